@@ -221,9 +221,9 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
 
 void Rigidbody::ApplyMass()
 {
+    // NaN passes unchanged, as in SetMass: the layer refuses it on the actor
+    // (with its invalid-parameter error), so the simulated mass stays as it was.
     m_Mass = m_Mass < kMinMass ? kMinMass : (m_Mass > kMaxMass ? kMaxMass : m_Mass);
-    if (m_Mass != m_Mass)
-        m_Mass = kMinMass;
     if (m_ImplicitTensor)
         UpdateMassDistribution();
     else if (m_Actor != nullptr)

@@ -189,7 +189,7 @@ public:
     RigidbodyInterpolationInfo* m_InterpolationInfo;
 
 private:
-    /// Clamps the mass to 1e-7..1e9 (NaN becomes the least) and gives it to the actor, through the
+    /// Clamps the mass to 1e-7..1e9 (NaN passes unchanged) and gives it to the actor, through the
     /// mass distribution when the inertia tensor is implicit.
     void ApplyMass();
     /// Tells the wheel colliders of the body's vehicle about a mass change.

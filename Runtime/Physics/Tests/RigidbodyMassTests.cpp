@@ -39,6 +39,22 @@ TEST_F(RigidbodyMassTest, SetMassClampsAndLetsNaNThrough)
     EXPECT_EQ(1e-7f, body.m_Mass);
 }
 
+// A NaN in the stored field reaches the layer unchanged when the settings are
+// re-applied; the layer refuses it, so the simulated mass stays as it was.
+TEST_F(RigidbodyMassTest, ReappliedNaNMassIsRefusedByTheLayer)
+{
+    Orvel::GameObject& go = NewGameObject("Go");
+    Rigidbody& body = AddBody(go);
+    AddBox(go);
+    body.SetMass(3.0f);
+    body.m_Mass = std::numeric_limits<float>::quiet_NaN();
+    LogRecorder log;
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(std::isnan(body.m_Mass));
+    EXPECT_FLOAT_EQ(3.0f, body.GetMass());
+    EXPECT_FALSE(Errors(log).empty());
+}
+
 TEST_F(RigidbodyMassTest, KinematicBodyOnlyReceivesItsMass)
 {
     Orvel::GameObject& go = NewGameObject("Go");

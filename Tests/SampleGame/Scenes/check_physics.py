@@ -189,6 +189,26 @@ def check_concave(lines):
     return []
 
 
+BALL_SPEED = re.compile(r"^Physics: Ball speed (-?[0-9]+\.[0-9])$")
+# The floating ball: mass 2, an impulse of 4 along z, so 2 m/s after one step.
+IMPULSE_BALL_SPEED = 2.0
+IMPULSE_BALL_TOLERANCE = 0.05
+
+
+def check_bodies(lines):
+    """The ball a script pushes with an impulse, and the collider material it reads."""
+    problems = []
+    speeds = [float(match.group(1)) for match in (BALL_SPEED.match(line) for line in lines) if match]
+    if len(speeds) != 1:
+        problems.append("the pushed ball's speed was logged %d times, not once" % len(speeds))
+    elif abs(speeds[0] - IMPULSE_BALL_SPEED) > IMPULSE_BALL_TOLERANCE:
+        problems.append("the pushed ball's speed is %.1f, not %.1f" % (speeds[0], IMPULSE_BALL_SPEED))
+    materials = [line for line in lines if line.startswith("Physics: Material ")]
+    if materials != ["Physics: Material Default (Instance)"]:
+        problems.append("the collider's material was logged as %r, not once as the default's copy" % materials)
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Physics: trigger entered 1 times, left 1 times",
@@ -200,6 +220,7 @@ def check_log(lines):
     problems += check_pushes(lines)
     problems += check_rest(lines)
     problems += check_concave(lines)
+    problems += check_bodies(lines)
     return problems
 
 

@@ -50,7 +50,7 @@ namespace OrvelEngine
         public void LookAt(Vector3 worldPosition, Vector3 worldUp) { INTERNAL_CALL_LookAt(this, ref worldPosition, ref worldUp); }
         public Transform parent { get { return parentInternal; } set { parentInternal = value; } }
     }
-    public class Rigidbody : Component { }
+    public sealed partial class Rigidbody : Component { }
     public partial class Camera : Behaviour
     {
         static void FireOnPostRender() { }

@@ -5,10 +5,10 @@ namespace OrvelEngine
 {
     // The 3D physics classes whose values native code builds, with the field
     // layouts it writes.
-    public class Collider : Component { }
-    public class BoxCollider : Collider { }
-    public class SphereCollider : Collider { }
-    public class CapsuleCollider : Collider { }
+    public partial class Collider : Component { }
+    public sealed partial class BoxCollider : Collider { }
+    public sealed partial class SphereCollider : Collider { }
+    public sealed partial class CapsuleCollider : Collider { }
 
     [StructLayout(LayoutKind.Sequential)]
     public struct ContactPoint
