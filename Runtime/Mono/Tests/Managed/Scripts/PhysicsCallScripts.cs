@@ -34,6 +34,25 @@ namespace PhysicsCallScripts
                 + " uv " + hit.textureCoord.x + "," + hit.textureCoord.y;
         }
 
+        // count closest-hit raycasts along x over the rows of the benchmark's
+        // boxes (ray i over row i % 31, at heights that hit about two rays in
+        // three); the number that hit.
+        public static int RaycastMany(int count)
+        {
+            int hits = 0;
+            RaycastHit hit;
+            Vector3 direction = new Vector3(105.0f, 0.5f, 0.0f);
+            float length = (float)Math.Sqrt(105.0 * 105.0 + 0.25);
+            for (int i = 0; i < count; ++i)
+            {
+                float z = (float)(i % 31) * 3.0f + (float)(i % 7) * 0.1f;
+                float y = (float)(i % 3) * 0.4f - 0.2f;
+                if (Physics.Raycast(new Vector3(-5.0f, y, z), direction, out hit, length))
+                    ++hits;
+            }
+            return hits;
+        }
+
         // The names of what a ray down from the point passes through, and of
         // what a sphere around it touches.
         public static string AllDown(float x, float y, float z)
