@@ -8,7 +8,9 @@
 #include <string>
 
 #include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 
 namespace
@@ -180,4 +182,30 @@ TEST_F(PhysicsCallBulletTest, TheManagedQueriesAnswerThroughTheCalls)
     // From inside the lower box: the ray leaves it unreported, the sphere touches both boxes.
     y = 0.75f;
     EXPECT_EQ("hits 1 touched 2", InvokeStaticString("PhysicsCallScripts", "Calls", "AllDown", {&x, &y, &z}));
+}
+
+// A script's hit on a mesh collider names the source triangle and reads
+// both texture-coordinate channels at the hit.
+TEST_F(PhysicsCallBulletTest, AHitOnAMeshReadsBothTextureChannels)
+{
+    Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    const Vector3f positions[4] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    mesh->SetVertices(positions, 4);
+    const Vector2f first[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const Vector2f second[4] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}};
+    mesh->SetUv(0, first, 4);
+    mesh->SetUv(1, second, 4);
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    Orvel::GameObject& go = NewGameObject("Ground");
+    MeshCollider& collider =
+        *static_cast<MeshCollider*>(AddComponentUnchecked(go, ClassTraits_MeshCollider::kClassID, nullptr, nullptr));
+    collider.SetSharedMesh(mesh);
+    ASSERT_NE(nullptr, collider.m_Shape);
+    float x = 0.25f, z = 0.75f;
+    EXPECT_EQ("tri 0 uv 25,75 uv2 50,150", InvokeStaticString("PhysicsCallScripts", "Calls", "TexcoordsDown", {&x, &z}));
+    x = 0.75f;
+    z = 0.25f;
+    EXPECT_EQ("tri 1 uv 75,25 uv2 150,50", InvokeStaticString("PhysicsCallScripts", "Calls", "TexcoordsDown", {&x, &z}));
 }

@@ -34,6 +34,20 @@ namespace PhysicsCallScripts
                 + " uv " + hit.textureCoord.x + "," + hit.textureCoord.y;
         }
 
+        // A ray down onto the point from 5 m above: "tri <index> uv <u>,<v> uv2 <u>,<v>"
+        // in hundredths, or "miss".
+        public static string TexcoordsDown(float x, float z)
+        {
+            RaycastHit hit;
+            if (!Physics.Raycast(new Vector3(x, 5.0f, z), new Vector3(0, -1, 0), out hit))
+                return "miss";
+            Vector2 first = hit.textureCoord, second = hit.textureCoord2;
+            return "tri " + hit.triangleIndex + " uv " + Hundredths(first.x) + "," + Hundredths(first.y) + " uv2 " +
+                   Hundredths(second.x) + "," + Hundredths(second.y);
+        }
+
+        static int Hundredths(float value) { return (int)Math.Round(value * 100.0); }
+
         // count closest-hit raycasts along x over the rows of the benchmark's
         // boxes (ray i over row i % 31, at heights that hit about two rays in
         // three); the number that hit.
