@@ -63,18 +63,6 @@ namespace OrvelEngine
         {
             return Raycast(ray.m_Origin, ray.m_Direction, out hitInfo, maxDistance, layerMask, queryTriggerInteraction);
         }
-        public static bool Linecast(Vector3 start, Vector3 end, int layerMask = DefaultRaycastLayers,
-                                    QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
-        {
-            Vector3 direction = new Vector3(end.x - start.x, end.y - start.y, end.z - start.z);
-            return Raycast(start, direction, Length(direction), layerMask, queryTriggerInteraction);
-        }
-        public static bool Linecast(Vector3 start, Vector3 end, out RaycastHit hitInfo, int layerMask = DefaultRaycastLayers,
-                                    QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
-        {
-            Vector3 direction = new Vector3(end.x - start.x, end.y - start.y, end.z - start.z);
-            return Raycast(start, direction, out hitInfo, Length(direction), layerMask, queryTriggerInteraction);
-        }
         public static RaycastHit[] RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = Single.PositiveInfinity,
                                               int layerMask = DefaultRaycastLayers,
                                               QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
@@ -218,11 +206,6 @@ namespace OrvelEngine
         {
             IgnoreLayerCollision(layer1, layer2, true);
         }
-
-        static float Length(Vector3 v)
-        {
-            return (float)Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        }
     }
 
     // The colliders of a contact, looked up by their instance IDs.
@@ -237,7 +220,6 @@ namespace OrvelEngine
     {
         public Vector2 textureCoord { get { return TextureCoordOfChannel(0); } }
         public Vector2 textureCoord2 { get { return TextureCoordOfChannel(1); } }
-        public Transform transform { get { return m_Collider != null ? m_Collider.transform : null; } }
 
         Vector2 TextureCoordOfChannel(int channel)
         {
