@@ -25,6 +25,8 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
+void WritePhysicsQueryObjects(SampleData::SceneWriter& scene);
+
 namespace
 {
 const ColorRGBAf kPhysicsClearColor(0.6f, 0.75f, 0.9f, 1.0f);
@@ -159,6 +161,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddScript(watcher, "PhysicsWatch");
 
     WritePhysicsPushes(scene, cube, unlit);
+    WritePhysicsQueryObjects(scene);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
     scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");

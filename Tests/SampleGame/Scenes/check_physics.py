@@ -209,6 +209,51 @@ def check_bodies(lines):
     return problems
 
 
+QUERY_RAYCAST = "Physics: Raycast hit Ground at 5.00"
+QUERY_ALL = re.compile(r"^Physics: RaycastAll hits (\d+)$")
+QUERY_SPHERE = re.compile(r"^Physics: OverlapSphere colliders (\d+)$")
+CONTROLLER_STATE = re.compile(r"^Physics: Controller grounded (True|False) flags (\d+)$")
+CONTROLLER_HITS = re.compile(r"^Physics: Controller hits (\d+)$")
+# Controller flags: 1 sides, 2 above, 4 below.
+FLAG_SIDES = 1
+FLAG_BELOW = 4
+
+
+def only_match(lines, pattern, what):
+    """The one match of pattern in lines, or a problem."""
+    found = [pattern.match(line) for line in lines]
+    found = [match for match in found if match]
+    if len(found) != 1:
+        return None, ["%s was logged %d times, not once" % (what, len(found))]
+    return found[0], []
+
+
+def check_queries(lines):
+    """The queries a script asks once the stack rests (a ray onto the ground
+    5 m below it, a ray down through the stack beside the ball, a sphere
+    around the stack below the ball), the character controller pressed
+    against its wall, and the bottom box's first contact."""
+    problems = sample_run.expect_lines(lines, [QUERY_RAYCAST, "Physics: Contact other Ground"])
+    # The stacked boxes and the ground, each once.
+    for pattern, what in ((QUERY_ALL, "RaycastAll"), (QUERY_SPHERE, "OverlapSphere")):
+        match, missing = only_match(lines, pattern, what)
+        problems += missing
+        if match and int(match.group(1)) != BOXES + 1:
+            problems.append("%s found %s colliders, not the %d boxes and the ground" % (what, match.group(1), BOXES))
+    match, missing = only_match(lines, CONTROLLER_STATE, "the controller's state")
+    problems += missing
+    if match:
+        flags = int(match.group(2))
+        if match.group(1) != "True" or flags & FLAG_BELOW == 0 or flags & FLAG_SIDES == 0:
+            problems.append("the controller against its wall is grounded %s with flags %d, not grounded with "
+                            "bits 4 and 1" % (match.group(1), flags))
+    match, missing = only_match(lines, CONTROLLER_HITS, "the controller's hits")
+    problems += missing
+    if match and int(match.group(1)) == 0:
+        problems.append("the controller heard of no hit")
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Physics: trigger entered 1 times, left 1 times",
@@ -221,6 +266,7 @@ def check_log(lines):
     problems += check_rest(lines)
     problems += check_concave(lines)
     problems += check_bodies(lines)
+    problems += check_queries(lines)
     return problems
 
 

@@ -11,7 +11,7 @@ namespace OrvelEngine
     public sealed partial class CapsuleCollider : Collider { }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct ContactPoint
+    public partial struct ContactPoint
     {
         internal Vector3 m_Point;
         internal Vector3 m_Normal;
@@ -25,7 +25,7 @@ namespace OrvelEngine
     // A scene-query hit: 48 bytes, copied from native hits byte for byte
     // (the collider slot then replaced by the collider's managed object).
     [StructLayout(LayoutKind.Sequential)]
-    public struct RaycastHit
+    public partial struct RaycastHit
     {
         internal Vector3 m_Point;
         internal Vector3 m_Normal;
@@ -95,7 +95,7 @@ namespace OrvelEngine
 
     // The controller moves itself; its internal calls are bound with the
     // other physics bindings.
-    public class CharacterController : Collider { }
+    public partial class CharacterController : Collider { }
 
     // What a controller's move touched: written by native code at fixed
     // offsets after the object header (16 controller, 24 collider, 32 point,

@@ -1,0 +1,33 @@
+// The scene queries and the character controller of "Physics", left of the
+// stack (x from -10 to -8, in front of it): a wall of a box collider and a
+// character controller that walks into it (Scripts/Physics/PhysicsWalker.cs),
+// and a script that asks the scene's queries from C# once the stack has
+// settled and reads the first box's contacts (Scripts/Physics/PhysicsQueries.cs).
+// Nothing here is drawn.
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const Vector3f kPhysicsWallPlace(-10.0f, 1.5f, -2.0f);
+const Vector3f kPhysicsWallSize(1.0f, 3.0f, 3.0f);
+// The controller (height 2, radius 0.3) starts a little above the ground and
+// walks along -x into the wall's face at x -9.5.
+const Vector3f kPhysicsWalkerStart(-8.5f, 1.1f, -2.0f);
+}
+
+void WritePhysicsQueryObjects(SampleData::SceneWriter& scene)
+{
+    Orvel::GameObject& wall = scene.AddGameObject("Controller Wall", kPhysicsWallPlace);
+    static_cast<BoxCollider&>(scene.AddComponent(wall, ClassTraits_BoxCollider::kClassID)).SetSize(kPhysicsWallSize);
+
+    Orvel::GameObject& walker = scene.AddGameObject("Walker", kPhysicsWalkerStart);
+    scene.AddComponent(walker, ClassTraits_CharacterController::kClassID);
+    scene.AddScript(walker, "PhysicsWalker");
+
+    scene.AddScript(scene.AddGameObject("Physics Queries"), "PhysicsQueries");
+}
