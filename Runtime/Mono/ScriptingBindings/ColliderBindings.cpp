@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ScriptingBindings/DynamicsBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/PhysicsBindingHelpers.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 
-#include <cstring>
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Ray.h"
@@ -86,13 +86,16 @@ void Collider_Set_Custom_PropSharedMaterial(MonoObject* self, MonoObject* value)
 void Collider_CUSTOM_INTERNAL_get_bounds(MonoObject* self, AABB* value) { *value = Self<Collider>(self).GetBounds(); }
 
 // A hit of this collider alone names the calling managed collider.
-bool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray& ray, RaycastHit* hit, float maxDistance)
+bool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray& ray,
+                                                    PhysicsBindingHelpers::ManagedRaycastHit* hitInfo,
+                                                    float maxDistance)
 {
     Collider& collider = Self<Collider>(self);
-    hit->collider = nullptr;
-    if (!collider.Raycast(ray, maxDistance, *hit))
+    PhysicsBindingHelpers::ClearHitCollider(hitInfo);
+    RaycastHit hit;
+    if (!collider.Raycast(ray, maxDistance, hit))
         return false;
-    std::memcpy(&hit->collider, &self, sizeof(self));
+    PhysicsBindingHelpers::StoreHitNaming(hit, self, hitInfo);
     return true;
 }
 

@@ -29,7 +29,13 @@ void StoreHit(const RaycastHit& hit, ManagedRaycastHit* out)
 {
     if (out == nullptr)
         return;
-    MonoObject* collider = Scripting::ScriptingWrapperFor(hit.collider);
+    StoreHitNaming(hit, Scripting::ScriptingWrapperFor(hit.collider), out);
+}
+
+void StoreHitNaming(const RaycastHit& hit, MonoObject* collider, ManagedRaycastHit* out)
+{
+    if (out == nullptr)
+        return;
     std::memcpy(static_cast<void*>(out), &hit, offsetof(RaycastHit, collider));
     mono_gc_wbarrier_generic_store(&out->collider, collider);
 }

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ScriptingBindings/DynamicsBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/PhysicsBindingHelpers.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 
-#include <cstring>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
@@ -19,17 +19,6 @@ namespace
 Rigidbody& Self(MonoObject* self)
 {
     return ReadOnlyScriptingObjectOfType<Rigidbody>(self).GetReference();
-}
-
-/// The unit direction of a sweep; false (and nothing written) for a length of
-/// 0.00001 or less, NaN included.
-bool NormalizedSweepDirection(const Vector3f& direction, Vector3f& unit)
-{
-    const float length = Magnitude(direction);
-    if (!(length > Vector3f::epsilon))
-        return false;
-    unit = direction / length;
-    return true;
 }
 
 // Vector and rotation properties.
@@ -165,19 +154,19 @@ void Rigidbody_CUSTOM_INTERNAL_CALL_ResetInertiaTensor(MonoObject* self) { Self(
 
 // The sweeps answer a degenerate direction before they look at the body, so
 // a destroyed body sweeping nowhere gets the empty result, not an exception.
-bool Rigidbody_CUSTOM_INTERNAL_CALL_SweepTest(MonoObject* self, const Vector3f& direction, RaycastHit* hit, float distance,
+bool Rigidbody_CUSTOM_INTERNAL_CALL_SweepTest(MonoObject* self, const Vector3f& direction,
+                                              PhysicsBindingHelpers::ManagedRaycastHit* hitInfo, float distance,
                                               int queryTriggerInteraction)
 {
-    hit->collider = nullptr;
+    PhysicsBindingHelpers::ClearHitCollider(hitInfo);
     Vector3f unit;
-    if (!NormalizedSweepDirection(direction, unit))
+    if (!PhysicsBindingHelpers::NormalizedDirection(direction, unit))
         return false;
     Rigidbody& body = Self(self);
-    if (!body.SweepTest(unit, distance, (QueryTriggerInteraction)queryTriggerInteraction, *hit))
+    RaycastHit hit;
+    if (!body.SweepTest(unit, distance, (QueryTriggerInteraction)queryTriggerInteraction, hit))
         return false;
-    // The native collider pointer becomes the collider's managed object.
-    MonoObject* managed = Scripting::ScriptingWrapperFor(hit->collider);
-    std::memcpy(&hit->collider, &managed, sizeof(managed));
+    PhysicsBindingHelpers::StoreHit(hit, hitInfo);
     return true;
 }
 
@@ -185,7 +174,7 @@ MonoArray* Rigidbody_CUSTOM_INTERNAL_CALL_SweepTestAll(MonoObject* self, const V
                                                        int queryTriggerInteraction)
 {
     Vector3f unit;
-    if (!NormalizedSweepDirection(direction, unit))
+    if (!PhysicsBindingHelpers::NormalizedDirection(direction, unit))
         return ConvertNativeRaycastHitsToManaged(std::vector<RaycastHit>());
     Rigidbody& body = Self(self);
     return ConvertNativeRaycastHitsToManaged(
