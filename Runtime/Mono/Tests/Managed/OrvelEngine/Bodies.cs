@@ -93,16 +93,15 @@ namespace OrvelEngine
         public void WakeUp() { INTERNAL_CALL_WakeUp(this); }
         public void ResetCenterOfMass() { INTERNAL_CALL_ResetCenterOfMass(this); }
         public void ResetInertiaTensor() { INTERNAL_CALL_ResetInertiaTensor(this); }
-        // Sweeps ask the physics settings whether triggers are hit (query trigger interaction 0).
-        public bool SweepTest(Vector3 direction, out RaycastHit hitInfo) { return SweepTest(direction, out hitInfo, float.PositiveInfinity); }
-        public bool SweepTest(Vector3 direction, out RaycastHit hitInfo, float maxDistance)
+        public bool SweepTest(Vector3 direction, out RaycastHit hitInfo, float maxDistance = float.PositiveInfinity,
+                              QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
         {
-            return INTERNAL_CALL_SweepTest(this, ref direction, out hitInfo, maxDistance, 0);
+            return INTERNAL_CALL_SweepTest(this, ref direction, out hitInfo, maxDistance, queryTriggerInteraction);
         }
-        public RaycastHit[] SweepTestAll(Vector3 direction) { return SweepTestAll(direction, float.PositiveInfinity); }
-        public RaycastHit[] SweepTestAll(Vector3 direction, float maxDistance)
+        public RaycastHit[] SweepTestAll(Vector3 direction, float maxDistance = float.PositiveInfinity,
+                                         QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
         {
-            return INTERNAL_CALL_SweepTestAll(this, ref direction, maxDistance, 0);
+            return INTERNAL_CALL_SweepTestAll(this, ref direction, maxDistance, queryTriggerInteraction);
         }
     }
 
