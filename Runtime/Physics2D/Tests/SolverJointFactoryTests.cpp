@@ -407,3 +407,65 @@ TEST_F(JointFactoryScenario, DebugDrawingOfEachKindsLines)
     }
     world->SetDebugDraw(nullptr);
 }
+
+TEST_F(JointFactoryScenario, KindsCheckNothingAndSingularMassesGiveZeroImpulses)
+{
+    // Two static bodies on the same spot: every effective mass is zero or singular.
+    b2Body* c = AddStatic(b2Vec2(0.0f, 0.0f));
+    b2RevoluteJointDef revolute;
+    revolute.enableLimit = true;
+    revolute.enableMotor = true;
+    revolute.maxMotorTorque = -5.0f;
+    b2PrismaticJointDef prismatic;
+    prismatic.enableLimit = true;
+    prismatic.enableMotor = true;
+    prismatic.maxMotorForce = -5.0f;
+    b2DistanceJointDef distance;
+    distance.frequencyHz = -1.0f;
+    b2PulleyJointDef pulley;
+    b2MouseJointDef mouse;
+    mouse.frequencyHz = -3.0f;
+    mouse.maxForce = -1.0f;
+    b2WheelJointDef wheel;
+    wheel.frequencyHz = 2.0f;
+    wheel.enableMotor = true;
+    b2WeldJointDef weld;
+    b2FrictionJointDef friction;
+    friction.maxForce = -2.0f;
+    b2RopeJointDef rope;
+    b2MotorJointDef motor;
+    b2JointDef* defs[] = {&revolute, &prismatic, &distance, &pulley, &mouse, &wheel, &weld, &friction, &rope, &motor};
+    for (b2JointDef* def : defs)
+    {
+        def->bodyA = a;
+        def->bodyB = c;
+        b2Joint* joint = world->CreateJoint(def);
+        ASSERT_NE(nullptr, joint);
+        b2PositionState positions[2] = {{a->sweep.c, 0.0f}, {c->sweep.c, 0.0f}};
+        b2VelocityState velocities[2] = {{b2Vec2(0.0f, 0.0f), 0.0f}, {b2Vec2(0.0f, 0.0f), 0.0f}};
+        a->islandIndex = 0;
+        c->islandIndex = 1;
+        b2SolverData data;
+        data.step = {1.0f / 60.0f, 60.0f, 1.0f, 8, 3, true};
+        data.positions = positions;
+        data.velocities = velocities;
+        joint->InitVelocityConstraints(data);
+        joint->SolveVelocityConstraints(data);
+        joint->SolvePositionConstraints(data);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(0.0f, velocities[i].v.x) << "kind " << def->type;
+            EXPECT_EQ(0.0f, velocities[i].v.y) << "kind " << def->type;
+            EXPECT_EQ(0.0f, velocities[i].w) << "kind " << def->type;
+            EXPECT_TRUE(std::isfinite(positions[i].c.x) && std::isfinite(positions[i].c.y)) << "kind " << def->type;
+        }
+        b2Vec2 force = joint->GetReactionForce(60.0f);
+        EXPECT_TRUE(std::isfinite(force.x) && std::isfinite(force.y)) << "kind " << def->type;
+        EXPECT_TRUE(std::isfinite(joint->GetReactionTorque(60.0f))) << "kind " << def->type;
+        world->DestroyJoint(joint);
+    }
+    // Negative limits are kept as given.
+    EXPECT_EQ(-5.0f, static_cast<b2RevoluteJoint*>(world->CreateJoint(&revolute))->GetMaxMotorTorque());
+    EXPECT_EQ(-3.0f, static_cast<b2MouseJoint*>(world->CreateJoint(&mouse))->GetFrequency());
+    EXPECT_EQ(-2.0f, static_cast<b2FrictionJoint*>(world->CreateJoint(&friction))->GetMaxForce());
+}
