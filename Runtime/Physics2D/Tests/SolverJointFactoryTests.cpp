@@ -39,10 +39,10 @@ public:
     std::vector<Segment> segments;
 };
 
-const char* const kDumpHead = "  jd.bodyA = bodies[3];\n"
+const char* const kJointDumpHead = "  jd.bodyA = bodies[3];\n"
                               "  jd.bodyB = bodies[7];\n"
                               "  jd.collideConnected = bool(1);\n";
-const char* const kDumpTail = "  joints[5] = m_world->CreateJoint(&jd);\n";
+const char* const kJointDumpTail = "  joints[5] = m_world->CreateJoint(&jd);\n";
 }
 
 class JointFactoryScenario : public JointKindScenario
@@ -225,7 +225,7 @@ TEST_F(JointFactoryScenario, EachKindDumpsItsDefinitionLineByLine)
         b2JointDef* def;
         std::string expected;
     };
-    const std::string head = kDumpHead, tail = kDumpTail;
+    const std::string head = kJointDumpHead, tail = kJointDumpTail;
     const Case cases[] = {
         {&revolute, "  b2RevoluteJointDef jd;\n" + head +
                         "  jd.localAnchorA.Set(5.000000000000000e-01f, -1.000000000000000e+00f);\n"
