@@ -168,3 +168,13 @@ TEST(SolverRope, DrawsEachSegmentInTheRopeColour)
     EXPECT_EQ(0.7f, draw.lastColor.b);
     EXPECT_EQ(0, draw.others);
 }
+
+TEST(SolverRope, TwoParticlesMakeOneSegmentWithoutCorners)
+{
+    RopeFixture f(2);
+    f.rope.SetAngle(1.0f); // no corner to set
+    for (int s = 0; s < 60; ++s)
+        f.rope.Step(1.0f / 60.0f, 5);
+    EXPECT_NEAR(0.5f, b2Distance(f.rope.positions[0], f.rope.positions[1]), 0.01f);
+    ExpectVec(b2Vec2(0.0f, 0.0f), f.rope.positions[0], 0.0f);
+}

@@ -52,8 +52,9 @@ void b2Rope::Initialize(const b2RopeDef* def)
         inverseMasses[i] = m > 0.0f ? 1.0f / m : 0.0f;
     }
 
-    int32 count2 = count - 1;
-    int32 count3 = count - 2;
+    // A rope of two particles has one segment and no corner; fewer have neither.
+    int32 count2 = b2Max(count - 1, 0);
+    int32 count3 = b2Max(count - 2, 0);
     restLengths = (float*)b2Alloc(count2 * (int32)sizeof(float));
     restAngles = (float*)b2Alloc(count3 * (int32)sizeof(float));
 

@@ -9,7 +9,7 @@ struct b2RopeDef
 {
     /// The initial positions, `count` of them.
     const b2Vec2* vertices = nullptr;
-    /// At least 3.
+    /// At least 3 for a rope that bends; 2 make a single stretched segment.
     int32 count = 0;
     /// `count` masses; zero or less fixes the particle in place.
     const float* masses = nullptr;
