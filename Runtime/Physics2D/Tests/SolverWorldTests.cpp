@@ -735,9 +735,12 @@ TEST_F(SolverJointScenario, FactoryAndInactiveBodies)
     }
     EXPECT_EQ(0, allocator.GetChunkCount());
     EXPECT_EQ(allocations, b2GetAllocCount());
-    b2JointDef unfilled;
-    unfilled.type = weldJoint;
-    EXPECT_EQ(nullptr, b2Joint::Create(&unfilled, &allocator));
+    // A kind whose class is cleared makes nothing either.
+    const b2JointClass* weld = b2Joint::SetJointClass(weldJoint, nullptr);
+    b2JointDef cleared;
+    cleared.type = weldJoint;
+    EXPECT_EQ(nullptr, b2Joint::Create(&cleared, &allocator));
+    b2Joint::SetJointClass(weldJoint, weld);
 
     world->SetGravity(b2Vec2(0.0f, 0.0f));
     b2Body* a = AddBox(b2Vec2(0.0f, 0.0f));

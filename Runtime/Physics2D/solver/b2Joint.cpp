@@ -5,8 +5,22 @@
 
 namespace
 {
-// The joint classes by kind; the 2D joints fill it.
-const b2JointClass* s_jointClasses[motorJoint + 1] = {};
+// The joint classes by kind, registered before any code runs: the table
+// holds only addresses, so it is initialised as a constant.
+const b2JointClass* s_jointClasses[motorJoint + 1] = {
+    nullptr,
+    &b2RevoluteJointClass,
+    &b2PrismaticJointClass,
+    &b2DistanceJointClass,
+    &b2PulleyJointClass,
+    &b2MouseJointClass,
+    &b2GearJointClass,
+    &b2WheelJointClass,
+    &b2WeldJointClass,
+    &b2FrictionJointClass,
+    &b2RopeJointClass,
+    &b2MotorJointClass,
+};
 
 const b2JointClass* JointClassOf(int32 kind)
 {
@@ -72,4 +86,17 @@ bool b2Joint::IsActive() const
 void b2Joint::Dump()
 {
     b2Log("// Dump is not supported for this joint type.\n");
+}
+
+void b2Joint::DumpHead(const char* definitionLine) const
+{
+    b2Log("%s", definitionLine);
+    b2Log("  jd.bodyA = bodies[%d];\n", bodyA->islandIndex);
+    b2Log("  jd.bodyB = bodies[%d];\n", bodyB->islandIndex);
+    b2Log("  jd.collideConnected = bool(%d);\n", (int)collideConnected);
+}
+
+void b2Joint::DumpTail() const
+{
+    b2Log("  joints[%d] = m_world->CreateJoint(&jd);\n", index);
 }

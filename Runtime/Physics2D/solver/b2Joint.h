@@ -84,11 +84,12 @@ public:
     bool IsActive() const;
 
     /// A joint of the definition's kind in the block allocator; null for a kind
-    /// outside 1..11 or one whose class is not registered.
+    /// outside 1..11 (or one whose class a test has cleared).
     static b2Joint* Create(const b2JointDef* def, b2BlockAllocator* allocator);
     static void Destroy(b2Joint* joint, b2BlockAllocator* allocator);
 
-    /// Registers (or with null clears) the class of a kind 1..11; returns the previous one.
+    /// Replaces (or with null clears) the class of a kind 1..11; returns the
+    /// previous one. Every kind starts with its own class registered.
     static const b2JointClass* SetJointClass(b2JointKind kind, const b2JointClass* jointClass);
 
     b2JointKind type;
@@ -105,4 +106,23 @@ public:
 
 protected:
     explicit b2Joint(const b2JointDef* def);
+
+    /// The opening lines of every kind's dump: its definition line, the two
+    /// bodies' numbers and the collide flag.
+    void DumpHead(const char* definitionLine) const;
+    /// The closing CreateJoint line with the joint's number.
+    void DumpTail() const;
 };
+
+/// The factory's entries of the eleven kinds, each defined beside its class.
+extern const b2JointClass b2RevoluteJointClass;
+extern const b2JointClass b2PrismaticJointClass;
+extern const b2JointClass b2DistanceJointClass;
+extern const b2JointClass b2PulleyJointClass;
+extern const b2JointClass b2MouseJointClass;
+extern const b2JointClass b2GearJointClass;
+extern const b2JointClass b2WheelJointClass;
+extern const b2JointClass b2WeldJointClass;
+extern const b2JointClass b2FrictionJointClass;
+extern const b2JointClass b2RopeJointClass;
+extern const b2JointClass b2MotorJointClass;
