@@ -20,7 +20,7 @@ namespace
 {
 const float kQueryInf = std::numeric_limits<float>::infinity();
 const float kQueryNaN = std::numeric_limits<float>::quiet_NaN();
-const int kAllLayers = -1;
+const int kQueryAllLayers = -1;
 
 Polygon2D::TPath QueryTestPath(std::initializer_list<Vector2f> points)
 {
@@ -65,14 +65,14 @@ protected:
                                      bool force = false)
     {
         dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-        manager->RaycastAll(origin, direction, distance, kAllLayers, -kQueryInf, kQueryInf, force, hits);
+        manager->RaycastAll(origin, direction, distance, kQueryAllLayers, -kQueryInf, kQueryInf, force, hits);
         return std::vector<RaycastHit2D>(hits.begin(), hits.end());
     }
 
     std::vector<Collider2D*> PointAll(const Vector2f& point, float minDepth = -kQueryInf, float maxDepth = kQueryInf)
     {
         dynamic_array<Collider2D*> found(kMemTempAlloc);
-        manager->OverlapPointAll(point, kAllLayers, minDepth, maxDepth, found);
+        manager->OverlapPointAll(point, kQueryAllLayers, minDepth, maxDepth, found);
         return std::vector<Collider2D*>(found.begin(), found.end());
     }
 
@@ -80,7 +80,7 @@ protected:
                                         float distance)
     {
         dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-        manager->CircleCastAll(origin, radius, direction, distance, kAllLayers, -kQueryInf, kQueryInf, hits);
+        manager->CircleCastAll(origin, radius, direction, distance, kQueryAllLayers, -kQueryInf, kQueryInf, hits);
         return std::vector<RaycastHit2D>(hits.begin(), hits.end());
     }
 };
@@ -119,7 +119,7 @@ TEST_F(Physics2DQueryTest, ZeroLengthLineReportsTheCollidersHoldingItsPointInDep
     Box("Elsewhere", Vector3f(9, 0, 0), Vector2f(2, 2));
 
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-    ASSERT_EQ(2, manager->LinecastAll(Vector2f(0.2f, 0), Vector2f(0.2f, 0), kAllLayers, -kQueryInf, kQueryInf,
+    ASSERT_EQ(2, manager->LinecastAll(Vector2f(0.2f, 0), Vector2f(0.2f, 0), kQueryAllLayers, -kQueryInf, kQueryInf,
                                       false, hits));
     EXPECT_EQ(&front, hits[0].collider);
     EXPECT_EQ(&back, hits[1].collider);
@@ -130,13 +130,13 @@ TEST_F(Physics2DQueryTest, ZeroLengthLineReportsTheCollidersHoldingItsPointInDep
         EXPECT_EQ(0.0f, hit.fraction);
     }
     RaycastHit2D one;
-    EXPECT_EQ(1, manager->Linecast(Vector2f(0.2f, 0), Vector2f(0.2f, 0), kAllLayers, -kQueryInf, kQueryInf, false,
+    EXPECT_EQ(1, manager->Linecast(Vector2f(0.2f, 0), Vector2f(0.2f, 0), kQueryAllLayers, -kQueryInf, kQueryInf, false,
                                    &one, 1));
     EXPECT_EQ(&front, one.collider);
 
     settings->SetQueriesStartInColliders(false);
     hits.clear();
-    EXPECT_EQ(0, manager->LinecastAll(Vector2f(0.2f, 0), Vector2f(0.2f, 0), kAllLayers, -kQueryInf, kQueryInf,
+    EXPECT_EQ(0, manager->LinecastAll(Vector2f(0.2f, 0), Vector2f(0.2f, 0), kQueryAllLayers, -kQueryInf, kQueryInf,
                                       false, hits));
 }
 
@@ -175,14 +175,14 @@ TEST_F(Physics2DQueryTest, InfiniteAndOverflowingDistancesFollowTheLimitRules)
     for (const Case& c : cases)
     {
         RaycastHit2D hit;
-        ASSERT_EQ(1, manager->Raycast(Vector2f(0, 0), c.direction, c.distance, kAllLayers, -kQueryInf, kQueryInf,
+        ASSERT_EQ(1, manager->Raycast(Vector2f(0, 0), c.direction, c.distance, kQueryAllLayers, -kQueryInf, kQueryInf,
                                       false, &hit, 1))
             << c.distance;
         EXPECT_NEAR(c.fraction, hit.fraction, c.fraction * 1e-4f) << c.distance;
         EXPECT_NEAR(c.hitDistance, hit.distance, 1e-3f) << c.distance;
     }
     RaycastHit2D untouched;
-    EXPECT_EQ(0, manager->Raycast(Vector2f(0, 0), Vector2f(1, 0), 10.0f, kAllLayers, -kQueryInf, kQueryInf, false,
+    EXPECT_EQ(0, manager->Raycast(Vector2f(0, 0), Vector2f(1, 0), 10.0f, kQueryAllLayers, -kQueryInf, kQueryInf, false,
                                   &untouched, 0));
     EXPECT_EQ(nullptr, untouched.collider);
 }
@@ -199,13 +199,13 @@ TEST_F(Physics2DQueryTest, TriggersAreSeenByEveryQueryOnlyWhenQueriesHitTriggers
         EXPECT_EQ(expected, RayAll(Vector2f(0, 0), Vector2f(1, 0), 10.0f).size()) << "start check";
         EXPECT_EQ(expected, PointAll(Vector2f(0, 0)).size());
         EXPECT_EQ(hitTriggers ? &trigger : nullptr,
-                  manager->OverlapCircle(Vector2f(1.5f, 0), 1.0f, kAllLayers, -kQueryInf, kQueryInf));
+                  manager->OverlapCircle(Vector2f(1.5f, 0), 1.0f, kQueryAllLayers, -kQueryInf, kQueryInf));
         EXPECT_EQ(hitTriggers ? &trigger : nullptr,
-                  manager->OverlapArea(Vector2f(0.5f, 0.5f), Vector2f(3, 3), kAllLayers, -kQueryInf, kQueryInf));
+                  manager->OverlapArea(Vector2f(0.5f, 0.5f), Vector2f(3, 3), kQueryAllLayers, -kQueryInf, kQueryInf));
         EXPECT_EQ(expected, CircleAll(Vector2f(-5, 0), 0.5f, Vector2f(1, 0), 10.0f).size()) << "circle cast";
         dynamic_array<RaycastHit2D> boxHits(kMemTempAlloc);
         EXPECT_EQ((int)expected, manager->BoxCastAll(Vector2f(-5, 0), Vector2f(1, 1), 0.0f, Vector2f(1, 0), 10.0f,
-                                                     kAllLayers, -kQueryInf, kQueryInf, boxHits));
+                                                     kQueryAllLayers, -kQueryInf, kQueryInf, boxHits));
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(Physics2DQueryTest, OverlapPointSortsByDepthAndNormalisesTheDepthRange)
     BoxCollider2D& front = Box("Front", Vector3f(0.1f, 0, -1), Vector2f(2, 2));
     BoxCollider2D& back = Box("Back", Vector3f(-0.1f, 0, 5), Vector2f(2, 2));
 
-    EXPECT_EQ(&front, manager->OverlapPoint(Vector2f(0, 0), kAllLayers, -kQueryInf, kQueryInf));
+    EXPECT_EQ(&front, manager->OverlapPoint(Vector2f(0, 0), kQueryAllLayers, -kQueryInf, kQueryInf));
     EXPECT_EQ((std::vector<Collider2D*>{&front, &middle, &back}), PointAll(Vector2f(0, 0)));
     struct Case
     {
@@ -248,13 +248,13 @@ TEST_F(Physics2DQueryTest, OverlapCircleCountsTheSkinAndPointModeDoesNot)
 {
     BoxCollider2D& box = Box("Box", Vector3f(0, 0, 0), Vector2f(2, 2));  // its core face at x = 1
     const Vector2f outside(1.005f, 0.0f);
-    EXPECT_EQ(&box, manager->OverlapCircle(outside, 1e-5f, kAllLayers, -kQueryInf, kQueryInf)) << "within the skin";
-    EXPECT_EQ(nullptr, manager->OverlapCircle(outside, 0.0f, kAllLayers, -kQueryInf, kQueryInf)) << "point mode";
-    EXPECT_EQ(nullptr, manager->OverlapCircle(outside, 9e-6f, kAllLayers, -kQueryInf, kQueryInf)) << "point mode";
-    EXPECT_EQ(nullptr, manager->OverlapPoint(outside, kAllLayers, -kQueryInf, kQueryInf));
-    EXPECT_EQ(&box, manager->OverlapCircle(Vector2f(0, 0), 0.0f, kAllLayers, -kQueryInf, kQueryInf));
-    EXPECT_EQ(nullptr, manager->OverlapCircle(Vector2f(2.0f, 0), 0.98f, kAllLayers, -kQueryInf, kQueryInf));
-    EXPECT_EQ(&box, manager->OverlapCircle(Vector2f(2.0f, 0), 0.995f, kAllLayers, -kQueryInf, kQueryInf));
+    EXPECT_EQ(&box, manager->OverlapCircle(outside, 1e-5f, kQueryAllLayers, -kQueryInf, kQueryInf)) << "within the skin";
+    EXPECT_EQ(nullptr, manager->OverlapCircle(outside, 0.0f, kQueryAllLayers, -kQueryInf, kQueryInf)) << "point mode";
+    EXPECT_EQ(nullptr, manager->OverlapCircle(outside, 9e-6f, kQueryAllLayers, -kQueryInf, kQueryInf)) << "point mode";
+    EXPECT_EQ(nullptr, manager->OverlapPoint(outside, kQueryAllLayers, -kQueryInf, kQueryInf));
+    EXPECT_EQ(&box, manager->OverlapCircle(Vector2f(0, 0), 0.0f, kQueryAllLayers, -kQueryInf, kQueryInf));
+    EXPECT_EQ(nullptr, manager->OverlapCircle(Vector2f(2.0f, 0), 0.98f, kQueryAllLayers, -kQueryInf, kQueryInf));
+    EXPECT_EQ(&box, manager->OverlapCircle(Vector2f(2.0f, 0), 0.995f, kQueryAllLayers, -kQueryInf, kQueryInf));
 }
 
 TEST_F(Physics2DQueryTest, OverlapAreaOrdersItsCornersAndRefusesNonFiniteOnes)
@@ -263,22 +263,22 @@ TEST_F(Physics2DQueryTest, OverlapAreaOrdersItsCornersAndRefusesNonFiniteOnes)
     BoxCollider2D& b = Box("B", Vector3f(2.5f, 3.2f, 0), Vector2f(1, 1));
     Box("Far", Vector3f(8, 8, 0), Vector2f(1, 1));
     dynamic_array<Collider2D*> forward(kMemTempAlloc), backward(kMemTempAlloc), mixed(kMemTempAlloc);
-    ASSERT_EQ(2, manager->OverlapAreaAll(Vector2f(0, 0), Vector2f(2, 3), kAllLayers, -kQueryInf, kQueryInf, forward));
+    ASSERT_EQ(2, manager->OverlapAreaAll(Vector2f(0, 0), Vector2f(2, 3), kQueryAllLayers, -kQueryInf, kQueryInf, forward));
     EXPECT_EQ(&b, forward[0]) << "lower z first";
     EXPECT_EQ(&a, forward[1]);
-    EXPECT_EQ(2, manager->OverlapAreaAll(Vector2f(2, 3), Vector2f(0, 0), kAllLayers, -kQueryInf, kQueryInf, backward));
-    EXPECT_EQ(2, manager->OverlapAreaAll(Vector2f(0, 3), Vector2f(2, 0), kAllLayers, -kQueryInf, kQueryInf, mixed));
+    EXPECT_EQ(2, manager->OverlapAreaAll(Vector2f(2, 3), Vector2f(0, 0), kQueryAllLayers, -kQueryInf, kQueryInf, backward));
+    EXPECT_EQ(2, manager->OverlapAreaAll(Vector2f(0, 3), Vector2f(2, 0), kQueryAllLayers, -kQueryInf, kQueryInf, mixed));
     EXPECT_TRUE(std::equal(forward.begin(), forward.end(), backward.begin()));
     EXPECT_TRUE(std::equal(forward.begin(), forward.end(), mixed.begin()));
     // A flat area is still the line it is.
-    EXPECT_EQ(&a, manager->OverlapArea(Vector2f(0.8f, 0), Vector2f(0.8f, 2), kAllLayers, -kQueryInf, kQueryInf));
+    EXPECT_EQ(&a, manager->OverlapArea(Vector2f(0.8f, 0), Vector2f(0.8f, 2), kQueryAllLayers, -kQueryInf, kQueryInf));
 
     for (const Vector2f& corner : {Vector2f(kQueryNaN, 0), Vector2f(0, kQueryNaN), Vector2f(kQueryInf, 3),
                                    Vector2f(-kQueryInf, 0)})
     {
         dynamic_array<Collider2D*> none(kMemTempAlloc);
         none.push_back(&a);
-        EXPECT_EQ(0, manager->OverlapAreaAll(corner, Vector2f(2, 3), kAllLayers, -kQueryInf, kQueryInf, none));
+        EXPECT_EQ(0, manager->OverlapAreaAll(corner, Vector2f(2, 3), kQueryAllLayers, -kQueryInf, kQueryInf, none));
         EXPECT_TRUE(none.empty());
     }
 }
@@ -289,12 +289,12 @@ TEST_F(Physics2DQueryTest, RaysFrom3DMeetCollidersWhereTheyCrossTheirPlanes)
     BoxCollider2D& far = Box("Far", Vector3f(0, 0, 5), Vector2f(1, 1));
 
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-    ASSERT_EQ(2, manager->GetRayIntersectionAll(Vector3f(0, 0, -10), Vector3f(0, 0, 1), kQueryInf, kAllLayers, hits));
+    ASSERT_EQ(2, manager->GetRayIntersectionAll(Vector3f(0, 0, -10), Vector3f(0, 0, 1), kQueryInf, kQueryAllLayers, hits));
     EXPECT_EQ(&near, hits[0].collider);
     EXPECT_EQ(&far, hits[1].collider);
     EXPECT_FLOAT_EQ(10.0f, hits[0].fraction) << "t for an infinite distance";
     EXPECT_FLOAT_EQ(15.0f, hits[1].distance);
-    ASSERT_EQ(2, manager->GetRayIntersectionAll(Vector3f(0, 0, 20), Vector3f(0, 0, -2), 40.0f, kAllLayers, hits));
+    ASSERT_EQ(2, manager->GetRayIntersectionAll(Vector3f(0, 0, 20), Vector3f(0, 0, -2), 40.0f, kQueryAllLayers, hits));
     EXPECT_EQ(&far, hits[0].collider) << "nearest in depth first, looking back";
     EXPECT_FLOAT_EQ(15.0f / 40.0f, hits[0].fraction);
     EXPECT_FLOAT_EQ(0.5f, hits[1].fraction);
@@ -303,19 +303,19 @@ TEST_F(Physics2DQueryTest, RaysFrom3DMeetCollidersWhereTheyCrossTheirPlanes)
     // plane points (1, 0) and (1.5, 0) lie outside them; the side box holds (1, 0).
     BoxCollider2D& side = Box("Side", Vector3f(1, 0, 0), Vector2f(1, 1));
     ASSERT_EQ(1, manager->GetRayIntersectionAll(Vector3f(0, 0, -10), Normalize(Vector3f(0.1f, 0, 1)), kQueryInf,
-                                                kAllLayers, hits));
+                                                kQueryAllLayers, hits));
     EXPECT_EQ(&side, hits[0].collider);
     EXPECT_NEAR(1.0f, hits[0].point.x, 1e-5f);
     EXPECT_NEAR(std::sqrt(100.0f + 1.0f), hits[0].distance, 1e-4f);
     ASSERT_EQ(1, manager->GetRayIntersectionAll(Vector3f(0, 0, -10), Normalize(Vector3f(0.04f, 0, 1)), kQueryInf,
-                                                kAllLayers, hits));
+                                                kQueryAllLayers, hits));
     EXPECT_EQ(&near, hits[0].collider) << "plane point (0.4, 0) inside, (0.6, 0) outside the far box";
 
-    EXPECT_EQ(0, manager->GetRayIntersectionAll(Vector3f(0, 0, -10), Vector3f(1, 0, 0), kQueryInf, kAllLayers, hits))
+    EXPECT_EQ(0, manager->GetRayIntersectionAll(Vector3f(0, 0, -10), Vector3f(1, 0, 0), kQueryInf, kQueryAllLayers, hits))
         << "parallel to the plane";
-    EXPECT_EQ(0, manager->GetRayIntersectionAll(Vector3f(0, 0, 0), Vector3f(1, 0, 1e-7f), 5.0f, kAllLayers, hits));
+    EXPECT_EQ(0, manager->GetRayIntersectionAll(Vector3f(0, 0, 0), Vector3f(1, 0, 1e-7f), 5.0f, kQueryAllLayers, hits));
     RaycastHit2D none;
-    EXPECT_EQ(0, manager->GetRayIntersection(Vector3f(0, 0, -10), Vector3f(0, 0, 1), kQueryInf, kAllLayers, &none, 0));
+    EXPECT_EQ(0, manager->GetRayIntersection(Vector3f(0, 0, -10), Vector3f(0, 0, 1), kQueryInf, kQueryAllLayers, &none, 0));
 }
 
 TEST_F(Physics2DQueryTest, InterfaceSlotsAnswerTheFirstIntersectionAndItsGameObject)
@@ -330,15 +330,15 @@ TEST_F(Physics2DQueryTest, InterfaceSlotsAnswerTheFirstIntersectionAndItsGameObj
     IPhysics2D* physics = GetIPhysics2D();
     ASSERT_EQ(static_cast<IPhysics2D*>(manager), physics);
     RaycastHit2D hit;
-    ASSERT_TRUE(physics->Raycast(Ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1)), kQueryInf, kAllLayers, hit));
+    ASSERT_TRUE(physics->Raycast(Ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1)), kQueryInf, kQueryAllLayers, hit));
     EXPECT_EQ(&plain, hit.collider);
     EXPECT_FLOAT_EQ(10.0f, hit.distance);
     EXPECT_EQ(&plain.GetGameObject(), physics->GetGameObjectForRaycastHit(hit));
-    ASSERT_TRUE(physics->Raycast(Ray(Vector3f(3, 0, -10), Vector3f(0, 0, 1)), 100.0f, kAllLayers, hit));
+    ASSERT_TRUE(physics->Raycast(Ray(Vector3f(3, 0, -10), Vector3f(0, 0, 1)), 100.0f, kQueryAllLayers, hit));
     EXPECT_EQ(&childBox, hit.collider);
     EXPECT_FLOAT_EQ(0.12f, hit.fraction);
     EXPECT_EQ(&parent, physics->GetGameObjectForRaycastHit(hit)) << "the rigidbody's game object";
-    EXPECT_FALSE(physics->Raycast(Ray(Vector3f(8, 0, -10), Vector3f(0, 0, 1)), kQueryInf, kAllLayers, hit));
+    EXPECT_FALSE(physics->Raycast(Ray(Vector3f(8, 0, -10), Vector3f(0, 0, 1)), kQueryInf, kQueryAllLayers, hit));
     EXPECT_EQ(nullptr, physics->GetGameObjectForRaycastHit(RaycastHit2D()));
 }
 
@@ -346,7 +346,7 @@ TEST_F(Physics2DQueryTest, CircleCastStopsAtTheSkinOfABoxFace)
 {
     BoxCollider2D& box = Box("Wall", Vector3f(5, 0, 0), Vector2f(2, 2));  // core face at x = 4
     RaycastHit2D hit;
-    ASSERT_EQ(1, manager->CircleCast(Vector2f(0, 0), 0.5f, Vector2f(1, 0), 10.0f, kAllLayers, -kQueryInf, kQueryInf,
+    ASSERT_EQ(1, manager->CircleCast(Vector2f(0, 0), 0.5f, Vector2f(1, 0), 10.0f, kQueryAllLayers, -kQueryInf, kQueryInf,
                                      &hit, 1));
     EXPECT_EQ(&box, hit.collider);
     EXPECT_NEAR(4.0f - 0.495f, hit.centroid.x, 0.00125f);
@@ -360,7 +360,7 @@ TEST_F(Physics2DQueryTest, CircleCastStopsAtTheSkinOfABoxFace)
 
     // The same towards the circle's side of an edge, and with an infinite distance.
     RaycastHit2D far;
-    ASSERT_EQ(1, manager->CircleCast(Vector2f(0, 0), 0.5f, Vector2f(1, 0), kQueryInf, kAllLayers, -kQueryInf,
+    ASSERT_EQ(1, manager->CircleCast(Vector2f(0, 0), 0.5f, Vector2f(1, 0), kQueryInf, kQueryAllLayers, -kQueryInf,
                                      kQueryInf, &far, 1));
     EXPECT_NEAR(hit.distance, far.fraction, 0.01f) << "fractions become distances";
 }
@@ -370,14 +370,14 @@ TEST_F(Physics2DQueryTest, BoxCastTurnedByNinetyDegreesSweepsATallBox)
     BoxCollider2D& low = Box("Low", Vector3f(5, 1.9f, 0), Vector2f(0.2f, 0.2f));
     Box("High", Vector3f(5, 2.3f, 0), Vector2f(0.2f, 0.2f));
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-    ASSERT_EQ(1, manager->BoxCastAll(Vector2f(0, 0), Vector2f(4, 1), 90.0f, Vector2f(1, 0), 10.0f, kAllLayers,
+    ASSERT_EQ(1, manager->BoxCastAll(Vector2f(0, 0), Vector2f(4, 1), 90.0f, Vector2f(1, 0), 10.0f, kQueryAllLayers,
                                      -kQueryInf, kQueryInf, hits));
     EXPECT_EQ(&low, hits[0].collider);
     EXPECT_NEAR(-1.0f, hits[0].normal.x, 1e-4f);
     // Half a width (0.5) and the two skins short of the post's face at x = 4.9.
     EXPECT_NEAR(4.9f - 0.5f - 0.02f + 0.015f, hits[0].centroid.x, 0.00125f);
     // Unturned the same box is 4 wide and 1 tall: both posts are missed.
-    EXPECT_EQ(0, manager->BoxCastAll(Vector2f(0, 0), Vector2f(4, 1), 0.0f, Vector2f(1, 0), 10.0f, kAllLayers,
+    EXPECT_EQ(0, manager->BoxCastAll(Vector2f(0, 0), Vector2f(4, 1), 0.0f, Vector2f(1, 0), 10.0f, kQueryAllLayers,
                                      -kQueryInf, kQueryInf, hits));
 }
 
@@ -394,7 +394,7 @@ TEST_F(Physics2DQueryTest, CastStartingOverlappedIsReportedAtTheStartOnlyWithThe
     settings->SetQueriesStartInColliders(false);
     EXPECT_TRUE(CircleAll(Vector2f(0, 0), 0.5f, Vector2f(1, 0), 10.0f).empty());
     dynamic_array<RaycastHit2D> boxHits(kMemTempAlloc);
-    EXPECT_EQ(0, manager->BoxCastAll(Vector2f(0, 0), Vector2f(1, 1), 30.0f, Vector2f(0, 1), 10.0f, kAllLayers,
+    EXPECT_EQ(0, manager->BoxCastAll(Vector2f(0, 0), Vector2f(1, 1), 30.0f, Vector2f(0, 1), 10.0f, kQueryAllLayers,
                                      -kQueryInf, kQueryInf, boxHits));
 }
 
@@ -418,7 +418,7 @@ TEST_F(Physics2DQueryTest, CastsReportEachColliderOnceInIncreasingFraction)
 
     // A box cast back from between the wall and the pieces meets the farther piece first.
     dynamic_array<RaycastHit2D> back(kMemTempAlloc);
-    ASSERT_EQ(2, manager->BoxCastAll(Vector2f(8, 0), Vector2f(0.5f, 0.5f), 0.0f, Vector2f(-1, 0), 20.0f, kAllLayers,
+    ASSERT_EQ(2, manager->BoxCastAll(Vector2f(8, 0), Vector2f(0.5f, 0.5f), 0.0f, Vector2f(-1, 0), 20.0f, kQueryAllLayers,
                                      -kQueryInf, kQueryInf, back));
     EXPECT_EQ(&pieces, back[0].collider);
     EXPECT_NEAR((8.0f - 0.25f - 7.0f) / 20.0f, back[0].fraction, 0.002f);
@@ -480,7 +480,7 @@ TEST_F(Physics2DQueryTest, NonFiniteAndDegenerateArgumentsGiveNoResults)
     RaycastHit2D hit;
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     dynamic_array<Collider2D*> found(kMemTempAlloc);
-    const int all = kAllLayers;
+    const int all = kQueryAllLayers;
     struct Case
     {
         const char* what;
