@@ -1,4 +1,4 @@
-// The internal calls of the 2D physics module (Runtime/Physics2D/Physics2DBindings.inc).
+#include "Runtime/Mono/ScriptingBindings/Physics2DBindings.h"
 
 #include <cstddef>
 
@@ -9,22 +9,8 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"
 
-namespace
-{
-/// The managed RaycastHit2D: the native record with the collider's wrapper in
-/// place of its pointer (40 bytes, the reference at offset 32).
-struct ScriptingRaycastHit2D
-{
-    Vector2f centroid;
-    Vector2f point;
-    Vector2f normal;
-    float distance;
-    float fraction;
-    MonoObject* collider;
-};
 static_assert(sizeof(ScriptingRaycastHit2D) == 40 && offsetof(ScriptingRaycastHit2D, collider) == 32,
               "the managed RaycastHit2D layout");
-}
 
 // With no hit the script's record stays as the caller passed it. The hit is
 // taken natively first, so that the managed record never holds a native
