@@ -5,6 +5,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Physics2D/RaycastHit2D.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/ContactFilter2D.h"
@@ -62,6 +64,63 @@ public:
     bool IsTouching(Collider2D* collider, Collider2D* other) const;
     bool IsTouchingLayers(Collider2D* collider, int layerMask) const;
     MonoObject* ConvertCollision2DToScripting(void* collision) override;
+
+    // Queries of the 2D world (Physics2DQueries.cpp, Physics2DShapeCasts.cpp).
+    // Every query takes a layer mask and a depth range (the z of the colliders'
+    // transforms, ends included); a hits buffer with its capacity max receives
+    // the nearest hits, an array the whole result. Bad arguments (NaN, an
+    // infinite start, a zero capacity) give 0 results.
+
+    /// The hits along the ray from origin for distance (+infinity: 100000, and
+    /// the fractions then are distances); force-start-check also reports the
+    /// colliders holding the origin when the settings do not.
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                float maxDepth, bool forceStartCheck, RaycastHit2D* hits, int max);
+    /// As Raycast, adding to results (not emptied first); the array's count.
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                   float maxDepth, bool forceStartCheck, dynamic_array<RaycastHit2D>& results);
+    int Linecast(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
+                 bool forceStartCheck, RaycastHit2D* hits, int max);
+    int LinecastAll(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
+                    bool forceStartCheck, dynamic_array<RaycastHit2D>& results);
+    /// The colliders (lowest z first) whose shapes contain the point; the single forms the first or null.
+    Collider2D* OverlapPoint(const Vector2f& point, int layerMask, float minDepth, float maxDepth);
+    int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth,
+                        dynamic_array<Collider2D*>& results);
+    Collider2D* OverlapCircle(const Vector2f& point, float radius, int layerMask, float minDepth, float maxDepth);
+    int OverlapCircleAll(const Vector2f& point, float radius, int layerMask, float minDepth, float maxDepth,
+                         dynamic_array<Collider2D*>& results);
+    /// The area between two opposite corners, in any order.
+    Collider2D* OverlapArea(const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth,
+                            float maxDepth);
+    int OverlapAreaAll(const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth, float maxDepth,
+                       dynamic_array<Collider2D*>& results);
+    /// The colliders a 3D ray passes through where it crosses their planes,
+    /// nearest in depth first; distance and fraction are the ray parameter / distance.
+    int GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask,
+                           RaycastHit2D* hits, int max);
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask,
+                              dynamic_array<RaycastHit2D>& results);
+    /// The first 3D-ray intersection, if any.
+    bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
+    /// The hit collider's rigidbody's game object, else its own; null without a collider.
+    Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) override;
+    /// A circle swept from origin along direction for distance: the colliders
+    /// it touches in order of fraction (radius 0.0001 or less: none).
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                   float minDepth, float maxDepth, RaycastHit2D* hits, int max);
+    int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                      float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results);
+    /// A box of size turned by angle degrees, swept as CircleCast.
+    int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                int layerMask, float minDepth, float maxDepth, RaycastHit2D* hits, int max);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
+                   float distance, int layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results);
+    /// A circle cast per ray (from.xy toward to.xy, the ray's radius, max 1);
+    /// writes from results' first element on, stopping after the result at
+    /// position limit or when results is full; the count written.
+    int BatchIntersect(const dynamic_array<BatchedRaycast, 4>& rays, dynamic_array<BatchedRaycastResult, 4>& results,
+                       unsigned int layerMask, int limit) override;
 
     /// Takes a collider's fixture that the solver cannot destroy while it steps
     /// (the collider went inside a contact callback): the fixture stops naming

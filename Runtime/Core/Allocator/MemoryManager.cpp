@@ -1,5 +1,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 
+#include "Runtime/Core/Allocator/AllocationRequestCounters.h"
+
 #include <malloc.h>
 
 #include <atomic>
@@ -407,15 +409,29 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
 }
 
 __thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
+// The same requests by label; every custom label shares the last entry.
+__thread uint64_t g_ThreadLabelAllocationRequests[kMemLabelCount + 1] __attribute__((tls_model("initial-exec"))) = {};
+
+inline void CountThreadAllocationRequest(MemLabelIdentifier label)
+{
+    ++g_ThreadAllocationRequests;
+    ++g_ThreadLabelAllocationRequests[(unsigned)label < (unsigned)kMemLabelCount ? (unsigned)label : (unsigned)kMemLabelCount];
+}
 
 uint64_t MemoryManager::GetThreadAllocationRequestCount()
 {
     return g_ThreadAllocationRequests;
 }
 
+uint64_t GetThreadAllocationRequestCountOfLabel(MemLabelIdentifier label)
+{
+    return g_ThreadLabelAllocationRequests[(unsigned)label < (unsigned)kMemLabelCount ? (unsigned)label
+                                                                                        : (unsigned)kMemLabelCount];
+}
+
 void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
-    ++g_ThreadAllocationRequests;
+    CountThreadAllocationRequest(label);
     // Small blocks of a label served by a dual allocator: straight to the buckets
     // (the dual allocator would try them first; it takes over when they are full).
     if (RoutesSmallAllocation(label, size, align))
@@ -467,7 +483,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
 {
     if (ptr == nullptr)
         return Allocate(size, align, label, options, file, line);
-    ++g_ThreadAllocationRequests;
+    CountThreadAllocationRequest(label);
     if (size == 0)
     {
         Deallocate(ptr, label);
@@ -852,7 +868,7 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
     {
         if (void* p = manager.GetBucketAllocator()->AllocateSmall(size, 16))
         {
-            ++g_ThreadAllocationRequests;
+            CountThreadAllocationRequest(label);
             return p;
         }
     }
@@ -864,7 +880,7 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
         {
             if (void* p = stack->Allocate(size == 0 ? 1 : size, (((alignment < 1 ? 1 : alignment) - 1) | 15) + 1))
             {
-                ++g_ThreadAllocationRequests;
+                CountThreadAllocationRequest(label);
                 return p;
             }
         }
@@ -894,7 +910,7 @@ void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, in
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);
-    ++g_ThreadAllocationRequests;
+    CountThreadAllocationRequest(label);
     return p;
 }
 

@@ -16,6 +16,8 @@ const ColorRGBAf kPhysics2DClearColor(0.2f, 0.25f, 0.3f, 1.0f);
 const float kPhysics2DGroundHalfLength = 20.0f;
 } // namespace
 
+void WritePhysics2DQueryProbes(SampleData::SceneWriter& scene);
+
 void WritePhysics2DScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Physics2D Camera", Vector3f(0.0f, 3.0f, -30.0f), Quaternionf::identity(), kPhysics2DClearColor);
@@ -29,4 +31,6 @@ void WritePhysics2DScene(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& watch = scene.AddGameObject("Physics2D Watch");
     scene.AddScript(watch, "Physics2DWatch");
+
+    WritePhysics2DQueryProbes(scene);
 }
