@@ -491,12 +491,18 @@ void ClothImpl::PushOut(size_t i, const PxVec3& centre, float radius)
         return;
     const PxVec3 n = len > 1e-9f ? d * (1.0f / len) : PxVec3(0, 1, 0);
     x = centre + n * radius;
-    // Friction: the previous position takes part of the tangential motion along.
+    // The contact is inelastic: the push out adds no velocity along the
+    // normal. Friction: the previous position takes part of the tangential
+    // motion along.
+    PxVec3& xp = m_Previous[i].pos;
+    const PxVec3 v = x - xp;
+    const float along = v.dot(n);
+    if (along > 0)
+        xp += n * along;
     if (m_Friction > 0)
     {
-        const PxVec3 v = x - m_Previous[i].pos;
-        const PxVec3 tangential = v - n * v.dot(n);
-        m_Previous[i].pos += tangential * std::min(m_Friction, 1.0f);
+        const PxVec3 tangential = v - n * along;
+        xp += tangential * std::min(m_Friction, 1.0f);
     }
 }
 
