@@ -114,6 +114,8 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unli
 }
 }
 
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit);
+
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
@@ -157,6 +159,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddScript(watcher, "PhysicsWatch");
 
     WritePhysicsPushes(scene, cube, unlit);
+    WritePhysicsClothObjects(scene, unlit);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
     scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");
