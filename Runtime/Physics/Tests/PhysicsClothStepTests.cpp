@@ -4,6 +4,7 @@
 // vertices are uploaded with the cloth's bounds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 using namespace physx;
 
@@ -24,12 +26,14 @@ namespace
 {
 const int kMeshClassID = 43;
 
-class PhysicsClothStepTest : public PhysicsTest
+/// The step's set-up on the fake back end (Base PhysicsTest) or on Bullet's.
+template<class Base>
+class ClothStepFixture : public Base
 {
 protected:
     void SetUp() override
     {
-        PhysicsTest::SetUp();
+        Base::SetUp();
         SetGfxDevice(&device);
         InitializeModule_Physics();
     }
@@ -40,7 +44,7 @@ protected:
             renderer->SetCloth(nullptr);
             renderer->EndCurrentSkinningInstance();
         }
-        PhysicsTest::TearDown();
+        Base::TearDown();
         CleanupModule_Physics();
         SetGfxDevice(nullptr);
     }
@@ -50,13 +54,13 @@ protected:
     /// is linked (it never builds a cloth).
     SkinnedMeshRenderer& NewClothRenderer(const Vector3f& position, bool addCloth)
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = this->template NewObject<Mesh>(kMeshClassID);
         const Vector3f positions[3] = { Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1) };
         mesh->SetVertices(positions, 3);
         const uint32_t triangle[3] = { 0, 1, 2 };
         mesh->SetSubMeshCount(1);
         mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
-        Orvel::GameObject& go = NewGameObject("Cloth");
+        Orvel::GameObject& go = this->NewGameObject("Cloth");
         go.GetComponentTransform().SetPosition(position);
         AddComponentUnchecked(go, ClassTraits_SkinnedMeshRenderer::kClassID, nullptr, nullptr);
         renderer = static_cast<SkinnedMeshRenderer*>(
@@ -67,7 +71,7 @@ protected:
             cloth = static_cast<Orvel::Cloth*>(AddComponentUnchecked(go, ClassTraits_Cloth::kClassID, nullptr, nullptr));
         else
         {
-            cloth = NewObject<Orvel::Cloth>(ClassTraits_Cloth::kClassID);
+            cloth = this->template NewObject<Orvel::Cloth>(ClassTraits_Cloth::kClassID);
             renderer->SetCloth(cloth);
         }
         renderer->BecameVisible();
@@ -77,6 +81,14 @@ protected:
     RecordingGfxDevice device;
     Orvel::Cloth* cloth = nullptr;
     SkinnedMeshRenderer* renderer = nullptr;
+};
+
+class PhysicsClothStepTest : public ClothStepFixture<PhysicsTest>
+{
+};
+
+class PhysicsClothBulletStepTest : public ClothStepFixture<PhysicsBulletTest>
+{
 };
 }
 
@@ -134,4 +146,43 @@ TEST_F(PhysicsClothStepTest, TheStepSkinsUploadsAndReleasesASceneWithoutCloth)
     NewClothRenderer(Vector3f(0, 0, 0), true);
     ASSERT_NE(nullptr, gClothingScene);
     EXPECT_EQ(PxVec3(0, -2, 0), gClothingScene->getGravity());
+}
+
+TEST_F(PhysicsClothBulletStepTest, AtTimeScaleZeroTheClothStaysButIsReadBackAndUploadedEveryFrame)
+{
+    ScopedJobQueue jobs(1);
+    Object* previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time = NewObject<TimeManager>(TimeManager::GetClassIDStatic());
+    time->SetTimeScale(0.0f);
+    time->SetCaptureFramerate(60);
+    time->Update();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    SkinnedMeshRenderer& r = NewClothRenderer(Vector3f(0, 0, 0), true);
+    ASSERT_NE(nullptr, cloth->GetPxCloth());
+    ASSERT_EQ(0.0f, time->GetDeltaTime());
+    auto particle = [this](int i) {
+        PxClothParticleData* data = cloth->GetPxCloth()->lockParticleData();
+        const PxVec3 p = data->particles[i].pos;
+        data->unlock();
+        return p;
+    };
+    manager->SkinnedClothUpdate();
+    const PxVec3 before = particle(1);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        std::vector<uint8_t>& uploaded = device.contents[r.GetSkinnedVertexBuffer()];
+        std::fill(uploaded.begin(), uploaded.end(), uint8_t(0xEE));
+        manager->SkinnedClothUpdate();
+        EXPECT_EQ(before, particle(1)) << "not stepped, frame " << frame;
+        ASSERT_EQ(r.GetSkinnedVertices().size(), uploaded.size());
+        EXPECT_EQ(0, std::memcmp(uploaded.data(), r.GetSkinnedVertices().data(), uploaded.size())) << "uploaded, frame " << frame;
+        EXPECT_EQ(static_cast<const void*>(r.GetSkinnedVertices().data()), cloth->GetSkinnedVertices()) << "read back";
+    }
+    time->SetDeltaTimeHack(1.0f / 60.0f);
+    manager->SkinnedClothUpdate();
+    EXPECT_LT(particle(1).y, before.y) << "it falls once time goes on";
+    SetIsWorldPlaying(wasPlaying);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
 }
