@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -27,16 +28,18 @@ namespace
 {
 const int kClothTestMeshClassID = 43;
 
-class ClothComponentTest : public PhysicsTest
+/// The component's set-up on the fake back end (Base PhysicsTest) or on Bullet's.
+template<class Base>
+class ClothFixture : public Base
 {
 protected:
     void SetUp() override
     {
-        PhysicsTest::SetUp();
+        Base::SetUp();
         SetGfxDevice(&device);
         InitializeModule_Physics();
         m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        time = NewObject<TimeManager>(TimeManager::GetClassIDStatic());
+        time = this->template NewObject<TimeManager>(TimeManager::GetClassIDStatic());
         time->Reset();
         time->SetDeltaTimeHack(0.1f);
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
@@ -44,7 +47,7 @@ protected:
     void TearDown() override
     {
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
-        PhysicsTest::TearDown();
+        Base::TearDown();
         CleanupModule_Physics();
         SetGfxDevice(nullptr);
     }
@@ -52,7 +55,7 @@ protected:
     /// A mesh of the positions with the triangles (one submesh).
     Mesh* NewMesh(const std::vector<Vector3f>& positions, const std::vector<uint32_t>& triangles)
     {
-        Mesh* mesh = NewObject<Mesh>(kClothTestMeshClassID);
+        Mesh* mesh = this->template NewObject<Mesh>(kClothTestMeshClassID);
         mesh->SetVertices(positions.data(), (unsigned)positions.size());
         mesh->SetSubMeshCount(1);
         mesh->SetIndices(triangles.data(), (unsigned)triangles.size(), 0, kPrimitiveTriangles);
@@ -78,7 +81,7 @@ protected:
     /// built from mesh (when given) with the coefficients (when given).
     Orvel::Cloth& NewCloth(Mesh* mesh, const std::vector<ClothConstrainCoefficients>& coefficients = {})
     {
-        Orvel::GameObject& go = NewGameObject("Cloth");
+        Orvel::GameObject& go = this->NewGameObject("Cloth");
         AddComponentUnchecked(go, ClassTraits_SkinnedMeshRenderer::kClassID, nullptr, nullptr);
         SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(
             go.QueryComponentExactTypeImplementation(ClassTraits_SkinnedMeshRenderer::kClassID));
@@ -144,6 +147,14 @@ protected:
 
 private:
     Object* m_PreviousTime = nullptr;
+};
+
+class ClothComponentTest : public ClothFixture<PhysicsTest>
+{
+};
+
+class ClothBulletComponentTest : public ClothFixture<PhysicsBulletTest>
+{
 };
 
 /// The generator as its description gives it, written again for comparison.
@@ -703,4 +714,43 @@ TEST_F(ClothComponentTest, NormalsAreAreaWeightedAndDegenerateOnesZero)
     EXPECT_NEAR(expected.y, cloth.m_Normals[0].y, 1e-5f);
     EXPECT_NEAR(expected.z, cloth.m_Normals[0].z, 1e-5f);
     EXPECT_EQ(Vector3f(0, 0, 0), cloth.m_Normals[4]) << "an isolated particle";
+}
+
+// ---------------------------------------------------------------------------
+// Allocations (on Bullet's back end, which keeps no call log)
+
+TEST_F(ClothBulletComponentTest, LateUpdateAllocatesNothingAndTheHandOverOneTemporaryArray)
+{
+    Orvel::Cloth& cloth = NewCloth(NewGridMesh(4, 0.5f), Coefficients(std::vector<float>(16, 0.2f)));
+    ASSERT_NE(nullptr, cloth.GetPxCloth());
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    std::vector<Vector3f> skinned(16), normals(16, Vector3f(0, 1, 0));
+    for (int i = 0; i < 16; ++i)
+        skinned[i] = Vector3f((i % 4) * 0.5f, 0, (i / 4) * 0.5f);
+    cloth.SetRandomAcceleration(Vector3f(1, 1, 1));
+    // Warm up: the layer's arrays take their size.
+    for (int i = 0; i < 2; ++i)
+    {
+        cloth.LateUpdate();
+        cloth.SetUpSkinnedBuffers(skinned.data(), normals.data(), nullptr, sizeof(Vector3f));
+        cloth.ReadBackSkinnedBuffers();
+    }
+    uint64_t requests = MemoryManager::GetThreadAllocationRequestCount();
+    cloth.LateUpdate();
+    EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount()) << "LateUpdate";
+
+    cloth.m_EnabledFading = 1.0f;
+    requests = MemoryManager::GetThreadAllocationRequestCount();
+    cloth.SetUpSkinnedBuffers(skinned.data(), normals.data(), nullptr, sizeof(Vector3f));
+    cloth.ReadBackSkinnedBuffers();
+    EXPECT_EQ(requests + 1, MemoryManager::GetThreadAllocationRequestCount()) << "faded in";
+
+    cloth.m_EnabledFading = 0.5f;
+    requests = MemoryManager::GetThreadAllocationRequestCount();
+    cloth.SetUpSkinnedBuffers(skinned.data(), normals.data(), nullptr, sizeof(Vector3f));
+    cloth.ReadBackSkinnedBuffers();
+    EXPECT_EQ(requests + 2, MemoryManager::GetThreadAllocationRequestCount()) << "fading: the read-back's too";
+    SetIsWorldPlaying(wasPlaying);
+    TearDownRenderers();
 }
