@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -15,12 +17,14 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 using namespace physx;
 
@@ -753,4 +757,74 @@ TEST_F(ClothBulletComponentTest, LateUpdateAllocatesNothingAndTheHandOverOneTemp
     EXPECT_EQ(requests + 2, MemoryManager::GetThreadAllocationRequestCount()) << "fading: the read-back's too";
     SetIsWorldPlaying(wasPlaying);
     TearDownRenderers();
+}
+
+// ---------------------------------------------------------------------------
+// Stored form
+
+TEST_F(ClothComponentTest, TheStoredFormHasItsEighteenFieldsAlignmentsAndReferenceOrder)
+{
+    Orvel::Cloth& cloth = *NewObject<Orvel::Cloth>(ClassTraits_Cloth::kClassID);
+    TypeTree tree = GenerateTypeTree(cloth);
+    EXPECT_EQ("Cloth", std::string(tree.Root().Type()));
+    std::vector<std::string> names;
+    std::map<std::string, TypeTreeIterator> fields;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+    {
+        names.push_back(it.Name());
+        fields.emplace(it.Name(), it);
+    }
+    const std::vector<std::string> own = { "m_StretchingStiffness", "m_BendingStiffness", "m_UseTethers", "m_UseGravity",
+                                           "m_Damping", "m_ExternalAcceleration", "m_RandomAcceleration",
+                                           "m_WorldVelocityScale", "m_WorldAccelerationScale", "m_Friction",
+                                           "m_CollisionMassScale", "m_UseContinuousCollision", "m_UseVirtualParticles",
+                                           "m_SolverFrequency", "m_SleepThreshold", "m_Coefficients",
+                                           "m_CapsuleColliders", "m_SphereColliders" };
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(own, std::vector<std::string>(names.end() - own.size(), names.end())) << "after the behaviour's fields";
+    for (const char* aligned : { "m_UseGravity", "m_UseVirtualParticles", "m_Coefficients" })
+        EXPECT_NE(0u, fields.at(aligned).GetNode().m_MetaFlag & kAlignBytesFlag) << aligned;
+    EXPECT_EQ(0u, fields.at("m_UseTethers").GetNode().m_MetaFlag & kAlignBytesFlag);
+    EXPECT_NE(0u, fields.at("m_Coefficients").GetNode().m_MetaFlag & kHiddenFieldFlag);
+    const TypeTreeIterator coefficient = fields.at("m_Coefficients").Children().Children().Next();
+    EXPECT_EQ("ClothConstrainCoefficients", std::string(coefficient.Type()));
+    EXPECT_EQ("maxDistance", std::string(coefficient.Children().Name()));
+    EXPECT_EQ("collisionSphereDistance", std::string(coefficient.Children().Next().Name()));
+    const TypeTreeIterator pair = fields.at("m_SphereColliders").Children().Children().Next();
+    EXPECT_EQ("pair", std::string(pair.Type()));
+    EXPECT_EQ("PPtr<SphereCollider>", std::string(pair.Children().Type()));
+    EXPECT_EQ("second", std::string(pair.Children().Next().Name()));
+    EXPECT_EQ("PPtr<CapsuleCollider>", std::string(fields.at("m_CapsuleColliders").Children().Children().Next().Type()));
+
+    // References: the capsules in order, then each pair's first and second.
+    auto reference = [](int id) {
+        PPtr<SphereCollider> p;
+        p.SetInstanceID(id);
+        return p;
+    };
+    PPtr<CapsuleCollider> k1, k2;
+    k1.SetInstanceID(11);
+    k2.SetInstanceID(12);
+    cloth.m_CapsuleColliders.push_back(k1);
+    cloth.m_CapsuleColliders.push_back(k2);
+    cloth.m_SphereColliders.push_back(Orvel::Cloth::SphereColliderPair(reference(21), reference(22)));
+    cloth.m_SphereColliders.push_back(Orvel::Cloth::SphereColliderPair(reference(23), reference(0)));
+    RecordingRemapFunctor functor;
+    RemapObject(cloth, functor, false);
+    std::vector<int> seen;
+    for (const std::pair<int, uint32_t>& s : functor.seen)
+        seen.push_back(s.first);
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ((std::vector<int>{ 11, 12, 21, 22, 23, 0 }), std::vector<int>(seen.end() - 6, seen.end()));
+
+    // A streamed copy reads back what was written; grown coefficients are unconstrained.
+    cloth.m_Coefficients.push_back(Coefficients({ 0.5f })[0]);
+    cloth.m_Damping = 0.25f;
+    Orvel::Cloth& copy = *NewObject<Orvel::Cloth>(ClassTraits_Cloth::kClassID);
+    ReadObject(WriteObject(cloth), copy);
+    ASSERT_EQ(1u, copy.m_Coefficients.size());
+    EXPECT_EQ(0.5f, copy.m_Coefficients[0].maxDistance);
+    EXPECT_EQ(0.25f, copy.m_Damping);
+    ASSERT_EQ(2u, copy.m_SphereColliders.size());
+    EXPECT_EQ(23, copy.m_SphereColliders[1].first.GetInstanceID());
 }
