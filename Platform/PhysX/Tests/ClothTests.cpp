@@ -317,3 +317,27 @@ TEST(ClothFakeTest, AFakeClothRecordsItsCallsAndGivesParticlesBackUnchanged)
     foundation->release();
     fake::UseFakeBackend(false);
 }
+
+TEST_F(ClothLayerTest, TheFrameMovesToItsTargetAndInertiaDecidesWhatTheParticlesKeep)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    ClothGrid grid(2, 1.0f, false);
+    PxCloth* resisting = NewCloth(grid);
+    PxCloth* following = NewCloth(grid);
+    ASSERT_NE(nullptr, resisting);
+    ASSERT_NE(nullptr, following);
+    following->setInertiaScale(0.0f);
+    const PxTransform target(PxVec3(0, 0, 2));
+    resisting->setTargetPose(target);
+    following->setTargetPose(target);
+    Frames(1);
+    EXPECT_EQ(target.p, resisting->getGlobalPose().p);
+    EXPECT_EQ(target.p, following->getGlobalPose().p);
+    // The resisting cloth stayed where it was in the world: 2 back in the
+    // moved frame; the following one moved along with the frame.
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(grid.particles[i].pos.z - 2.0f, Read(*resisting)[i].pos.z, 1e-4f) << i;
+        EXPECT_NEAR(grid.particles[i].pos.z, Read(*following)[i].pos.z, 1e-4f) << i;
+    }
+}
