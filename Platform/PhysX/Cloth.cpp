@@ -412,6 +412,7 @@ private:
     void SolveConstraintsAndCollisions(const std::vector<PxClothCollisionSphere>& spheres);
     bool Free(size_t i) const { return m_Particles[i].invWeight > 0 && m_Finite[i]; }
     void PushOut(size_t i, const PxVec3& centre, float radius);
+    void SweepIn(size_t i, const PxVec3& centre, float radius);
 
     FabricImpl* m_Fabric;
     std::vector<PxClothParticle> m_Particles, m_Previous;
@@ -482,6 +483,23 @@ void ClothImpl::SolveTethers()
     }
 }
 
+void ClothImpl::SweepIn(size_t i, const PxVec3& centre, float radius)
+{
+    // The move of this iteration, from the previous position: a particle
+    // that started outside and went through the sphere stops where it entered.
+    PxVec3& x = m_Particles[i].pos;
+    const PxVec3 start = m_Previous[i].pos, move = x - start, from = start - centre;
+    const float a = move.magnitudeSquared(), b = from.dot(move), c = from.magnitudeSquared() - radius * radius;
+    if (!(a > 0) || c <= 0 || (x - centre).magnitudeSquared() < radius * radius)
+        return;
+    const float discriminant = b * b - a * c;
+    if (discriminant < 0)
+        return;
+    const float t = (-b - std::sqrt(discriminant)) / a;
+    if (t >= 0 && t <= 1)
+        x = start + move * t;
+}
+
 void ClothImpl::PushOut(size_t i, const PxVec3& centre, float radius)
 {
     PxVec3& x = m_Particles[i].pos;
@@ -537,14 +555,24 @@ void ClothImpl::SolveConstraintsAndCollisions(const std::vector<PxClothCollision
                     x = c.pos + d * (c.radius / len);
             }
         }
+        const bool swept = (m_Flags & PxClothFlag::eSWEPT_CONTACT) != 0;
         for (const PxClothCollisionSphere& s : spheres)
+        {
+            if (swept)
+                SweepIn(i, s.pos, s.radius);
             PushOut(i, s.pos, s.radius);
+        }
         for (size_t c = 0; c + 1 < m_Capsules.size(); c += 2)
         {
             const PxClothCollisionSphere& s0 = spheres[m_Capsules[c]];
             const PxClothCollisionSphere& s1 = spheres[m_Capsules[c + 1]];
             const PxVec3 axis = s1.pos - s0.pos;
             const float len2 = axis.magnitudeSquared();
+            // Swept against the capsule's sphere nearest the middle of the move.
+            const PxVec3 middle = (x + m_Previous[i].pos) * 0.5f;
+            const float tm = len2 > 0 ? std::min(std::max((middle - s0.pos).dot(axis) / len2, 0.0f), 1.0f) : 0.0f;
+            if (swept)
+                SweepIn(i, s0.pos + axis * tm, s0.radius + (s1.radius - s0.radius) * tm);
             const float t = len2 > 0 ? std::min(std::max((x - s0.pos).dot(axis) / len2, 0.0f), 1.0f) : 0.0f;
             PushOut(i, s0.pos + axis * t, s0.radius + (s1.radius - s0.radius) * t);
         }

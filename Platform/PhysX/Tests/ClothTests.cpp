@@ -341,3 +341,33 @@ TEST_F(ClothLayerTest, TheFrameMovesToItsTargetAndInertiaDecidesWhatTheParticles
         EXPECT_NEAR(grid.particles[i].pos.z, Read(*following)[i].pos.z, 1e-4f) << i;
     }
 }
+
+TEST_F(ClothLayerTest, SweptContactStopsAFastParticleThatWouldPassASphere)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    std::vector<PxClothParticle> one = {PxClothParticle(PxVec3(0, 1, 0), 1.0f)};
+    PxClothMeshDesc desc;
+    desc.points.data = &one[0].pos;
+    desc.points.stride = sizeof(PxClothParticle);
+    desc.points.count = 1;
+    desc.invMasses.data = &one[0].invWeight;
+    desc.invMasses.stride = sizeof(PxClothParticle);
+    desc.invMasses.count = 1;
+    for (bool swept : {false, true})
+    {
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0), true);
+        ASSERT_NE(nullptr, fabric);
+        PxCloth* cloth = physics->createCloth(PxTransform(PxVec3(0, 0, 0)), *fabric, one.data(), swept ? PxClothFlag::eSWEPT_CONTACT : 0);
+        ASSERT_NE(nullptr, cloth);
+        cloths.push_back(cloth);
+        scene->addActor(*cloth);
+        cloth->setSolverFrequency(60.0f);
+        // Moving 2 down per 1/60 s, through a sphere of radius 0.2 at the origin.
+        const PxClothParticle previous(PxVec3(0, 3, 0), 1.0f);
+        cloth->setParticles(one.data(), &previous);
+        const PxClothCollisionSphere sphere(PxVec3(0, 0, 0), 0.2f);
+        cloth->setCollisionSpheres(&sphere, 1);
+        Frames(1);
+        EXPECT_NEAR(swept ? 0.2f : -1.0f, Read(*cloth)[0].pos.y, 1e-4f) << (swept ? "swept" : "discrete");
+    }
+}
