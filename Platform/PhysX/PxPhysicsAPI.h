@@ -99,7 +99,7 @@ struct PxShapeFlag { enum Enum { eSIMULATION_SHAPE = 1, eSCENE_QUERY_SHAPE = 2, 
 struct PxActorFlag { enum Enum { eVISUALIZATION = 1, eDISABLE_GRAVITY = 2, eSEND_SLEEP_NOTIFIES = 4, eDISABLE_SIMULATION = 8 }; };
 struct PxRigidBodyFlag { enum Enum { eKINEMATIC = 1, eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 2, eENABLE_CCD = 4 }; };
 struct PxGeometryType { enum Enum { eSPHERE = 0, ePLANE = 1, eCAPSULE = 2, eBOX = 3, eCONVEXMESH = 4, eTRIANGLEMESH = 5, eHEIGHTFIELD = 6, eINVALID = -1 }; };
-struct PxConcreteType { enum Enum { eUNDEFINED = 0, eMATERIAL = 2, eSHAPE = 3, eRIGID_STATIC = 4, eRIGID_DYNAMIC = 5 }; };
+struct PxConcreteType { enum Enum { eUNDEFINED = 0, eMATERIAL = 2, eSHAPE = 3, eRIGID_STATIC = 4, eRIGID_DYNAMIC = 5, eCLOTH = 9 }; };
 struct PxCombineMode { enum Enum { eAVERAGE = 0, eMIN = 1, eMULTIPLY = 2, eMAX = 3 }; };
 struct PxMaterialFlag { enum Enum { eDISABLE_FRICTION = 1, eDISABLE_STRONG_FRICTION = 2 }; };
 struct PxSceneFlag { enum Enum { eENABLE_CCD = 4, eADAPTIVE_FORCE = 16 }; };
@@ -858,6 +858,10 @@ protected:
     virtual ~PxCooking() {}
 };
 
+class PxCloth;
+class PxClothFabric;
+struct PxClothParticle;
+
 class PxPhysics
 {
 public:
@@ -876,6 +880,10 @@ public:
     virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
     virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
     virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
+    /// A cloth actor of the fabric's particles (one per fabric particle) at
+    /// pose; null, with an invalid-parameter error, for an invalid pose or
+    /// particles that are not finite.
+    PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags);
 protected:
     virtual ~PxPhysics() {}
 };
@@ -1126,3 +1134,5 @@ protected:
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 } // namespace physx
+
+#include "Platform/PhysX/PxClothAPI.h"

@@ -177,6 +177,8 @@ SceneImpl::SceneImpl(const PxSceneDesc& desc)
 
 SceneImpl::~SceneImpl()
 {
+    for (PxCloth* c : std::vector<PxCloth*>(m_Cloths))
+        RemoveCloth(*c);
     for (ActorData* d : std::vector<ActorData*>(m_Actors))
         RemoveActorInternal(*d, false, false);
     m_Contacts.clear();
@@ -216,6 +218,8 @@ PxU32 SceneImpl::getNbActors(PxActorTypeSelectionFlags types) const
     for (const ActorData* d : m_Actors)
         if (types & (d->isDynamic ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC : PxActorTypeSelectionFlag::eRIGID_STATIC))
             ++n;
+    if (types & PxActorTypeSelectionFlag::eCLOTH)
+        n += CountCloths();
     return n;
 }
 
@@ -232,11 +236,17 @@ PxU32 SceneImpl::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, Px
             break;
         buffer[n++] = d->self;
     }
+    // Cloth actors come after the rigid actors.
+    for (size_t i = 0; (types & PxActorTypeSelectionFlag::eCLOTH) && i < m_Cloths.size() && n < size; ++i)
+        if (index++ >= start)
+            buffer[n++] = m_Cloths[i];
     return n;
 }
 
 void SceneImpl::addActor(PxActor& actor)
 {
+    if (actor.getConcreteType() == PxConcreteType::eCLOTH)
+        return AddCloth(static_cast<PxCloth&>(actor));
     ActorData* d = DataOf(&actor);
     PX_GUARD_RELEASED(d->released, "PxScene", "actor");
     if (d->scene)
@@ -256,6 +266,8 @@ void SceneImpl::addActor(PxActor& actor)
 
 void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
+    if (actor.getConcreteType() == PxConcreteType::eCLOTH)
+        return RemoveCloth(static_cast<PxCloth&>(actor));
     ActorData* d = DataOf(&actor);
     PX_GUARD_RELEASED(d->released, "PxScene", "actor");
     if (d->scene != this)
@@ -315,6 +327,8 @@ void SceneImpl::ForgetShapePairs(ShapeImpl* s)
 
 void SceneImpl::resetFiltering(PxActor& actor)
 {
+    if (actor.getConcreteType() == PxConcreteType::eCLOTH)
+        return;  // a cloth collides only with its own shapes
     ActorData* d = DataOf(&actor);
     PX_GUARD_RELEASED(d->released, "PxScene", "actor");
     RecordCall("resetFiltering", &actor);
@@ -500,6 +514,7 @@ void SceneImpl::RunStep()
     if (IsFake())
         return;  // the fake back end never moves anything; scripted events wait for fetchResults
     const float dt = m_StepDt;
+    StepCloths(dt);
     int iterations = 4;
     for (ActorData* d : m_Actors)
     {
@@ -680,7 +695,7 @@ void SceneImpl::simulate(float dt, PxBaseTask* completion, void*, PxU32, bool)
     // and the one that drops the completion's last reference), so that an
     // empty scene's step wakes no worker. The results and the order of the
     // calls are those of a dispatched step.
-    m_TaskManager->setRunReadyTasksHere(m_Actors.empty());
+    m_TaskManager->setRunReadyTasksHere(m_Actors.empty() && m_Cloths.empty());
     m_StepTask.setContinuation(*m_TaskManager, completion);
     m_StepTask.removeReference();
 }

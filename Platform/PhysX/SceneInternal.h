@@ -113,6 +113,13 @@ public:
     void MarkDone();
     bool SweepAllowed(const btCollisionObject* a, const btCollisionObject* b);
 
+    // cloth actors (Cloth.cpp): added, removed and stepped with the rigid actors
+    void AddCloth(PxCloth& cloth);
+    void RemoveCloth(PxCloth& cloth);
+    void StepCloths(float dt);
+    PxU32 CountCloths() const { return static_cast<PxU32>(m_Cloths.size()); }
+    std::vector<PxCloth*> m_Cloths;  // in the order they were added
+
 private:
     PairState& Pair(ShapeImpl* a, ShapeImpl* b);
     void CollectEvents();

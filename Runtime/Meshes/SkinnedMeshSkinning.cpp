@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/AnimatorSkinMatricesHook.h"
-#include "Runtime/Meshes/Cloth.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
@@ -619,10 +618,11 @@ void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>
                 device->EndBufferWrite(buffer, bytes);
             }
         }
-        if (renderer->m_Cloth != nullptr)
+        AABB clothBounds;
+        IPhysics* physics = GetIPhysics();
+        if (renderer->m_Cloth != nullptr && physics != nullptr && physics->GetClothWorldBounds(*renderer->m_Cloth, clothBounds))
         {
-            TransformAABB(renderer->m_Cloth->GetWorldAABB(), renderer->GetActualRootBone().GetWorldToLocalMatrix(),
-                          renderer->m_AABB);
+            TransformAABB(clothBounds, renderer->GetActualRootBone().GetWorldToLocalMatrix(), renderer->m_AABB);
             renderer->m_DirtyAABB = false;
             renderer->BoundsChanged();
         }

@@ -527,10 +527,14 @@ void Collider::FetchPoseFromTransformUtility(const Vector3f& center)
     m_Shape->getActor()->setGlobalPose(MatrixToPose(pose), true);
 }
 
-void SetShapeLocalPoseAndWakeUpActor(PxShape& shape, PxRigidActor& actor, const Matrix4x4f& pose)
+void SetShapeLocalPoseAndWakeUpActor(PxShape& shape, PxRigidActor* actor, const Matrix4x4f& pose)
 {
     shape.setLocalPose(MatrixToPose(pose));
-    Rigidbody::WakeupPxActorIfPossible(&actor);
+    if (actor == nullptr || actor->getConcreteType() != PxConcreteType::eRIGID_DYNAMIC || actor->getScene() == nullptr)
+        return;
+    PxRigidDynamic* body = static_cast<PxRigidDynamic*>(actor);
+    if ((body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0)
+        body->wakeUp();
 }
 
 void Collider::UpdateShapeFromTransform(int changeMask)
@@ -547,7 +551,7 @@ void Collider::UpdateShapeFromTransform(int changeMask)
     }
     Matrix4x4f relative;
     if (GetRelativePositionAndRotation(body->GetGameObject().GetComponentTransform(), relative))
-        SetShapeLocalPoseAndWakeUpActor(*m_Shape, *m_Shape->getActor(), relative);
+        SetShapeLocalPoseAndWakeUpActor(*m_Shape, m_Shape->getActor(), relative);
     if ((changeMask & 8) != 0 || (changeMask & 0x80000000) != 0 || body->GetGameObjectPtr() != GetGameObjectPtr())
         RigidbodyMassDistributionChanged();
 }

@@ -20,8 +20,9 @@ class Rigidbody;
 class Transform;
 struct RaycastHit;
 
-/// Sets a shape's pose on its actor and wakes a non-kinematic dynamic actor that is in a scene.
-void SetShapeLocalPoseAndWakeUpActor(physx::PxShape& shape, physx::PxRigidActor& actor, const Matrix4x4f& pose);
+/// Sets a shape's local pose (the matrix's rotation and translation) and wakes
+/// the actor when it is given, dynamic, in a scene and not kinematic.
+void SetShapeLocalPoseAndWakeUpActor(physx::PxShape& shape, physx::PxRigidActor* actor, const Matrix4x4f& pose);
 
 class Collider : public Orvel::Component
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Meshes/Cloth.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"

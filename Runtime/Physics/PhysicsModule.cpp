@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
-#include "Runtime/Meshes/Cloth.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -79,6 +79,12 @@ void PhysicsModule::SetUpSkinnedBuffersOnSkinnedCloth(Orvel::Cloth& cloth, void*
     cloth.SetUpSkinnedBuffers(vertices, normals, tangents, stride);
     if (readBack)
         cloth.ReadBackSkinnedBuffers();
+}
+
+bool PhysicsModule::GetClothWorldBounds(const Orvel::Cloth& cloth, AABB& out)
+{
+    out = cloth.GetWorldAABB();
+    return true;
 }
 
 void PhysicsModule::ReleaseHeightField(void* heightField)

@@ -21,6 +21,7 @@ public:
     void BakeNxMeshStreamFromOrvelMesh(Mesh* mesh, bool convex, bool platformFlag, dynamic_array<uint8_t>& out) override;
     void SetUpSkinnedBuffersOnSkinnedCloth(Orvel::Cloth& cloth, void* vertices, void* normals, void* tangents,
                                            size_t stride, bool readBack) override;
+    bool GetClothWorldBounds(const Orvel::Cloth& cloth, AABB& out) override;
     void ReleaseHeightField(void* heightField) override;
     void* CreateNxHeightField(void* description) override;
     void ReleaseNxTriangleMesh(PhysicsModuleMesh* mesh) override;

@@ -30,6 +30,14 @@ void FailPhysicsCreation(bool on);
 /// createRigidStatic and createRigidDynamic of a fake SDK return null while on.
 void FailActorCreation(bool on);
 
+/// Cloth on a fake SDK: PxClothFabricCreate, createCloth and lockParticleData
+/// return null while on. Every PxCloth call is logged in Calls() under its
+/// name (vector and mode carry its main arguments); particles set are read
+/// back unchanged, as the scene never steps.
+void FailClothFabricCreation(bool on);
+void FailClothCreation(bool on);
+void FailClothParticleLock(bool on);
+
 const std::vector<Call>& Calls();
 void ClearCalls();
 

@@ -14,7 +14,6 @@
 #include "Runtime/Meshes/AnimatorSkinMatricesHook.h"
 #include "Runtime/Meshes/BlendShapeAnimationBinding.h"
 #include "Runtime/Meshes/BlendShapes.h"
-#include "Runtime/Meshes/Cloth.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -1126,6 +1125,12 @@ public:
         bool readBack;
     };
     std::vector<HandOver> handOvers;
+    AABB clothBounds;
+    bool GetClothWorldBounds(const Orvel::Cloth&, AABB& out) override
+    {
+        out = clothBounds;
+        return true;
+    }
     void SetUpSkinnedBuffersOnSkinnedCloth(Orvel::Cloth& cloth, void* vertices, void* normals, void* tangents,
                                            size_t stride, bool readBack) override
     {
@@ -1162,8 +1167,10 @@ TEST_F(SkinnedMeshRendererTest, ClothRenderersSkinInTheirOwnPassAndTakeTheClothB
     r.SetBones(bones);
     r.SetQuality(4);
     r.ReloadToGfxDevice();
-    Orvel::Cloth cloth;
-    cloth.SetWorldAABB(AABB(Vector3f(10, 0, 0), Vector3f(1, 2, 3)));
+    // The renderer only holds the cloth and hands it to physics: any address will do.
+    alignas(16) static char clothToken[16];
+    Orvel::Cloth& cloth = *reinterpret_cast<Orvel::Cloth*>(clothToken);
+    module.physics.clothBounds = AABB(Vector3f(10, 0, 0), Vector3f(1, 2, 3));
     r.SetCloth(&cloth);
     EXPECT_FALSE(r.DoesQualifyForGPUSkinning());
     r.BecameVisible();
@@ -1205,7 +1212,7 @@ TEST_F(SkinnedMeshRendererTest, ClothRenderersSkinInTheirOwnPassAndTakeTheClothB
     device.failMaps = true;
     const std::vector<uint8_t> before = uploaded;
     std::memset(skinnedBytes, 0, r.GetSkinnedVertices().size());
-    cloth.SetWorldAABB(AABB(Vector3f(20, 0, 0), Vector3f(1, 1, 1)));
+    module.physics.clothBounds = AABB(Vector3f(20, 0, 0), Vector3f(1, 1, 1));
     SkinnedMeshRenderer::UploadCloths(skinned);
     EXPECT_EQ(before, device.contents[r.GetSkinnedVertexBuffer()]);
     EXPECT_EQ(Vector3f(20, 0, 0), r.GetStoredLocalAABB().GetCenter());

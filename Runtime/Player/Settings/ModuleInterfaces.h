@@ -244,6 +244,9 @@ public:
                                                    void* /*tangents*/, size_t /*stride*/, bool /*readBack*/)
     {
     }
+    /// The world bounds of a cloth's simulated particles, which its renderer
+    /// takes as its own; false (out untouched) without physics.
+    virtual bool GetClothWorldBounds(const Orvel::Cloth& /*cloth*/, AABB& /*out*/) { return false; }
     virtual void ReleaseHeightField(void* /*heightField*/) {}
     virtual void* CreateNxHeightField(void* /*description*/) { return nullptr; }
     virtual void ReleaseNxTriangleMesh(PhysicsModuleMesh* /*mesh*/) {}

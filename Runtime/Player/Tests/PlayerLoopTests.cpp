@@ -492,3 +492,13 @@ TEST(SceneLoadingLoop, WaitsTenMilliseconds)
     SceneLoadingLoop();
     EXPECT_GE(GetTimestamp() - start, 10000000u);
 }
+
+TEST_F(PlayerLoopTest, AFrameThatDoesNotRenderSkipsTheClothHook)
+{
+    InstallRecordingHooks();
+    PlayerLoop(true, false);
+    EXPECT_TRUE(RecordingPlayerServices::CallsAmong({"PhysicsSkinnedClothUpdate"}).empty())
+        << "nothing stepped, read back or uploaded";
+    PlayerLoop(true, true);
+    EXPECT_EQ(Strings{"PhysicsSkinnedClothUpdate"}, RecordingPlayerServices::CallsAmong({"PhysicsSkinnedClothUpdate"}));
+}

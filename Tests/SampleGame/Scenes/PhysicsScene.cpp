@@ -118,6 +118,8 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unli
 
 void WritePhysicsBodyObjects(SampleData::SceneWriter& scene);
 
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit);
+
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
@@ -162,6 +164,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
 
     WritePhysicsPushes(scene, cube, unlit);
     WritePhysicsQueryObjects(scene);
+    WritePhysicsClothObjects(scene, unlit);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
     scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");

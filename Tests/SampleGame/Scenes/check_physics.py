@@ -267,6 +267,7 @@ def check_log(lines):
     problems += check_concave(lines)
     problems += check_bodies(lines)
     problems += check_queries(lines)
+    problems += check_cloth_log(lines)
     return problems
 
 
@@ -290,4 +291,45 @@ def check_picture(path):
     # ones above the ground's far edge.
     for i in range(1, BOXES + 1):
         expected.append(("Box %d" % i, (640, box_row(HALF_SIZE + i - 1)), RED if i % 2 == 1 else BLUE))
-    return sample_run.check_colours(path, expected)
+    return sample_run.check_colours(path, expected) + check_cloth_picture(path)
+
+
+# The flag to the right of the stack: a 4 m cloth hanging from its front row
+# at y 6, z 14, from x 14 to 18 (PhysicsClothObjects.cpp).
+FLAG_LENGTH = 4.0
+FLAG_TOP = 6.0
+FLAG = (230, 51, 153)     # (0.9, 0.2, 0.6), unlit
+CLOTH_BOTTOM = re.compile(r"^Physics: Cloth bottom %s on frame (\d+)$" % r"(-?[0-9]+\.[0-9])")
+# Below the fixed row's middle (x 16, y 4.5, z 14): camera at (0, 3, -11)
+# with 60 degrees high over 960 rows, 1280 columns.
+FLAG_DISTANCE = 25.0
+FLAG_POINT = (round(640 + 16.0 / (FLAG_DISTANCE * 0.57735 * 1280 / 960) * 640),
+              round(480 + (4.5 - 3.0) / (FLAG_DISTANCE * 0.57735) * 480))
+
+
+def check_cloth_log(lines):
+    """The flag's bottom on frame 1 (still flat, at its row's height) and on
+    frame 150, lower by more than half its length."""
+    bottoms = {}
+    for line in lines:
+        match = CLOTH_BOTTOM.match(line)
+        if match:
+            bottoms[int(match.group(2))] = float(match.group(1))
+    if sorted(bottoms) != [1, 150]:
+        return ["the flag's bottom was logged on frames %s, not 1 and 150" % sorted(bottoms)]
+    problems = []
+    if abs(bottoms[1] - FLAG_TOP) > 0.15:
+        problems.append("the flag's bottom is at %.1f on frame 1, not flat at %.1f" % (bottoms[1], FLAG_TOP))
+    if not bottoms[1] - bottoms[150] > FLAG_LENGTH / 2:
+        problems.append("the flag's bottom went from %.1f to %.1f, not down by more than %.1f"
+                        % (bottoms[1], bottoms[150], FLAG_LENGTH / 2))
+    return problems
+
+
+def check_cloth_picture(path):
+    """Below the fixed row: the sky while the flag lies flat, the flag's colour
+    once it hangs."""
+    problems = sample_run.check_colours(path, [("the hanging flag", FLAG_POINT, FLAG)])
+    first = sample_run.extra_picture(path, "flag")
+    problems += sample_run.check_colours(first, [("the sky below the flat flag", FLAG_POINT, CLEAR)])
+    return problems

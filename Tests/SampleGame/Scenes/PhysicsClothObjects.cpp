@@ -1,0 +1,80 @@
+// The Physics scene's flag: a skinned mesh renderer over a 16 x 16 grid with a
+// cloth whose front row is fixed (maxDistance 0) and the rest free. It starts
+// horizontal, to the right of the stack and behind it, and falls to hang from
+// that row; a sphere collider listed as its collider sits below its far
+// corner. Scripts/Physics/PhysicsCloth.cs logs the bottom of the renderer's
+// bounds on frames 1 and 150 and takes the extra picture on frame 1.
+// check_physics.py holds the same measures.
+
+#include <cfloat>
+#include <vector>
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const int kFlagGrid = 16;
+const float kFlagSize = 4.0f;
+// The fixed row's left end; the flag reaches along +x and +z from it.
+const Vector3f kFlagPlace(14.0f, 6.0f, 14.0f);
+const ColorRGBAf kFlagColor(0.9f, 0.2f, 0.6f, 1.0f);
+const Vector3f kFlagSpherePlace(18.0f, 4.6f, 17.0f);
+const float kFlagSphereRadius = 0.25f;
+// Some air: the swing dies down before the scene ends.
+const float kFlagDamping = 0.02f;
+
+/// The grid in the renderer's space, row 0 (z = 0) first; every cell's two
+/// triangles are there in both windings, so that either face shows.
+void FillFlagMesh(Mesh& mesh)
+{
+    std::vector<Vector3f> positions;
+    std::vector<uint32_t> indices;
+    const float step = kFlagSize / (float)(kFlagGrid - 1);
+    for (int r = 0; r < kFlagGrid; ++r)
+        for (int c = 0; c < kFlagGrid; ++c)
+            positions.push_back(Vector3f(c * step, 0.0f, r * step));
+    for (int r = 0; r + 1 < kFlagGrid; ++r)
+        for (int c = 0; c + 1 < kFlagGrid; ++c)
+        {
+            const uint32_t a = (uint32_t)(r * kFlagGrid + c), b = a + 1, d = a + kFlagGrid, e = d + 1;
+            indices.insert(indices.end(), { a, d, b, b, d, e, a, b, d, b, e, d });
+        }
+    mesh.SetVertices(positions.data(), positions.size());
+    mesh.SetSubMeshCount(1);
+    mesh.SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+}
+}
+
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit)
+{
+    Orvel::GameObject& sphere = scene.AddGameObject("Flag Sphere", kFlagSpherePlace);
+    static_cast<SphereCollider&>(scene.AddComponent(sphere, ClassTraits_SphereCollider::kClassID)).SetRadius(kFlagSphereRadius);
+
+    Mesh* mesh = SampleData::MakeMesh("Physics Flag", &FillFlagMesh);
+    scene.AddAsset(*mesh);
+    Orvel::GameObject& flag = scene.AddGameObject("Flag", kFlagPlace);
+    SkinnedMeshRenderer& renderer =
+        static_cast<SkinnedMeshRenderer&>(scene.AddComponent(flag, ClassTraits_SkinnedMeshRenderer::kClassID));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvel::Material>(scene.AddMaterial("Physics Flag", unlit, kFlagColor)), 0);
+    renderer.SetMesh(mesh);
+    renderer.SetUpdateWhenOffscreen(true);
+    Orvel::Cloth& cloth = static_cast<Orvel::Cloth&>(scene.AddComponent(flag, ClassTraits_Cloth::kClassID));
+    cloth.m_Coefficients.clear();
+    for (int i = 0; i < kFlagGrid * kFlagGrid; ++i)
+    {
+        ClothConstrainCoefficients coefficients;
+        coefficients.maxDistance = i < kFlagGrid ? 0.0f : FLT_MAX;
+        cloth.m_Coefficients.push_back(coefficients);
+    }
+    cloth.m_Damping = kFlagDamping;
+    cloth.m_SphereColliders.push_back(Orvel::Cloth::SphereColliderPair(
+        PPtr<SphereCollider>(sphere.QueryComponent<SphereCollider>()), PPtr<SphereCollider>()));
+    scene.AddScript(flag, "PhysicsCloth");
+}
