@@ -1126,3 +1126,5 @@ protected:
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 } // namespace physx
+
+#include "Platform/PhysX/PxJointAPI.h"
