@@ -25,6 +25,8 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
+void WritePhysicsJointObjects(SampleData::SceneWriter& scene);
+
 namespace
 {
 const ColorRGBAf kPhysicsClearColor(0.6f, 0.75f, 0.9f, 1.0f);
@@ -157,6 +159,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddScript(watcher, "PhysicsWatch");
 
     WritePhysicsPushes(scene, cube, unlit);
+    WritePhysicsJointObjects(scene);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
     scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");
