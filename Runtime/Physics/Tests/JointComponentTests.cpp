@@ -151,6 +151,21 @@ TEST_F(JointBaseTest, ConnectedBodyOnAnInactiveGameObjectIsTheWorld)
     EXPECT_EQ(nullptr, a1);
 }
 
+TEST_F(JointBaseTest, ConnectedBodyThatNoLongerResolvesIsTheWorld)
+{
+    Orvel::GameObject& go = BodyObject("Door", Vector3f(0, 0, 0));
+    Orvel::GameObject& other = BodyObject("Frame", Vector3f(0, 3, 0));
+    Orvel::FixedJoint& joint = AddJoint<Orvel::FixedJoint>(go);
+    joint.SetConnectedBody(PPtr<Rigidbody>(OwnBody(other)));
+    DestroyObjectHighLevel(&other, true);
+    joint.Create();
+    PxRigidActor *a0, *a1;
+    joint.GetPxJoint()->getActors(a0, a1);
+    EXPECT_EQ(OwnBody(go)->m_Actor, a0);
+    EXPECT_EQ(nullptr, a1);
+    EXPECT_EQ(PxVec3(0, 0, 0), joint.GetPxJoint()->getLocalPose(PxJointActorIndex::eACTOR1).p);  // the world point
+}
+
 TEST_F(JointBaseTest, CleanupThenCreateRebuildsBothFrames)
 {
     Orvel::GameObject& go = BodyObject("Box", Vector3f(0, 2, 0));
@@ -363,7 +378,10 @@ TEST_F(HingeJointTest, SpringAloneSwapsInAD6JointAndTheMotorSwapsItBack)
     JointMotor motor;
     motor.targetVelocity = 90;
     motor.force = 10;
+    fake::ClearJointCalls();
     hinge.SetMotor(motor);  // a D6 joint only stores it
+    EXPECT_TRUE(fake::JointCalls().empty());
+    EXPECT_EQ(90.0f, hinge.GetMotor().targetVelocity);
     hinge.SetUseMotor(true);
     PxRevoluteJoint* revolute = Revolute(hinge);
     EXPECT_NEAR(-1.5707964f, revolute->getDriveVelocity(), 1e-6f);
