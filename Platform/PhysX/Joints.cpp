@@ -231,16 +231,21 @@ void JointBase::Sync(SceneImpl* scene, btDiscreteDynamicsWorld& world, float dt)
     if (m_Flags & PxConstraintFlag::eBROKEN)
         return DropBullet();
     ActorData* d[2] = {Data(0), Data(1)};
-    bool dynamic = false;
+    bool dynamic = false, ours = true;
     for (ActorData* a : d)
     {
         if (a && (a->released || a->scene != scene || !a->object))
-            return DropBullet();
+            ours = false;
         if (a && a->Body())
             dynamic = true;
     }
-    if (!dynamic)
-        return DropBullet();
+    // A joint of another scene is left to that scene's steps.
+    if (!ours || !dynamic)
+    {
+        if (m_World == &world || (m_World == nullptr && ReleasedActor()))
+            DropBullet();
+        return;
+    }
     btRigidBody& A = d[0] && d[0]->Body() ? *d[0]->Body() : btTypedConstraint::getFixedBody();
     btRigidBody& B = d[1] && d[1]->Body() ? *d[1]->Body() : btTypedConstraint::getFixedBody();
     const btTransform fa = JointFrameOf(d[0], m_Local[0]);
@@ -288,10 +293,10 @@ void SyncJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world, float dt)
         j->Sync(scene, world, dt);
 }
 
-void BreakJoints(SceneImpl* scene)
+void BreakJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world)
 {
     for (JointBase* j : std::vector<JointBase*>(gLiveJoints))
-        if (j->InWorld())
+        if (j->InWorld(world))
             j->CheckBreak(scene);
 }
 

@@ -30,7 +30,7 @@ public:
     /// joint breaks, once, and the scene reports it.
     void CheckBreak(SceneImpl* scene);
     void DropBullet();
-    bool InWorld() const { return m_World != nullptr; }
+    bool InWorld(const btDiscreteDynamicsWorld& world) const { return m_World == &world; }
     bool Uses(const ActorData* d) const;
     /// The fake back end's scripted break: the force the constraint reports.
     void ScriptForce(const PxVec3& force, const PxVec3& torque)
@@ -68,7 +68,7 @@ protected:
 /// Before a scene's step: every joint of that scene synchronised.
 void SyncJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world, float dt);
 /// After the step: joints over their break values broken and reported.
-void BreakJoints(SceneImpl* scene);
+void BreakJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world);
 /// An actor leaves its scene (or is released): the constraints on it leave the world.
 void JointsLoseActor(const ActorData& d);
 } // namespace internal

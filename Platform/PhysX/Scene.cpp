@@ -545,7 +545,7 @@ void SceneImpl::RunStep()
         if (!d->IsKinematic() && w.length() > d->maxAngularVelocity)
             body->setAngularVelocity(w * (d->maxAngularVelocity / w.length()));
     }
-    BreakJoints(this);
+    BreakJoints(this, *m_World);
     CollectEvents();
 }
 

@@ -337,6 +337,32 @@ TEST_F(JointLayerTest, SetActorsRebuildsBehindTheSameJointAndReleasedActorsAreLe
     joint->release();
 }
 
+TEST_F(JointLayerTest, AJointIsSteppedAndReportedOnlyByItsOwnScene)
+{
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.filterShader = PassShader;
+    desc.cpuDispatcher = &dispatcher;
+    PxScene* other = physics->createScene(desc);
+    BreakRecorder otherBreaks;
+    other->setSimulationEventCallback(&otherBreaks);
+    PxRigidDynamic* heavy = Box(PxVec3(0, 3, 0), 20.0f);
+    PxFixedJoint* joint = PxFixedJointCreate(*physics, heavy, PxTransform(), nullptr, PxTransform(PxVec3(0, 3, 0)));
+    Step(1);
+    joint->setBreakForce(100.0f, PX_MAX_F32);
+    for (int i = 0; i < 3; ++i)
+    {
+        other->simulate(0.02f);
+        other->fetchResults(true);
+        Step(1);
+    }
+    EXPECT_TRUE(otherBreaks.broken.empty());
+    ASSERT_EQ(1u, breaks.broken.size());
+    EXPECT_EQ(joint, breaks.broken[0]);
+    joint->release();
+    other->release();
+}
+
 TEST_F(JointLayerTest, CollisionFlagDecidesWhetherTheTwoBodiesTouch)
 {
     scene->setGravity(PxVec3(0, 0, 0));
