@@ -592,7 +592,9 @@ protected:
         if (motion == PxD6Motion::eLOCKED)
             c.setLimit(axis, 0, 0);
         else if (motion == PxD6Motion::eLIMITED && JointFinite(lower) && JointFinite(upper) && lower <= upper)
-            c.setLimit(axis, std::max(lower, -bound), std::min(upper, bound));
+            // Bullet limits the angle of frame 0 relative to frame 1 (its springs
+            // the other way round); ours is frame 1 relative to frame 0.
+            c.setLimitReversed(axis, std::max(lower, -bound), std::min(upper, bound));
         else
             JointFree(c, axis);
     }

@@ -511,6 +511,48 @@ TEST_F(JointBulletTest, HingedPendulumKeepsItsPivotDistance)
     EXPECT_LT(lowest, 2.1f);  // it swung down
 }
 
+TEST_F(JointBulletTest, HingeMotorAndLimitsActInTheComponentsSenseOfAngle)
+{
+    Orvel::GameObject& go = BodyObject("Wheel", Vector3f(0, 3, 0));
+    AddBox(go);
+    Orvel::HingeJoint& hinge = AddJoint<Orvel::HingeJoint>(go);
+    hinge.SetAxis(Vector3f(0, 1, 0));  // vertical: gravity does not turn it
+    JointMotor motor;
+    motor.targetVelocity = 90.0f;
+    motor.force = 100.0f;
+    hinge.SetMotor(motor);
+    hinge.SetUseMotor(true);
+    for (int step = 0; step < 10; ++step)
+        manager->FixedUpdate();
+    EXPECT_NEAR(90.0f, hinge.GetVelocity(), 3.0f);
+    EXPECT_GT(hinge.GetAngle(), 10.0f);
+    JointLimits limits;
+    limits.min = -10.0f;
+    limits.max = 30.0f;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    for (int step = 0; step < 100; ++step)
+        manager->FixedUpdate();
+    EXPECT_NEAR(30.0f, hinge.GetAngle(), 2.0f);
+}
+
+TEST_F(JointBulletTest, HingeSpringTurnsToItsTargetAngle)
+{
+    Orvel::GameObject& go = BodyObject("Flap", Vector3f(0, 3, 0));
+    AddBox(go);
+    Orvel::HingeJoint& hinge = AddJoint<Orvel::HingeJoint>(go);
+    hinge.SetAxis(Vector3f(0, 1, 0));
+    JointSpring spring;
+    spring.spring = 50.0f;
+    spring.damper = 5.0f;
+    spring.targetPosition = 45.0f;
+    hinge.SetSpring(spring);
+    hinge.SetUseSpring(true);
+    for (int step = 0; step < 200; ++step)
+        manager->FixedUpdate();
+    EXPECT_NEAR(45.0f, hinge.GetAngle(), 2.0f);
+}
+
 TEST_F(JointBulletTest, FixedJointKeepsTheRelativePose)
 {
     Orvel::GameObject& top = BodyObject("Top", Vector3f(0, 3, 0));

@@ -162,6 +162,34 @@ TEST_F(CharacterJointTest, VersionOneTwistSpringsBecomeOneLimitSpring)
     DestroySingleObject(joint);
 }
 
+class CharacterJointBulletTest : public JointMessageBulletTest
+{
+};
+
+TEST_F(CharacterJointBulletTest, TwistStopsAtItsLimits)
+{
+    // The layer's twist is the world's turn relative to the own body: the own
+    // body turns within [-high, -low] = [-70, 20] degrees about the axis.
+    for (float spin : {2.0f, -2.0f})
+    {
+        Orvel::GameObject& go = BodyObject("Arm", Vector3f(spin, 3, 0));
+        AddBox(go);
+        Orvel::CharacterJoint& joint = AddJoint<Orvel::CharacterJoint>(go);
+        joint.Reset();
+        joint.Create();
+        OwnBody(go)->SetAngularVelocity(Vector3f(spin, 0, 0));
+        float extreme = 0.0f;
+        for (int step = 0; step < 100; ++step)
+        {
+            manager->FixedUpdate();
+            const Quaternionf q = OwnBody(go)->GetRotation();
+            const float angle = 2.0f * std::atan2(q.x, q.w) * 180.0f / 3.1415927f;
+            extreme = spin > 0 ? std::max(extreme, angle) : std::min(extreme, angle);
+        }
+        EXPECT_NEAR(spin > 0 ? 20.0f : -70.0f, extreme, 4.0f) << spin;
+    }
+}
+
 // ---- configurable -------------------------------------------------------------------
 
 class ConfigurableJointTest : public JointComponentTest
