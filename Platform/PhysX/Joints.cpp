@@ -47,7 +47,7 @@ btTransform JointFrameOf(ActorData* d, const PxTransform& local)
     return ToBt(d->cmass.getInverse() * local);
 }
 
-btGeneric6DofSpring2Constraint* NewSixDof(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb)
+btGeneric6DofSpring2Constraint* JointNewSixDof(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb)
 {
     btGeneric6DofSpring2Constraint* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
     for (int axis = 0; axis < 6; ++axis)
@@ -63,10 +63,10 @@ void JointFree(btGeneric6DofSpring2Constraint& c, int axis) { c.setLimit(axis, 1
 /// One row along the line between the two anchors when the distance is outside
 /// [minimum, maximum]: a hard one, or with the spring a soft one whose
 /// stiffness and damping act implicitly.
-class DistanceConstraint : public btTypedConstraint
+class JointDistanceConstraint : public btTypedConstraint
 {
 public:
-    DistanceConstraint(btRigidBody& a, btRigidBody& b) : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b) {}
+    JointDistanceConstraint(btRigidBody& a, btRigidBody& b) : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b) {}
     void buildJacobian() override {}
     void getInfo1(btConstraintInfo1* info) override
     {
@@ -379,7 +379,7 @@ protected:
 };
 
 // Bullet's hinge turns about the z axis of its frames; ours about x.
-btTransform HingeFrame(const btTransform& f) { return f * btTransform(btQuaternion(btVector3(0, 1, 0), kJointPi * 0.5f)); }
+btTransform JointHingeFrame(const btTransform& f) { return f * btTransform(btQuaternion(btVector3(0, 1, 0), kJointPi * 0.5f)); }
 
 class RevoluteJointImpl : public JointImpl<PxRevoluteJoint, PxJointConcreteType::eREVOLUTE>
 {
@@ -422,14 +422,14 @@ public:
 
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        btHingeConstraint* c = new btHingeConstraint(a, b, HingeFrame(fa), HingeFrame(fb));
+        btHingeConstraint* c = new btHingeConstraint(a, b, JointHingeFrame(fa), JointHingeFrame(fb));
         c->setParam(BT_CONSTRAINT_ERP, kJointErp);
         c->setParam(BT_CONSTRAINT_STOP_ERP, kJointErp);
         return c;
     }
     void SetFrames(const btTransform& fa, const btTransform& fb) override
     {
-        static_cast<btHingeConstraint*>(m_Bt.get())->setFrames(HingeFrame(fa), HingeFrame(fb));
+        static_cast<btHingeConstraint*>(m_Bt.get())->setFrames(JointHingeFrame(fa), JointHingeFrame(fb));
     }
     void Apply(float dt) override
     {
@@ -541,7 +541,7 @@ public:
 
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        return NewSixDof(a, b, fa, fb);
+        return JointNewSixDof(a, b, fa, fb);
     }
     void SetFrames(const btTransform& fa, const btTransform& fb) override
     {
@@ -621,7 +621,7 @@ public:
     using JointImpl::JointImpl;
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        btGeneric6DofSpring2Constraint* c = NewSixDof(a, b, fa, fb);
+        btGeneric6DofSpring2Constraint* c = JointNewSixDof(a, b, fa, fb);
         for (int axis = 0; axis < 6; ++axis)
             c->setLimit(axis, 0, 0);
         return c;
@@ -687,17 +687,17 @@ public:
 
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform&, const btTransform&) override
     {
-        return new DistanceConstraint(a, b);
+        return new JointDistanceConstraint(a, b);
     }
     void SetFrames(const btTransform& fa, const btTransform& fb) override
     {
-        DistanceConstraint& c = *static_cast<DistanceConstraint*>(m_Bt.get());
+        JointDistanceConstraint& c = *static_cast<JointDistanceConstraint*>(m_Bt.get());
         c.frameA = fa;
         c.frameB = fb;
     }
     void Apply(float dt) override
     {
-        DistanceConstraint& c = *static_cast<DistanceConstraint*>(m_Bt.get());
+        JointDistanceConstraint& c = *static_cast<JointDistanceConstraint*>(m_Bt.get());
         c.m_Dt = dt;
         c.useMax = (m_DistanceFlags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) && JointFinite(m_Max) && m_Max >= 0;
         c.useMin = (m_DistanceFlags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) && JointFinite(m_Min) && m_Min >= 0;
@@ -715,7 +715,7 @@ private:
 };
 
 template<class Impl>
-Impl* CreateJoint(const char* name, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
+Impl* JointCreateOf(const char* name, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
 {
     if ((a0 == nullptr && a1 == nullptr) || a0 == a1)
     {
@@ -739,22 +739,22 @@ using namespace internal;
 
 PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
 {
-    return CreateJoint<RevoluteJointImpl>("PxRevoluteJointCreate", a0, p0, a1, p1);
+    return JointCreateOf<RevoluteJointImpl>("PxRevoluteJointCreate", a0, p0, a1, p1);
 }
 
 PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
 {
-    return CreateJoint<D6JointImpl>("PxD6JointCreate", a0, p0, a1, p1);
+    return JointCreateOf<D6JointImpl>("PxD6JointCreate", a0, p0, a1, p1);
 }
 
 PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
 {
-    return CreateJoint<FixedJointImpl>("PxFixedJointCreate", a0, p0, a1, p1);
+    return JointCreateOf<FixedJointImpl>("PxFixedJointCreate", a0, p0, a1, p1);
 }
 
 PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
 {
-    return CreateJoint<DistanceJointImpl>("PxDistanceJointCreate", a0, p0, a1, p1);
+    return JointCreateOf<DistanceJointImpl>("PxDistanceJointCreate", a0, p0, a1, p1);
 }
 
 namespace fake

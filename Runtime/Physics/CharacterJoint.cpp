@@ -39,7 +39,7 @@ void ClampCharacterSpring(SoftJointLimitSpring& spring)
     spring.damper = JointClamp(spring.damper, 0.0f, kJointClampMaximum);
 }
 
-float ClampTwist(float degrees)
+float ClampCharacterTwist(float degrees)
 {
     return JointClamp(degrees, -kCharacterLimitDegrees, kCharacterLimitDegrees);
 }
@@ -77,9 +77,9 @@ void CharacterJoint::CheckConsistency()
 {
     Super::CheckConsistency();
     ClampCharacterCommon(m_LowTwistLimit);
-    m_LowTwistLimit.limit = std::min(ClampTwist(m_LowTwistLimit.limit), ClampTwist(m_HighTwistLimit.limit));
+    m_LowTwistLimit.limit = std::min(ClampCharacterTwist(m_LowTwistLimit.limit), ClampCharacterTwist(m_HighTwistLimit.limit));
     ClampCharacterCommon(m_HighTwistLimit);
-    m_HighTwistLimit.limit = ClampTwist(m_HighTwistLimit.limit);
+    m_HighTwistLimit.limit = ClampCharacterTwist(m_HighTwistLimit.limit);
     ClampCharacterSwing(m_Swing1Limit);
     ClampCharacterSwing(m_Swing2Limit);
     ClampCharacterSpring(m_TwistLimitSpring);
@@ -118,7 +118,7 @@ void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
 {
     m_LowTwistLimit = limit;
     ClampCharacterCommon(m_LowTwistLimit);
-    m_LowTwistLimit.limit = std::min(ClampTwist(m_LowTwistLimit.limit), ClampTwist(m_HighTwistLimit.limit));
+    m_LowTwistLimit.limit = std::min(ClampCharacterTwist(m_LowTwistLimit.limit), ClampCharacterTwist(m_HighTwistLimit.limit));
     if (m_Joint == nullptr)
         return;
     PxD6Joint* d6 = AsCharacterD6(m_Joint);
@@ -136,7 +136,7 @@ void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
 {
     m_HighTwistLimit = limit;
     ClampCharacterCommon(m_HighTwistLimit);
-    m_HighTwistLimit.limit = std::max(ClampTwist(m_HighTwistLimit.limit), ClampTwist(m_LowTwistLimit.limit));
+    m_HighTwistLimit.limit = std::max(ClampCharacterTwist(m_HighTwistLimit.limit), ClampCharacterTwist(m_LowTwistLimit.limit));
     if (m_Joint == nullptr)
         return;
     PxD6Joint* d6 = AsCharacterD6(m_Joint);

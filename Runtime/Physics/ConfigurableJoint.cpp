@@ -22,38 +22,38 @@ const float kConfigurableLimitDegrees = 177.0f;
 const float kConfigurableHalfPi = 1.5707964f;
 const float kConfigurableMinLinear = 0.001f;
 
-void ClampSoftCommon(SoftJointLimit& limit)
+void ConfigurableClampSoftCommon(SoftJointLimit& limit)
 {
     limit.bounciness = JointClamp(limit.bounciness, 0.0f, 1.0f);
     limit.contactDistance = JointClamp(limit.contactDistance, 0.0f, kJointClampMaximum);
 }
 
-void ClampLinearLimit(SoftJointLimit& limit)
+void ConfigurableClampLinearLimit(SoftJointLimit& limit)
 {
-    ClampSoftCommon(limit);
+    ConfigurableClampSoftCommon(limit);
     if (limit.limit != 0.0f)
         limit.limit = JointClamp(limit.limit, kConfigurableMinLinear, kJointClampMaximum);
 }
 
-void ClampSwingLimit(SoftJointLimit& limit)
+void ConfigurableClampSwingLimit(SoftJointLimit& limit)
 {
-    ClampSoftCommon(limit);
+    ConfigurableClampSoftCommon(limit);
     if (limit.limit != 0.0f)
         limit.limit = JointClamp(limit.limit, 3.0f, kConfigurableLimitDegrees);
 }
 
-float ClampTwistDegrees(float degrees)
+float ConfigurableClampTwistDegrees(float degrees)
 {
     return JointClamp(degrees, -kConfigurableLimitDegrees, kConfigurableLimitDegrees);
 }
 
-void ClampLimitSpring(SoftJointLimitSpring& spring)
+void ConfigurableClampLimitSpring(SoftJointLimitSpring& spring)
 {
     spring.spring = JointClamp(spring.spring, 0.0f, kJointClampMaximum);
     spring.damper = JointClamp(spring.damper, 0.0f, kJointClampMaximum);
 }
 
-void ClampDrive(JointDrive& drive)
+void ConfigurableClampDrive(JointDrive& drive)
 {
     drive.positionSpring = JointClamp(drive.positionSpring, 0.0f, kJointClampMaximum);
     drive.positionDamper = JointClamp(drive.positionDamper, 0.0f, kJointClampMaximum);
@@ -61,26 +61,26 @@ void ClampDrive(JointDrive& drive)
 }
 
 // A target component: clamped, a non-number becomes the clamp maximum.
-float ClampTargetComponent(float v)
+float ConfigurableClampTargetComponent(float v)
 {
     if (std::isnan(v))
         return kJointClampMaximum;
     return JointClamp(v, -kJointClampMaximum, kJointClampMaximum);
 }
 
-Vector3f ClampTarget(const Vector3f& v)
+Vector3f ConfigurableClampTarget(const Vector3f& v)
 {
-    return Vector3f(ClampTargetComponent(v.x), ClampTargetComponent(v.y), ClampTargetComponent(v.z));
+    return Vector3f(ConfigurableClampTargetComponent(v.x), ConfigurableClampTargetComponent(v.y), ConfigurableClampTargetComponent(v.z));
 }
 
-Quaternionf CheckedRotation(const Quaternionf& q)
+Quaternionf ConfigurableCheckedRotation(const Quaternionf& q)
 {
     if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
         return Quaternionf::identity();
     return q;
 }
 
-PxD6JointDrive ToLayerDrive(const JointDrive& drive)
+PxD6JointDrive ConfigurableLayerDrive(const JointDrive& drive)
 {
     return PxD6JointDrive(drive.positionSpring, drive.positionDamper, drive.maximumForce, false);
 }
@@ -124,24 +124,24 @@ void ConfigurableJoint::Reset()
 void ConfigurableJoint::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampLinearLimit(m_LinearLimit);
-    ClampSoftCommon(m_LowAngularXLimit);
-    m_LowAngularXLimit.limit = std::min(ClampTwistDegrees(m_LowAngularXLimit.limit), ClampTwistDegrees(m_HighAngularXLimit.limit));
-    ClampSoftCommon(m_HighAngularXLimit);
-    m_HighAngularXLimit.limit = std::max(ClampTwistDegrees(m_HighAngularXLimit.limit), m_LowAngularXLimit.limit);
-    ClampSwingLimit(m_AngularYLimit);
-    ClampSwingLimit(m_AngularZLimit);
-    ClampLimitSpring(m_LinearLimitSpring);
-    ClampLimitSpring(m_AngularXLimitSpring);
-    ClampLimitSpring(m_AngularYZLimitSpring);
+    ConfigurableClampLinearLimit(m_LinearLimit);
+    ConfigurableClampSoftCommon(m_LowAngularXLimit);
+    m_LowAngularXLimit.limit = std::min(ConfigurableClampTwistDegrees(m_LowAngularXLimit.limit), ConfigurableClampTwistDegrees(m_HighAngularXLimit.limit));
+    ConfigurableClampSoftCommon(m_HighAngularXLimit);
+    m_HighAngularXLimit.limit = std::max(ConfigurableClampTwistDegrees(m_HighAngularXLimit.limit), m_LowAngularXLimit.limit);
+    ConfigurableClampSwingLimit(m_AngularYLimit);
+    ConfigurableClampSwingLimit(m_AngularZLimit);
+    ConfigurableClampLimitSpring(m_LinearLimitSpring);
+    ConfigurableClampLimitSpring(m_AngularXLimitSpring);
+    ConfigurableClampLimitSpring(m_AngularYZLimitSpring);
     for (JointDrive* drive : {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularYZDrive, &m_AngularXDrive, &m_SlerpDrive})
-        ClampDrive(*drive);
+        ConfigurableClampDrive(*drive);
     m_ProjectionDistance = JointClamp(m_ProjectionDistance, 0.0f, kJointClampMaximum);
     m_ProjectionAngle = JointClamp(m_ProjectionAngle, 0.0f, 180.0f);
-    m_TargetPosition = ClampTarget(m_TargetPosition);
-    m_TargetVelocity = ClampTarget(m_TargetVelocity);
-    m_TargetAngularVelocity = ClampTarget(m_TargetAngularVelocity);
-    m_TargetRotation = CheckedRotation(m_TargetRotation);
+    m_TargetPosition = ConfigurableClampTarget(m_TargetPosition);
+    m_TargetVelocity = ConfigurableClampTarget(m_TargetVelocity);
+    m_TargetAngularVelocity = ConfigurableClampTarget(m_TargetAngularVelocity);
+    m_TargetRotation = ConfigurableCheckedRotation(m_TargetRotation);
 }
 
 void ConfigurableJoint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
@@ -196,67 +196,67 @@ void ConfigurableJoint::SetAngularZMotion(int motion) { m_AngularZMotion = motio
 void ConfigurableJoint::SetLinearLimit(const SoftJointLimit& limit)
 {
     m_LinearLimit = limit;
-    ClampLinearLimit(m_LinearLimit);
+    ConfigurableClampLinearLimit(m_LinearLimit);
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetLowAngularXLimit(const SoftJointLimit& limit)
 {
     m_LowAngularXLimit = limit;
-    ClampSoftCommon(m_LowAngularXLimit);
-    m_LowAngularXLimit.limit = std::min(ClampTwistDegrees(limit.limit), ClampTwistDegrees(m_HighAngularXLimit.limit));
+    ConfigurableClampSoftCommon(m_LowAngularXLimit);
+    m_LowAngularXLimit.limit = std::min(ConfigurableClampTwistDegrees(limit.limit), ConfigurableClampTwistDegrees(m_HighAngularXLimit.limit));
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetHighAngularXLimit(const SoftJointLimit& limit)
 {
     m_HighAngularXLimit = limit;
-    ClampSoftCommon(m_HighAngularXLimit);
-    m_HighAngularXLimit.limit = std::max(ClampTwistDegrees(limit.limit), ClampTwistDegrees(m_LowAngularXLimit.limit));
+    ConfigurableClampSoftCommon(m_HighAngularXLimit);
+    m_HighAngularXLimit.limit = std::max(ConfigurableClampTwistDegrees(limit.limit), ConfigurableClampTwistDegrees(m_LowAngularXLimit.limit));
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetAngularYLimit(const SoftJointLimit& limit)
 {
     m_AngularYLimit = limit;
-    ClampSwingLimit(m_AngularYLimit);
+    ConfigurableClampSwingLimit(m_AngularYLimit);
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetAngularZLimit(const SoftJointLimit& limit)
 {
     m_AngularZLimit = limit;
-    ClampSwingLimit(m_AngularZLimit);
+    ConfigurableClampSwingLimit(m_AngularZLimit);
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetLinearLimitSpring(const SoftJointLimitSpring& spring)
 {
     m_LinearLimitSpring = spring;
-    ClampLimitSpring(m_LinearLimitSpring);
+    ConfigurableClampLimitSpring(m_LinearLimitSpring);
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetAngularXLimitSpring(const SoftJointLimitSpring& spring)
 {
     m_AngularXLimitSpring = spring;
-    ClampLimitSpring(m_AngularXLimitSpring);
+    ConfigurableClampLimitSpring(m_AngularXLimitSpring);
     ApplyIfCreated();
 }
 
 void ConfigurableJoint::SetAngularYZLimitSpring(const SoftJointLimitSpring& spring)
 {
     m_AngularYZLimitSpring = spring;
-    ClampLimitSpring(m_AngularYZLimitSpring);
+    ConfigurableClampLimitSpring(m_AngularYZLimitSpring);
     ApplyIfCreated();
 }
 
-void ConfigurableJoint::SetXDrive(const JointDrive& drive) { m_XDrive = drive; ClampDrive(m_XDrive); ApplyIfCreated(); }
-void ConfigurableJoint::SetYDrive(const JointDrive& drive) { m_YDrive = drive; ClampDrive(m_YDrive); ApplyIfCreated(); }
-void ConfigurableJoint::SetZDrive(const JointDrive& drive) { m_ZDrive = drive; ClampDrive(m_ZDrive); ApplyIfCreated(); }
-void ConfigurableJoint::SetAngularXDrive(const JointDrive& drive) { m_AngularXDrive = drive; ClampDrive(m_AngularXDrive); ApplyIfCreated(); }
-void ConfigurableJoint::SetAngularYZDrive(const JointDrive& drive) { m_AngularYZDrive = drive; ClampDrive(m_AngularYZDrive); ApplyIfCreated(); }
-void ConfigurableJoint::SetSlerpDrive(const JointDrive& drive) { m_SlerpDrive = drive; ClampDrive(m_SlerpDrive); ApplyIfCreated(); }
+void ConfigurableJoint::SetXDrive(const JointDrive& drive) { m_XDrive = drive; ConfigurableClampDrive(m_XDrive); ApplyIfCreated(); }
+void ConfigurableJoint::SetYDrive(const JointDrive& drive) { m_YDrive = drive; ConfigurableClampDrive(m_YDrive); ApplyIfCreated(); }
+void ConfigurableJoint::SetZDrive(const JointDrive& drive) { m_ZDrive = drive; ConfigurableClampDrive(m_ZDrive); ApplyIfCreated(); }
+void ConfigurableJoint::SetAngularXDrive(const JointDrive& drive) { m_AngularXDrive = drive; ConfigurableClampDrive(m_AngularXDrive); ApplyIfCreated(); }
+void ConfigurableJoint::SetAngularYZDrive(const JointDrive& drive) { m_AngularYZDrive = drive; ConfigurableClampDrive(m_AngularYZDrive); ApplyIfCreated(); }
+void ConfigurableJoint::SetSlerpDrive(const JointDrive& drive) { m_SlerpDrive = drive; ConfigurableClampDrive(m_SlerpDrive); ApplyIfCreated(); }
 void ConfigurableJoint::SetRotationDriveMode(int mode) { m_RotationDriveMode = mode; ApplyIfCreated(); }
 void ConfigurableJoint::SetProjectionMode(int mode) { m_ProjectionMode = mode; ApplyIfCreated(); }
 
@@ -286,7 +286,7 @@ void ConfigurableJoint::SetSwapBodies(bool value)
 
 void ConfigurableJoint::SetTargetPosition(const Vector3f& position)
 {
-    m_TargetPosition = ClampTarget(position);
+    m_TargetPosition = ConfigurableClampTarget(position);
     if (m_Joint == nullptr)
         return;
     PxD6Joint* d6 = AsConfigurableD6(m_Joint);
@@ -297,7 +297,7 @@ void ConfigurableJoint::SetTargetPosition(const Vector3f& position)
 
 void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
 {
-    m_TargetRotation = CheckedRotation(rotation);
+    m_TargetRotation = ConfigurableCheckedRotation(rotation);
     if (m_Joint == nullptr)
         return;
     PxD6Joint* d6 = AsConfigurableD6(m_Joint);
@@ -308,7 +308,7 @@ void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
 
 void ConfigurableJoint::SetTargetVelocity(const Vector3f& velocity)
 {
-    m_TargetVelocity = ClampTarget(velocity);
+    m_TargetVelocity = ConfigurableClampTarget(velocity);
     if (m_Joint == nullptr)
         return;
     PxD6Joint* d6 = AsConfigurableD6(m_Joint);
@@ -319,7 +319,7 @@ void ConfigurableJoint::SetTargetVelocity(const Vector3f& velocity)
 
 void ConfigurableJoint::SetTargetAngularVelocity(const Vector3f& velocity)
 {
-    m_TargetAngularVelocity = ClampTarget(velocity);
+    m_TargetAngularVelocity = ConfigurableClampTarget(velocity);
     if (m_Joint == nullptr)
         return;
     PxD6Joint* d6 = AsConfigurableD6(m_Joint);
@@ -388,15 +388,15 @@ void ConfigurableJoint::SetupD6()
     if (m_LowAngularXLimit.limit == m_HighAngularXLimit.limit && m_AngularXMotion == PxD6Motion::eLIMITED)
         d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
 
-    d6->setDrive(PxD6Drive::eX, ToLayerDrive(m_XDrive));
-    d6->setDrive(PxD6Drive::eY, ToLayerDrive(m_YDrive));
-    d6->setDrive(PxD6Drive::eZ, ToLayerDrive(m_ZDrive));
+    d6->setDrive(PxD6Drive::eX, ConfigurableLayerDrive(m_XDrive));
+    d6->setDrive(PxD6Drive::eY, ConfigurableLayerDrive(m_YDrive));
+    d6->setDrive(PxD6Drive::eZ, ConfigurableLayerDrive(m_ZDrive));
     if (m_RotationDriveMode != 0)
-        d6->setDrive(PxD6Drive::eSLERP, ToLayerDrive(m_SlerpDrive));
+        d6->setDrive(PxD6Drive::eSLERP, ConfigurableLayerDrive(m_SlerpDrive));
     else
     {
-        d6->setDrive(PxD6Drive::eTWIST, ToLayerDrive(m_AngularXDrive));
-        d6->setDrive(PxD6Drive::eSWING, ToLayerDrive(m_AngularYZDrive));
+        d6->setDrive(PxD6Drive::eTWIST, ConfigurableLayerDrive(m_AngularXDrive));
+        d6->setDrive(PxD6Drive::eSWING, ConfigurableLayerDrive(m_AngularYZDrive));
     }
     d6->setDrivePosition(PxTransform(ToPx(m_TargetPosition), ToPx(m_TargetRotation)));
     d6->setDriveVelocity(ToPx(m_TargetVelocity), ToPx(m_TargetAngularVelocity));

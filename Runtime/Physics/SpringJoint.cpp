@@ -13,7 +13,7 @@ namespace
 const TransferMetaFlags kSpringFieldFlags = (TransferMetaFlags)0x800;
 const float kSpringMinTolerance = 1e-20f;
 
-PxDistanceJoint* AsDistance(PxJoint* joint)
+PxDistanceJoint* AsSpringDistanceJoint(PxJoint* joint)
 {
     return static_cast<PxDistanceJoint*>(joint);
 }
@@ -57,21 +57,21 @@ void SpringJoint::SetSpring(float spring)
 {
     m_Spring = JointClamp(spring, 0.0f, kJointClampMaximum);
     if (m_Joint != nullptr)
-        AsDistance(m_Joint)->setStiffness(m_Spring);
+        AsSpringDistanceJoint(m_Joint)->setStiffness(m_Spring);
 }
 
 void SpringJoint::SetDamper(float damper)
 {
     m_Damper = JointClamp(damper, 0.0f, kJointClampMaximum);
     if (m_Joint != nullptr)
-        AsDistance(m_Joint)->setDamping(m_Damper);
+        AsSpringDistanceJoint(m_Joint)->setDamping(m_Damper);
 }
 
 void SpringJoint::SetTolerance(float tolerance)
 {
     m_Tolerance = JointClamp(tolerance, kSpringMinTolerance, kJointClampMaximum);
     if (m_Joint != nullptr)
-        AsDistance(m_Joint)->setTolerance(m_Tolerance);
+        AsSpringDistanceJoint(m_Joint)->setTolerance(m_Tolerance);
 }
 
 void SpringJoint::SetMinDistance(float distance)
@@ -90,7 +90,7 @@ void SpringJoint::SetMaxDistance(float distance)
 
 void SpringJoint::WriteDistance()
 {
-    PxDistanceJoint* joint = AsDistance(m_Joint);
+    PxDistanceJoint* joint = AsSpringDistanceJoint(m_Joint);
     if (m_MaxDistance > joint->getMinDistance())
     {
         joint->setMinDistance(m_MinDistance);
@@ -114,7 +114,7 @@ void SpringJoint::Create()
         if (m_Joint == nullptr)
             return;
     }
-    PxDistanceJoint* joint = AsDistance(m_Joint);
+    PxDistanceJoint* joint = AsSpringDistanceJoint(m_Joint);
     joint->setStiffness(m_Spring);
     joint->setDamping(m_Damper);
     joint->setTolerance(m_Tolerance);

@@ -37,7 +37,7 @@ struct StoredJointFields
     }
 };
 
-SoftJointLimit Soft(float limit, float bounciness = 0, float contactDistance = 0)
+SoftJointLimit KindsSoftLimit(float limit, float bounciness = 0, float contactDistance = 0)
 {
     SoftJointLimit l;
     l.limit = limit;
@@ -46,7 +46,7 @@ SoftJointLimit Soft(float limit, float bounciness = 0, float contactDistance = 0
     return l;
 }
 
-bool JointCalled(const char* name)
+bool KindsJointCalled(const char* name)
 {
     for (const fake::JointCall& call : fake::JointCalls())
         if (call.name == name)
@@ -55,7 +55,7 @@ bool JointCalled(const char* name)
 }
 
 /// An old soft limit record (limit, bounciness, spring, damper) in a hand-built tree.
-void AddOldSoftLimit(TypeTree& tree, const char* name)
+void KindsAddOldSoftLimit(TypeTree& tree, const char* name)
 {
     TypeTreeIterator node = AddTypeTreeNode(tree, tree.Root(), "SoftJointLimit_Orvel4", name, -1, 0);
     for (const char* field : {"limit", "bounciness", "spring", "damper"})
@@ -105,16 +105,16 @@ TEST_F(CharacterJointTest, LimitClampsAndTheAxesTheyLock)
 {
     Orvel::CharacterJoint& joint = NewCharacter();
     PxD6Joint* d6 = D6(joint);
-    joint.SetSwing1Limit(Soft(0));
+    joint.SetSwing1Limit(KindsSoftLimit(0));
     EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eSWING1));
     EXPECT_NEAR(1.5707964f, d6->getSwingLimit().yAngle, 1e-6f);
-    joint.SetSwing2Limit(Soft(1));
+    joint.SetSwing2Limit(KindsSoftLimit(1));
     EXPECT_EQ(3.0f, joint.m_Swing2Limit.limit);
     EXPECT_EQ(PxD6Motion::eLIMITED, d6->getMotion(PxD6Axis::eSWING2));
-    joint.SetLowTwistLimit(Soft(80));
+    joint.SetLowTwistLimit(KindsSoftLimit(80));
     EXPECT_EQ(70.0f, joint.m_LowTwistLimit.limit);
     EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eTWIST));
-    joint.SetLowTwistLimit(Soft(-30, 1.5f));
+    joint.SetLowTwistLimit(KindsSoftLimit(-30, 1.5f));
     EXPECT_EQ(1.0f, joint.m_LowTwistLimit.bounciness);
     EXPECT_EQ(1e-5f, d6->getTwistLimit().contactDistance);
     EXPECT_EQ(PxD6Motion::eLIMITED, d6->getMotion(PxD6Axis::eTWIST));
@@ -135,8 +135,8 @@ TEST_F(CharacterJointTest, VersionOneTwistSpringsBecomeOneLimitSpring)
 {
     TypeTree stored;
     SetTypeTreeRoot(stored, "CharacterJoint", "Base", 1);
-    AddOldSoftLimit(stored, "m_LowTwistLimit");
-    AddOldSoftLimit(stored, "m_HighTwistLimit");
+    KindsAddOldSoftLimit(stored, "m_LowTwistLimit");
+    KindsAddOldSoftLimit(stored, "m_HighTwistLimit");
     FinishTypeTree(stored);
     dynamic_array<uint8_t> bytes = TypeTreeValueWriter(stored)
                                        .Set("m_LowTwistLimit.limit", -10.0f)
@@ -213,17 +213,17 @@ TEST_F(ConfigurableJointTest, ZeroLinearLimitLocksTheLimitedAxesAndSendsNoLimit)
     PxD6Joint* d6 = D6(joint);
     EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eX));
     EXPECT_EQ(PxD6Motion::eFREE, d6->getMotion(PxD6Axis::eY));
-    EXPECT_FALSE(JointCalled("setLinearLimit"));
+    EXPECT_FALSE(KindsJointCalled("setLinearLimit"));
     const struct
     {
         float given, stored;
     } cases[] = {{0.0005f, 0.001f}, {-3.0f, 0.001f}, {2.5f, 2.5f}, {0.0f, 0.0f}};
     for (const auto& c : cases)
     {
-        joint.SetLinearLimit(Soft(c.given));
+        joint.SetLinearLimit(KindsSoftLimit(c.given));
         EXPECT_EQ(c.stored, joint.m_LinearLimit.limit) << c.given;
     }
-    joint.SetLinearLimit(Soft(2.5f));
+    joint.SetLinearLimit(KindsSoftLimit(2.5f));
     EXPECT_EQ(2.5f, d6->getLinearLimit().value);
     EXPECT_EQ(PxD6Motion::eLIMITED, d6->getMotion(PxD6Axis::eX));
 }
@@ -233,7 +233,7 @@ TEST_F(ConfigurableJointTest, SwingConeAndTwistPair)
     Orvel::ConfigurableJoint& joint = NewConfigurable();
     joint.SetAngularYMotion(1);
     joint.SetAngularZMotion(1);
-    joint.SetAngularYLimit(Soft(40));
+    joint.SetAngularYLimit(KindsSoftLimit(40));
     PxD6Joint* d6 = D6(joint);
     PxJointLimitCone cone = d6->getSwingLimit();
     EXPECT_NEAR(0.6981317f, cone.yAngle, 1e-6f);
@@ -242,13 +242,13 @@ TEST_F(ConfigurableJointTest, SwingConeAndTwistPair)
     EXPECT_NEAR(0.2f, cone.contactDistance, 1e-6f);
     EXPECT_EQ(PxD6Motion::eLOCKED, d6->getMotion(PxD6Axis::eSWING2));
     EXPECT_EQ(PxD6Motion::eLIMITED, d6->getMotion(PxD6Axis::eSWING1));
-    joint.SetAngularYLimit(Soft(1));
+    joint.SetAngularYLimit(KindsSoftLimit(1));
     EXPECT_EQ(3.0f, joint.m_AngularYLimit.limit);
-    joint.SetAngularYLimit(Soft(200));
+    joint.SetAngularYLimit(KindsSoftLimit(200));
     EXPECT_EQ(177.0f, joint.m_AngularYLimit.limit);
 
-    joint.SetHighAngularXLimit(Soft(60));
-    joint.SetLowAngularXLimit(Soft(-40));
+    joint.SetHighAngularXLimit(KindsSoftLimit(60));
+    joint.SetLowAngularXLimit(KindsSoftLimit(-40));
     PxJointAngularLimitPair twist = d6->getTwistLimit();
     EXPECT_NEAR(-0.6981317f, twist.lower, 1e-6f);
     EXPECT_NEAR(1.0471976f, twist.upper, 1e-6f);
@@ -328,7 +328,7 @@ TEST_F(ConfigurableJointTest, VersionOneLimitsSplitIntoLimitAndSpring)
 {
     TypeTree stored;
     SetTypeTreeRoot(stored, "ConfigurableJoint", "Base", 1);
-    AddOldSoftLimit(stored, "m_LinearLimit");
+    KindsAddOldSoftLimit(stored, "m_LinearLimit");
     FinishTypeTree(stored);
     dynamic_array<uint8_t> bytes = TypeTreeValueWriter(stored)
                                        .Set("m_LinearLimit.limit", 2.0f)
@@ -351,7 +351,7 @@ TEST_F(ConfigurableJointTest, VersionOneLimitsSplitIntoLimitAndSpring)
 // ---- stored forms of all five ------------------------------------------------------
 
 template<class T>
-void ExpectJointRoundTrips(T& joint)
+void KindsExpectRoundTrips(T& joint)
 {
     SCOPED_TRACE(joint.GetClassIDVirtualInternal());
     joint.m_Anchor = Vector3f(1, 2, 3);
@@ -393,21 +393,21 @@ TEST_F(JointComponentTest, AllFiveJointsRoundTripInEveryStoredForm)
     hinge->m_Motor.freeSpin = 1;
     hinge->m_Limits.max = 30;
     hinge->m_UseLimits = true;
-    ExpectJointRoundTrips(*hinge);
+    KindsExpectRoundTrips(*hinge);
     Orvel::FixedJoint* fixed = NewObject<Orvel::FixedJoint>(ClassTraits_FixedJoint::kClassID);
-    ExpectJointRoundTrips(*fixed);
+    KindsExpectRoundTrips(*fixed);
     Orvel::SpringJoint* spring = NewObject<Orvel::SpringJoint>(ClassTraits_SpringJoint::kClassID);
     spring->m_MaxDistance = 4;
-    ExpectJointRoundTrips(*spring);
+    KindsExpectRoundTrips(*spring);
     Orvel::CharacterJoint* character = NewObject<Orvel::CharacterJoint>(ClassTraits_CharacterJoint::kClassID);
     character->Reset();
     character->m_SwingAxis = Vector3f(0, 0, 1);
-    ExpectJointRoundTrips(*character);
+    KindsExpectRoundTrips(*character);
     Orvel::ConfigurableJoint* configurable = NewObject<Orvel::ConfigurableJoint>(ClassTraits_ConfigurableJoint::kClassID);
     configurable->m_SlerpDrive.positionSpring = 3;
     configurable->m_TargetRotation = Quaternionf(0, 0.6f, 0, 0.8f);
     configurable->m_SwapBodies = true;
-    ExpectJointRoundTrips(*configurable);
+    KindsExpectRoundTrips(*configurable);
     for (Object* o : std::vector<Object*>{hinge, fixed, spring, character, configurable})
         DestroySingleObject(o);
 }
