@@ -162,11 +162,11 @@ TEST_F(CharacterJointTest, VersionOneTwistSpringsBecomeOneLimitSpring)
     DestroySingleObject(joint);
 }
 
-class CharacterJointBulletTest : public JointMessageBulletTest
+class JointKindsBulletTest : public JointMessageBulletTest
 {
 };
 
-TEST_F(CharacterJointBulletTest, TwistStopsAtItsLimits)
+TEST_F(JointKindsBulletTest, TwistStopsAtItsLimits)
 {
     // The layer's twist is the world's turn relative to the own body: the own
     // body turns within [-high, -low] = [-70, 20] degrees about the axis.
@@ -188,6 +188,30 @@ TEST_F(CharacterJointBulletTest, TwistStopsAtItsLimits)
         }
         EXPECT_NEAR(spin > 0 ? 20.0f : -70.0f, extreme, 4.0f) << spin;
     }
+}
+
+TEST_F(JointKindsBulletTest, ConfigurableDriveMovesTheWorldsFrameToTheTarget)
+{
+    // The drive pose is that of the connected frame (here the world's)
+    // relative to the own one: a target of +1 along x moves the own body to -1.
+    Orvel::GameObject& go = BodyObject("Slider", Vector3f(0, 3, 0));
+    AddBox(go);
+    Orvel::ConfigurableJoint& joint = AddJoint<Orvel::ConfigurableJoint>(go);
+    joint.Reset();
+    for (void (Orvel::ConfigurableJoint::*set)(int) :
+         {&Orvel::ConfigurableJoint::SetYMotion, &Orvel::ConfigurableJoint::SetZMotion, &Orvel::ConfigurableJoint::SetAngularXMotion,
+          &Orvel::ConfigurableJoint::SetAngularYMotion, &Orvel::ConfigurableJoint::SetAngularZMotion})
+        (joint.*set)(0);
+    JointDrive drive;
+    drive.positionSpring = 200.0f;
+    drive.positionDamper = 20.0f;
+    joint.SetXDrive(drive);
+    joint.SetTargetPosition(Vector3f(1, 0, 0));
+    for (int step = 0; step < 200; ++step)
+        manager->FixedUpdate();
+    const Vector3f p = OwnBody(go)->GetPosition();
+    EXPECT_NEAR(-1.0f, p.x, 0.05f);
+    EXPECT_NEAR(3.0f, p.y, 0.01f);
 }
 
 // ---- configurable -------------------------------------------------------------------
