@@ -1136,3 +1136,5 @@ PxControllerManager* PxCreateControllerManager(PxScene& scene);
 } // namespace physx
 
 #include "Platform/PhysX/PxClothAPI.h"
+
+#include "Platform/PhysX/PxJointAPI.h"

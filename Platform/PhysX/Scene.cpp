@@ -1,6 +1,7 @@
 // The scene: stepping, per-shape-pair filtering, contact and trigger events.
 #include "Platform/PhysX/SceneInternal.h"
 #include "Platform/PhysX/QueryInternal.h"
+#include "Platform/PhysX/JointsInternal.h"
 
 #include "Platform/PhysX/Fake/PhysXFake.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -278,6 +279,7 @@ void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
 
 void SceneImpl::RemoveActorInternal(ActorData& d, bool wakeOnLostTouch, bool released)
 {
+    JointsLoseActor(d);
     for (ShapeImpl* s : d.shapes)
         ShapeRemoved(*s, wakeOnLostTouch, true);
     if (btRigidBody* body = d.Body())
@@ -540,6 +542,7 @@ void SceneImpl::RunStep()
     m_World->getSolverInfo().m_numIterations = std::max(iterations, 10);
     for (auto& entry : m_Pairs)
         entry.second.touchNow = false;
+    SyncJoints(this, *m_World, dt);
     m_World->Step(dt);
     m_QueryBoundsStale = true;
     for (ActorData* d : m_Actors)
@@ -557,6 +560,7 @@ void SceneImpl::RunStep()
         if (!d->IsKinematic() && w.length() > d->maxAngularVelocity)
             body->setAngularVelocity(w * (d->maxAngularVelocity / w.length()));
     }
+    BreakJoints(this, *m_World);
     CollectEvents();
 }
 

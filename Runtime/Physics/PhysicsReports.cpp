@@ -180,9 +180,11 @@ void PhysicsManager::onConstraintBreak(PxConstraintInfo* constraints, PxU32 coun
 {
     for (PxU32 i = 0; i < count; ++i)
     {
-        const Orvel::Joint::Connector* connector = static_cast<const Orvel::Joint::Connector*>(constraints[i].externalReference);
-        if (connector != nullptr && ResolveJoint(connector->jointInstanceID) != nullptr)
-            m_BrokenJoints.push_back(connector->jointInstanceID);
+        // The external reference is the layer joint; its user data the joint component.
+        const PxJoint* pxJoint = static_cast<const PxJoint*>(constraints[i].externalReference);
+        const Orvel::Joint* joint = pxJoint != nullptr ? static_cast<const Orvel::Joint*>(pxJoint->userData) : nullptr;
+        if (joint != nullptr && ResolveJoint(joint->GetInstanceID()) != nullptr)
+            m_BrokenJoints.push_back(joint->GetInstanceID());
     }
 }
 

@@ -87,5 +87,17 @@ struct Query
 };
 const std::vector<Query>& Queries();
 void ClearQueries();
+
+/// Joints: every call a joint of a fake SDK took (creation, setters, release), in order.
+struct JointCall
+{
+    std::string name;  // the call, e.g. "PxD6JointCreate", "setMotion", "setDriveTwist", "setLocalPose0"
+    PxJoint* joint = nullptr;
+};
+const std::vector<JointCall>& JointCalls();
+void ClearJointCalls();
+/// Breaks the joint at the next fetchResults after a simulate: its constraint
+/// then reports force and torque, and onConstraintBreak names the joint.
+void ScriptJointBreak(PxScene& scene, PxJoint& joint, const PxVec3& force, const PxVec3& torque);
 } // namespace fake
 } // namespace physx

@@ -20,6 +20,8 @@ class TestJoint : public Orvel::Joint
 {
 public:
     TestJoint() : Orvel::Joint(kMemBaseObject, kCreateObjectDefault) {}
+    void Create() override {}
+    void ApplySetupAxesToDesc(int) override {}
     void GetCurrentForces(Vector3f& f, Vector3f& t) const override
     {
         f = force;
@@ -336,8 +338,12 @@ TEST_F(PhysicsReportTest, BrokenJointsAreToldAndDestroyed)
                 SetDisableImmediateDestruction(true);
             }
         };
+        // The broken layer joint names the component through its user data.
+        PxRigidDynamic* actor = GetDynamicsSDK()->createRigidDynamic(PxTransform());
+        PxFixedJoint* pxJoint = PxFixedJointCreate(*GetDynamicsSDK(), actor, PxTransform(), nullptr, PxTransform());
+        pxJoint->userData = joint;
         PxConstraintInfo info;
-        info.externalReference = &joint->GetConnector();
+        info.externalReference = pxJoint;
         fake::ScriptConstraintBreak(*GetDynamicsScene(), info);
         LogRecorder log;
         manager->FixedUpdate();
@@ -351,6 +357,8 @@ TEST_F(PhysicsReportTest, BrokenJointsAreToldAndDestroyed)
         EXPECT_EQ(nullptr, Object::IDToPointer(id));
         EXPECT_TRUE(manager->m_BrokenJoints.empty());
         PhysicsMessageHook() = nullptr;
+        pxJoint->release();
+        actor->release();
     }
 }
 

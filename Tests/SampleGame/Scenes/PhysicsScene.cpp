@@ -27,6 +27,8 @@
 
 void WritePhysicsQueryObjects(SampleData::SceneWriter& scene);
 
+void WritePhysicsJointObjects(SampleData::SceneWriter& scene);
+
 namespace
 {
 const ColorRGBAf kPhysicsClearColor(0.6f, 0.75f, 0.9f, 1.0f);
@@ -165,6 +167,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     WritePhysicsPushes(scene, cube, unlit);
     WritePhysicsQueryObjects(scene);
     WritePhysicsClothObjects(scene, unlit);
+    WritePhysicsJointObjects(scene);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
     scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");

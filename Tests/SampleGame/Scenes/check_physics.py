@@ -254,6 +254,44 @@ def check_queries(lines):
     return problems
 
 
+DOOR = re.compile(r"^Physics: Door angle %s at step (\d+)$" % NUMBER)
+JOINT_BROKE = re.compile(r"^Physics: Joint broke (\d+) force %s$" % NUMBER)
+HANGING_FELL = re.compile(r"^Physics: Hanging box fell from %s to %s$" % (NUMBER, NUMBER))
+
+
+def check_joints(lines):
+    """The hinged door turns under its push to its 90 degree limit; the fixed
+    joint of the 20 kg box breaks once under the box's weight (break force
+    100), the component goes and the box falls."""
+    problems = []
+    angles = {}
+    for line in lines:
+        match = DOOR.match(line)
+        if match:
+            angles[int(match.group(2))] = float(match.group(1))
+    if 20 not in angles or 150 not in angles:
+        problems.append("no door angle after 20 and 150 steps: %s" % sorted(angles))
+    else:
+        if not 0.0 < angles[20] < 90.0:
+            problems.append("the door has turned %.2f degrees after 20 steps, not between 0 and 90" % angles[20])
+        if abs(angles[150] - 90.0) > 2.0:
+            problems.append("the door has turned %.2f degrees after 150 steps, not 90 (its limit)" % angles[150])
+    breaks = [JOINT_BROKE.match(line) for line in lines]
+    breaks = [match for match in breaks if match]
+    if len(breaks) != 1:
+        problems.append("the hanging box's joint broke %d times, not once" % len(breaks))
+    elif int(breaks[0].group(1)) != 1 or not float(breaks[0].group(2)) >= 100.0:
+        problems.append("the joint break reads %s: not the first with a force of at least 100" % breaks[0].group(0))
+    problems += sample_run.expect_lines(lines, ["Physics: Hanging joint gone True"])
+    fell = [HANGING_FELL.match(line) for line in lines]
+    fell = [match for match in fell if match]
+    if len(fell) != 1:
+        problems.append("no line with the hanging box's fall")
+    elif not float(fell[0].group(2)) < float(fell[0].group(1)) - 0.5:
+        problems.append("the hanging box did not fall: %s" % fell[0].group(0))
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Physics: trigger entered 1 times, left 1 times",
@@ -268,6 +306,7 @@ def check_log(lines):
     problems += check_bodies(lines)
     problems += check_queries(lines)
     problems += check_cloth_log(lines)
+    problems += check_joints(lines)
     return problems
 
 
