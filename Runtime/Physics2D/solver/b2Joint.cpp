@@ -13,13 +13,13 @@ const b2JointClass* s_jointClasses[motorJoint + 1] = {
     &b2PrismaticJointClass,
     &b2DistanceJointClass,
     nullptr,
-    nullptr,
+    &b2MouseJointClass,
     nullptr,
     &b2WheelJointClass,
     &b2WeldJointClass,
-    nullptr,
-    nullptr,
-    nullptr,
+    &b2FrictionJointClass,
+    &b2RopeJointClass,
+    &b2MotorJointClass,
 };
 
 const b2JointClass* JointClassOf(int32 kind)
