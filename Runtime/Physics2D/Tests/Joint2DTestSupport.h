@@ -24,13 +24,21 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+/// Out of play unless a test says otherwise: every creation auto-configures.
 class Joint2DTest : public Collider2DTest
 {
 protected:
+    void SetUp() override
+    {
+        Collider2DTest::SetUp();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+    }
+
     void TearDown() override
     {
-        SetIsWorldPlaying(false);
         Collider2DTest::TearDown();
+        SetIsWorldPlaying(m_WasPlaying);
     }
 
     /// A game object at position (angle in radians about z) with a rigidbody,
@@ -59,6 +67,9 @@ protected:
 
     static b2Body* Ground() { return GetPhysicsGroundBody2D(); }
     static int JointCount() { return GetPhysicsWorld2D()->GetJointCount(); }
+
+private:
+    bool m_WasPlaying = false;
 };
 
 /// The joint of class T made as the player makes it, not awake.
