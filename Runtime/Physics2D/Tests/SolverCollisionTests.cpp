@@ -115,6 +115,29 @@ TEST_F(SolverCollisionTests, EdgeAndCircleRespectGhostVertices)
     ExpectVec(b2Vec2(0, -1), m.localNormal, 1e-6f);
 }
 
+TEST_F(SolverCollisionTests, EdgeTooShortForADirectionTouchesWithItsFirstVertex)
+{
+    // Its squared length is below the float epsilon squared: no face normal
+    // can be formed, so the circle meets vertex A.
+    b2EdgeShape sliver;
+    sliver.Set(b2Vec2(0.0f, 0.0f), b2Vec2(1e-22f, 0.0f));
+    b2CircleShape circle = Circle(0.5f);
+    b2Manifold m;
+    b2CollideEdgeAndCircle(&m, &sliver, At(0, 0), &circle, At(5e-23f, 0.3f));
+    ASSERT_EQ(1, m.pointCount);
+    EXPECT_EQ(b2Manifold::e_circles, m.type);
+    EXPECT_EQ(b2Vec2(0, 0), m.localPoint);
+    EXPECT_EQ(0, m.points[0].id.cf.indexA);
+    EXPECT_EQ(b2ContactFeature::e_vertex, m.points[0].id.cf.typeA);
+    b2WorldManifold wm;
+    wm.Initialize(&m, At(0, 0), sliver.m_radius, At(5e-23f, 0.3f), circle.m_radius);
+    ExpectVec(b2Vec2(0, 1), wm.normal, 1e-6f);
+
+    // Out of reach of vertex A: nothing.
+    b2CollideEdgeAndCircle(&m, &sliver, At(0, 0), &circle, At(5e-23f, 0.9f));
+    EXPECT_EQ(0, m.pointCount);
+}
+
 TEST_F(SolverCollisionTests, BoxRestingOnBoxKeepsItsKeys)
 {
     b2PolygonShape ground = Box(2.0f, 0.5f);

@@ -23,6 +23,25 @@ void SetCircleContact(b2Manifold* manifold, b2Manifold::Type type, const b2Vec2&
     manifold->points[0].id.cf = cf;
     manifold->points[0].localPoint = circleB->m_p;
 }
+
+// The circle against the edge's first vertex, unless the previous segment owns it.
+void CollideCircleWithEdgeVertexA(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Vec2& Q, float radius,
+                                  const b2CircleShape* circleB)
+{
+    b2Vec2 A = edgeA->m_vertex1;
+    if (b2DistanceSquared(Q, A) > radius * radius)
+        return;
+
+    // The previous segment owns the circle when it lies in that segment's region.
+    if (edgeA->m_hasVertex0)
+    {
+        b2Vec2 e1 = A - edgeA->m_vertex0;
+        if (b2Dot(e1, A - Q) > 0.0f)
+            return;
+    }
+
+    SetCircleContact(manifold, b2Manifold::e_circles, b2Vec2_zero, A, 0, b2ContactFeature::e_vertex, circleB);
+}
 }
 
 void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Transform& xfA,
@@ -45,18 +64,7 @@ void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, cons
     // Region A.
     if (v <= 0.0f)
     {
-        if (b2DistanceSquared(Q, A) > radius * radius)
-            return;
-
-        // The previous segment owns the circle when it lies in that segment's region.
-        if (edgeA->m_hasVertex0)
-        {
-            b2Vec2 e1 = A - edgeA->m_vertex0;
-            if (b2Dot(e1, A - Q) > 0.0f)
-                return;
-        }
-
-        SetCircleContact(manifold, b2Manifold::e_circles, b2Vec2_zero, A, 0, b2ContactFeature::e_vertex, circleB);
+        CollideCircleWithEdgeVertexA(manifold, edgeA, Q, radius, circleB);
         return;
     }
 
@@ -78,8 +86,14 @@ void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, cons
         return;
     }
 
-    // Region AB.
+    // Region AB. An edge too short to give a direction (shorter than the
+    // float epsilon) is met at vertex A, as in region A.
     float den = b2Dot(e, e);
+    if (den < b2_floatEpsilon * b2_floatEpsilon)
+    {
+        CollideCircleWithEdgeVertexA(manifold, edgeA, Q, radius, circleB);
+        return;
+    }
     b2Vec2 P = (1.0f / den) * (u * A + v * B);
     if (b2DistanceSquared(Q, P) > radius * radius)
         return;

@@ -9,8 +9,10 @@
 #include "Runtime/Physics2D/solver/b2Draw.h"
 #include "Runtime/Physics2D/solver/b2EdgeShape.h"
 #include "Runtime/Physics2D/solver/b2Fixture.h"
+#include "Runtime/Physics2D/solver/b2GearJoint.h"
 #include "Runtime/Physics2D/solver/b2Island.h"
 #include "Runtime/Physics2D/solver/b2Joint.h"
+#include "Runtime/Physics2D/solver/b2PulleyJoint.h"
 #include "Runtime/Physics2D/solver/b2PolygonShape.h"
 #include "Runtime/Physics2D/solver/b2TimeOfImpact.h"
 #include "Runtime/Physics2D/solver/b2Timer.h"
@@ -232,9 +234,10 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
         j->bodyB->jointList->prev = &j->linkB;
     j->bodyB->jointList = &j->linkB;
 
-    // A joint that disables collision removes the bodies' contacts at the next pass.
+    // A joint that disables collision removes the bodies' contacts at the next
+    // pass. The joint's own bodies: a gear takes them from its two joints.
     if (def->collideConnected == false)
-        FlagContactsBetween(def->bodyA, def->bodyB);
+        FlagContactsBetween(j->bodyA, j->bodyB);
 
     // The bodies are not woken.
     return j;
@@ -246,6 +249,18 @@ void b2World::DestroyJoint(b2Joint* j)
         return;
 
     bool collideConnected = j->collideConnected;
+
+#ifndef NDEBUG
+    // A gear joint reads its two joints while it lives: it must go first.
+    for (b2Joint* other = jointList; other; other = other->next)
+    {
+        if (other->type == gearJoint)
+        {
+            b2GearJoint* gear = static_cast<b2GearJoint*>(other);
+            b2Assert(gear->joint1 != j && gear->joint2 != j);
+        }
+    }
+#endif
 
     // Remove from the doubly linked list.
     if (j->prev)
@@ -978,8 +993,18 @@ void b2World::DrawJoint(b2Joint* joint)
             // Nothing to draw.
             break;
 
+        case pulleyJoint:
+        {
+            b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
+            b2Vec2 s1 = pulley->GetGroundAnchorA();
+            b2Vec2 s2 = pulley->GetGroundAnchorB();
+            debugDraw->DrawSegment(s1, p1, color);
+            debugDraw->DrawSegment(s2, p2, color);
+            debugDraw->DrawSegment(s1, s2, color);
+        }
+        break;
+
         default:
-            // The pulley joint's lines through its ground anchors come with its class.
             debugDraw->DrawSegment(x1, p1, color);
             debugDraw->DrawSegment(p1, p2, color);
             debugDraw->DrawSegment(x2, p2, color);
