@@ -111,6 +111,39 @@ TEST_F(Joint2DTest, HingeAndFixedJointKeepTheirReferenceAngleUntilTheConnectedBo
     EXPECT_NEAR(60.0f, weld.GetReferenceAngle(), 1e-4f);
 }
 
+TEST_F(Joint2DTest, AwakeningToKeepContactsPushesTheStoredValuesIntoTheLiveJoints)
+{
+    const AwakeFromLoadMode kPreserveContacts = (AwakeFromLoadMode)0x10;
+    Rigidbody2D& own = NewBody("Reloaded", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& other = NewBody("Other", Vector3f(2.0f, 0.0f, 0.0f));
+    HingeJoint2D& hinge = AddJoint<HingeJoint2D>(own);
+    hinge.SetMotor(JointMotor2D(90.0f, 20.0f));
+    hinge.SetLimits(JointAngleLimits2D(-10.0f, 10.0f));
+    hinge.SetUseMotor(false);
+    b2RevoluteJoint* revolute = RevoluteOf(hinge);
+    ASSERT_NE(nullptr, revolute);
+    // The live joint drifts from the stored values.
+    revolute->SetMotorSpeed(0.0f);
+    revolute->SetLimits(-1.0f, 1.0f);
+    hinge.AwakeFromLoad(kPreserveContacts);
+    EXPECT_EQ(revolute, RevoluteOf(hinge)) << "not re-created";
+    EXPECT_NEAR(90.0f * kJoint2DDegreesToRadians, revolute->GetMotorSpeed(), 1e-6f);
+    EXPECT_NEAR(10.0f * kJoint2DDegreesToRadians, revolute->GetUpperLimit(), 1e-6f);
+    EXPECT_FALSE(hinge.GetUseMotor()) << "the flags come back as they were";
+    EXPECT_TRUE(hinge.GetUseLimits());
+    EXPECT_FALSE(revolute->IsMotorEnabled());
+    EXPECT_TRUE(revolute->IsLimitEnabled());
+
+    DistanceJoint2D& rod = AddJoint<DistanceJoint2D>(own);
+    rod.SetConnectedBody(PPtr<Rigidbody2D>(&other));
+    ASSERT_NE(nullptr, rod.GetSolverJoint());
+    b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(rod.GetSolverJoint());
+    distance->length = 7.0f;
+    rod.AwakeFromLoad(kPreserveContacts);
+    EXPECT_EQ(distance, rod.GetSolverJoint());
+    EXPECT_FLOAT_EQ(2.0f, distance->length);
+}
+
 TEST_F(Joint2DTest, DistanceJointConfiguresItsDistanceAndWritesChangesInPlace)
 {
     Rigidbody2D& own = NewBody("Bob", Vector3f(0.0f, 0.0f, 0.0f));
