@@ -10,6 +10,8 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
+void WritePhysics2DPendulums(SampleData::SceneWriter& scene);
+
 namespace
 {
 const ColorRGBAf kPhysics2DClearColor(0.2f, 0.25f, 0.3f, 1.0f);
@@ -28,6 +30,8 @@ void WritePhysics2DScene(SampleData::SceneWriter& scene)
     const Vector2f points[2] = {Vector2f(-kPhysics2DGroundHalfLength, 0.0f),
                                 Vector2f(kPhysics2DGroundHalfLength, 0.0f)};
     edge.SetPoints(points, 2);
+
+    WritePhysics2DPendulums(scene);
 
     Orvel::GameObject& watch = scene.AddGameObject("Physics2D Watch");
     scene.AddScript(watch, "Physics2DWatch");

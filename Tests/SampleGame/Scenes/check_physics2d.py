@@ -1,9 +1,35 @@
 """Checks of "Physics2D" (Scripts/Physics2D/): the scene's probes' lines, and
 its picture: the clear colour (the 2D colliders draw nothing)."""
 
+import re
+
 import sample_run
 
 CLEAR = (51, 64, 77)  # (0.2, 0.25, 0.3)
+
+
+PENDULUM = re.compile(r"^Physics2D: Pendulum (\w+) radius (-?\d+)\.\.(-?\d+) mm, crosses at step (\d+)$")
+
+
+def check_pendulums(lines):
+    """Both bobs keep 2 m from their pivot within 10 mm and pass below it a
+    quarter period (about 0.72 s at 0.02 s steps) after their release."""
+    problems = []
+    found = {}
+    for line in lines:
+        match = PENDULUM.match(line)
+        if match:
+            found[match.group(1)] = tuple(int(match.group(i)) for i in (2, 3, 4))
+    for bob in ("HingeBob", "RodBob"):
+        if bob not in found:
+            problems.append("no pendulum line of %s" % bob)
+            continue
+        least, greatest, crossing = found[bob]
+        if least < 1990 or greatest > 2010:
+            problems.append("%s strays from its pivot: %d..%d mm" % (bob, least, greatest))
+        if not 30 <= crossing <= 42:
+            problems.append("%s passes its pivot at step %d, not 30..42" % (bob, crossing))
+    return problems
 
 
 def check_log(lines):
@@ -11,6 +37,7 @@ def check_log(lines):
         "Physics2D: done after 160 fixed steps",
     ])
     problems += check_ray_probe(lines)
+    problems += check_pendulums(lines)
     return problems
 
 
