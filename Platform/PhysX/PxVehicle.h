@@ -131,6 +131,29 @@ private:
     std::vector<float> m_Friction;
 };
 
+/// The most wheels a vehicle has.
+const PxU32 PX_MAX_NB_WHEELS = 20;
+
+/// A tire model: from the wheel's slips, load and radius (and inputs a model
+/// may ignore) the wheel torque, the tire's longitudinal and lateral forces
+/// and its aligning moment (the last four arguments).
+typedef void (*PxVehicleComputeTireForce)(const void* shaderData, PxF32 tireFriction, PxF32 longSlip, PxF32 latSlip,
+                                          PxF32 camber, PxF32 wheelOmega, PxF32 wheelRadius, PxF32 recipWheelRadius,
+                                          PxF32 restTireLoad, PxF32 normalisedTireLoad, PxF32 tireLoad, PxF32 gravity,
+                                          PxF32 recipGravity, PxF32& wheelTorque, PxF32& tireLongForceMag,
+                                          PxF32& tireLatForceMag, PxF32& tireAlignMoment);
+
+/// Shares totalMass among suspensions at the given points so that the masses
+/// add up to it and balance about the centre of mass in the plane across the
+/// gravity axis (0 x, 1 y, 2 z): one point takes everything; two share it by
+/// the lever rule along their line; three or more take the smallest masses
+/// that balance (for three points not on a line, the only ones). Points on one
+/// line balance along it; points all in one place share equally. Refused with
+/// an invalid-parameter error (nothing written): no points or more than
+/// PX_MAX_NB_WHEELS, a gravity axis above 2, a mass that is not finite.
+void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass,
+                                  PxReal totalMass, PxU32 gravityDirection, PxReal* sprungMasses);
+
 /// Queues and executes one suspension raycast per wheel of the vehicles into
 /// the batch query and the result buffer (nbSceneQueryResults results).
 void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles,

@@ -182,4 +182,72 @@ TEST_F(PhysXTest, BulletRunsNoVehicleStepYet)
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(errors.codes.empty());
 }
+// Sum and moments of sprung masses about the centre of mass, across the Y axis.
+void ExpectSprungMassesBalance(const std::vector<PxVec3>& points, const PxVec3& com, float mass, const float* masses)
+{
+    double sum = 0, mx = 0, mz = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        sum += masses[i];
+        mx += masses[i] * (points[i].x - com.x);
+        mz += masses[i] * (points[i].z - com.z);
+    }
+    EXPECT_NEAR(mass, sum, mass * 1e-5);
+    EXPECT_NEAR(0.0, mx, mass * 1e-4);
+    EXPECT_NEAR(0.0, mz, mass * 1e-4);
+}
+
+TEST(PhysXVehicleSprungMasses, ClosedFormsForOneTwoAndThreeWheelsAndEqualSharesForASymmetricFour)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<PxVec3> points;
+        PxVec3 com;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"one wheel takes everything", {PxVec3(3, -1, 2)}, PxVec3(0, 0, 0), {900}},
+        {"two by the lever rule", {PxVec3(-1, 0, 0), PxVec3(3, 0, 0)}, PxVec3(0, 5, 0), {675, 225}},
+        {"two on a slanted line", {PxVec3(0, 0, 0), PxVec3(2, 0, 2)}, PxVec3(0.5f, 0, 0.5f), {675, 225}},
+        {"three not on a line", {PxVec3(-1, 0, 0), PxVec3(2, 0, 0), PxVec3(0, 0, 3)}, PxVec3(0, 0, 1), {400, 200, 300}},
+        {"four symmetric", {PxVec3(-1, 0, -2), PxVec3(1, 0, -2), PxVec3(-1, 0, 2), PxVec3(1, 0, 2)}, PxVec3(0, 0.3f, 0),
+         {225, 225, 225, 225}},
+        {"three on a line", {PxVec3(-1, 0, 0), PxVec3(0, 0, 0), PxVec3(1, 0, 0)}, PxVec3(0, 0, 0), {300, 300, 300}},
+        {"all in one place", {PxVec3(1, 0, 1), PxVec3(1, 2, 1)}, PxVec3(0, 0, 0), {450, 450}},
+    };
+    for (const Case& c : cases)
+    {
+        float masses[PX_MAX_NB_WHEELS];
+        PxVehicleComputeSprungMasses((PxU32)c.points.size(), c.points.data(), c.com, 900.0f, 1, masses);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(c.expected[i], masses[i], 0.01f) << c.name << " wheel " << i;
+    }
+    // Four or more unequal points still balance.
+    const std::vector<PxVec3> car = {PxVec3(-0.8f, 0, 1.5f), PxVec3(0.8f, 0, 1.5f), PxVec3(-0.9f, 0, -1.2f),
+                                     PxVec3(0.9f, 0, -1.3f), PxVec3(0, 0, -2)};
+    float masses[5];
+    PxVehicleComputeSprungMasses(5, car.data(), PxVec3(0.1f, 0, 0.2f), 1500.0f, 1, masses);
+    ExpectSprungMassesBalance(car, PxVec3(0.1f, 0, 0.2f), 1500.0f, masses);
+
+    // Gravity along z: the balance is in x and y.
+    const PxVec3 upright[2] = {PxVec3(0, -1, 5), PxVec3(0, 3, -5)};
+    PxVehicleComputeSprungMasses(2, upright, PxVec3(0, 0, 0), 900.0f, 2, masses);
+    EXPECT_NEAR(675.0f, masses[0], 0.01f);
+    EXPECT_NEAR(225.0f, masses[1], 0.01f);
+}
+
+TEST_F(PhysXTest, SprungMassesRefuseBadArguments)
+{
+    const PxVec3 points[21];
+    float masses[21];
+    for (float& m : masses)
+        m = -7.0f;
+    PxVehicleComputeSprungMasses(0, points, PxVec3(), 10.0f, 1, masses);
+    PxVehicleComputeSprungMasses(21, points, PxVec3(), 10.0f, 1, masses);
+    PxVehicleComputeSprungMasses(2, points, PxVec3(), 10.0f, 3, masses);
+    PxVehicleComputeSprungMasses(2, points, PxVec3(), kNaN, 1, masses);
+    EXPECT_EQ((std::vector<int>{4, 4, 4, 4}), errors.codes);
+    EXPECT_EQ(-7.0f, masses[0]);
+}
 } // namespace physx_test
