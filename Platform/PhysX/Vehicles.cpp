@@ -4,16 +4,56 @@
 #include "Platform/PhysX/PhysXInternal.h"
 #include "Platform/PhysX/Fake/PhysXFake.h"
 
+#include <string>
+
 namespace physx
 {
 using namespace internal;
 
 // ---- wheels ------------------------------------------------------------------------
 
+namespace
+{
+bool VehicleVecIsFinite(const PxVec3& v)
+{
+    return v.isFinite();
+}
+
+bool SuspensionIsFinite(const PxVehicleSuspensionData& d)
+{
+    return std::isfinite(d.mSpringStrength) && std::isfinite(d.mSpringDamperRate) && std::isfinite(d.mMaxCompression) &&
+           std::isfinite(d.mMaxDroop) && std::isfinite(d.mSprungMass) && std::isfinite(d.mCamberAtRest) &&
+           std::isfinite(d.mCamberAtMaxCompression) && std::isfinite(d.mCamberAtMaxDroop);
+}
+
+bool WheelIsFinite(const PxVehicleWheelData& d)
+{
+    return std::isfinite(d.mRadius) && std::isfinite(d.mWidth) && std::isfinite(d.mMass) && std::isfinite(d.mMOI) &&
+           std::isfinite(d.mDampingRate) && std::isfinite(d.mMaxBrakeTorque) && std::isfinite(d.mMaxHandBrakeTorque) &&
+           std::isfinite(d.mMaxSteer) && std::isfinite(d.mToeAngle);
+}
+
+bool TireIsFinite(const PxVehicleTireData& d)
+{
+    bool finite = std::isfinite(d.mLatStiffX) && std::isfinite(d.mLatStiffY) &&
+                  std::isfinite(d.mLongitudinalStiffnessPerUnitGravity) && std::isfinite(d.mCamberStiffnessPerUnitGravity);
+    for (const auto& point : d.mFrictionVsSlipGraph)
+        finite = finite && std::isfinite(point[0]) && std::isfinite(point[1]);
+    return finite;
+}
+
+void ReportVehicleRefusal(const char* call, const char* what)
+{
+    std::string message = std::string(call) + ": " + what;
+    ReportError(PxErrorCode::eINVALID_PARAMETER, message.c_str(), __FILE__, __LINE__);
+}
+} // namespace
+
 PxVehicleWheelsSimData* PxVehicleWheelsSimData::allocate(PxU32 nbWheels)
 {
     PxVehicleWheelsSimData* data = new PxVehicleWheelsSimData;
-    data->m_QueryFilterData.assign(nbWheels, PxFilterData());
+    data->m_Wheels.assign(nbWheels, Wheel());
+    data->mNbActiveWheels = nbWheels;
     return data;
 }
 
@@ -22,44 +62,193 @@ void PxVehicleWheelsSimData::free()
     delete this;
 }
 
+bool PxVehicleWheelsSimData::CheckWheel(PxU32 wheel, const char* call) const
+{
+    if (wheel < getNbWheels())
+        return true;
+    ReportVehicleRefusal(call, "wheel index out of range");
+    return false;
+}
+
+void PxVehicleWheelsSimData::copy(const PxVehicleWheelsSimData& src, PxU32 srcWheel, PxU32 trgWheel)
+{
+    if (!src.CheckWheel(srcWheel, "PxVehicleWheelsSimData::copy") || !CheckWheel(trgWheel, "PxVehicleWheelsSimData::copy"))
+        return;
+    m_Wheels[trgWheel] = src.m_Wheels[srcWheel];
+}
+
+#define PX_VEHICLE_WHEEL_FIELD(Setter, Getter, Type, member, finiteTest)                          \
+    void PxVehicleWheelsSimData::Setter(PxU32 wheel, const Type& value)                          \
+    {                                                                                            \
+        if (!CheckWheel(wheel, "PxVehicleWheelsSimData::" #Setter))                              \
+            return;                                                                              \
+        if (!finiteTest(value))                                                                  \
+        {                                                                                        \
+            ReportVehicleRefusal("PxVehicleWheelsSimData::" #Setter, "values must be finite");    \
+            return;                                                                              \
+        }                                                                                        \
+        m_Wheels[wheel].member = value;                                                          \
+    }                                                                                            \
+    Type PxVehicleWheelsSimData::Getter(PxU32 wheel) const                                       \
+    {                                                                                            \
+        return CheckWheel(wheel, "PxVehicleWheelsSimData::" #Getter) ? m_Wheels[wheel].member : Type(); \
+    }
+
+PX_VEHICLE_WHEEL_FIELD(setSuspensionData, getSuspensionData, PxVehicleSuspensionData, suspension, SuspensionIsFinite)
+PX_VEHICLE_WHEEL_FIELD(setWheelData, getWheelData, PxVehicleWheelData, wheel, WheelIsFinite)
+PX_VEHICLE_WHEEL_FIELD(setTireData, getTireData, PxVehicleTireData, tire, TireIsFinite)
+PX_VEHICLE_WHEEL_FIELD(setSuspTravelDirection, getSuspTravelDirection, PxVec3, travelDirection, VehicleVecIsFinite)
+PX_VEHICLE_WHEEL_FIELD(setWheelCentreOffset, getWheelCentreOffset, PxVec3, centreOffset, VehicleVecIsFinite)
+PX_VEHICLE_WHEEL_FIELD(setSuspForceAppPointOffset, getSuspForceAppPointOffset, PxVec3, suspForcePoint, VehicleVecIsFinite)
+PX_VEHICLE_WHEEL_FIELD(setTireForceAppPointOffset, getTireForceAppPointOffset, PxVec3, tireForcePoint, VehicleVecIsFinite)
+#undef PX_VEHICLE_WHEEL_FIELD
+
+void PxVehicleWheelsSimData::setWheelShapeMapping(PxU32 wheel, PxI32 shapeIndex)
+{
+    if (CheckWheel(wheel, "PxVehicleWheelsSimData::setWheelShapeMapping"))
+        m_Wheels[wheel].shapeMapping = shapeIndex < 0 ? -1 : shapeIndex;
+}
+
+PxI32 PxVehicleWheelsSimData::getWheelShapeMapping(PxU32 wheel) const
+{
+    return CheckWheel(wheel, "PxVehicleWheelsSimData::getWheelShapeMapping") ? m_Wheels[wheel].shapeMapping : -1;
+}
+
 void PxVehicleWheelsSimData::setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data)
 {
-    if (wheel >= getNbWheels())
-    {
-        PX_INVALID("PxVehicleWheelsSimData::setSceneQueryFilterData: wheel index out of range");
-        return;
-    }
-    m_QueryFilterData[wheel] = data;
+    if (CheckWheel(wheel, "PxVehicleWheelsSimData::setSceneQueryFilterData"))
+        m_Wheels[wheel].queryFilterData = data;
 }
 
 PxFilterData PxVehicleWheelsSimData::getSceneQueryFilterData(PxU32 wheel) const
 {
-    if (wheel >= getNbWheels())
+    return CheckWheel(wheel, "PxVehicleWheelsSimData::getSceneQueryFilterData") ? m_Wheels[wheel].queryFilterData
+                                                                                 : PxFilterData();
+}
+
+void PxVehicleWheelsSimData::enableWheel(PxU32 wheel)
+{
+    if (CheckWheel(wheel, "PxVehicleWheelsSimData::enableWheel"))
+        m_Wheels[wheel].disabled = false;
+}
+
+void PxVehicleWheelsSimData::disableWheel(PxU32 wheel)
+{
+    if (CheckWheel(wheel, "PxVehicleWheelsSimData::disableWheel"))
+        m_Wheels[wheel].disabled = true;
+}
+
+bool PxVehicleWheelsSimData::getIsWheelDisabled(PxU32 wheel) const
+{
+    return CheckWheel(wheel, "PxVehicleWheelsSimData::getIsWheelDisabled") ? m_Wheels[wheel].disabled : true;
+}
+
+void PxVehicleWheelsSimData::setMinLongSlipDenominator(PxReal value)
+{
+    if (!(value > 0.0f) || !std::isfinite(value))
     {
-        PX_INVALID("PxVehicleWheelsSimData::getSceneQueryFilterData: wheel index out of range");
-        return PxFilterData();
+        ReportVehicleRefusal("PxVehicleWheelsSimData::setMinLongSlipDenominator", "must be finite and above 0");
+        return;
     }
-    return m_QueryFilterData[wheel];
+    m_MinLongSlipDenominator = value;
+}
+
+void PxVehicleWheelsSimData::setTireLoadFilterData(const PxVehicleTireLoadFilterData& data)
+{
+    const bool finite = std::isfinite(data.mMinNormalisedLoad) && std::isfinite(data.mMinFilteredNormalisedLoad) &&
+                        std::isfinite(data.mMaxNormalisedLoad) && std::isfinite(data.mMaxFilteredNormalisedLoad);
+    if (!finite || data.mMaxNormalisedLoad <= data.mMinNormalisedLoad)
+    {
+        ReportVehicleRefusal("PxVehicleWheelsSimData::setTireLoadFilterData", "finite loads with max above min");
+        return;
+    }
+    m_TireLoadFilter = data;
+}
+
+void PxVehicleWheelsSimData::setSubStepCount(PxReal threshold, PxU32 low, PxU32 high)
+{
+    if (!(threshold > 0.0f) || !std::isfinite(threshold) || low == 0 || high == 0)
+    {
+        ReportVehicleRefusal("PxVehicleWheelsSimData::setSubStepCount", "a finite threshold above 0 and counts of at least 1");
+        return;
+    }
+    m_SubStepThreshold = threshold;
+    m_LowSubSteps = low;
+    m_HighSubSteps = high;
+}
+
+bool PxVehicleWheelsDynData::CheckWheel(PxU32 wheel, const char* call) const
+{
+    if (wheel < getNbWheels())
+        return true;
+    ReportVehicleRefusal(call, "wheel index out of range");
+    return false;
 }
 
 void PxVehicleWheelsDynData::setUserData(PxU32 wheel, void* userData)
 {
-    if (wheel >= getNbWheels())
-    {
-        PX_INVALID("PxVehicleWheelsDynData::setUserData: wheel index out of range");
-        return;
-    }
-    m_UserData[wheel] = userData;
+    if (CheckWheel(wheel, "PxVehicleWheelsDynData::setUserData"))
+        m_Wheels[wheel].userData = userData;
 }
 
 void* PxVehicleWheelsDynData::getUserData(PxU32 wheel) const
 {
-    if (wheel >= getNbWheels())
+    return CheckWheel(wheel, "PxVehicleWheelsDynData::getUserData") ? m_Wheels[wheel].userData : nullptr;
+}
+
+void PxVehicleWheelsDynData::setTireForceShaderData(PxU32 wheel, const void* data)
+{
+    if (CheckWheel(wheel, "PxVehicleWheelsDynData::setTireForceShaderData"))
+        m_Wheels[wheel].tireForceShaderData = data;
+}
+
+const void* PxVehicleWheelsDynData::getTireForceShaderData(PxU32 wheel) const
+{
+    return CheckWheel(wheel, "PxVehicleWheelsDynData::getTireForceShaderData") ? m_Wheels[wheel].tireForceShaderData
+                                                                                : nullptr;
+}
+
+void PxVehicleWheelsDynData::setWheelRotationSpeed(PxU32 wheel, PxReal speed)
+{
+    if (!CheckWheel(wheel, "PxVehicleWheelsDynData::setWheelRotationSpeed"))
+        return;
+    if (!std::isfinite(speed))
     {
-        PX_INVALID("PxVehicleWheelsDynData::getUserData: wheel index out of range");
-        return nullptr;
+        ReportVehicleRefusal("PxVehicleWheelsDynData::setWheelRotationSpeed", "must be finite");
+        return;
     }
-    return m_UserData[wheel];
+    m_Wheels[wheel].rotationSpeed = speed;
+}
+
+PxReal PxVehicleWheelsDynData::getWheelRotationSpeed(PxU32 wheel) const
+{
+    return CheckWheel(wheel, "PxVehicleWheelsDynData::getWheelRotationSpeed") ? m_Wheels[wheel].rotationSpeed : 0.0f;
+}
+
+void PxVehicleWheelsDynData::setWheelRotationAngle(PxU32 wheel, PxReal angle)
+{
+    if (!CheckWheel(wheel, "PxVehicleWheelsDynData::setWheelRotationAngle"))
+        return;
+    if (!std::isfinite(angle))
+    {
+        ReportVehicleRefusal("PxVehicleWheelsDynData::setWheelRotationAngle", "must be finite");
+        return;
+    }
+    m_Wheels[wheel].rotationAngle = angle;
+}
+
+PxReal PxVehicleWheelsDynData::getWheelRotationAngle(PxU32 wheel) const
+{
+    return CheckWheel(wheel, "PxVehicleWheelsDynData::getWheelRotationAngle") ? m_Wheels[wheel].rotationAngle : 0.0f;
+}
+
+void PxVehicleWheelsDynData::setToRestState()
+{
+    for (Wheel& wheel : m_Wheels)
+    {
+        wheel.rotationSpeed = 0.0f;
+        wheel.rotationAngle = 0.0f;
+    }
 }
 
 // ---- vehicles ----------------------------------------------------------------------
@@ -77,7 +266,11 @@ void PxVehicleWheels::free()
     delete this;
 }
 
-PxVehicleNoDrive::PxVehicleNoDrive(PxU32 nbWheels) : PxVehicleWheels(PxVehicleTypes::eNODRIVE), m_Capacity(nbWheels) {}
+PxVehicleNoDrive::PxVehicleNoDrive(PxU32 nbWheels)
+    : PxVehicleWheels(PxVehicleTypes::eNODRIVE), m_Capacity(nbWheels), m_DriveTorque(nbWheels, 0.0f),
+      m_BrakeTorque(nbWheels, 0.0f), m_SteerAngle(nbWheels, 0.0f)
+{
+}
 
 PxVehicleNoDrive* PxVehicleNoDrive::allocate(PxU32 nbWheels)
 {
@@ -99,6 +292,68 @@ void PxVehicleNoDrive::setup(PxPhysics* physics, PxRigidDynamic* vehActor, const
     mActor = vehActor;
     mWheelsSimData = wheelsData;
     mWheelsDynData.setNbWheels(m_Capacity);
+}
+
+void PxVehicleNoDrive::setToRestState()
+{
+    mWheelsDynData.setToRestState();
+    m_DriveTorque.assign(m_Capacity, 0.0f);
+    m_BrakeTorque.assign(m_Capacity, 0.0f);
+    m_SteerAngle.assign(m_Capacity, 0.0f);
+}
+
+bool PxVehicleNoDrive::CheckInput(PxU32 wheel, PxReal value, const char* call) const
+{
+    if (wheel >= m_Capacity)
+    {
+        ReportVehicleRefusal(call, "wheel index out of range");
+        return false;
+    }
+    if (!std::isfinite(value))
+    {
+        ReportVehicleRefusal(call, "must be finite");
+        return false;
+    }
+    return true;
+}
+
+void PxVehicleNoDrive::setDriveTorque(PxU32 wheel, PxReal torque)
+{
+    if (CheckInput(wheel, torque, "PxVehicleNoDrive::setDriveTorque"))
+        m_DriveTorque[wheel] = torque;
+}
+
+PxReal PxVehicleNoDrive::getDriveTorque(PxU32 wheel) const
+{
+    return wheel < m_Capacity ? m_DriveTorque[wheel] : 0.0f;
+}
+
+void PxVehicleNoDrive::setBrakeTorque(PxU32 wheel, PxReal torque)
+{
+    if (!CheckInput(wheel, torque, "PxVehicleNoDrive::setBrakeTorque"))
+        return;
+    if (torque < 0.0f)
+    {
+        ReportVehicleRefusal("PxVehicleNoDrive::setBrakeTorque", "must not be negative");
+        return;
+    }
+    m_BrakeTorque[wheel] = torque;
+}
+
+PxReal PxVehicleNoDrive::getBrakeTorque(PxU32 wheel) const
+{
+    return wheel < m_Capacity ? m_BrakeTorque[wheel] : 0.0f;
+}
+
+void PxVehicleNoDrive::setSteerAngle(PxU32 wheel, PxReal angle)
+{
+    if (CheckInput(wheel, angle, "PxVehicleNoDrive::setSteerAngle"))
+        m_SteerAngle[wheel] = angle;
+}
+
+PxReal PxVehicleNoDrive::getSteerAngle(PxU32 wheel) const
+{
+    return wheel < m_Capacity ? m_SteerAngle[wheel] : 0.0f;
 }
 
 // ---- friction table ----------------------------------------------------------------

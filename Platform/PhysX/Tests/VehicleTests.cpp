@@ -250,4 +250,148 @@ TEST_F(PhysXTest, SprungMassesRefuseBadArguments)
     EXPECT_EQ((std::vector<int>{4, 4, 4, 4}), errors.codes);
     EXPECT_EQ(-7.0f, masses[0]);
 }
+TEST_F(PhysXTest, WheelDescriptionHoldsEveryWheelsDataAndCopiesSlots)
+{
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
+    EXPECT_EQ(2u, wheels->mNbActiveWheels);
+    PxVehicleSuspensionData suspension;
+    suspension.mSpringStrength = 35000;
+    suspension.mSpringDamperRate = 4500;
+    suspension.mMaxCompression = 0.15f;
+    suspension.mMaxDroop = 0.15f;
+    suspension.mSprungMass = 375;
+    PxVehicleWheelData wheel;
+    wheel.mRadius = 0.4f;
+    wheel.mWidth = 0.1f;
+    wheel.mMass = 20;
+    wheel.mMOI = 1.6f;
+    PxVehicleTireData tire;
+    tire.mType = 3;
+    wheels->setSuspensionData(1, suspension);
+    wheels->setWheelData(1, wheel);
+    wheels->setTireData(1, tire);
+    wheels->setSuspTravelDirection(1, PxVec3(0, -1, 0));
+    wheels->setWheelCentreOffset(1, PxVec3(1, -0.2f, 1.5f));
+    wheels->setSuspForceAppPointOffset(1, PxVec3(1, -0.5f, 1.5f));
+    wheels->setTireForceAppPointOffset(1, PxVec3(1, -0.6f, 1.5f));
+    wheels->setWheelShapeMapping(1, -5);
+    wheels->setSceneQueryFilterData(1, PxFilterData(1, 2, 3, 4));
+    wheels->disableWheel(1);
+    EXPECT_TRUE(errors.codes.empty());
+
+    EXPECT_EQ(375.0f, wheels->getSuspensionData(1).mSprungMass);
+    EXPECT_EQ(0.4f, wheels->getWheelData(1).mRadius);
+    EXPECT_EQ(3u, wheels->getTireData(1).mType);
+    EXPECT_EQ(PxVec3(1, -0.6f, 1.5f), wheels->getTireForceAppPointOffset(1));
+    EXPECT_EQ(-1, wheels->getWheelShapeMapping(1));
+    EXPECT_TRUE(wheels->getIsWheelDisabled(1));
+    EXPECT_FALSE(wheels->getIsWheelDisabled(0));
+    // The usual tire by default.
+    const PxVehicleTireData usual = wheels->getTireData(0);
+    EXPECT_EQ(2.0f, usual.mLatStiffX);
+    EXPECT_NEAR(17.904932f, usual.mLatStiffY, 1e-5f);
+    EXPECT_EQ(1000.0f, usual.mLongitudinalStiffnessPerUnitGravity);
+    EXPECT_NEAR(5.729578f, usual.mCamberStiffnessPerUnitGravity, 1e-5f);
+    EXPECT_EQ(0.1f, usual.mFrictionVsSlipGraph[1][0]);
+    EXPECT_EQ(1.0f, usual.mFrictionVsSlipGraph[2][1]);
+
+    // A copy takes the whole slot.
+    PxVehicleWheelsSimData* bigger = PxVehicleWheelsSimData::allocate(3);
+    bigger->copy(*wheels, 1, 2);
+    EXPECT_EQ(35000.0f, bigger->getSuspensionData(2).mSpringStrength);
+    EXPECT_EQ(PxVec3(1, -0.2f, 1.5f), bigger->getWheelCentreOffset(2));
+    EXPECT_EQ(PxFilterData(1, 2, 3, 4), bigger->getSceneQueryFilterData(2));
+    EXPECT_TRUE(bigger->getIsWheelDisabled(2));
+    EXPECT_EQ(0.0f, bigger->getSuspensionData(0).mSpringStrength);
+    bigger->enableWheel(2);
+    EXPECT_FALSE(bigger->getIsWheelDisabled(2));
+
+    // Vehicle-wide settings.
+    bigger->setSubStepCount(5.0f, 5, 1);
+    EXPECT_EQ(5.0f, bigger->getSubStepThresholdSpeed());
+    EXPECT_EQ(5u, bigger->getLowForwardSpeedSubStepCount());
+    EXPECT_EQ(1u, bigger->getHighForwardSpeedSubStepCount());
+    bigger->setMinLongSlipDenominator(4.0f);
+    PxVehicleTireLoadFilterData filter;
+    filter.mMaxNormalisedLoad = 4;
+    bigger->setTireLoadFilterData(filter);
+    EXPECT_EQ(4.0f, bigger->getTireLoadFilterData().mMaxNormalisedLoad);
+    EXPECT_TRUE(errors.codes.empty());
+
+    // Refused: indices past the count, values that are not finite, bad vehicle-wide settings.
+    PxVehicleSuspensionData bad = suspension;
+    bad.mSpringStrength = kNaN;
+    wheels->setSuspensionData(0, bad);
+    wheels->setWheelCentreOffset(0, PxVec3(kInf, 0, 0));
+    wheels->setWheelData(2, wheel);
+    wheels->copy(*bigger, 2, 2);
+    bigger->setSubStepCount(0.0f, 5, 1);
+    bigger->setSubStepCount(5.0f, 0, 1);
+    bigger->setMinLongSlipDenominator(0.0f);
+    filter.mMaxNormalisedLoad = kNaN;
+    bigger->setTireLoadFilterData(filter);
+    EXPECT_EQ(8u, errors.codes.size());
+    for (int code : errors.codes)
+        EXPECT_EQ(4, code);
+    EXPECT_EQ(0.0f, wheels->getSuspensionData(0).mSpringStrength);
+    EXPECT_EQ(PxVec3(), wheels->getWheelCentreOffset(0));
+    EXPECT_EQ(5u, bigger->getLowForwardSpeedSubStepCount());
+    EXPECT_EQ(4.0f, bigger->getMinLongSlipDenominator());
+    wheels->free();
+    bigger->free();
+}
+
+TEST_F(PhysXTest, NoDriveInputsAndWheelStateGoBackToRest)
+{
+    PxRigidDynamic* body = AddBody(PxBoxGeometry(1, 0.5f, 2), PxVec3(0, 1, 0));
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
+    PxVehicleNoDrive* vehicle = PxVehicleNoDrive::allocate(2);
+    vehicle->setup(physics, body, *wheels);
+    wheels->free();
+    int friction = 0;
+    vehicle->setDriveTorque(0, 300);
+    vehicle->setBrakeTorque(1, 1500);
+    vehicle->setSteerAngle(0, 0.5f);
+    vehicle->mWheelsDynData.setWheelRotationSpeed(0, 6.2831855f);
+    vehicle->mWheelsDynData.setWheelRotationAngle(1, 1.0f);
+    vehicle->mWheelsDynData.setTireForceShaderData(1, &friction);
+    EXPECT_EQ(300.0f, vehicle->getDriveTorque(0));
+    EXPECT_EQ(1500.0f, vehicle->getBrakeTorque(1));
+    EXPECT_EQ(0.5f, vehicle->getSteerAngle(0));
+    EXPECT_EQ(6.2831855f, vehicle->mWheelsDynData.getWheelRotationSpeed(0));
+    EXPECT_EQ(&friction, vehicle->mWheelsDynData.getTireForceShaderData(1));
+    EXPECT_TRUE(errors.codes.empty());
+
+    vehicle->setBrakeTorque(0, -1);
+    vehicle->setDriveTorque(2, 1);
+    vehicle->setSteerAngle(1, kNaN);
+    vehicle->mWheelsDynData.setWheelRotationSpeed(1, kInf);
+    EXPECT_EQ((std::vector<int>{4, 4, 4, 4}), errors.codes);
+    EXPECT_EQ(0.0f, vehicle->getBrakeTorque(0));
+    EXPECT_EQ(0.0f, vehicle->getDriveTorque(2));
+
+    vehicle->setToRestState();
+    EXPECT_EQ(0.0f, vehicle->getDriveTorque(0));
+    EXPECT_EQ(0.0f, vehicle->getBrakeTorque(1));
+    EXPECT_EQ(0.0f, vehicle->getSteerAngle(0));
+    EXPECT_EQ(0.0f, vehicle->mWheelsDynData.getWheelRotationSpeed(0));
+    EXPECT_EQ(0.0f, vehicle->mWheelsDynData.getWheelRotationAngle(1));
+    // The shader data stays with its slot.
+    EXPECT_EQ(&friction, vehicle->mWheelsDynData.getTireForceShaderData(1));
+    vehicle->free();
+}
+
+TEST(PhysXVehicleWheelQueryResult, AFreshResultIsInTheAirWithNoSurface)
+{
+    const PxWheelQueryResult fresh;
+    EXPECT_TRUE(fresh.isInAir);
+    EXPECT_EQ(0xFFFFFFFFu, fresh.tireSurfaceType);
+    EXPECT_EQ(nullptr, fresh.tireContactShape);
+    EXPECT_EQ(nullptr, fresh.tireContactActor);
+    EXPECT_EQ(nullptr, fresh.tireSurfaceMaterial);
+    EXPECT_EQ(0.0f, fresh.suspJounce);
+    EXPECT_EQ(0.0f, fresh.steerAngle);
+    EXPECT_TRUE(fresh.localPose.q == PxQuat(0, 0, 0, 1));
+    EXPECT_EQ(PxVec3(), fresh.localPose.p);
+}
 } // namespace physx_test
