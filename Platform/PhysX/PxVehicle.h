@@ -245,6 +245,19 @@ protected:
     virtual ~PxVehicleWheels() {}
     PxRigidDynamic* mActor = nullptr;
     PxVehicleTypes::Enum mType;
+
+public:
+    /// What the last suspension raycasts found for each wheel, read by the
+    /// next update (the layer's own state).
+    struct WheelRay
+    {
+        PxVec3 start, dir;
+        PxReal length = 0;
+        bool cast = false;
+        bool hit = false;
+        PxRaycastHit block;
+    };
+    std::vector<WheelRay> mWheelRays;
 };
 
 /// A vehicle whose wheels are driven, braked and steered one by one.

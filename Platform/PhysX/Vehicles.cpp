@@ -292,11 +292,13 @@ void PxVehicleNoDrive::setup(PxPhysics* physics, PxRigidDynamic* vehActor, const
     mActor = vehActor;
     mWheelsSimData = wheelsData;
     mWheelsDynData.setNbWheels(m_Capacity);
+    mWheelRays.assign(m_Capacity, WheelRay());
 }
 
 void PxVehicleNoDrive::setToRestState()
 {
     mWheelsDynData.setToRestState();
+    mWheelRays.assign(m_Capacity, WheelRay());
     m_DriveTorque.assign(m_Capacity, 0.0f);
     m_BrakeTorque.assign(m_Capacity, 0.0f);
     m_SteerAngle.assign(m_Capacity, 0.0f);
@@ -550,35 +552,324 @@ void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMass
 
 // ---- the batch steps ---------------------------------------------------------------
 
-void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles,
-                                 PxU32 nbSceneQueryResults, PxRaycastQueryResult* sceneQueryResults, const bool*)
+namespace
 {
-    if (!IsFake())
+/// The frame wheel data is given in: the actor's centre of mass, turned as the actor.
+PxTransform VehicleMassFrame(const PxRigidDynamic& actor)
+{
+    return actor.getGlobalPose().transform(actor.getCMassLocalPose());
+}
+
+bool VehicleWheelIsFinite(const PxVehicleWheelsSimData& sim, PxU32 wheel)
+{
+    return SuspensionIsFinite(sim.getSuspensionData(wheel)) && WheelIsFinite(sim.getWheelData(wheel)) &&
+           sim.getSuspTravelDirection(wheel).isFinite() && sim.getWheelCentreOffset(wheel).isFinite();
+}
+
+PxVec3 VehicleNormalised(const PxVec3& v)
+{
+    const float length = v.magnitude();
+    return length > 1e-12f ? v * (1.0f / length) : PxVec3();
+}
+
+/// The type of a surface material in the friction table: the entry of that
+/// material, else the entry without one, else 0.
+PxU32 VehicleSurfaceType(const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs, const PxMaterial* material)
+{
+    PxU32 fallback = 0;
+    for (PxU32 i = 0; i < pairs.getNbSurfaceTypes(); ++i)
+    {
+        if (pairs.getDrivableSurfaceMaterial(i) == material && material != nullptr)
+            return pairs.getDrivableSurfaceType(i).mType;
+        if (pairs.getDrivableSurfaceMaterial(i) == nullptr)
+            fallback = pairs.getDrivableSurfaceType(i).mType;
+    }
+    return fallback;
+}
+
+PxQuat VehicleAxisRotation(float angle, const PxVec3& axis)
+{
+    return PxQuat(angle, axis);
+}
+
+/// One wheel of one vehicle through one step: the suspension from the last
+/// ray, the tire from the slips, the wheel's spin, the forces on the actor
+/// and the wheel's result.
+void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float forceShare,
+                        const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs, PxWheelQueryResult* result)
+{
+    PxRigidDynamic& actor = *vehicle.getRigidDynamicActor();
+    const PxVehicleWheelsSimData& sim = vehicle.mWheelsSimData;
+    PxVehicleWheelsDynData& dyn = vehicle.mWheelsDynData;
+    const PxVehicleNoDrive* noDrive =
+        vehicle.getVehicleType() == PxVehicleTypes::eNODRIVE ? static_cast<const PxVehicleNoDrive*>(&vehicle) : nullptr;
+    const PxVehicleSuspensionData suspension = sim.getSuspensionData(wheel);
+    const PxVehicleWheelData data = sim.getWheelData(wheel);
+    const PxVehicleWheels::WheelRay& ray = vehicle.mWheelRays[wheel];
+    const PxTransform frame = VehicleMassFrame(actor);
+    const PxVec3 travel = VehicleNormalised(sim.getSuspTravelDirection(wheel));
+    const PxVec3 up = -travel;
+    const float steer = noDrive != nullptr ? noDrive->getSteerAngle(wheel) : 0.0f;
+    const float driveTorque = noDrive != nullptr ? noDrive->getDriveTorque(wheel) : 0.0f;
+    const float brakeTorque = noDrive != nullptr ? noDrive->getBrakeTorque(wheel) : 0.0f;
+
+    PxWheelQueryResult out;
+    out.suspLineStart = ray.start;
+    out.suspLineDir = ray.dir;
+    out.suspLineLength = ray.length;
+    out.steerAngle = steer;
+
+    // Where the wheel stands: the ray's hit less the radius, measured from the
+    // rest point (positive: compressed).
+    const bool finite = VehicleWheelIsFinite(sim, wheel);
+    bool grounded = finite && ray.cast && ray.hit;
+    float jounce = -suspension.mMaxDroop;
+    if (grounded)
+    {
+        const float travelToGround = ray.block.distance - data.mRadius;
+        jounce = suspension.mMaxCompression - travelToGround;
+        if (jounce < -suspension.mMaxDroop)
+            grounded = false;
+        if (jounce > suspension.mMaxCompression)
+            jounce = suspension.mMaxCompression;
+    }
+    if (!grounded)
+        jounce = finite ? -suspension.mMaxDroop : 0.0f;
+
+    // The wheel's forward and up in the world, turned by the steer angle.
+    const PxQuat steerRotation = VehicleAxisRotation(steer, PxVec3(0, 1, 0));
+    const PxVec3 wheelForward = frame.q.rotate(steerRotation.rotate(PxVec3(0, 0, 1)));
+    const PxVec3 worldUp = frame.q.rotate(up);
+
+    float omega = dyn.getWheelRotationSpeed(wheel);
+    const float inertia = data.mMOI > 1e-6f ? data.mMOI : 1e-6f;
+    float wheelTorque = 0.0f;
+    if (grounded)
+    {
+        const PxVec3 normal = VehicleNormalised(ray.block.normal);
+        PxVec3 longDir = VehicleNormalised(wheelForward - normal * normal.dot(wheelForward));
+        const PxVec3 latDir = normal.cross(longDir);
+        const PxVec3 com = frame.p;
+        const PxVec3 suspPoint = frame.transform(sim.getSuspForceAppPointOffset(wheel));
+        const PxVec3 tirePoint = frame.transform(sim.getTireForceAppPointOffset(wheel));
+        const PxVec3 contactVelocity = actor.getLinearVelocity() + actor.getAngularVelocity().cross(ray.block.position - com);
+
+        // Spring and damper along the suspension; a suspension only pushes.
+        const float jounceSpeed = contactVelocity.dot(frame.q.rotate(travel));
+        float springForce = suspension.mSpringStrength * jounce + suspension.mSpringDamperRate * jounceSpeed;
+        if (springForce < 0.0f)
+            springForce = 0.0f;
+        const float tireLoad = springForce;
+
+        const float vLong = contactVelocity.dot(longDir);
+        const float vLat = contactVelocity.dot(latDir);
+        const float denominator = std::fabs(vLong) > sim.getMinLongSlipDenominator() ? std::fabs(vLong)
+                                                                                       : sim.getMinLongSlipDenominator();
+        const float longSlip = (omega * data.mRadius - vLong) / denominator;
+        const float latSlip = std::atan2(vLat, denominator);
+
+        float tireLong = 0.0f, tireLat = 0.0f, alignMoment = 0.0f;
+        const PxVehicleComputeTireForce shader = dyn.getTireForceShaderFunction();
+        const PxVehicleTireData tire = sim.getTireData(wheel);
+        PxMaterial* surface = nullptr;
+        if (ray.block.shape != nullptr)
+            ray.block.shape->getMaterials(&surface, 1);
+        const PxU32 surfaceType = VehicleSurfaceType(pairs, surface);
+        const float friction = pairs.getTypePairFriction(surfaceType, tire.mType);
+        if (shader != nullptr)
+        {
+            const float gravity = 9.81f;
+            const float restLoad = suspension.mSprungMass * gravity;
+            shader(dyn.getTireForceShaderData(wheel), friction, longSlip, latSlip, 0.0f, omega, data.mRadius,
+                   1.0f / data.mRadius, restLoad, restLoad > 0.0f ? tireLoad / restLoad : 0.0f, tireLoad, gravity,
+                   1.0f / gravity, wheelTorque, tireLong, tireLat, alignMoment);
+        }
+        const PxVec3 suspensionForce = worldUp * springForce;
+        const PxVec3 tireForce = longDir * tireLong + latDir * tireLat;
+        if (suspensionForce.isFinite() && tireForce.isFinite() && std::isfinite(wheelTorque))
+        {
+            PxRigidBodyExt::addForceAtPos(actor, suspensionForce * forceShare, suspPoint, PxForceMode::eFORCE, true);
+            PxRigidBodyExt::addForceAtPos(actor, tireForce * forceShare, tirePoint, PxForceMode::eFORCE, true);
+        }
+        else
+            wheelTorque = 0.0f;
+
+        out.isInAir = false;
+        out.tireContactActor = ray.block.actor;
+        out.tireContactShape = ray.block.shape;
+        out.tireSurfaceMaterial = surface;
+        out.tireSurfaceType = surfaceType;
+        out.tireContactPoint = ray.block.position;
+        out.tireContactNormal = normal;
+        out.tireFriction = friction;
+        out.suspSpringForce = springForce;
+        out.tireLongitudinalDir = longDir;
+        out.tireLateralDir = latDir;
+        out.longitudinalSlip = longSlip;
+        out.lateralSlip = latSlip;
+    }
+    out.suspJounce = jounce;
+
+    // The wheel's spin: drive, tire and damping torques, then the brake, which
+    // stops the wheel but never turns it back.
+    if (finite)
+    {
+        omega += (driveTorque + wheelTorque - data.mDampingRate * omega) / inertia * dt;
+        const float brakeChange = brakeTorque / inertia * dt;
+        if (std::fabs(omega) <= brakeChange)
+            omega = 0.0f;
+        else
+            omega -= omega > 0.0f ? brakeChange : -brakeChange;
+        if (!std::isfinite(omega))
+            omega = 0.0f;
+        dyn.setWheelRotationSpeed(wheel, omega);
+        float angle = dyn.getWheelRotationAngle(wheel) + omega * dt;
+        angle = std::fmod(angle, 6.2831855f);
+        dyn.setWheelRotationAngle(wheel, std::isfinite(angle) ? angle : 0.0f);
+    }
+
+    const PxVec3 centre = finite ? sim.getWheelCentreOffset(wheel) - travel * jounce : PxVec3();
+    out.localPose = PxTransform(centre, steerRotation * VehicleAxisRotation(dyn.getWheelRotationAngle(wheel), PxVec3(1, 0, 0)));
+    if (result != nullptr)
+        *result = out;
+}
+} // namespace
+
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles,
+                                 PxU32 nbSceneQueryResults, PxRaycastQueryResult* sceneQueryResults,
+                                 const bool* vehiclesToRaycast)
+{
+    if (IsFake())
+    {
+        fake::Call call;
+        call.name = "vehicleSuspensionRaycasts";
+        call.object = batchQuery;
+        call.buffer = sceneQueryResults;
+        call.vehicles = vehicles;
+        call.count = nbVehicles;
+        call.capacity = nbSceneQueryResults;
+        RecordFakeCall(call);
         return;
-    fake::Call call;
-    call.name = "vehicleSuspensionRaycasts";
-    call.object = batchQuery;
-    call.buffer = sceneQueryResults;
-    call.vehicles = vehicles;
-    call.count = nbVehicles;
-    call.capacity = nbSceneQueryResults;
-    RecordFakeCall(call);
+    }
+    if (batchQuery == nullptr || (nbVehicles > 0 && vehicles == nullptr) || sceneQueryResults == nullptr ||
+        batchQuery->getUserMemory().userRaycastResultBuffer != sceneQueryResults)
+    {
+        PX_INVALID("PxVehicleSuspensionRaycasts: needs a batch query whose result buffer is the one given");
+        return;
+    }
+    // One ray per enabled wheel, in vehicle and wheel order.
+    struct Cast
+    {
+        PxVehicleWheels* vehicle;
+        PxU32 wheel;
+    };
+    std::vector<Cast> casts;
+    bool full = false;
+    for (PxU32 v = 0; v < nbVehicles; ++v)
+    {
+        PxVehicleWheels* vehicle = vehicles[v];
+        if (vehicle == nullptr || vehicle->getRigidDynamicActor() == nullptr)
+            continue;
+        const PxVehicleWheelsSimData& sim = vehicle->mWheelsSimData;
+        const PxTransform frame = VehicleMassFrame(*vehicle->getRigidDynamicActor());
+        for (PxU32 w = 0; w < sim.getNbWheels() && w < vehicle->mWheelRays.size(); ++w)
+        {
+            PxVehicleWheels::WheelRay& ray = vehicle->mWheelRays[w];
+            const bool wanted = vehiclesToRaycast == nullptr || vehiclesToRaycast[v];
+            if (!wanted)
+                continue;
+            ray.cast = false;
+            ray.hit = false;
+            if (sim.getIsWheelDisabled(w) || !VehicleWheelIsFinite(sim, w))
+                continue;
+            if (casts.size() >= nbSceneQueryResults)
+            {
+                full = true;
+                continue;
+            }
+            const PxVehicleSuspensionData suspension = sim.getSuspensionData(w);
+            const PxVec3 travel = VehicleNormalised(sim.getSuspTravelDirection(w));
+            if (travel == PxVec3())
+                continue;
+            ray.start = frame.transform(sim.getWheelCentreOffset(w) - travel * suspension.mMaxCompression);
+            ray.dir = frame.q.rotate(travel);
+            ray.length = suspension.mMaxCompression + suspension.mMaxDroop + sim.getWheelData(w).mRadius;
+            if (!(ray.length >= 0.0f))
+                continue;
+            ray.cast = true;
+            batchQuery->raycast(ray.start, ray.dir, ray.length, 0, PxHitFlag::eDEFAULT,
+                                PxQueryFilterData(sim.getSceneQueryFilterData(w),
+                                                  PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER));
+            casts.push_back(Cast{vehicle, w});
+        }
+    }
+    if (full)
+        PX_INVALID("PxVehicleSuspensionRaycasts: more wheels than scene query results; the rest cast no ray");
+    batchQuery->execute();
+    for (size_t i = 0; i < casts.size(); ++i)
+    {
+        PxVehicleWheels::WheelRay& ray = casts[i].vehicle->mWheelRays[casts[i].wheel];
+        ray.hit = sceneQueryResults[i].hasBlock;
+        if (ray.hit)
+            ray.block = sceneQueryResults[i].block;
+    }
 }
 
 void PxVehicleUpdates(float timestep, const PxVec3& gravity,
                       const PxVehicleDrivableSurfaceToTireFrictionPairs& vehicleDrivableSurfaceToTireFrictionPairs,
                       PxU32 nbVehicles, PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* vehicleWheelQueryResults)
 {
-    if (!IsFake())
+    if (IsFake())
+    {
+        fake::Call call;
+        call.name = "vehicleUpdates";
+        call.vector = gravity;
+        call.object = &vehicleDrivableSurfaceToTireFrictionPairs;
+        call.buffer = vehicleWheelQueryResults;
+        call.vehicles = vehicles;
+        call.count = nbVehicles;
+        call.timestep = timestep;
+        RecordFakeCall(call);
         return;
-    fake::Call call;
-    call.name = "vehicleUpdates";
-    call.vector = gravity;
-    call.object = &vehicleDrivableSurfaceToTireFrictionPairs;
-    call.buffer = vehicleWheelQueryResults;
-    call.vehicles = vehicles;
-    call.count = nbVehicles;
-    call.timestep = timestep;
-    RecordFakeCall(call);
+    }
+    if (!(timestep > 0.0f) || !std::isfinite(timestep) || (nbVehicles > 0 && vehicles == nullptr))
+    {
+        PX_INVALID("PxVehicleUpdates: needs a finite time step above 0 and the vehicles");
+        return;
+    }
+    for (PxU32 v = 0; v < nbVehicles; ++v)
+    {
+        PxVehicleWheels* vehicle = vehicles[v];
+        if (vehicle == nullptr || vehicle->getRigidDynamicActor() == nullptr)
+            continue;
+        PxRigidDynamic& actor = *vehicle->getRigidDynamicActor();
+        if (actor.getScene() == nullptr || (actor.getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
+            continue;
+        const PxVehicleWheelsSimData& sim = vehicle->mWheelsSimData;
+        const PxVec3 forward = VehicleMassFrame(actor).q.rotate(PxVec3(0, 0, 1));
+        const float speed = std::fabs(actor.getLinearVelocity().dot(forward));
+        const PxU32 substeps = speed < sim.getSubStepThresholdSpeed() ? sim.getLowForwardSpeedSubStepCount()
+                                                                      : sim.getHighForwardSpeedSubStepCount();
+        const float dt = timestep / (float)(substeps > 0 ? substeps : 1);
+        PxWheelQueryResult* results = nullptr;
+        PxU32 resultCount = 0;
+        if (vehicleWheelQueryResults != nullptr)
+        {
+            results = vehicleWheelQueryResults[v].wheelQueryResults;
+            resultCount = vehicleWheelQueryResults[v].nbWheelQueryResults;
+        }
+        // Forces go in at the share of their substep; the body moves in the scene's step.
+        for (PxU32 step = 0; step < substeps; ++step)
+        {
+            for (PxU32 w = 0; w < sim.getNbWheels() && w < vehicle->mWheelRays.size(); ++w)
+            {
+                PxWheelQueryResult* result = results != nullptr && w < resultCount ? results + w : nullptr;
+                if (sim.getIsWheelDisabled(w))
+                    continue;
+                UpdateVehicleWheel(*vehicle, w, dt, 1.0f / (float)(substeps > 0 ? substeps : 1),
+                                   vehicleDrivableSurfaceToTireFrictionPairs, result);
+            }
+        }
+    }
 }
 } // namespace physx

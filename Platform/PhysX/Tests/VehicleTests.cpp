@@ -106,7 +106,8 @@ protected:
 };
 
 // The batch steps' arguments, as the fake records them and as Bullet leaves them.
-void RunVehicleSteps(PxPhysics& physics, PxScene& scene, PxRigidDynamic& body, std::vector<fake::Call>& calls)
+void RunVehicleSteps(PxPhysics& physics, PxScene& scene, PxRigidDynamic& body, std::vector<fake::Call>& calls,
+                     bool& firstWheelInAir)
 {
     PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
     PxVehicleNoDrive* vehicle = PxVehicleNoDrive::allocate(2);
@@ -129,7 +130,7 @@ void RunVehicleSteps(PxPhysics& physics, PxScene& scene, PxRigidDynamic& body, s
 
     PxVehicleSuspensionRaycasts(batch, 1, vehicles, 4, rayResults);
     PxVehicleUpdates(0.02f, PxVec3(0, -9.81f, 0), *pairs, 1, vehicles, perVehicle);
-    EXPECT_FALSE(wheelResults[0].isInAir);
+    firstWheelInAir = wheelResults[0].isInAir;
     EXPECT_EQ(body.getGlobalPose().p, PxVec3(0, 1, 0));
     vehicle->free();
     pairs->release();
@@ -161,7 +162,9 @@ TEST_F(PhysXFakeVehicleTest, FakeRecordsTheVehicleStepsAndTheFree)
     PxRigidDynamic* body = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 1, 0));
     fake::ClearCalls();
     std::vector<fake::Call> calls;
-    RunVehicleSteps(*physics, *scene, *body, calls);
+    bool inAir = true;
+    RunVehicleSteps(*physics, *scene, *body, calls, inAir);
+    EXPECT_FALSE(inAir);  // the fake leaves the results as they were
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ("vehicleSuspensionRaycasts", calls[0].name);
     EXPECT_EQ(1u, calls[0].count);
@@ -173,12 +176,15 @@ TEST_F(PhysXFakeVehicleTest, FakeRecordsTheVehicleStepsAndTheFree)
     EXPECT_EQ("vehicleFree", calls[2].name);
 }
 
-TEST_F(PhysXTest, BulletRunsNoVehicleStepYet)
+TEST_F(PhysXTest, BulletRecordsNoVehicleCall)
 {
     PxRigidDynamic* body = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 1, 0));
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
     fake::ClearCalls();
     std::vector<fake::Call> calls;
-    RunVehicleSteps(*physics, *scene, *body, calls);
+    bool inAir = false;
+    RunVehicleSteps(*physics, *scene, *body, calls, inAir);
+    EXPECT_TRUE(inAir);  // wheels without suspension cast no ray
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(errors.codes.empty());
 }
@@ -393,5 +399,185 @@ TEST(PhysXVehicleWheelQueryResult, AFreshResultIsInTheAirWithNoSurface)
     EXPECT_EQ(0.0f, fresh.steerAngle);
     EXPECT_TRUE(fresh.localPose.q == PxQuat(0, 0, 0, 1));
     EXPECT_EQ(PxVec3(), fresh.localPose.p);
+}
+// ---- the vehicle model on Bullet (tested by outcome) ----------------------------------
+
+// Rays of vehicle n (word2 >> 16) skip that vehicle's own shapes.
+PxQueryHitType::Enum VehicleTestPreFilter(PxFilterData query, PxFilterData shape, const void*, PxU32, PxHitFlags&)
+{
+    const PxU32 vehicle = query.word2 >> 16;
+    return vehicle != 0 && vehicle == (shape.word2 >> 16) ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+}
+
+// A saturating tire: force factors linear in the slips up to 0.2, then 1.
+void VehicleTestTireForce(const void*, PxF32, PxF32 longSlip, PxF32 latSlip, PxF32, PxF32, PxF32 wheelRadius, PxF32,
+                          PxF32, PxF32, PxF32 tireLoad, PxF32, PxF32, PxF32& wheelTorque, PxF32& tireLongForceMag,
+                          PxF32& tireLatForceMag, PxF32& tireAlignMoment)
+{
+    auto factor = [](float slip) { return slip / 0.2f > 1.0f ? 1.0f : (slip / 0.2f < -1.0f ? -1.0f : slip / 0.2f); };
+    tireLongForceMag = factor(longSlip) * tireLoad;
+    tireLatForceMag = -factor(latSlip) * tireLoad;
+    wheelTorque = -wheelRadius * tireLongForceMag;
+    tireAlignMoment = 0.0f;
+}
+
+class PhysXVehicleModelTest : public PhysXTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysXTest::SetUp();
+        AddFloor();
+        body = AddBody(PxBoxGeometry(1.0f, 0.25f, 2.0f), PxVec3(0, 0.9f, 0));
+        PxRigidBodyExt::setMassAndUpdateInertia(*body, 1500.0f);
+        PxShape* shape = nullptr;
+        body->getShapes(&shape, 1);
+        shape->setQueryFilterData(PxFilterData(0, 0, 1u << 16, 0));
+
+        const PxVec3 centres[4] = {PxVec3(-0.9f, -0.5f, 1.5f), PxVec3(0.9f, -0.5f, 1.5f), PxVec3(-0.9f, -0.5f, -1.5f),
+                                   PxVec3(0.9f, -0.5f, -1.5f)};
+        float sprung[4];
+        PxVehicleComputeSprungMasses(4, centres, PxVec3(), 1500.0f, 1, sprung);
+        PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(4);
+        for (PxU32 w = 0; w < 4; ++w)
+        {
+            PxVehicleSuspensionData suspension;
+            suspension.mSpringStrength = 35000;
+            suspension.mSpringDamperRate = 4500;
+            suspension.mMaxCompression = 0.15f;
+            suspension.mMaxDroop = 0.15f;
+            suspension.mSprungMass = sprung[w];
+            wheels->setSuspensionData(w, suspension);
+            PxVehicleWheelData wheel;
+            wheel.mRadius = 0.4f;
+            wheel.mWidth = 0.1f;
+            wheel.mMass = 20;
+            wheel.mMOI = 0.5f * 20 * 0.4f * 0.4f;
+            wheel.mDampingRate = 0.25f;
+            wheel.mMaxBrakeTorque = 1500;
+            wheels->setWheelData(w, wheel);
+            wheels->setSuspTravelDirection(w, PxVec3(0, -1, 0));
+            wheels->setWheelCentreOffset(w, centres[w]);
+            wheels->setSuspForceAppPointOffset(w, centres[w] + PxVec3(0, -0.4f, 0));
+            wheels->setTireForceAppPointOffset(w, centres[w] + PxVec3(0, -0.4f, 0));
+            wheels->setSceneQueryFilterData(w, PxFilterData(0, 1, 1u << 16, 0));
+        }
+        wheels->setSubStepCount(5.0f, 5, 1);
+        vehicle = PxVehicleNoDrive::allocate(4);
+        vehicle->setup(physics, body, *wheels);
+        wheels->free();
+        vehicle->setToRestState();
+        for (PxU32 w = 0; w < 4; ++w)
+            vehicle->mWheelsDynData.setTireForceShaderData(w, this);
+        vehicle->mWheelsDynData.setTireForceShaderFunction(&VehicleTestTireForce);
+
+        PxBatchQueryDesc desc(4);
+        desc.queryMemory.userRaycastResultBuffer = rayResults;
+        desc.queryMemory.userRaycastTouchBuffer = rayHits;
+        desc.queryMemory.raycastTouchBufferSize = 4;
+        desc.preFilterShader = &VehicleTestPreFilter;
+        batch = scene->createBatchQuery(desc);
+        pairs = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+        const PxMaterial* materials[1] = {nullptr};
+        PxVehicleDrivableSurfaceType types[1];
+        pairs->setup(1, 1, materials, types);
+        perVehicle.wheelQueryResults = results;
+        perVehicle.nbWheelQueryResults = 4;
+    }
+    void TearDown() override
+    {
+        vehicle->free();
+        pairs->release();
+        batch->release();
+        PhysXTest::TearDown();
+    }
+    void Drive(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            PxVehicleWheels* vehicles[1] = {vehicle};
+            PxVehicleSuspensionRaycasts(batch, 1, vehicles, 4, rayResults);
+            PxVehicleUpdates(0.02f, scene->getGravity(), *pairs, 1, vehicles, &perVehicle);
+            Step(1, 0.02f);
+        }
+    }
+
+    PxRigidDynamic* body = nullptr;
+    PxVehicleNoDrive* vehicle = nullptr;
+    PxBatchQuery* batch = nullptr;
+    PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = nullptr;
+    PxRaycastQueryResult rayResults[4];
+    PxRaycastHit rayHits[4];
+    PxWheelQueryResult results[4];
+    PxVehicleWheelQueryResult perVehicle;
+};
+
+TEST_F(PhysXVehicleModelTest, ACarSettlesOnItsSpringsDrivesAndBrakes)
+{
+    Drive(150);
+    const float restJounce = 375.0f * 9.81f / 35000.0f;
+    for (int w = 0; w < 4; ++w)
+    {
+        EXPECT_FALSE(results[w].isInAir) << w;
+        EXPECT_NEAR(restJounce, results[w].suspJounce, 0.01f) << w;
+        EXPECT_NEAR(375.0f * 9.81f, results[w].suspSpringForce, 200.0f) << w;
+        EXPECT_EQ(0u, results[w].tireSurfaceType) << w;
+        EXPECT_NE(nullptr, results[w].tireContactShape) << w;
+        EXPECT_NEAR(1.0f, results[w].tireContactNormal.y, 1e-3f) << w;
+        EXPECT_NEAR(0.0f, results[w].tireContactPoint.y, 1e-3f) << w;
+    }
+    EXPECT_LT(body->getLinearVelocity().magnitude(), 0.05f);
+    EXPECT_NEAR(0.9f - restJounce, body->getGlobalPose().p.y, 0.01f);
+
+    // Rear-wheel drive pushes the car forward, along its z axis.
+    vehicle->setDriveTorque(2, 600.0f);
+    vehicle->setDriveTorque(3, 600.0f);
+    Drive(50);
+    const float speed = body->getLinearVelocity().z;
+    EXPECT_GT(speed, 0.5f);
+    EXPECT_LT(std::fabs(body->getLinearVelocity().x), 0.05f);
+    EXPECT_GT(vehicle->mWheelsDynData.getWheelRotationSpeed(2), 0.0f);
+    EXPECT_GT(results[2].longitudinalSlip, 0.0f);
+
+    // Brakes on every wheel stop it again.
+    for (PxU32 w = 0; w < 4; ++w)
+    {
+        vehicle->setDriveTorque(w, 0.0f);
+        vehicle->setBrakeTorque(w, 1500.0f);
+    }
+    Drive(150);
+    EXPECT_LT(body->getLinearVelocity().magnitude(), 0.05f);
+    EXPECT_EQ(0.0f, vehicle->mWheelsDynData.getWheelRotationSpeed(0));
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST_F(PhysXVehicleModelTest, AWheelWithoutGroundIsInTheAirAndANonFiniteWheelPushesNothing)
+{
+    // Lift the car out of the rays' reach: every wheel in the air, no force.
+    body->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    Drive(5);
+    for (int w = 0; w < 4; ++w)
+    {
+        EXPECT_TRUE(results[w].isInAir) << w;
+        EXPECT_EQ(nullptr, results[w].tireContactShape) << w;
+        EXPECT_FLOAT_EQ(-0.15f, results[w].suspJounce) << w;
+    }
+    EXPECT_NEAR(0.0f, body->getLinearVelocity().magnitude(), 1e-4f);
+
+    // A spring that is not finite never reaches the wheel (refused with code
+    // 4), so back on the ground the body and every wheel stay finite.
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, false);
+    body->setGlobalPose(PxTransform(PxVec3(0, 0.9f, 0)));
+    PxVehicleSuspensionData broken = vehicle->mWheelsSimData.getSuspensionData(0);
+    broken.mSpringStrength = kNaN;
+    vehicle->mWheelsSimData.setSuspensionData(0, broken);
+    EXPECT_EQ((std::vector<int>{4}), errors.codes);
+    EXPECT_EQ(35000.0f, vehicle->mWheelsSimData.getSuspensionData(0).mSpringStrength);
+    Drive(50);
+    EXPECT_TRUE(body->getGlobalPose().p.isFinite());
+    EXPECT_TRUE(body->getLinearVelocity().isFinite());
+    for (int w = 0; w < 4; ++w)
+        EXPECT_TRUE(std::isfinite(results[w].suspJounce)) << w;
 }
 } // namespace physx_test
