@@ -112,7 +112,6 @@ void RecreatePhysicsSceneAfterWorldDestroyed()
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RecreateScene();
 }
-
 }
 
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
