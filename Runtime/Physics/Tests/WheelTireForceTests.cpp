@@ -24,14 +24,14 @@ TireForceOutputs RunTireForce(const WheelFrictionCurve (&curves)[2], float longS
     return out;
 }
 
-WheelFrictionCurve Curve(float extremumSlip, float extremumValue, float asymptoteSlip, float asymptoteValue, float stiffness)
+WheelFrictionCurve FrictionCurveOf(float extremumSlip, float extremumValue, float asymptoteSlip, float asymptoteValue, float stiffness)
 {
     return WheelFrictionCurve{extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness};
 }
 
 TEST(WheelFrictionCurve, DefaultsByType)
 {
-    WheelFrictionCurve curve = Curve(9, 9, 9, 9, 9);
+    WheelFrictionCurve curve = FrictionCurveOf(9, 9, 9, 9, 9);
     curve.SetToDefault(2);
     EXPECT_EQ(9.0f, curve.m_Stiffness);
     curve.SetToDefault(-1);
@@ -52,7 +52,7 @@ TEST(WheelFrictionCurve, DefaultsByType)
 
 TEST(WheelFrictionCurve, SegmentsOfTheCurve)
 {
-    const WheelFrictionCurve forward = Curve(0.4f, 1.0f, 0.8f, 0.5f, 1.0f);
+    const WheelFrictionCurve forward = FrictionCurveOf(0.4f, 1.0f, 0.8f, 0.5f, 1.0f);
     struct Case
     {
         const char* name;
@@ -67,8 +67,8 @@ TEST(WheelFrictionCurve, SegmentsOfTheCurve)
         {"half-way to the asymptote", forward, 0.6f, 0.75f},
         {"at the asymptote slip", forward, 0.8f, 0.5f},
         {"beyond the asymptote slip", forward, 5.0f, 0.5f},
-        {"an extremum slip of 0 skips the rise", Curve(0.0f, 2.0f, 1.0f, 1.0f, 1.0f), 0.5f, 1.5f},
-        {"equal slips skip the easing", Curve(0.5f, 2.0f, 0.5f, 1.0f, 1.0f), 0.5f, 1.0f},
+        {"an extremum slip of 0 skips the rise", FrictionCurveOf(0.0f, 2.0f, 1.0f, 1.0f, 1.0f), 0.5f, 1.5f},
+        {"equal slips skip the easing", FrictionCurveOf(0.5f, 2.0f, 0.5f, 1.0f, 1.0f), 0.5f, 1.0f},
         {"a NaN slip reads the asymptote", forward, std::numeric_limits<float>::quiet_NaN(), 0.5f},
     };
     for (const Case& c : cases)
@@ -78,8 +78,8 @@ TEST(WheelFrictionCurve, SegmentsOfTheCurve)
 TEST(VehicleTireForce, ForcesFollowTheCurvesAndTheLoad)
 {
     WheelFrictionCurve curves[2];
-    curves[0] = Curve(0.4f, 1.0f, 0.8f, 0.5f, 2.0f);
-    curves[1] = Curve(0.2f, 1.0f, 0.5f, 0.75f, 3.0f);
+    curves[0] = FrictionCurveOf(0.4f, 1.0f, 0.8f, 0.5f, 2.0f);
+    curves[1] = FrictionCurveOf(0.2f, 1.0f, 0.5f, 0.75f, 3.0f);
 
     // Forward slip 0.2: 0.625 of the load, times the stiffness; the torque opposes it at the radius.
     TireForceOutputs out = RunTireForce(curves, 0.2f, 0.0f, 1000.0f, 0.4f);
@@ -105,8 +105,8 @@ TEST(VehicleTireForce, ForcesFollowTheCurvesAndTheLoad)
 TEST(VehicleTireForce, CombinedSlipsStayInsideTheFrictionEllipse)
 {
     WheelFrictionCurve curves[2];
-    curves[0] = Curve(0.4f, 1.0f, 0.8f, 0.5f, 1.0f);
-    curves[1] = Curve(0.2f, 1.0f, 0.5f, 0.75f, 1.0f);
+    curves[0] = FrictionCurveOf(0.4f, 1.0f, 0.8f, 0.5f, 1.0f);
+    curves[1] = FrictionCurveOf(0.2f, 1.0f, 0.5f, 0.75f, 1.0f);
     // Both at their extremum: e = 2, both forces divided by sqrt(2).
     TireForceOutputs out = RunTireForce(curves, 0.4f, 0.2f, 1000.0f);
     EXPECT_NEAR(1000.0f / std::sqrt(2.0f), out.longForce, 1e-2f);
