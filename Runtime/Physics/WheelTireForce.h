@@ -4,6 +4,7 @@
 // function that the vehicle update calls for every wheel on the ground.
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 class Collider;
 
@@ -21,6 +22,18 @@ struct WheelFrictionCurve
     /// Type 0 is the forward curve (0.4, 1, 0.8, 0.5, 1), type 1 the sideways
     /// curve (0.2, 1, 0.5, 0.75, 1); other types leave the curve as it is.
     void SetToDefault(int type);
+
+    static const char* GetTypeString() { return "WheelFrictionCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        const TransferMetaFlags flags = (TransferMetaFlags)0x800;
+        transfer.Transfer(m_ExtremumSlip, "m_ExtremumSlip", flags);
+        transfer.Transfer(m_ExtremumValue, "m_ExtremumValue", flags);
+        transfer.Transfer(m_AsymptoteSlip, "m_AsymptoteSlip", flags);
+        transfer.Transfer(m_AsymptoteValue, "m_AsymptoteValue", flags);
+        transfer.Transfer(m_Stiffness, "m_Stiffness", flags);
+    }
 };
 // A wheel's two curves are read as one block of ten floats.
 static_assert(sizeof(WheelFrictionCurve) == 5 * sizeof(float), "a friction curve is five floats");
