@@ -595,7 +595,7 @@ PxQuat VehicleAxisRotation(float angle, const PxVec3& axis)
 /// One wheel of one vehicle through one step: the suspension from the last
 /// ray, the tire from the slips, the wheel's spin, the forces on the actor
 /// and the wheel's result.
-void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float forceShare,
+void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float forceShare, float gravity,
                         const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs, PxWheelQueryResult* result)
 {
     PxRigidDynamic& actor = *vehicle.getRigidDynamicActor();
@@ -654,9 +654,11 @@ void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float f
         const PxVec3 tirePoint = frame.transform(sim.getTireForceAppPointOffset(wheel));
         const PxVec3 contactVelocity = actor.getLinearVelocity() + actor.getAngularVelocity().cross(ray.block.position - com);
 
-        // Spring and damper along the suspension; a suspension only pushes.
+        // The sprung mass's weight at the rest point, plus spring and damper
+        // along the suspension; a suspension only pushes.
         const float jounceSpeed = contactVelocity.dot(frame.q.rotate(travel));
-        float springForce = suspension.mSpringStrength * jounce + suspension.mSpringDamperRate * jounceSpeed;
+        float springForce = suspension.mSprungMass * gravity + suspension.mSpringStrength * jounce +
+                            suspension.mSpringDamperRate * jounceSpeed;
         if (springForce < 0.0f)
             springForce = 0.0f;
         const float tireLoad = springForce;
@@ -678,11 +680,10 @@ void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float f
         const float friction = pairs.getTypePairFriction(surfaceType, tire.mType);
         if (shader != nullptr)
         {
-            const float gravity = 9.81f;
             const float restLoad = suspension.mSprungMass * gravity;
             shader(dyn.getTireForceShaderData(wheel), friction, longSlip, latSlip, 0.0f, omega, data.mRadius,
                    1.0f / data.mRadius, restLoad, restLoad > 0.0f ? tireLoad / restLoad : 0.0f, tireLoad, gravity,
-                   1.0f / gravity, wheelTorque, tireLong, tireLat, alignMoment);
+                   gravity > 0.0f ? 1.0f / gravity : 0.0f, wheelTorque, tireLong, tireLat, alignMoment);
         }
         const PxVec3 suspensionForce = worldUp * springForce;
         const PxVec3 tireForce = longDir * tireLong + latDir * tireLat;
@@ -832,11 +833,12 @@ void PxVehicleUpdates(float timestep, const PxVec3& gravity,
         RecordFakeCall(call);
         return;
     }
-    if (!(timestep > 0.0f) || !std::isfinite(timestep) || (nbVehicles > 0 && vehicles == nullptr))
+    if (!(timestep > 0.0f) || !std::isfinite(timestep) || (nbVehicles > 0 && vehicles == nullptr) || !gravity.isFinite())
     {
-        PX_INVALID("PxVehicleUpdates: needs a finite time step above 0 and the vehicles");
+        PX_INVALID("PxVehicleUpdates: needs a finite time step above 0, a finite gravity and the vehicles");
         return;
     }
+    const float gravityMagnitude = gravity.magnitude();
     for (PxU32 v = 0; v < nbVehicles; ++v)
     {
         PxVehicleWheels* vehicle = vehicles[v];
@@ -866,7 +868,7 @@ void PxVehicleUpdates(float timestep, const PxVec3& gravity,
                 PxWheelQueryResult* result = results != nullptr && w < resultCount ? results + w : nullptr;
                 if (sim.getIsWheelDisabled(w))
                     continue;
-                UpdateVehicleWheel(*vehicle, w, dt, 1.0f / (float)(substeps > 0 ? substeps : 1),
+                UpdateVehicleWheel(*vehicle, w, dt, 1.0f / (float)(substeps > 0 ? substeps : 1), gravityMagnitude,
                                    vehicleDrivableSurfaceToTireFrictionPairs, result);
             }
         }

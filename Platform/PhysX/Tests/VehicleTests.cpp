@@ -515,7 +515,7 @@ protected:
 TEST_F(PhysXVehicleModelTest, ACarSettlesOnItsSpringsDrivesAndBrakes)
 {
     Drive(150);
-    const float restJounce = 375.0f * 9.81f / 35000.0f;
+    const float restJounce = 0.0f;  // the spring carries the sprung mass at the rest point
     for (int w = 0; w < 4; ++w)
     {
         EXPECT_FALSE(results[w].isInAir) << w;
@@ -527,7 +527,7 @@ TEST_F(PhysXVehicleModelTest, ACarSettlesOnItsSpringsDrivesAndBrakes)
         EXPECT_NEAR(0.0f, results[w].tireContactPoint.y, 1e-3f) << w;
     }
     EXPECT_LT(body->getLinearVelocity().magnitude(), 0.05f);
-    EXPECT_NEAR(0.9f - restJounce, body->getGlobalPose().p.y, 0.01f);
+    EXPECT_NEAR(0.9f, body->getGlobalPose().p.y, 0.01f);
 
     // Rear-wheel drive pushes the car forward, along its z axis.
     vehicle->setDriveTorque(2, 600.0f);

@@ -373,3 +373,72 @@ TEST_F(WheelColliderTest, DefaultsAndTheStoredForm)
     EXPECT_FALSE(wheel.SupportsMaterial());
 }
 } // namespace
+
+namespace
+{
+class WheelColliderBulletTest : public PhysicsBulletTest
+{
+protected:
+    WheelCollider& AddBulletWheel(Orvel::GameObject& car, const Vector3f& at)
+    {
+        Orvel::GameObject& child = NewGameObject("Wheel");
+        child.GetComponentTransform().SetParent(&car.GetComponentTransform(), Transform::kKeepLocalPose);
+        child.GetComponentTransform().SetLocalPosition(at);
+        return *static_cast<WheelCollider*>(
+            AddComponentUnchecked(child, ClassTraits_WheelCollider::kClassID, nullptr, nullptr));
+    }
+};
+
+TEST_F(WheelColliderBulletTest, AFourWheelCarSettlesDrivesAndBrakes)
+{
+    TestBoxCollider& ground = AddBox(NewGameObject("Ground"));
+    ground.halfExtents = physx::PxVec3(50.0f, 0.5f, 50.0f);
+    ground.GetGameObject().GetComponentTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+    ground.ReCreate();
+
+    Orvel::GameObject& car = NewGameObject("Car");
+    car.GetComponentTransform().SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    Rigidbody& body = AddBody(car);
+    TestBoxCollider& chassis = AddBox(car);
+    chassis.halfExtents = physx::PxVec3(1.0f, 0.25f, 2.0f);
+    chassis.ReCreate();
+    body.SetMass(1500.0f);
+    std::vector<WheelCollider*> wheels;
+    for (int i = 0; i < 4; ++i)
+        wheels.push_back(&AddBulletWheel(car, Vector3f(i % 2 == 0 ? -0.9f : 0.9f, -0.3f, i < 2 ? 1.5f : -1.5f)));
+    for (WheelCollider* wheel : wheels)
+        ASSERT_NE(-1, wheel->GetWheelIndex());
+
+    for (int step = 0; step < 200; ++step)
+        manager->FixedUpdate();
+    const physx::PxWheelQueryResult* results = body.m_VehicleWheelQueryResults;
+    ASSERT_NE(nullptr, results);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(wheels[i]->IsGrounded()) << i;
+        // The jounce is measured from the rest point, where the spring carries the sprung mass.
+        EXPECT_NEAR(0.0f, results[wheels[i]->GetWheelIndex()].suspJounce, 0.01f) << i;
+        EXPECT_NEAR(375.0f, wheels[i]->GetSprungMass(), 1.0f) << i;
+        WheelHit hit;
+        ASSERT_TRUE(wheels[i]->GetGroundHit(hit)) << i;
+        EXPECT_EQ(&ground, hit.collider) << i;
+    }
+    EXPECT_LT(Magnitude(body.GetVelocity()), 0.05f);
+
+    wheels[2]->SetMotorTorque(500.0f);
+    wheels[3]->SetMotorTorque(500.0f);
+    for (int step = 0; step < 50; ++step)
+        manager->FixedUpdate();
+    EXPECT_GT(body.GetVelocity().z, 0.5f);
+    EXPECT_GT(wheels[2]->GetRpm(), 0.0f);
+
+    for (WheelCollider* wheel : wheels)
+    {
+        wheel->SetMotorTorque(0.0f);
+        wheel->SetBrakeTorque(1500.0f);
+    }
+    for (int step = 0; step < 150; ++step)
+        manager->FixedUpdate();
+    EXPECT_LT(Magnitude(body.GetVelocity()), 0.05f);
+}
+} // namespace
