@@ -114,6 +114,8 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unli
 }
 }
 
+void WritePhysicsCar(SampleData::SceneWriter& scene);  // PhysicsCarObjects.cpp
+
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
@@ -166,4 +168,6 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& concave = scene.AddGameObject("Concave Body", kPhysicsConcavePlace);
     static_cast<Rigidbody&>(scene.AddComponent(concave, ClassTraits_Rigidbody::kClassID)).SetUseGravity(false);
     static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
+
+    WritePhysicsCar(scene);
 }
