@@ -442,3 +442,22 @@ TEST_F(WheelColliderBulletTest, AFourWheelCarSettlesDrivesAndBrakes)
     EXPECT_LT(Magnitude(body.GetVelocity()), 0.05f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(WheelColliderTest, DestroyingACarWarnsOfNothing)
+{
+    Orvel::GameObject& car = NewGameObject("Car");
+    Rigidbody& body = AddBody(car);
+    AddBox(car);
+    Orvel::GameObject& child = NewGameObject("Wheel");
+    child.GetComponentTransform().SetParent(&car.GetComponentTransform(), Transform::kKeepLocalPose);
+    WheelCollider& wheel = *static_cast<WheelCollider*>(
+        AddComponentUnchecked(child, ClassTraits_WheelCollider::kClassID, nullptr, nullptr));
+    ASSERT_EQ(&body, wheel.GetRigidbody());
+    LogRecorder log;
+    DestroyObjectHighLevel(&car, true);
+    EXPECT_TRUE(log.entries().empty()) << (log.entries().empty() ? "" : log.entries()[0].text);
+    EXPECT_TRUE(gVehicles.empty());
+}
+} // namespace
