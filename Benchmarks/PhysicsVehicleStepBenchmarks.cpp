@@ -1,8 +1,8 @@
 // One fixed step of 50 four-wheel cars on a plane through the physics manager
 // (the vehicle lists' update with its wheel raycasts, then the scene step and
 // the write-back) against a bare Bullet world stepping the same 50 chassis as
-// btRaycastVehicles with the same wheel layout. The cars' vehicles are built
-// here as the wheel colliders build theirs, with the wheels' tire curves.
+// btRaycastVehicles with the same wheel layout. Each car is a rigidbody with
+// a box collider and four wheel colliders on child objects.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Benchmarks/PhysicsModuleSetup.h"
+#include "Platform/PhysX/PxVehicle.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/PhysicsVehicles.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Physics/WheelTireForce.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
@@ -34,18 +34,10 @@ Vector3f CarStart(int i)
     return Vector3f((float)(i % kCarRow) * 5.0f - 25.0f, 0.9f, (float)(i / kCarRow) * 8.0f - 20.0f);
 }
 
-struct BenchCar
-{
-    Rigidbody* body = nullptr;
-    physx::PxVehicleNoDrive* vehicle = nullptr;
-    physx::PxWheelQueryResult results[4];
-    WheelFrictionCurve curves[4][2];
-};
-
 struct CarFleetScene
 {
     std::vector<Orvel::GameObject*> objects;
-    std::vector<std::unique_ptr<BenchCar>> cars;
+    std::vector<Rigidbody*> bodies;
     PhysicsManager* manager = nullptr;
     TimeManager* time = nullptr;
     Object* previousManager = nullptr;
@@ -53,7 +45,6 @@ struct CarFleetScene
 
     CarFleetScene()
     {
-        using namespace physx;
         EnsurePhysicsObjectModelForBenchmarks();
         previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
         previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
@@ -73,65 +64,30 @@ struct CarFleetScene
             ->SetSize(Vector3f(200.0f, 1.0f, 200.0f));
         objects.push_back(&plane);
 
+        // Each car: a body with its box and four wheel colliders on children.
         for (int i = 0; i < kCarCount; ++i)
         {
             Orvel::GameObject& go = CreateGameObject("Car", "Transform", nullptr);
             go.GetComponentTransform().SetPosition(CarStart(i));
-            cars.emplace_back(new BenchCar);
-            BenchCar& car = *cars.back();
-            car.body = static_cast<Rigidbody*>(AddComponentUnchecked(go, ClassTraits_Rigidbody::kClassID, nullptr, nullptr));
-            Collider* chassis = static_cast<BoxCollider*>(
-                AddComponentUnchecked(go, ClassTraits_BoxCollider::kClassID, nullptr, nullptr));
-            static_cast<BoxCollider*>(chassis)->SetSize(Vector3f(2.0f, 0.5f, 4.0f));
-            car.body->AwakeFromLoad(kDefaultAwakeFromLoad);
-            car.body->SetMass(kCarMass);
+            Rigidbody* body =
+                static_cast<Rigidbody*>(AddComponentUnchecked(go, ClassTraits_Rigidbody::kClassID, nullptr, nullptr));
+            static_cast<BoxCollider*>(AddComponentUnchecked(go, ClassTraits_BoxCollider::kClassID, nullptr, nullptr))
+                ->SetSize(Vector3f(2.0f, 0.5f, 4.0f));
+            body->AwakeFromLoad(kDefaultAwakeFromLoad);
+            body->SetMass(kCarMass);
+            bodies.push_back(body);
             objects.push_back(&go);
-
-            PxVec3 centres[4];
             for (int w = 0; w < 4; ++w)
-                centres[w] = kCarWheelCentres[w];
-            float sprung[4];
-            PxVehicleComputeSprungMasses(4, centres, PxVec3(), kCarMass, 1, sprung);
-            uint32_t low, high;
-            chassis->SelfPointerToWords(low, high);
-            PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(4);
-            for (PxU32 w = 0; w < 4; ++w)
             {
-                PxVehicleSuspensionData suspension;
-                suspension.mSpringStrength = 35000.0f;
-                suspension.mSpringDamperRate = 4500.0f;
-                suspension.mMaxCompression = 0.5f * kCarTravel;
-                suspension.mMaxDroop = 0.5f * kCarTravel;
-                suspension.mSprungMass = sprung[w];
-                wheels->setSuspensionData(w, suspension);
-                PxVehicleWheelData wheel;
-                wheel.mRadius = kCarWheelRadius;
-                wheel.mWidth = 0.1f;
-                wheel.mMass = 20.0f;
-                wheel.mMOI = 0.5f * 20.0f * kCarWheelRadius * kCarWheelRadius;
-                wheel.mDampingRate = 0.25f;
-                wheel.mMaxBrakeTorque = 1500.0f;
-                wheels->setWheelData(w, wheel);
-                wheels->setSuspTravelDirection(w, PxVec3(0, -1, 0));
-                wheels->setWheelCentreOffset(w, centres[w]);
-                wheels->setSuspForceAppPointOffset(w, centres[w] + PxVec3(0, -kCarWheelRadius, 0));
-                wheels->setTireForceAppPointOffset(w, centres[w] + PxVec3(0, -kCarWheelRadius, 0));
-                wheels->setSceneQueryFilterData(w, PxFilterData(0, low, 0, high));
+                Orvel::GameObject& wheel = CreateGameObject("Wheel", "Transform", nullptr);
+                wheel.GetComponentTransform().SetParent(&go.GetComponentTransform(), Transform::kKeepLocalPose);
+                // The wheel rests (1 - 0.5) * travel below its centre.
+                const physx::PxVec3 c = kCarWheelCentres[w];
+                wheel.GetComponentTransform().SetLocalPosition(Vector3f(c.x, c.y + 0.5f * kCarTravel, c.z));
+                static_cast<WheelCollider*>(
+                    AddComponentUnchecked(wheel, ClassTraits_WheelCollider::kClassID, nullptr, nullptr))
+                    ->SetRadius(kCarWheelRadius);
             }
-            wheels->setSubStepCount(5.0f, 5, 1);
-            car.vehicle = PxVehicleNoDrive::allocate(4);
-            car.vehicle->setup(GetDynamicsSDK(), car.body->GetActor(), *wheels);
-            wheels->free();
-            car.vehicle->setToRestState();
-            for (PxU32 w = 0; w < 4; ++w)
-            {
-                car.curves[w][0].SetToDefault(0);
-                car.curves[w][1].SetToDefault(1);
-                car.vehicle->mWheelsDynData.setTireForceShaderData(w, car.curves[w]);
-            }
-            car.vehicle->mWheelsDynData.setTireForceShaderFunction(&VehicleComputeTireForce);
-            car.body->m_Vehicle = car.vehicle;
-            car.body->m_VehicleIndex = (int32_t)AddVehicle(car.vehicle, 4, car.results);
         }
         // Settled on their springs.
         for (int i = 0; i < 100; ++i)
@@ -140,16 +96,8 @@ struct CarFleetScene
 
     ~CarFleetScene()
     {
-        for (size_t i = cars.size(); i-- > 0;)
-        {
-            BenchCar& car = *cars[i];
-            RemoveVehicle(car.vehicle, (unsigned)car.body->m_VehicleIndex);
-            car.vehicle->free();
-            car.body->m_Vehicle = nullptr;
-            car.body->m_VehicleIndex = -1;
-        }
-        for (Orvel::GameObject* go : objects)
-            DestroyObjectHighLevel(go, true);
+        for (size_t i = objects.size(); i-- > 0;)
+            DestroyObjectHighLevel(objects[i], true);
         SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
         SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
         manager->MainThreadCleanup();
@@ -225,9 +173,9 @@ void BM_PhysicsManagerFixedStep50Cars(benchmark::State& state)
     for (auto _ : state)
         scene.manager->FixedUpdate();
     int grounded = 0;
-    for (const auto& car : scene.cars)
-        for (const physx::PxWheelQueryResult& result : car->results)
-            grounded += result.isInAir ? 0 : 1;
+    for (const Rigidbody* body : scene.bodies)
+        for (int w = 0; w < 4 && body->m_VehicleWheelQueryResults != nullptr; ++w)
+            grounded += body->m_VehicleWheelQueryResults[w].isInAir ? 0 : 1;
     state.counters["groundedWheels"] = grounded;
 }
 BENCHMARK(BM_PhysicsManagerFixedStep50Cars)->Unit(benchmark::kMicrosecond);

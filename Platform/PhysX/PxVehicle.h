@@ -264,7 +264,8 @@ public:
 class PxVehicleNoDrive : public PxVehicleWheels
 {
 public:
-    /// A vehicle with room for nbWheels wheels (at least 1); null otherwise.
+    /// A vehicle of nbWheels wheels (at least 1), described by default until
+    /// its set-up; null otherwise.
     static PxVehicleNoDrive* allocate(PxU32 nbWheels);
     /// Takes the actor and a copy of the wheels' description, which must have
     /// as many wheels as the vehicle was allocated with.

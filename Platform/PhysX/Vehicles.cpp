@@ -270,6 +270,12 @@ PxVehicleNoDrive::PxVehicleNoDrive(PxU32 nbWheels)
     : PxVehicleWheels(PxVehicleTypes::eNODRIVE), m_Capacity(nbWheels), m_DriveTorque(nbWheels, 0.0f),
       m_BrakeTorque(nbWheels, 0.0f), m_SteerAngle(nbWheels, 0.0f)
 {
+    // A new vehicle has its wheels, described by default, before its set-up.
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(nbWheels);
+    mWheelsSimData = *wheels;
+    wheels->free();
+    mWheelsDynData.setNbWheels(nbWheels);
+    mWheelRays.assign(nbWheels, WheelRay());
 }
 
 PxVehicleNoDrive* PxVehicleNoDrive::allocate(PxU32 nbWheels)

@@ -51,7 +51,7 @@ TEST_F(PhysXTest, VehicleRefusesNoWheelsAndAMismatchedSetUp)
     vehicle->setup(physics, nullptr, *four);
     vehicle->setup(nullptr, body, *four);
     EXPECT_EQ(nullptr, vehicle->getRigidDynamicActor());
-    EXPECT_EQ(0u, vehicle->mWheelsSimData.getNbWheels());
+    EXPECT_EQ(4u, vehicle->mWheelsSimData.getNbWheels());  // as allocated
     EXPECT_EQ((std::vector<int>{4, 4, 4, 4}), errors.codes);
     two->free();
     four->free();

@@ -461,3 +461,23 @@ TEST_F(WheelColliderTest, DestroyingACarWarnsOfNothing)
     EXPECT_TRUE(gVehicles.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(WheelColliderTest, RebuiltVehiclesCountTheirWheelsInTheRaycastTotal)
+{
+    // Cars built wheel by wheel: each rebuild adds the new vehicle and removes
+    // the old, so fifty four-wheel cars need 200 rays.
+    for (int i = 0; i < 50; ++i)
+    {
+        Orvel::GameObject& car = NewGameObject("Car");
+        AddBody(car);
+        for (int w = 0; w < 4; ++w)
+            AddWheel(Child(car, "Wheel", Vector3f((float)(w % 2), -0.3f, (float)(w / 2))));
+    }
+    EXPECT_EQ(50u, gVehicles.size());
+    EXPECT_EQ(200u, gNumVehicleWheels);
+    manager->UpdateVehicles(0.02f);
+    EXPECT_EQ(232u, GetVehicleRaycastCapacity());
+}
+} // namespace
