@@ -58,6 +58,12 @@ void RecordCall(const char* name, PxActor* actor, const PxVec3& v, int mode)
     gCalls.push_back(c);
 }
 
+void RecordFakeCall(const fake::Call& call)
+{
+    if (IsFake())
+        gCalls.push_back(call);
+}
+
 void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line)
 {
     if (gFoundation && (gFoundation->getErrorLevel() & static_cast<PxU32>(code)))

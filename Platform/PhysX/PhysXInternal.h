@@ -15,6 +15,10 @@
 
 namespace physx
 {
+namespace fake
+{
+struct Call;
+}
 namespace internal
 {
 class FoundationImpl;
@@ -71,6 +75,8 @@ public:
 // Fake back end (Fake/PhysXFake.h): whether it is in use, and its call log.
 bool IsFake();
 void RecordCall(const char* name, PxActor* actor, const PxVec3& v = PxVec3(), int mode = -1);
+/// Appends a call record filled by the caller (the vehicle steps).
+void RecordFakeCall(const fake::Call& call);
 /// A fake foundation told to refuse actors (out of resources).
 bool FakeActorCreationFails();
 

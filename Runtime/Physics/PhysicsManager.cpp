@@ -24,6 +24,7 @@
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsVehicles.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -46,10 +47,6 @@ const float kDefaultGravityY = -9.81f;
 const char* const kGravityMustBeFinite = "The gravity must be finite";
 /// Buffers of actors or shapes below this many bytes stay on the stack.
 const size_t kStackBufferBytes = 2000;
-
-/// The hole material of the vehicle code: the first material the SDK makes,
-/// so that it is the scene's default material.
-PxMaterial* s_HoleMaterial = nullptr;
 
 bool IsLayer(int layer)
 {
@@ -114,12 +111,6 @@ void RecreatePhysicsSceneAfterWorldDestroyed()
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RecreateScene();
-}
-
-void CreateVehicleMaterials()
-{
-    if (s_HoleMaterial == nullptr && gPhysicsSDK != nullptr)
-        s_HoleMaterial = gPhysicsSDK->createMaterial(0.0f, 0.0f, 0.0f);
 }
 }
 
@@ -410,11 +401,12 @@ void PhysicsManager::CreateDynamicsScene(bool adaptiveForce)
     if (gPhysicsScene != nullptr)
         gPhysicsScene->setGravity(PxVec3(0.0f, kDefaultGravityY, 0.0f));
     gClothingScene = nullptr;
-    CreateVehicleMaterials();
+    SetupVehicleGlobals();
 }
 
 void PhysicsManager::CleanupDynamicsScene()
 {
+    ReleaseVehicleGlobals();
     if (gClothingScene != nullptr)
     {
         gClothingScene->fetchResults(false);
@@ -528,6 +520,7 @@ void PhysicsManager::CleanupClass()
         if (gPhysicsScene != nullptr)
             gPhysicsScene->setSimulationEventCallback(nullptr);
         CleanupDynamicsScene();
+        FreeVehicleListsStorage();
         if (gCooking != nullptr)
             gCooking->release();
         gCooking = nullptr;
@@ -536,6 +529,7 @@ void PhysicsManager::CleanupClass()
         gPhysicsSDK->release();  // its materials go with it
         gPhysicsSDK = nullptr;
         s_HoleMaterial = nullptr;
+        s_WheelMaterial = nullptr;
     }
     // A foundation without an SDK is released too, so that physics can start again.
     if (gFoundation != nullptr)
@@ -653,8 +647,6 @@ void PhysicsManager::WakeUpScene()
                 actor->wakeUp();
         }
 }
-
-void PhysicsManager::UpdateVehicles(float) {}
 
 void PhysicsManager::FixedUpdate()
 {
@@ -808,9 +800,6 @@ void PhysicsManager::ResetInterpolatedTransformPosition()
                                                                                                  body.GetRotation());
     }
 }
-
-void PhysicsManager::ResetWheelQueriesTouchingCollider(Collider*) {}
-void PhysicsManager::InvalidateVehicle(int) {}
 
 // ---- transfer --------------------------------------------------------------------
 

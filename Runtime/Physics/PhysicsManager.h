@@ -279,10 +279,16 @@ public:
     /// Empties both trigger maps and their erase arrays.
     void ClearTriggerStates();
 
-    /// The vehicle lists' hooks (until vehicles exist they have nothing to do).
+    /// The vehicle lists' hooks (PhysicsVehicles.cpp): clears the wheel
+    /// results standing on the collider's shape, flags a vehicle changed, and
+    /// runs the wheels' raycasts and the vehicle update before a step.
     void ResetWheelQueriesTouchingCollider(Collider* collider);
     void InvalidateVehicle(int vehicleIndex);
     void UpdateVehicles(float step);
+    /// The hole material (the SDK's first, so the scene's default) and the
+    /// wheel material, made at the first scene creation.
+    static physx::PxMaterial* s_HoleMaterial;
+    static physx::PxMaterial* s_WheelMaterial;
 
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
     /// Lets every collider class receive transform changes again, or mutes them.

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <vector>
 
+#include "Platform/PhysX/PxVehicle.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 using namespace physx;
 
@@ -72,6 +74,7 @@ Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Rigidbody::~Rigidbody()
 {
+    delete[] m_VehicleWheelQueryResults;
     FreeInterpolationInfo();
     m_SortedNode.RemoveFromList();
 }
@@ -203,6 +206,15 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
     {
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         CollectColliders(colliders);
+        // The wheels of the body's vehicle leave it first and look for another body afterwards.
+        WheelCollider* wheels[physx::PX_MAX_NB_WHEELS];
+        PxU32 wheelCount = 0;
+        if (m_Vehicle != nullptr)
+            for (PxU32 slot = 0; slot < m_Vehicle->mWheelsSimData.mNbActiveWheels && wheelCount < physx::PX_MAX_NB_WHEELS; ++slot)
+                if (WheelCollider* wheel = static_cast<WheelCollider*>(m_Vehicle->mWheelsDynData.getUserData(slot)))
+                    wheels[wheelCount++] = wheel;
+        for (PxU32 i = 0; i < wheelCount; ++i)
+            wheels[i]->Cleanup();
         for (Collider* collider : colliders)
             collider->Cleanup();
         if (m_ActorInScene && gPhysicsScene != nullptr)
@@ -212,6 +224,8 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
         if (recreateColliders)
             for (Collider* collider : colliders)
                 collider->RecreateCollider(this);
+        for (PxU32 i = 0; i < wheelCount; ++i)
+            wheels[i]->RecreateCollider(this);
         FreeInterpolationInfo();
         m_AppliedCollisionDetection = m_CollisionDetection;
         m_AppliedDetectCollisions = m_DetectCollisions;
@@ -455,9 +469,8 @@ void Rigidbody::InvalidateAssociatedVehicle()
 
 void Rigidbody::UpdateVehicleMass()
 {
-    // Wheel colliders hook their spring offsets and masses in here once vehicles exist.
-    if (m_Vehicle == nullptr)
-        return;
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(this, m_Vehicle, GetMass());
 }
 
 void Rigidbody::UpdateMassDistribution()

@@ -16,6 +16,11 @@
 class Collider;
 class Rigidbody;
 struct RootMotionData;
+namespace physx
+{
+class PxVehicleNoDrive;
+struct PxWheelQueryResult;
+}
 
 enum RigidbodyInterpolation
 {
@@ -168,8 +173,10 @@ public:
 
     ListNode<Rigidbody> m_SortedNode;
     physx::PxRigidDynamic* m_Actor;
-    void* m_Vehicle;
-    void* m_VehicleWheelQueryResults;
+    /// The vehicle of the body's wheel colliders, its wheel results (one per
+    /// slot, owned by the body) and its index in the vehicle lists (-1 without one).
+    physx::PxVehicleNoDrive* m_Vehicle;
+    physx::PxWheelQueryResult* m_VehicleWheelQueryResults;
     int32_t m_VehicleIndex;
     float m_Mass;
     float m_Drag;

@@ -16,10 +16,19 @@ namespace fake
 {
 struct Call
 {
-    std::string name;          // "addForce", "addTorque", "addActor", "removeActor", "resetFiltering", "wakeUp", "simulate"
+    std::string name;          // "addForce", "addTorque", "addActor", "removeActor", "resetFiltering", "wakeUp", "simulate",
+                               // the vehicle calls below
     PxActor* actor = nullptr;
     PxVec3 vector;             // force or torque
     int mode = -1;             // PxForceMode, or -1
+    // The vehicle steps ("vehicleSuspensionRaycasts", "vehicleUpdates"; the
+    // gravity in vector) and "vehicleFree" (actor: the vehicle's actor).
+    const void* object = nullptr;    // the batch query, or the friction table
+    const void* buffer = nullptr;    // the raycast results, or the wheel results
+    const void* vehicles = nullptr;  // the vehicle array
+    PxU32 count = 0;                 // vehicles
+    PxU32 capacity = 0;              // raycast results
+    float timestep = 0;
 };
 
 // Foundations created while this is on use the fake back end.

@@ -122,6 +122,8 @@ void WritePhysicsBodyObjects(SampleData::SceneWriter& scene);
 
 void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit);
 
+void WritePhysicsCar(SampleData::SceneWriter& scene);  // PhysicsCarObjects.cpp
+
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
@@ -178,4 +180,6 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     static_cast<Rigidbody&>(scene.AddComponent(concave, ClassTraits_Rigidbody::kClassID)).SetUseGravity(false);
     static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
     WritePhysicsBodyObjects(scene);
+
+    WritePhysicsCar(scene);
 }

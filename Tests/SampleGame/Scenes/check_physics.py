@@ -292,6 +292,29 @@ def check_joints(lines):
     return problems
 
 
+CAR_TRAVEL = re.compile(r"^Physics: Car travel (-?[0-9]+\.[0-9]) height (-?[0-9]+\.[0-9])$")
+CAR_UPRIGHT = re.compile(r"^Physics: Car upright (-?[0-9]+\.[0-9]{2})$")
+
+
+def check_car(lines):
+    """The car on its wheel colliders rolls down the ramp: further along after
+    50, 100 and 150 fixed steps, lower at the end than after 50, and upright."""
+    travels = [CAR_TRAVEL.match(line) for line in lines]
+    travels = [(float(m.group(1)), float(m.group(2))) for m in travels if m]
+    uprights = [float(m.group(1)) for m in (CAR_UPRIGHT.match(line) for line in lines) if m]
+    if len(travels) != 3:
+        return ["the car's travel was logged %d times, not 3" % len(travels)]
+    problems = []
+    if not travels[0][0] < travels[1][0] < travels[2][0]:
+        problems.append("the car's travel %s does not increase" % [t for t, _ in travels])
+    if not travels[2][1] < travels[0][1]:
+        problems.append("the car is at height %.1f after 150 steps, not below its %.1f after 50"
+                        % (travels[2][1], travels[0][1]))
+    if len(uprights) != 1 or not uprights[0] > 0.9:
+        problems.append("the car's upright values %s are not one above 0.9" % uprights)
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Physics: trigger entered 1 times, left 1 times",
@@ -307,6 +330,7 @@ def check_log(lines):
     problems += check_queries(lines)
     problems += check_cloth_log(lines)
     problems += check_joints(lines)
+    problems += check_car(lines)
     return problems
 
 
