@@ -59,6 +59,21 @@ public:
     void ScaleChanged() override {}
 };
 
+/// The 2D joints among the placeholders build no solver joint.
+class PlaceholderJoint2D : public Joint2D
+{
+public:
+    PlaceholderJoint2D(MemLabelIdentifier label, ObjectCreationMode mode) : Joint2D(label, mode) {}
+    void Create() override {}
+};
+
+class PlaceholderAnchoredJoint2D : public AnchoredJoint2D
+{
+public:
+    PlaceholderAnchoredJoint2D(MemLabelIdentifier label, ObjectCreationMode mode) : AnchoredJoint2D(label, mode) {}
+    void Create() override {}
+};
+
 /// The audio behaviours among the placeholders take part in no update list either.
 class PlaceholderAudioBehaviour : public AudioBehaviour
 {
@@ -114,7 +129,8 @@ template<> struct ClassOfID<130> { typedef NamedObject Type; };
 template<> struct ClassOfID<180> { typedef PlaceholderAudioBehaviour Type; };
 template<> struct ClassOfID<181> { typedef AudioFilter Type; };
 template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
-template<> struct ClassOfID<230> { typedef Joint2D Type; };
+template<> struct ClassOfID<229> { typedef PlaceholderAnchoredJoint2D Type; };
+template<> struct ClassOfID<230> { typedef PlaceholderJoint2D Type; };
 template<> struct ClassOfID<248> { typedef Effector2D Type; };
 
 template<int kClassID>

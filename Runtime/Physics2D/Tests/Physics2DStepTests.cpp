@@ -311,6 +311,8 @@ TEST_F(Physics2DStepTest, JointsBreakAfterTheirMessageAndUnbreakableOnesAreNotLi
 
     for (Joint2D* joint : { weak, strong })
     {
+        // The hinge's own solver joint makes way for one with known reactions.
+        joint->Cleanup(true);
         b2JointDef def;
         def.type = ropeJoint;
         def.bodyA = GetPhysicsGroundBody2D();
