@@ -16,6 +16,8 @@ const ColorRGBAf kPhysics2DClearColor(0.2f, 0.25f, 0.3f, 1.0f);
 const float kPhysics2DGroundHalfLength = 20.0f;
 } // namespace
 
+void WritePhysics2DFallingBodies(SampleData::SceneWriter& scene);
+
 void WritePhysics2DScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Physics2D Camera", Vector3f(0.0f, 3.0f, -30.0f), Quaternionf::identity(), kPhysics2DClearColor);
@@ -26,6 +28,7 @@ void WritePhysics2DScene(SampleData::SceneWriter& scene)
     const Vector2f points[2] = {Vector2f(-kPhysics2DGroundHalfLength, 0.0f),
                                 Vector2f(kPhysics2DGroundHalfLength, 0.0f)};
     edge.SetPoints(points, 2);
+    WritePhysics2DFallingBodies(scene);
 
     Orvel::GameObject& watch = scene.AddGameObject("Physics2D Watch");
     scene.AddScript(watch, "Physics2DWatch");
