@@ -30,6 +30,13 @@ struct Rigidbody2DFields
 class Rigidbody2DTest : public Joint2DTest
 {
 protected:
+    // Each case starts in edit mode (the flag's default is play); a case that wants play sets it.
+    void SetUp() override
+    {
+        Joint2DTest::SetUp();
+        SetIsWorldPlaying(false);
+    }
+
     /// A game object at position with a rigidbody and its body, no collider.
     Rigidbody2D& NewBareBody(const char* name, const Vector3f& position, Transform* parent = nullptr)
     {

@@ -41,6 +41,13 @@ struct AxisJointFields
 class AxisJoint2DTest : public Joint2DTest
 {
 protected:
+    // Each case starts in edit mode (the flag's default is play); a case that wants play sets it.
+    void SetUp() override
+    {
+        Joint2DTest::SetUp();
+        SetIsWorldPlaying(false);
+    }
+
     void AddFloat(TypeTree& tree, const TypeTreeIterator& parent, const char* name)
     {
         AddTypeTreeNode(tree, parent, "float", name, 4, 0);
