@@ -139,8 +139,11 @@ void WheelJoint2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode & kWheelReapplyMode) == 0 || m_Joint == nullptr)
         return;
-    SetMotor(m_Motor);
-    static_cast<b2WheelJoint*>(m_Joint)->EnableMotor(m_UseMotor);
+    b2WheelJoint* joint = static_cast<b2WheelJoint*>(m_Joint);
+    joint->EnableMotor(true);
+    joint->SetMotorSpeed(m_Motor.m_MotorSpeed * kJoint2DDegreesToRadians);
+    joint->SetMaxMotorTorque(m_Motor.m_MaximumMotorForce);
+    joint->EnableMotor(m_UseMotor);
 }
 
 template<class TransferFunction>

@@ -553,3 +553,43 @@ TEST_F(Rigidbody2DTest, DestroyingTheBodyHandsItsCollidersOnAndClonesRebuildThei
     EXPECT_NE(123.0f, enabled.GetShape(0)->friction) << "re-created";
     EXPECT_EQ(0, disabled.GetShapeCount());
 }
+
+TEST_F(Rigidbody2DTest, KinematicSwitchAndSimulatedFlag)
+{
+    NoGravity();
+    Rigidbody2D& body = NewBareBody("Switch", Vector3f(0.0f, 0.0f, 0.0f));
+    body.SetVelocity(Vector2f(1.0f, 2.0f));
+    body.SetAngularVelocity(30.0f);
+    body.SetIsKinematic(true);
+    EXPECT_EQ(b2_kinematicBody, body.GetBody()->GetType());
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), body.GetVelocity());
+    EXPECT_EQ(0.0f, body.GetAngularVelocity());
+
+    // While a move is pending the kept velocities are the ones zeroed.
+    body.SetIsKinematic(false);
+    body.SetVelocity(Vector2f(3.0f, 0.0f));
+    body.MovePosition(Vector2f(1.0f, 0.0f));
+    body.SetIsKinematic(true);
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), body.GetVelocity());
+    EXPECT_NEAR(50.0f, body.GetBody()->GetLinearVelocity().x, 1e-3f) << "the move still drives the body";
+    Step();
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), body.GetVelocity());
+
+    EXPECT_TRUE(body.GetSimulated());
+    body.SetSimulated(false);
+    EXPECT_FALSE(body.GetSimulated());
+    Rebuild(body);
+    EXPECT_TRUE(body.GetSimulated()) << "a new body starts simulated";
+}
+
+TEST_F(Rigidbody2DTest, ABodyAddedAfterItsCollidersTakesThemOver)
+{
+    Orvel::GameObject& go = NewObject("Late", Vector3f(0.0f, 0.0f, 0.0f));
+    CircleCollider2D& circle = AddCollider<CircleCollider2D>(go);
+    ASSERT_EQ(GetPhysicsGroundBody2D(), circle.GetAttachedBody());
+    Rigidbody2D& body = AddRigidbody(go);
+    EXPECT_EQ(body.GetBody(), circle.GetAttachedBody());
+    dynamic_array<Collider2D*> attached(kMemTempAlloc);
+    EXPECT_EQ(1, body.GetAttachedColliders(attached));
+    EXPECT_TRUE(body.IsTouching(nullptr) == false);
+}

@@ -311,3 +311,45 @@ TEST_F(AxisJoint2DTest, WheelNeedsAConnectedBodyAndScalesItsAnchors)
     EXPECT_NEAR(1.0f, joint->GetLocalAxisA().x, 1e-6f);
     EXPECT_TRUE(joint->IsMotorEnabled());
 }
+
+TEST_F(AxisJoint2DTest, ALiveReloadPushesTheStoredValuesWithoutRecreating)
+{
+    Rigidbody2D& body = NewBody("Live", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& other = NewBody("Other", Vector3f(2.0f, 0.0f, 0.0f));
+    SliderJoint2D& slider = AddJoint<SliderJoint2D>(body);
+    WheelJoint2D& wheel = AddJoint<WheelJoint2D>(body);
+    wheel.SetConnectedBody(PPtr<Rigidbody2D>(&other));
+    b2Joint* sliderJoint = slider.GetSolverJoint();
+    b2Joint* wheelJoint2D = wheel.GetSolverJoint();
+    ASSERT_NE(nullptr, sliderJoint);
+    ASSERT_NE(nullptr, wheelJoint2D);
+
+    // Values as a live reload writes them, then the awake with bit 16.
+    slider.SetMotor(JointMotor2D(0.0f, 1.0f));
+    slider.SetUseMotor(false);
+    slider.SetLimits(JointTranslationLimits2D(-1.0f, 1.0f));
+    slider.SetUseLimits(false);
+    slider.AwakeFromLoad((AwakeFromLoadMode)0x10);
+    EXPECT_EQ(sliderJoint, slider.GetSolverJoint()) << "not re-created";
+    EXPECT_FALSE(static_cast<b2PrismaticJoint*>(sliderJoint)->IsMotorEnabled()) << "the enable flags as stored";
+    EXPECT_FALSE(static_cast<b2PrismaticJoint*>(sliderJoint)->IsLimitEnabled());
+    EXPECT_EQ(-1.0f, static_cast<b2PrismaticJoint*>(sliderJoint)->GetLowerLimit());
+
+    wheel.SetMotor(JointMotor2D(180.0f, 5.0f));
+    wheel.SetUseMotor(false);
+    wheel.AwakeFromLoad((AwakeFromLoadMode)0x10);
+    EXPECT_EQ(wheelJoint2D, wheel.GetSolverJoint());
+    EXPECT_NEAR(3.1415926f, static_cast<b2WheelJoint*>(wheelJoint2D)->GetMotorSpeed(), 1e-5f);
+    EXPECT_FALSE(static_cast<b2WheelJoint*>(wheelJoint2D)->IsMotorEnabled());
+}
+
+TEST_F(AxisJoint2DTest, AJointToItsOwnBodyIsRefusedWithAWarning)
+{
+    Rigidbody2D& body = NewBody("Loop", Vector3f(0.0f, 0.0f, 0.0f));
+    SliderJoint2D& slider = AddJoint<SliderJoint2D>(body);
+    LogRecorder log;
+    slider.SetConnectedBody(PPtr<Rigidbody2D>(&body));
+    EXPECT_EQ(nullptr, slider.GetSolverJoint());
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ("Cannot create 2D joint on 'Loop' as it connects to itself.\n", log.entries()[0].text);
+}
