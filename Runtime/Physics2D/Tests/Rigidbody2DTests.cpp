@@ -523,8 +523,10 @@ TEST_F(Rigidbody2DTest, CollisionEnterCarriesTheVelocityOfItsStep)
     }
     ASSERT_NE(nullptr, enter);
     ASSERT_LT(velocity.y, -1.0f) << "the velocity of the step it began touching";
-    const Vector2f relative = enter->copy.m_RelativeVelocity;
-    EXPECT_NEAR(std::fabs(velocity.y), std::fabs(relative.y), 1e-4f);
+    // As the receiver sees it: the record's value, negated for a flipped side.
+    const float sign = enter->flipped ? -1.0f : 1.0f;
+    const Vector2f relative = enter->copy.m_RelativeVelocity * sign;
+    EXPECT_NEAR(velocity.y, relative.y, 1e-4f) << "the falling box's own velocity against the static floor";
     EXPECT_NEAR(0.0f, relative.x, 1e-4f);
 }
 
@@ -592,4 +594,13 @@ TEST_F(Rigidbody2DTest, ABodyAddedAfterItsCollidersTakesThemOver)
     dynamic_array<Collider2D*> attached(kMemTempAlloc);
     EXPECT_EQ(1, body.GetAttachedColliders(attached));
     EXPECT_TRUE(body.IsTouching(nullptr) == false);
+}
+
+TEST_F(Rigidbody2DTest, ALayerChangeWakesTheBody)
+{
+    Rigidbody2D& body = NewBareBody("Layered", Vector3f(0.0f, 0.0f, 0.0f));
+    body.SetSleeping(true);
+    ASSERT_TRUE(body.IsSleeping());
+    body.GetGameObject().SetLayer(5);
+    EXPECT_FALSE(body.IsSleeping());
 }
