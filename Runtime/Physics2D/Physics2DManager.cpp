@@ -402,6 +402,13 @@ void Physics2DManager::DynamicUpdate()
             const Vector2f velocity = rigidbody->GetVelocity();
             position = state.m_StepPosition + Vector3f(velocity.x * elapsed, velocity.y * elapsed, 0.0f);
             rotation = state.m_StepRotation;
+            // The step rotation turned about world z by what the angular velocity covers meanwhile.
+            const float angularVelocity = rigidbody->GetAngularVelocity();
+            if (std::fabs(angularVelocity) > 0.000001f)
+            {
+                const float half = 0.5f * angularVelocity * elapsed * 0.017453292f;
+                rotation = Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * state.m_StepRotation;
+            }
         }
         else
         {

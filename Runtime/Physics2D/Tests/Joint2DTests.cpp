@@ -199,7 +199,8 @@ TEST_F(Joint2DTest, InPlayTheConfiguredAnchorIsKeptUntilTheJointLeavesAndComesBa
     hinge.SetEnabled(true);
     EXPECT_EQ(Vector2f(5.5f, 1.0f), hinge.GetConnectedAnchor()) << "re-enabled: configured again";
 
-    own.GetBody()->SetTransform(b2Vec2(-2.0f, 0.0f), 0.0f);
+    // Moved through the transform: re-activation builds a new body at the transform's pose.
+    own.GetGameObject().GetComponentTransform().SetPosition(Vector3f(-2.0f, 0.0f, 0.0f));
     own.GetGameObject().Deactivate(Orvel::kNormalDeactivate);
     EXPECT_FALSE(hinge.GetConfiguredInPlay());
     own.GetGameObject().Activate();

@@ -290,7 +290,8 @@ TEST_F(Physics2DStepTest, ExtrapolationMovesThePositionOnlyAndSleepersStay)
     const float elapsed = (float)time->GetCurTime() - (float)time->GetFixedTime();
     manager->DynamicUpdate();
     EXPECT_NEAR(step.x + 2.0f * elapsed, TransformOf(body).GetPosition().x, 1e-4f);
-    ExpectSameRotation(stepRotation, TransformOf(body).GetRotation());
+    const float half = 0.5f * 3.0f * elapsed;
+    ExpectSameRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * stepRotation, TransformOf(body).GetRotation());
 
     body.GetBody()->SetAwake(false);
     const Vector3f before = TransformOf(body).GetPosition();

@@ -20,6 +20,8 @@ const float kPhysics2DGroundHalfLength = 20.0f;
 
 void WritePhysics2DQueryProbes(SampleData::SceneWriter& scene);
 
+void WritePhysics2DFallingBodies(SampleData::SceneWriter& scene);
+
 void WritePhysics2DScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Physics2D Camera", Vector3f(0.0f, 3.0f, -30.0f), Quaternionf::identity(), kPhysics2DClearColor);
@@ -30,6 +32,7 @@ void WritePhysics2DScene(SampleData::SceneWriter& scene)
     const Vector2f points[2] = {Vector2f(-kPhysics2DGroundHalfLength, 0.0f),
                                 Vector2f(kPhysics2DGroundHalfLength, 0.0f)};
     edge.SetPoints(points, 2);
+    WritePhysics2DFallingBodies(scene);
 
     WritePhysics2DPendulums(scene);
 
