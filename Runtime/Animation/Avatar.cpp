@@ -151,6 +151,8 @@ void Avatar::SetAsset(const kinetra::animation::AvatarConstant* constant, const 
         writer.SetReduceCopy(false);
         writer.Transfer(*const_cast<kinetra::animation::AvatarConstant*>(constant), "Base");
         m_AvatarSize = (uint32_t)image.size();
+        // One block that holds the image at any 16-byte alignment of its start.
+        m_Allocator.Reserve(image.size() + 15);
         void* memory = m_Allocator.Allocate(image.size(), 16);
         if (memory != nullptr)
         {
