@@ -1,6 +1,7 @@
 #include "Runtime/Director/DirectorPlayer.h"
 
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/Playable.h"
 #include "Runtime/Director/PlayableController.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
