@@ -23,9 +23,11 @@ const int kDirectorBenchCount = 1000;
 const DirectorStage kDirectorBenchStage = kStageLateUpdate;
 long long g_DirectorBenchJobs = 0;
 
+/// Reads every job, as a player's batch does before its work.
 void DirectorBenchCallback(const dynamic_array<DirectorJob>& jobs)
 {
-    g_DirectorBenchJobs += (long long)jobs.size();
+    for (const DirectorJob& job : jobs)
+        g_DirectorBenchJobs += job.outputIndex + (long long)(reinterpret_cast<uintptr_t>(job.playable) & 1u);
 }
 
 class DirectorBenchPlayer : public DirectorPlayer
@@ -85,7 +87,11 @@ void BM_DirectorHandLoop1000(benchmark::State& state)
             jobs = group.jobs;
     }
     for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(jobs.data());
         DirectorBenchCallback(jobs);
+        benchmark::ClobberMemory();
+    }
     benchmark::DoNotOptimize(g_DirectorBenchJobs);
 }
 BENCHMARK(BM_DirectorHandLoop1000);
