@@ -325,4 +325,80 @@ TEST_F(AvatarAssetTest, AStoredTableWithARepeatedKeyKeepsTheFirstPath)
     ASSERT_EQ(1u, read.GetTOS().size());
     EXPECT_EQ("first", read.GetTOS().at(5));
 }
+
+void* AvatarRefuseLarge(size_t size, size_t align, MemLabelIdentifier label)
+{
+    return size > 8192 ? nullptr : malloc_internal(size, (int)align, label, 0, __FILE__, __LINE__);
+}
+void AvatarFreeBlock(void* ptr, MemLabelIdentifier label)
+{
+    free_alloc_internal(ptr, label);
+}
+
+TEST_F(AvatarAssetTest, AnImageThatCannotBeHadLeavesNoConstantButItsSizeAndUsersAreTold)
+{
+    HumanAvatarSource human;
+    Avatar& avatar = NewAvatar();
+    Orvel::GameObject& user = NewGameObjectWith({kAvatarReceiverClass});
+    UserListNode node(user.QueryComponentImplementation(kAvatarReceiverClass));
+    avatar.GetObjectUsers().AddUser(node);
+    const kinetra::memory::EngineAllocatorHooks refusing = {&AvatarRefuseLarge, &AvatarFreeBlock};
+    kinetra::memory::SetEngineAllocatorHooks(&refusing);
+    avatar.SetAsset(human.constant, Avatar::TOSMap());
+    kinetra::memory::SetEngineAllocatorHooks(nullptr);
+    EXPECT_FALSE(avatar.IsValid());
+    EXPECT_GT(avatar.GetAvatarSize(), 8192u);
+    EXPECT_EQ(1, s_AvatarMessages);
+    node.Clear();
+}
+
+/// The stored layout of an avatar whose constant names its first two fields the old way.
+struct OldNamedAvatarConstant
+{
+    kinetra::OffsetPtr<kinetra::skeleton::Skeleton> m_Skeleton;
+    kinetra::OffsetPtr<kinetra::skeleton::SkeletonPose> m_SkeletonPose;
+    static const char* GetTypeString() { return "AvatarConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(m_Skeleton, "m_Skeleton");
+        transfer.Transfer(m_SkeletonPose, "m_SkeletonPose");
+    }
+};
+struct OldNamedAvatarLayout
+{
+    OrvelStr m_Name = "Old";
+    uint32_t m_AvatarSize = 0;
+    OldNamedAvatarConstant m_Avatar;
+    Avatar::TOSMap m_TOS;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_AvatarSize, "m_AvatarSize");
+        transfer.Transfer(m_Avatar, "m_Avatar");
+        transfer.Transfer(m_TOS, "m_TOS");
+    }
+};
+
+TEST_F(AvatarAssetTest, StoredOldFieldNamesFillTheAvatarSkeletonAndItsPose)
+{
+    GenericAvatarSource generic;
+    OldNamedAvatarLayout layout;
+    layout.m_Avatar.m_Skeleton = generic.skeleton;
+    layout.m_Avatar.m_SkeletonPose = generic.pose;
+    layout.m_TOS[1001] = "Shoulder";
+    const TypeTree tree = GenerateStoredTypeTree(layout, "Avatar");
+    const std::vector<uint8_t> bytes = WriteStruct(layout);
+    Avatar& read = NewAvatar("Read");
+    ReadObjectSafe(tree, bytes, read);
+    ASSERT_TRUE(read.IsValid());
+    ASSERT_FALSE(read.GetAsset()->m_AvatarSkeleton.IsNull());
+    EXPECT_EQ(4u, read.GetAsset()->m_AvatarSkeleton->m_Count);
+    EXPECT_EQ(1003u, read.GetAsset()->m_AvatarSkeleton->m_ID[3]);
+    ASSERT_FALSE(read.GetAsset()->m_AvatarSkeletonPose.IsNull());
+    EXPECT_EQ(4u, read.GetAsset()->m_AvatarSkeletonPose->m_Count);
+    EXPECT_EQ("Shoulder", read.GetTOS().at(1001));
+}
 }

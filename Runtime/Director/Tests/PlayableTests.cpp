@@ -5,6 +5,8 @@
 
 #include "Runtime/Director/Tests/DirectorTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -413,5 +415,24 @@ TEST_F(PlayableTest, ADirectorPlayerPlaysItsGraphInTheUpdateStage)
     EXPECT_EQ(nullptr, player.GetPlayableController());
     EXPECT_EQ(0.0, player.GetTime());
     EXPECT_TRUE(Director().GetPlayableControllers().empty());
+}
+}
+
+namespace
+{
+TEST_F(PlayableTest, ADirectorPlayerStoresItsBehaviourFieldsAlignedUnderItsClassName)
+{
+    RecordingDirectorPlayer player;
+    TypeTree tree;
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &player, 0);
+    player.VirtualRedirectTransfer(proxy);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ("Base", root.Name());
+    EXPECT_STREQ("DirectorPlayer", root.Type());
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = root.Children(); !child.IsNull(); child = child.Next())
+        fields.push_back(child.Name());
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Enabled"}), fields);
+    EXPECT_NE(0u, root.Children().Last().GetNode().m_MetaFlag & 0x4000u) << "aligned after the last field";
 }
 }
