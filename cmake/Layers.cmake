@@ -79,6 +79,8 @@ set(ORVEL_LAYERS
   "input           Input             Runtime/Input"
   "input           WebRequest        Runtime/WebRequest"
   "input           Networking        Runtime/Networking"
+  # Playable graphs and the Director's frame stages, which the Animator plays on.
+  "director        Director          Runtime/Director"
   "animation       Animation         Runtime/Animation"
   "text            TextRendering     Runtime/TextRendering"
   "subsystems      Audio             Runtime/Audio"

@@ -3,7 +3,8 @@
 # the tests labelled "tsan": the concurrency stress tests of the lock-free
 # containers, the job queue, the threaded stream buffer, the asynchronous
 # read manager, the threaded graphics client, the audio kit's mixer, the
-# persistent manager's loading thread, and the QNET queues and reactor thread.
+# persistent manager's loading thread, the QNET queues and reactor thread, and
+# the Director's deferral stacks and connection pool.
 # Extra arguments go to ctest.
 # Warnings are errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
 set -euo pipefail
@@ -13,7 +14,7 @@ BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
 ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}" \
   ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}" bash scripts/build.sh \
   --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests \
-  NetworkingStressTests
+  NetworkingStressTests DirectorStressTests
 # The longest stress tests first (see scripts/seed-ctest-costs.sh).
 bash scripts/seed-ctest-costs.sh "$BUILD_DIR"
 cd "$BUILD_DIR"

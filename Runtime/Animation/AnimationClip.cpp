@@ -1,4 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
+
+#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Controller.h"
 
 #include <algorithm>
@@ -81,6 +84,14 @@ void AnimationClip::InitializeClass()
     // The controller records' older field names (until the Animator class registers them).
     kinetra::statemachine::StateConstant::InitializeClass();
     kinetra::animation::ControllerConstant::InitializeClass();
+    // The avatar's older field names and the human name lists (until the Animator class owns them).
+    kinetra::animation::AvatarConstant::InitializeClass();
+    HumanTrait::InitializeClass();
+}
+
+void AnimationClip::CleanupClass()
+{
+    HumanTrait::CleanupClass();
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)

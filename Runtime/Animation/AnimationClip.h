@@ -129,7 +129,7 @@ public:
     ~AnimationClip() override;
 
     static void InitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
     // Lifecycle.
 

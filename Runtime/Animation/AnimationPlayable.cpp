@@ -9,35 +9,35 @@ void AnimationPlayable::ConnectNoTopologyChange(AnimationPlayable* source, Anima
         return;
     if (destinationInputPort < 0)
     {
-        destination->m_Inputs.push_back(PlayableInput{0.0f, source});
+        destination->AppendInput(source, 0.0f);
         return;
     }
-    if ((size_t)destinationInputPort >= destination->m_Inputs.size())
-        destination->m_Inputs.resize((size_t)destinationInputPort + 1, PlayableInput{0.0f, nullptr});
-    destination->m_Inputs[(size_t)destinationInputPort].m_Playable = source;
+    while (destination->GetInputCount() <= (uint32_t)destinationInputPort)
+        destination->AppendInput(nullptr, 0.0f);
+    destination->MutableInputs()[(size_t)destinationInputPort].m_Playable = source;
 }
 
 void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* playable, int inputPort)
 {
-    if (playable != nullptr && inputPort >= 0 && (size_t)inputPort < playable->m_Inputs.size())
-        playable->m_Inputs[(size_t)inputPort].m_Playable = nullptr;
+    if (playable != nullptr && inputPort >= 0 && (uint32_t)inputPort < playable->GetInputCount())
+        playable->MutableInputs()[(size_t)inputPort].m_Playable = nullptr;
 }
 
 void AnimationPlayable::DeallocateResourcesRecursive(AnimationPlayable* playable)
 {
     if (playable == nullptr)
         return;
-    for (const PlayableInput& input : playable->m_Inputs)
-        DeallocateResourcesRecursive(input.m_Playable);
+    for (uint32_t i = 0; i < playable->GetInputCount(); ++i)
+        DeallocateResourcesRecursive(playable->GetInput(i));
     playable->DeallocateResources();
 }
 
 void AnimationPlayable::DestroyRecursive(kinetra::memory::Allocator& allocator)
 {
-    for (const PlayableInput& input : m_Inputs)
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
     {
-        if (input.m_Playable != nullptr)
-            input.m_Playable->DestroyRecursive(allocator);
+        if (AnimationPlayable* input = GetInput(i))
+            input->DestroyRecursive(allocator);
     }
     this->~AnimationPlayable();
     allocator.Deallocate(this);

@@ -1,14 +1,14 @@
 #pragma once
 
 // The animation playables the state machine builds its graph from: the base
-// with its weighted inputs and the no-topology-change connections, the mixer,
-// the clip playable with the fields the state machine writes each frame, and
-// the pose playable that freezes the pose reaching it.
+// with the no-topology-change connections over the playable's connection list,
+// the mixer, the clip playable with the fields the state machine writes each
+// frame, and the pose playable that freezes the pose reaching it.
 
 #include <cstdint>
-#include <vector>
 
 #include "Runtime/Animation/kinetra/Memory.h"
+#include "Runtime/Director/Playable.h"
 
 class AnimationClip;
 class Object;
@@ -21,39 +21,14 @@ struct StateMachineMemory;
 }
 }
 
-class AnimationPlayable;
-
-/// One input: its weight and the playable connected to it (null when disconnected).
-struct PlayableInput
-{
-    float m_Weight;
-    AnimationPlayable* m_Playable;
-};
-
-class Playable
-{
-public:
-    virtual ~Playable() {}
-
-    uint32_t GetInputCount() const { return (uint32_t)m_Inputs.size(); }
-    const PlayableInput* GetInputs() const { return m_Inputs.data(); }
-    AnimationPlayable* GetInput(uint32_t index) const { return index < m_Inputs.size() ? m_Inputs[index].m_Playable : nullptr; }
-    void SetInputWeight(uint32_t index, float weight)
-    {
-        if (index < m_Inputs.size())
-            m_Inputs[index].m_Weight = weight;
-    }
-    float GetInputWeight(uint32_t index) const { return index < m_Inputs.size() ? m_Inputs[index].m_Weight : 0.0f; }
-
-protected:
-    std::vector<PlayableInput> m_Inputs;
-    friend class AnimationPlayable;
-};
-
 class AnimationPlayable : public Playable
 {
 public:
-    /// Connects source to an input of destination (-1 appends) without rebuilding the graph's order.
+    AnimationPlayable() : Playable(static_cast<MonoObject*>(nullptr)) {}
+
+    /// Connects source to an input of destination (-1 appends with weight 0,
+    /// a port past the inputs adds empty ports up to it) without touching the
+    /// source's output or the graph's order.
     static void ConnectNoTopologyChange(AnimationPlayable* source, AnimationPlayable* destination, int sourceOutputPort,
                                         int destinationInputPort);
     /// Leaves the input in place with nothing connected.
@@ -61,12 +36,24 @@ public:
     /// Frees the evaluation resources of the playable and of everything connected below it.
     static void DeallocateResourcesRecursive(AnimationPlayable* playable);
 
+    /// The input count as the state machine's loops count.
+    uint32_t GetInputCount() const { return (uint32_t)Playable::GetInputCount(); }
+    /// The animation playable at an input (null for an empty port or one past the inputs).
+    AnimationPlayable* GetInput(uint32_t index) const
+    {
+        return index < GetInputCount() ? static_cast<AnimationPlayable*>(GetInputPlayable((int)index)) : nullptr;
+    }
+
     /// Destroys the playable and everything connected below it, giving their memory back to the allocator.
     virtual void DestroyRecursive(kinetra::memory::Allocator& allocator);
     virtual void SetStateMachineMessage(uint32_t) {}
     /// The asset the playable plays (a clip playable's clip), or null.
     virtual Object* GetAsset() const { return nullptr; }
-    virtual void DeallocateResources() { m_ResourcesAllocated = false; }
+    void DeallocateResources() override
+    {
+        Playable::DeallocateResources();
+        m_ResourcesAllocated = false;
+    }
 
     bool HasResources() const { return m_ResourcesAllocated; }
 
@@ -84,8 +71,6 @@ public:
     void SetClip(AnimationClip* clip) { m_Clip = clip; }
     AnimationClip* GetClip() const { return m_Clip; }
     Object* GetAsset() const override;
-    void SetPlayState(int state) { m_PlayState = state; }
-    int GetPlayState() const { return m_PlayState; }
     void SetStateMachineMessage(uint32_t message) override { m_StateMachineMessage = message; }
     uint32_t GetStateMachineMessage() const { return m_StateMachineMessage; }
 
@@ -108,7 +93,6 @@ public:
 
 private:
     AnimationClip* m_Clip = nullptr;
-    int m_PlayState = 1;
     uint32_t m_StateMachineMessage = 128;
 };
 

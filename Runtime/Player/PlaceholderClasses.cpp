@@ -11,6 +11,7 @@
 #include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -132,6 +133,7 @@ template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
 template<> struct ClassOfID<229> { typedef PlaceholderAnchoredJoint2D Type; };
 template<> struct ClassOfID<230> { typedef PlaceholderJoint2D Type; };
 template<> struct ClassOfID<248> { typedef Effector2D Type; };
+template<> struct ClassOfID<320> { typedef DirectorPlayer Type; };
 
 template<int kClassID>
 class PlaceholderObject : public ClassOfID<ClassTraitsByID<kClassID>::kBaseClassID>::Type

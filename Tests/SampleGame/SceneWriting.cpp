@@ -1,5 +1,7 @@
 #include "Tests/SampleGame/SceneWriting.h"
 
+#include "Runtime/Serialize/PreloadData.h"
+
 #include <cmath>
 
 #include "Runtime/Lighting/Light.h"
@@ -273,6 +275,12 @@ DizoDadurized& SceneWriter::AddScript(Orvel::GameObject& go, const char* classNa
     return *behaviour;
 }
 
+void SceneWriter::AddPreloadedAsset(Object& asset)
+{
+    AddAsset(asset);
+    m_PreloadedAssets.push_back(&asset);
+}
+
 void SceneWriter::AddMeshRenderer(Orvel::GameObject& go, Mesh* mesh, Orvel::Material* material)
 {
     MeshFilter& filter = static_cast<MeshFilter&>(AddComponent(go, ClassTraits_MeshFilter::kClassID));
@@ -358,12 +366,15 @@ bool SceneWriter::Write(const std::string& dataFolder)
     // one another within their file.
     DataFile shared;
     shared.AddExternal("globalgamemanagers.assets");
-    Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
     for (size_t i = 0; i < m_Assets.size(); ++i)
     {
         m_Persistent.pathIDs[m_Assets[i]->GetInstanceID()] = (int64_t)i + 2;
         m_Persistent.fileIndices[m_Assets[i]->GetInstanceID()] = 0;
     }
+    PreloadData& preload = *static_cast<PreloadData*>(Make(ClassTraits_PreloadData::kClassID));
+    for (Object* asset : m_PreloadedAssets)
+        preload.m_Assets.push_back(PPtr<Object>(asset));
+    Add(shared, 1, preload);
     for (size_t i = 0; i < m_Assets.size(); ++i)
     {
         Shader* shader = dynamic_cast<Shader*>(m_Assets[i]);

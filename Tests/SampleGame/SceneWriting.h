@@ -138,6 +138,9 @@ public:
     Mesh* Ground(float size);
     /// Any other asset, written in the shared assets.
     void AddAsset(Object& asset);
+    /// An asset of the shared assets that the scene's load loads though
+    /// nothing references it (listed in the preload table).
+    void AddPreloadedAsset(Object& asset);
     /// A shader of the scene's own, its passes running the one GLSL program
     /// glsl (both stages), written in the shared assets.
     Shader* AddOwnShader(const std::string& name, const std::string& text, const char* glsl);
@@ -195,6 +198,7 @@ private:
     FileWriterPersistentManager& m_Persistent;
     GameScripts& m_Scripts;
     std::vector<Object*> m_Assets;
+    std::vector<Object*> m_PreloadedAssets;
     std::map<Shader*, const char*> m_ShaderPrograms;
     std::map<Shader*, std::vector<uint8_t> > m_ShaderBlobs;
     Shader* m_Unlit = nullptr;

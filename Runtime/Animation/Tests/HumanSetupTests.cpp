@@ -224,7 +224,7 @@ TEST(KinetraHuman, MuscleValuesRoundTripThroughASkeletonPose)
     Skeleton2HumanPose(rig.human, rig.local, &read);
     for (int32_t i = 0; i < kLastDoF; ++i)
     {
-        const int32_t b = DoF2Bone[i];
+        const int32_t b = human::DoF2Bone[i];
         if (b == kNeck || b == kLeftToes)
             EXPECT_EQ(kUntouched, read.m_DoFArray[i]) << MuscleName(i);
         else

@@ -126,7 +126,7 @@ AnimationPlayable* CreateStateMixer(const StateConstant& state, const StateMachi
         // A leaf without a clip still gets its (empty) playable, so that leaf indices stay mixer inputs.
         AnimationClipPlayable* playable = alloc.Construct<AnimationClipPlayable>();
         playable->SetClip(clip);
-        playable->SetPlayState(0);
+        playable->SetPlayState(kPlayStatePaused);
         AnimationPlayable::ConnectNoTopologyChange(playable, mixer, 0, -1);
     }
     return mixer;

@@ -64,12 +64,15 @@ public:
     void TransferSTLStyleArray(T& data, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
     {
         typedef typename T::value_type Element;
-        int32_t count = (int32_t)data.size();
+        // The size is taken once: writing the count may, for all the compiler
+        // knows, change the container (a relative array counted by a field).
+        const size_t size = data.size();
+        int32_t count = (int32_t)size;
         TransferBasicData(count);
         if constexpr (!kSwap && SerializeTraits<Element>::AllowTransferOptimization())
         {
-            if (!data.empty())
-                m_Cache.Write(&*data.begin(), data.size() * sizeof(Element));
+            if (size != 0)
+                m_Cache.Write(&*data.begin(), size * sizeof(Element));
         }
         else
         {

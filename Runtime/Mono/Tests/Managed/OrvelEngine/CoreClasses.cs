@@ -112,8 +112,35 @@ namespace OrvelEngine
 
 namespace OrvelEngine.Experimental.Director
 {
+    public enum PlayState
+    {
+        Paused = 0,
+        Playing = 1
+    }
+
+    // A controller's clock as a playable's callbacks see it.
+    public struct FrameData
+    {
+        internal int m_UpdateId;
+        internal double m_Time;
+        internal double m_LastTime;
+        internal float m_TimeScale;
+
+        public int updateId { get { return m_UpdateId; } }
+        public double time { get { return m_Time; } }
+        public double lastTime { get { return m_LastTime; } }
+        public float timeScale { get { return m_TimeScale; } }
+    }
+
     public class Playable
     {
+        // The native playable (cleared by the engine when it takes the playable back).
+        internal System.IntPtr m_Ptr;
+
+        public virtual void PrepareFrame(FrameData info) { }
+        public virtual void ProcessFrame(FrameData info, object playerData) { }
+        public virtual void OnSetTime(float localTime) { }
+        public virtual void OnSetPlayState(PlayState newState) { }
     }
 }
 
