@@ -8,12 +8,15 @@
 
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Core/Hash/OrvelGUID.h"
+#include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
 
 class AudioMixer
 {
 public:
+    static constexpr ClassIDType GetClassIDStatic() { return ClassTraits_AudioMixer::kClassID; }
+
     AudioMixer() : m_Node(this) {}
     virtual ~AudioMixer() { m_Node.RemoveFromList(); }
     AudioMixer(const AudioMixer&) = delete;

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -32,7 +33,7 @@ namespace
 const int kRigidbodyClassID = 54;
 const TransferMetaFlags kPlayOnAwakeFlags = (TransferMetaFlags)0x800;
 
-AudioLowPassLevelLookup s_LowPassLookup = nullptr;
+AudioLowPassLevelLookup s_LowPassLookup = &FindAudioLowPassLevel;
 
 float Clamp(float value, float low, float high)
 {
@@ -119,7 +120,7 @@ void ResumeAudioMixerProcessing(PPtr<AudioMixerGroup>) {}
 
 void SetAudioLowPassLevelLookup(AudioLowPassLevelLookup lookup)
 {
-    s_LowPassLookup = lookup;
+    s_LowPassLookup = lookup ? lookup : &FindAudioLowPassLevel;
 }
 
 AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)

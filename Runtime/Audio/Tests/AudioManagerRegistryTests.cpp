@@ -31,6 +31,7 @@ struct RecordingSource : AudioSource
 
 struct RecordingZone : AudioReverbZone
 {
+    RecordingZone() : AudioReverbZone(kMemBaseObject, kCreateObjectDefault) {}
     void Update() override { g_Calls.push_back("zone:Update"); }
     void Init() override { g_Calls.push_back("zone:Init"); }
     void Cleanup() override { g_Calls.push_back("zone:Cleanup"); }
