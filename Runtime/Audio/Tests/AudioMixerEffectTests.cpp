@@ -245,3 +245,33 @@ TEST(AudioMixerEffects, DefinitionsOfTheFourEffects)
     EXPECT_EQ(0xFF800000u, bits);
 }
 }
+
+#include "Runtime/Audio/AudioHooks.h"
+#include "Runtime/Audio/mixer/AudioMixerMath.h"
+
+namespace
+{
+TEST(AudioMixerMath, DecibelsBecomeGainsThroughTheApproximation)
+{
+    struct Case
+    {
+        float decibels;
+        float gain;
+    };
+    const Case cases[] = {{-10.0f, 0.31684f}, {-3.0f, 0.71106f}, {6.0f, 1.99592f}, {-6.0f, 0.50106f},
+                          {-20.0f, 0.10047f}, {-80.0f, 0.0f},     {-90.0f, 0.0f},   {0.0f, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.gain, DecibelsToGain(c.decibels), 1e-5f) << c.decibels;
+    // The suspension threshold of -80 dB as a power ratio.
+    EXPECT_NEAR(9.975e-9f, DecibelsToPowerRatio(-80.0f), 0.005e-9f);
+    EXPECT_NEAR(kFastLog2Of10, FastLog2(10.0f), 1e-6f);
+    EXPECT_EQ(0.0f, FastExp2(-500.0f));  // held at -127: the exponent bits are 0
+    EXPECT_EQ(8.0f, FastExp2(3.0f));
+    // The meters' coefficients at 48000 Hz (through the approximations: the
+    // rms coefficient reads 3.04e-4 where the exact power gives 3.20e-4).
+    const float rate = 48000.0f;
+    EXPECT_NEAR(3.2e-4f, AudioMeasurement_GetTimeConstant(0.99f, 0.3f * rate), 0.2e-4f);
+    EXPECT_NEAR(0.99997f, 1.0f - AudioMeasurement_GetTimeConstant(0.9f, 1.7f * rate), 1e-5f);
+    EXPECT_NEAR(0.99998f, FastExp2(-0.5f / rate * kFastLog2Of10), 1e-5f);
+}
+}
