@@ -3,7 +3,9 @@
 // fader coefficients, and the check that refuses a constant whose indices do
 // not hold together.
 
+#include "Runtime/Audio/mixer/AudioMixerMath.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
+#include "Runtime/Audio/mixer/AudioMixerUpdate.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 
 #include <algorithm>
@@ -54,12 +56,23 @@ struct MixerEffectRow
     int32_t type;
     uint32_t groupConstantIndex;
     uint32_t sendTargetEffectIndex;
+    uint32_t wetMixLevelIndex;
 };
 
-MixerEffectRow MixerEffect(int32_t type, uint32_t group, uint32_t sendTarget = 0xFFFFFFFFu)
+MixerEffectRow MixerEffect(int32_t type, uint32_t group, uint32_t sendTarget = 0xFFFFFFFFu, uint32_t wet = 0xFFFFFFFFu)
 {
-    return MixerEffectRow{type, group, sendTarget};
+    return MixerEffectRow{type, group, sendTarget, wet};
 }
+
+/// Transitions of one snapshot, exposed values and group flags of a test constant.
+struct MixerExtras
+{
+    uint32_t snapshot = 0;
+    std::vector<uint32_t> transitionIndices;
+    std::vector<uint32_t> transitionTypes;
+    std::vector<uint32_t> exposedIndices;
+    int bypassGroup = -1;
+};
 
 /// A constant made in a test: groups (the first the master) with one volume
 /// and one pitch value each, effects and snapshots of P values.
@@ -79,7 +92,7 @@ public:
     };
     AudioMixerConstant& Build(const std::vector<Group>& groups, const std::vector<MixerEffectRow>& effects,
                               const std::vector<std::vector<float>>& snapshots, uint32_t sideChains = 0, const char* plugins = nullptr,
-                              uint32_t pluginsLength = 0)
+                              uint32_t pluginsLength = 0, const MixerExtras& extras = MixerExtras())
     {
         m_Constant = m_Allocator.Construct<AudioMixerConstant>();
         AudioMixerConstant& c = *m_Constant;
@@ -104,6 +117,7 @@ public:
             e[i].type = effects[i].type;
             e[i].groupConstantIndex = effects[i].groupConstantIndex;
             e[i].sendTargetEffectIndex = effects[i].sendTargetEffectIndex;
+            e[i].wetMixLevelIndex = effects[i].wetMixLevelIndex;
         }
         c.effects = e;
         c.effectGUIDs = Items<OrvelGUID>(effects.size());
@@ -116,6 +130,35 @@ public:
             float* values = Items<float>(snapshots[i].size());
             std::memcpy(values, snapshots[i].data(), sizeof(float) * snapshots[i].size());
             s[i].values = values;
+        }
+        if (!extras.transitionIndices.empty())
+        {
+            SnapshotConstant& with = s[extras.snapshot];
+            with.numTransitions = (uint32_t)extras.transitionIndices.size();
+            uint32_t* indices = Items<uint32_t>(with.numTransitions);
+            uint32_t* types = Items<uint32_t>(with.numTransitions);
+            for (uint32_t k = 0; k < with.numTransitions; ++k)
+            {
+                indices[k] = extras.transitionIndices[k];
+                types[k] = extras.transitionTypes[k];
+            }
+            with.transitionIndices = indices;
+            with.transitionTypes = types;
+        }
+        if (extras.bypassGroup >= 0)
+            g[extras.bypassGroup].bypassEffects = true;
+        c.numExposedParameters = (uint32_t)extras.exposedIndices.size();
+        if (c.numExposedParameters)
+        {
+            uint32_t* names = Items<uint32_t>(c.numExposedParameters);
+            uint32_t* indices = Items<uint32_t>(c.numExposedParameters);
+            for (uint32_t k = 0; k < c.numExposedParameters; ++k)
+            {
+                names[k] = k + 1;
+                indices[k] = extras.exposedIndices[k];
+            }
+            c.exposedParameterNames = names;
+            c.exposedParameterIndices = indices;
         }
         c.snapshots = s;
         c.snapshotGUIDs = Items<OrvelGUID>(snapshots.size());
@@ -217,9 +260,10 @@ TEST_F(AudioMixerMemoryTest, OneGroupHangsUnderTheMutedGroupWithItsMeteringFader
     EXPECT_NEAR(0.99998f, vu.holdFallFactor, 1e-5f);
     EXPECT_EQ(96000, vu.holdSamples);
 
-    // The value arrays: unset applied values, snapshot 0 as the source, no transition.
+    // The value arrays after the first update: the snapshot's volume applied.
     EXPECT_EQ(2u, memory->parameterCount);
-    EXPECT_EQ(UNINITIALIZED_SNAPSHOT, memory->appliedValues[0]);
+    EXPECT_EQ(-10.0f, memory->appliedValues[0]);
+    EXPECT_NEAR(0.31684f, memory->vuData[0].gain.load(), 1e-5f);
     EXPECT_EQ(-10.0f, memory->sourceValues[0]);
     EXPECT_EQ(1.0f, memory->transitionProgress);
     EXPECT_FALSE(memory->weightedMix);
@@ -339,5 +383,128 @@ TEST_F(AudioMixerMemoryTest, TheCheckRefusesConstantsWhoseIndicesDoNotHold)
     }
     AudioMixerConstant empty;
     EXPECT_FALSE(IsAudioMixerConstantUsable(empty));
+}
+
+TEST_F(AudioMixerMemoryTest, CreationAppliesTheStartSnapshotAndSuspendsASilentMixer)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    MixerExtras extras;
+    extras.snapshot = 1;
+    extras.transitionIndices = {0};
+    extras.transitionTypes = {5};
+    const AudioMixerConstant& constant = builder.Build({{"Master", -1}}, {}, {{0.0f, 1.0f}, {-10.0f, 1.0f}}, 0, nullptr, 0, extras);
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 1, true);
+    ASSERT_NE(nullptr, memory);
+    // Switch-at-end values too: the first update completes at once.
+    EXPECT_EQ(-10.0f, memory->currentValues[0]);
+    EXPECT_EQ(-10.0f, memory->appliedValues[0]);
+    EXPECT_NEAR(0.31684f, memory->vuData[0].gain.load(), 1e-5f);
+    EXPECT_TRUE(IsSuspended(*memory));
+    EXPECT_EQ(-1, memory->vuData[0].suspendCountdown.load());
+
+    // At rest an update changes nothing.
+    UpdateAudioMixerMemory(constant, *memory, 0.02f, system, 1e-8f);
+    for (uint64_t i = 0; i < memory->parameterCount; ++i)
+        EXPECT_EQ(0, memory->changedFlags[i]) << i;
+
+    // Waking re-arms one second of samples.
+    SetSuspended(*memory, false);
+    EXPECT_FALSE(IsSuspended(*memory));
+    SetSuspended(*memory, false);
+    EXPECT_EQ(48000, memory->vuData[0].suspendCountdown.load());
+    DestroyAudioMixerMemory(memory, constant, system, allocator);
+}
+
+TEST_F(AudioMixerMemoryTest, TransitionCurvesAndTheirProgress)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    MixerExtras extras;
+    extras.snapshot = 1;
+    // Values 2 to 5 carry the curves 5, 4, 2 and 1; value 0 is linear.
+    extras.transitionIndices = {2, 3, 4, 5};
+    extras.transitionTypes = {5, 4, 2, 1};
+    const AudioMixerConstant& constant =
+        builder.Build({{"Master", -1}}, {}, {{0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}, {-8.0f, 1.0f, 4.0f, 4.0f, 4.0f, 4.0f}}, 0, nullptr, 0,
+                      extras);
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
+    ASSERT_NE(nullptr, memory);
+    TransitionToSnapshot(constant, *memory, 1, 2.0f);
+    UpdateAudioMixerMemory(constant, *memory, 1.0f, system, 0.0f);  // progress 0.5
+    EXPECT_FLOAT_EQ(-4.0f, memory->currentValues[0]);
+    EXPECT_EQ(0.0f, memory->currentValues[2]);         // held until the end
+    EXPECT_EQ(4.0f, memory->currentValues[3]);         // taken at the start
+    EXPECT_FLOAT_EQ(1.0f, memory->currentValues[4]);   // s + 0.25 (e - s)
+    EXPECT_FLOAT_EQ(2.0f, memory->currentValues[5]);   // the midpoint
+    // Again for the same snapshot: only the speed changes.
+    TransitionToSnapshot(constant, *memory, 1, 4.0f);
+    EXPECT_EQ(0.5f, memory->transitionProgress);
+    EXPECT_EQ(0.0f, memory->sourceValues[0]);
+    UpdateAudioMixerMemory(constant, *memory, 2.0f, system, 0.0f);  // 0.5 + 2 / 4
+    EXPECT_EQ(1.0f, memory->transitionProgress);
+    EXPECT_EQ(4.0f, memory->currentValues[2]);
+    EXPECT_EQ(-8.0f, memory->currentValues[0]);
+    DestroyAudioMixerMemory(memory, constant, system, allocator);
+}
+
+TEST_F(AudioMixerMemoryTest, WeightedMixesAndExposedOverrides)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    MixerExtras extras;
+    extras.exposedIndices = {0};
+    const AudioMixerConstant& constant =
+        builder.Build({{"Master", -1}}, {}, {{-4.0f, 1.0f}, {-8.0f, 2.0f}}, 0, nullptr, 0, extras);
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
+    ASSERT_NE(nullptr, memory);
+    const uint32_t indices[] = {0, 1};
+    const float weights[] = {1.0f, 3.0f};
+    SetWeightedMix(constant, *memory, indices, weights, 2, 0.0f);
+    UpdateAudioMixerMemory(constant, *memory, 0.0f, system, 0.0f);
+    EXPECT_FLOAT_EQ(0.25f * -4.0f + 0.75f * -8.0f, memory->currentValues[0]);
+    EXPECT_FLOAT_EQ(0.25f * 1.0f + 0.75f * 2.0f, memory->currentValues[1]);
+    const float none[] = {0.0f, -1.0f};
+    SetWeightedMix(constant, *memory, indices, none, 2, 0.0f);
+    UpdateAudioMixerMemory(constant, *memory, 0.0f, system, 0.0f);
+    EXPECT_EQ(0.0f, memory->currentValues[0]);
+    EXPECT_EQ(0.0f, memory->currentValues[1]);
+
+    TransitionToSnapshot(constant, *memory, 1, 0.0f);
+    SetExposedProperty(*memory, 0, -20.0f);
+    UpdateAudioMixerMemory(constant, *memory, 0.0f, system, 0.0f);
+    EXPECT_EQ(-20.0f, GetExposedPropertyValue(constant, *memory, 0));
+    EXPECT_NEAR(0.10047f, memory->vuData[0].gain.load(), 1e-5f);
+    ClearExposedProperty(*memory, 0);
+    UpdateAudioMixerMemory(constant, *memory, 0.0f, system, 0.0f);
+    EXPECT_EQ(-8.0f, GetLiveValue(*memory, 0));
+    DestroyAudioMixerMemory(memory, constant, system, allocator);
+}
+
+TEST_F(AudioMixerMemoryTest, BypassFollowsLevelsAndGroupFlags)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    MixerExtras extras;
+    extras.bypassGroup = 1;
+    // A receive on the master, a send into it at value 4 (-80 dB), a reverb on
+    // a group that bypasses its effects, at value 5 (0 dB).
+    const AudioMixerConstant& constant =
+        builder.Build({{"Master", -1}, {"Room", 0}}, {MixerEffect(-4, 0), MixerEffect(-3, 1, 0, 4), MixerEffect(FMOD_DSP_TYPE_SFXREVERB, 1, 0xFFFFFFFFu, 5)},
+                      {{0.0f, 1.0f, 0.0f, 1.0f, -80.0f, 0.0f}}, 1, nullptr, 0, extras);
+    ASSERT_TRUE(IsAudioMixerConstantUsable(constant));
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
+    ASSERT_NE(nullptr, memory);
+    bool bypass = false;
+    ASSERT_NE(nullptr, memory->effects[1].dsp);
+    memory->effects[1].dsp->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    ASSERT_NE(nullptr, memory->effects[2].dsp);
+    memory->effects[2].dsp->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    EXPECT_EQ(1.0f, memory->effects[2].wetLevel.load());
+    memory->effects[0].dsp->getBypass(&bypass);
+    EXPECT_FALSE(bypass);  // the engine's own effects stay in
+    DestroyAudioMixerMemory(memory, constant, system, allocator);
 }
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Audio/mixer/AudioMixerEffects.h"
 #include "Runtime/Audio/mixer/AudioMixerMath.h"
+#include "Runtime/Audio/mixer/AudioMixerUpdate.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 
@@ -385,7 +386,10 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
             MIXER_FMOD(memory->vuFaderDSPs[g]->setBypass(false));
 
     if (enableSuspend)
-        memory->vuData[0].flags.fetch_or(ChannelGroupData::kMeasureSuspendLevel, std::memory_order_relaxed);
+        GetSuspensionRecord(*memory).flags.fetch_or(ChannelGroupData::kMeasureSuspendLevel, std::memory_order_relaxed);
+    // Every applied value is unset: the first update pushes the whole start
+    // snapshot, and with this threshold a silent mixer suspends at once.
+    UpdateAudioMixerMemory(constant, *memory, 0.0f, system, 10000.0f);
     return memory;
 }
 

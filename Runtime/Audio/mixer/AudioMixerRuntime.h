@@ -51,9 +51,8 @@ struct AudioMixerMemory
 bool IsAudioMixerConstantUsable(const AudioMixerConstant& constant);
 
 /// Builds the graph and the value arrays of constant (which must be usable)
-/// on system; the start snapshot is held inside the snapshots. Every applied
-/// value is left unset: no snapshot value reaches the kit until the mixer's
-/// first update (not part of creation yet).
+/// on system; the start snapshot is held inside the snapshots. Ends with a
+/// first update that pushes every value of the start snapshot.
 AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system, kinetra::memory::Allocator& allocator,
                                          int startSnapshot, bool enableSuspend);
 /// Releases the graph (effects, then each group's VU fader and channel group,
