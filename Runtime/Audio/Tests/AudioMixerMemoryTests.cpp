@@ -4,6 +4,7 @@
 // not hold together.
 
 #include "Runtime/Audio/mixer/AudioMixerMath.h"
+#include "Runtime/Audio/mixer/AudioMixerQueries.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/mixer/AudioMixerUpdate.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
@@ -505,6 +506,55 @@ TEST_F(AudioMixerMemoryTest, BypassFollowsLevelsAndGroupFlags)
     EXPECT_EQ(1.0f, memory->effects[2].wetLevel.load());
     memory->effects[0].dsp->getBypass(&bypass);
     EXPECT_FALSE(bypass);  // the engine's own effects stay in
+    DestroyAudioMixerMemory(memory, constant, system, allocator);
+}
+
+TEST_F(AudioMixerMemoryTest, GroupsByGUIDNameAndPathAndMuteRouting)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    AudioMixerConstant& constant = builder.Build({{"Master", -1}, {"Music", 0}, {"Drums", 1}, {"Effects", 0}}, {MixerEffect(-5, 3)},
+                                                 {{0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1, 0, 1}}, 1);
+    OrvelGUID* guids = constant.groupGUIDs.Get();
+    for (uint32_t i = 0; i < 4; ++i)
+        guids[i] = OrvelGUID(i + 1, 0, 0, 0);
+    constant.effectGUIDs.Get()[0] = OrvelGUID(9, 0, 0, 0);
+    constant.snapshots.Get()[1].nameHash = GetMixerNameHash("Muffled");
+    EXPECT_EQ(1u, GetSnapshotIndex(constant, "Muffled"));
+    EXPECT_EQ(kMixerNotFound, GetSnapshotIndex(constant, "Open"));
+    EXPECT_TRUE(ValidateSnapshotIndex(constant, 1));
+    EXPECT_FALSE(ValidateSnapshotIndex(constant, 2));
+
+    EXPECT_EQ("/Master/Music", GetGroupPathFromGUID(constant, OrvelGUID(2, 0, 0, 0)));
+    EXPECT_EQ("/Master", GetGroupPathFromGUID(constant, OrvelGUID(1, 0, 0, 0)));
+    EXPECT_EQ("", GetGroupPathFromGUID(constant, OrvelGUID(7, 0, 0, 0)));
+    EXPECT_STREQ("Drums", GetGroupNameFromGUID(constant, OrvelGUID(3, 0, 0, 0)));
+    EXPECT_STREQ("", GetGroupNameFromGUID(constant, OrvelGUID(7, 0, 0, 0)));
+    std::vector<OrvelGUID> found;
+    GetGroupGUIDsContainingSubString(constant, "Music", found);
+    ASSERT_EQ(2u, found.size());  // Music, then Drums below it
+    EXPECT_TRUE(found[0] == OrvelGUID(2, 0, 0, 0));
+    EXPECT_TRUE(found[1] == OrvelGUID(3, 0, 0, 0));
+    GetGroupGUIDsContainingSubString(constant, "", found);
+    EXPECT_EQ(4u, found.size());
+
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
+    ASSERT_NE(nullptr, memory);
+    EXPECT_EQ(memory->channelGroups[1], FindChannelGroup(constant, *memory, OrvelGUID(2, 0, 0, 0)));
+    SetResultingMuteState(constant, *memory, 1, true);
+    EXPECT_EQ(memory->muteGroup, FindChannelGroup(constant, *memory, OrvelGUID(2, 0, 0, 0)));
+    EXPECT_EQ(nullptr, FindChannelGroup(constant, *memory, OrvelGUID(7, 0, 0, 0)));
+
+    // The ducking's float buffer: its level and gain in decibels.
+    float buffer[2] = {1.0f, 1.0f};
+    EXPECT_TRUE(GetFloatBuffer(constant, *memory, OrvelGUID(9, 0, 0, 0), "", buffer, 2));
+    EXPECT_FALSE(GetFloatBuffer(constant, *memory, OrvelGUID(8, 0, 0, 0), "", buffer, 2));
+
+    // Without metering the meters read -80 dB.
+    VUInfo info;
+    EXPECT_EQ(2, GetGroupVUInfo(constant, *memory, OrvelGUID(1, 0, 0, 0), false, info, 2));
+    EXPECT_EQ(-80.0f, info.level[8]);
+    EXPECT_EQ(0, GetGroupVUInfo(constant, *memory, OrvelGUID(7, 0, 0, 0), false, info, 2));
     DestroyAudioMixerMemory(memory, constant, system, allocator);
 }
 }
