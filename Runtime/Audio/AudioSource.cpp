@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -111,12 +112,19 @@ uint64_t ClockOf(double time, int rate, uint64_t pausedTicks)
 }
 }
 
-FMOD::ChannelGroup* GetAudioMixerGroupChannelGroup(PPtr<AudioMixerGroup>)
+FMOD::ChannelGroup* GetAudioMixerGroupChannelGroup(PPtr<AudioMixerGroup> group)
 {
-    return nullptr;  // no mixer yet: the manager's groups are used
+    AudioMixerGroup* resolved = group;
+    AudioMixer* mixer = resolved ? static_cast<AudioMixer*>(resolved->m_AudioMixer) : nullptr;
+    return mixer ? mixer->GetFMODChannelGroup(resolved->m_GroupID) : nullptr;
 }
 
-void ResumeAudioMixerProcessing(PPtr<AudioMixerGroup>) {}
+void ResumeAudioMixerProcessing(PPtr<AudioMixerGroup> group)
+{
+    AudioMixerGroup* resolved = group;
+    if (AudioMixer* mixer = resolved ? static_cast<AudioMixer*>(resolved->m_AudioMixer) : nullptr)
+        mixer->ResumeProcessing();
+}
 
 void SetAudioLowPassLevelLookup(AudioLowPassLevelLookup lookup)
 {

@@ -80,7 +80,14 @@ struct MixerExtras
 class MixerConstantBuilder
 {
 public:
-    explicit MixerConstantBuilder(MixerMemoryAllocator& allocator) : m_Allocator(allocator) {}
+    explicit MixerConstantBuilder(kinetra::memory::Allocator& allocator) : m_Allocator(allocator) {}
+    /// Hands the constant to its new owner (which frees it from the same allocator).
+    AudioMixerConstant* Release()
+    {
+        AudioMixerConstant* constant = m_Constant;
+        m_Constant = nullptr;
+        return constant;
+    }
     ~MixerConstantBuilder()
     {
         if (m_Constant)
@@ -186,7 +193,7 @@ private:
         buffer = data;
         length = size;
     }
-    MixerMemoryAllocator& m_Allocator;
+    kinetra::memory::Allocator& m_Allocator;
     AudioMixerConstant* m_Constant = nullptr;
 };
 
