@@ -4,10 +4,16 @@
 
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioMixerConstant.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -18,13 +24,45 @@ namespace
 class MixerAssetRuntimeTest : public soundtest::SoundLayerTest
 {
 protected:
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        TimeManager* time = static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic()));
+        time->SetDeltaTimeHack(0.02f);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    }
     void TearDown() override
     {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            DestroyObjectHighLevel(m_Objects[i], true);
+        m_Objects.clear();
         for (size_t i = m_Mixers.size(); i-- > 0;)
             m_Mixers[i]->MainThreadCleanup();
         m_Mixers.clear();
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
         SoundLayerTest::TearDown();
     }
+    FMOD::KitTest::OutputSetup Output() override
+    {
+        FMOD::KitTest::OutputSetup setup;
+        setup.output = "nrt";
+        setup.controlPanelRate = 48000;
+        return setup;
+    }
+    /// The largest magnitude of the next blocks rendered.
+    float RenderPeak(unsigned blocks)
+    {
+        std::vector<float> samples;
+        FMOD::KitTest::Render(system, blocks);
+        FMOD::KitTest::TakeCapture(system, &samples);
+        float peak = 0.0f;
+        for (float sample : samples)
+            peak = std::max(peak, std::fabs(sample));
+        return peak;
+    }
+    std::vector<Orvel::GameObject*> m_Objects;
+    Object* m_PreviousTime = nullptr;
     template<class T>
     T* Allocate(AudioMixer& mixer, size_t count)
     {
@@ -243,5 +281,42 @@ TEST_F(MixerAssetRuntimeTest, WrittenWithoutAConstantStoresAZeroedOne)
     EXPECT_EQ(-80.0f, copy->m_SuspendThreshold);
     EXPECT_TRUE(copy->m_EnableSuspend);
     m_Mixers.push_back(copy);
+}
+
+TEST_F(MixerAssetRuntimeTest, ASourceIntoAGroupIsMixedAtTheGroupsVolume)
+{
+    AudioMixer* mixer = NewMixer("SampleMixer", 0);
+    Orvel::GameObject& go = CreateGameObject("Music Source", "Transform", nullptr);
+    m_Objects.push_back(&go);
+    AudioSource* source = static_cast<AudioSource*>(AddComponent(go, AudioSource::GetClassIDStatic(), nullptr, nullptr));
+    ASSERT_NE(nullptr, source);
+    const unsigned frames = 48000;
+    const std::string path = WriteFile("half.wav", kittest::WriteWav(1, 48000, 16, kittest::Pcm16(std::vector<int16_t>(frames, 16384))));
+    AudioClip* clip = NewClip("half");
+    clip->m_Resource = Resource(path);
+    clip->m_Channels = 1;
+    clip->m_Frequency = 48000;
+    clip->m_Length = 1.0f;
+    source->SetAudioClip(clip);
+    source->m_OutputAudioMixerGroup = Group(*mixer, 0);
+    source->SetLoop(true);
+    source->Play();
+    manager->Update();
+    sounds->Update();
+    ASSERT_FALSE(mixer->IsSuspended());
+    RenderPeak(2);
+    const float open = RenderPeak(2);
+    ASSERT_GT(open, 0.1f);
+
+    ASSERT_TRUE(mixer->SetFloat("MusicVolume", -10.0f));
+    manager->Update();
+    RenderPeak(1);  // the fader's ramp
+    EXPECT_NEAR(0.31684f, RenderPeak(2) / open, 1e-4f);
+
+    ASSERT_TRUE(mixer->SetFloat("MusicVolume", -80.0f));
+    manager->Update();
+    RenderPeak(1);
+    EXPECT_EQ(0.0f, RenderPeak(2));
+    source->Stop(true);
 }
 }
