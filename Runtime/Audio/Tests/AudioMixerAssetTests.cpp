@@ -317,6 +317,33 @@ TEST_F(MixerAssetRuntimeTest, ASourceIntoAGroupIsMixedAtTheGroupsVolume)
     manager->Update();
     RenderPeak(1);
     EXPECT_EQ(0.0f, RenderPeak(2));
+
+    // Stopped, the mixer waits for one second of processed audio (and its
+    // level to fall below -80 dB) before it suspends.
+    ASSERT_TRUE(mixer->ClearFloat("MusicVolume"));
+    manager->Update();
+    RenderPeak(2);
+    source->Stop(true);
+    int blocks = 0;
+    // Each manager update mixes one block on this output.
+    while (!mixer->IsSuspended() && blocks < 400)
+    {
+        manager->Update();
+        sounds->Update();
+        ++blocks;
+    }
+    EXPECT_TRUE(mixer->IsSuspended());
+    // The second of samples was re-armed before the last three blocks played.
+    unsigned int length = 0;
+    ASSERT_EQ(FMOD_OK, system->getDSPBufferSize(&length, nullptr));
+    ASSERT_GT(length, 0u);
+    EXPECT_GE(blocks, (int)((48000 - 3 * length) / length));
+    EXPECT_LT(blocks, 400);
+
+    // Playing again wakes it.
+    source->Play();
+    manager->Update();
+    EXPECT_FALSE(mixer->IsSuspended());
     source->Stop(true);
 }
 }
