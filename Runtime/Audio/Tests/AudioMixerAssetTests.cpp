@@ -346,4 +346,25 @@ TEST_F(MixerAssetRuntimeTest, ASourceIntoAGroupIsMixedAtTheGroupsVolume)
     EXPECT_FALSE(mixer->IsSuspended());
     source->Stop(true);
 }
+
+TEST_F(MixerAssetRuntimeTest, SoloRoutesTheOtherGroupsToTheMutedGroup)
+{
+    AudioMixer* mixer = NewMixer("Solo", 0);
+    mixer->GetMixerConstant()->groups[1].solo = true;  // Music
+    ASSERT_TRUE(mixer->EnsureValidRuntime());
+    AudioMixerMemory* memory = mixer->GetMixerMemory();
+    EXPECT_EQ(1, memory->groupMuted[0]);
+    EXPECT_EQ(0, memory->groupMuted[1]);
+    // Sources of the master go to "MuteGroup"; Music's signal still flows through the master.
+    EXPECT_EQ(memory->muteGroup, mixer->GetFMODChannelGroup(OrvelGUID(1, 0, 0, 0)));
+    EXPECT_EQ(memory->channelGroups[1], mixer->GetFMODChannelGroup(OrvelGUID(2, 0, 0, 0)));
+    EXPECT_EQ(memory->channelGroups[0], Parent(memory->channelGroups[1]));
+    EXPECT_EQ(manager->GetChannelGroup_FX_UseVolume(), Parent(memory->channelGroups[0]));
+
+    // Without solo, a muted group mutes its children.
+    AudioMixer* muted = NewMixer("Muted", 10);
+    muted->GetMixerConstant()->groups[0].mute = true;
+    ASSERT_TRUE(muted->EnsureValidRuntime());
+    EXPECT_EQ(1, muted->GetMixerMemory()->groupMuted[1]);
+}
 }
