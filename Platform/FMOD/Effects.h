@@ -11,12 +11,12 @@ namespace kit
 {
 enum : FMOD_DSP_TYPE
 {
-    kEffectLowpass = 3,
-    kEffectHighpass = 5,
-    kEffectEcho = 6,
-    kEffectDistortion = 8,
-    kEffectChorus = 12,
-    kEffectSfxReverb = 17,
+    kEffectLowpass = FMOD_DSP_TYPE_LOWPASS,
+    kEffectHighpass = FMOD_DSP_TYPE_HIGHPASS,
+    kEffectEcho = FMOD_DSP_TYPE_ECHO,
+    kEffectDistortion = FMOD_DSP_TYPE_DISTORTION,
+    kEffectChorus = FMOD_DSP_TYPE_CHORUS,
+    kEffectSfxReverb = FMOD_DSP_TYPE_SFXREVERB,
 };
 
 /// Indices of the SFX reverb's parameters.

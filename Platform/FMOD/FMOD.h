@@ -192,6 +192,16 @@ enum : FMOD_DSP_FFT_WINDOW
 };
 
 typedef int FMOD_DSP_TYPE;
+// The built-in effect types the engine creates by type.
+enum : FMOD_DSP_TYPE
+{
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    FMOD_DSP_TYPE_HIGHPASS = 5,
+    FMOD_DSP_TYPE_ECHO = 6,
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    FMOD_DSP_TYPE_CHORUS = 12,
+    FMOD_DSP_TYPE_SFXREVERB = 17,
+};
 typedef int FMOD_SOUND_TYPE;
 enum : FMOD_SOUND_TYPE
 {

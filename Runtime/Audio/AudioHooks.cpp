@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioHooks.h"
 
+#include "Runtime/Audio/mixer/AudioMixerMath.h"
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/IO/FileSystem/FileAccessor.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
@@ -92,36 +94,12 @@ FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int pos, void*)
     return static_cast<FileAccessor*>(handle)->Seek((int64_t)pos, kFileOriginBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
-namespace
-{
-/// log2 x from x's exponent and a cubic in its mantissa fraction.
-float FastLog2(float x)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof(bits));
-    const int exponent = (int)((bits >> 23) & 0xFFu) - 127;
-    const uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float mantissa;
-    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
-    const float m = mantissa - 1.0f;
-    return (float)exponent + m * (1.4379071f + m * (-0.6322882f + m * 0.19438113f));
-}
-
-/// 2^y as 2^floor(y) times a quadratic in the fraction.
-float FastExp2(float y)
-{
-    const float whole = std::floor(y);
-    const float f = y - whole;
-    return std::ldexp(1.0f + f * (0.6822701f + f * 0.31772992f), (int)whole);
-}
-}
-
 float AudioMeasurement_GetTimeConstant(float fraction, float sampleCount)
 {
     if (!(sampleCount > 0.0f))
         return 1.0f;
-    float exponent = FastLog2(1.0f - fraction) / sampleCount;
+    float exponent = audio::mixer::FastLog2(1.0f - fraction) / sampleCount;
     if (!(exponent >= -127.0f))
         exponent = -127.0f;
-    return 1.0f - FastExp2(exponent);
+    return 1.0f - audio::mixer::FastExp2(exponent);
 }

@@ -3,6 +3,9 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+
+#include <new>
 
 void AudioModule::SetListenerPause(bool pause)
 {
@@ -60,4 +63,31 @@ void AudioModule::SetBypassOnDSP(void* dsp, bool bypass)
 {
     if (dsp)
         static_cast<FMOD::DSP*>(dsp)->setBypass(bypass);
+}
+
+void InitializeAudioModule()
+{
+    void* memory = ORVEL_MALLOC_ALIGNED(kMemAudio, sizeof(AudioModule), 16);
+    SetIAudio(new (memory) AudioModule());
+}
+
+void CleanupAudioModule()
+{
+    IAudio* audio = GetIAudio();
+    if (audio)
+    {
+        audio->~IAudio();
+        ORVEL_FREE(kMemAudio, audio);
+    }
+    SetIAudio(nullptr);
+}
+
+void InitializeModule_Audio()
+{
+    InitializeAudioModule();
+}
+
+void CleanupModule_Audio()
+{
+    CleanupAudioModule();
 }

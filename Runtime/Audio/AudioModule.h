@@ -4,7 +4,8 @@
 // components reach it (IAudio). This is its least form: the per-frame and
 // pause calls forward to the audio manager and the sound layer, and script
 // components get their custom filters here; video textures do nothing yet.
-// The player does not install it yet (tests do, with SetIAudio).
+// The module's initialisation installs it (InitializeAudioModule); tests may
+// install their own with SetIAudio.
 
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 
@@ -26,3 +27,8 @@ public:
     void* GetDSPFromAudioCustomFilter(void* filter) override;
     void SetBypassOnDSP(void* dsp, bool bypass) override;
 };
+
+/// Creates the module's AudioModule (label Audio) and registers it as IAudio.
+void InitializeAudioModule();
+/// Frees the registered IAudio under the Audio label and registers null.
+void CleanupAudioModule();

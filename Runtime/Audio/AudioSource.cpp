@@ -7,7 +7,9 @@
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -32,7 +34,7 @@ namespace
 const int kRigidbodyClassID = 54;
 const TransferMetaFlags kPlayOnAwakeFlags = (TransferMetaFlags)0x800;
 
-AudioLowPassLevelLookup s_LowPassLookup = nullptr;
+AudioLowPassLevelLookup s_LowPassLookup = &FindAudioLowPassLevel;
 
 float Clamp(float value, float low, float high)
 {
@@ -110,16 +112,23 @@ uint64_t ClockOf(double time, int rate, uint64_t pausedTicks)
 }
 }
 
-FMOD::ChannelGroup* GetAudioMixerGroupChannelGroup(PPtr<AudioMixerGroup>)
+FMOD::ChannelGroup* GetAudioMixerGroupChannelGroup(PPtr<AudioMixerGroup> group)
 {
-    return nullptr;  // no mixer yet: the manager's groups are used
+    AudioMixerGroup* resolved = group;
+    AudioMixer* mixer = resolved ? static_cast<AudioMixer*>(resolved->m_AudioMixer) : nullptr;
+    return mixer ? mixer->GetFMODChannelGroup(resolved->m_GroupID) : nullptr;
 }
 
-void ResumeAudioMixerProcessing(PPtr<AudioMixerGroup>) {}
+void ResumeAudioMixerProcessing(PPtr<AudioMixerGroup> group)
+{
+    AudioMixerGroup* resolved = group;
+    if (AudioMixer* mixer = resolved ? static_cast<AudioMixer*>(resolved->m_AudioMixer) : nullptr)
+        mixer->ResumeProcessing();
+}
 
 void SetAudioLowPassLevelLookup(AudioLowPassLevelLookup lookup)
 {
-    s_LowPassLookup = lookup;
+    s_LowPassLookup = lookup ? lookup : &FindAudioLowPassLevel;
 }
 
 AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)

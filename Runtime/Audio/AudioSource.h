@@ -259,4 +259,5 @@ public:
 };
 /// The low-pass filter component of a game object as its level interface, or null.
 typedef IAudioLowPassLevel* (*AudioLowPassLevelLookup)(Orvel::GameObject& gameObject);
+/// Null restores the built-in lookup (the game object's AudioLowPassFilter).
 void SetAudioLowPassLevelLookup(AudioLowPassLevelLookup lookup);

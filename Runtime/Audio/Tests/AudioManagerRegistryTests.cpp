@@ -31,6 +31,7 @@ struct RecordingSource : AudioSource
 
 struct RecordingZone : AudioReverbZone
 {
+    RecordingZone() : AudioReverbZone(kMemBaseObject, kCreateObjectDefault) {}
     void Update() override { g_Calls.push_back("zone:Update"); }
     void Init() override { g_Calls.push_back("zone:Init"); }
     void Cleanup() override { g_Calls.push_back("zone:Cleanup"); }
@@ -38,6 +39,7 @@ struct RecordingZone : AudioReverbZone
 
 struct RecordingMixer : AudioMixer
 {
+    RecordingMixer() : AudioMixer(kMemBaseObject, kCreateObjectDefault) {}
     void Update(float) override { g_Calls.push_back("mixer:Update"); }
     void SetupGroups() override { g_Calls.push_back("mixer:SetupGroups"); }
     void CleanupMemory() override { g_Calls.push_back("mixer:CleanupMemory"); }
@@ -48,7 +50,7 @@ struct RecordingMixer : AudioMixer
 /// A mixer that answers its output itself: a group of another mixer, or nothing.
 struct RoutedMixer : AudioMixer
 {
-    explicit RoutedMixer(std::string name) : name(std::move(name)) {}
+    explicit RoutedMixer(std::string name) : AudioMixer(kMemBaseObject, kCreateObjectDefault), name(std::move(name)) {}
     void Cleanup() override
     {
         g_Calls.push_back(name + ":Cleanup");
