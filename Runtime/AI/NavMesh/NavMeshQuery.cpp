@@ -51,7 +51,7 @@ inline void SetParentIndex(dtNode* node, uint32_t idx)
 /// pos itself when it lies inside the polygon (in 2D), else the nearest point of its nearest edge.
 void ClosestPointOnPolyEdges(const dtMeshTile* tile, const dtPoly* poly, const float* pos, float* closest)
 {
-    float verts[DT_VERTS_PER_POLYGON * 3];
+    float verts[DT_VERTS_PER_POLYGON * 3] = {};
     float edged[DT_VERTS_PER_POLYGON];
     float edget[DT_VERTS_PER_POLYGON];
     const int nv = poly->vertCount;

@@ -313,7 +313,11 @@ std::vector<uint8_t> SerializedFileBuilder::Build() const
     std::map<int64_t, std::pair<uint32_t, uint32_t> > placement;
     PlaceObjects(data, placement);
     const std::vector<uint8_t> metadata = BuildMetadata(placement);
-    std::vector<uint8_t> file(kHeaderSize, 0);
+    // Room for the whole file at once: the header, the metadata, the padding
+    // and the objects (one allocation, and no reallocating insert).
+    std::vector<uint8_t> file;
+    file.reserve(kHeaderSize + metadata.size() + 16 + data.size() + 1);
+    file.resize(kHeaderSize, 0);
     uint32_t metadataSize;
     uint32_t dataOffset = 0;
     if (m_Version >= 9)
