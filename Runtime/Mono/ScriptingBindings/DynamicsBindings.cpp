@@ -18,6 +18,7 @@ void ExportDynamicsBindings()
 {
     RegisterPhysicsBindings();
     RegisterRigidbodyBindings();
+    RegisterJointBindings();
     RegisterConstantForceBindings();
     RegisterColliderBindings();
     RegisterRaycastHitBindings();

@@ -5,6 +5,7 @@
 // DynamicsBindings.inc.
 void RegisterPhysicsBindings();
 void RegisterRigidbodyBindings();
+void RegisterJointBindings();
 void RegisterConstantForceBindings();
 void RegisterColliderBindings();
 void RegisterRaycastHitBindings();

@@ -257,6 +257,7 @@ def check_queries(lines):
 DOOR = re.compile(r"^Physics: Door angle %s at step (\d+)$" % NUMBER)
 JOINT_BROKE = re.compile(r"^Physics: Joint broke (\d+) force %s$" % NUMBER)
 HANGING_FELL = re.compile(r"^Physics: Hanging box fell from %s to %s$" % (NUMBER, NUMBER))
+HINGE_ANGLE = re.compile(r"^Physics: Hinge angle %s transform %s$" % (NUMBER, NUMBER))
 
 
 def check_joints(lines):
@@ -283,12 +284,26 @@ def check_joints(lines):
     elif int(breaks[0].group(1)) != 1 or not float(breaks[0].group(2)) >= 100.0:
         problems.append("the joint break reads %s: not the first with a force of at least 100" % breaks[0].group(0))
     problems += sample_run.expect_lines(lines, ["Physics: Hanging joint gone True"])
+    problems += check_hinge_script(lines)
     fell = [HANGING_FELL.match(line) for line in lines]
     fell = [match for match in fell if match]
     if len(fell) != 1:
         problems.append("no line with the hanging box's fall")
     elif not float(fell[0].group(2)) < float(fell[0].group(1)) - 0.5:
         problems.append("the hanging box did not fall: %s" % fell[0].group(0))
+    return problems
+
+
+def check_hinge_script(lines):
+    """The door's script reads its hinge: the new joint's break force is
+    infinite, and after 150 steps the hinge's angle agrees with the one the
+    door's transform gives within a degree (either sign: the turn's sense)."""
+    problems = sample_run.expect_lines(lines, ["Physics: Break force infinite True"])
+    match, missing = only_match(lines, HINGE_ANGLE, "the hinge's angle")
+    problems += missing
+    if match and abs(abs(float(match.group(1))) - float(match.group(2))) > 1.0:
+        problems.append("the hinge reads %s degrees, its transform %s: more than 1 apart"
+                        % (match.group(1), match.group(2)))
     return problems
 
 

@@ -2,10 +2,19 @@ using System;
 using OrvelEngine;
 
 // The hinged door a constant force turns towards its limit: logs how far it
-// has turned after 20 and 150 fixed steps.
+// has turned after 20 and 150 fixed steps, on the last of them the hinge's
+// own angle beside the one its transform gives, and at the start whether the
+// new hinge's break force is infinite.
 public class PhysicsDoor : DizoDadurized
 {
     int m_Steps;
+    HingeJoint m_Hinge;
+
+    void Start()
+    {
+        m_Hinge = (HingeJoint)gameObject.GetComponent(typeof(HingeJoint));
+        Debug.Log("Physics: Break force infinite " + (float.IsPositiveInfinity(m_Hinge.breakForce) ? "True" : "False"));
+    }
 
     void FixedUpdate()
     {
@@ -15,5 +24,8 @@ public class PhysicsDoor : DizoDadurized
         Quaternion q = transform.rotation;
         double angle = 2.0 * Math.Acos(Math.Min(1.0, Math.Abs((double)q.w))) * 180.0 / Math.PI;
         Debug.Log("Physics: Door angle " + SampleDriver.Invariant((float)angle, "F2") + " at step " + step);
+        if (step == 150)
+            Debug.Log("Physics: Hinge angle " + SampleDriver.Invariant(m_Hinge.angle, "F2") + " transform " +
+                      SampleDriver.Invariant((float)angle, "F2"));
     }
 }
