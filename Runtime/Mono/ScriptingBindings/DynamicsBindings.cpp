@@ -20,6 +20,7 @@ void ExportDynamicsBindings()
     RegisterRigidbodyBindings();
     RegisterConstantForceBindings();
     RegisterColliderBindings();
+    RegisterWheelColliderBindings();
     RegisterRaycastHitBindings();
     RegisterPhysicMaterialBindings();
     RegisterCharacterControllerBindings();

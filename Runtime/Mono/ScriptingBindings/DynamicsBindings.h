@@ -7,6 +7,7 @@ void RegisterPhysicsBindings();
 void RegisterRigidbodyBindings();
 void RegisterConstantForceBindings();
 void RegisterColliderBindings();
+void RegisterWheelColliderBindings();
 void RegisterRaycastHitBindings();
 void RegisterPhysicMaterialBindings();
 void RegisterCharacterControllerBindings();
