@@ -33,6 +33,15 @@ struct JointSpring
     }
 };
 
+/// The wheel suspension's default spring: spring 35000, damper 4500,
+/// targetPosition 0.5.
+inline void SetToDefault(JointSpring& spring)
+{
+    spring.spring = 35000.0f;
+    spring.damper = 4500.0f;
+    spring.targetPosition = 0.5f;
+}
+
 /// A motor: target velocity (degrees per second), maximum force, free spin
 /// (an integer read as a boolean).
 struct JointMotor

@@ -21,6 +21,7 @@ void ExportDynamicsBindings()
     RegisterJointBindings();
     RegisterConstantForceBindings();
     RegisterColliderBindings();
+    RegisterWheelColliderBindings();
     RegisterRaycastHitBindings();
     RegisterPhysicMaterialBindings();
     RegisterCharacterControllerBindings();

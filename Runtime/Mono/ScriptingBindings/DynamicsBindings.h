@@ -8,6 +8,7 @@ void RegisterRigidbodyBindings();
 void RegisterJointBindings();
 void RegisterConstantForceBindings();
 void RegisterColliderBindings();
+void RegisterWheelColliderBindings();
 void RegisterRaycastHitBindings();
 void RegisterPhysicMaterialBindings();
 void RegisterCharacterControllerBindings();

@@ -481,3 +481,35 @@ TEST_F(WheelColliderTest, RebuiltVehiclesCountTheirWheelsInTheRaycastTotal)
     EXPECT_EQ(232u, GetVehicleRaycastCapacity());
 }
 } // namespace
+
+namespace
+{
+TEST_F(WheelColliderTest, ABodyWithoutAnActorKeepsTheWheelOutWithTheActorError)
+{
+    physx::fake::FailActorCreation(true);
+    Orvel::GameObject& car = NewGameObject("Car");
+    Rigidbody& body = AddBody(car);
+    LogRecorder log;
+    WheelCollider& wheel = AddWheel(Child(car, "Wheel", Vector3f(0, -0.3f, 1)));
+    EXPECT_EQ(nullptr, body.GetActor());
+    EXPECT_EQ(-1, wheel.GetWheelIndex());
+    EXPECT_EQ(&body, wheel.GetRigidbody());
+    EXPECT_EQ(nullptr, body.m_Vehicle);
+    EXPECT_TRUE(gVehicles.empty());
+    std::vector<LogRecorder::Entry> wheelErrors;
+    for (const LogRecorder::Entry& entry : log.entries())
+        if ((entry.mode & kLogModeError) && entry.instanceID == wheel.GetInstanceID())
+            wheelErrors.push_back(entry);
+    ASSERT_EQ(1u, wheelErrors.size());
+    EXPECT_EQ("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?",
+              wheelErrors[0].text);
+    EXPECT_FALSE(wheel.IsGrounded());
+    EXPECT_EQ(0.0f, wheel.GetMotorTorque());
+
+    // Once actors can be made again the wheel joins the body's vehicle.
+    physx::fake::FailActorCreation(false);
+    EXPECT_EQ(0, wheel.CreateWheelIfNeeded());
+    ASSERT_NE(nullptr, body.m_Vehicle);
+    EXPECT_EQ(body.GetActor(), body.m_Vehicle->getRigidDynamicActor());
+}
+} // namespace

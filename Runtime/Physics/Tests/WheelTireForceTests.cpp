@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Physics/JointRecords.h"
 #include "Runtime/Physics/WheelTireForce.h"
 
 namespace
@@ -27,6 +28,18 @@ TireForceOutputs RunTireForce(const WheelFrictionCurve (&curves)[2], float longS
 WheelFrictionCurve FrictionCurveOf(float extremumSlip, float extremumValue, float asymptoteSlip, float asymptoteValue, float stiffness)
 {
     return WheelFrictionCurve{extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness};
+}
+
+TEST(WheelFrictionCurve, TheSuspensionSpringDefaultOverwritesEveryField)
+{
+    JointSpring spring;
+    spring.spring = -1.0f;
+    spring.damper = std::numeric_limits<float>::quiet_NaN();
+    spring.targetPosition = 7.0f;
+    SetToDefault(spring);
+    EXPECT_EQ(35000.0f, spring.spring);
+    EXPECT_EQ(4500.0f, spring.damper);
+    EXPECT_EQ(0.5f, spring.targetPosition);
 }
 
 TEST(WheelFrictionCurve, DefaultsByType)

@@ -2,7 +2,8 @@
 // wheel colliders, released at rest with no torque on a static ramp of 10
 // degrees that ends on the ground, rolling along +z; a static wall ahead
 // stops it before the rows behind the stack. Its script
-// (Scripts/Physics/PhysicsCar.cs) logs how far it went and how high it is.
+// (Scripts/Physics/PhysicsCar.cs) logs how far it went and how high it is,
+// and drives the rear wheels once they stand on the flat ground.
 // Nothing of it is drawn; it stays right of the stack (x 4 to 6, z -9 to 2).
 
 #include <cmath>

@@ -327,6 +327,34 @@ def check_car(lines):
                         % (travels[2][1], travels[0][1]))
     if len(uprights) != 1 or not uprights[0] > 0.9:
         problems.append("the car's upright values %s are not one above 0.9" % uprights)
+    return problems + check_car_drive(lines)
+
+
+WHEEL_GROUNDED = re.compile(r"^Physics: Wheel grounded (\S+) rpm (-?[0-9]+\.[0-9]) ground (.+)$")
+CAR_FINAL_TRAVEL = re.compile(r"^Physics: Car travel (-?[0-9]+\.[0-9])$")
+# How far the car has come on the scene's last step when it only rolls down
+# the ramp (no torque on any wheel).
+CAR_UNDRIVEN_TRAVEL = 6.3
+
+
+def check_car_drive(lines):
+    """On the flat ground the rear wheels drive the car: a rear wheel touches
+    the ground, turning forwards, and the car ends further along than rolling
+    alone takes it."""
+    grounded = [m for m in (WHEEL_GROUNDED.match(line) for line in lines) if m]
+    finals = [float(m.group(1)) for m in (CAR_FINAL_TRAVEL.match(line) for line in lines) if m]
+    problems = []
+    if len(grounded) != 1:
+        problems.append("the driven wheel's contact was logged %d times, not once" % len(grounded))
+    else:
+        state, rpm, ground = grounded[0].group(1), float(grounded[0].group(2)), grounded[0].group(3)
+        if state != "True" or not rpm > 0.0 or ground != "Ground":
+            problems.append("the driven wheel is not turning forwards on the ground: %s" % grounded[0].group(0))
+    if len(finals) != 1:
+        problems.append("the car's final travel was logged %d times, not once" % len(finals))
+    elif not finals[0] > CAR_UNDRIVEN_TRAVEL:
+        problems.append("the driven car came %.1f, not further than the %.1f it rolls without torque"
+                        % (finals[0], CAR_UNDRIVEN_TRAVEL))
     return problems
 
 

@@ -294,7 +294,15 @@ const std::vector<DynamicsTableClass>& DynamicsTableClasses()
          8,
          {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius", "get_height", "set_height",
           "get_direction", "set_direction"}},
-        {"OrvelEngine.WheelCollider", 30, {}},
+        {"OrvelEngine.WheelCollider",
+         30,
+         {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius", "get_suspensionDistance",
+          "set_suspensionDistance", "INTERNAL_get_suspensionSpring", "INTERNAL_set_suspensionSpring",
+          "get_forceAppPointDistance", "set_forceAppPointDistance", "get_mass", "set_mass", "get_wheelDampingRate",
+          "set_wheelDampingRate", "INTERNAL_get_forwardFriction", "INTERNAL_set_forwardFriction",
+          "INTERNAL_get_sidewaysFriction", "INTERNAL_set_sidewaysFriction", "get_motorTorque", "set_motorTorque",
+          "get_brakeTorque", "set_brakeTorque", "get_steerAngle", "set_steerAngle", "get_isGrounded",
+          "ConfigureVehicleSubsteps", "get_sprungMass", "GetGroundHit", "GetWorldPose", "get_rpm"}},
         {"OrvelEngine.RaycastHit", 1, {"INTERNAL_CALL_CalculateRaycastTexCoord"}},
         {"OrvelEngine.PhysicMaterial",
          15,
@@ -315,7 +323,8 @@ const std::vector<DynamicsTableClass>& DynamicsTableClasses()
 
 // The classes this group must register today, whatever else has landed.
 const char* const kDynamicsClassesRequired[] = {"OrvelEngine.Physics", "OrvelEngine.ContactPoint",
-                                                "OrvelEngine.RaycastHit", "OrvelEngine.CharacterController"};
+                                                "OrvelEngine.WheelCollider", "OrvelEngine.RaycastHit",
+                                                "OrvelEngine.CharacterController"};
 
 std::string DynamicsClassOf(const std::string& name)
 {

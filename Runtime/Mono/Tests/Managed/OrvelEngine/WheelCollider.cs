@@ -1,5 +1,62 @@
 namespace OrvelEngine
 {
-    // The wheel collider's managed class; its members come with its script calls.
-    public sealed class WheelCollider : Collider { }
+    // A tire friction curve, five floats as the wheel stores them.
+    public struct WheelFrictionCurve
+    {
+        float m_ExtremumSlip;
+        float m_ExtremumValue;
+        float m_AsymptoteSlip;
+        float m_AsymptoteValue;
+        float m_Stiffness;
+
+        public float extremumSlip { get { return m_ExtremumSlip; } set { m_ExtremumSlip = value; } }
+        public float extremumValue { get { return m_ExtremumValue; } set { m_ExtremumValue = value; } }
+        public float asymptoteSlip { get { return m_AsymptoteSlip; } set { m_AsymptoteSlip = value; } }
+        public float asymptoteValue { get { return m_AsymptoteValue; } set { m_AsymptoteValue = value; } }
+        public float stiffness { get { return m_Stiffness; } set { m_Stiffness = value; } }
+    }
+
+    // The ground contact of a wheel: the native record's layout with the
+    // touched collider's managed object last.
+    public struct WheelHit
+    {
+        Vector3 m_Point;
+        Vector3 m_Normal;
+        Vector3 m_ForwardDir;
+        Vector3 m_SidewaysDir;
+        float m_Force;
+        float m_ForwardSlip;
+        float m_SidewaysSlip;
+        Collider m_Collider;
+
+        public Collider collider { get { return m_Collider; } set { m_Collider = value; } }
+        public Vector3 point { get { return m_Point; } set { m_Point = value; } }
+        public Vector3 normal { get { return m_Normal; } set { m_Normal = value; } }
+        public Vector3 forwardDir { get { return m_ForwardDir; } set { m_ForwardDir = value; } }
+        public Vector3 sidewaysDir { get { return m_SidewaysDir; } set { m_SidewaysDir = value; } }
+        public float force { get { return m_Force; } set { m_Force = value; } }
+        public float forwardSlip { get { return m_ForwardSlip; } set { m_ForwardSlip = value; } }
+        public float sidewaysSlip { get { return m_SidewaysSlip; } set { m_SidewaysSlip = value; } }
+    }
+
+    // The wheel collider; the internal calls are declared from the native table.
+    public sealed partial class WheelCollider : Collider
+    {
+        public Vector3 center { get { Vector3 v; INTERNAL_get_center(out v); return v; } set { INTERNAL_set_center(ref value); } }
+        public JointSpring suspensionSpring
+        {
+            get { JointSpring s; INTERNAL_get_suspensionSpring(out s); return s; }
+            set { INTERNAL_set_suspensionSpring(ref value); }
+        }
+        public WheelFrictionCurve forwardFriction
+        {
+            get { WheelFrictionCurve c; INTERNAL_get_forwardFriction(out c); return c; }
+            set { INTERNAL_set_forwardFriction(ref value); }
+        }
+        public WheelFrictionCurve sidewaysFriction
+        {
+            get { WheelFrictionCurve c; INTERNAL_get_sidewaysFriction(out c); return c; }
+            set { INTERNAL_set_sidewaysFriction(ref value); }
+        }
+    }
 }
