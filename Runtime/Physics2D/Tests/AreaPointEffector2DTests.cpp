@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Runtime/Physics2D/Tests/Effector2DTestSupport.h"
+#include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -172,4 +174,50 @@ TEST_F(AreaPointEffector2DTest, CheckConsistencyRepairsStoredBytesTheSettersStor
     EXPECT_EQ(-1e6f, area.GetForceMagnitude());
     area.CheckConsistency();
     EXPECT_EQ(0, area.GetForceTarget());
+}
+
+namespace
+{
+/// The area effector's own transfer under its class's type name, for the safe reader.
+struct StoredAreaEffectorFields2D
+{
+    AreaEffector2D* effector;
+    static const char* GetTypeString() { return "AreaEffector2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        effector->Transfer(transfer);
+    }
+};
+}
+
+TEST_F(AreaPointEffector2DTest, OldStoredFormsMaskVersionOneAndTheAreaAngleName)
+{
+    AreaEffector2D::InitializeClass();
+    AreaEffector2D& area = AddEffector<AreaEffector2D>(EffectorBox("Stored", Vector3f(0, 0, 0), Vector2f(1, 1)));
+    struct MaskRow
+    {
+        uint32_t stored;
+        uint32_t expected;
+    };
+    const MaskRow rows[] = {{0x20u, 0xFFFF0020u}, {0x10u, 0x10u}};
+    for (const MaskRow& row : rows)
+    {
+        TypeTree stored;
+        SetTypeTreeRoot(stored, "AreaEffector2D", "Base", 1);
+        TypeTreeIterator mask = AddTypeTreeNode(stored, stored.Root(), "BitField", "m_ColliderMask", -1, 0, false, 1);
+        AddTypeTreeNode(stored, mask, "unsigned int", "m_Bits", 4, 0);
+        AddTypeTreeNode(stored, stored.Root(), "float", "m_ForceDirection", 4, 0);
+        FinishTypeTree(stored);
+        TypeTreeValueWriter writer(stored);
+        writer.Set("m_ColliderMask.m_Bits", (int64_t)row.stored).Set("m_ForceDirection", 45.0f);
+        dynamic_array<uint8_t> bytes = writer.Write();
+        area.m_UseGlobalAngle = false;
+        area.m_ForceAngle = 0.0f;
+        StoredAreaEffectorFields2D fields{&area};
+        ReadSafe(stored, bytes, fields);
+        EXPECT_EQ(row.expected, area.m_ColliderMask.m_Bits) << row.stored;
+        EXPECT_EQ(45.0f, area.GetForceAngle());
+        EXPECT_TRUE(area.GetUseGlobalAngle());
+    }
 }
