@@ -78,13 +78,13 @@ TEST_F(ContactFilter2DTest, LayerMatrixUnlessAnEffectorMaskDecides)
     ASSERT_NE(nullptr, effector);
     ASSERT_EQ(effector, a.GetEffector());
     a.SetUsedByEffector(true);
-    effector->m_ColliderMask = 1 << 5;
+    effector->m_ColliderMask = BitField(1u << 5);
     EXPECT_TRUE(Filter(a, b));
-    effector->m_ColliderMask = 1 << 6;
+    effector->m_ColliderMask = BitField(1u << 6);
     EXPECT_FALSE(Filter(a, b));
     // Without the mask the matrix decides again.
     effector->m_UseColliderMask = false;
-    effector->m_ColliderMask = 1 << 5;
+    effector->m_ColliderMask = BitField(1u << 5);
     EXPECT_FALSE(Filter(a, b));
     manager->IgnoreLayerCollision(4, 5, false);
     EXPECT_TRUE(Filter(a, b));

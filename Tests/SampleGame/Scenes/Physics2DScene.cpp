@@ -22,6 +22,8 @@ void WritePhysics2DQueryProbes(SampleData::SceneWriter& scene);
 
 void WritePhysics2DFallingBodies(SampleData::SceneWriter& scene);
 
+void WritePhysics2DWind(SampleData::SceneWriter& scene);
+
 void WritePhysics2DScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Physics2D Camera", Vector3f(0.0f, 3.0f, -30.0f), Quaternionf::identity(), kPhysics2DClearColor);
@@ -40,4 +42,6 @@ void WritePhysics2DScene(SampleData::SceneWriter& scene)
     scene.AddScript(watch, "Physics2DWatch");
 
     WritePhysics2DQueryProbes(scene);
+
+    WritePhysics2DWind(scene);
 }

@@ -39,6 +39,7 @@ def check_log(lines):
     problems += check_ray_probe(lines)
     problems += check_pendulums(lines)
     problems += check_falling_bodies(lines)
+    problems += check_wind(lines)
     return problems
 
 
@@ -78,6 +79,27 @@ def check_falling_bodies(lines):
         rests = [int(m.group(1)) for m in (re.fullmatch(r"rest y (-?\d+)", t) for t in own) if m]
         if len(rests) != 1 or not low <= rests[0] <= high:
             problems.append("%s: the height at call 150 is %r, not one within %d..%d" % (name, rests, low, high))
+    return problems
+
+
+def check_wind(lines):
+    """The Leaf in the Wind (WindProbe.cs): 10 N on 1 kg from rest, 24 or 25
+    pushes of 0.02 s by call 26 (19 + 0.002 k (k + 1)), then about 40 pushes
+    before its circle leaves the area near x 22.26; one enter and one exit."""
+    problems = []
+    xs = [int(m.group(1)) for m in (re.fullmatch(r"Physics2D: Wind Leaf x (-?\d+)", l) for l in lines) if m]
+    if len(xs) != 1 or not 20150 <= xs[0] <= 20350:
+        problems.append("Leaf: the x at call 26 is %r, not one within 20150..20350" % xs)
+    ends = [m for m in (re.fullmatch(r"Physics2D: Wind Leaf speed (-?\d+) mm/s enters (\d+) exits (\d+)", l)
+                        for l in lines) if m]
+    if len(ends) != 1:
+        problems.append("Leaf: %d speed lines, not one" % len(ends))
+    else:
+        speed, enters, exits = (int(v) for v in ends[0].groups())
+        if not 7800 <= speed <= 8200:
+            problems.append("Leaf: the speed at call 100 is %d mm/s, not within 7800..8200" % speed)
+        if (enters, exits) != (1, 1):
+            problems.append("Leaf: %d enters and %d exits, not one of each" % (enters, exits))
     return problems
 
 
