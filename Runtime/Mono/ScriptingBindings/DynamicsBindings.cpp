@@ -23,4 +23,5 @@ void ExportDynamicsBindings()
     RegisterRaycastHitBindings();
     RegisterPhysicMaterialBindings();
     RegisterCharacterControllerBindings();
+    RegisterClothBindings();
 }

@@ -10,6 +10,7 @@ void RegisterColliderBindings();
 void RegisterRaycastHitBindings();
 void RegisterPhysicMaterialBindings();
 void RegisterCharacterControllerBindings();
+void RegisterClothBindings();
 
 /// The managed names of the whole group in registration order, closed by a
 /// null entry, and their count.
