@@ -25,4 +25,5 @@ void ExportDynamicsBindings()
     RegisterRaycastHitBindings();
     RegisterPhysicMaterialBindings();
     RegisterCharacterControllerBindings();
+    RegisterClothBindings();
 }

@@ -12,6 +12,7 @@ void RegisterWheelColliderBindings();
 void RegisterRaycastHitBindings();
 void RegisterPhysicMaterialBindings();
 void RegisterCharacterControllerBindings();
+void RegisterClothBindings();
 
 /// The managed names of the whole group in registration order, closed by a
 /// null entry, and their count.

@@ -3,7 +3,9 @@
 // horizontal, to the right of the stack and behind it, and falls to hang from
 // that row; a sphere collider listed as its collider sits below its far
 // corner. Scripts/Physics/PhysicsCloth.cs logs the bottom of the renderer's
-// bounds on frames 1 and 150 and takes the extra picture on frame 1.
+// bounds on frames 1 and 150 and takes the extra picture on frame 1; from
+// frame 60 it blows the flag along +z and logs its particle count and the far
+// end of its bounds along z on frames 60 and 150.
 // check_physics.py holds the same measures.
 
 #include <cfloat>

@@ -406,6 +406,12 @@ FLAG_LENGTH = 4.0
 FLAG_TOP = 6.0
 FLAG = (230, 51, 153)     # (0.9, 0.2, 0.6), unlit
 CLOTH_BOTTOM = re.compile(r"^Physics: Cloth bottom %s on frame (\d+)$" % r"(-?[0-9]+\.[0-9])")
+# The flag's 16 x 16 grid: one particle per distinct position. A wind along
+# +z from frame 60 pushes its far end further along z by frame 150.
+FLAG_PARTICLES = 16 * 16
+WIND_FRAMES = [60, 150]
+CLOTH_PARTICLES = re.compile(r"^Physics: Cloth particles (\d+) on frame (\d+)$")
+CLOTH_FAR_Z = re.compile(r"^Physics: Cloth bounds max z (-?[0-9]+\.[0-9]{2}) on frame (\d+)$")
 # Below the fixed row's middle (x 16, y 4.5, z 14): camera at (0, 3, -11)
 # with 60 degrees high over 960 rows, 1280 columns.
 FLAG_DISTANCE = 25.0
@@ -429,6 +435,33 @@ def check_cloth_log(lines):
     if not bottoms[1] - bottoms[150] > FLAG_LENGTH / 2:
         problems.append("the flag's bottom went from %.1f to %.1f, not down by more than %.1f"
                         % (bottoms[1], bottoms[150], FLAG_LENGTH / 2))
+    return problems + check_cloth_wind(lines)
+
+
+def check_cloth_wind(lines):
+    """The flag's particle count (its script reads the cloth's vertices) and
+    the far end of its bounds along z on frames 60 and 150: the wind set on
+    frame 60 carries it further along z."""
+    particles = {}
+    far_z = {}
+    for line in lines:
+        match = CLOTH_PARTICLES.match(line)
+        if match:
+            particles[int(match.group(2))] = int(match.group(1))
+        match = CLOTH_FAR_Z.match(line)
+        if match:
+            far_z[int(match.group(2))] = float(match.group(1))
+    if sorted(particles) != WIND_FRAMES or sorted(far_z) != WIND_FRAMES:
+        return ["the flag's particles and far end were logged on frames %s and %s, not %s"
+                % (sorted(particles), sorted(far_z), WIND_FRAMES)]
+    problems = []
+    for frame in WIND_FRAMES:
+        if particles[frame] != FLAG_PARTICLES:
+            problems.append("the flag has %d particles on frame %d, not %d"
+                            % (particles[frame], frame, FLAG_PARTICLES))
+    if not far_z[150] > far_z[60]:
+        problems.append("the flag's far end along z went from %.2f to %.2f in the wind, not further"
+                        % (far_z[60], far_z[150]))
     return problems
 
 

@@ -316,16 +316,55 @@ const std::vector<DynamicsTableClass>& DynamicsTableClasses()
           "get_collisionFlags", "get_radius", "set_radius", "get_height", "set_height", "INTERNAL_get_center",
           "INTERNAL_set_center", "get_slopeLimit", "set_slopeLimit", "get_stepOffset", "set_stepOffset",
           "get_skinWidth", "set_skinWidth", "get_detectCollisions", "set_detectCollisions"}},
-        {"OrvelEngine.Cloth", 42, {}},
+        {"OrvelEngine.Cloth",
+         42,
+         {"get_sleepThreshold",
+          "set_sleepThreshold",
+          "get_bendingStiffness",
+          "set_bendingStiffness",
+          "get_stretchingStiffness",
+          "set_stretchingStiffness",
+          "get_damping",
+          "set_damping",
+          "INTERNAL_get_externalAcceleration",
+          "INTERNAL_set_externalAcceleration",
+          "INTERNAL_get_randomAcceleration",
+          "INTERNAL_set_randomAcceleration",
+          "get_useGravity",
+          "set_useGravity",
+          "get_selfCollision",
+          "set_selfCollision",
+          "get_enabled",
+          "set_enabled",
+          "get_vertices",
+          "get_normals",
+          "get_friction",
+          "set_friction",
+          "get_collisionMassScale",
+          "set_collisionMassScale",
+          "get_useContinuousCollision",
+          "set_useContinuousCollision",
+          "get_useVirtualParticles",
+          "set_useVirtualParticles",
+          "INTERNAL_CALL_ClearTransformMotion",
+          "get_coefficients",
+          "set_coefficients",
+          "get_worldVelocityScale",
+          "set_worldVelocityScale",
+          "get_worldAccelerationScale",
+          "set_worldAccelerationScale",
+          "SetEnabledFading",
+          "get_solverFrequency",
+          "set_solverFrequency",
+          "get_capsuleColliders",
+          "set_capsuleColliders",
+          "get_sphereColliders",
+          "set_sphereColliders"}},
     };
     return classes;
 }
 
 // The classes this group must register today, whatever else has landed.
-const char* const kDynamicsClassesRequired[] = {"OrvelEngine.Physics", "OrvelEngine.ContactPoint",
-                                                "OrvelEngine.WheelCollider", "OrvelEngine.RaycastHit",
-                                                "OrvelEngine.CharacterController"};
-
 std::string DynamicsClassOf(const std::string& name)
 {
     return name.substr(0, name.find("::"));
@@ -339,8 +378,7 @@ void RecordDynamicsRegistration(const char* name, const void*)
 }
 
 // The table's classes come in the group's order, each as one run of its
-// calls in their order; a class present has all of its calls, so the count
-// so far is the sum of the classes present (384 once every class is in).
+// calls in their order, every class with all of its calls: 384 names.
 TEST(DynamicsTable, ClassesAndCallsInOrderEachNameOnce)
 {
     const std::vector<DynamicsTableClass>& classes = DynamicsTableClasses();
@@ -372,12 +410,9 @@ TEST(DynamicsTable, ClassesAndCallsInOrderEachNameOnce)
     }
     EXPECT_EQ(names.size(), at) << "out of the group's order or not of it: " << (at < names.size() ? names[at] : "");
     EXPECT_EQ(expectedTotal, names.size());
-    for (const char* required : kDynamicsClassesRequired)
-        EXPECT_EQ(1u, present.count(required)) << required;
-    if (present.size() == classes.size())
-    {
-        EXPECT_EQ(384u, names.size());
-    }
+    // Every class is in: the whole table, 384 names.
+    EXPECT_EQ(classes.size(), present.size());
+    EXPECT_EQ(384u, names.size());
 
     size_t partTotal = 0;
     for (const DynamicsTableClass& klass : classes)
