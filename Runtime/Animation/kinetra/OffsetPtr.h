@@ -36,7 +36,10 @@ public:
     T* Get() const
     {
         assert(m_Offset != 0 && "dereferencing a null relative pointer");
-        return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + m_Offset);
+        // Through the address as an integer: the target lies outside this
+        // object, which the optimiser's object-size tracking would otherwise
+        // take for an out-of-bounds access.
+        return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + (uintptr_t)m_Offset);
     }
     /// The target, or null for a null pointer.
     T* GetOrNull() const { return m_Offset != 0 ? Get() : nullptr; }
