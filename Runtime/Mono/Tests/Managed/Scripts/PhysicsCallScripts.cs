@@ -51,6 +51,15 @@ namespace PhysicsCallScripts
         // count closest-hit raycasts along x over the rows of the benchmark's
         // boxes (ray i over row i % 31, at heights that hit about two rays in
         // three); the number that hit.
+        // count reads of a hinge's angle; their sum, so that none is dropped.
+        public static float ReadHingeAngleMany(HingeJoint hinge, int count)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i)
+                sum += hinge.angle;
+            return sum;
+        }
+
         public static int RaycastMany(int count)
         {
             int hits = 0;
