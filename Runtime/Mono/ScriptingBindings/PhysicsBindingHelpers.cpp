@@ -1,7 +1,6 @@
 #include "Runtime/Mono/ScriptingBindings/PhysicsBindingHelpers.h"
 
 #include <cstring>
-#include <vector>
 
 #include <mono/metadata/object.h>
 
@@ -38,24 +37,5 @@ void StoreHitNaming(const RaycastHit& hit, MonoObject* collider, ManagedRaycastH
         return;
     std::memcpy(static_cast<void*>(out), &hit, offsetof(RaycastHit, collider));
     mono_gc_wbarrier_generic_store(&out->collider, collider);
-}
-
-void WrapStoredHitColliders(RaycastHit* hits, int count)
-{
-    if (hits == nullptr || count <= 0)
-        return;
-    // The managed slots hold native pointers until here: clear them all
-    // before making wrappers, which may collect.
-    std::vector<Collider*> colliders((size_t)count);
-    for (int i = 0; i < count; ++i)
-    {
-        colliders[(size_t)i] = hits[i].collider;
-        hits[i].collider = nullptr;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        void* slot = reinterpret_cast<char*>(&hits[i]) + offsetof(RaycastHit, collider);
-        mono_gc_wbarrier_generic_store(slot, Scripting::ScriptingWrapperFor(colliders[(size_t)i]));
-    }
 }
 }

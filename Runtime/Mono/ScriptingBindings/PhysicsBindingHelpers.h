@@ -41,7 +41,4 @@ void ClearHitCollider(ManagedRaycastHit* hit);
 void StoreHit(const RaycastHit& hit, ManagedRaycastHit* out);
 /// The same with the given managed object as the hit's collider.
 void StoreHitNaming(const RaycastHit& hit, MonoObject* collider, ManagedRaycastHit* out);
-/// Replaces the native collider pointers of hits a query stored straight
-/// into a managed RaycastHit array by the colliders' managed objects.
-void WrapStoredHitColliders(RaycastHit* hits, int count);
 }

@@ -57,17 +57,24 @@ int ColliderBufferQuery(MonoArray* results, Query query)
     return count;
 }
 
-/// Runs a cast straight into the elements of a managed RaycastHit array (a
-/// null array counts as capacity 0) and turns the stored colliders into
-/// their managed objects; the count.
+/// Runs a cast for as many hits as a managed RaycastHit array holds (a null
+/// array counts as capacity 0) and stores them into its elements, each
+/// collider as its managed object; the count. The query writes into a native
+/// buffer of its own: the managed elements never hold a native collider
+/// pointer, which a collection on another thread during the query would
+/// take for a reference.
 template<class Query>
 int HitBufferQuery(MonoArray* results, Query query)
 {
     const int capacity = (int)mono_array_length_safe(results);
-    RaycastHit* buffer =
-        capacity > 0 ? static_cast<RaycastHit*>(scripting_array_element_ptr(results, 0, sizeof(RaycastHit))) : nullptr;
-    const int count = query(buffer, capacity);
-    PhysicsBindingHelpers::WrapStoredHitColliders(buffer, count);
+    dynamic_array<RaycastHit> found(kMemTempAlloc);
+    found.resize_initialized((size_t)capacity, RaycastHit());
+    const int count = query(found.data(), capacity);
+    ManagedRaycastHit* elements =
+        capacity > 0 ? static_cast<ManagedRaycastHit*>(scripting_array_element_ptr(results, 0, sizeof(RaycastHit)))
+                     : nullptr;
+    for (int i = 0; i < count && i < capacity; ++i)
+        PhysicsBindingHelpers::StoreHit(found[(size_t)i], &elements[i]);
     return count;
 }
 
