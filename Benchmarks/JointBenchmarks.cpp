@@ -37,24 +37,12 @@ Vector3f JointBenchLinkPlace(int i)
 struct JointBenchChain
 {
     std::vector<Orvel::GameObject*> objects;
-    PhysicsManager* manager = nullptr;
-    TimeManager* time = nullptr;
-    Object* previousManager = nullptr;
-    Object* previousTime = nullptr;
+    BenchmarkPhysicsManager physics;
+    BenchmarkTimeManager timing{0.02f};
+    PhysicsManager* manager = physics.manager;
 
     explicit JointBenchChain(bool hinges)
     {
-        EnsurePhysicsObjectModelForBenchmarks();
-        previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-        previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        time = static_cast<TimeManager*>(Object::Produce(ClassTraits_TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        time->SetFixedDeltaTime(0.02f);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
         Rigidbody* previous = nullptr;
         for (int i = 0; i < kJointBenchLinks; ++i)
         {
@@ -83,11 +71,6 @@ struct JointBenchChain
     {
         for (Orvel::GameObject* go : objects)
             DestroyObjectHighLevel(go, true);
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
-        manager->MainThreadCleanup();
-        DestroySingleObject(manager);
-        DestroySingleObject(time);
     }
 };
 

@@ -40,18 +40,11 @@ inline void RayOf(int i, Vector3f& from, Vector3f& to)
 struct ManagerScene
 {
     std::vector<Orvel::GameObject*> objects;
-    PhysicsManager* manager = nullptr;
-    Object* previousManager = nullptr;
+    BenchmarkPhysicsManager physics;
+    PhysicsManager* manager = physics.manager;
 
     ManagerScene()
     {
-        EnsurePhysicsObjectModelForBenchmarks();
-        previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
         for (int i = 0; i < kBoxes; ++i)
         {
             Orvel::GameObject& go = CreateGameObject("Box", "Transform", nullptr);
@@ -65,9 +58,6 @@ struct ManagerScene
     {
         for (Orvel::GameObject* go : objects)
             DestroyObjectHighLevel(go, true);
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
-        manager->MainThreadCleanup();
-        DestroySingleObject(manager);
     }
 };
 

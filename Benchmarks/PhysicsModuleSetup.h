@@ -13,7 +13,10 @@
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 /// Adds a module's classes to the benchmarks' object model unless the class
 /// probeClassID is there already; true when they were added now.
@@ -39,3 +42,56 @@ inline void EnsurePhysics2DObjectModelForBenchmarks()
 {
     EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_Physics2D, ClassTraits_Rigidbody2D::kClassID);
 }
+
+/// A physics manager of its own in the manager slot while it lives, made,
+/// reset and awoken as the player's is; the manager before it goes back into
+/// the slot afterwards. Declare it before what lives in its scene, so that
+/// the scene goes first.
+struct BenchmarkPhysicsManager
+{
+    PhysicsManager* manager = nullptr;
+    Object* previous = nullptr;
+
+    BenchmarkPhysicsManager()
+    {
+        EnsurePhysicsObjectModelForBenchmarks();
+        previous = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+        manager = static_cast<PhysicsManager*>(
+            Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
+        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    ~BenchmarkPhysicsManager()
+    {
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previous);
+        manager->MainThreadCleanup();
+        DestroySingleObject(manager);
+    }
+    BenchmarkPhysicsManager(const BenchmarkPhysicsManager&) = delete;
+    BenchmarkPhysicsManager& operator=(const BenchmarkPhysicsManager&) = delete;
+};
+
+/// A time manager with the fixed step in its slot while it lives; the one
+/// before it goes back afterwards.
+struct BenchmarkTimeManager
+{
+    TimeManager* time = nullptr;
+    Object* previous = nullptr;
+
+    explicit BenchmarkTimeManager(float fixedDeltaTime)
+    {
+        previous = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        time = static_cast<TimeManager*>(
+            Object::Produce(ClassTraits_TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        time->SetFixedDeltaTime(fixedDeltaTime);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    }
+    ~BenchmarkTimeManager()
+    {
+        SetManagerPtrInContext(ManagerContext::kTimeManager, previous);
+        DestroySingleObject(time);
+    }
+    BenchmarkTimeManager(const BenchmarkTimeManager&) = delete;
+    BenchmarkTimeManager& operator=(const BenchmarkTimeManager&) = delete;
+};

@@ -40,19 +40,12 @@ physx::PxVec3 WheelRayOrigin(int i)
 struct VehicleRayScene
 {
     std::vector<Orvel::GameObject*> objects;
-    PhysicsManager* manager = nullptr;
-    Object* previousManager = nullptr;
+    BenchmarkPhysicsManager physics;
+    PhysicsManager* manager = physics.manager;
     physx::PxFilterData wheelData;
 
     VehicleRayScene()
     {
-        EnsurePhysicsObjectModelForBenchmarks();
-        previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
         for (int i = 0; i < kVehicleBenchBoxes; ++i)
         {
             Orvel::GameObject& go = CreateGameObject("Box", "Transform", nullptr);
@@ -75,9 +68,6 @@ struct VehicleRayScene
     {
         for (Orvel::GameObject* go : objects)
             DestroyObjectHighLevel(go, true);
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
-        manager->MainThreadCleanup();
-        DestroySingleObject(manager);
     }
 };
 

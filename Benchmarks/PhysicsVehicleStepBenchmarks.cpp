@@ -38,25 +38,12 @@ struct CarFleetScene
 {
     std::vector<Orvel::GameObject*> objects;
     std::vector<Rigidbody*> bodies;
-    PhysicsManager* manager = nullptr;
-    TimeManager* time = nullptr;
-    Object* previousManager = nullptr;
-    Object* previousTime = nullptr;
+    BenchmarkPhysicsManager physics;
+    BenchmarkTimeManager timing{0.02f};
+    PhysicsManager* manager = physics.manager;
 
     CarFleetScene()
     {
-        EnsurePhysicsObjectModelForBenchmarks();
-        previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-        previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        time = static_cast<TimeManager*>(
-            Object::Produce(ClassTraits_TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        time->SetFixedDeltaTime(0.02f);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
 
         Orvel::GameObject& plane = CreateGameObject("Plane", "Transform", nullptr);
         plane.GetComponentTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
@@ -98,11 +85,6 @@ struct CarFleetScene
     {
         for (size_t i = objects.size(); i-- > 0;)
             DestroyObjectHighLevel(objects[i], true);
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
-        manager->MainThreadCleanup();
-        DestroySingleObject(manager);
-        DestroySingleObject(time);
     }
 };
 

@@ -75,27 +75,14 @@ const int kHingeReads = 10000;
 /// A door of one box on a hinge to the world, turned a little by a few steps.
 struct HingeReadScene
 {
-    PhysicsManager* manager = nullptr;
-    TimeManager* time = nullptr;
-    Object* previousManager = nullptr;
-    Object* previousTime = nullptr;
+    BenchmarkPhysicsManager physics;
+    BenchmarkTimeManager timing{0.02f};
+    PhysicsManager* manager = physics.manager;
     Orvel::GameObject* door = nullptr;
     Orvel::HingeJoint* hinge = nullptr;
 
     HingeReadScene()
     {
-        EnsurePhysicsObjectModelForBenchmarks();
-        previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
-        previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        time = static_cast<TimeManager*>(
-            Object::Produce(ClassTraits_TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        time->SetFixedDeltaTime(0.02f);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
         door = &CreateGameObject("Door", "Transform", nullptr);
         Rigidbody* body =
             static_cast<Rigidbody*>(AddComponentUnchecked(*door, ClassTraits_Rigidbody::kClassID, nullptr, nullptr));
@@ -112,11 +99,6 @@ struct HingeReadScene
     ~HingeReadScene()
     {
         DestroyObjectHighLevel(door, true);
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
-        manager->MainThreadCleanup();
-        DestroySingleObject(manager);
-        DestroySingleObject(time);
     }
 };
 
