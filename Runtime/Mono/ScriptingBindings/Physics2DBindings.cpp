@@ -34,11 +34,18 @@ void Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector2f& origin, con
     raycastHit->collider = collider;
 }
 
-#define ORVEL_ICALL_GROUP Physics2D
-#define ORVEL_ICALL_TABLE "Runtime/Physics2D/Physics2DBindings.inc"
+#define ORVEL_ICALL_GROUP Physics2DQuery
+#define ORVEL_ICALL_TABLE "Runtime/Physics2D/Physics2DQueryBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+
+void RegisterPhysics2DQueryBindings()
+{
+    RegisterInternalCallTable(s_Physics2DQuery_IcallNames, s_Physics2DQuery_IcallFuncs, kPhysics2DQuery_IcallCount);
+}
 
 void ExportPhysics2DBindings()
 {
-    RegisterInternalCallTable(s_Physics2D_IcallNames, s_Physics2D_IcallFuncs, kPhysics2D_IcallCount);
+    RegisterPhysics2DQueryBindings();
+    RegisterPhysics2DBodyBindings();
+    RegisterPhysics2DEffectorBindings();
 }

@@ -1,10 +1,15 @@
 #pragma once
 
 // The internal calls of the 2D physics module (Runtime/Physics2D/Physics2DBindings.inc),
-// declared for the tests.
+// declared for the tests. The table's three parts register in the order of
+// Physics2DBindings.inc; ExportPhysics2DBindings calls them.
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
+
+void RegisterPhysics2DQueryBindings();
+void RegisterPhysics2DBodyBindings();
+void RegisterPhysics2DEffectorBindings();
 
 /// The managed RaycastHit2D: the native record with the collider's wrapper in
 /// place of its pointer (40 bytes, the reference at offset 32).
