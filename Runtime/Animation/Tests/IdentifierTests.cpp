@@ -81,6 +81,7 @@ void CountingInitializer(ReserveKeyword* table)
 
 TEST_F(KinetraIdentifiers, ConcurrentFirstCallsBuildTheTableOnce)
 {
+    gBuilds = 0;
     detail::KeywordTableSlot* slot = detail::CreateKeywordTableSlot();
     std::atomic<bool> go(false);
     std::vector<const ReserveKeyword*> results(8, nullptr);
