@@ -311,7 +311,15 @@ JobInfo* JobQueue::AllocateJob()
 {
     JobInfo* job = (JobInfo*)g_JobPool->Pop();
     if (job == nullptr)
+    {
         job = (JobInfo*)malloc_internal(sizeof(JobInfo), 16, kMemThread, 0, __FILE__, __LINE__);
+        // A thread walking a stack from a node that was taken meanwhile may
+        // follow that node's link to this record as soon as the caller links
+        // it, and then this record's own link: it must be a node or null by
+        // then, never the fresh block's leftover bytes.
+        job->Link(nullptr);
+        __atomic_thread_fence(__ATOMIC_RELEASE);
+    }
     return job;
 }
 
@@ -321,6 +329,8 @@ AtomicNode* JobQueue::AllocateGroupNode()
     if (node != nullptr)
         return node;
     node = (AtomicNode*)malloc_internal(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
+    // As for a fresh job record: a stale walker may reach it.
+    node->Link(nullptr);
     JobGroup* group = (JobGroup*)malloc_internal(sizeof(JobGroup), 16, kMemThread, 0, __FILE__, __LINE__);
     new (group) JobGroup();
     group->jobs.Init();
