@@ -14,6 +14,7 @@ DynamicVBOChunkHandle DynamicVBO::AllocateHandle()
 {
     DynamicVBOChunkHandle handle;
     handle.id = m_NextHandleID++ & 0x7FFFFFFFu;
+    handle.frame = m_SwapCount;
     return handle;
 }
 

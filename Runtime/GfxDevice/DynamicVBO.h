@@ -60,6 +60,13 @@ public:
     {
         (void)frame;
         m_NextHandleID = 0;
+        ++m_SwapCount;
+    }
+    /// True while the handle names a chunk of the current frame: a swap ends
+    /// every handle made before it.
+    virtual bool IsHandleValid(const DynamicVBOChunkHandle& handle) const
+    {
+        return handle.IsValid() && handle.frame == m_SwapCount;
     }
 
     /// The counts of the last released chunk, for checks.
@@ -68,6 +75,7 @@ public:
 
 private:
     uint32_t m_NextHandleID;
+    uint32_t m_SwapCount = 0;
     uint8_t* m_ChunkVertices;
     uint8_t* m_ChunkIndices;
     uint32_t m_LastReleasedVertices = 0;

@@ -43,7 +43,7 @@ public:
     /// The record of a handle (null when it has none); with create the records grow to hold it.
     GenericDynamicVBOChunk* HandleToChunk(const DynamicVBOChunkHandle& handle, bool create);
     /// False for a handle without chunk, or one of an ended frame.
-    bool IsHandleValid(const DynamicVBOChunkHandle& handle) const;
+    bool IsHandleValid(const DynamicVBOChunkHandle& handle) const override;
 
     uint32_t GetBufferMode() const { return m_BufferMode; }
     uint32_t GetMinVertexBufferSize() const { return m_MinVertexBufferSize; }

@@ -29,7 +29,7 @@
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
-#include "Runtime/ParticleSystem/ParticleSystemRendererStandIn.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
@@ -46,6 +46,12 @@ const int kInheritedChange = 0x100;
 const unsigned long kMaxReservedParticles = 50000;
 /// The awake mode that never starts a system by its play-on-awake setting.
 const int kAwakeFromLoadWithoutPlayOnAwake = 16;
+
+bool RendersStretched(const ParticleSystem& system)
+{
+    const ParticleSystemRenderer* renderer = GetParticleSystemRenderer(system);
+    return renderer != nullptr && renderer->GetRenderMode() == kParticleRenderModeStretch;
+}
 
 void OnTransformChanged(void* receiver, int /*messageID*/, MessageData& data)
 {
@@ -209,7 +215,7 @@ void ParticleSystem::InitializeClass()
     Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyMesh, &OnDidModifyMesh, 0);
     gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll = &ParticleSystemBeginUpdateAll;
     gPlayerLoopCallbacks.ParticleSystemEndUpdateAll = &ParticleSystemEndUpdateAll;
-    GlobalCallbacks::Get().cleanupAfterLoad.Register(&cleanupAfterLoad);
+    GlobalCallbacks::Get().cleanupAfterLoad.RegisterOnce(&cleanupAfterLoad);
 }
 
 void ParticleSystem::CleanupClass()
@@ -316,7 +322,7 @@ void ParticleSystem::Play(bool autoPrewarm)
 
     if (state.culled)
     {
-        if (GetParticleSystemRendererRenderMode(*this) == kParticleRenderModeStretch)
+        if (RendersStretched(*this))
             AddToManager();
         else if (state.supportsProcedural && !state.invalidateProcedural)
         {
@@ -423,7 +429,7 @@ void ParticleSystem::Simulate(float t, bool restart)
         }
         else
         {
-            const bool useProcedural = GetParticleSystemRendererRenderMode(*this) == kParticleRenderModeStretch
+            const bool useProcedural = RendersStretched(*this)
                                            ? false
                                            : state.supportsProcedural && !state.invalidateProcedural;
             state.useSubEmitterCommandBuffer = false;
@@ -621,8 +627,9 @@ void ParticleSystem::AllocateAllStructuresOfArrays()
 
 void ParticleSystem::AllocateParticleArrays(ParticleSystem& system)
 {
-    if (GetParticleSystemRendererRenderMode(system) == kParticleRenderModeMesh)
-        ParticleSystemRendererSetUsesAxisOfRotationRec(system, true);
+    const ParticleSystemRenderer* renderer = GetParticleSystemRenderer(system);
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderModeMesh)
+        ParticleSystemRenderer::SetUsesAxisOfRotationRec(system, true);
     if (system.m_InitialModule->enabled && system.m_InitialModule->rotation3D)
         system.SetUses3DRotation();
     if (system.m_RotationModule->enabled && system.m_RotationModule->separateAxes)

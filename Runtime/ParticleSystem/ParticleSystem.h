@@ -66,13 +66,24 @@ struct ParticleSystemNonIncrementalModules
     const UVModule* uv;
 };
 
-/// Render values of one range of particles (filled at render time).
+/// The render values of one render of one system, parallel arrays over its
+/// particles in one block under "TempJobAlloc": colours, then sizes at
+/// count × 4 bytes, then (when the texture sheet is on) the sheet frames at
+/// count × 8. A count of 0 allocates nothing.
 struct ParticleSystemParticlesTempData
 {
     ColorRGBA32* color = nullptr;
     float* size = nullptr;
     float* sheetIndex = nullptr;
-    size_t particleCount = 0;
+    uint32_t particleCount = 0;
+
+    ParticleSystemParticlesTempData() {}
+    ParticleSystemParticlesTempData(uint32_t count, bool needsSheetIndex);
+    ~ParticleSystemParticlesTempData();
+    ParticleSystemParticlesTempData(const ParticleSystemParticlesTempData&) = delete;
+    ParticleSystemParticlesTempData& operator=(const ParticleSystemParticlesTempData&) = delete;
+
+    void element_swap(size_t i, size_t j);
 };
 
 /// The systems the pipeline updates, and the fences of their jobs.
@@ -246,6 +257,9 @@ public:
                                             ParticleSystemParticlesTempData& renderValues, unsigned long fromIndex,
                                             unsigned long toIndex);
     static void RendererCullingOutputReady(BaseRenderer** renderers, uint64_t count, const Camera* camera);
+    /// The renderer's visibility events.
+    void RendererBecameVisible();
+    void RendererBecameInvisible();
     Matrix4x4f CalculateLocalToWorldMatrix(const Transform& transform) const;
 
     // Emission and particle start (ParticleSystemEmission.cpp).

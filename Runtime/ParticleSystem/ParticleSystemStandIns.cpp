@@ -1,6 +1,6 @@
 // The least form of the particle system's other features, under the names the
 // pipeline calls: procedural simulation and bounds, culling and prewarm, ray
-// budgets, and the renderer. Each is completed in place by the work that owns
+// budgets, and the renderer's visibility events. Each is completed in place by the work that owns
 // it; which systems may take the procedural path (DetermineSupportsProcedural,
 // needed after every read) is complete already.
 
@@ -16,7 +16,6 @@
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
-#include "Runtime/ParticleSystem/ParticleSystemRendererStandIn.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
 namespace
@@ -87,29 +86,10 @@ void ParticleSystem::AssignRayBudgets()
 {
 }
 
-void ParticleSystem::RendererCullingOutputReady(BaseRenderer**, uint64_t, const Camera*)
+void ParticleSystem::RendererBecameVisible()
 {
 }
 
-int GetParticleSystemRendererRenderMode(const ParticleSystem&)
+void ParticleSystem::RendererBecameInvisible()
 {
-    return kParticleRenderModeNone;
-}
-
-bool HasParticleSystemRenderer(const ParticleSystem&)
-{
-    return false;
-}
-
-void ParticleSystemRendererCombineBoundsRec(const ParticleSystem&, MinMaxAABB&, bool)
-{
-}
-
-void ParticleSystemRendererUpdate(ParticleSystem&, const AABB&)
-{
-}
-
-void ParticleSystemRendererSetUsesAxisOfRotationRec(ParticleSystem& system, bool)
-{
-    system.SetUsesAxisOfRotation();
 }

@@ -29,7 +29,7 @@
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
-#include "Runtime/ParticleSystem/ParticleSystemRendererStandIn.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/TypedJobEntry.h"
@@ -477,12 +477,12 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
     system.m_ShapeModule.ReleaseMeshData();
     AddStagingBuffer(system);
 
-    if (HasParticleSystemRenderer(system))
+    if (ParticleSystemRenderer* renderer = GetParticleSystemRenderer(system))
     {
         MinMaxAABB box;
-        ParticleSystemRendererCombineBoundsRec(system, box, true);
+        ParticleSystemRenderer::CombineBoundsRec(system, box, true);
         const AABB bounds((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
-        ParticleSystemRendererUpdate(system, bounds);
+        renderer->Update(bounds);
     }
 
     if (state.scalingModeChanged)

@@ -30,7 +30,11 @@ class RecordingDynamicVBO : public DynamicVBO
 {
 public:
     std::vector<uint32_t> swappedFrames;
-    void SwapBuffers(uint32_t frame) override { swappedFrames.push_back(frame); }
+    void SwapBuffers(uint32_t frame) override
+    {
+        swappedFrames.push_back(frame);
+        DynamicVBO::SwapBuffers(frame);
+    }
 };
 
 class RecordingGfxDevice : public RecordingGfxDeviceBase

@@ -579,17 +579,12 @@ TEST_F(ParticleSystemTest, NonIncrementalModulesFillTheRenderValues)
     record.size = 2.0f;
     record.color = ColorRGBA32(1, 2, 3, 4);
     system.GetParticles().AddParticles(&record, 1, Vector3f(0, 0, 0));
-    ColorRGBA32 colors[1];
-    float sizes[1];
-    float sheet[1] = { 7.0f };
-    ParticleSystemParticlesTempData values;
-    values.color = colors;
-    values.size = sizes;
-    values.sheetIndex = sheet;
+    ParticleSystemParticlesTempData values(1, true);
+    values.sheetIndex[0] = 7.0f;
     ParticleSystem::UpdateModulesNonIncremental(system.GetNonIncrementalModules(), system.GetParticles(), values, 0, 1);
-    EXPECT_EQ(2.0f, sizes[0]);
-    EXPECT_EQ(1, colors[0].r);
-    EXPECT_EQ(0.0f, sheet[0]); // no texture sheet: frame 0
+    EXPECT_EQ(2.0f, values.size[0]);
+    EXPECT_EQ(1, values.color[0].r);
+    EXPECT_EQ(0.0f, values.sheetIndex[0]); // no texture sheet: frame 0
 }
 
 TEST(ParticleSystemSeedTests, GlobalSeedCounts)

@@ -22,6 +22,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Runtime/ParticleSystem/Tests/Fuzz/ParticleFuzzObjects.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 namespace
@@ -30,29 +31,6 @@ void Check(bool condition)
 {
     if (!condition)
         abort();
-}
-
-bool StartObjects()
-{
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterObjectModelClasses();
-    RegisterModuleClasses_ParticleSystem();
-    Object::InitializeAllClasses();
-    Orvel::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    Orvel::GameObject::InitializeMessageHandlers();
-    return true;
-}
-
-/// The object model, started once per process: the seed writer and the fuzz
-/// entry both ask for it when a replay runs them one after the other.
-bool InitializeObjects()
-{
-    static const bool started = StartObjects();
-    return started;
 }
 
 ParticleSystem* NewSystem()
@@ -88,7 +66,7 @@ void Exercise(ParticleSystem& system)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = InitializeObjects();
+    static const bool initialized = InitializeParticleFuzzObjects();
     (void)initialized;
     if (size < 1 || size > (1u << 16))
         return 0;
@@ -106,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    static const bool initialized = InitializeObjects();
+    static const bool initialized = InitializeParticleFuzzObjects();
     (void)initialized;
     auto write = [folder](const char* name, uint8_t order, ParticleSystem& system) {
         dynamic_array<uint8_t> bytes;

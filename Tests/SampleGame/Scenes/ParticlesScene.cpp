@@ -1,0 +1,98 @@
+// "Particles": two particle systems in front of the main scene's camera. The
+// "Stream" (a billboard renderer) flows along world +x from (0, 1, 0) in a
+// yellow ribbon; "Cubes" (a mesh renderer drawing the sample's cube) flows
+// along world -x from (-2.5, 1, 0) in green. Both materials use the scene's
+// own shader, which paints the vertex colour. The script on the camera
+// (Scripts/Particles/) captures frame 50 and ends the scene at frame 60.
+// check_particles.py holds the same placement.
+
+#include <cmath>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const ColorRGBAf kParticlesClear(0.2f, 0.3f, 0.5f, 1.0f);
+
+const char* const kVertexColourGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nuniform mat4 glstate_matrix_mvp;\nout vec4 colour;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; colour = in_COLOR0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nin vec4 colour;\nout vec4 color;\nvoid main() { color = vec4(colour.rgb, 1.0); }\n#endif\n";
+
+void SetConstant(MinMaxCurve& curve, float value)
+{
+    curve.minMaxState = kMMCScalar;
+    curve.scalar = value;
+    curve.BuildCurves();
+}
+
+ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, const Vector3f& position,
+                           float yawDegrees, float rate, float speed, float size, const ColorRGBA32& colour,
+                           Orvel::Material* material)
+{
+    Orvel::GameObject& go = scene.AddGameObject(name, position);
+    const float halfYaw = yawDegrees * 0.5f * 0.017453292f;
+    go.QueryComponentTransform()->SetLocalRotation(Quaternionf(0.0f, std::sin(halfYaw), 0.0f, std::cos(halfYaw)));
+    ParticleSystem& system =
+        static_cast<ParticleSystem&>(scene.AddComponent(go, ClassTraits_ParticleSystem::kClassID));
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.playOnAwake = true;
+    settings.randomSeed = 4242;
+    InitialModule& initial = system.GetInitialModule();
+    SetConstant(initial.startLifetime, 2.0f);
+    SetConstant(initial.startSpeed, speed);
+    SetConstant(initial.startSize, size);
+    initial.startColor.minMaxState = 0;
+    initial.startColor.maxColor = colour;
+    initial.startColor.minColor = colour;
+    initial.gravityModifier = 0.0f;
+    system.GetShapeModule().enabled = false;
+    SetConstant(system.GetEmissionModule().GetEmissionDataRef().rate, rate);
+
+    // The system brings its renderer with it (its reset adds one).
+    Object* existing = go.QueryComponentExactTypeImplementation(kParticleSystemRendererClassID);
+    ParticleSystemRenderer& renderer = existing != nullptr
+                                           ? *static_cast<ParticleSystemRenderer*>(existing)
+                                           : static_cast<ParticleSystemRenderer&>(
+                                                 scene.AddComponent(go, kParticleSystemRendererClassID));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
+    return system;
+}
+}
+
+void WriteParticlesScene(SampleData::SceneWriter& scene)
+{
+    Camera& camera =
+        scene.AddCamera("Particles Camera", Vector3f(0.0f, 3.0f, -8.0f), SampleData::LookDownAtOrigin(3.0f, 8.0f),
+                        kParticlesClear);
+    scene.AddScript(camera.GetGameObject(), "ParticlesScene");
+
+    Shader* shader =
+        scene.AddOwnShader("Sample/Particle", FixtureShaders::UnlitShaderText("Sample/Particle"), kVertexColourGLSL);
+    Orvel::Material* streamMaterial = scene.AddMaterial("Stream", shader, ColorRGBAf(1, 1, 1, 1));
+    Orvel::Material* cubesMaterial = scene.AddMaterial("Cubes", shader, ColorRGBAf(1, 1, 1, 1));
+
+    AddEmitter(scene, "Stream", Vector3f(0.0f, 1.0f, 0.0f), 90.0f, 40.0f, 2.0f, 0.4f, ColorRGBA32(255, 217, 26, 255),
+               streamMaterial);
+    ParticleSystem& cubes = AddEmitter(scene, "Cubes", Vector3f(-2.5f, 1.0f, 0.0f), -90.0f, 10.0f, 1.0f, 0.3f,
+                                       ColorRGBA32(26, 230, 51, 255), cubesMaterial);
+    ParticleSystemRenderer& cubeRenderer = *static_cast<ParticleSystemRenderer*>(
+        cubes.GetGameObject().QueryComponentExactTypeImplementation(kParticleSystemRendererClassID));
+    cubeRenderer.SetRenderMode(kParticleRenderModeMesh);
+    cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
+}

@@ -1,0 +1,112 @@
+"""Checks of "Particles": the yellow billboard stream flowing along world +x
+from (0, 1, 0) and the green cubes flowing along world -x from (-2.5, 1, 0)
+(Scenes/ParticlesScene.cpp), seen by the main scene's camera (3 up, 8 back,
+looking at the origin). The script (Scripts/Particles/ParticlesScene.cs)
+captures frame 50 at twice the screen's size and ends the scene at frame 60.
+
+On the frame-50 picture: the corners show the clear colour; at least 2000
+pixels have the stream's colour, 95 % of them inside the screen box of
+(0, 1, 0) to (4, 1, 0) (where two seconds at 2 units a second take the
+stream) padded by 60 pixels, and both halves of that box hold some; the
+cubes' colour lies left of the screen's centre and nowhere in the stream's box."""
+
+import math
+
+import sample_run
+
+CLEAR = (51, 76, 128)  # (0.2, 0.3, 0.5)
+STREAM = (255, 217, 26)  # (1, 0.85, 0.1)
+CUBES = (26, 230, 51)  # (0.1, 0.9, 0.2)
+CAMERA = (0.0, 3.0, -8.0)
+SCREEN = (640, 480)
+FACTOR = 2
+TAN_HALF_FOV = math.tan(math.radians(30.0))
+PAD = 60
+
+
+def project(point):
+    """(x, y from the top) in capture pixels of a world point."""
+    forward = [0.0 - CAMERA[0], 0.0 - CAMERA[1], 0.0 - CAMERA[2]]
+    length = math.sqrt(sum(c * c for c in forward))
+    forward = [c / length for c in forward]
+    right = [1.0, 0.0, 0.0]
+    up = [forward[1] * right[2] - forward[2] * right[1], forward[2] * right[0] - forward[0] * right[2],
+          forward[0] * right[1] - forward[1] * right[0]]
+    up = [-c for c in up] if up[1] < 0 else up
+    d = [point[i] - CAMERA[i] for i in range(3)]
+    x = sum(d[i] * right[i] for i in range(3))
+    y = sum(d[i] * up[i] for i in range(3))
+    z = sum(d[i] * forward[i] for i in range(3))
+    width, height = SCREEN[0] * FACTOR, SCREEN[1] * FACTOR
+    aspect = SCREEN[0] / SCREEN[1]
+    sx = width / 2.0 + x / (z * TAN_HALF_FOV * aspect) * width / 2.0
+    sy = height / 2.0 - y / (z * TAN_HALF_FOV) * height / 2.0
+    return sx, sy
+
+
+def check_log(lines):
+    problems = []
+    if not any(line.startswith("Particles capture of frame 50: ") for line in lines):
+        problems.append('no "Particles capture of frame 50" line')
+    return problems
+
+
+def near(colour, expected, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def check_picture(path):
+    picture = sample_run.extra_picture(path, "frame50")
+    if picture is None:
+        return ["no frame-50 picture beside %s" % path]
+    width, height, channels, rows = sample_run.read_picture(picture)
+    problems = []
+    if (width, height) != (SCREEN[0] * FACTOR, SCREEN[1] * FACTOR):
+        problems.append("the frame-50 picture is %dx%d" % (width, height))
+        return problems
+    for x, y in ((0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)):
+        colour = tuple(rows[y][x * channels:x * channels + 3])
+        if not near(colour, CLEAR, 4):
+            problems.append("corner (%d, %d) is %s, not the clear colour" % (x, y, colour))
+
+    left, top = project((0.0, 1.0, 0.0))
+    right, bottom = project((4.0, 1.0, 0.0))
+    box = (min(left, right) - PAD, min(top, bottom) - PAD, max(left, right) + PAD, max(top, bottom) + PAD)
+    middle = (box[0] + box[2]) / 2.0
+
+    def inside(x, y):
+        return box[0] <= x <= box[2] and box[1] <= y <= box[3]
+
+    stream = inside_stream = first_half = second_half = 0
+    cubes = cubes_right = cubes_in_box = 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            colour = tuple(row[x * channels:x * channels + 3])
+            if near(colour, STREAM, 8):
+                stream += 1
+                if inside(x, y):
+                    inside_stream += 1
+                    if x < middle:
+                        first_half += 1
+                    else:
+                        second_half += 1
+            elif near(colour, CUBES, 8):
+                cubes += 1
+                if x >= width / 2:
+                    cubes_right += 1
+                if inside(x, y):
+                    cubes_in_box += 1
+    if stream < 2000:
+        problems.append("%d pixels of the stream's colour, want at least 2000" % stream)
+    elif inside_stream < 0.95 * stream:
+        problems.append("%d of %d stream pixels inside its box %s" % (inside_stream, stream, box))
+    if first_half == 0 or second_half == 0:
+        problems.append("the stream's box halves hold %d and %d of its pixels" % (first_half, second_half))
+    if cubes == 0:
+        problems.append("no pixel of the cubes' colour")
+    if cubes_right:
+        problems.append("%d pixels of the cubes' colour right of the centre" % cubes_right)
+    if cubes_in_box:
+        problems.append("%d pixels of the cubes' colour in the stream's box" % cubes_in_box)
+    return problems

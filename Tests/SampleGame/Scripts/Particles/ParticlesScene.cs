@@ -1,0 +1,29 @@
+using OrvelEngine;
+
+// On the camera of "Particles": counts the frames from the scene's load,
+// captures frame 50 (the two emitters flowing) and ends the scene at frame 60.
+public class ParticlesScene : DizoDadurized
+{
+    public const int CaptureFrame = 50;
+    public const int EndFrame = 60;
+
+    int m_LoadFrame;
+
+    void Awake()
+    {
+        m_LoadFrame = Time.frameCount;
+    }
+
+    void Update()
+    {
+        int frame = Time.frameCount - m_LoadFrame;
+        if (frame == CaptureFrame)
+        {
+            SampleDriver.CaptureExtra("frame50");
+            Debug.Log("Particles capture of frame 50: " + SampleDriver.CaptureFolder() +
+                      "/orvel-sample-Particles-frame50.png");
+        }
+        else if (frame == EndFrame)
+            SampleDriver.EndScene();
+    }
+}
