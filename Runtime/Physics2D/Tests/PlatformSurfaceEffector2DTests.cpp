@@ -457,3 +457,31 @@ TEST_F(PlatformSurfaceEffector2DTest, StoredFieldsAfterTheBaseInOrder)
         EXPECT_EQ(1, tree.Root().GetNode().m_Version) << row.classID;
     }
 }
+
+TEST_F(PlatformSurfaceEffector2DTest, TriggerPairsHaveNoNormalToJudgeOrDriveAlong)
+{
+    // Contacts with a trigger carry no manifold point: the platform leaves
+    // them ordinary, the surface skips their records but still draws for them.
+    BoxCollider2D& ledgeBox = EffectorBox("Ledge", Vector3f(0, 0, 0), Vector2f(4, 0.5f), true);
+    PlatformEffector2D& ledge = AddEffector<PlatformEffector2D>(ledgeBox);
+    Rigidbody2D& below = Ball("Below", Vector3f(0, -0.6f, 0));
+    BoxCollider2D& beltBox = EffectorBox("Belt", Vector3f(20, 0, 0), Vector2f(4, 0.5f), true);
+    SurfaceEffector2D& belt = AddEffector<SurfaceEffector2D>(beltBox);
+    belt.SetForceScale(1.0f);
+    Rigidbody2D& rider = Ball("Rider", Vector3f(20, 0.6f, 0));
+    Step();
+
+    b2Contact* contact = ContactWith(below.GetBody(), ColliderOf(ledge).GetShape(0));
+    ASSERT_NE(nullptr, contact);
+    EXPECT_TRUE(contact->IsTouching());
+    EXPECT_EQ(0, contact->GetManifold()->pointCount);
+    EXPECT_FALSE(DisabledForLife(contact));
+
+    ASSERT_EQ(1u, belt.m_EffectorContacts.size());
+    Effector2D::Rand expected = belt.m_Random;
+    expected.Get();
+    rider.GetBody()->linearVelocity.SetZero();
+    belt.ContactUpdateCallback(0.02f);
+    EXPECT_EQ(0.0f, rider.GetBody()->linearVelocity.x);
+    EXPECT_EQ(expected.w, belt.m_Random.w);
+}
