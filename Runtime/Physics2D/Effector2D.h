@@ -84,19 +84,18 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // What each effector kind answers. The kinds that have not landed yet take
-    // the answers of an effector that does nothing.
-    virtual void BeginContactCallback(EffectorContact& /*contact*/) {}
-    virtual void PreSolveContactCallback(EffectorContact& /*contact*/) {}
+    // What each effector kind answers.
+    virtual void BeginContactCallback(EffectorContact& contact) = 0;
+    virtual void PreSolveContactCallback(EffectorContact& contact) = 0;
     /// The per-step work on the current contacts.
-    virtual void ContactUpdateCallback(float /*fixedDeltaTime*/) {}
+    virtual void ContactUpdateCallback(float fixedDeltaTime) = 0;
     /// Whether the effector keeps records and needs ContactUpdateCallback each fixed step.
-    virtual bool UseContactUpdate() const { return false; }
+    virtual bool UseContactUpdate() const = 0;
     /// Whether the effector takes no contacts at all.
     virtual bool IgnoreContacts() const { return false; }
     virtual bool RequiresCollider() const { return true; }
-    virtual bool DesignedForTrigger() const { return false; }
-    virtual bool DesignedForNonTrigger() const { return false; }
+    virtual bool DesignedForTrigger() const = 0;
+    virtual bool DesignedForNonTrigger() const = 0;
     /// Re-filters the contacts of the game object's colliders used by the effector.
     virtual void RecalculateContacts();
 

@@ -1,11 +1,13 @@
 #pragma once
 
 // The steps the pushing effector kinds share on the body of a contact record:
-// waking, forces at a point or the centre, the collider point of a fixture and
-// the linear and angular drag.
+// waking, forces at a point or the centre, the collider point of a fixture,
+// the linear and angular drag, and the normal of a record's contact.
 
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
+#include "Runtime/Physics2D/solver/b2Collision.h"
+#include "Runtime/Physics2D/solver/b2Contact.h"
 #include "Runtime/Physics2D/solver/b2Math.h"
 #include "Runtime/Physics2D/solver/b2Fixture.h"
 #include "Runtime/Physics2D/solver/b2Shape.h"
@@ -70,4 +72,22 @@ inline void ApplyEffectorDrag2D(b2Body* body, float drag, float angularDrag, flo
             WakeEffectorBody2D(body);
         body->angularVelocity = w;
     }
+}
+
+/// The world manifold of a record's contact and its normal pointing from the
+/// effector's collider towards the other one; false (normal zero) when the
+/// manifold holds no point, as for a pair with a trigger.
+inline bool EffectorContactNormal2D(const Effector2D::EffectorContact& record, b2WorldManifold& worldManifold,
+                                    b2Vec2& normal)
+{
+    worldManifold.normal.SetZero();
+    for (b2Vec2& point : worldManifold.points)
+        point.SetZero();
+    normal.SetZero();
+    const b2Contact* contact = record.contact;
+    if (contact->GetManifold()->pointCount <= 0)
+        return false;
+    contact->GetWorldManifold(&worldManifold);
+    normal = record.effectorIsFixtureA ? worldManifold.normal : -worldManifold.normal;
+    return true;
 }

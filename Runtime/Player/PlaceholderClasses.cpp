@@ -32,7 +32,6 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -132,7 +131,6 @@ template<> struct ClassOfID<181> { typedef AudioFilter Type; };
 template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
 template<> struct ClassOfID<229> { typedef PlaceholderAnchoredJoint2D Type; };
 template<> struct ClassOfID<230> { typedef PlaceholderJoint2D Type; };
-template<> struct ClassOfID<248> { typedef Effector2D Type; };
 template<> struct ClassOfID<320> { typedef DirectorPlayer Type; };
 
 template<int kClassID>

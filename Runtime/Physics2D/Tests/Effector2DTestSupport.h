@@ -5,7 +5,9 @@
 
 #include "Runtime/Physics2D/AreaEffector2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/PlatformEffector2D.h"
 #include "Runtime/Physics2D/PointEffector2D.h"
+#include "Runtime/Physics2D/SurfaceEffector2D.h"
 #include "Runtime/Physics2D/Tests/Collider2DTestSupport.h"
 #include "Runtime/Physics2D/solver/b2Contact.h"
 

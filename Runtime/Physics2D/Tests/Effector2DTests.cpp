@@ -199,3 +199,73 @@ TEST_F(EffectorBase2DTest, AwakeFromLoadRecalculatesForModesZeroFourAndSixteen)
     ASSERT_EQ(1u, effector.m_EffectorContacts.size());
     EXPECT_EQ(contact, effector.m_EffectorContacts[0].contact);
 }
+
+TEST_F(EffectorBase2DTest, OneCallbackPerFixedStepWithTheFixedDeltaInTheOrderOfEnabling)
+{
+    // A drag area and a conveyor under the same ball: the area divides the
+    // velocity by (1 + drag dt), the conveyor sets it to 2, so the ball's
+    // velocity tells which ran last and with which time step.
+    BoxCollider2D& areaBox = EffectorBox("Area", Vector3f(0, 0.9f, 0), Vector2f(4, 4));
+    AreaEffector2D& area = AddEffector<AreaEffector2D>(areaBox);
+    area.SetForceMagnitude(0.0f);
+    area.SetDrag(1.0f);
+    BoxCollider2D& floorBox = EffectorBox("Floor", Vector3f(0, 0, 0), Vector2f(4, 1), false);
+    SurfaceEffector2D& floor = AddEffector<SurfaceEffector2D>(floorBox);
+    floor.SetSpeed(2.0f);
+    floor.SetForceScale(1.0f);
+    floorBox.GetShape(0)->friction = 0.0f;
+    Rigidbody2D& ball = Ball("Ball", Vector3f(0, 0.95f, 0));
+    b2Body* body = ball.GetBody();
+    Step();
+    ASSERT_EQ(1u, area.m_EffectorContacts.size());
+    ASSERT_EQ(1u, floor.m_EffectorContacts.size());
+    const Effector2D::Rand seeded;
+    EXPECT_TRUE(SameEffectorRandState(seeded, area.m_Random));  // no update while its list was empty
+
+    struct OrderRow
+    {
+        const char* name;
+        float fixedDelta;
+        bool reenableArea;  // moves the area behind the conveyor
+        float expected;
+    };
+    const OrderRow rows[] = {
+        {"area, then conveyor", 0.02f, false, 2.0f},
+        {"conveyor, then area", 0.02f, true, 2.0f / 1.02f},
+        {"conveyor, then area at 0.05", 0.05f, false, 2.0f / 1.05f},
+    };
+    Effector2D::Rand expectedDraws = seeded;
+    for (const OrderRow& row : rows)
+    {
+        time->SetFixedDeltaTime(row.fixedDelta);
+        if (row.reenableArea)
+        {
+            area.SetEnabled(false);
+            area.SetEnabled(true);
+        }
+        body->linearVelocity.SetZero();
+        body->angularVelocity = 0.0f;
+        Step();
+        expectedDraws.Get();
+        EXPECT_NEAR(row.expected, body->linearVelocity.x, 1e-4f) << row.name;
+        EXPECT_TRUE(SameEffectorRandState(expectedDraws, area.m_Random)) << row.name;  // exactly one call per step
+    }
+}
+
+TEST_F(EffectorBase2DTest, APlatformGetsBeginCallbacksButKeepsNoRecordsAndNoUpdates)
+{
+    BoxCollider2D& box = EffectorBox("Platform", Vector3f(0, 0, 0), Vector2f(4, 0.5f), false);
+    PlatformEffector2D& platform = AddEffector<PlatformEffector2D>(box);
+    EXPECT_FALSE(platform.m_EffectorNode.IsInList());
+    Rigidbody2D& ball = Ball("Ball", Vector3f(0, -0.7f, 0));  // touching from below
+    Step(3);
+    b2ContactLink* link = ball.GetBody()->GetContactList();
+    ASSERT_NE(nullptr, link);
+    // The begin callback judged the contact: from below, disabled for its life.
+    EXPECT_NE(0u, link->contact->flags & b2Contact::keepDisabledFlag);
+    EXPECT_TRUE(platform.m_EffectorContacts.empty());
+    EXPECT_FALSE(platform.m_EffectorNode.IsInList());
+    platform.SetEnabled(false);
+    platform.SetEnabled(true);
+    EXPECT_FALSE(platform.m_EffectorNode.IsInList());
+}

@@ -40,6 +40,7 @@ def check_log(lines):
     problems += check_pendulums(lines)
     problems += check_falling_bodies(lines)
     problems += check_wind(lines)
+    problems += check_currents(lines)
     return problems
 
 
@@ -100,6 +101,30 @@ def check_wind(lines):
             problems.append("Leaf: the speed at call 100 is %d mm/s, not within 7800..8200" % speed)
         if (enters, exits) != (1, 1):
             problems.append("Leaf: %d enters and %d exits, not one of each" % (enters, exits))
+    return problems
+
+
+def check_currents(lines):
+    """The belt, pool and ledge (CurrentsProbe.cs): their settings as scripts
+    read them; the Parcel carried at the belt's 2 m/s once its friction is
+    off; the Cork floating half under, its centre on the surface at y 2.5;
+    the Hopper, pushed up through the one-way ledge, landed on its top
+    (3.25 + its radius 0.25)."""
+    problems = sample_run.expect_lines(lines, [
+        "Physics2D: Currents belt speed 2000 friction False pool density 2000 surface 500 ledge arc 180000 one-way True",
+    ])
+    speeds = [int(m.group(1)) for m in (re.fullmatch(r"Physics2D: Currents Parcel speed (-?\d+) mm/s", l) for l in lines) if m]
+    if len(speeds) != 1 or not 1950 <= speeds[0] <= 2050:
+        problems.append("Parcel: the speed at call 50 is %r, not one within 1950..2050 mm/s" % speeds)
+    ends = [m for m in (re.fullmatch(r"Physics2D: Currents Cork y (-?\d+) Hopper y (-?\d+)", l) for l in lines) if m]
+    if len(ends) != 1:
+        problems.append("Currents: %d height lines, not one" % len(ends))
+    else:
+        cork, hopper = (int(v) for v in ends[0].groups())
+        if not 2450 <= cork <= 2550:
+            problems.append("Cork: floats at %d mm, not within 2450..2550" % cork)
+        if not 3470 <= hopper <= 3530:
+            problems.append("Hopper: rests at %d mm, not within 3470..3530 on the ledge" % hopper)
     return problems
 
 
