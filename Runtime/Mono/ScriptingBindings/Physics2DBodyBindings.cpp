@@ -233,20 +233,6 @@ MonoArray* PolygonCollider2D_CUSTOM_GetPath(MonoObject* self, int index)
     const Polygon2D::TPath& path = polygon.GetPath(index);
     return PointsArray(path.data(), path.size());
 }
-// A negative index is refused before the script object is looked at; an index
-// past the paths is the polygon's to refuse (with its own message).
-void PolygonCollider2D_CUSTOM_SetPath(MonoObject* self, int index, MonoArray* value)
-{
-    if (index < 0)
-        Scripting::RaiseArgumentException("Path %d does not exist; negative path index is invalid.", index);
-    PolygonCollider2D& collider = Self<PolygonCollider2D>(self);
-    ScriptingArrayView<Vector2f> points(value);
-    Polygon2D::TPath path(kMemTempAlloc);
-    if (points.length != 0)
-        path.assign(points.data, points.data + points.length);
-    collider.GetPoly().SetPath(index, path);
-    collider.RefreshPoly();
-}
 int PolygonCollider2D_Get_Custom_PropPathCount(MonoObject* self) { return Self<PolygonCollider2D>(self).GetPoly().GetPathCount(); }
 void PolygonCollider2D_Set_Custom_PropPathCount(MonoObject* self, int value)
 {
@@ -268,30 +254,6 @@ int PolygonCollider2D_CUSTOM_GetTotalPointCount(MonoObject* self)
         total += path.size();
     return (int)total;
 }
-// The arguments are checked before the script object: at least 3 sides and
-// both scales above 0.
-void PolygonCollider2D_CUSTOM_INTERNAL_CALL_CreatePrimitive(MonoObject* self, int sides, const Vector2f& scale,
-                                                          const Vector2f& offset)
-{
-    if (sides <= 2)
-    {
-        ErrorString(kPrimitiveTooFewSides);
-        return;
-    }
-    if (scale.x <= 0.0f || scale.y <= 0.0f)
-    {
-        ErrorString(kPrimitiveBadScale);
-        return;
-    }
-    if (sides > kPhysics2DMaxPrimitiveSides)
-    {
-        ErrorString(Format("Cannot create a 2D polygon primitive collider with more than %d sides.",
-                           kPhysics2DMaxPrimitiveSides));
-        return;
-    }
-    Self<PolygonCollider2D>(self).CreatePrimitive(sides, scale, offset, true);
-}
-
 // OrvelEngine.Joint2D and AnchoredJoint2D: they serve every joint class.
 
 // The stored reference resolves through the instance-ID map, else by loading.
@@ -415,6 +377,44 @@ void FixedJoint2D_Set_Custom_PropDampingRatio(MonoObject* self, float value) { S
 float FixedJoint2D_Get_Custom_PropFrequency(MonoObject* self) { return Self<FixedJoint2D>(self).GetFrequency(); }
 void FixedJoint2D_Set_Custom_PropFrequency(MonoObject* self, float value) { Self<FixedJoint2D>(self).SetFrequency(value); }
 float FixedJoint2D_Get_Custom_PropReferenceAngle(MonoObject* self) { return Self<FixedJoint2D>(self).GetReferenceAngle(); }
+}
+
+// A negative index is refused before the script object is looked at; an index
+// past the paths is the polygon's to refuse (with its own message).
+void PolygonCollider2D_CUSTOM_SetPath(MonoObject* self, int index, MonoArray* value)
+{
+    if (index < 0)
+        Scripting::RaiseArgumentException("Path %d does not exist; negative path index is invalid.", index);
+    PolygonCollider2D& collider = Self<PolygonCollider2D>(self);
+    ScriptingArrayView<Vector2f> points(value);
+    Polygon2D::TPath path(kMemTempAlloc);
+    if (points.length != 0)
+        path.assign(points.data, points.data + points.length);
+    collider.GetPoly().SetPath(index, path);
+    collider.RefreshPoly();
+}
+// The arguments are checked before the script object: at least 3 sides and
+// both scales above 0.
+void PolygonCollider2D_CUSTOM_INTERNAL_CALL_CreatePrimitive(MonoObject* self, int sides, const Vector2f& scale,
+                                                          const Vector2f& offset)
+{
+    if (sides <= 2)
+    {
+        ErrorString(kPrimitiveTooFewSides);
+        return;
+    }
+    if (scale.x <= 0.0f || scale.y <= 0.0f)
+    {
+        ErrorString(kPrimitiveBadScale);
+        return;
+    }
+    if (sides > kPhysics2DMaxPrimitiveSides)
+    {
+        ErrorString(Format("Cannot create a 2D polygon primitive collider with more than %d sides.",
+                           kPhysics2DMaxPrimitiveSides));
+        return;
+    }
+    Self<PolygonCollider2D>(self).CreatePrimitive(sides, scale, offset, true);
 }
 
 #define ORVEL_ICALL_GROUP Physics2DBody
