@@ -40,6 +40,7 @@ def check_log(lines):
     problems += check_pendulums(lines)
     problems += check_falling_bodies(lines)
     problems += check_wind(lines)
+    problems += check_script_probe(lines)
     return problems
 
 
@@ -100,6 +101,28 @@ def check_wind(lines):
             problems.append("Leaf: the speed at call 100 is %d mm/s, not within 7800..8200" % speed)
         if (enters, exits) != (1, 1):
             problems.append("Leaf: %d enters and %d exits, not one of each" % (enters, exits))
+    return problems
+
+
+PUCK_VELOCITY = re.compile(r"^Physics2D: Puck velocity \((-?\d+), (-?\d+)\) mm/s$")
+PUCK_X = re.compile(r"^Physics2D: Puck x (-?\d+)$")
+
+
+def check_script_probe(lines):
+    """The Puck as ScriptProbe.cs drives it through the 2D body calls: 2 kg
+    pushed by an impulse of (4, 0) moves at 2 m/s at once, and 50 steps of
+    0.02 s later it is 2 m on from x 30; each within 1 mm. A script
+    exception would be reported with the script's name."""
+    problems = []
+    velocities = [tuple(int(v) for v in m.groups()) for m in map(PUCK_VELOCITY.match, lines) if m]
+    if len(velocities) != 1 or abs(velocities[0][0] - 2000) > 1 or abs(velocities[0][1]) > 1:
+        problems.append("Puck: the velocity after the impulse is %r, not one (2000, 0) mm/s within 1" % velocities)
+    xs = [int(m.group(1)) for m in map(PUCK_X.match, lines) if m]
+    if len(xs) != 1 or abs(xs[0] - 32000) > 1:
+        problems.append("Puck: the x at call 55 is %r, not one 32000 within 1" % xs)
+    problems += ["a script exception: %r" % line for line in lines
+                 if "ScriptProbe" in line and not line.startswith("Physics2D: ")]
+    problems += ["a missing internal call: %r" % line for line in lines if "Unable to find" in line]
     return problems
 
 
