@@ -59,13 +59,6 @@ MonoObject* Wrap(Object* object)
     return Scripting::ScriptingWrapperFor(object);
 }
 
-/// An object argument as the reference a component stores: its instance ID, 0 for null.
-template<class T>
-PPtr<T> ReferenceOf(MonoObject* wrapper)
-{
-    return PPtrForInstanceID<T>(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
-}
-
 /// An object argument used at once: null for null or a destroyed object.
 template<class T>
 T* PointerOf(MonoObject* wrapper)
@@ -178,7 +171,7 @@ MonoObject* Collider2D_Get_Custom_PropSharedMaterial(MonoObject* self)
 }
 void Collider2D_Set_Custom_PropSharedMaterial(MonoObject* self, MonoObject* value)
 {
-    Self<Collider2D>(self).SetMaterial(ReferenceOf<PhysicsMaterial2D>(value));
+    Self<Collider2D>(self).SetMaterial(PPtrFromScriptingWrapper<PhysicsMaterial2D>(value));
 }
 bool Collider2D_CUSTOM_IsTouching(MonoObject* self, MonoObject* collider) { return Self<Collider2D>(self).IsTouching(PointerOf<Collider2D>(collider)); }
 bool Collider2D_CUSTOM_IsTouchingLayers(MonoObject* self, int layerMask) { return Self<Collider2D>(self).IsTouchingLayers(layerMask); }
@@ -262,7 +255,7 @@ MonoObject* Joint2D_Get_Custom_PropConnectedBody(MonoObject* self)
     Rigidbody2D* body = Self<Joint2D>(self).GetConnectedBody();
     return Wrap(body);
 }
-void Joint2D_Set_Custom_PropConnectedBody(MonoObject* self, MonoObject* value) { Self<Joint2D>(self).SetConnectedBody(ReferenceOf<Rigidbody2D>(value)); }
+void Joint2D_Set_Custom_PropConnectedBody(MonoObject* self, MonoObject* value) { Self<Joint2D>(self).SetConnectedBody(PPtrFromScriptingWrapper<Rigidbody2D>(value)); }
 bool Joint2D_Get_Custom_PropEnableCollision(MonoObject* self) { return Self<Joint2D>(self).GetEnableCollision(); }
 void Joint2D_Set_Custom_PropEnableCollision(MonoObject* self, unsigned char value) { Self<Joint2D>(self).SetEnableCollision(value != 0); }
 float Joint2D_Get_Custom_PropBreakForce(MonoObject* self) { return Self<Joint2D>(self).GetBreakForce(); }
