@@ -186,6 +186,8 @@ TEST_F(Physics2DBodyBindingTest, ColliderCallsAndTheSharedMaterial)
     EXPECT_EQ("1 0 True (0, 0) Ball", OnCollider(wrapper, "shape"));
     EXPECT_EQ("False False", OnCollider(wrapper, "touching null"));
     EXPECT_EQ("0.5", OnCollider(wrapper, "radius"));
+    // Moved by its offset: the fixture follows at once.
+    EXPECT_EQ("(1, 0) (0.5, 0.5) True False", OnCollider(wrapper, "bounds"));
 
     PhysicsMaterial2D* material = static_cast<PhysicsMaterial2D*>(Produce(PhysicsMaterial2D::GetClassIDStatic()));
     material->Reset();
@@ -280,9 +282,11 @@ TEST_F(Physics2DBodyBindingTest, HugePrimitivesAndPathCountsAreRefusedInsteadOfE
 {
     PolygonCollider2D& polygon = NewCollider<PolygonCollider2D>("Polygon", Vector3f(0, 0, 0));
     MonoObject* wrapper = Wrap(&polygon);
+    // The most sides still make a collider.
+    EXPECT_EQ("4096 True", OnPolygon(wrapper, "primitive most"));
     {
         ConsoleCapture console;
-        EXPECT_EQ("5", OnPolygon(wrapper, "primitive huge"));
+        EXPECT_EQ("4096", OnPolygon(wrapper, "primitive huge"));
         EXPECT_TRUE(console.Contains("Cannot create a 2D polygon primitive collider with more than 4096 sides."))
             << console.Text();
     }

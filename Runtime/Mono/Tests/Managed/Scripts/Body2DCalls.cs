@@ -96,6 +96,13 @@ namespace Body2DCalls
                     return collider.shapeCount + " " + (int)collider.errorState + " " + collider.OverlapPoint(V(0, 0)) + " "
                         + Text(collider.offset) + " " + (collider.attachedRigidbody == null ? "none" : collider.attachedRigidbody.name);
                 case "radius": return Text(((CircleCollider2D)collider).radius);
+                case "bounds":
+                {
+                    collider.offset = V(1, 0);
+                    Bounds b = collider.bounds;
+                    return Text(V(b.m_Center.x, b.m_Center.y)) + " " + Text(V(b.m_Extents.x, b.m_Extents.y)) + " "
+                        + collider.OverlapPoint(V(1.4f, 0)) + " " + collider.OverlapPoint(V(-0.2f, 0));
+                }
                 case "size": ((BoxCollider2D)collider).size = V(3, 4); return Text(((BoxCollider2D)collider).size);
                 }
                 return "unknown action " + action;
@@ -150,6 +157,7 @@ namespace Body2DCalls
                 case "primitive 2": polygon.CreatePrimitive(2); return Text(polygon.points);
                 case "primitive flat": polygon.CreatePrimitive(3, V(1, 0)); return Text(polygon.points);
                 case "primitive 4": polygon.CreatePrimitive(4, V(2, 1), V(1, 0)); return Text(polygon.points) + " " + polygon.shapeCount;
+                case "primitive most": polygon.CreatePrimitive(4096); return polygon.GetTotalPointCount() + " " + (polygon.shapeCount > 0);
                 case "primitive huge": polygon.CreatePrimitive(1 << 30); return polygon.GetTotalPointCount().ToString();
                 case "paths huge": polygon.pathCount = 1 << 30; return polygon.pathCount.ToString();
                 }
