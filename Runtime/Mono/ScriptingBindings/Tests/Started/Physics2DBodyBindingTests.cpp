@@ -305,6 +305,13 @@ TEST_F(Physics2DBodyBindingTest, JointCallsAndTheConnectedBody)
     MonoObject* wrapper = Wrap(&hinge);
     EXPECT_EQ("same same", OnJoint(wrapper, Wrap(&other), "connect"));
     EXPECT_EQ(0, hinge.GetConnectedBody().GetInstanceID());
+    // The stored reference resolves while its body lives, and to null after.
+    Rigidbody2D& gone = NewBody("Gone", Vector3f(-1, 0, 0));
+    EXPECT_EQ("same", OnJoint(wrapper, Wrap(&gone), "keep"));
+    EXPECT_EQ(gone.GetInstanceID(), hinge.GetConnectedBody().GetInstanceID());
+    EXPECT_EQ("Gone", OnJoint(wrapper, nullptr, "read"));
+    DestroyObjectHighLevel(&gone, true);
+    EXPECT_EQ("null", OnJoint(wrapper, nullptr, "read"));
     // Negative break limits are stored as 0; no reaction without a time step.
     EXPECT_EQ("0 0", OnJoint(wrapper, nullptr, "break"));
     EXPECT_EQ("-30 45 True 90 5 True 0", OnJoint(wrapper, nullptr, "hinge"));
@@ -567,7 +574,7 @@ TEST_F(Physics2DBadInputTest, EveryNumberTakingCallSurvivesNonFiniteHugeAndNegat
         const std::string className = name.substr(0, name.find("::"));
         for (size_t i = 0; i < sizeof(kBadFloats) / sizeof(kBadFloats[0]); ++i)
         {
-            ConsoleCapture quiet;
+            ConsoleCapture logged;  // the setters' own warnings and errors
             MonoObject* self = Wrap(&TargetFor(className));
             Feed(entry, self, kBadFloats[i], kBadInts[i % 2]);
             ++fed;

@@ -213,6 +213,8 @@ namespace Body2DCalls
                     joint.connectedBody = null;
                     return text + " " + Same(joint.connectedBody, null);
                 }
+                case "keep": joint.connectedBody = other; return Same(joint.connectedBody, other);
+                case "read": return joint.connectedBody == null ? "null" : joint.connectedBody.name;
                 case "break": joint.breakForce = -5; return Text(joint.breakForce) + " " + Text(joint.GetReactionTorque(0.02f));
                 case "hinge":
                 {
