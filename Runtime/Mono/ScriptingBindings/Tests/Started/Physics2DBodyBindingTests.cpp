@@ -1,12 +1,14 @@
 #include "Runtime/Physics2D/Tests/Joint2DTestSupport.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingBindings/Physics2DBodyBindings.h"
@@ -120,6 +122,31 @@ TEST_F(Physics2DBodyBindingTest, TheTableHoldsEachNameOnceUnderItsClass)
     EXPECT_STREQ("OrvelEngine.Rigidbody2D::INTERNAL_get_position", kPhysics2DBodyIcallNames[0]);
     EXPECT_STREQ("OrvelEngine.FixedJoint2D::get_referenceAngle", kPhysics2DBodyIcallNames[193]);
     EXPECT_EQ(nullptr, FindPhysics2DBodyBinding("OrvelEngine.Rigidbody2D::get_nothing"));
+}
+
+TEST_F(Physics2DBodyBindingTest, ManagedJointRecordsHaveTheNativeLayouts)
+{
+    struct Layout
+    {
+        const char* name;
+        int size;
+    };
+    const Layout layouts[] = {
+        {"JointMotor2D", (int)sizeof(JointMotor2D)},
+        {"JointAngleLimits2D", (int)sizeof(JointAngleLimits2D)},
+        {"JointTranslationLimits2D", (int)sizeof(JointTranslationLimits2D)},
+        {"JointSuspension2D", (int)sizeof(JointSuspension2D)},
+    };
+    for (const Layout& layout : layouts)
+    {
+        MonoClass* record = TestClass("OrvelEngine", layout.name);
+        ASSERT_NE(nullptr, record) << layout.name;
+        EXPECT_EQ(layout.size, mono_class_value_size(record, nullptr)) << layout.name;
+    }
+    // The fields in the native order: the suspension's angle last.
+    MonoClassField* angle = mono_class_get_field_from_name(TestClass("OrvelEngine", "JointSuspension2D"), "m_Angle");
+    ASSERT_NE(nullptr, angle);
+    EXPECT_EQ(offsetof(JointSuspension2D, m_Angle), mono_field_get_offset(angle) - sizeof(MonoObject));
 }
 
 TEST_F(Physics2DBodyBindingTest, CallsOnADestroyedOrMissingComponentRaiseTheNullReferenceException)
