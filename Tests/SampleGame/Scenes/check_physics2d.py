@@ -41,6 +41,7 @@ def check_log(lines):
     problems += check_falling_bodies(lines)
     problems += check_wind(lines)
     problems += check_script_probe(lines)
+    problems += check_script_queries(lines)
     return problems
 
 
@@ -123,6 +124,31 @@ def check_script_probe(lines):
     problems += ["a script exception: %r" % line for line in lines
                  if "ScriptProbe" in line and not line.startswith("Physics2D: ")]
     problems += ["a missing internal call: %r" % line for line in lines if "Unable to find" in line]
+    return problems
+
+
+RAYCAST_ALL = re.compile(r"^Physics2D: RaycastAll (\d+): FallingBox (-?\d+), FallingBall (-?\d+)$")
+
+
+def check_script_queries(lines):
+    """The world queries of ScriptProbeQueries.cs at call 150, the falling box
+    and ball at rest: the ray from (-12, 0.5) meets the box's left face at
+    -10.5 and the ball's side at -7.5 (each within 2 mm) and stops short of
+    the Crate; the circle about (-10, 0.5) overlaps the box and the ground;
+    1000 rounds of casts and buffered overlaps through collections all see
+    the ball."""
+    problems = sample_run.expect_lines(lines, [
+        "Physics2D: Overlap FallingBox Ground",
+        "Physics2D: script rounds 1000",
+    ])
+    rays = [tuple(int(v) for v in m.groups()) for m in map(RAYCAST_ALL.match, lines) if m]
+    if len(rays) != 1:
+        problems.append("RaycastAll: %d lines of two hits, not one: %r"
+                        % (len(rays), [l for l in lines if l.startswith("Physics2D: RaycastAll")]))
+    else:
+        count, box, ball = rays[0]
+        if count != 2 or abs(box - 1500) > 2 or abs(ball - 4500) > 2:
+            problems.append("RaycastAll: %d hits, FallingBox %d, FallingBall %d, not 2 at 1500 and 4500" % rays[0])
     return problems
 
 
