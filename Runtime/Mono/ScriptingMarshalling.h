@@ -144,6 +144,14 @@ PPtr<T> PPtrForInstanceID(int instanceID)
     return reference;
 }
 
+/// An object argument as the reference a component stores: the instance ID
+/// its wrapper holds, 0 for null.
+template<class T>
+PPtr<T> PPtrFromScriptingWrapper(MonoObject* wrapper)
+{
+    return PPtrForInstanceID<T>(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
+}
+
 /// Value records passed by reference that have no engine type of their own.
 struct Vector2fIcall
 {

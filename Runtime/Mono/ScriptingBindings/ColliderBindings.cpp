@@ -32,13 +32,6 @@ MonoObject* Wrap(Object* object)
     return Scripting::ScriptingWrapperFor(object);
 }
 
-/// An object argument as the reference the collider stores: its instance ID, 0 for null.
-template<class T>
-PPtr<T> ReferenceOf(MonoObject* wrapper)
-{
-    return PPtrForInstanceID<T>(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
-}
-
 // OrvelEngine.Collider
 
 bool Collider_Get_Custom_PropEnabled(MonoObject* self) { return Self<Collider>(self).m_Enabled; }
@@ -62,7 +55,7 @@ MonoObject* Collider_Get_Custom_PropMaterial(MonoObject* self)
 
 void Collider_Set_Custom_PropMaterial(MonoObject* self, MonoObject* value)
 {
-    Self<Collider>(self).SetMaterial(ReferenceOf<PhysicMaterial>(value));
+    Self<Collider>(self).SetMaterial(PPtrFromScriptingWrapper<PhysicMaterial>(value));
 }
 
 void Collider_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds(MonoObject* self, const Vector3f& position, Vector3f* value)
@@ -80,7 +73,7 @@ MonoObject* Collider_Get_Custom_PropSharedMaterial(MonoObject* self)
 
 void Collider_Set_Custom_PropSharedMaterial(MonoObject* self, MonoObject* value)
 {
-    Self<Collider>(self).SetMaterial(ReferenceOf<PhysicMaterial>(value));
+    Self<Collider>(self).SetMaterial(PPtrFromScriptingWrapper<PhysicMaterial>(value));
 }
 
 void Collider_CUSTOM_INTERNAL_get_bounds(MonoObject* self, AABB* value) { *value = Self<Collider>(self).GetBounds(); }
@@ -125,7 +118,7 @@ MonoObject* MeshCollider_Get_Custom_PropSharedMesh(MonoObject* self)
 }
 void MeshCollider_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* value)
 {
-    Self<MeshCollider>(self).SetSharedMesh(ReferenceOf<Mesh>(value));
+    Self<MeshCollider>(self).SetSharedMesh(PPtrFromScriptingWrapper<Mesh>(value));
 }
 bool MeshCollider_Get_Custom_PropConvex(MonoObject* self) { return Self<MeshCollider>(self).GetConvex(); }
 void MeshCollider_Set_Custom_PropConvex(MonoObject* self, unsigned char value) { Self<MeshCollider>(self).SetConvex(value != 0); }

@@ -26,6 +26,8 @@ void WritePhysics2DWind(SampleData::SceneWriter& scene);
 
 void WritePhysics2DCurrents(SampleData::SceneWriter& scene);
 
+void WritePhysics2DPuck(SampleData::SceneWriter& scene);
+
 void WritePhysics2DScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Physics2D Camera", Vector3f(0.0f, 3.0f, -30.0f), Quaternionf::identity(), kPhysics2DClearColor);
@@ -48,4 +50,6 @@ void WritePhysics2DScene(SampleData::SceneWriter& scene)
     WritePhysics2DWind(scene);
 
     WritePhysics2DCurrents(scene);
+
+    WritePhysics2DPuck(scene);
 }

@@ -41,6 +41,8 @@ def check_log(lines):
     problems += check_falling_bodies(lines)
     problems += check_wind(lines)
     problems += check_currents(lines)
+    problems += check_script_probe(lines)
+    problems += check_script_queries(lines)
     return problems
 
 
@@ -125,6 +127,53 @@ def check_currents(lines):
             problems.append("Cork: floats at %d mm, not within 2450..2550" % cork)
         if not 3470 <= hopper <= 3530:
             problems.append("Hopper: rests at %d mm, not within 3470..3530 on the ledge" % hopper)
+    return problems
+
+
+PUCK_VELOCITY = re.compile(r"^Physics2D: Puck velocity \((-?\d+), (-?\d+)\) mm/s$")
+PUCK_X = re.compile(r"^Physics2D: Puck x (-?\d+)$")
+
+
+def check_script_probe(lines):
+    """The Puck as ScriptProbe.cs drives it through the 2D body calls: 2 kg
+    pushed by an impulse of (4, 0) moves at 2 m/s at once, and 50 steps of
+    0.02 s later it is 2 m on from x 30; each within 1 mm. A script
+    exception would be reported with the script's name."""
+    problems = []
+    velocities = [tuple(int(v) for v in m.groups()) for m in map(PUCK_VELOCITY.match, lines) if m]
+    if len(velocities) != 1 or abs(velocities[0][0] - 2000) > 1 or abs(velocities[0][1]) > 1:
+        problems.append("Puck: the velocity after the impulse is %r, not one (2000, 0) mm/s within 1" % velocities)
+    xs = [int(m.group(1)) for m in map(PUCK_X.match, lines) if m]
+    if len(xs) != 1 or abs(xs[0] - 32000) > 1:
+        problems.append("Puck: the x at call 55 is %r, not one 32000 within 1" % xs)
+    problems += ["a script exception: %r" % line for line in lines
+                 if "ScriptProbe" in line and not line.startswith("Physics2D: ")]
+    problems += ["a missing internal call: %r" % line for line in lines if "Unable to find" in line]
+    return problems
+
+
+RAYCAST_ALL = re.compile(r"^Physics2D: RaycastAll (\d+): FallingBox (-?\d+), FallingBall (-?\d+)$")
+
+
+def check_script_queries(lines):
+    """The world queries of ScriptProbeQueries.cs at call 150, the falling box
+    and ball at rest: the ray from (-12, 0.5) meets the box's left face at
+    -10.5 and the ball's side at -7.5 (each within 2 mm) and stops short of
+    the Crate; the circle about (-10, 0.5) overlaps the box and the ground;
+    1000 rounds of casts and buffered overlaps through collections all see
+    the ball."""
+    problems = sample_run.expect_lines(lines, [
+        "Physics2D: Overlap FallingBox Ground",
+        "Physics2D: script rounds 1000",
+    ])
+    rays = [tuple(int(v) for v in m.groups()) for m in map(RAYCAST_ALL.match, lines) if m]
+    if len(rays) != 1:
+        problems.append("RaycastAll: %d lines of two hits, not one: %r"
+                        % (len(rays), [l for l in lines if l.startswith("Physics2D: RaycastAll")]))
+    else:
+        count, box, ball = rays[0]
+        if count != 2 or abs(box - 1500) > 2 or abs(ball - 4500) > 2:
+            problems.append("RaycastAll: %d hits, FallingBox %d, FallingBall %d, not 2 at 1500 and 4500" % rays[0])
     return problems
 
 

@@ -123,6 +123,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     // RenderStatisticsBindings.inc).
     EXPECT_EQ(1672u
                   + 86u  // the 2D effectors, constant force and physics material
+                  + 194u // the 2D bodies, colliders and joints
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
