@@ -24,3 +24,11 @@ TEST_F(Physics2DScriptQueryTest, TenThousandRoundsWithCollectionsNameTheExpected
     ASSERT_NE(nullptr, mismatches);
     EXPECT_EQ(0, *static_cast<int*>(mono_object_unbox(mismatches)));
 }
+
+TEST_F(Physics2DScriptQueryTest, ScriptsReadAllAndNonAllocResults)
+{
+    AddBox2D("First", Vector3f(2, 0, 0));
+    AddBox2D("Second", Vector3f(4, 0, 0));
+    EXPECT_EQ("2 First 1500 Second 3500; 1 First null null; far 0",
+              InvokeStaticString("Physics2DQueryScripts", "Rounds", "AllAndNonAllocForms"));
+}

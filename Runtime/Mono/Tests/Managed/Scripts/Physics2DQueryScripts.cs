@@ -47,6 +47,25 @@ namespace Physics2DQueryScripts
             return mismatches;
         }
 
+        // What a script reads of RaycastAll along +x from the origin for 10,
+        // of OverlapCircleNonAlloc around (2, 0) into 3 elements and of an
+        // OverlapCircleAll far away: "<count> <name> <distance in mm>...;
+        // <count> <names>; far <length>".
+        public static string AllAndNonAllocForms()
+        {
+            RaycastHit2D[] hits = Physics2D.RaycastAll(new Vector2 { x = 0, y = 0 }, new Vector2 { x = 1, y = 0 }, 10);
+            string text = hits.Length.ToString();
+            foreach (RaycastHit2D hit in hits)
+                text += " " + hit.collider.name + " " + (int)Math.Round(hit.distance * 1000.0);
+            Collider2D[] buffer = new Collider2D[3];
+            int found = Physics2D.OverlapCircleNonAlloc(new Vector2 { x = 2, y = 0 }, 0.3f, buffer);
+            text += "; " + found;
+            for (int i = 0; i < buffer.Length; ++i)
+                text += " " + (buffer[i] == null ? "null" : buffer[i].name);
+            Collider2D[] far = Physics2D.OverlapCircleAll(new Vector2 { x = 50, y = 50 }, 1);
+            return text + "; far " + (far == null ? "null" : far.Length.ToString());
+        }
+
         // The loops of the binding benchmarks: the hits (or colliders) found in all.
         public static int RaycastNonAllocMany(int count, float x, float y, float dx, float dy)
         {
