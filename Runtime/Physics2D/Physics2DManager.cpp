@@ -1,7 +1,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
 #include <new>
-
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -257,10 +257,11 @@ void Physics2DManager::FixedUpdate()
             state->ResetInterpolationState(false);
     }
 
-    // The solver step, with the settings' iteration counts (their reset values before the settings exist).
+    // The solver step, with the settings' iteration counts (their reset values before the settings exist),
+    // at most kMaxStepIterations each: a script's huge count must not stall the step for seconds.
     Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    const int velocityIterations = settings != nullptr ? settings->m_VelocityIterations : 8;
-    const int positionIterations = settings != nullptr ? settings->m_PositionIterations : 3;
+    const int velocityIterations = settings != nullptr ? std::min(settings->m_VelocityIterations, (int)kMaxStepIterations) : 8;
+    const int positionIterations = settings != nullptr ? std::min(settings->m_PositionIterations, (int)kMaxStepIterations) : 3;
     gPhysics2DState->m_World->Step(dt, velocityIterations, positionIterations);
     DestroyFixturesLeftByTheStep();
 

@@ -25,6 +25,8 @@ class Physics2DManager : public IPhysics2D
 {
 public:
     enum { kRigidbodyDepthLists = 64 };
+    /// The most velocity or position iterations one step runs, whatever the settings hold.
+    enum { kMaxStepIterations = 1000 };
 
     Physics2DManager();
     ~Physics2DManager() override;

@@ -26,14 +26,15 @@ const uint32_t kAllLayers = 0xFFFFFFFFu;
 const TransferMetaFlags kGravityFlags = (TransferMetaFlags)0x200000;
 const TransferMetaFlags kMatrixFlags = (TransferMetaFlags)0x1;
 
+// NaN, which no comparison orders, becomes the minimum.
 float ClampTunable(float value)
 {
-    return std::min(std::max(value, kMinTunable), kMaxTunable);
+    return value >= kMinTunable ? std::min(value, kMaxTunable) : kMinTunable;
 }
 
 float ClampPenetration(float value)
 {
-    return std::min(std::max(value, kMinTunable), kMaxPenetration);
+    return value >= kMinTunable ? std::min(value, kMaxPenetration) : kMinTunable;
 }
 
 bool IsLayer(int layer)

@@ -288,3 +288,47 @@ TEST_F(Physics2DSettingsTest, OlderFilesAndShortMatrices)
     }
     settings->Reset();
 }
+
+// NaN is outside every range: the setters and CheckConsistency store the
+// minimum, and the solver never sees it.
+TEST_F(Physics2DSettingsTest, NaNTunablesBecomeTheMinimum)
+{
+    typedef void (Physics2DSettings::*Setter)(float);
+    struct NaNCase
+    {
+        Setter set;
+        float Physics2DSettings::*field;
+    };
+    const NaNCase cases[] = {
+        {&Physics2DSettings::SetVelocityThreshold, &Physics2DSettings::m_VelocityThreshold},
+        {&Physics2DSettings::SetMaxLinearCorrection, &Physics2DSettings::m_MaxLinearCorrection},
+        {&Physics2DSettings::SetMaxAngularCorrection, &Physics2DSettings::m_MaxAngularCorrection},
+        {&Physics2DSettings::SetMaxTranslationSpeed, &Physics2DSettings::m_MaxTranslationSpeed},
+        {&Physics2DSettings::SetMaxRotationSpeed, &Physics2DSettings::m_MaxRotationSpeed},
+        {&Physics2DSettings::SetMinPenetrationForPenalty, &Physics2DSettings::m_MinPenetrationForPenalty},
+        {&Physics2DSettings::SetBaumgarteScale, &Physics2DSettings::m_BaumgarteScale},
+        {&Physics2DSettings::SetBaumgarteTOIScale, &Physics2DSettings::m_BaumgarteTimeOfImpactScale},
+        {&Physics2DSettings::SetTimeToSleep, &Physics2DSettings::m_TimeToSleep},
+        {&Physics2DSettings::SetLinearSleepTolerance, &Physics2DSettings::m_LinearSleepTolerance},
+        {&Physics2DSettings::SetAngularSleepTolerance, &Physics2DSettings::m_AngularSleepTolerance},
+    };
+    const float nan = std::nanf("");
+    const float* tunables[] = {&b2_polygonRadius, &b2_velocityThreshold, &b2_maxLinearCorrection,
+                               &b2_maxAngularCorrection, &b2_maxTranslation, &b2_maxRotation, &b2_baumgarte,
+                               &b2_toiBaugarte, &b2_timeToSleep, &b2_linearSleepTolerance,
+                               &b2_angularSleepTolerance};
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        (settings->*cases[i].set)(nan);
+        EXPECT_EQ(0.0001f, settings->*cases[i].field) << i;
+        for (const float* tunable : tunables)
+            EXPECT_TRUE(std::isfinite(*tunable)) << i;
+    }
+    settings->Reset();
+    for (const NaNCase& c : cases)
+        settings->*c.field = nan;
+    settings->CheckConsistency();
+    for (const NaNCase& c : cases)
+        EXPECT_EQ(0.0001f, settings->*c.field);
+    settings->Reset();
+}

@@ -55,6 +55,34 @@ def check_ray_probe(lines):
         "Physics2D: Raycast2D Crate point (-4000, 1000) normal (0, 1000) distance 0 fraction 0",
     ])
     problems += ["a missing internal call: %r" % line for line in lines if "Unable to find" in line]
+    problems += check_query_forms(lines)
+    return problems
+
+
+BOX_CAST = re.compile(r"^Physics2D: BoxCast2D Ground centroid \((-?\d+), (-?\d+)\)$")
+
+
+def check_query_forms(lines):
+    """The other query forms around the Crate (RayProbe.cs): a line through
+    it from 1 m before its face, a unit box dropped from y 3 onto the ground
+    (its centre stops half a unit up, plus the shapes' skins, within 2 mm
+    either way), the 3D ray's fraction of its 100 m at the plane 10 m ahead,
+    the point, area and cut-down area overlaps, a NonAlloc cast into no array,
+    and the project's 2D settings (logged last: an exception on the way would
+    leave it out)."""
+    problems = sample_run.expect_lines(lines, [
+        "Physics2D: LinecastAll2D 1 Crate 1000",
+        "Physics2D: GetRayIntersection2D Crate distance 100",
+        "Physics2D: Overlap2D point Crate, area Crate Ground, area into 1 1 first, circle into null 0",
+        "Physics2D: Settings2D gravity (0, -9810) iterations 8/3 layers 0-0 collide",
+    ])
+    casts = [m for m in (BOX_CAST.match(line) for line in lines) if m]
+    if len(casts) != 1:
+        problems.append("%d box cast lines, not one" % len(casts))
+    else:
+        x, y = (int(v) for v in casts[0].groups())
+        if x != -1000 or not 500 <= y <= 510:
+            problems.append("the box cast stops at (%d, %d), not (-1000, 500..510)" % (x, y))
     return problems
 
 
