@@ -77,6 +77,35 @@ void LogChannelCall(const void* channel, const char* format, ...)
     Mutex::AutoLock lock(g_ChannelLogLock);
     g_ChannelLogs[channel].push_back(line);
 }
+
+// The graph calls share the channels' log under a key no handle takes.
+std::atomic<bool> g_LogGraphCalls(false);
+const char g_GraphLogKey = 0;
+
+void LogGraphCall(const char* format, ...)
+{
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    Mutex::AutoLock lock(g_ChannelLogLock);
+    g_ChannelLogs[&g_GraphLogKey].push_back(line);
+}
+
+/// Moves the calls logged under key into calls.
+void TakeLoggedCalls(const void* key, std::vector<std::string>* calls)
+{
+    if (!calls)
+        return;
+    calls->clear();
+    Mutex::AutoLock lock(g_ChannelLogLock);
+    auto found = g_ChannelLogs.find(key);
+    if (found == g_ChannelLogs.end())
+        return;
+    calls->swap(found->second);
+    g_ChannelLogs.erase(found);
+}
 }
 
 namespace FMOD
@@ -157,6 +186,16 @@ FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
         return FMOD_ERR_INVALID_PARAM;
     Mutex::AutoLock lock(s->lock);
     s->forcedPlayResult = result;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ForceNextCreateReverb(System* system, FMOD_RESULT result)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    s->forcedCreateReverbResult = result;
     return FMOD_OK;
 }
 
@@ -257,20 +296,29 @@ void LogChannelCalls(bool on)
     Mutex::AutoLock lock(kit::g_ChannelLogLock);
     kit::g_LogChannelCalls.store(on);
     if (!on)
-        kit::g_ChannelLogs.clear();
+    {
+        for (auto it = kit::g_ChannelLogs.begin(); it != kit::g_ChannelLogs.end();)
+            it = it->first == &kit::g_GraphLogKey ? std::next(it) : kit::g_ChannelLogs.erase(it);
+    }
+}
+
+void LogGraphCalls(bool on)
+{
+    Mutex::AutoLock lock(kit::g_ChannelLogLock);
+    kit::g_LogGraphCalls.store(on);
+    if (!on)
+        kit::g_ChannelLogs.erase(&kit::g_GraphLogKey);
+}
+
+void TakeGraphCalls(std::vector<std::string>* calls)
+{
+    kit::TakeLoggedCalls(&kit::g_GraphLogKey, calls);
 }
 
 void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls)
 {
-    if (!calls)
-        return;
-    calls->clear();
-    Mutex::AutoLock lock(kit::g_ChannelLogLock);
-    auto found = kit::g_ChannelLogs.find(channel);
-    if (found == kit::g_ChannelLogs.end())
-        return;
-    calls->swap(found->second);
-    kit::g_ChannelLogs.erase(found);
+    kit::TakeLoggedCalls(channel, calls);
 }
+
 }
 }
