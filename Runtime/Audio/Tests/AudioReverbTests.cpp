@@ -261,6 +261,34 @@ TEST_F(ReverbComponentTest, EnablingAndDisablingAZone)
     EXPECT_FALSE(Registered(zone));
 }
 
+TEST_F(ReverbComponentTest, AZoneWhoseReverbTheKitRefusesLogsTheKitsTextAndSkipsItsReverbCalls)
+{
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::ForceNextCreateReverb(system, FMOD_ERR_MEMORY));
+    soundtest::MessageCapture log;
+    AudioReverbZone* zone = NewZone();
+    EXPECT_EQ(nullptr, zone->GetFMODReverb());
+    ASSERT_EQ(1u, log.messages.size());
+    // The kit's text alone (the log adds the line end before its empty stack trace).
+    const std::string& text = log.messages[0].text;
+    EXPECT_EQ(std::string(FMOD_ErrorString(FMOD_ERR_MEMORY)), text.substr(0, text.find('\n')));
+    EXPECT_EQ(kLogModeError, log.messages[0].mode & kLogModeError);
+    EXPECT_EQ(zone->GetInstanceID(), log.messages[0].instanceID);
+    EXPECT_TRUE(Registered(zone));
+
+    // What would reach the missing reverb is skipped, quietly.
+    zone->GetGameObject().GetComponentTransform().SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    manager->Update();
+    zone->SetMinDistance(3.0f);
+    zone->SetMaxDistance(30.0f);
+    zone->SetReverbPreset(9);
+    zone->SetFMODValues();
+    EXPECT_EQ(nullptr, zone->GetFMODReverb());
+    EXPECT_EQ(1u, log.messages.size());
+    zone->MainThreadCleanup();
+    EXPECT_FALSE(Registered(zone));
+    EXPECT_EQ(1u, log.messages.size());
+}
+
 TEST_F(ReverbComponentTest, WithAudioDisabledAZoneMakesNoReverb)
 {
     manager->m_DisableAudio = true;
