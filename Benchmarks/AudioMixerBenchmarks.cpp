@@ -10,6 +10,7 @@
 //   1000-float arrays (at rest it makes one pass over the values and no kit
 //   call).
 
+#include "Benchmarks/AudioRenderTiming.h"
 #include "Platform/FMOD/FMOD.h"
 #include "Platform/FMOD/KitTest.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
@@ -20,13 +21,13 @@
 #include "Runtime/Audio/mixer/AudioMixerRecords.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/mixer/AudioMixerUpdate.h"
+#include "Runtime/Audio/Tests/TwoGroupMixer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 using namespace audio::mixer;
@@ -39,62 +40,18 @@ const int kMixerBenchRate = 48000;
 const float kMixerBenchCutoff = 1000.0f;
 const float kMixerBenchVolume = -6.0f;
 
-template<class T>
-T* MixerBenchItems(kinetra::memory::Allocator& allocator, size_t count)
+/// Master -> Music with a low-pass on Music, one snapshot of valueCount
+/// values: Music at the bench volume, the cutoff, resonance 1.
+AudioMixerConstant* MakeMixerBenchConstant(kinetra::memory::Allocator& allocator, uint32_t valueCount)
 {
-    T* items = static_cast<T*>(allocator.Allocate(sizeof(T) * (count ? count : 1), alignof(T)));
-    for (size_t i = 0; i < count; ++i)
-        new (&items[i]) T();
-    return items;
-}
-
-/// Master -> Music, a low-pass on Music with cutoff and resonance as values
-/// 4 and 5, one snapshot of valueCount values (Music at the bench volume).
-AudioMixerConstant* MakeMixerBenchConstant(kinetra::memory::Allocator& allocator, uint32_t valueCount, bool lowPass)
-{
-    AudioMixerConstant* c = allocator.Construct<AudioMixerConstant>();
-    c->numGroups = 2;
-    GroupConstant* groups = MixerBenchItems<GroupConstant>(allocator, 2);
-    groups[0].volumeIndex = 0;
-    groups[0].pitchIndex = 1;
-    groups[1].parentConstantIndex = 0;
-    groups[1].volumeIndex = 2;
-    groups[1].pitchIndex = 3;
-    c->groups = groups;
-    c->groupGUIDs = MixerBenchItems<OrvelGUID>(allocator, 2);
-    const char names[] = "Master\0Music";
-    char* buffer = MixerBenchItems<char>(allocator, sizeof(names));
-    std::memcpy(buffer, names, sizeof(names));
-    c->groupNameBuffer = buffer;
-    c->groupNameBufferLength = sizeof(names);
-    if (lowPass)
-    {
-        c->numEffects = 1;
-        EffectConstant* effect = MixerBenchItems<EffectConstant>(allocator, 1);
-        effect->type = FMOD_DSP_TYPE_LOWPASS;
-        effect->groupConstantIndex = 1;
-        effect->numParameters = 2;
-        uint32_t* parameters = MixerBenchItems<uint32_t>(allocator, 2);
-        parameters[0] = 4;
-        parameters[1] = 5;
-        effect->parameterIndices = parameters;
-        c->effects = effect;
-        c->effectGUIDs = MixerBenchItems<OrvelGUID>(allocator, 1);
-    }
-    c->numSnapshots = 1;
-    SnapshotConstant* snapshot = MixerBenchItems<SnapshotConstant>(allocator, 1);
-    snapshot->numValues = valueCount;
-    float* values = MixerBenchItems<float>(allocator, valueCount);
-    for (uint32_t i = 0; i < valueCount; ++i)
-        values[i] = 1.0f;
+    audiotest::MasterMusicRows rows;
+    std::vector<float> values(valueCount, 1.0f);
     values[0] = 0.0f;
     values[2] = kMixerBenchVolume;
     values[4] = kMixerBenchCutoff;
-    values[5] = 1.0f;
-    snapshot->values = values;
-    c->snapshots = snapshot;
-    c->snapshotGUIDs = MixerBenchItems<OrvelGUID>(allocator, 1);
-    return c;
+    rows.snapshotValues = {values};
+    rows.lowPass = true;
+    return audiotest::MakeMasterMusicConstant(allocator, rows);
 }
 
 /// A system on the capture output with room for the voices.
@@ -119,6 +76,15 @@ std::vector<int16_t> MixerBenchSample()
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = (int16_t)((int)(i * 37 % 2000) * 8 - 8000);
     return values;
+}
+
+/// The same sample as the kit reads it.
+std::vector<float> MixerBenchSampleFloats()
+{
+    std::vector<float> sample;
+    for (int16_t value : MixerBenchSample())
+        sample.push_back(value / 32768.0f);
+    return sample;
 }
 
 /// The kit's low-pass as a direct-form biquad (cutoff, Q 1/sqrt(2)).
@@ -165,9 +131,7 @@ void MixerBenchHandLoop(const std::vector<float>& sample, unsigned& position, Mi
 
 double MixerBenchHandLoopSeconds()
 {
-    std::vector<float> sample;
-    for (int16_t value : MixerBenchSample())
-        sample.push_back(value / 32768.0f);
+    const std::vector<float> sample = MixerBenchSampleFloats();
     MixerBenchBiquad filter(kMixerBenchCutoff);
     std::vector<float> out(kMixerBenchFrames * 2);
     unsigned position = 0;
@@ -239,9 +203,7 @@ double RestBenchMemcmpSeconds(const std::vector<float>& a, const std::vector<flo
 
 static void BM_AudioMixer_HandLoop64Voices(benchmark::State& state)
 {
-    std::vector<float> sample;
-    for (int16_t value : MixerBenchSample())
-        sample.push_back(value / 32768.0f);
+    const std::vector<float> sample = MixerBenchSampleFloats();
     MixerBenchBiquad filter(kMixerBenchCutoff);
     std::vector<float> out(kMixerBenchFrames * 2);
     unsigned position = 0;
@@ -257,7 +219,7 @@ static void BM_AudioMixer_GroupBlock64Voices(benchmark::State& state)
 {
     FMOD::System* system = MixerBenchSystem();
     kinetra::memory::KinetraAllocator allocator(kMemAudio);
-    AudioMixerConstant* constant = MakeMixerBenchConstant(allocator, 6, true);
+    AudioMixerConstant* constant = MakeMixerBenchConstant(allocator, 6);
     AudioMixerMemory* memory = CreateAudioMixerMemory(*constant, system, allocator, 0, false);
     FMOD::ChannelGroup* master = nullptr;
     system->getMasterChannelGroup(&master);
@@ -285,16 +247,7 @@ static void BM_AudioMixer_GroupBlock64Voices(benchmark::State& state)
     std::vector<float> capture;
     FMOD::KitTest::Render(system, 2);  // past the fader's first ramp
     FMOD::KitTest::TakeCapture(system, &capture);
-    double mixSeconds = 0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        FMOD::KitTest::Render(system, 1);
-        mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        FMOD::KitTest::TakeCapture(system, &capture);
-        state.ResumeTiming();
-    }
+    const double blockSeconds = TimedRenderBlockSeconds(state, system);
     const double handSeconds = MixerBenchHandLoopSeconds();
     DestroyAudioMixerMemory(memory, *constant, system, allocator);
     DestroyAudioMixerConstant(constant, allocator);
@@ -302,7 +255,6 @@ static void BM_AudioMixer_GroupBlock64Voices(benchmark::State& state)
         sound->release();
     system->release();
     FMOD::KitTest::ResetConfiguration();
-    const double blockSeconds = mixSeconds / (double)state.iterations();
     state.counters["block_ms"] = blockSeconds * 1e3;
     state.counters["budget_share"] = blockSeconds / ((double)kMixerBenchFrames / kMixerBenchRate);
     state.counters["ratio_to_hand_loop"] = blockSeconds / handSeconds;
@@ -363,7 +315,7 @@ static void BM_AudioMixer_UpdateAtRest1000Values(benchmark::State& state)
 {
     FMOD::System* system = MixerBenchSystem();
     kinetra::memory::KinetraAllocator allocator(kMemAudio);
-    AudioMixerConstant* constant = MakeMixerBenchConstant(allocator, kRestBenchValues, true);
+    AudioMixerConstant* constant = MakeMixerBenchConstant(allocator, kRestBenchValues);
     AudioMixerMemory* memory = CreateAudioMixerMemory(*constant, system, allocator, 0, false);
     if (!memory)
     {

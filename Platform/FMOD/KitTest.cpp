@@ -19,6 +19,19 @@ kit::SystemImpl* Resolve(FMOD::System* system)
 {
     return kit::ResolveSystem(system);
 }
+
+/// Runs change on the system's record under its lock; FMOD_ERR_INVALID_HANDLE
+/// when system is not a live system.
+template<class Change>
+FMOD_RESULT ChangeUnderLock(FMOD::System* system, Change change)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    change(s);
+    return FMOD_OK;
+}
 }
 
 namespace kit
@@ -67,15 +80,20 @@ std::atomic<bool> g_LogChannelCalls(false);
 Mutex g_ChannelLogLock;
 std::map<const void*, std::vector<std::string>> g_ChannelLogs;
 
-void LogChannelCall(const void* channel, const char* format, ...)
+void AppendLoggedCall(const void* key, const char* format, va_list args)
 {
     char line[160];
+    std::vsnprintf(line, sizeof(line), format, args);
+    Mutex::AutoLock lock(g_ChannelLogLock);
+    g_ChannelLogs[key].push_back(line);
+}
+
+void LogChannelCall(const void* channel, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
+    AppendLoggedCall(channel, format, args);
     va_end(args);
-    Mutex::AutoLock lock(g_ChannelLogLock);
-    g_ChannelLogs[channel].push_back(line);
 }
 
 // The graph calls share the channels' log under a key no handle takes.
@@ -84,13 +102,10 @@ const char g_GraphLogKey = 0;
 
 void LogGraphCall(const char* format, ...)
 {
-    char line[160];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
+    AppendLoggedCall(&g_GraphLogKey, format, args);
     va_end(args);
-    Mutex::AutoLock lock(g_ChannelLogLock);
-    g_ChannelLogs[&g_GraphLogKey].push_back(line);
 }
 
 /// Moves the calls logged under key into calls.
@@ -169,13 +184,10 @@ FMOD_RESULT TakeCapture(System* system, std::vector<float>* samples)
 
 FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver)
 {
-    kit::SystemImpl* s = Resolve(system);
-    if (!s)
-        return FMOD_ERR_INVALID_HANDLE;
-    Mutex::AutoLock lock(s->lock);
-    s->deviceListChanged = true;
-    s->failSetDriver = failSetDriver;
-    return FMOD_OK;
+    return ChangeUnderLock(system, [failSetDriver](kit::SystemImpl* s) {
+        s->deviceListChanged = true;
+        s->failSetDriver = failSetDriver;
+    });
 }
 FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
 {
@@ -191,12 +203,7 @@ FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
 
 FMOD_RESULT ForceNextCreateReverb(System* system, FMOD_RESULT result)
 {
-    kit::SystemImpl* s = Resolve(system);
-    if (!s)
-        return FMOD_ERR_INVALID_HANDLE;
-    Mutex::AutoLock lock(s->lock);
-    s->forcedCreateReverbResult = result;
-    return FMOD_OK;
+    return ChangeUnderLock(system, [result](kit::SystemImpl* s) { s->forcedCreateReverbResult = result; });
 }
 
 FMOD_RESULT HoldNonBlockingOpens(System* system, bool hold)
