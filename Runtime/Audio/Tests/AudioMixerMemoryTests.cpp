@@ -664,38 +664,51 @@ TEST_F(AudioMixerMemoryTest, AtRestAnUpdatePushesNothingToTheKit)
     DestroyAudioMixerMemory(memory, constant, system, allocator);
 }
 
-TEST_F(AudioMixerMemoryTest, SwitchAtEndHoldsThroughTheWholeTransitionThenJumps)
+TEST_F(AudioMixerMemoryTest, SwitchingTransitionsHoldTheirValueThenJump)
 {
-    MixerMemoryAllocator constantAllocator;
-    MixerConstantBuilder builder(constantAllocator);
-    MixerExtras extras;
-    extras.snapshot = 1;
-    extras.transitionIndices = {2};
-    extras.transitionTypes = {5};
-    // Music's volume switches at the end; the master's moves linearly beside it.
-    const AudioMixerConstant& constant =
-        builder.Build({{"Master", -1}, {"Music", 0}}, {}, {{0.0f, 1.0f, 0.0f, 1.0f}, {-8.0f, 1.0f, -20.0f, 1.0f}}, 0, nullptr, 0, extras);
-    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
-    ASSERT_NE(nullptr, memory);
-    TransitionToSnapshot(constant, *memory, 1, 2.0f);
     struct Step
     {
         float elapsed;
-        float master;
+        float master;  // linear beside it
         float music;
     };
-    // Steps of 0.25 s, as frames would: held for the whole 2 s, then at the target.
-    const Step steps[] = {{0.25f, -1.0f, 0.0f}, {0.5f, -2.0f, 0.0f}, {1.0f, -4.0f, 0.0f}, {1.5f, -6.0f, 0.0f},
-                          {1.75f, -7.0f, 0.0f}, {2.0f, -8.0f, -20.0f}, {2.25f, -8.0f, -20.0f}};
-    float elapsed = 0.0f;
-    for (const Step& step : steps)
+    struct Case
     {
-        UpdateAudioMixerMemory(constant, *memory, step.elapsed - elapsed, system, 0.0f);
-        elapsed = step.elapsed;
-        EXPECT_NEAR(step.master, memory->currentValues[0], 1e-4f) << step.elapsed;
-        EXPECT_EQ(step.music, memory->currentValues[2]) << step.elapsed;
-        EXPECT_NEAR(DecibelsToGain(step.music), memory->vuData[1].gain.load(), 1e-6f) << step.elapsed;
+        uint32_t type;
+        std::vector<Step> steps;
+    };
+    // A 2 s transition. Type 5 holds for the whole 2 s (steps of 0.25 s, as
+    // frames would take), then jumps; type 4 jumps on the first update whose
+    // progress is above 1e-9 (here 3e-9, after one of exactly 1e-9).
+    const Case cases[] = {
+        {5, {{0.25f, -1.0f, 0.0f}, {0.5f, -2.0f, 0.0f}, {1.0f, -4.0f, 0.0f}, {1.5f, -6.0f, 0.0f}, {1.75f, -7.0f, 0.0f},
+             {2.0f, -8.0f, -20.0f}, {2.25f, -8.0f, -20.0f}}},
+        {4, {{0.0f, 0.0f, 0.0f}, {2e-9f, 0.0f, 0.0f}, {6e-9f, 0.0f, -20.0f}, {1.0f, -4.0f, -20.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        MixerMemoryAllocator constantAllocator;
+        MixerConstantBuilder builder(constantAllocator);
+        MixerExtras extras;
+        extras.snapshot = 1;
+        extras.transitionIndices = {2};  // Music's volume
+        extras.transitionTypes = {c.type};
+        const AudioMixerConstant& constant = builder.Build({{"Master", -1}, {"Music", 0}}, {},
+                                                           {{0.0f, 1.0f, 0.0f, 1.0f}, {-8.0f, 1.0f, -20.0f, 1.0f}}, 0, nullptr, 0, extras);
+        AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
+        ASSERT_NE(nullptr, memory);
+        TransitionToSnapshot(constant, *memory, 1, 2.0f);
+        float elapsed = 0.0f;
+        for (const Step& step : c.steps)
+        {
+            UpdateAudioMixerMemory(constant, *memory, step.elapsed - elapsed, system, 0.0f);
+            elapsed = step.elapsed;
+            EXPECT_NEAR(step.master, memory->currentValues[0], 1e-4f) << c.type << " at " << step.elapsed;
+            EXPECT_EQ(step.music, memory->currentValues[2]) << c.type << " at " << step.elapsed;
+            EXPECT_NEAR(DecibelsToGain(step.music), memory->vuData[1].gain.load(), 1e-6f) << c.type << " at " << step.elapsed;
+        }
+        DestroyAudioMixerMemory(memory, constant, system, allocator);
     }
-    DestroyAudioMixerMemory(memory, constant, system, allocator);
+    EXPECT_EQ(0u, allocator.Live());
 }
 }
