@@ -62,6 +62,21 @@ protected:
     {
         return std::memcmp(&a, &b, sizeof(a)) == 0;
     }
+    /// The unit among unit's inputs named name, or null.
+    static FMOD::DSP* InputNamed(FMOD::DSP* unit, const char* name)
+    {
+        int inputs = 0;
+        unit->getNumInputs(&inputs);
+        for (int i = 0; i < inputs; ++i)
+        {
+            FMOD::DSP* input = nullptr;
+            char text[33] = {};
+            if (unit->getInput(i, &input, nullptr) == FMOD_OK && input &&
+                input->getInfo(text, nullptr, nullptr, nullptr, nullptr) == FMOD_OK && std::strcmp(text, name) == 0)
+                return input;
+        }
+        return nullptr;
+    }
     std::vector<Orvel::GameObject*> m_Objects;
     std::vector<Object*> m_Loose;
 };
@@ -230,7 +245,25 @@ TEST_F(ReverbComponentTest, ZoneSendsTheUserRecordOrTheRowAsStored)
 
 TEST_F(ReverbComponentTest, EnablingAndDisablingAZone)
 {
+    // The global reverb unit back on the system output, as before the
+    // manager moved it under the master group's head.
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(FMOD_OK, manager->GetChannelGroup_FMODMaster()->getDSPHead(&head));
+    FMOD::DSP* output = nullptr;
+    FMOD::DSP* below = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getOutput(0, &output, nullptr));
+    ASSERT_EQ(FMOD_OK, head->getInput(0, &below, nullptr));
+    ASSERT_EQ(FMOD_OK, below->getInput(0, &below, nullptr));
+    FMOD::DSP* globalReverb = InputNamed(below, "SFX Reverb");
+    ASSERT_NE(nullptr, globalReverb);
+    ASSERT_EQ(FMOD_OK, globalReverb->disconnectAll(false, true));
+    ASSERT_EQ(FMOD_OK, output->addInput(globalReverb, nullptr));
+    ASSERT_EQ(nullptr, InputNamed(below, "SFX Reverb"));
+
     AudioReverbZone* zone = NewZone();
+    // Enabling the zone routed the master group again.
+    EXPECT_EQ(nullptr, InputNamed(output, "SFX Reverb"));
+    EXPECT_EQ(globalReverb, InputNamed(below, "SFX Reverb"));
     FMOD::Reverb* reverb = zone->GetFMODReverb();
     ASSERT_NE(nullptr, reverb);
     bool active = false;
