@@ -3,6 +3,7 @@
 // summing the same 32 buffers. Counters: the block's share of its real-time
 // budget (1024 frames at 48 kHz = 21.3 ms) and its cost relative to the loop.
 
+#include "Benchmarks/AudioRenderTiming.h"
 #include "Platform/FMOD/FMOD.h"
 #include "Platform/FMOD/KitTest.h"
 
@@ -102,21 +103,10 @@ static void BM_AudioKit_MixBlock32(benchmark::State& state)
         system->playDSP(FMOD_CHANNEL_FREE, sourceUnit, false, &channel);
         channel->setChannelGroup(group);
     }
-    std::vector<float> capture;
-    double mixSeconds = 0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        FMOD::KitTest::Render(system, 1);
-        mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        FMOD::KitTest::TakeCapture(system, &capture);
-        state.ResumeTiming();
-    }
+    const double blockSeconds = TimedRenderBlockSeconds(state, system);
     const double handSeconds = HandSumSeconds(buffers);
     system->release();
     FMOD::KitTest::ResetConfiguration();
-    const double blockSeconds = mixSeconds / (double)state.iterations();
     state.counters["block_ms"] = blockSeconds * 1e3;
     state.counters["budget_share"] = blockSeconds / ((double)kFrames / 48000.0);
     state.counters["ratio_to_hand_loop"] = blockSeconds / handSeconds;

@@ -5,6 +5,7 @@
 // linear interpolation and sum. Counters give the kit's cost relative to the
 // plain code.
 
+#include "Benchmarks/AudioRenderTiming.h"
 #include "Platform/FMOD/FMOD.h"
 #include "Platform/FMOD/KitTest.h"
 #include "Platform/FMOD/Tests/OggWriter.h"
@@ -188,17 +189,7 @@ static void BM_AudioSound_ResampledChannels32(benchmark::State& state)
         system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
         channel->setFrequency((float)(steps[(size_t)c] * 48000.0));
     }
-    std::vector<float> capture;
-    double mixSeconds = 0.0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        FMOD::KitTest::Render(system, 1);
-        mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        FMOD::KitTest::TakeCapture(system, &capture);
-        state.ResumeTiming();
-    }
+    const double block = TimedRenderBlockSeconds(state, system);
     std::vector<double> cursors(kChannels, 0.0);
     std::vector<float> out(kFrames * 2);
     const int repeats = 500;
@@ -211,7 +202,6 @@ static void BM_AudioSound_ResampledChannels32(benchmark::State& state)
     const double hand = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
     system->release();
     FMOD::KitTest::ResetConfiguration();
-    const double block = mixSeconds / (double)state.iterations();
     state.counters["block_ms"] = block * 1e3;
     state.counters["ratio_to_hand_loop"] = block / hand;
 }

@@ -335,6 +335,7 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
 FMOD_RESULT ChannelGroup::release()
 {
     KIT_GROUP();
+    KIT_LOG_GRAPH("ChannelGroup::release %s", group->name);
     if (group == s->master)
         return FMOD_ERR_INVALID_PARAM;
     DestroyGroup(group, true);
@@ -353,6 +354,7 @@ FMOD_RESULT ChannelGroup::getSystemObject(System** system)
 FMOD_RESULT ChannelGroup::setVolume(float volume)
 {
     KIT_GROUP();
+    KIT_LOG_GRAPH("ChannelGroup::setVolume %s", group->name);
     if (std::isnan(volume))
         return FMOD_ERR_INVALID_PARAM;
     group->volume = std::min(std::max(volume, 0.0f), 1.0f);
@@ -371,6 +373,7 @@ FMOD_RESULT ChannelGroup::getVolume(float* volume)
 FMOD_RESULT ChannelGroup::setPitch(float pitch)
 {
     KIT_GROUP();
+    KIT_LOG_GRAPH("ChannelGroup::setPitch %s", group->name);
     if (!(pitch >= 0.0f && pitch <= 10.0f))
         return FMOD_ERR_INVALID_PARAM;
     group->pitch = pitch;
@@ -389,6 +392,7 @@ FMOD_RESULT ChannelGroup::getPitch(float* pitch)
 FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
     KIT_GROUP();
+    KIT_LOG_GRAPH("ChannelGroup::setMute %s", group->name);
     group->mute = mute;
     return FMOD_OK;
 }
@@ -421,6 +425,7 @@ FMOD_RESULT ChannelGroup::getPaused(bool* paused)
 FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
 {
     KIT_GROUP();
+    KIT_LOG_GRAPH("ChannelGroup::setAudibilityFactor %s", group->name);
     if (!(factor >= 0.0f))
         return FMOD_ERR_INVALID_PARAM;
     group->audibilityFactor = factor;

@@ -478,6 +478,7 @@ FMOD_RESULT DSP::release()
     FMOD_DSP_RELEASECALLBACK release = nullptr;
     {
         KIT_DSP();
+        KIT_LOG_GRAPH("DSP::release %.32s", unit->description.name);
         if (unit->kind != UnitKind::Custom)
             return FMOD_ERR_INVALID_PARAM;
         release = unit->description.release;
@@ -613,6 +614,7 @@ FMOD_RESULT DSP::setActive(bool active)
     Unit* unit = FindUnit(this);
     if (!unit)
         return FMOD_ERR_INVALID_HANDLE;
+    KIT_LOG_GRAPH("DSP::setActive %.32s", unit->description.name);
     unit->active.store(active);
     return FMOD_OK;
 }
@@ -633,6 +635,7 @@ FMOD_RESULT DSP::setBypass(bool bypass)
     Unit* unit = FindUnit(this);
     if (!unit)
         return FMOD_ERR_INVALID_HANDLE;
+    KIT_LOG_GRAPH("DSP::setBypass %.32s", unit->description.name);
     unit->bypass.store(bypass);
     return FMOD_OK;
 }
@@ -659,6 +662,7 @@ FMOD_RESULT DSP::reset()
 FMOD_RESULT DSP::setParameter(int index, float value)
 {
     KIT_DSP();
+    KIT_LOG_GRAPH("DSP::setParameter %.32s %d", unit->description.name, index);
     if (unit->builtin)
         return SetEffectParameter(unit, index, value);  // clamped; NaN and infinities refused
     if (index < 0 || index >= (int)unit->parameters.size())
@@ -811,6 +815,7 @@ FMOD_RESULT DSPConnection::getOutput(DSP** output)
 FMOD_RESULT DSPConnection::setMix(float volume)
 {
     KIT_CONNECTION();
+    KIT_LOG_GRAPH("DSPConnection::setMix");
     if (!(volume >= 0.0f && volume <= 1000.0f))
         return FMOD_ERR_INVALID_PARAM;
     connection->mix = volume;

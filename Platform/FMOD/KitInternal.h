@@ -361,6 +361,7 @@ struct SystemImpl
     bool deviceListChanged = false;
     bool failSetDriver = false;
     FMOD_RESULT forcedPlayResult = FMOD_OK;  // test interface: the next playSound's answer
+    FMOD_RESULT forcedCreateReverbResult = FMOD_OK;  // test interface: the next createReverb's answer
     bool forcedSeekNotReady = false;         // test interface: the next stream seek answers 54
     struct Loader* loader = nullptr;         // the non-blocking open thread, once started
     struct Streamer* streamer = nullptr;     // the stream thread, once started
@@ -523,6 +524,9 @@ struct Locked
 /// The call log of KitTest::LogChannelCalls: off unless a test turns it on.
 extern std::atomic<bool> g_LogChannelCalls;
 void LogChannelCall(const void* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// The call log of KitTest::LogGraphCalls: off unless a test turns it on.
+extern std::atomic<bool> g_LogGraphCalls;
+void LogGraphCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline const char* TimeUnitName(FMOD_TIMEUNIT unit)
 {
     switch (unit)
@@ -541,4 +545,11 @@ inline const char* TimeUnitName(FMOD_TIMEUNIT unit)
     {                                                                     \
         if (kit::g_LogChannelCalls.load(std::memory_order_relaxed))       \
             kit::LogChannelCall(channel, __VA_ARGS__);                    \
+    } while (0)
+
+#define KIT_LOG_GRAPH(...)                                                \
+    do                                                                    \
+    {                                                                     \
+        if (kit::g_LogGraphCalls.load(std::memory_order_relaxed))         \
+            kit::LogGraphCall(__VA_ARGS__);                               \
     } while (0)

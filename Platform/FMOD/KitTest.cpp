@@ -19,6 +19,19 @@ kit::SystemImpl* Resolve(FMOD::System* system)
 {
     return kit::ResolveSystem(system);
 }
+
+/// Runs change on the system's record under its lock; FMOD_ERR_INVALID_HANDLE
+/// when system is not a live system.
+template<class Change>
+FMOD_RESULT ChangeUnderLock(FMOD::System* system, Change change)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    change(s);
+    return FMOD_OK;
+}
 }
 
 namespace kit
@@ -67,15 +80,46 @@ std::atomic<bool> g_LogChannelCalls(false);
 Mutex g_ChannelLogLock;
 std::map<const void*, std::vector<std::string>> g_ChannelLogs;
 
-void LogChannelCall(const void* channel, const char* format, ...)
+void AppendLoggedCall(const void* key, const char* format, va_list args)
 {
     char line[160];
+    std::vsnprintf(line, sizeof(line), format, args);
+    Mutex::AutoLock lock(g_ChannelLogLock);
+    g_ChannelLogs[key].push_back(line);
+}
+
+void LogChannelCall(const void* channel, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
+    AppendLoggedCall(channel, format, args);
     va_end(args);
+}
+
+// The graph calls share the channels' log under a key no handle takes.
+std::atomic<bool> g_LogGraphCalls(false);
+const char g_GraphLogKey = 0;
+
+void LogGraphCall(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AppendLoggedCall(&g_GraphLogKey, format, args);
+    va_end(args);
+}
+
+/// Moves the calls logged under key into calls.
+void TakeLoggedCalls(const void* key, std::vector<std::string>* calls)
+{
+    if (!calls)
+        return;
+    calls->clear();
     Mutex::AutoLock lock(g_ChannelLogLock);
-    g_ChannelLogs[channel].push_back(line);
+    auto found = g_ChannelLogs.find(key);
+    if (found == g_ChannelLogs.end())
+        return;
+    calls->swap(found->second);
+    g_ChannelLogs.erase(found);
 }
 }
 
@@ -140,13 +184,10 @@ FMOD_RESULT TakeCapture(System* system, std::vector<float>* samples)
 
 FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver)
 {
-    kit::SystemImpl* s = Resolve(system);
-    if (!s)
-        return FMOD_ERR_INVALID_HANDLE;
-    Mutex::AutoLock lock(s->lock);
-    s->deviceListChanged = true;
-    s->failSetDriver = failSetDriver;
-    return FMOD_OK;
+    return ChangeUnderLock(system, [failSetDriver](kit::SystemImpl* s) {
+        s->deviceListChanged = true;
+        s->failSetDriver = failSetDriver;
+    });
 }
 FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
 {
@@ -158,6 +199,11 @@ FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
     Mutex::AutoLock lock(s->lock);
     s->forcedPlayResult = result;
     return FMOD_OK;
+}
+
+FMOD_RESULT ForceNextCreateReverb(System* system, FMOD_RESULT result)
+{
+    return ChangeUnderLock(system, [result](kit::SystemImpl* s) { s->forcedCreateReverbResult = result; });
 }
 
 FMOD_RESULT HoldNonBlockingOpens(System* system, bool hold)
@@ -257,20 +303,29 @@ void LogChannelCalls(bool on)
     Mutex::AutoLock lock(kit::g_ChannelLogLock);
     kit::g_LogChannelCalls.store(on);
     if (!on)
-        kit::g_ChannelLogs.clear();
+    {
+        for (auto it = kit::g_ChannelLogs.begin(); it != kit::g_ChannelLogs.end();)
+            it = it->first == &kit::g_GraphLogKey ? std::next(it) : kit::g_ChannelLogs.erase(it);
+    }
+}
+
+void LogGraphCalls(bool on)
+{
+    Mutex::AutoLock lock(kit::g_ChannelLogLock);
+    kit::g_LogGraphCalls.store(on);
+    if (!on)
+        kit::g_ChannelLogs.erase(&kit::g_GraphLogKey);
+}
+
+void TakeGraphCalls(std::vector<std::string>* calls)
+{
+    kit::TakeLoggedCalls(&kit::g_GraphLogKey, calls);
 }
 
 void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls)
 {
-    if (!calls)
-        return;
-    calls->clear();
-    Mutex::AutoLock lock(kit::g_ChannelLogLock);
-    auto found = kit::g_ChannelLogs.find(channel);
-    if (found == kit::g_ChannelLogs.end())
-        return;
-    calls->swap(found->second);
-    kit::g_ChannelLogs.erase(found);
+    kit::TakeLoggedCalls(channel, calls);
 }
+
 }
 }

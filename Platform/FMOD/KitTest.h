@@ -79,5 +79,18 @@ FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain);
 void LogChannelCalls(bool on);
 /// Moves the calls logged for channel so far into calls.
 void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls);
+
+/// With on, the calls that change the mix graph are logged in the order made,
+/// each with the group's or unit's name: "ChannelGroup::setVolume Music",
+/// "ChannelGroup::setPitch", "ChannelGroup::setAudibilityFactor",
+/// "ChannelGroup::setMute", "ChannelGroup::release", "DSP::setParameter
+/// Lowpass 1" (with the index), "DSP::setBypass", "DSP::setActive",
+/// "DSP::release", "DSPConnection::setMix" and "System::update". Turning it
+/// off drops the log.
+void LogGraphCalls(bool on);
+/// Moves the graph calls logged so far into calls.
+void TakeGraphCalls(std::vector<std::string>* calls);
+/// The next System::createReverb answers result and makes no reverb.
+FMOD_RESULT ForceNextCreateReverb(System* system, FMOD_RESULT result);
 }
 }

@@ -161,6 +161,12 @@ FMOD_RESULT System::createReverb(Reverb** reverb)
         return FMOD_ERR_INVALID_PARAM;
     *reverb = nullptr;
     SystemImpl* s = guard.system;
+    if (s->forcedCreateReverbResult != FMOD_OK)
+    {
+        const FMOD_RESULT forced = s->forcedCreateReverbResult;
+        s->forcedCreateReverbResult = FMOD_OK;
+        return forced;
+    }
     ReverbImpl* impl = kit::New<ReverbImpl>();
     if (!impl)
         return FMOD_ERR_MEMORY;

@@ -344,6 +344,7 @@ FMOD_RESULT System::update()
 {
     KIT_SYSTEM();
     KIT_AFTER_INIT();
+    KIT_LOG_GRAPH("System::update");
     if (EffectiveOutput(s) != kit::OutputKind::NoSound)
         MixOnUpdate(s, s->config.blocksPerUpdate);
     bool deviceListChanged = s->deviceListChanged;

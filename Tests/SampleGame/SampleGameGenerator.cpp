@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Objects/GameObject.h"
@@ -564,6 +565,13 @@ int main(int argc, char** argv)
             mono->SetAssemblyNames({"OrvelEngine.dll", "", "Assembly-CSharp.dll"});
         if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
             time->SetFixedDeltaTime(0.02f);
+        // The mix at 48000 Hz in stereo, a block of 1024 frames each kit update.
+        if (AudioManager* audio = dynamic_cast<AudioManager*>(manager))
+        {
+            audio->m_SampleRate = 48000;
+            audio->m_DefaultSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+            audio->m_DSPBufferSize = 1024;
+        }
         if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
         {
             build->SetScenes(scenePaths);

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/PreloadData.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -235,6 +236,16 @@ Shader* SceneWriter::AddOwnShader(const std::string& name, const std::string& te
     return shader;
 }
 
+StreamedResource SceneWriter::AddResourceBytes(const std::vector<uint8_t>& bytes)
+{
+    StreamedResource resource;
+    resource.m_Source = OrvelStr(("sharedassets" + std::to_string(m_BuildIndex) + ".resource").c_str());
+    resource.m_Offset = m_ResourceBytes.size();
+    resource.m_Size = bytes.size();
+    m_ResourceBytes.insert(m_ResourceBytes.end(), bytes.begin(), bytes.end());
+    return resource;
+}
+
 Orvel::GameObject& SceneWriter::AddGameObject(const char* name, const Vector3f& position, Orvel::GameObject* parent)
 {
     return AddGameObjectWith(ClassTraits_Transform::kClassID, name, position, parent);
@@ -387,6 +398,15 @@ bool SceneWriter::Write(const std::string& dataFolder)
     }
     if (!shared.WriteToFile(dataFolder + "/" + sharedName))
         return false;
+    if (!m_ResourceBytes.empty())
+    {
+        FILE* file = fopen((dataFolder + "/sharedassets" + suffix + ".resource").c_str(), "wb");
+        const bool written = file != nullptr && fwrite(m_ResourceBytes.data(), 1, m_ResourceBytes.size(), file) == m_ResourceBytes.size();
+        if (file != nullptr && fclose(file) != 0)
+            return false;
+        if (!written)
+            return false;
+    }
     for (Object* asset : m_Assets)
         m_Persistent.fileIndices[asset->GetInstanceID()] = kSharedAssetsFileIndex;
 

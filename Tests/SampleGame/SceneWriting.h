@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/StreamedResource.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
@@ -144,6 +145,9 @@ public:
     /// A shader of the scene's own, its passes running the one GLSL program
     /// glsl (both stages), written in the shared assets.
     Shader* AddOwnShader(const std::string& name, const std::string& text, const char* glsl);
+    /// Bytes that assets of the scene read from its resource file
+    /// ("sharedassets<N>.resource", beside the shared assets): where they lie.
+    StreamedResource AddResourceBytes(const std::vector<uint8_t>& bytes);
 
     // The scene's objects.
 
@@ -186,7 +190,8 @@ public:
     Orvel::GameObject& AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
                                      const Vector2f& anchorMax);
 
-    /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder.
+    /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder, and the
+    /// resource file when the scene has one.
     bool Write(const std::string& dataFolder);
 
 private:
@@ -206,6 +211,7 @@ private:
     std::vector<Orvel::GameObject*> m_GameObjects;
     std::set<Orvel::GameObject*> m_Inactive;
     std::vector<Object*> m_LevelManagers;
+    std::vector<uint8_t> m_ResourceBytes;
 };
 
 /// Looking down from height and distance back at the origin: the rotation about x.

@@ -25,7 +25,10 @@ public:
 
     OffsetPtr& operator=(T* target)
     {
-        m_Offset = target != nullptr ? (int64_t)(reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this)) : 0;
+        // The distance of the two addresses as integers: a pointer difference
+        // would let the compiler take a freshly allocated target for memory
+        // nothing reaches and drop what was written into it.
+        m_Offset = target != nullptr ? (int64_t)(reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(this)) : 0;
         return *this;
     }
 

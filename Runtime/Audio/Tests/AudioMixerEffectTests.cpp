@@ -192,10 +192,15 @@ TEST(AudioMixerEffects, DuckingWithoutKneeSwitchesAtTheThreshold)
         float key;
         float gain;
     };
-    // Threshold -20 dB on the power: 0.01. Just below: the make-up gain; above:
-    // the ratio curve (power 0.04 is 6 dB over; the gain falls by 3/4 of it).
+    // Threshold -20 dB on the power: 0.01. Just below and at it: the make-up
+    // gain; above: the ratio curve (power 0.04 is 6 dB over; the gain falls by
+    // 3/4 of it). Without a knee even 1 dB over is on the curve already, where
+    // a soft knee would still be near the make-up gain.
+    const float overOneDecibel = 0.01f * std::pow(10.0f, 0.1f);
     const Case cases[] = {
         {std::sqrt(0.0099f), makeup},
+        {0.1f, makeup},
+        {std::sqrt(overOneDecibel), std::pow(overOneDecibel / 0.01f, (1.0f / 4.0f - 1.0f) * 0.5f) * makeup},
         {0.2f, std::pow(4.0f, (1.0f / 4.0f - 1.0f) * 0.5f) * makeup},
     };
     for (const Case& c : cases)

@@ -564,4 +564,151 @@ TEST_F(AudioMixerMemoryTest, GroupsByGUIDNameAndPathAndMuteRouting)
     EXPECT_EQ(0, GetGroupVUInfo(constant, *memory, OrvelGUID(7, 0, 0, 0), false, info, 2));
     DestroyAudioMixerMemory(memory, constant, system, allocator);
 }
+
+/// Frees like MixerMemoryAllocator and notes the kit's graph calls made
+/// before its first free.
+class FreeWatchingAllocator : public MixerMemoryAllocator
+{
+public:
+    void Deallocate(void* ptr) override
+    {
+        if (!m_SawFree)
+        {
+            m_SawFree = true;
+            FMOD::KitTest::TakeGraphCalls(&callsBeforeFirstFree);
+        }
+        MixerMemoryAllocator::Deallocate(ptr);
+    }
+    std::vector<std::string> callsBeforeFirstFree;
+
+private:
+    bool m_SawFree = false;
+};
+
+TEST_F(AudioMixerMemoryTest, DestroyReleasesEffectsThenEachGroupThenTheMutedGroupAndUpdatesBeforeFreeing)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    // Effects in an order that is neither the groups' nor the types': an
+    // echo on Music, a high-pass on the master, a low-pass on Music.
+    const AudioMixerConstant& constant = builder.Build(
+        {{"Master", -1}, {"Music", 0}},
+        {MixerEffect(FMOD_DSP_TYPE_ECHO, 1), MixerEffect(FMOD_DSP_TYPE_HIGHPASS, 0), MixerEffect(FMOD_DSP_TYPE_LOWPASS, 1)},
+        {{0.0f, 1.0f, 0.0f, 1.0f}});
+    FreeWatchingAllocator watching;
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, watching, 0, false);
+    ASSERT_NE(nullptr, memory);
+    const size_t blocks = watching.Live();
+    ASSERT_GT(blocks, 1u);
+    FMOD::KitTest::LogGraphCalls(true);
+    DestroyAudioMixerMemory(memory, constant, system, watching);
+    FMOD::KitTest::LogGraphCalls(false);
+    EXPECT_EQ(0u, watching.Live());
+    std::vector<std::string> released;
+    for (const std::string& call : watching.callsBeforeFirstFree)
+        if (call.find("::release") != std::string::npos || call == "System::update")
+            released.push_back(call);
+    EXPECT_EQ((std::vector<std::string>{"DSP::release FMOD Echo", "DSP::release FMOD Highpass", "DSP::release FMOD Lowpass",
+                                        "DSP::release VUFader", "ChannelGroup::release Master", "DSP::release VUFader",
+                                        "ChannelGroup::release Music", "ChannelGroup::release MuteGroup", "System::update"}),
+              released);
+}
+
+TEST_F(AudioMixerMemoryTest, AtRestAnUpdatePushesNothingToTheKit)
+{
+    MixerMemoryAllocator constantAllocator;
+    MixerConstantBuilder builder(constantAllocator);
+    // A send at value 4 into a receive on the master, and a low-pass on Music
+    // at wet level 5 with its cutoff and resonance as values 6 and 7: every
+    // kind of push.
+    AudioMixerConstant& constant = builder.Build(
+        {{"Master", -1}, {"Music", 0}},
+        {MixerEffect(-4, 0), MixerEffect(-3, 1, 0, 4), MixerEffect(FMOD_DSP_TYPE_LOWPASS, 1, 0xFFFFFFFFu, 5)},
+        {{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -6.0f, 22000.0f, 1.0f}, {0.0f, 1.0f, -10.0f, 1.5f, -20.0f, -12.0f, 220.0f, 2.0f}}, 1);
+    EffectConstant& lowPass = constant.effects.Get()[2];
+    lowPass.numParameters = 2;
+    uint32_t* parameters = static_cast<uint32_t*>(constantAllocator.Allocate(sizeof(uint32_t) * 2, alignof(uint32_t)));
+    parameters[0] = 6;
+    parameters[1] = 7;
+    lowPass.parameterIndices = parameters;
+    ASSERT_TRUE(IsAudioMixerConstantUsable(constant));
+    AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, true);
+    ASSERT_NE(nullptr, memory);
+
+    auto pushes = [this, &constant, memory](int updates) {
+        FMOD::KitTest::LogGraphCalls(true);
+        for (int i = 0; i < updates; ++i)
+            UpdateAudioMixerMemory(constant, *memory, 0.02f, system, 1e-8f);
+        std::vector<std::string> calls;
+        FMOD::KitTest::TakeGraphCalls(&calls);
+        FMOD::KitTest::LogGraphCalls(false);
+        std::vector<std::string> found;
+        for (const std::string& call : calls)
+            for (const char* push : {"setAudibilityFactor", "setPitch", "setMix", "setParameter", "setBypass"})
+                if (call.find(push) != std::string::npos)
+                    found.push_back(call);
+        return found;
+    };
+    EXPECT_EQ(std::vector<std::string>{}, pushes(5));
+
+    // A transition pushes each kind while it runs (the log sees them), then rests again.
+    TransitionToSnapshot(constant, *memory, 1, 0.04f);
+    const std::vector<std::string> moving = pushes(1);
+    for (const char* push : {"ChannelGroup::setAudibilityFactor Music", "ChannelGroup::setPitch Music", "DSPConnection::setMix",
+                             "DSP::setParameter FMOD Lowpass 0", "DSP::setParameter FMOD Lowpass 1"})
+        EXPECT_NE(moving.end(), std::find(moving.begin(), moving.end(), push)) << push;
+    pushes(2);
+    EXPECT_EQ(1.0f, memory->transitionProgress);
+    EXPECT_EQ(std::vector<std::string>{}, pushes(5));
+
+    DestroyAudioMixerMemory(memory, constant, system, allocator);
+}
+
+TEST_F(AudioMixerMemoryTest, SwitchingTransitionsHoldTheirValueThenJump)
+{
+    struct Step
+    {
+        float elapsed;
+        float master;  // linear beside it
+        float music;
+    };
+    struct Case
+    {
+        uint32_t type;
+        std::vector<Step> steps;
+    };
+    // A 2 s transition. Type 5 holds for the whole 2 s (steps of 0.25 s, as
+    // frames would take), then jumps; type 4 jumps on the first update whose
+    // progress is above 1e-9 (here 3e-9, after one of exactly 1e-9).
+    const Case cases[] = {
+        {5, {{0.25f, -1.0f, 0.0f}, {0.5f, -2.0f, 0.0f}, {1.0f, -4.0f, 0.0f}, {1.5f, -6.0f, 0.0f}, {1.75f, -7.0f, 0.0f},
+             {2.0f, -8.0f, -20.0f}, {2.25f, -8.0f, -20.0f}}},
+        {4, {{0.0f, 0.0f, 0.0f}, {2e-9f, 0.0f, 0.0f}, {6e-9f, 0.0f, -20.0f}, {1.0f, -4.0f, -20.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        MixerMemoryAllocator constantAllocator;
+        MixerConstantBuilder builder(constantAllocator);
+        MixerExtras extras;
+        extras.snapshot = 1;
+        extras.transitionIndices = {2};  // Music's volume
+        extras.transitionTypes = {c.type};
+        const AudioMixerConstant& constant = builder.Build({{"Master", -1}, {"Music", 0}}, {},
+                                                           {{0.0f, 1.0f, 0.0f, 1.0f}, {-8.0f, 1.0f, -20.0f, 1.0f}}, 0, nullptr, 0, extras);
+        AudioMixerMemory* memory = CreateAudioMixerMemory(constant, system, allocator, 0, false);
+        ASSERT_NE(nullptr, memory);
+        TransitionToSnapshot(constant, *memory, 1, 2.0f);
+        float elapsed = 0.0f;
+        for (const Step& step : c.steps)
+        {
+            UpdateAudioMixerMemory(constant, *memory, step.elapsed - elapsed, system, 0.0f);
+            elapsed = step.elapsed;
+            EXPECT_NEAR(step.master, memory->currentValues[0], 1e-4f) << c.type << " at " << step.elapsed;
+            EXPECT_EQ(step.music, memory->currentValues[2]) << c.type << " at " << step.elapsed;
+            EXPECT_NEAR(DecibelsToGain(step.music), memory->vuData[1].gain.load(), 1e-6f) << c.type << " at " << step.elapsed;
+        }
+        DestroyAudioMixerMemory(memory, constant, system, allocator);
+    }
+    EXPECT_EQ(0u, allocator.Live());
+}
 }

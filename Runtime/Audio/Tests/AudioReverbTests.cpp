@@ -62,6 +62,21 @@ protected:
     {
         return std::memcmp(&a, &b, sizeof(a)) == 0;
     }
+    /// The unit among unit's inputs named name, or null.
+    static FMOD::DSP* InputNamed(FMOD::DSP* unit, const char* name)
+    {
+        int inputs = 0;
+        unit->getNumInputs(&inputs);
+        for (int i = 0; i < inputs; ++i)
+        {
+            FMOD::DSP* input = nullptr;
+            char text[33] = {};
+            if (unit->getInput(i, &input, nullptr) == FMOD_OK && input &&
+                input->getInfo(text, nullptr, nullptr, nullptr, nullptr) == FMOD_OK && std::strcmp(text, name) == 0)
+                return input;
+        }
+        return nullptr;
+    }
     std::vector<Orvel::GameObject*> m_Objects;
     std::vector<Object*> m_Loose;
 };
@@ -230,7 +245,25 @@ TEST_F(ReverbComponentTest, ZoneSendsTheUserRecordOrTheRowAsStored)
 
 TEST_F(ReverbComponentTest, EnablingAndDisablingAZone)
 {
+    // The global reverb unit back on the system output, as before the
+    // manager moved it under the master group's head.
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(FMOD_OK, manager->GetChannelGroup_FMODMaster()->getDSPHead(&head));
+    FMOD::DSP* output = nullptr;
+    FMOD::DSP* below = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getOutput(0, &output, nullptr));
+    ASSERT_EQ(FMOD_OK, head->getInput(0, &below, nullptr));
+    ASSERT_EQ(FMOD_OK, below->getInput(0, &below, nullptr));
+    FMOD::DSP* globalReverb = InputNamed(below, "SFX Reverb");
+    ASSERT_NE(nullptr, globalReverb);
+    ASSERT_EQ(FMOD_OK, globalReverb->disconnectAll(false, true));
+    ASSERT_EQ(FMOD_OK, output->addInput(globalReverb, nullptr));
+    ASSERT_EQ(nullptr, InputNamed(below, "SFX Reverb"));
+
     AudioReverbZone* zone = NewZone();
+    // Enabling the zone routed the master group again.
+    EXPECT_EQ(nullptr, InputNamed(output, "SFX Reverb"));
+    EXPECT_EQ(globalReverb, InputNamed(below, "SFX Reverb"));
     FMOD::Reverb* reverb = zone->GetFMODReverb();
     ASSERT_NE(nullptr, reverb);
     bool active = false;
@@ -259,6 +292,34 @@ TEST_F(ReverbComponentTest, EnablingAndDisablingAZone)
     zone->MainThreadCleanup();
     EXPECT_EQ(nullptr, zone->GetFMODReverb());
     EXPECT_FALSE(Registered(zone));
+}
+
+TEST_F(ReverbComponentTest, AZoneWhoseReverbTheKitRefusesLogsTheKitsTextAndSkipsItsReverbCalls)
+{
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::ForceNextCreateReverb(system, FMOD_ERR_MEMORY));
+    soundtest::MessageCapture log;
+    AudioReverbZone* zone = NewZone();
+    EXPECT_EQ(nullptr, zone->GetFMODReverb());
+    ASSERT_EQ(1u, log.messages.size());
+    // The kit's text alone (the log adds the line end before its empty stack trace).
+    const std::string& text = log.messages[0].text;
+    EXPECT_EQ(std::string(FMOD_ErrorString(FMOD_ERR_MEMORY)), text.substr(0, text.find('\n')));
+    EXPECT_EQ(kLogModeError, log.messages[0].mode & kLogModeError);
+    EXPECT_EQ(zone->GetInstanceID(), log.messages[0].instanceID);
+    EXPECT_TRUE(Registered(zone));
+
+    // What would reach the missing reverb is skipped, quietly.
+    zone->GetGameObject().GetComponentTransform().SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    manager->Update();
+    zone->SetMinDistance(3.0f);
+    zone->SetMaxDistance(30.0f);
+    zone->SetReverbPreset(9);
+    zone->SetFMODValues();
+    EXPECT_EQ(nullptr, zone->GetFMODReverb());
+    EXPECT_EQ(1u, log.messages.size());
+    zone->MainThreadCleanup();
+    EXPECT_FALSE(Registered(zone));
+    EXPECT_EQ(1u, log.messages.size());
 }
 
 TEST_F(ReverbComponentTest, WithAudioDisabledAZoneMakesNoReverb)

@@ -91,6 +91,7 @@ protected:
     void TearDown() override
     {
         FMOD::KitTest::LogChannelCalls(false);
+        FMOD::KitTest::LogGraphCalls(false);
         if (system)
             FMOD::KitTest::HoldNonBlockingOpens(system, false);
         if (manager)

@@ -16,6 +16,7 @@
 #include "Runtime/Audio/AudioMixerConstant.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/mixer/AudioMixerUpdate.h"
+#include "Runtime/Audio/Tests/TwoGroupMixer.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
@@ -186,11 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     CountingMixerAllocator allocator;
-    const bool effects[] = {false, true};
-    const char* const names[] = {"mixer-groups", "mixer-effects"};
-    for (int i = 0; i < 2; ++i)
+    const char* const names[] = {"mixer-groups", "mixer-effects", "mixer-sample-scene"};
+    for (int i = 0; i < 3; ++i)
     {
-        AudioMixerConstant* constant = MakeSeedConstant(allocator, effects[i]);
+        AudioMixerConstant* constant =
+            i < 2 ? MakeSeedConstant(allocator, i == 1) : audiotest::MakeMasterMusicConstant(allocator, audiotest::SampleSceneMixerRows());
         dynamic_array<uint8_t> bytes(kMemDefault);
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> transfer;

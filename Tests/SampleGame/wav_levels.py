@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Reads the mix the audio kit wrote for the "Audio" scene (its `wav:`
+output: 32-bit float, one 1024-frame block per kit update) and checks its
+levels, counted in blocks from S, the block holding the file's first sample
+above 1e-4 in magnitude, where the source starts:
+
+- the file is 32-bit float, 48000 Hz, 2 channels, and ends within 8 blocks
+  of S + 280 (the scene ends on its frame 280);
+- blocks S+20 to S+50 (snapshot "Open") have an RMS of 0.354 (a sine of
+  amplitude 0.5) within 5 % on each channel;
+- blocks S+95 to S+170 (snapshot "Muffled", after the transition's 25
+  blocks from frame 60) have 0.354 x 0.31684 (-10 dB) x the kit low-pass's
+  gain at 440 Hz for a 220 Hz cutoff and resonance 1 (about 0.242), within
+  10 %;
+- every sample from block S+240 on (after the 5 s clip) is below 1e-4.
+
+With two files it checks both, and that they give the same levels to 1e-6.
+
+  wav_levels.py <first.wav> [<second.wav>]
+"""
+
+import math
+import struct
+import sys
+
+BLOCK = 1024
+RATE = 48000
+CHANNELS = 2
+SILENCE = 1e-4
+END_BLOCK = 280
+END_SLACK = 8
+OPEN_BLOCKS = (20, 50)
+MUFFLED_BLOCKS = (95, 170)
+TAIL_BLOCK = 240
+TONE_RMS = 0.5 / math.sqrt(2.0)
+MUFFLED_GAIN = 0.31684
+LOW_PASS_GAIN = 0.242
+SAME = 1e-6
+
+
+def read_wav(path):
+    """(format tag, rate, channels, bits, samples as floats); raises ValueError."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 12 or data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError("not a RIFF/WAVE file")
+    offset = 12
+    fmt = None
+    samples = None
+    while offset + 8 <= len(data):
+        kind = data[offset:offset + 4]
+        size = struct.unpack_from("<I", data, offset + 4)[0]
+        body = data[offset + 8:offset + 8 + size]
+        if kind == b"fmt ":
+            if len(body) < 16:
+                raise ValueError("short fmt chunk")
+            fmt = struct.unpack_from("<HHIIHH", body, 0)
+        elif kind == b"data":
+            samples = body
+        offset += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        raise ValueError("no fmt or data chunk")
+    tag, channels, rate, _, _, bits = fmt
+    if tag != 3 or bits != 32:
+        return tag, rate, channels, bits, []
+    count = len(samples) // 4
+    return tag, rate, channels, bits, list(struct.unpack("<%df" % count, samples[:count * 4]))
+
+
+def block_rms(samples, first, last, channel):
+    """RMS of one channel over blocks first..last - 1."""
+    values = samples[first * BLOCK * CHANNELS:last * BLOCK * CHANNELS][channel::CHANNELS]
+    if not values:
+        return 0.0
+    return math.sqrt(sum(v * v for v in values) / len(values))
+
+
+def levels(path):
+    """(problems, levels): levels maps a name to an RMS value."""
+    try:
+        tag, rate, channels, bits, samples = read_wav(path)
+    except (OSError, ValueError, struct.error) as error:
+        return ["%s: %s" % (path, error)], {}
+    if (tag, rate, channels, bits) != (3, RATE, CHANNELS, 32):
+        return ["%s: format %d, %d Hz, %d channels, %d bits; not 32-bit float, %d Hz, %d channels" %
+                (path, tag, rate, channels, bits, RATE, CHANNELS)], {}
+    first = next((i for i, v in enumerate(samples) if abs(v) > SILENCE), None)
+    if first is None:
+        return ["%s: silent throughout" % path], {}
+    start = first // (BLOCK * CHANNELS)
+    blocks = len(samples) // (BLOCK * CHANNELS)
+    problems = []
+    if abs(blocks - (start + END_BLOCK)) > END_SLACK:
+        problems.append("%s: %d blocks, the source starting in block %d: not within %d blocks of %d" %
+                        (path, blocks, start, END_SLACK, start + END_BLOCK))
+    print("%s: the source starts in block %d of %d" % (path, start, blocks))
+    found = {}
+    for name, span, expected, tolerance in (("open", OPEN_BLOCKS, TONE_RMS, 0.05),
+                                            ("muffled", MUFFLED_BLOCKS, TONE_RMS * MUFFLED_GAIN * LOW_PASS_GAIN, 0.10)):
+        for channel in range(CHANNELS):
+            value = block_rms(samples, start + span[0], start + span[1], channel)
+            found["%s %d" % (name, channel)] = value
+            if abs(value - expected) > tolerance * expected:
+                problems.append("%s: RMS of blocks S+%d to S+%d on channel %d is %.6f, not %.6f within %d %%" %
+                                (path, span[0], span[1], channel, value, expected, round(tolerance * 100)))
+    tail = samples[(start + TAIL_BLOCK) * BLOCK * CHANNELS:]
+    loud = next((i for i, v in enumerate(tail) if abs(v) >= SILENCE), None)
+    if loud is not None:
+        problems.append("%s: sample %.6f in block S+%d, after the clip's end" %
+                        (path, tail[loud], TAIL_BLOCK + loud // (BLOCK * CHANNELS)))
+    return problems, found
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__)
+        return 2
+    problems, first = levels(sys.argv[1])
+    for name in sorted(first):
+        print("%s: RMS %s %.7f" % (sys.argv[1], name, first[name]))
+    if len(sys.argv) == 3:
+        second_problems, second = levels(sys.argv[2])
+        problems += second_problems
+        for name in sorted(first):
+            if name in second and abs(first[name] - second[name]) > SAME:
+                problems.append("RMS %s differs between the runs: %.7f and %.7f" % (name, first[name], second[name]))
+    for problem in problems:
+        print("FAIL: " + problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
