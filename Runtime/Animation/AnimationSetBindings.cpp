@@ -270,12 +270,14 @@ AnimationSetBindings* CreateAnimationSetBindings(const dynamic_array<AnimationCl
         tables.m_FloatIndex = table(floats, -1);
         tables.m_IntIndex = table(ints, -1);
 
+        // Bindings of a damaged clip that name curves past its last one stay unbound.
+        const uint32_t curveCount = GetClipCurveCount(compiled);
         uint32_t c = 0, lastAnimated = 0;
         for (const GenericBinding& binding : clips[i]->GetBindingConstant().genericBindings)
         {
             const uint32_t n = SetBindingValueCount(binding);
             const SetBindingIndex& slot = work.find(binding)->second;
-            switch (slot.type)
+            switch (c + n <= curveCount ? slot.type : (uint32_t)kValueNone)
             {
             case kValueFloat:
                 tables.m_FloatIndex[slot.index] = CurveTableEntry(c);

@@ -124,28 +124,35 @@ inline int TransformKind(uint32_t attribute)
     return attribute == 1 ? 0 : attribute == 3 ? 2 : 1;
 }
 
-/// Registers the destruction callback once per distinct target of the three arrays.
-void RegisterGenericBindingObjects(AnimatorGenericBindingConstant* constant)
+/// Calls visit once per distinct non-null target of the three arrays, in array order.
+template<class Visit>
+void ForEachDistinctBindingTarget(AnimatorGenericBindingConstant& constant, Visit visit)
 {
-    dynamic_array<Object*> registered(kMemTempAlloc);
-    auto visit = [&](BoundCurve* curves, uint64_t count) {
+    dynamic_array<Object*> seen(kMemTempAlloc);
+    auto walk = [&](BoundCurve* curves, uint64_t count) {
         for (uint64_t i = 0; i < count; ++i)
         {
             Object* target = curves[i].targetObject;
             if (target == nullptr)
                 continue;
-            bool seen = false;
-            for (Object* object : registered)
-                seen = seen || object == target;
-            if (seen)
+            bool known = false;
+            for (Object* object : seen)
+                known = known || object == target;
+            if (known)
                 continue;
-            registered.push_back(target);
-            target->AddEvent(&GenericBindingCallback, constant);
+            seen.push_back(target);
+            visit(*target);
         }
     };
-    visit(constant->transformBindings, constant->transformBindingsCount);
-    visit(constant->genericBindings, constant->genericBindingsCount);
-    visit(constant->genericPPtrBindings, constant->genericPPtrBindingsCount);
+    walk(constant.transformBindings, constant.transformBindingsCount);
+    walk(constant.genericBindings, constant.genericBindingsCount);
+    walk(constant.genericPPtrBindings, constant.genericPPtrBindingsCount);
+}
+
+/// Registers the destruction callback once per distinct target.
+void RegisterGenericBindingObjects(AnimatorGenericBindingConstant* constant)
+{
+    ForEachDistinctBindingTarget(*constant, [&](Object& target) { target.AddEvent(&GenericBindingCallback, constant); });
 }
 
 /// The common part of both variants once the transform bindings are known.
@@ -865,47 +872,34 @@ void InvalidateAvatarBindingObject(AvatarBindingConstant* binding, const Object*
             binding->exposedTransforms[i].transform = nullptr;
 }
 
+namespace
+{
+/// Calls visit for every bound skeleton slot and exposed transform.
+template<class Visit>
+void ForEachAvatarBindingTransform(AvatarBindingConstant& binding, Visit visit)
+{
+    for (uint32_t i = 0; i < binding.skeletonBindingsCount; ++i)
+        if (Transform* transform = binding.skeletonBindings[i])
+            visit(*transform);
+    for (uint64_t i = 0; i < binding.exposedTransformCount; ++i)
+        if (Transform* transform = binding.exposedTransforms[i].transform)
+            visit(*transform);
+}
+}
+
 void RegisterAvatarBindingObjects(AvatarBindingConstant* binding)
 {
-    for (uint32_t i = 0; i < binding->skeletonBindingsCount; ++i)
-        if (Transform* transform = binding->skeletonBindings[i])
-            transform->AddEvent(&AvatarBindingCallback, binding);
-    for (uint64_t i = 0; i < binding->exposedTransformCount; ++i)
-        if (Transform* transform = binding->exposedTransforms[i].transform)
-            transform->AddEvent(&AvatarBindingCallback, binding);
+    ForEachAvatarBindingTransform(*binding, [&](Transform& transform) { transform.AddEvent(&AvatarBindingCallback, binding); });
 }
 
 void UnregisterAvatarBindingObjects(AvatarBindingConstant* binding)
 {
-    for (uint32_t i = 0; i < binding->skeletonBindingsCount; ++i)
-        if (Transform* transform = binding->skeletonBindings[i])
-            transform->RemoveEvent(&AvatarBindingCallback, binding);
-    for (uint64_t i = 0; i < binding->exposedTransformCount; ++i)
-        if (Transform* transform = binding->exposedTransforms[i].transform)
-            transform->RemoveEvent(&AvatarBindingCallback, binding);
+    ForEachAvatarBindingTransform(*binding, [&](Transform& transform) { transform.RemoveEvent(&AvatarBindingCallback, binding); });
 }
 
 void UnregisterGenericBindingObjects(AnimatorGenericBindingConstant* binding)
 {
-    dynamic_array<Object*> removed(kMemTempAlloc);
-    auto visit = [&](BoundCurve* curves, uint64_t count) {
-        for (uint64_t i = 0; i < count; ++i)
-        {
-            Object* target = curves[i].targetObject;
-            if (target == nullptr)
-                continue;
-            bool seen = false;
-            for (Object* object : removed)
-                seen = seen || object == target;
-            if (seen)
-                continue;
-            removed.push_back(target);
-            target->RemoveEvent(&GenericBindingCallback, binding);
-        }
-    };
-    visit(binding->transformBindings, binding->transformBindingsCount);
-    visit(binding->genericBindings, binding->genericBindingsCount);
-    visit(binding->genericPPtrBindings, binding->genericPPtrBindingsCount);
+    ForEachDistinctBindingTarget(*binding, [&](Object& target) { target.RemoveEvent(&GenericBindingCallback, binding); });
 }
 }
 }

@@ -317,3 +317,17 @@ TEST_F(AnimationSetBindingsTest, ReferencesResolveToClipsAndANullControllerGives
     // Destroying a null set is allowed; the fixture checks that nothing is left.
     DestroyAnimationSetBindings(nullptr, m_Alloc);
 }
+
+TEST_F(AnimationSetBindingsTest, BindingsBeyondADamagedClipsCurvesStayUnbound)
+{
+    // The stored bindings name a position after the clip's four rotation curves.
+    AnimationClip& clip = Clip({{bcf::Transform("Shoulder", 2), false, {}}});
+    clip.GetBindingConstant().genericBindings.push_back(bcf::Transform("Extra", 1));
+    clip.GetBindingConstant().genericBindings.push_back(bcf::Float("", 114, "m_Speed"));
+    AnimationSetBindings& set = Build({&clip});
+    EXPECT_EQ(2u, set.transformBindingsCount);
+    const kinetra::animation::ClipBindings& table = Entry(0).m_Bindings;
+    EXPECT_EQ(0, table.m_QuaternionIndex[0]);
+    EXPECT_EQ(-1, table.m_PositionIndex[0]);
+    EXPECT_EQ(-1, table.m_FloatIndex[0]);
+}
