@@ -488,6 +488,7 @@ TEST_F(AnimatorGenericBindingsTest, TheOptimisedFormBindsThroughTheSkeletonAndTh
 
     Set({{{bcf::Transform("Hips", 1), false, {}},
           {bcf::Transform("Hips/Spine", 3), false, {}},
+          {bcf::Transform("", 3), false, {}},
           {bcf::Float("Prop", 111, "m_PlayAutomatically"), false, {}},
           {bcf::Float("Hips", 111, "m_PlayAutomatically"), false, {}}}});
     m_AvatarBinding = CreateAvatarBindingConstantOpt(T(m_Rig), avatar, m_Alloc);
@@ -501,14 +502,49 @@ TEST_F(AnimatorGenericBindingsTest, TheOptimisedFormBindsThroughTheSkeletonAndTh
     EXPECT_EQ(0u, constant.transformBindingsCount);
     EXPECT_FALSE(constant.hasRectTransform);
     ASSERT_NE(nullptr, constant.exposedTransformHasScale);
-    EXPECT_FALSE(constant.exposedTransformHasScale[0]); // the Spine's scale is animated, not the Prop's
+    EXPECT_TRUE(constant.exposedTransformHasScale[0]); // the root's scale is animated, and Prop hangs below it
     const int prop = m_Set->genericBindings[0].path == PathHash("Prop") ? 0 : 1;
     EXPECT_EQ(animation, constant.genericBindings[prop].targetObject);
     EXPECT_EQ(nullptr, constant.genericBindings[1 - prop].targetObject); // Hips has no transform
     // Defaults and node map from the avatar pose.
     const kinetra::animation::ControllerBindingConstant& binding = *constant.controllerBindingConstant;
     EXPECT_EQ(0u, binding.m_SkeletonTQSMap[1].m_TIndex);
-    EXPECT_EQ(0u, binding.m_SkeletonTQSMap[2].m_SIndex);
+    EXPECT_EQ(0u, binding.m_SkeletonTQSMap[0].m_SIndex); // the root's path hash 0 comes first
+    EXPECT_EQ(1u, binding.m_SkeletonTQSMap[2].m_SIndex);
+    EXPECT_EQ(0xFFFFFFFFu, binding.m_SkeletonTQSMap[3].m_SIndex);
     EXPECT_TRUE(Same4(math::_float4(0, 1, 0, 0), binding.m_DefaultValues->m_PositionValues[0]));
     EXPECT_EQ(1.0f, binding.m_DefaultValues->m_FloatValues[prop]);
+}
+
+TEST_F(AnimatorGenericBindingsTest, TheHumanPoseWriterCanLeaveTheFirstNodeAndNeverWritesScale)
+{
+    kinetra::animation::AvatarConstant* avatar = Avatar(true);
+    m_AvatarBinding = CreateAvatarBindingConstant(T(m_Rig), avatar, m_Alloc);
+    kinetra::skeleton::SkeletonPose* pose =
+        kinetra::skeleton::CreateSkeletonPose<math::trsX>(avatar->m_AvatarSkeleton.Get(), m_AssetAlloc);
+    for (uint32_t i = 0; i < pose->m_Count; ++i)
+        pose->m_X[i] = math::trsX(math::_float4((float)i + 1, 0, 0, 0), math::_float4(0, 3, 0, 4), math::_float4(5, 5, 5, 1));
+    for (bool skip : {true, false})
+    {
+        SCOPED_TRACE(skip);
+        for (Orvel::GameObject* go : {m_Rig, m_Hips, m_Spine})
+        {
+            T(go).SetLocalPosition(Vector3f(0, 0, 0));
+            T(go).m_PendingChangeMask = 0;
+        }
+        SetHumanTransformPropertyValues(*m_AvatarBinding, *pose, skip);
+        EXPECT_EQ(skip ? Vector3f(0, 0, 0) : Vector3f(1, 0, 0), T(m_Rig).GetLocalPosition());
+        EXPECT_EQ(Vector3f(2, 0, 0), T(m_Hips).GetLocalPosition());
+        EXPECT_NEAR(0.6f, T(m_Spine).GetLocalRotation().y, 1e-6f);
+        EXPECT_EQ(Vector3f(1, 1, 1), T(m_Spine).GetLocalScale());
+        EXPECT_EQ(Transform::kChangedPosition | Transform::kChangedRotation, (int)T(m_Spine).m_PendingChangeMask);
+        EXPECT_EQ(skip ? 0 : 3, (int)T(m_Rig).m_PendingChangeMask);
+    }
+    // Reading back gives the written local values.
+    kinetra::skeleton::SkeletonPose* back =
+        kinetra::skeleton::CreateSkeletonPose<math::trsX>(avatar->m_AvatarSkeleton.Get(), m_AssetAlloc);
+    GetHumanTransformPropertyValues(*m_AvatarBinding, *back);
+    EXPECT_TRUE(Same4(math::_float4(3, 0, 0, 0), back->m_X[2].t));
+    EXPECT_NEAR(0.8f, back->m_X[2].q.w, 1e-6f);
+    EXPECT_TRUE(Same4(math::_float4(0, 0, 0, 0), back->m_X[3].t)); // Prop is not a bound node
 }
