@@ -12,8 +12,12 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, O
 }
 
 // Both lists were dissolved in MainThreadCleanup; the destructor, which may run
-// on the thread that deletes unloaded objects, only releases their storage.
-RuntimeAnimatorController::~RuntimeAnimatorController() = default;
+// on the thread that deletes unloaded objects, runs the threaded clean-up and
+// only releases the lists' storage (with the members).
+RuntimeAnimatorController::~RuntimeAnimatorController()
+{
+    ThreadedCleanup();
+}
 
 void RuntimeAnimatorController::MainThreadCleanup()
 {

@@ -43,6 +43,14 @@ struct AnimationClipOverride
 {
     PPtr<AnimationClip> m_OriginalClip;
     PPtr<AnimationClip> m_OverrideClip;
+
+    static const char* GetTypeString() { return "AnimationClipOverride"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_OriginalClip, "m_OriginalClip");
+        transfer.Transfer(m_OverrideClip, "m_OverrideClip");
+    }
 };
 typedef dynamic_array<AnimationClipOverride> AnimationClipOverrideVector;
 

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -40,7 +41,6 @@ protected:
             Orvel::GameObject::RegisterMessageHandler(kReceiverClass, kDidModifyAnimatorController, &Hear, 0);
             AnimatorController::InitializeClass();
         });
-        OrvelEngine::Animation::ResetAnimationSetBindingsCalls();
     }
     void TearDown() override
     {
@@ -133,7 +133,6 @@ TEST_F(AnimatorControllerTest, AControllerNeverReadHoldsNoConstantAndAwakeDoesNo
     controller.AwakeFromLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(nullptr, controller.GetAsset());
     EXPECT_EQ(nullptr, controller.GetAnimationSetBindings());
-    EXPECT_EQ(0, OrvelEngine::Animation::GetAnimationSetBindingsCalls().created);
     EXPECT_EQ(0u, controller.GetControllerSize());
 }
 
@@ -240,10 +239,13 @@ TEST_F(AnimatorControllerTest, BindingsAreBuiltOnceAndClipsAreRegisteredSkipping
     controller.AwakeFromLoad(kDefaultAwakeFromLoad);
     OrvelEngine::Animation::AnimationSetBindings* bindings = controller.GetAnimationSetBindings();
     ASSERT_NE(nullptr, bindings);
-    EXPECT_EQ(3u, bindings->clipCount);
+    ASSERT_NE(nullptr, bindings->animationSet);
+    EXPECT_EQ(3u, bindings->animationSet->m_ClipCount);
+    EXPECT_EQ(&walk, bindings->animationSet->m_ClipConstant[0].m_Clip);
+    EXPECT_EQ(nullptr, bindings->animationSet->m_ClipConstant[1].m_Clip);
+    EXPECT_EQ(nullptr, bindings->animationSet->m_ClipConstant[2].m_Clip);
     controller.AwakeFromLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(bindings, controller.GetAnimationSetBindings());
-    EXPECT_EQ(1, OrvelEngine::Animation::GetAnimationSetBindingsCalls().created);
 
     // The one clip that resolves was linked: its changes reach the controller's users.
     EXPECT_EQ(1u, controller.GetDependencyList().size());

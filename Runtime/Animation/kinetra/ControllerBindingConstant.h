@@ -13,6 +13,11 @@ namespace kinetra
 struct ValueArrayConstant;
 struct ValueArray;
 
+namespace memory
+{
+class Allocator;
+}
+
 namespace animation
 {
 struct AvatarConstant;
@@ -30,5 +35,14 @@ struct ControllerBindingConstant
     const ControllerConstant* m_Controller = nullptr;
     const AnimationSet* m_AnimationSet = nullptr;
 };
+
+/// The leading valueCount values of values (the ones bound) with a default
+/// array, a node map filled with "not animated" when the avatar has a
+/// skeleton, and with a controller one root-motion flag per layer.
+ControllerBindingConstant* CreateControllerBindingConstant(const ControllerConstant* controller, const AnimationSet* set,
+                                                           const ValueArrayConstant* values, uint32_t valueCount,
+                                                           const AvatarConstant* avatar, memory::Allocator& alloc);
+/// Null is ignored.
+void DestroyControllerBindingConstant(ControllerBindingConstant* constant, memory::Allocator& alloc);
 }
 }

@@ -2,14 +2,18 @@
 // native, streamed swapped, type-tree in either byte order) and, for the
 // type-tree reader, whether the stored tree is that of a compressed clip; the
 // rest is a clip's stored form. Properties: nothing crashes, hangs or grows
-// without bound; the clip answers its queries; an uncompressed clip that was
-// read writes and reads back to the same bytes.
+// without bound; the clip answers its queries; the set bindings of the read
+// clip name only curves it has; an uncompressed clip that was read writes and
+// reads back to the same bytes.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
+#include "Runtime/Animation/kinetra/Clip.h"
 #include "Runtime/Animation/kinetra/ClipMuscle.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -85,8 +89,50 @@ void ReadSafe(AnimationClip& clip, dynamic_array<uint8_t>& bytes, bool compresse
     reader.End();
 }
 
+/// The clip's set bindings: every table entry names curves inside the clip.
+void CheckSetBindings(AnimationClip& clip)
+{
+    kinetra::memory::KinetraAllocator alloc(kMemAnimation);
+    dynamic_array<AnimationClip*> clips(kMemDynamicArray);
+    clips.push_back(&clip);
+    OrvelEngine::Animation::AnimationSetBindings* bindings = OrvelEngine::Animation::CreateAnimationSetBindings(clips, alloc);
+    const kinetra::animation::AnimationSet& set = *bindings->animationSet;
+    const kinetra::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
+    if (muscle != nullptr && !muscle->m_Clip.IsNull())
+    {
+        const uint32_t curves = kinetra::animation::GetClipCurveCount(muscle->m_Clip.Get());
+        const kinetra::ValueArrayConstant& values = *set.m_ValuesConstant;
+        const kinetra::animation::ClipBindings& tables = set.m_ClipConstant[0].m_Bindings;
+        uint32_t counts[5] = {0, 0, 0, 0, 0};
+        for (uint32_t i = 0; i < values.m_Count; ++i)
+        {
+            const uint32_t type = values.m_ValueArray[i].m_Type;
+            counts[type == kinetra::kValueFloat ? 0 : type == kinetra::kValueInt ? 1 : type == kinetra::kValuePosition ? 2
+                   : type == kinetra::kValueQuaternion ? 3 : 4]++;
+        }
+        auto check = [&](const int16_t* table, uint32_t count, uint32_t width) {
+            for (uint32_t i = 0; table != nullptr && i < count; ++i)
+            {
+                if (table[i] < -1 || (table[i] >= 0 && (uint32_t)table[i] + width > curves))
+                {
+                    fprintf(stderr, "set bindings name curve %d of a clip of %u curves\n", table[i], curves);
+                    abort();
+                }
+            }
+        };
+        check(tables.m_FloatIndex, counts[0], 1);
+        check(tables.m_IntIndex, counts[1], 1);
+        check(tables.m_PositionIndex, counts[2], 3);
+        check(tables.m_QuaternionIndex, counts[3], 4);
+        check(tables.m_EulerIndex, counts[3], 3);
+        check(tables.m_ScaleIndex, counts[4], 3);
+    }
+    OrvelEngine::Animation::DestroyAnimationSetBindings(bindings, alloc);
+}
+
 void Query(AnimationClip& clip)
 {
+    CheckSetBindings(clip);
     clip.GetRange();
     clip.GetLength();
     AnimationClipStats stats;

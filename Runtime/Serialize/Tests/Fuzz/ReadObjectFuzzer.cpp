@@ -5,6 +5,7 @@
 // rest is the object's data. Property: nothing crashes, hangs or grows without
 // bound, and the safe read ends with both of its stacks empty.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -113,10 +114,80 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
+namespace
+{
+void AppendSeedWord(dynamic_array<uint8_t>& bytes, uint64_t value, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        bytes.push_back((uint8_t)(value >> (8 * i)));
+}
+
+/// The animator override controller (class 221) stores a name, a controller
+/// reference and a list of clip pairs, which its default object leaves empty:
+/// this form holds two pairs and refers to the object itself (by the instance
+/// ID it had when the seed was written).
+dynamic_array<uint8_t> OverrideControllerSeedData(int selfInstanceID)
+{
+    dynamic_array<uint8_t> bytes(kMemDefault);
+    const char name[] = "Override";
+    AppendSeedWord(bytes, sizeof(name) - 1, 4);
+    for (size_t i = 0; i + 1 < sizeof(name); ++i)
+        bytes.push_back((uint8_t)name[i]);
+    auto reference = [&](int instanceID) {
+        AppendSeedWord(bytes, (uint32_t)instanceID, 4);
+        AppendSeedWord(bytes, 0, 8);
+    };
+    reference(selfInstanceID);
+    AppendSeedWord(bytes, 2, 4);
+    for (int id : {selfInstanceID, 0, 0, selfInstanceID})
+        reference(id);
+    return bytes;
+}
+}
+
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     const std::vector<int>& classes = RealClasses();
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        if (classes[i] != 221)
+            continue;
+        Object* object = Make(classes[i]);
+        if (object == nullptr)
+            continue;
+        // Read and written again: the seed holds what the class itself writes.
+        dynamic_array<uint8_t> stored = OverrideControllerSeedData(object->GetInstanceID());
+        ReadObjectFromVector<false>(object, stored);
+        dynamic_array<uint8_t> data(kMemDefault);
+        WriteObjectToVector(*object, &data);
+        FuzzEntrySupport::DestroyObject(object);
+        for (uint8_t mode : {(uint8_t)0, kSwapped, kSafe})
+        {
+            dynamic_array<uint8_t> seed(kMemDefault);
+            seed.push_back((uint8_t)i);
+            seed.push_back(mode);
+            if (mode == kSwapped)
+            {
+                // The swapped reader's input: every word of the stored form reversed.
+                dynamic_array<uint8_t> swapped = stored;
+                const size_t words[] = {4, 4, 8, 4, 4, 8, 4, 8, 4, 8, 4, 8};
+                size_t at = 0;
+                for (size_t w = 0; w < sizeof(words) / sizeof(words[0]); ++w)
+                {
+                    std::reverse(swapped.begin() + at, swapped.begin() + at + words[w]);
+                    at += words[w] + (w == 0 ? 8 : 0); // the name's bytes follow its length
+                }
+                seed.insert(seed.end(), swapped.begin(), swapped.end());
+            }
+            else
+            {
+                seed.insert(seed.end(), data.begin(), data.end());
+            }
+            FuzzEntrySupport::WriteSeed(folder, std::string("class221_two_entries_self") +
+                                                    (mode == kSafe ? "_safe" : mode == kSwapped ? "_swapped" : ""), seed);
+        }
+    }
     for (size_t i = 0; i < classes.size(); ++i)
     {
         Object* object = Make(classes[i]);
