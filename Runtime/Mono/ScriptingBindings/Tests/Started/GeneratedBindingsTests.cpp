@@ -121,7 +121,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     const std::vector<std::string> names = TableInternalCalls();
     // The engine's tables and the player's own (ApplicationExitBindings.inc,
     // RenderStatisticsBindings.inc).
-    EXPECT_EQ(1672u, names.size());
+    EXPECT_EQ(1894u, names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
         if (InternalCallsNamed(image, name) != 1)
