@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using OrvelEngine;
 using OrvelEngine.Audio;
 
@@ -96,6 +97,31 @@ namespace AudioBindingFixtures
         {
             for (int i = 0; i < count; i++)
                 zone.room = -100;
+        }
+    }
+
+    // The binding's overhead against an internal call of the same signature
+    // that does nothing, and a clip's samples read into one array.
+    public static class BenchmarkLoops
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void EmptySetVolume(AudioSource source, float value);
+
+        public static void SetVolume(AudioSource source, int count)
+        {
+            for (int i = 0; i < count; i++)
+                source.volume = 0.5f;
+        }
+
+        public static void SetVolumeEmpty(AudioSource source, int count)
+        {
+            for (int i = 0; i < count; i++)
+                EmptySetVolume(source, 0.5f);
+        }
+
+        public static bool GetData(AudioClip clip, float[] data)
+        {
+            return clip.GetData(data, 0);
         }
     }
 }
