@@ -21,12 +21,12 @@ namespace
 // The reserved size of a clip's movie audio queue (which holds less).
 const size_t kAudioQueueCapacity = 65536;
 
-bool IsTrackerType(FMOD_SOUND_TYPE type)
+bool IsTrackerSoundType(FMOD_SOUND_TYPE type)
 {
     return type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M || type == FMOD_SOUND_TYPE_XM;
 }
 
-std::string LowerAscii(std::string text)
+std::string LowerAsciiExtension(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -45,7 +45,7 @@ std::string UrlPathExtension(const char* url)
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
-    return LowerAscii(path.substr(dot + 1));
+    return LowerAsciiExtension(path.substr(dot + 1));
 }
 
 /// A new sound for the clip, marked open when there is one.
@@ -69,7 +69,7 @@ FMOD_SOUND_TYPE AudioClip::GetFormatFromExtension(const std::string& extension)
     } kTypes[] = {{"ogg", FMOD_SOUND_TYPE_OGGVORBIS}, {"mp2", FMOD_SOUND_TYPE_MPEG}, {"mp3", FMOD_SOUND_TYPE_MPEG},
                   {"wav", FMOD_SOUND_TYPE_WAV},       {"it", FMOD_SOUND_TYPE_IT},    {"xm", FMOD_SOUND_TYPE_XM},
                   {"s3m", FMOD_SOUND_TYPE_S3M},       {"mod", FMOD_SOUND_TYPE_MOD}};
-    const std::string lower = LowerAscii(extension);
+    const std::string lower = LowerAsciiExtension(extension);
     for (const auto& row : kTypes)
         if (lower == row.extension)
             return row.type;
@@ -96,7 +96,7 @@ bool AudioClip::InitStream(WWW* www, MoviePlayback* movie, bool stream, bool com
             DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
             return false;
         }
-        if (stream && IsTrackerType(m_LegacyData->m_Type))
+        if (stream && IsTrackerSoundType(m_LegacyData->m_Type))
         {
             DebugStringToFile("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they "
                               "can play.",
@@ -201,33 +201,61 @@ AudioClip* GetAudioClipFromFMODSound(FMOD_SOUND* sound)
     return dynamic_cast<AudioClip*>(GetParentSampleClipFromInstance(instance));
 }
 
+namespace
+{
+/// The script buffers of a clip's managed callback, attached to this thread;
+/// null when the clip has no script object, the callback is not set or there
+/// is no audio manager.
+AudioScriptBufferManager* AttachScriptSoundCall(const AudioClip& clip, const ScriptingMethodMono& callback)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager ? manager->GetScriptBufferManager() : nullptr;
+    if (!buffers || !clip.GetCachedScriptingObject() || callback.IsNull())
+        return nullptr;
+    buffers->AttachFilterThread();
+    return buffers;
+}
+
+/// Runs the callback on the clip's script object; an exception is logged
+/// with the clip's ID and never reaches the kit. True when it returned.
+bool InvokeScriptSoundCall(const AudioClip& clip, ScriptingInvocation& invocation)
+{
+    invocation.objectInstanceIDContextForException = clip.GetInstanceID();
+    invocation.logException = true;
+    MonoObject* exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void ReportNonLegacyScriptSound(const char* signature)
+{
+    const std::string message = std::string("Trying to call ") + signature + " on non-legacy AudioClip!";
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+}
+}
+
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int length)
 {
     AudioClip* clip = GetAudioClipFromFMODSound(sound);
     if (!clip)
         return FMOD_ERR_FILE_EOF;
     if (!clip->m_LegacyData)
+    {
+        ReportNonLegacyScriptSound("static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
         return FMOD_ERR_FILE_EOF;
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioScriptBufferManager* buffers = manager ? manager->GetScriptBufferManager() : nullptr;
-    MonoObject* object = clip->GetCachedScriptingObject();
-    if (!buffers || !object || clip->m_LegacyData->m_PCMReaderCallback.IsNull())
+    }
+    AudioScriptBufferManager* buffers = AttachScriptSoundCall(*clip, clip->m_LegacyData->m_PCMReaderCallback);
+    if (!buffers)
         return FMOD_OK;
-    buffers->AttachFilterThread();
     {
         Mutex::AutoLock lock(buffers->m_PCMReadArrayMutex);
         const int count = (int)(length / 4);
-        MonoArray* array = buffers->GetPCMReadArray(count);
-        if (array)
+        if (MonoArray* array = buffers->GetPCMReadArray(count))
         {
-            ScriptingInvocation invocation(object, clip->m_LegacyData->m_PCMReaderCallback);
+            ScriptingInvocation invocation(clip->GetCachedScriptingObject(), clip->m_LegacyData->m_PCMReaderCallback);
             invocation.arguments.AddArray(array);
-            invocation.objectInstanceIDContextForException = clip->GetInstanceID();
-            invocation.logException = true;
-            MonoObject* exception = nullptr;
-            invocation.Invoke(&exception);
             // The array holds exactly length / 4 floats: no more is copied.
-            if (!exception)
+            if (InvokeScriptSoundCall(*clip, invocation))
                 std::memcpy(data, AudioScriptBufferManager::GetArrayData(array), (size_t)count * sizeof(float));
         }
     }
@@ -238,20 +266,20 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsi
 FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
 {
     AudioClip* clip = GetAudioClipFromFMODSound(sound);
-    if (!clip || !clip->m_LegacyData)
+    if (!clip)
         return FMOD_ERR_FILE_COULDNOTSEEK;
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioScriptBufferManager* buffers = manager ? manager->GetScriptBufferManager() : nullptr;
-    MonoObject* object = clip->GetCachedScriptingObject();
-    if (!buffers || !object || clip->m_LegacyData->m_PCMSetPositionCallback.IsNull())
+    if (!clip->m_LegacyData)
+    {
+        ReportNonLegacyScriptSound(
+            "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    AudioScriptBufferManager* buffers = AttachScriptSoundCall(*clip, clip->m_LegacyData->m_PCMSetPositionCallback);
+    if (!buffers)
         return FMOD_OK;
-    buffers->AttachFilterThread();
-    ScriptingInvocation invocation(object, clip->m_LegacyData->m_PCMSetPositionCallback);
+    ScriptingInvocation invocation(clip->GetCachedScriptingObject(), clip->m_LegacyData->m_PCMSetPositionCallback);
     invocation.arguments.AddInt((int)position);
-    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
-    invocation.logException = true;
-    MonoObject* exception = nullptr;
-    invocation.Invoke(&exception);
+    InvokeScriptSoundCall(*clip, invocation);
     buffers->DetachFilterThreadIfNecessary();
     return FMOD_OK;
 }

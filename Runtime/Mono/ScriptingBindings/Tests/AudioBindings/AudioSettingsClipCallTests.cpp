@@ -143,6 +143,10 @@ TEST_F(AudioBindingTest, WithoutARunningSystemNothingIsWrittenAndDisabledAudioSa
         int channel = 0;
         Engine("AudioListener", "GetOutputDataHelper", {samples, &channel});
         EXPECT_EQ(std::vector<float>(8, 3.0f), Floats(samples));
+        int mode = 2;
+        Engine("AudioSettings", "set_speakerMode", {&mode});
+        EXPECT_EQ(1, log.Count("Setting AudioSettings.speakerMode is deprecated"));
+        EXPECT_EQ(1, log.Count("Setting AudioSettings.speakerMode failed")) << "refused without a system";
         EXPECT_EQ(c.messages, log.Count("Audio system is disabled, so AudioSettings.outputSampleRate cannot be queried. Please check "
                                         "the audio project settings."));
         EXPECT_EQ(c.messages, log.Count("Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. Please check "
@@ -260,6 +264,15 @@ TEST_F(AudioBindingTest, LoadStateMapsTheSoundHandlesState)
     instance->m_LoadState = original;
 }
 
+namespace
+{
+/// The fixture reader's value of sample i.
+float Ramp(int i)
+{
+    return (float)(i % 1000) / 1000.0f;
+}
+}
+
 TEST_F(AudioBindingTest, ScriptClipsAreFilledByTheirManagedReader)
 {
     // A sample is filled at creation; what the reader wrote is what the clip holds.
@@ -282,7 +295,7 @@ TEST_F(AudioBindingTest, ScriptClipsAreFilledByTheirManagedReader)
     ASSERT_TRUE(Unbox<bool>(Engine("AudioClip", "GetData", {data, &offset}, made)));
     const std::vector<float> samples = Floats(data);
     for (int i = 0; i < 2000; ++i)
-        ASSERT_FLOAT_EQ((i % 1000) / 1000.0f, samples[i]) << i;
+        ASSERT_FLOAT_EQ(Ramp(i), samples[i]) << i;
 
     // A stream is pulled while it plays; a throwing reader is logged with the
     // clip's ID and the kit's block stays as it was, and play goes on.
@@ -301,10 +314,17 @@ TEST_F(AudioBindingTest, ScriptClipsAreFilledByTheirManagedReader)
     FMOD::KitTest::Render(system, 4);
     std::vector<float> heard;
     FMOD::KitTest::TakeCapture(system, &heard);
-    float peak = 0.0f;
-    for (float sample : heard)
-        peak = std::max(peak, std::fabs(sample));
-    EXPECT_GT(peak, 0.3f) << "the ramp is heard";
+    // Stereo output of the mono ramp, after the stream's first buffered block:
+    // from where it starts, each left sample is the ramp's value at one gain.
+    size_t start = 0;
+    while (start < heard.size() && heard[start] == 0.0f)
+        ++start;
+    start = start / 2 - 1;  // the ramp's first value is 0
+    ASSERT_GE(heard.size(), 2 * (start + 1000));
+    const float gain = heard[2 * (start + 500)] / Ramp(500);
+    EXPECT_NEAR(1.0f, gain, 0.3f);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR(gain * Ramp(i), heard[2 * (start + i)], 1e-4f) << i;
     int reads = 0;
     mono_field_static_get_value(mono_class_vtable(mono_domain_get(), ramp), mono_class_get_field_from_name(ramp, "reads"), &reads);
     EXPECT_GT(reads, 0);
