@@ -357,3 +357,21 @@ TEST_F(AudioBindingTest, MicrophoneWithoutRecordDrivers)
     Engine("Microphone", "End", {String("Any")});
     EXPECT_EQ(0, manager->GetMicrophoneDeviceIDFromName("Any"));
 }
+
+TEST_F(AudioBindingTest, ConfigurationChangesReachTheScriptsEvent)
+{
+    MonoClass* listener = Fixture("ConfigurationListener");
+    ASSERT_NE(nullptr, listener);
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(mono_class_get_method_from_name(listener, "Listen", 0), nullptr, nullptr, &exception);
+    ASSERT_EQ(nullptr, exception);
+    InvokeOnAudioConfigurationChanged(true);
+    int calls = 0;
+    bool changed = false;
+    MonoVTable* statics = mono_class_vtable(mono_domain_get(), listener);
+    mono_field_static_get_value(statics, mono_class_get_field_from_name(listener, "calls"), &calls);
+    mono_field_static_get_value(statics, mono_class_get_field_from_name(listener, "deviceWasChanged"), &changed);
+    EXPECT_EQ(1, calls);
+    EXPECT_TRUE(changed);
+    mono_runtime_invoke(mono_class_get_method_from_name(listener, "Stop", 0), nullptr, nullptr, &exception);
+}

@@ -78,6 +78,28 @@ namespace AudioBindingFixtures
         }
     }
 
+    // Hears the audio configuration change.
+    public static class ConfigurationListener
+    {
+        public static int calls;
+        public static bool deviceWasChanged;
+
+        public static void Listen()
+        {
+            calls = 0;
+            AudioSettings.OnAudioConfigurationChanged -= Changed;
+            AudioSettings.OnAudioConfigurationChanged += Changed;
+        }
+
+        public static void Stop() { AudioSettings.OnAudioConfigurationChanged -= Changed; }
+
+        static void Changed(bool changed)
+        {
+            calls++;
+            deviceWasChanged = changed;
+        }
+    }
+
     // Loops over property calls, for the allocation count around them.
     public static class Loops
     {
