@@ -153,7 +153,9 @@ TEST_F(AudioBindingTest, WithoutARunningSystemNothingIsWrittenAndDisabledAudioSa
                                         "the audio project settings."));
         EXPECT_EQ(c.messages, log.Count("Audio system is disabled, so AudioSettings.GetOutputData cannot be called."));
         if (c.messages)
+        {
             EXPECT_EQ(kLogModeError, log.Find("Audio system is disabled, so AudioSettings.GetDSPBufferSize").mode);
+        }
     }
     SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
 }
