@@ -312,6 +312,9 @@ TEST_F(AudioBindingTest, MixerFindsGroupsAndSnapshotsAndRefusesBadTransitions)
         {{open, foreign}, 3,
          "ArgumentException: Snapshot 'Open' passed to AudioMixer.TransitionToSnapshots is not a snapshot from AudioMixer 'SampleMixer'"},
         {{open, muffled}, 2, ""}};
+    Frame();
+    float start = 1.0f;
+    ASSERT_TRUE(mixer.GetFloat("MusicVolume", &start));
     for (const Case& c : cases)
     {
         float time = 0.0f;
@@ -319,6 +322,17 @@ TEST_F(AudioBindingTest, MixerFindsGroupsAndSnapshotsAndRefusesBadTransitions)
         Engine("OrvelEngine.Audio.AudioMixer", "TransitionToSnapshots", {snapshots(c.items), FloatArray(std::vector<float>((size_t)c.weights, 0.5f)), &time},
                &exception, self);
         EXPECT_EQ(c.raised, ExceptionText(exception));
+        Frame();
+        float now = 1.0f;
+        ASSERT_TRUE(mixer.GetFloat("MusicVolume", &now));
+        if (*c.raised)
+        {
+            EXPECT_FLOAT_EQ(start, now) << "refused before anything changed: " << c.raised;
+        }
+        else
+        {
+            EXPECT_NE(start, now) << "the blend of both snapshots";
+        }
     }
 
     soundtest::MessageCapture log;
