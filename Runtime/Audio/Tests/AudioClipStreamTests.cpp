@@ -200,3 +200,42 @@ TEST_F(AudioClipStreamTest, ModuleUpdatesWithAndWithoutASoundManager)
     module.AudioManagerAwakeFromLoad(kDefaultAwakeFromLoad);
     SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
 }
+
+TEST_F(AudioClipStreamTest, UserSoundsAreFloatSamplesOrStreamsOfTheGivenShape)
+{
+    struct Case
+    {
+        bool stream;
+        FMOD_MODE mode;
+    };
+    for (const Case& c : {Case{false, (FMOD_MODE)0x552}, Case{true, (FMOD_MODE)0x4D2}})
+    {
+        AudioClip* clip = NewClip("Before");
+        ASSERT_TRUE(clip->CreateUserSound("Made", 44100, 2, 44100, c.stream));
+        EXPECT_STREQ("Made", clip->GetName());
+        EXPECT_EQ(2, clip->GetChannelCount());
+        EXPECT_EQ(44100, clip->GetFrequency());
+        EXPECT_EQ(32, clip->m_BitsPerSample);
+        ASSERT_NE(nullptr, clip->GetLegacyData());
+        EXPECT_TRUE(clip->GetLegacyData()->m_IsUserSound);
+        EXPECT_EQ(FMOD_SOUND_FORMAT_PCMFLOAT, clip->GetLegacyData()->m_Format);
+        ASSERT_TRUE(clip->m_Sound.IsValid()) << c.stream;
+        FMOD::Sound* sound = clip->m_Sound.GetInstance()->m_Sound;
+        unsigned bytes = 0;
+        sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
+        EXPECT_EQ(352800u, bytes) << c.stream;
+        FMOD_MODE mode = 0;
+        sound->getMode(&mode);
+        EXPECT_EQ(c.mode, mode & (FMOD_MODE)0x7FF) << c.stream;
+        EXPECT_TRUE(clip->ReadyToPlay());
+        clip->MainThreadCleanup();
+    }
+    // Audio disabled: nothing is made.
+    AudioManager* idle = static_cast<AudioManager*>(Produce(AudioManager::GetClassIDStatic()));
+    idle->m_DisableAudio = true;
+    SetManagerPtrInContext(ManagerContext::kAudioManager, idle);
+    AudioClip* quiet = NewClip("Quiet");
+    EXPECT_FALSE(quiet->CreateUserSound("Made", 100, 1, 48000, false));
+    EXPECT_EQ(nullptr, quiet->GetLegacyData());
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+}
