@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/ScriptingBindings/Tests/AudioBindings/AudioBindingTestSupport.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Runtime/Audio/AudioChorusFilter.h"
@@ -410,4 +411,29 @@ TEST_F(AudioBindingTest, PropertyCallsAllocateNothing)
         const uint64_t ten = allocatedBy(10);
         EXPECT_EQ(ten, allocatedBy(1000)) << c.loop;
     }
+}
+
+TEST_F(AudioBindingTest, SourceDataFillsTheScriptsArrayInPlace)
+{
+    AudioSource& source = NewSource();
+    source.SetAudioClip(&RampClip("Tone", 1, 48000));
+    source.SetLoop(true);
+    source.Play();
+    Frame();
+    FMOD::KitTest::Render(system, 4);
+    MonoObject* self = Wrap(&source);
+    MonoArray* samples = FloatArray(std::vector<float>(256, 7.0f));
+    int channel = 0;
+    Engine("AudioSource", "GetOutputDataHelper", {samples, &channel}, self);
+    const std::vector<float> output = Floats(samples);
+    EXPECT_EQ(256u, output.size());
+    EXPECT_EQ(0, std::count(output.begin(), output.end(), 7.0f)) << "every element written";
+    int window = 5;
+    Engine("AudioSource", "GetSpectrumDataHelper", {samples, &channel, &window}, self);
+    Engine("AudioSource", "GetOutputDataHelper", {nullptr, &channel}, self);  // no array: nothing to fill
+    float value = 0.0f;
+    int index = 0;
+    EXPECT_FALSE(Unbox<bool>(Engine("AudioSource", "GetSpatializerFloat", {&index, &value}, self))) << "no spatializer";
+    EXPECT_FALSE(Unbox<bool>(Engine("AudioSource", "SetSpatializerFloat", {&index, &value}, self)));
+    source.Stop(true);
 }
