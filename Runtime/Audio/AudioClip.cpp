@@ -181,8 +181,8 @@ AudioClip::LegacyData::LegacyData()
     , m_ExternalStream(false)
     , m_MoviePlayback(nullptr)
     , m_OpenState(FMOD_OPENSTATE_CONNECTING)
-    , m_PCMReaderCallback(nullptr)
-    , m_PCMSetPositionCallback(nullptr)
+    , m_PCMReaderCallback(ScriptingMethodMono::Null)
+    , m_PCMSetPositionCallback(ScriptingMethodMono::Null)
     , m_WWWStream(false)
     , m_WWWCompressed(false)
 {
@@ -207,6 +207,13 @@ void AudioClip::MainThreadCleanup()
     // of the clip here once they feed clips.
     if (m_LegacyData && m_LegacyData->m_MoviePlayback && m_LegacyData->m_MoviePlayback->m_AudioClip == this)
         m_LegacyData->m_MoviePlayback->m_AudioClip = nullptr;
+    if (m_LegacyData && m_LegacyData->m_WWW)
+    {
+        if (m_LegacyData->m_WWW->GetAudioClip() == this)
+            m_LegacyData->m_WWW->SetAudioClip(nullptr);
+        m_LegacyData->m_WWW->Release();
+        m_LegacyData->m_WWW = nullptr;
+    }
     m_ModifiedClipNode.RemoveFromList();
     Super::MainThreadCleanup();
 }
@@ -306,7 +313,7 @@ SoundHandle AudioClip::CreateSound()
             return sounds ? sounds->GetHandleFromFMODSound(instance, 0, this) : SoundHandle();
         }
         if (m_LegacyData->m_IsUserSound)
-            return m_Sound;  // made by the script-sound entry point
+            return CreateUserSoundHandle();
     }
     LoadBaseSound();
     return m_Sound;

@@ -11,10 +11,12 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Files/StreamedResource.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
 #include "Runtime/Objects/NamedObject.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class MoviePlayback;
@@ -87,8 +89,8 @@ public:
         bool m_ExternalStream;
         MoviePlayback* m_MoviePlayback;
         FMOD_OPENSTATE m_OpenState;
-        const void* m_PCMReaderCallback;       // managed method
-        const void* m_PCMSetPositionCallback;  // managed method
+        ScriptingMethodMono m_PCMReaderCallback;       // the clip's managed reader
+        ScriptingMethodMono m_PCMSetPositionCallback;  // the clip's managed position callback
         bool m_WWWStream;
         bool m_WWWCompressed;
 
@@ -135,6 +137,22 @@ public:
     void ClearQueue();
     static FMOD_RESULT moviepcmread(FMOD_SOUND* sound, void* data, unsigned int length);
 
+    // Clips fed by a download, a movie or a script.
+    /// Opens the clip's sound as a stream over the download and/or the movie
+    /// (type 0: from the URL's extension); false, logged against the clip,
+    /// for a type that cannot be told or played this way.
+    bool InitStream(WWW* www, MoviePlayback* movie, bool stream, bool compressed, FMOD_SOUND_TYPE type);
+    /// The kit's sound type of a file extension (any case); 0 for unknown ones.
+    static FMOD_SOUND_TYPE GetFormatFromExtension(const std::string& extension);
+    static bool IsFormatSupportedByPlatform(const std::string& extension);
+    /// Makes the clip a 32-bit float sound that the script's reader fills;
+    /// false with audio disabled.
+    bool CreateUserSound(const std::string& name, unsigned lengthSamples, short channels, unsigned frequency, bool stream);
+    /// The kit's callbacks of a script sound: they run the managed reader and
+    /// position callbacks of the clip's script object.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int length);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT postype);
+
     void EnableLegacyMode();
     void Cleanup();
     /// Drops changes: reloads the clip's stored state from its file.
@@ -146,9 +164,14 @@ public:
     SoundHandle::Instance* m_PendingSound;
 
 private:
-    /// Seam of the script-sound and stream entry points built with them.
-    void CreateScriptCallback() {}
+    /// Looks the script callbacks up for a clip that has its script object.
+    void CreateScriptCallback();
+    /// The kit sound of a script sound, as CreateUserSound set it up.
+    SoundHandle CreateUserSoundHandle();
 };
+
+/// The clip behind a kit sound of the sound layer, or null.
+AudioClip* GetAudioClipFromFMODSound(FMOD_SOUND* sound);
 
 /// Whether the audio manager has audio switched off (also true without one).
 bool IsAudioDisabled();

@@ -10,6 +10,10 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
+#include "Runtime/Audio/AudioScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -83,6 +87,17 @@ void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
 {
     if (s_ConfigurationObserver)
         s_ConfigurationObserver(deviceWasChanged);
+    // Scripts hear of it only while a scripting domain runs.
+    if (scripting_domain_get() == nullptr || GetMonoManagerPtr() == nullptr)
+        return;
+    AudioScriptingClasses* classes = GetAudioScriptingClassesPtr();
+    if (classes == nullptr || classes->invokeOnAudioConfigurationChanged.IsNull())
+        return;
+    ScriptingInvocation invocation(classes->invokeOnAudioConfigurationChanged);
+    invocation.arguments.AddBoolean(deviceWasChanged);
+    invocation.logException = true;
+    MonoObject* exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void SetAudioConfigurationChangedObserver(AudioConfigurationChangedObserver observer)
@@ -852,8 +867,8 @@ AudioConfigurationScripting AudioManager::GetConfiguration() const
     config.sampleRate = m_ActiveSettings.sampleRate;
     AUDIO_CALL_CHECK(m_FMODSystem->getDSPBufferSize((unsigned int*)&config.dspBufferSize, NULL));
     AUDIO_CALL_CHECK(m_FMODSystem->getSoftwareFormat(&config.sampleRate, NULL, NULL, NULL, NULL, NULL));
-    config.numRealVoices = m_ActiveSettings.realVoiceCount;
-    config.numVirtualVoices = m_ActiveSettings.virtualVoiceCount;
+    config.realVoiceCount = m_ActiveSettings.realVoiceCount;
+    config.virtualVoiceCount = m_ActiveSettings.virtualVoiceCount;
     return config;
 }
 
@@ -864,8 +879,8 @@ bool AudioManager::SetConfiguration(const AudioConfigurationScripting& configura
     m_DefaultSpeakerMode = configuration.speakerMode;
     m_SampleRate = configuration.sampleRate;
     m_DSPBufferSize = configuration.dspBufferSize;
-    m_VirtualVoiceCount = configuration.numVirtualVoices;
-    m_RealVoiceCount = configuration.numRealVoices;
+    m_VirtualVoiceCount = configuration.virtualVoiceCount;
+    m_RealVoiceCount = configuration.realVoiceCount;
     CheckConsistency();
     ShutdownReinitializeAndReload();
     if (!m_FMODSystem)

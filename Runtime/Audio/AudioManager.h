@@ -11,7 +11,10 @@
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
+#include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 class AudioEffectInternalDefinition;
 class AudioListener;
@@ -33,10 +36,15 @@ struct AudioConfigurationScripting
     int speakerMode;
     int dspBufferSize;
     int sampleRate;
-    int numRealVoices;
-    int numVirtualVoices;
+    int realVoiceCount;
+    int virtualVoiceCount;
 };
 static_assert(sizeof(AudioConfigurationScripting) == 20, "five ints");
+static_assert(offsetof(AudioConfigurationScripting, speakerMode) == 0 && offsetof(AudioConfigurationScripting, dspBufferSize) == 4 &&
+                  offsetof(AudioConfigurationScripting, sampleRate) == 8 &&
+                  offsetof(AudioConfigurationScripting, realVoiceCount) == 12 &&
+                  offsetof(AudioConfigurationScripting, virtualVoiceCount) == 16,
+              "the managed AudioConfiguration layout");
 
 class AudioManager : public GlobalGameManager
 {
@@ -98,6 +106,20 @@ public:
     bool ShouldSourcePause(bool ignoreListenerPause) const;
     /// Seconds of DSP time, the paused spans left out (0 without a system).
     double GetDSPTime() const;
+    /// The speaker mode the output driver reported when the system started.
+    int GetSpeakerModeCaps() const { return m_DriverSpeakerMode; }
+
+    // Recording. The kit here has no record drivers: the device list is
+    // empty, every device name is index 0, recordings never start.
+    std::vector<std::string> GetRecordDevices();
+    int GetMicrophoneDeviceIDFromName(const std::string& name);
+    /// Leaves the outputs as they are without a driver.
+    void GetDeviceCaps(int device, int* minFreq, int* maxFreq);
+    /// The instance ID of the recording clip, or 0.
+    int StartRecord(int device, bool loop, int lengthSec, int frequency);
+    bool EndRecord(int device);
+    bool IsRecording(int device);
+    unsigned GetRecordPosition(int device);
     /// The raw DSP clock (0 without a system).
     uint64_t GetRealDSPTime() const;
     /// The DSP clock at which a source scheduled for time starts: time > 0 is
@@ -209,6 +231,7 @@ private:
     List<ListNode<AudioSource>> m_ScheduledSources;  // AudioSource::ScheduledNode entries
     List<ListNode<AudioMixer>> m_AudioMixers;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
+    std::map<std::string, int> m_MicrophoneDeviceIDs;
 };
 
 AudioManager& GetAudioManager();

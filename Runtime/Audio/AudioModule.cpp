@@ -1,9 +1,12 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/WebRequest/WWW.h"
 
 #include <new>
 
@@ -35,6 +38,35 @@ void AudioModule::Update()
         sounds->Update();
 }
 
+MovieTexture* AudioModule::CreateMovieTextureFromWWW(WWW&)
+{
+    return nullptr;
+}
+
+AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int audioType)
+{
+    AudioClip* clip =
+        static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->EnableLegacyMode();
+    clip->Reset();
+    if (!clip->InitStream(&www, nullptr, stream, compressed, (FMOD_SOUND_TYPE)audioType))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
+
+bool AudioModule::IsFormatSupportedByPlatform(const char* type)
+{
+    return AudioClip::IsFormatSupportedByPlatform(type ? std::string(type) : std::string());
+}
+
+void* AudioModule::GetOrCreateDSPFromCustomFilter(void* filter)
+{
+    return filter ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
+}
+
 void* AudioModule::CreateAudioCustomFilter(DizoDadurized* behaviour)
 {
     return ORVEL_NEW(AudioCustomFilter, kMemAudio)(behaviour);
@@ -49,20 +81,22 @@ void AudioModule::DeleteAudioCustomFilter(void* filter)
     ORVEL_DELETE(custom, kMemAudio);
 }
 
-void* AudioModule::GetOrCreateDSPFromCustomFilter(void* filter)
-{
-    return filter ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
-}
-
 void* AudioModule::GetDSPFromAudioCustomFilter(void* filter)
 {
     return filter ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
 }
 
-void AudioModule::SetBypassOnDSP(void* dsp, bool bypass)
+int AudioModule::SetBypassOnDSP(void* dsp, bool bypass)
 {
-    if (dsp)
-        static_cast<FMOD::DSP*>(dsp)->setBypass(bypass);
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    return static_cast<FMOD::DSP*>(dsp)->setBypass(bypass);
+}
+
+void AudioModule::AudioManagerAwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->AwakeFromLoad(mode);
 }
 
 void InitializeAudioModule()

@@ -1,11 +1,11 @@
 #pragma once
 
-// The audio module as the player loop, the pause handling and script
-// components reach it (IAudio). This is its least form: the per-frame and
-// pause calls forward to the audio manager and the sound layer, and script
-// components get their custom filters here; video textures do nothing yet.
-// The module's initialisation installs it (InitializeAudioModule); tests may
-// install their own with SetIAudio.
+// The audio module as the player loop, the pause handling, scene loading,
+// downloads and script components reach it (IAudio): every operation forwards
+// to the audio manager, the sound layer, the clip and custom-filter classes or
+// the kit. The video-texture operations do nothing until the tree has video
+// textures. The module's initialisation installs it (InitializeAudioModule);
+// tests may install their own with SetIAudio.
 
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 
@@ -15,20 +15,26 @@ public:
     void SetListenerPause(bool pause) override;
     void SetApplicationPause(bool pause) override;
     void FixedUpdate() override;
+    /// The audio manager's update, then the sound manager's (the only per-frame drive of it).
     void Update() override;
     void StopVideoTextures() override {}
     void UpdateVideoTextures() override {}
     void PauseVideoTextures() override {}
     void SuspendVideoTextures() override {}
     void ResumeVideoTextures() override {}
+    /// Null: there are no movie textures to stream into yet.
+    MovieTexture* CreateMovieTextureFromWWW(WWW& www) override;
+    AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int audioType) override;
+    bool IsFormatSupportedByPlatform(const char* type) override;
+    void* GetOrCreateDSPFromCustomFilter(void* filter) override;
     void* CreateAudioCustomFilter(DizoDadurized* behaviour) override;
     void DeleteAudioCustomFilter(void* filter) override;
-    void* GetOrCreateDSPFromCustomFilter(void* filter) override;
     void* GetDSPFromAudioCustomFilter(void* filter) override;
-    void SetBypassOnDSP(void* dsp, bool bypass) override;
+    int SetBypassOnDSP(void* dsp, bool bypass) override;
+    void AudioManagerAwakeFromLoad(AwakeFromLoadMode mode) override;
 };
 
-/// Creates the module's AudioModule (label Audio) and registers it as IAudio.
+/// Creates the module's AudioModule (label Audio, alignment 16) and registers it as IAudio.
 void InitializeAudioModule();
 /// Frees the registered IAudio under the Audio label and registers null.
 void CleanupAudioModule();

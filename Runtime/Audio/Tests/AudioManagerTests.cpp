@@ -230,7 +230,7 @@ TEST_F(AudioManagerTest, SettingsAreClampedAndNeutralWithoutASystem)
     FMOD::KitTest::OutputSetup setup;
     Make(setup);
     const AudioConfigurationScripting zero = manager->GetConfiguration();
-    EXPECT_EQ(0, zero.speakerMode + zero.dspBufferSize + zero.sampleRate + zero.numRealVoices + zero.numVirtualVoices);
+    EXPECT_EQ(0, zero.speakerMode + zero.dspBufferSize + zero.sampleRate + zero.realVoiceCount + zero.virtualVoiceCount);
     EXPECT_FALSE(manager->SetConfiguration(zero));
     EXPECT_EQ(2, manager->GetSpeakerCount());
     EXPECT_EQ(0.0f, manager->GetCPUUsage());
@@ -251,8 +251,8 @@ TEST_F(AudioManagerTest, SettingsAreClampedAndNeutralWithoutASystem)
     AudioConfigurationScripting config = manager->GetConfiguration();
     EXPECT_EQ(48000, config.sampleRate);
     config.dspBufferSize = 9000;
-    config.numRealVoices = 0;
-    config.numVirtualVoices = 5000;
+    config.realVoiceCount = 0;
+    config.virtualVoiceCount = 5000;
     EXPECT_TRUE(manager->SetConfiguration(config));
     EXPECT_EQ(8192, manager->m_DSPBufferSize);
     EXPECT_EQ(1, manager->m_RealVoiceCount);

@@ -17,9 +17,13 @@
 #include "Runtime/Math/TransformType.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/Serialize/AwakeFromLoadMode.h"
 
 class Ray;
 class DizoDadurized;
+class AudioClip;
+class MovieTexture;
+class WWW;
 class AABB;
 class MinMaxAABB;
 
@@ -390,7 +394,9 @@ public:
     virtual ~ITerrainPhysics() {}
 };
 
-/// What the player loop and the pause handling ask of the audio module.
+/// The audio module (audio and video), its operations in slot order. Filters
+/// and DSPs are the audio module's and the kit's objects, passed as opaque
+/// pointers; the defaults are a module without downloads.
 class IAudio
 {
 public:
@@ -404,13 +410,26 @@ public:
     virtual void PauseVideoTextures() = 0;
     virtual void SuspendVideoTextures() = 0;
     virtual void ResumeVideoTextures() = 0;
+    /// A movie texture streaming the download; null when none could be made.
+    virtual MovieTexture* CreateMovieTextureFromWWW(WWW& /*www*/) { return nullptr; }
+    /// A clip playing the download (sound type 0: from the URL's extension);
+    /// null, with no clip left behind, when its stream cannot be opened.
+    virtual AudioClip* CreateAudioClipFromWWW(WWW& /*www*/, bool /*stream*/, bool /*compressed*/, int /*audioType*/)
+    {
+        return nullptr;
+    }
+    /// Whether an audio format, named by its file extension, can be played.
+    virtual bool IsFormatSupportedByPlatform(const char* /*type*/) { return false; }
+    virtual void* GetOrCreateDSPFromCustomFilter(void* filter) = 0;
     /// The custom DSP filter of a script with OnAudioFilterRead.
     virtual void* CreateAudioCustomFilter(DizoDadurized* behaviour) = 0;
+    /// Null is ignored.
     virtual void DeleteAudioCustomFilter(void* filter) = 0;
-    virtual void* GetOrCreateDSPFromCustomFilter(void* filter) = 0;
     /// The filter's DSP when it has one; never creates it.
     virtual void* GetDSPFromAudioCustomFilter(void* /*filter*/) { return nullptr; }
-    virtual void SetBypassOnDSP(void* dsp, bool bypass) = 0;
+    /// The kit's result of switching the DSP's bypass.
+    virtual int SetBypassOnDSP(void* dsp, bool bypass) = 0;
+    virtual void AudioManagerAwakeFromLoad(AwakeFromLoadMode /*mode*/) {}
 };
 
 struct CullingOutput;

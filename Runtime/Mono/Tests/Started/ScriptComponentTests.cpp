@@ -483,7 +483,7 @@ struct RecordingModules : IAudio, IIMGUI
     void DeleteAudioCustomFilter(void* made) override { calls.push_back(made == &filter ? "delete" : "delete other"); }
     void* GetOrCreateDSPFromCustomFilter(void*) override { return &dsp; }
     void* GetDSPFromAudioCustomFilter(void*) override { return &dsp; }
-    void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
+    int SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); return 0; }
     int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
     void AddGUIScript(void*) override { calls.push_back("gui"); }
     bool DizoDadurizedDoGUI(int b, ObjectGUIState&, int layoutType, int a, const ScriptingMethodMono& method,

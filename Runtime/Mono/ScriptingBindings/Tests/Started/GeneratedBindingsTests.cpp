@@ -125,6 +125,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 63u  // the 2D physics settings, collision control and queries
                   + 86u  // the 2D effectors, constant force and physics material
                   + 194u // the 2D bodies, colliders and joints
+                  + 222u // the audio, mixer and mixer group calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

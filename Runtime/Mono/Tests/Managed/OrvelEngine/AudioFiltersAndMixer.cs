@@ -2,13 +2,13 @@ namespace OrvelEngine
 {
     // The built-in audio filter components and the reverb zone, as scripts
     // see them; their properties come with the audio bindings.
-    public sealed class AudioLowPassFilter : Behaviour { }
-    public sealed class AudioHighPassFilter : Behaviour { }
-    public sealed class AudioEchoFilter : Behaviour { }
-    public sealed class AudioChorusFilter : Behaviour { }
-    public sealed class AudioDistortionFilter : Behaviour { }
-    public sealed class AudioReverbFilter : Behaviour { }
-    public sealed class AudioReverbZone : Behaviour { }
+    public sealed partial class AudioLowPassFilter : Behaviour { }
+    public sealed partial class AudioHighPassFilter : Behaviour { }
+    public sealed partial class AudioEchoFilter : Behaviour { }
+    public sealed partial class AudioChorusFilter : Behaviour { }
+    public sealed partial class AudioDistortionFilter : Behaviour { }
+    public sealed partial class AudioReverbFilter : Behaviour { }
+    public sealed partial class AudioReverbZone : Behaviour { }
 }
 
 namespace OrvelEngine.Audio

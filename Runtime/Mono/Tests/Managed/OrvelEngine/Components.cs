@@ -59,8 +59,8 @@ namespace OrvelEngine
     }
     public sealed partial class Light : Behaviour { }
     public abstract class AudioBehaviour : Behaviour { }
-    public class AudioSource : AudioBehaviour { }
-    public class AudioListener : AudioBehaviour { }
+    public partial class AudioSource : AudioBehaviour { }
+    public partial class AudioListener : AudioBehaviour { }
     public partial class DizoDadurized : Behaviour
     {
         public void CancelInvoke() { Internal_CancelInvokeAll(); }

@@ -25,9 +25,8 @@ namespace OrvelEngine
     {
         internal System.IntPtr m_Ptr;
     }
-    public class AudioSettings
+    public partial class AudioSettings
     {
-        static void InvokeOnAudioConfigurationChanged() { }
     }
     public class BitStream
     {

@@ -1,0 +1,241 @@
+// Clips fed by a download: the table of extensions, the refusals of the
+// stream set-up with their messages, the accepted download, and the audio
+// module's clip-from-download, which leaves no clip behind when it fails.
+// Also the module's operations that take nothing or forward to the kit.
+
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/Tests/SoundLayerFixture.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/WebRequest/WWW.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/// A finished download of bytes under a URL the test chooses.
+class UrlDownload : public WWW
+{
+public:
+    UrlDownload(std::string url, std::vector<uint8_t> bytes) : WWW(false, Hash128(), 0), url(std::move(url)), bytes(std::move(bytes)) {}
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() const override { return bytes.data(); }
+    size_t GetSize() override { return bytes.size(); }
+    size_t GetPartialSize() const override { return bytes.size(); }
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() const override { return 1.0f; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return url.c_str(); }
+    std::string GetResponseHeaders() override { return std::string(); }
+    void BlockUntilDone() override {}
+    int GetType() const override { return 0; }
+    bool IsDownloadingDone() const override { return true; }
+    std::string url;
+    std::vector<uint8_t> bytes;
+};
+
+class AudioClipStreamTest : public soundtest::SoundLayerTest
+{
+protected:
+    FMOD::KitTest::OutputSetup Output() override
+    {
+        FMOD::KitTest::OutputSetup setup;
+        setup.output = "nrt";
+        setup.controlPanelRate = 48000;
+        return setup;
+    }
+    static size_t ClipCount()
+    {
+        dynamic_array<Object*> clips;
+        Object::FindObjectsOfType(AudioClip::GetClassIDStatic(), clips, false);
+        return clips.size();
+    }
+    /// A download that the test keeps (its last reference is released here).
+    UrlDownload* Download(const std::string& url)
+    {
+        UrlDownload* www = new UrlDownload(url, kittest::WriteWav(1, 48000, 16, kittest::Pcm16(kittest::RampValues(480, 1))));
+        m_Downloads.push_back(www);
+        return www;
+    }
+    void TearDown() override
+    {
+        SoundLayerTest::TearDown();
+        for (UrlDownload* www : m_Downloads)
+            www->Release();
+    }
+    std::vector<UrlDownload*> m_Downloads;
+};
+}
+
+TEST(AudioClipFormats, ExtensionsNameTheKitsSoundTypes)
+{
+    const std::pair<const char*, FMOD_SOUND_TYPE> rows[] = {
+        {"ogg", FMOD_SOUND_TYPE_OGGVORBIS}, {"OGG", FMOD_SOUND_TYPE_OGGVORBIS}, {"mp2", FMOD_SOUND_TYPE_MPEG}, {"Mp3", FMOD_SOUND_TYPE_MPEG},
+        {"wav", FMOD_SOUND_TYPE_WAV},       {"it", FMOD_SOUND_TYPE_IT},         {"xm", FMOD_SOUND_TYPE_XM},    {"s3m", FMOD_SOUND_TYPE_S3M},
+        {"mod", FMOD_SOUND_TYPE_MOD},       {"xyz", FMOD_SOUND_TYPE_UNKNOWN},   {"", FMOD_SOUND_TYPE_UNKNOWN}, {"wave", FMOD_SOUND_TYPE_UNKNOWN}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, AudioClip::GetFormatFromExtension(row.first)) << row.first;
+    const std::pair<const char*, bool> supported[] = {{"mp3", false}, {"wav", true}, {"xyz", false}, {"ogg", true}, {"xm", true}};
+    for (const auto& row : supported)
+        EXPECT_EQ(row.second, AudioClip::IsFormatSupportedByPlatform(row.first)) << row.first;
+    AudioModule module;
+    EXPECT_FALSE(module.IsFormatSupportedByPlatform(nullptr));
+    EXPECT_TRUE(module.IsFormatSupportedByPlatform("wav"));
+}
+
+TEST_F(AudioClipStreamTest, StreamSetUpRefusesWhatCannotPlayAndAcceptsTheRest)
+{
+    struct Case
+    {
+        const char* url;
+        bool stream;
+        int type;
+        const char* refusal;  // null: accepted
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1/sound.xyz", false, 0,
+         "Unable to determine the audio type from the URL (http://127.0.0.1/sound.xyz) . Please specify the type."},
+        {"http://127.0.0.1/noextension", true, 0,
+         "Unable to determine the audio type from the URL (http://127.0.0.1/noextension) . Please specify the type."},
+        {"http://127.0.0.1/song.xm", true, 0,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+        {"http://127.0.0.1/any.bin", true, FMOD_SOUND_TYPE_IT,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+        {"http://127.0.0.1/song.mp3", false, 0, "Streaming of 'mp3' on this platform is not supported"},
+        {"http://127.0.0.1/song.MP3", true, 0, "Streaming of 'mp3' on this platform is not supported"},
+        {"http://127.0.0.1/song.xm", false, 0, nullptr},
+        {"http://127.0.0.1/sound.WAV?version=2", false, 0, nullptr},
+        {"http://127.0.0.1/sound.xyz", false, FMOD_SOUND_TYPE_WAV, nullptr}};
+    for (const Case& c : cases)
+    {
+        AudioClip* clip = NewClip("Download");
+        clip->EnableLegacyMode();
+        UrlDownload* www = Download(c.url);
+        soundtest::MessageCapture log;
+        const bool accepted = clip->InitStream(www, nullptr, c.stream, false, (FMOD_SOUND_TYPE)c.type);
+        EXPECT_EQ(c.refusal == nullptr, accepted) << c.url;
+        if (c.refusal)
+        {
+            const soundtest::MessageCapture::Message message = log.Find(c.refusal);
+            EXPECT_EQ(kLogModeError, message.mode) << c.url;
+            EXPECT_EQ(clip->GetInstanceID(), message.instanceID) << c.url;
+            EXPECT_EQ(nullptr, clip->GetLegacyData()->m_WWW) << "a refused download is not held";
+            EXPECT_EQ(1, www->GetRefCount());
+            continue;
+        }
+        EXPECT_EQ(www, clip->GetLegacyData()->m_WWW);
+        EXPECT_EQ(2, www->GetRefCount()) << "the clip holds its download";
+        EXPECT_EQ(clip, www->GetAudioClip());
+        EXPECT_GE(clip->GetLegacyData()->m_AudioQueue.capacity(), 65536u);
+        EXPECT_TRUE(clip->GetLegacyData()->m_ExternalStream);
+        clip->MainThreadCleanup();
+        EXPECT_EQ(1, www->GetRefCount()) << "released at clean-up";
+        EXPECT_EQ(nullptr, www->GetAudioClip());
+    }
+}
+
+TEST_F(AudioClipStreamTest, ModuleMakesClipsFromDownloadsAndLeavesNoneWhenItFails)
+{
+    AudioModule module;
+    const size_t before = ClipCount();
+    soundtest::MessageCapture log;
+    EXPECT_EQ(nullptr, module.CreateAudioClipFromWWW(*Download("http://127.0.0.1/sound.xyz"), false, false, 0));
+    EXPECT_EQ(1, log.Count("Unable to determine the audio type from the URL (http://127.0.0.1/sound.xyz) . Please specify the type."));
+    EXPECT_EQ(before, ClipCount());
+
+    UrlDownload* good = Download("http://127.0.0.1/sound.wav");
+    AudioClip* clip = module.CreateAudioClipFromWWW(*good, false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    Track(clip);
+    EXPECT_EQ(before + 1, ClipCount());
+    EXPECT_NE(0, clip->GetInstanceID());
+    EXPECT_TRUE(clip->ReadyToPlay());
+    EXPECT_EQ(1, clip->GetChannelCount());
+    clip->MainThreadCleanup();
+
+    module.DeleteAudioCustomFilter(nullptr);
+    EXPECT_EQ(nullptr, module.GetOrCreateDSPFromCustomFilter(nullptr));
+    EXPECT_EQ(nullptr, module.GetDSPFromAudioCustomFilter(nullptr));
+    EXPECT_EQ(nullptr, module.CreateMovieTextureFromWWW(*good));
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &dsp));
+    EXPECT_EQ(FMOD_OK, module.SetBypassOnDSP(dsp, true));
+    bool bypass = false;
+    dsp->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, module.SetBypassOnDSP(nullptr, true));
+    dsp->release();
+}
+
+TEST_F(AudioClipStreamTest, ModuleUpdatesWithAndWithoutASoundManager)
+{
+    AudioModule module;
+    const double before = manager->GetDSPTime();
+    module.Update();
+    module.FixedUpdate();
+    module.SetApplicationPause(true);
+    module.SetApplicationPause(false);
+    module.SetListenerPause(true);
+    EXPECT_TRUE(manager->GetListenerPause());
+    module.SetListenerPause(false);
+    EXPECT_GE(manager->GetDSPTime(), before);
+    // Audio disabled: the manager has no sound manager and the module's update does nothing more.
+    AudioManager* idle = static_cast<AudioManager*>(Produce(AudioManager::GetClassIDStatic()));
+    idle->m_DisableAudio = true;
+    SetManagerPtrInContext(ManagerContext::kAudioManager, idle);
+    EXPECT_EQ(nullptr, idle->GetSoundManager());
+    module.Update();
+    module.AudioManagerAwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(nullptr, idle->GetFMODSystem()) << "disabled audio starts no system";
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+    // Without an audio manager every operation is skipped.
+    SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+    module.Update();
+    module.FixedUpdate();
+    module.SetListenerPause(true);
+    module.AudioManagerAwakeFromLoad(kDefaultAwakeFromLoad);
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+}
+
+TEST_F(AudioClipStreamTest, UserSoundsAreFloatSamplesOrStreamsOfTheGivenShape)
+{
+    struct Case
+    {
+        bool stream;
+        FMOD_MODE mode;
+    };
+    for (const Case& c : {Case{false, (FMOD_MODE)0x552}, Case{true, (FMOD_MODE)0x4D2}})
+    {
+        AudioClip* clip = NewClip("Before");
+        ASSERT_TRUE(clip->CreateUserSound("Made", 44100, 2, 44100, c.stream));
+        EXPECT_STREQ("Made", clip->GetName());
+        EXPECT_EQ(2, clip->GetChannelCount());
+        EXPECT_EQ(44100, clip->GetFrequency());
+        EXPECT_EQ(32, clip->m_BitsPerSample);
+        ASSERT_NE(nullptr, clip->GetLegacyData());
+        EXPECT_TRUE(clip->GetLegacyData()->m_IsUserSound);
+        EXPECT_EQ(FMOD_SOUND_FORMAT_PCMFLOAT, clip->GetLegacyData()->m_Format);
+        ASSERT_TRUE(clip->m_Sound.IsValid()) << c.stream;
+        FMOD::Sound* sound = clip->m_Sound.GetInstance()->m_Sound;
+        unsigned bytes = 0;
+        sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
+        EXPECT_EQ(352800u, bytes) << c.stream;
+        FMOD_MODE mode = 0;
+        sound->getMode(&mode);
+        EXPECT_EQ(c.mode, mode & (FMOD_MODE)0x7FF) << c.stream;
+        EXPECT_TRUE(clip->ReadyToPlay());
+        clip->MainThreadCleanup();
+    }
+    // Audio disabled: nothing is made.
+    AudioManager* idle = static_cast<AudioManager*>(Produce(AudioManager::GetClassIDStatic()));
+    idle->m_DisableAudio = true;
+    SetManagerPtrInContext(ManagerContext::kAudioManager, idle);
+    AudioClip* quiet = NewClip("Quiet");
+    EXPECT_FALSE(quiet->CreateUserSound("Made", 100, 1, 48000, false));
+    EXPECT_EQ(nullptr, quiet->GetLegacyData());
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+}
