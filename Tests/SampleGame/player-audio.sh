@@ -4,7 +4,8 @@
 # which mixes one block per kit update, not in real time), and checks each
 # run's status and log, then the two files with wav_levels.py: the tone's
 # level through snapshot "Open", through "Muffled" after the transition, the
-# silence after the clip, and the same levels in both runs.
+# silence after the source stops (at the DSP clock the scene logs), and the
+# same levels in both runs.
 set -u
 samples="$1"
 here=$(dirname "$0")
@@ -25,8 +26,11 @@ for run in 1 2; do
   grep -q '^Audio: transition at frame 60$' "$log" || fail "run $run: no transition line"
   grep -q '^Sample done: played 1 scene' "$log" || fail "run $run: no end line"
   [ -s "$scratch/audio-$run.wav" ] || fail "run $run: no WAV file"
+  dsp=$(sed -n 's/^Audio: dsp \([0-9]*\)$/\1/p' "$log" | head -n 1)
+  [ -n "$dsp" ] || fail "run $run: no DSP clock line"
+  eval "dsp_$run=\$dsp"
   [ "$failures" -eq 0 ] || { tail -n 30 "$log"; exit 1; }
 done
-python3 "$here/wav_levels.py" "$scratch/audio-1.wav" "$scratch/audio-2.wav" || failures=$((failures + 1))
+python3 "$here/wav_levels.py" "$scratch/audio-1.wav@$dsp_1" "$scratch/audio-2.wav@$dsp_2" || failures=$((failures + 1))
 [ "$failures" -eq 0 ] && echo "the scene Audio mixes as it should"
 exit "$failures"

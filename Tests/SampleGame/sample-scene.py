@@ -50,8 +50,11 @@ def main():
         first_problems, first = play_once(samples, scene, module)
         second_problems, second = play_once(samples, scene, module)
         problems = first_problems + ["second run: " + p for p in second_problems]
-        a = sample_run.scene_lines(first["lines"], scene)
-        b = sample_run.scene_lines(second["lines"], scene)
+        # A checker may name lines that follow the wall clock (VARYING_LINES,
+        # their starts): they are left out of the comparison.
+        varying = tuple(getattr(module, "VARYING_LINES", ()))
+        a = [line for line in sample_run.scene_lines(first["lines"], scene) if not line.startswith(varying)]
+        b = [line for line in sample_run.scene_lines(second["lines"], scene) if not line.startswith(varying)]
         if a != b:
             problems.append("the runs logged different %s lines:\n  %s\n  ---\n  %s" %
                             (scene, "\n  ".join(a), "\n  ".join(b)))

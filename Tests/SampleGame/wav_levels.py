@@ -12,11 +12,13 @@ above 1e-4 in magnitude, where the source starts:
   blocks from frame 60) have 0.354 x 0.31684 (-10 dB) x the kit low-pass's
   gain at 440 Hz for a 220 Hz cutoff and resonance 1 (about 0.242), within
   10 %;
-- every sample from block S+240 on (after the 5 s clip) is below 1e-4.
+- every sample from block S+182 on (the scene stops the source on its
+  frame 180) is below 1e-4, and the DSP clock the scene logged at the stop
+  (given as <file.wav>@<blocks>) is S+180 within 2 blocks.
 
 With two files it checks both, and that they give the same levels to 1e-6.
 
-  wav_levels.py <first.wav> [<second.wav>]
+  wav_levels.py <first.wav>[@<dsp blocks>] [<second.wav>[@<dsp blocks>]]
 """
 
 import math
@@ -31,7 +33,9 @@ END_BLOCK = 280
 END_SLACK = 8
 OPEN_BLOCKS = (20, 50)
 MUFFLED_BLOCKS = (95, 170)
-TAIL_BLOCK = 240
+TAIL_BLOCK = 182
+STOP_BLOCK = 180
+STOP_SLACK = 2
 TONE_RMS = 0.5 / math.sqrt(2.0)
 MUFFLED_GAIN = 0.31684
 LOW_PASS_GAIN = 0.242
@@ -75,8 +79,9 @@ def block_rms(samples, first, last, channel):
     return math.sqrt(sum(v * v for v in values) / len(values))
 
 
-def levels(path):
-    """(problems, levels): levels maps a name to an RMS value."""
+def levels(path, dsp=None):
+    """(problems, levels): levels maps a name to an RMS value. dsp: the DSP
+    clock in blocks that the scene logged when it stopped the source."""
     try:
         tag, rate, channels, bits, samples = read_wav(path)
     except (OSError, ValueError, struct.error) as error:
@@ -106,20 +111,30 @@ def levels(path):
     tail = samples[(start + TAIL_BLOCK) * BLOCK * CHANNELS:]
     loud = next((i for i, v in enumerate(tail) if abs(v) >= SILENCE), None)
     if loud is not None:
-        problems.append("%s: sample %.6f in block S+%d, after the clip's end" %
+        problems.append("%s: sample %.6f in block S+%d, after the source stopped" %
                         (path, tail[loud], TAIL_BLOCK + loud // (BLOCK * CHANNELS)))
+    if dsp is not None and abs(dsp - (start + STOP_BLOCK)) > STOP_SLACK:
+        problems.append("%s: the DSP clock at the stop was block %d, not within %d of S+%d = %d" %
+                        (path, dsp, STOP_SLACK, STOP_BLOCK, start + STOP_BLOCK))
     return problems, found
+
+
+def file_and_clock(argument):
+    """"<file.wav>" or "<file.wav>@<dsp blocks>"."""
+    path, _, dsp = argument.partition("@")
+    return path, int(dsp) if dsp else None
 
 
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__)
         return 2
-    problems, first = levels(sys.argv[1])
+    path, dsp = file_and_clock(sys.argv[1])
+    problems, first = levels(path, dsp)
     for name in sorted(first):
-        print("%s: RMS %s %.7f" % (sys.argv[1], name, first[name]))
+        print("%s: RMS %s %.7f" % (path, name, first[name]))
     if len(sys.argv) == 3:
-        second_problems, second = levels(sys.argv[2])
+        second_problems, second = levels(*file_and_clock(sys.argv[2]))
         problems += second_problems
         for name in sorted(first):
             if name in second and abs(first[name] - second[name]) > SAME:

@@ -1,9 +1,11 @@
 """Checks of "Audio": a 440 Hz tone played by "Music Source" into the group
 "Music" of the mixer "SampleMixer" (Scenes/AudioScene.cpp), which the script
 (Scripts/Audio/AudioScene.cs) moves from its snapshot "Open" to "Muffled" on
-its frame 60. The log holds the snapshot's mixer, found through the script
-calls of the snapshot, the transition's frame, and none of the mixer's or the
-audio kit's errors. The picture is the camera's clear colour (nothing else
+its frame 60. The log holds what the script reads through the audio calls
+(the output's rate and buffer, the clip, the group and its mixer, the
+snapshot's mixer, the exposed volume after the transition, the refused
+unknown name with its warning, the stopped source and the DSP clock), the
+transition's frame, and none of the mixer's or the audio kit's errors. The picture is the camera's clear colour (nothing else
 stands in the scene). What the mix sounds like is player-audio.sh's check,
 on the kit's WAV output."""
 
@@ -13,9 +15,21 @@ CLEAR = (20, 26, 36)  # (0.08, 0.1, 0.14)
 SIZE = (1280, 960)
 
 LINES = [
+    "Audio: rate 48000",
+    "Audio: buffer 1024",
+    "Audio: clip Tone samples 240000 channels 1 frequency 48000",
+    "Audio: group Music of SampleMixer",
     "Audio: snapshot mixer SampleMixer",
     "Audio: transition at frame 60",
+    "Audio: MusicVolume -10",
+    "Audio: SetFloat Nope False",
+    "Audio: playing False",
 ]
+
+# The DSP clock at the stop follows the output's real time, except on the
+# kit's `wav:` output, where player-audio.sh checks its value: it is left out
+# of the comparison of the two runs.
+VARYING_LINES = ["Audio: dsp "]
 
 # Lines that tell of a mixer or a sound that did not work.
 ERRORS = [
@@ -24,11 +38,16 @@ ERRORS = [
     "FMOD error",
     "Invalid AudioMixerGroup output",
     "Audio: no snapshot",
+    "Audio: no mixer group",
 ]
 
 
 def check_log(lines):
     problems = sample_run.expect_lines(lines, LINES)
+    if not any(line.startswith("Audio: dsp ") for line in lines):
+        problems.append('no "Audio: dsp" line')
+    if not any("Exposed name does not exist: Nope" in line for line in lines):
+        problems.append("no warning for the unknown exposed name")
     for error in ERRORS:
         found = [line for line in lines if error in line]
         if found:

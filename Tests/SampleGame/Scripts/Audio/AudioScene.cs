@@ -3,16 +3,22 @@ using OrvelEngine.Audio;
 
 // On the source of "Audio": runs the mixer on frame time (50 frames a game
 // second, so that a frame is one 1024-frame block of the mix at 48000 Hz),
-// finds the snapshot "Muffled" among the loaded assets, moves the source's
-// mixer to it over half a second on its frame 60, and ends the scene on its
-// frame 280, once the 5 s tone has played out. player-audio.sh reads the mix.
+// logs the output's rate and buffer, the source's clip and mixer group, finds
+// the snapshot "Muffled" through the group's mixer, moves the mixer to it over
+// half a second on its frame 60, reads the exposed "MusicVolume" on frame 120,
+// stops the source on frame 180 (logging the DSP clock in blocks) and ends the
+// scene on its frame 280. player-audio.sh reads the mix.
 public class AudioScene : DizoDadurized
 {
     public const int TransitionFrame = 60;
     public const float TransitionSeconds = 0.5f;
+    public const int ReadFrame = 120;
+    public const int StopFrame = 180;
     public const int LastFrame = 280;
 
     int m_Frame;
+    AudioSource m_Source;
+    AudioMixer m_Mixer;
     AudioMixerSnapshot m_Muffled;
 
     static void Log(string text) { Debug.Log("Audio: " + text); }
@@ -20,7 +26,22 @@ public class AudioScene : DizoDadurized
     void Awake()
     {
         Time.captureFramerate = SampleDriver.FramesPerSecond;
-        m_Muffled = FindSnapshot("Muffled");
+        Log("rate " + AudioSettings.outputSampleRate);
+        Log("buffer " + AudioSettings.GetConfiguration().dspBufferSize);
+        m_Source = (AudioSource)gameObject.GetComponent(typeof(AudioSource));
+        AudioClip clip = m_Source != null ? m_Source.clip : null;
+        if (clip != null)
+            Log("clip " + clip.name + " samples " + clip.samples + " channels " + clip.channels + " frequency " +
+                clip.frequency);
+        AudioMixerGroup group = m_Source != null ? m_Source.outputAudioMixerGroup : null;
+        m_Mixer = group != null ? group.audioMixer : null;
+        if (m_Mixer == null)
+        {
+            Log("no mixer group");
+            return;
+        }
+        Log("group " + group.name + " of " + m_Mixer.name);
+        m_Muffled = m_Mixer.FindSnapshot("Muffled");
         if (m_Muffled == null)
         {
             Log("no snapshot Muffled");
@@ -30,19 +51,24 @@ public class AudioScene : DizoDadurized
         Log("snapshot mixer " + (mixer != null ? mixer.name : "none"));
     }
 
-    static AudioMixerSnapshot FindSnapshot(string name)
-    {
-        foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(AudioMixerSnapshot)))
-            if (found.name == name)
-                return (AudioMixerSnapshot)found;
-        return null;
-    }
-
     void Update()
     {
         ++m_Frame;
         if (m_Frame == TransitionFrame)
             Transition();
+        if (m_Frame == ReadFrame && m_Mixer != null)
+        {
+            float volume;
+            bool found = m_Mixer.GetFloat("MusicVolume", out volume);
+            Log("MusicVolume " + (found ? ((int)System.Math.Round(volume)).ToString() : "none"));
+            Log("SetFloat Nope " + m_Mixer.SetFloat("Nope", 0.0f));
+        }
+        if (m_Frame == StopFrame && m_Source != null)
+        {
+            m_Source.Stop();
+            Log("playing " + m_Source.isPlaying);
+            Log("dsp " + (long)System.Math.Round(AudioSettings.dspTime * 48000.0 / 1024.0));
+        }
         if (m_Frame == LastFrame)
             SampleDriver.EndScene();
     }
