@@ -318,7 +318,12 @@ JobInfo* JobQueue::AllocateJob()
         // it, and then this record's own link: it must be a node or null by
         // then, never the fresh block's leftover bytes.
         job->Link(nullptr);
+#if ORVEL_THREAD_SANITIZER
+        // The race detector refuses fences; its build keeps the order at the compiler.
+        __atomic_signal_fence(__ATOMIC_RELEASE);
+#else
         __atomic_thread_fence(__ATOMIC_RELEASE);
+#endif
     }
     return job;
 }
