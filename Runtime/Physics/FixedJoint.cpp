@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Physics/JointSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 
 using namespace physx;

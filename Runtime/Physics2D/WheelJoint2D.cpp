@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/solver/b2WheelJoint.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
 namespace
 {
