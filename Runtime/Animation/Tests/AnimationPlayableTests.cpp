@@ -549,3 +549,128 @@ TEST(AnimationPosePlayable, TheSnapshotIsTakenAtTheFirstPreProcessAfterAllocatio
     }
     DestroyAnimationNodeState(layer, frame.alloc);
 }
+
+// Root motion out of the root-motion bone.
+
+namespace
+{
+/// A root and its root-motion bone one unit along x, as values of two positions, rotations and scales.
+struct RootMotionChain
+{
+    RootMotionChain()
+    {
+        chain = skeleton::CreateSkeleton(2, 0, alloc);
+        chain->m_Node[1].m_ParentId = 0;
+        defaultPose = skeleton::CreateSkeletonPose<math::trsX>(chain, alloc);
+        pose = skeleton::CreateSkeletonPose<math::trsX>(chain, alloc);
+        globalPose = skeleton::CreateSkeletonPose<math::trsX>(chain, alloc);
+        indices = alloc.AllocateArray<int32_t>(2);
+        indices[0] = 0;
+        indices[1] = 1;
+        avatar = alloc.Construct<AvatarConstant>();
+        avatar->m_AvatarSkeletonPose = defaultPose;
+        avatar->m_RootMotionSkeleton = chain;
+        avatar->m_RootMotionSkeletonIndexCount = 2;
+        avatar->m_RootMotionSkeletonIndexArray = indices;
+        avatar->m_RootMotionBoneIndex = 1;
+        map[0] = {0, 0, 0};
+        map[1] = {1, 1, 1};
+        const uint32_t types[] = {kValuePosition, kValuePosition, kValueQuaternion,
+                                  kValueQuaternion, kValueScale, kValueScale};
+        constant = CreateValueArrayConstant(types, 6, alloc);
+        for (ValueArray** slot : {&values, &starts, &stops})
+        {
+            ValueArray* v = *slot = CreateValueArray(constant, alloc);
+            v->m_PositionValues[0] = _float4(0, 0, 0, 0);
+            v->m_PositionValues[1] = _float4(1, 0, 0, 0);
+            for (uint32_t i = 0; i < 2; ++i)
+            {
+                v->m_QuaternionValues[i] = math::quatIdentity();
+                v->m_ScaleValues[i] = _float4(1, 1, 1, 1);
+            }
+        }
+    }
+    ~RootMotionChain()
+    {
+        for (ValueArray* v : {values, starts, stops})
+            DestroyValueArray(v, alloc);
+        DestroyValueArrayConstant(constant, alloc);
+        alloc.Deallocate(avatar);
+        alloc.Deallocate(indices);
+        skeleton::DestroySkeletonPose(globalPose, alloc);
+        skeleton::DestroySkeletonPose(pose, alloc);
+        skeleton::DestroySkeletonPose(defaultPose, alloc);
+        skeleton::DestroySkeleton(chain, alloc);
+    }
+
+    test::CountingAllocator alloc;
+    skeleton::Skeleton* chain = nullptr;
+    skeleton::SkeletonPose* defaultPose = nullptr;
+    skeleton::SkeletonPose* pose = nullptr;
+    skeleton::SkeletonPose* globalPose = nullptr;
+    int32_t* indices = nullptr;
+    AvatarConstant* avatar = nullptr;
+    SkeletonTQSMap map[2];
+    ValueArrayConstant* constant = nullptr;
+    ValueArray* values = nullptr;
+    ValueArray* starts = nullptr;
+    ValueArray* stops = nullptr;
+};
+
+math::trsX Motion(const _float4& t, const _float4& q)
+{
+    return math::trsX(t, q, _float4(1, 1, 1, 1));
+}
+
+void ExpectNearLanes(const _float4& expected, const _float4& actual)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(expected[i], actual[i], 1e-5f) << "lane " << i;
+}
+} // namespace
+
+TEST(AnimationRootMotion, TheBoneKeepsItsWorldPlacementUnderTheMovedRoot)
+{
+    const float h = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* name;
+        math::trsX motion;
+        _float4 boneT;
+        _float4 boneQ;
+    };
+    const Case cases[] = {
+        {"a translation", Motion(_float4(0.5f, 0, 0, 0), _float4(0, 0, 0, 1)), _float4(0.5f, 0, 0, 0),
+         _float4(0, 0, 0, 1)},
+        {"a quarter turn about z", Motion(_float4(0, 0, 0, 0), _float4(0, 0, h, h)), _float4(0, -1, 0, 0),
+         _float4(0, 0, -h, h)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RootMotionChain rig;
+        AdjustPoseForMotion(*rig.avatar, *rig.map, c.motion, *rig.values, *rig.pose, *rig.globalPose);
+        ExpectNearLanes(c.boneT, rig.values->m_PositionValues[1]);
+        ExpectNearLanes(c.boneQ, rig.values->m_QuaternionValues[1]);
+        ExpectNearLanes(_float4(0, 0, 0, 0), rig.values->m_PositionValues[0]);
+        ExpectNearLanes(_float4(0, 0, 0, 1), rig.values->m_QuaternionValues[0]);
+    }
+}
+
+TEST(AnimationRootMotion, LoopPosesMoveTheStartAndStopValuesByTheirOwnTransforms)
+{
+    for (bool withLoopPoses : {true, false})
+    {
+        SCOPED_TRACE(withLoopPoses ? "with loop poses" : "without");
+        RootMotionChain rig;
+        MotionOutput motion;
+        motion.m_MotionX = Motion(_float4(0.25f, 0, 0, 0), math::quatIdentity());
+        motion.m_MotionStartX = Motion(_float4(0.5f, 0, 0, 0), math::quatIdentity());
+        motion.m_MotionStopX = Motion(_float4(0.75f, 0, 0, 0), math::quatIdentity());
+        ComputeRootMotion(*rig.avatar, *rig.map, motion, *rig.values, *rig.starts, *rig.stops, *rig.pose,
+                          *rig.globalPose, withLoopPoses);
+        EXPECT_NEAR(0.75f, rig.values->m_PositionValues[1].x, 1e-6f);
+        EXPECT_NEAR(withLoopPoses ? 0.5f : 1.0f, rig.starts->m_PositionValues[1].x, 1e-6f);
+        EXPECT_NEAR(withLoopPoses ? 0.25f : 1.0f, rig.stops->m_PositionValues[1].x, 1e-6f);
+    }
+}
