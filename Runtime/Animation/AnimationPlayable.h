@@ -94,6 +94,9 @@ struct AnimationClipEventInfo
     float m_Speed;
 };
 
+/// No motion where the evaluation has root motion or is human, and identity human poses where it is human.
+void AnimationNodeStateClearMotion(const AnimationPlayableEvaluationConstant& constant,
+                                   kinetra::animation::AnimationNodeState& state);
 /// Clears the output before the root evaluates: no value written, identity motion and pose.
 void AnimationPlayableEvaluateBegin(AnimationPlayableEvaluationConstant* constant,
                                     AnimationPlayableEvaluationInput* input, AnimationPlayableEvaluationOutput* output);
@@ -229,6 +232,10 @@ public:
     AnimationClip* GetClip() const { return m_Clip; }
     uint32_t GetStateMachineMessage() const { return m_StateMachineMessage; }
 
+private:
+    void DestroyClipMemory();
+
+public:
     Memory m_Memory;
     /// Seconds.
     float m_Time = 0.0f;

@@ -29,8 +29,7 @@ void AnimationPosePlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
     {
         // Not allocated yet: nothing to give, so the defaults show.
         kinetra::SetValueMask(state.m_ValuesMask, false);
-        if ((constant->m_HasRootMotion || constant->m_IsHuman) && state.m_MotionOutput != nullptr)
-            kinetra::animation::MotionOutputClear(*state.m_MotionOutput);
+        AnimationNodeStateClearMotion(*constant, state);
         return;
     }
     const HumanPoseMask mask = input->m_BodyMask != nullptr ? *input->m_BodyMask : kinetra::human::FullBodyMask();
