@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Tests/AnimationPlayableFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
+#include "Runtime/Animation/Tests/StateMachineFixture.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/ClipBuilder.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
@@ -371,4 +372,30 @@ TEST_F(AnimationClipPlayableTest, AnAdditiveClipWritesItsDifferenceFromTheRefere
     playable->m_Time = 1.5f;
     frame.Evaluate(*playable);
     EXPECT_NEAR(0.5f, frame.Float(0), 1e-4f);
+}
+
+TEST_F(AnimationClipPlayableTest, TheGraphAStateMachineBuildsSamplesItsStateAtTheStatesTime)
+{
+    test::StateMachineRig rig(1, [this](float) { return &RisingClip(2.0f, true); });
+    rig.State(0, {});
+    rig.Finish();
+    EvaluationFrame frame(FloatTypes(1));
+    records.push_back(rig.set->m_ClipConstant[0]);
+    records.back().m_Bindings.m_FloatIndex = floatIndex;
+    frame.evaluation.m_Clips = records.data();
+    frame.evaluation.m_ClipCount = 1;
+    const float expected[] = {0.125f, 0.25f, 0.375f};
+    for (float value : expected)
+    {
+        rig.Frame();
+        frame.Evaluate(*rig.layerMixer);
+        EXPECT_NEAR(value, frame.Float(0), 1e-4f);
+        EXPECT_FALSE(frame.FloatMask(0));
+    }
+    AnimationClipPlayable* playable = rig.Clip(0);
+    ASSERT_NE(nullptr, playable);
+    EXPECT_EQ(&records[0].m_Bindings, playable->m_Memory.m_ClipBindings);
+    EXPECT_EQ(3000, playable->m_StateInfo.fullPathHash);
+    EXPECT_NEAR(0.375f, playable->m_StateInfo.normalizedTime, 1e-6f);
+    rig.layerMixer->DeallocateResourcesRecursive();
 }
