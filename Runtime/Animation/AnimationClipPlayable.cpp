@@ -64,6 +64,12 @@ float ClipGravityWeight(const AnimationPlayableEvaluationConstant& constant, con
 } // namespace animation
 } // namespace kinetra
 
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    if (m_Allocated)
+        DestroyClipMemory();
+}
+
 void AnimationClipPlayable::PrepareFrame(const FrameData& frameData, Playable*)
 {
     if (GetPlayState() == kPlayStatePaused || (uint32_t)frameData.m_FrameCounter == m_LastFrameID)

@@ -49,6 +49,11 @@ void DestroyLayerNodeStates(dynamic_array<AnimationNodeState*>& states, memory::
 } // namespace animation
 } // namespace kinetra
 
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    kinetra::animation::DestroyLayerNodeStates(m_Memory.m_NodeStates, m_Allocator);
+}
+
 void AnimationLayerMixerPlayable::DeallocateResources()
 {
     using namespace kinetra;

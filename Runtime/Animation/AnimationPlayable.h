@@ -213,6 +213,9 @@ public:
         kinetra::animation::ClipMemory* m_ClipMemory = nullptr;
     };
 
+    /// Frees the clip memory when the playable is destroyed still allocated.
+    ~AnimationClipPlayable() override;
+
     void PrepareFrame(const FrameData& frameData, Playable* parent) override;
     /// The current time becomes the previous one.
     void SetTime(double time) override;
@@ -279,6 +282,9 @@ public:
         dynamic_array<kinetra::animation::AnimationNodeState*> m_NodeStates;
     };
 
+    /// Frees the node states when the playable is destroyed still allocated.
+    ~AnimationLayerMixerPlayable() override;
+
     void DeallocateResources() override;
     /// Grows the layer parameters with the ports, zero-filling new ones.
     bool SetInputConnection(Playable* playable, int port) override;
@@ -304,6 +310,9 @@ public:
 class AnimationPosePlayable : public AnimationPlayable
 {
 public:
+    /// Frees the snapshot when the playable is destroyed still allocated.
+    ~AnimationPosePlayable() override;
+
     void DeallocateResources() override;
     void AnimationPlayableAllocate(AnimationPlayableEvaluationConstant* constant) override;
     /// Gives the snapshot.

@@ -1,5 +1,10 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    kinetra::animation::DestroyAnimationNodeState(m_Pose, m_Allocator);
+}
+
 void AnimationPosePlayable::DeallocateResources()
 {
     if (m_Allocated)
