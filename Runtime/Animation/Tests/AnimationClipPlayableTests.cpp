@@ -399,3 +399,22 @@ TEST_F(AnimationClipPlayableTest, TheGraphAStateMachineBuildsSamplesItsStateAtTh
     EXPECT_NEAR(0.375f, playable->m_StateInfo.normalizedTime, 1e-6f);
     rig.layerMixer->DeallocateResourcesRecursive();
 }
+
+TEST_F(AnimationClipPlayableTest, AClipOfLengthZeroSamplesItsStartAndReportsEventsAtZero)
+{
+    EvaluationFrame frame(FloatTypes(1));
+    AnimationClip& clip = RisingClip(2.0f, false);
+    clip.GetRuntimeAsset()->m_StopTime = 0.0f;
+    clip.AddRuntimeEvent(EventAt(0.0f));
+    Bind(frame, &clip);
+    AnimationClipPlayable* playable = NewPlayable(&clip);
+    playable->m_Time = 0.5f;
+    playable->m_PreviousTime = 0.25f;
+    frame.Evaluate(*playable);
+    EXPECT_EQ(0.0f, frame.Float(0));
+    dynamic_array<AnimationClipEventInfo> events;
+    playable->PrepareAnimationEvents(1.0f, events);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0.0f, events[0].m_Time);
+    EXPECT_EQ(0.0f, events[0].m_PreviousTime);
+}
