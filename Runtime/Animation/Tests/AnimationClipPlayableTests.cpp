@@ -418,3 +418,38 @@ TEST_F(AnimationClipPlayableTest, AClipOfLengthZeroSamplesItsStartAndReportsEven
     EXPECT_EQ(0.0f, events[0].m_Time);
     EXPECT_EQ(0.0f, events[0].m_PreviousTime);
 }
+
+TEST_F(AnimationClipPlayableTest, LeavingALoopingStateEndsItsEventsAtTheTransitionsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        float transitionStart;
+        float duration;
+        float expectedTime;
+        float expectedPrevious;
+    };
+    const Case cases[] = {
+        {"the transition ends before the stop", 0.25f, 0.1f, 0.6f, 0.6f},
+        {"the transition ends past the stop", 0.9f, 0.5f, 1.7f, 1.6f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = RisingClip(2.0f, true);
+        clip.AddRuntimeEvent(EventAt(1.0f));
+        statemachine::StateMachineMemory memory;
+        memory.m_TransitionStartTime = c.transitionStart;
+        memory.m_TransitionDuration = c.duration;
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->m_StateMachineMemory = &memory;
+        playable->m_Time = 1.7f;
+        playable->m_PreviousTime = 1.6f;
+        playable->SetStateMachineMessage(statemachine::kStateExitMessages);
+        dynamic_array<AnimationClipEventInfo> events;
+        playable->PrepareAnimationEvents(0.0f, events);
+        ASSERT_EQ(1u, events.size());
+        EXPECT_NEAR(c.expectedTime, events[0].m_Time, 1e-5f);
+        EXPECT_NEAR(c.expectedPrevious, events[0].m_PreviousTime, 1e-5f);
+    }
+}
