@@ -516,6 +516,27 @@ TEST(AnimationLayerMixerPlayable, HandsTheAvatarLacksAreLeftAsTheLayersBelowLeft
     }
 }
 
+TEST(AnimationLayerMixerPlayable, ASingleLayerResetsThePosePartsOutsideItsBodyMask)
+{
+    EvaluationFrame frame(FloatTypes(1), false, true);
+    PlayableGraph graph;
+    AnimationLayerMixerPlayable* mixer = graph.Root<AnimationLayerMixerPlayable>();
+    FixedValuesPlayable* layer = AddFixedInput(*mixer, 1.0f, graph.alloc, {{0, 2.0f}});
+    layer->handValue = 0.9f;
+    layer->bodyValue = 0.9f;
+    HumanPoseMask leftHandOnly;
+    leftHandOnly.set(57);
+    mixer->GetParameters(0).m_BodyMask = &leftHandOnly;
+    frame.Evaluate(*mixer);
+    const human::HumanPose& pose = *frame.state->m_HumanPose;
+    EXPECT_FLOAT_EQ(0.9f, pose.m_LeftHandPose.m_DoFArray[0]);
+    EXPECT_FLOAT_EQ(0.0f, pose.m_RightHandPose.m_DoFArray[0]);
+    EXPECT_FLOAT_EQ(0.0f, pose.m_DoFArray[0]);
+    EXPECT_FLOAT_EQ(2.0f, frame.Float(0));
+    ASSERT_NE(nullptr, mixer->GetNodeState(0));
+    EXPECT_FLOAT_EQ(0.9f, mixer->GetNodeState(0)->m_HumanPose->m_LeftHandPose.m_DoFArray[0]) << "the result is kept";
+}
+
 TEST(AnimationLayerMixerPlayable, NodeStatesLiveWhileAllocatedAndEvaluationsAllocateNothing)
 {
     EvaluationFrame frame(FloatTypes(2), true);
