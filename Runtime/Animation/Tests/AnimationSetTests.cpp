@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Tests/ClipFixture.h"
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/AnimationSet.h"
 
@@ -14,12 +15,6 @@ using math::trsX;
 
 namespace
 {
-void ExpectSetValueNear4(const _float4& expected, const _float4& actual, float tolerance = 1e-4f)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "lane " << i;
-}
-
 /// Two values of each kind: positions, rotations, scales, floats, integers and bools.
 struct Values
 {
@@ -67,9 +62,9 @@ struct Values
 TEST(KinetraEuler, OrdersFollowTheTable)
 {
     const float k = 0.017453292f;
-    ExpectSetValueNear4(_float4(0.70710678f, 0, 0, 0.70710678f), math::eulerToQuat(_float4(90, 0, 0, 0) * k, 0));
-    ExpectSetValueNear4(_float4(-0.5f, 0.5f, 0.5f, 0.5f), math::eulerToQuat(_float4(0, 90, 90, 0) * k, 0));
-    ExpectSetValueNear4(_float4(0.5f, 0.5f, 0.5f, 0.5f), math::eulerToQuat(_float4(0, 90, 90, 0) * k, 5));
+    ExpectNear4(_float4(0.70710678f, 0, 0, 0.70710678f), math::eulerToQuat(_float4(90, 0, 0, 0) * k, 0));
+    ExpectNear4(_float4(-0.5f, 0.5f, 0.5f, 0.5f), math::eulerToQuat(_float4(0, 90, 90, 0) * k, 0));
+    ExpectNear4(_float4(0.5f, 0.5f, 0.5f, 0.5f), math::eulerToQuat(_float4(0, 90, 90, 0) * k, 5));
     // Every order is the product of its axis rotations, the first listed applied first.
     const _float4 e(0.3f, 0.5f, 0.7f, 0);
     const _float4 qx(std::sin(0.15f), 0, 0, std::cos(0.15f)), qy(0, std::sin(0.25f), 0, std::cos(0.25f)),
@@ -79,7 +74,7 @@ TEST(KinetraEuler, OrdersFollowTheTable)
         math::quatMul(qx, math::quatMul(qz, qy)), math::quatMul(qz, math::quatMul(qx, qy)),
         math::quatMul(qy, math::quatMul(qx, qz)), math::quatMul(qx, math::quatMul(qy, qz))};
     for (int order = 0; order < 6; ++order)
-        ExpectSetValueNear4(products[order], math::eulerToQuat(e, order), 2e-3f); // the polynomial sine
+        ExpectNear4(products[order], math::eulerToQuat(e, order), 2e-3f); // the polynomial sine
 }
 
 TEST(KinetraAnimationSet, CreateSetsTheDefaultsAndDestroyFreesWhatTheSetOwns)
@@ -144,7 +139,7 @@ TEST(KinetraAnimationSet, NodeStatesHoldWhatTheirFlagsAskForAndCopyIntoEachOther
     AnimationNodeState* root = CreateAnimationNodeState(v.constant, true, false, true, alloc);
     ASSERT_NE(nullptr, root->m_MotionOutput);
     EXPECT_EQ(0u, (uintptr_t)root->m_MotionOutput % 16);
-    ExpectSetValueNear4(_float4(0, 0, 0, 1), root->m_MotionOutput->m_TargetX.q, 0);
+    ExpectNear4(_float4(0, 0, 0, 1), root->m_MotionOutput->m_TargetX.q, 0);
     EXPECT_EQ(0.0f, root->m_MotionOutput->m_GravityWeight);
     AnimationNodeState* human = CreateAnimationNodeState(v.constant, false, true, false, alloc);
     AnimationNodeState* other = CreateAnimationNodeState(v.constant, false, true, false, alloc);
@@ -181,12 +176,12 @@ TEST(KinetraValueTransfer, ValuesFromClipReadsBoundCurvesAndDefaultsTheRest)
     for (bool unbound : {false, true})
     {
         ValuesFromClip(*v.defaults, constant, output, v.bindings, 4, *v.values, *v.mask, unbound);
-        ExpectSetValueNear4(_float4(-1, -2, -3, -4), v.values->m_PositionValues[0], 0);
-        ExpectSetValueNear4(_float4(0, 0, 0, 0), v.values->m_PositionValues[1], 0);
-        ExpectSetValueNear4(_float4(0, 0, 1.5f, 0), v.values->m_QuaternionValues[0], 0); // as stored, over the Euler
-        ExpectSetValueNear4(_float4(0.5f, 0.5f, 0.5f, 0.5f), v.values->m_QuaternionValues[1], 2e-4f); // order 5
-        ExpectSetValueNear4(_float4(5, 5, 5, 5), v.values->m_ScaleValues[0], 0);
-        ExpectSetValueNear4(_float4(2, 3, 4, 1), v.values->m_ScaleValues[1], 0);
+        ExpectNear4(_float4(-1, -2, -3, -4), v.values->m_PositionValues[0], 0);
+        ExpectNear4(_float4(0, 0, 0, 0), v.values->m_PositionValues[1], 0);
+        ExpectNear4(_float4(0, 0, 1.5f, 0), v.values->m_QuaternionValues[0], 0); // as stored, over the Euler
+        ExpectNear4(_float4(0.5f, 0.5f, 0.5f, 0.5f), v.values->m_QuaternionValues[1], 2e-4f); // order 5
+        ExpectNear4(_float4(5, 5, 5, 5), v.values->m_ScaleValues[0], 0);
+        ExpectNear4(_float4(2, 3, 4, 1), v.values->m_ScaleValues[1], 0);
         EXPECT_EQ(6.5f, v.values->m_FloatValues[0]);
         EXPECT_EQ(-7.0f, v.values->m_FloatValues[1]);
         EXPECT_EQ(103, v.values->m_IntValues[0]) << "byte 12: truncated, not rounded";
@@ -206,7 +201,7 @@ TEST(KinetraValueTransfer, ValuesFromClipReadsBoundCurvesAndDefaultsTheRest)
     v.quaternion[0] = -1;
     v.euler[0] = 7;
     ValuesFromClip(*v.defaults, constant, output, v.bindings, 4, *v.values, *v.mask, false);
-    ExpectSetValueNear4(_float4(0.70710678f, 0, 0, 0.70710678f), v.values->m_QuaternionValues[0], 2e-4f);
+    ExpectNear4(_float4(0.70710678f, 0, 0, 0.70710678f), v.values->m_QuaternionValues[0], 2e-4f);
     DestroyClipMuscleConstant(&constant, v.alloc);
     DestroyClip(clip, v.alloc);
 }
@@ -233,17 +228,17 @@ TEST(KinetraValueTransfer, DeltasFromClipGiveStartStopAndReference)
     v.order[1] = 0;
 
     DeltasFromClip(*constant, v.bindings, *v.mask, *starts, *stops, *references);
-    ExpectSetValueNear4(_float4(0, 1, 2, 0), starts->m_PositionValues[1], 0);
-    ExpectSetValueNear4(_float4(100, 101, 102, 0), stops->m_PositionValues[1], 0);
-    ExpectSetValueNear4(starts->m_PositionValues[1], references->m_PositionValues[1], 0); // no reference pose: the start
-    ExpectSetValueNear4(_float4(3, 4, 5, 6), starts->m_QuaternionValues[0], 0);
-    ExpectSetValueNear4(_float4(103, 104, 105, 106), stops->m_QuaternionValues[0], 0);
-    ExpectSetValueNear4(_float4(10, 11, 12, 1), starts->m_ScaleValues[1], 0);
+    ExpectNear4(_float4(0, 1, 2, 0), starts->m_PositionValues[1], 0);
+    ExpectNear4(_float4(100, 101, 102, 0), stops->m_PositionValues[1], 0);
+    ExpectNear4(starts->m_PositionValues[1], references->m_PositionValues[1], 0); // no reference pose: the start
+    ExpectNear4(_float4(3, 4, 5, 6), starts->m_QuaternionValues[0], 0);
+    ExpectNear4(_float4(103, 104, 105, 106), stops->m_QuaternionValues[0], 0);
+    ExpectNear4(_float4(10, 11, 12, 1), starts->m_ScaleValues[1], 0);
     EXPECT_EQ(-3.0f, starts->m_FloatValues[0]) << "masked out";
     // an Euler-only rotation becomes a quaternion in the binding's order
-    ExpectSetValueNear4(math::eulerToQuat(_float4(90, 8, 9, 0) * 0.017453292f, 0), starts->m_QuaternionValues[1], 0);
-    ExpectSetValueNear4(math::eulerToQuat(_float4(107, 108, 109, 0) * 0.017453292f, 0), stops->m_QuaternionValues[1], 0);
-    ExpectSetValueNear4(starts->m_QuaternionValues[1], references->m_QuaternionValues[1], 0);
+    ExpectNear4(math::eulerToQuat(_float4(90, 8, 9, 0) * 0.017453292f, 0), starts->m_QuaternionValues[1], 0);
+    ExpectNear4(math::eulerToQuat(_float4(107, 108, 109, 0) * 0.017453292f, 0), stops->m_QuaternionValues[1], 0);
+    ExpectNear4(starts->m_QuaternionValues[1], references->m_QuaternionValues[1], 0);
 
     constant->m_ValueArrayReferencePose = alloc.AllocateArray<float>(15, 4);
     constant->m_ValueArrayReferencePoseCount = 15;
@@ -251,8 +246,8 @@ TEST(KinetraValueTransfer, DeltasFromClipGiveStartStopAndReference)
         constant->m_ValueArrayReferencePose[i] = -(float)i;
     v.mask->m_FloatValues[0] = true;
     DeltasFromClip(*constant, v.bindings, *v.mask, *starts, *stops, *references);
-    ExpectSetValueNear4(_float4(0, -1, -2, 0), references->m_PositionValues[1], 0);
-    ExpectSetValueNear4(_float4(-10, -11, -12, 1), references->m_ScaleValues[1], 0);
+    ExpectNear4(_float4(0, -1, -2, 0), references->m_PositionValues[1], 0);
+    ExpectNear4(_float4(-10, -11, -12, 1), references->m_ScaleValues[1], 0);
     EXPECT_EQ(-13.0f, references->m_FloatValues[0]);
     EXPECT_EQ(13.0f, starts->m_FloatValues[0]);
     EXPECT_EQ(113.0f, stops->m_FloatValues[0]);
@@ -286,24 +281,24 @@ TEST(KinetraValueTransfer, SkeletonPosesMoveThroughTheNodeMap)
     values->m_ScaleValues[1] = _float4(2, 2, 2, 2);
 
     SkeletonPoseFromValue(*chain, *defaults, *values, map, indexMap, *pose, 3, 3);
-    ExpectSetValueNear4(_float4(0, 0, 0, 0), pose->m_X[3].t, 0); // node = stop node changes nothing
+    ExpectNear4(_float4(0, 0, 0, 0), pose->m_X[3].t, 0); // node = stop node changes nothing
     SkeletonPoseFromValue(*chain, *defaults, *values, map, indexMap, *pose, 3, 0);
-    ExpectSetValueNear4(_float4(0, 0, 0, 0), pose->m_X[0].t, 0); // the stop node itself is not written
-    ExpectSetValueNear4(_float4(7, 7, 7, 0), pose->m_X[1].t, 0);
-    ExpectSetValueNear4(_float4(2, 0, 0, 0), pose->m_X[2].t, 0);
-    ExpectSetValueNear4(_float4(0, 1, 0, 0), pose->m_X[2].q, 0);
-    ExpectSetValueNear4(_float4(3, 0, 0, 0), pose->m_X[3].t, 0);
-    ExpectSetValueNear4(_float4(2, 2, 2, 2), pose->m_X[3].s, 0);
+    ExpectNear4(_float4(0, 0, 0, 0), pose->m_X[0].t, 0); // the stop node itself is not written
+    ExpectNear4(_float4(7, 7, 7, 0), pose->m_X[1].t, 0);
+    ExpectNear4(_float4(2, 0, 0, 0), pose->m_X[2].t, 0);
+    ExpectNear4(_float4(0, 1, 0, 0), pose->m_X[2].q, 0);
+    ExpectNear4(_float4(3, 0, 0, 0), pose->m_X[3].t, 0);
+    ExpectNear4(_float4(2, 2, 2, 2), pose->m_X[3].s, 0);
 
     ValueArray* back = CreateValueArray(constant, alloc);
     ValueFromSkeletonPose(*chain, *pose, map, indexMap, *back, 3, 1);
-    ExpectSetValueNear4(_float4(0, 0, 0, 0), back->m_PositionValues[1], 0); // node 1 is the stop
-    ExpectSetValueNear4(_float4(0, 1, 0, 0), back->m_QuaternionValues[1], 0);
-    ExpectSetValueNear4(_float4(2, 2, 2, 2), back->m_ScaleValues[1], 0);
+    ExpectNear4(_float4(0, 0, 0, 0), back->m_PositionValues[1], 0); // node 1 is the stop
+    ExpectNear4(_float4(0, 1, 0, 0), back->m_QuaternionValues[1], 0);
+    ExpectNear4(_float4(2, 2, 2, 2), back->m_ScaleValues[1], 0);
     ValueFromSkeletonPose(*chain, *defaults, map, *back);
-    ExpectSetValueNear4(_float4(1, 0, 0, 0), back->m_PositionValues[1], 0);
-    ExpectSetValueNear4(_float4(0, 0, 0, 1), back->m_QuaternionValues[1], 0);
-    ExpectSetValueNear4(_float4(0, 0, 0, 0), back->m_PositionValues[0], 0);
+    ExpectNear4(_float4(1, 0, 0, 0), back->m_PositionValues[1], 0);
+    ExpectNear4(_float4(0, 0, 0, 1), back->m_QuaternionValues[1], 0);
+    ExpectNear4(_float4(0, 0, 0, 0), back->m_PositionValues[0], 0);
 
     DestroyValueArray(back, alloc);
     DestroyValueArray(values, alloc);
