@@ -1,49 +1,226 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/MotionOutput.h"
 
-void AnimationPlayable::ConnectNoTopologyChange(AnimationPlayable* source, AnimationPlayable* destination, int,
-                                                int destinationInputPort)
+AnimationPlayable::AnimationPlayable()
+    : Playable(static_cast<MonoObject*>(nullptr))
+    , m_TopologyChanged(false)
+    , m_Allocator(kMemAnimation)
+    , m_Allocated(false)
 {
-    if (destination == nullptr)
-        return;
-    if (destinationInputPort < 0)
+}
+
+AnimationPlayable::~AnimationPlayable() = default;
+
+void AnimationPlayable::DeallocateResources()
+{
+    m_Allocated = false;
+    Playable::DeallocateResources();
+}
+
+bool AnimationPlayable::SetInputConnection(Playable* playable, int port)
+{
+    const bool connected = Playable::SetInputConnection(playable, port);
+    m_TopologyChanged = true;
+    return connected;
+}
+
+void AnimationPlayable::AnimationPlayableAllocate(AnimationPlayableEvaluationConstant*)
+{
+    m_Allocated = true;
+}
+
+void AnimationPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant* constant,
+                                         AnimationPlayableEvaluationInput* input,
+                                         AnimationPlayableEvaluationOutput* output)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
     {
-        destination->AppendInput(source, 0.0f);
-        return;
+        if (AnimationPlayable* child = GetInput(i))
+            child->ProcessAnimation(constant, input, output);
     }
-    while (destination->GetInputCount() <= (uint32_t)destinationInputPort)
-        destination->AppendInput(nullptr, 0.0f);
-    destination->MutableInputs()[(size_t)destinationInputPort].m_Playable = source;
 }
 
-void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* playable, int inputPort)
+void AnimationPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
-    if (playable != nullptr && inputPort >= 0 && (uint32_t)inputPort < playable->GetInputCount())
-        playable->MutableInputs()[(size_t)inputPort].m_Playable = nullptr;
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->GetAnimationClips(clips);
+    }
 }
 
-void AnimationPlayable::DeallocateResourcesRecursive(AnimationPlayable* playable)
+void AnimationPlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant* constant,
+                                            const kinetra::animation::AnimationNodeState* nodeState)
 {
-    if (playable == nullptr)
-        return;
-    for (uint32_t i = 0; i < playable->GetInputCount(); ++i)
-        DeallocateResourcesRecursive(playable->GetInput(i));
-    playable->DeallocateResources();
+    m_TopologyChanged = false;
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->PreProcessAnimation(constant, nodeState);
+    }
+}
+
+void AnimationPlayable::PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->PrepareAnimationEvents(weight * GetInputWeight(i), events);
+    }
+}
+
+void AnimationPlayable::CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->CollectAnimatorControllerPlayables(playables);
+    }
+}
+
+void AnimationPlayable::SetupStateMachineBehaviours(Object* owner)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->SetupStateMachineBehaviours(owner);
+    }
+}
+
+void AnimationPlayable::CleanupStateMachineBehaviours()
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->CleanupStateMachineBehaviours();
+    }
+}
+
+void AnimationPlayable::ClearBindings()
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->ClearBindings();
+    }
+}
+
+void AnimationPlayable::AddObjectUser(UserList& users)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->AddObjectUser(users);
+    }
+}
+
+bool AnimationPlayable::ComputeNeedsBindingRebuilded()
+{
+    bool needed = m_TopologyChanged;
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            needed = child->ComputeNeedsBindingRebuilded() || needed;
+    }
+    return needed;
 }
 
 void AnimationPlayable::DestroyRecursive(kinetra::memory::Allocator& allocator)
 {
     for (uint32_t i = 0; i < GetInputCount(); ++i)
     {
-        if (AnimationPlayable* input = GetInput(i))
-            input->DestroyRecursive(allocator);
+        if (AnimationPlayable* child = GetInput(i))
+            child->DestroyRecursive(allocator);
     }
-    this->~AnimationPlayable();
-    allocator.Deallocate(this);
+    Destroy(allocator);
 }
 
-Object* AnimationClipPlayable::GetAsset() const
+void AnimationPlayable::Destroy(kinetra::memory::Allocator& allocator)
 {
-    return m_Clip;
+    // The block starts at the most derived object, which a second base may put elsewhere.
+    void* block = dynamic_cast<void*>(this);
+    this->~AnimationPlayable();
+    allocator.Deallocate(block);
+}
+
+void AnimationPlayable::AnimationPlayableAllocateRecursive(AnimationPlayableEvaluationConstant* constant)
+{
+    AnimationPlayableAllocate(constant);
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->AnimationPlayableAllocateRecursive(constant);
+    }
+}
+
+void AnimationPlayable::DeallocateResourcesRecursive()
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* child = GetInput(i))
+            child->DeallocateResourcesRecursive();
+    }
+    DeallocateResources();
+}
+
+bool AnimationPlayable::ConnectNoTopologyChange(AnimationPlayable* source, AnimationPlayable* destination,
+                                                int sourceOutputPort, int destinationInputPort)
+{
+    const bool connected = Playable::Connect(source, destination, sourceOutputPort, destinationInputPort);
+    if (source != nullptr)
+        source->m_TopologyChanged = false;
+    if (destination != nullptr)
+        destination->m_TopologyChanged = false;
+    return connected;
+}
+
+void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* playable, int inputPort)
+{
+    if (playable == nullptr)
+        return;
+    playable->Disconnect(inputPort);
+    playable->m_TopologyChanged = false;
+}
+
+void AnimationPlayableEvaluateBegin(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput*,
+                                    AnimationPlayableEvaluationOutput* output)
+{
+    kinetra::animation::AnimationNodeState& state = *output->m_NodeState;
+    kinetra::SetValueMask(state.m_ValuesMask, false);
+    if ((constant->m_HasRootMotion || constant->m_IsHuman) && state.m_MotionOutput != nullptr)
+        kinetra::animation::MotionOutputClear(*state.m_MotionOutput);
+    if (constant->m_IsHuman)
+    {
+        if (state.m_HumanPose != nullptr)
+            kinetra::human::HumanPoseClear(*state.m_HumanPose);
+        if (state.m_HumanPoseBase != nullptr)
+            kinetra::human::HumanPoseClear(*state.m_HumanPoseBase);
+    }
+}
+
+void AnimationPlayableEvaluateEnd(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
+                                  AnimationPlayableEvaluationOutput* output)
+{
+    kinetra::animation::AnimationNodeState& state = *output->m_NodeState;
+    kinetra::InvertValueMask(state.m_ValuesMask);
+    if (constant->m_DefaultValues != nullptr)
+        kinetra::ValueArrayCopy(constant->m_DefaultValues, state.m_Values, state.m_ValuesMask);
+    if (!(constant->m_HasRootMotion || constant->m_IsHuman) || state.m_MotionOutput == nullptr)
+        return;
+    kinetra::animation::MotionOutput& motion = *state.m_MotionOutput;
+    const kinetra::animation::AvatarInput* avatarInput = input != nullptr ? input->m_AvatarInput : nullptr;
+    motion.m_DeltaTime = avatarInput != nullptr ? avatarInput->m_DeltaTime : 0.0f;
+    if (avatarInput != nullptr && avatarInput->m_LinearVelocityBlending)
+        return;
+    if (motion.m_DeltaTime == 0.0f)
+    {
+        motion.m_Velocity = math::_float4(0.0f, 0.0f, 0.0f, 0.0f);
+        motion.m_AngularVelocity = math::_float4(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const math::_float4 time(motion.m_DeltaTime, motion.m_DeltaTime, motion.m_DeltaTime, motion.m_DeltaTime);
+    motion.m_Velocity = motion.m_Velocity / time;
+    motion.m_AngularVelocity = motion.m_AngularVelocity / time;
 }

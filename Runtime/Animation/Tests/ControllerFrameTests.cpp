@@ -40,7 +40,12 @@ struct PlayingController
         memory = CreateControllerMemory(c, alloc);
         workspace = CreateControllerWorkspace(c, alloc);
         for (uint32_t l = 0; l < c->m_LayerCount; ++l)
+        {
+            // A state machine mixer has its two ports, current and next, from the start.
             layerMixers.push_back(playables.Construct<AnimationMixerPlayable>());
+            layerMixers.back()->SetInputConnection(nullptr, -1);
+            layerMixers.back()->SetInputConnection(nullptr, -1);
+        }
         machineMixers.resize(c->m_StateMachineCount);
         for (uint32_t s = 0; s < c->m_StateMachineCount; ++s)
             machineMixers[s].resize(c->m_StateMachineArray[s]->m_MotionSetCount, nullptr);
@@ -260,7 +265,7 @@ TEST_F(KinetraControllerFrame, ASingleClipControllerPlaysItsClip)
     ASSERT_NE(nullptr, playable);
     EXPECT_EQ(&clip, playable->GetAsset());
     EXPECT_EQ(0, playable->GetPlayState());
-    EXPECT_TRUE(playable->m_Loop);
-    EXPECT_EQ(id, playable->m_StateFullPathID);
+    EXPECT_EQ(1, playable->m_StateInfo.loop);
+    EXPECT_EQ((int)id, playable->m_StateInfo.fullPathHash);
     DestroyAnimationSet(set, alloc);
 }

@@ -54,7 +54,7 @@ TEST_F(KinetraStateMachineEvaluation, MessagesAreEnterThenUpdateAndNoneForUnweig
     EXPECT_EQ(25u, rig->Clip(0, 0)->GetStateMachineMessage());
     EXPECT_EQ(128u, rig->Clip(0, 1)->GetStateMachineMessage());
     EXPECT_EQ(1.0f, rig->layerMixer->GetInputWeight(0));
-    EXPECT_FLOAT_EQ(0.25f, rig->Clip(0, 0)->m_NormalizedTime);
+    EXPECT_FLOAT_EQ(0.25f, rig->Clip(0, 0)->m_StateInfo.normalizedTime);
     EXPECT_FLOAT_EQ(0.25f, rig->Clip(0, 0)->m_Time);
     EXPECT_EQ(0.0f, rig->Clip(0, 0)->m_PreviousTime);
     EXPECT_EQ(rig->memory, rig->Clip(0, 0)->m_StateMachineMemory);
@@ -64,7 +64,7 @@ TEST_F(KinetraStateMachineEvaluation, MessagesAreEnterThenUpdateAndNoneForUnweig
     EXPECT_EQ(28u, rig->output->m_CurrentMessage);
     EXPECT_EQ(28u, rig->Clip(0, 0)->GetStateMachineMessage());
     EXPECT_FLOAT_EQ(0.5f, rig->memory->m_CurrentStatePreviousTime);
-    EXPECT_EQ(3000u, rig->Clip(0, 0)->m_StateFullPathID);
+    EXPECT_EQ(3000, rig->Clip(0, 0)->m_StateInfo.fullPathHash);
 
     // Without a behaviour player the evaluation ends after the current state.
     rig->input.m_BehaviourPlayer = nullptr;
@@ -187,7 +187,7 @@ TEST_F(KinetraStateMachineEvaluation, SelfTransitionOnlyDuringAnotherTransition)
     EXPECT_TRUE(rig->memory->m_InInterruptedTransition);
     AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(rig->StateMixer(0));
     ASSERT_NE(nullptr, pose);
-    EXPECT_TRUE(pose->m_CapturePose);
+    EXPECT_TRUE(pose->m_CapturePending);
 }
 
 TEST_F(KinetraStateMachineEvaluation, TriggersAreFlaggedOnlyByTheTakenTransition)
@@ -336,7 +336,7 @@ TEST_F(KinetraStateMachineEvaluation, GotoStartsADynamicTransitionOrStaysPending
     EXPECT_EQ(2u, rig->memory->m_NextStateIndex);
     EXPECT_EQ(0.5f, rig->memory->m_TransitionDuration);
     EXPECT_EQ(0.25f, rig->memory->m_TransitionOffset);
-    EXPECT_FLOAT_EQ(0.25f, rig->Clip(1)->m_NormalizedTime);
+    EXPECT_FLOAT_EQ(0.25f, rig->Clip(1)->m_StateInfo.normalizedTime);
     EXPECT_EQ(25u, rig->output->m_NextMessage);
     EXPECT_NEAR(0.5f, rig->memory->m_TransitionTime, 1e-5f); // 0.25 s of 0.5
     rig->Frame();
@@ -374,7 +374,7 @@ TEST_F(KinetraStateMachineEvaluation, AStateThatKeepsThePoseGetsAPosePlayable)
     ASSERT_EQ(1u, rig->StateMixer(0)->GetInputCount());
     AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(rig->StateMixer(0)->GetInput(0));
     ASSERT_NE(nullptr, pose);
-    EXPECT_TRUE(pose->m_CapturePose);
+    EXPECT_TRUE(pose->m_CapturePending);
 }
 
 TEST_F(KinetraStateMachineEvaluation, FramesWithoutStateChangesAllocateNothing)

@@ -158,6 +158,9 @@ public:
         workspace->m_TriggerResetFlags = triggerFlags;
         output = statemachine::CreateStateMachineOutput(machine, 0, alloc);
         layerMixer = playables.Construct<AnimationMixerPlayable>();
+        // A state machine mixer has its two ports, current and next, from the start.
+        layerMixer->SetInputConnection(nullptr, -1);
+        layerMixer->SetInputConnection(nullptr, -1);
         output->m_LayerMixers = &layerMixer;
 
         input.m_DeltaTime = 0.25f;

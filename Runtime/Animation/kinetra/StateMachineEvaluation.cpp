@@ -74,7 +74,7 @@ bool ReadParameter(const ValueArrayConstant* constant, const ValueArray* values,
 void ConnectPose(AnimationPlayable* destination, int port, memory::Allocator& alloc)
 {
     AnimationPosePlayable* pose = alloc.Construct<AnimationPosePlayable>();
-    pose->m_CapturePose = true;
+    pose->m_CapturePending = true;
     AnimationPlayable::ConnectNoTopologyChange(pose, destination, 0, port);
 }
 
@@ -136,7 +136,7 @@ void DestroyStateMixer(const StateMachineInput&, AnimationPlayable* mixer, memor
 {
     if (mixer == nullptr)
         return;
-    AnimationPlayable::DeallocateResourcesRecursive(mixer);
+    mixer->DeallocateResourcesRecursive();
     mixer->DestroyRecursive(alloc);
 }
 
@@ -198,7 +198,7 @@ void SetMessageOnChildStates(uint32_t message, const StateMachineMemory& memory,
         if (mixer == nullptr)
             break;
         ForEachClipPlayable(mixer, [message](AnimationClipPlayable& clip, float weight) {
-            clip.SetStateMachineMessage(weight > 0.0f ? message : (uint32_t)kNoMessage);
+            clip.SetStateMachineMessage((StateMachineMessage)(weight > 0.0f ? message : (uint32_t)kNoMessage));
         });
     }
 }
@@ -262,14 +262,14 @@ float DoBlendTreeEvaluation(const StateConstant& state, const StateOutput& state
             AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(slot.m_LeafIndex));
             if (clip == nullptr)
                 continue;
-            clip->m_Speed = slot.m_TimeScale * state.m_Speed;
+            clip->m_TimeScale = slot.m_TimeScale * state.m_Speed;
             clip->m_Mirror = slot.m_Mirror != mirror;
             clip->m_CycleOffset = slot.m_CycleOffset + cycleOffset + mirrorOffset;
-            clip->m_StateNameID = state.m_NameID;
-            clip->m_StatePathID = state.m_PathID;
-            clip->m_StateFullPathID = state.m_FullPathID;
-            clip->m_StateTagID = state.m_TagID;
-            clip->m_Loop = state.m_Loop;
+            clip->m_StateInfo.nameHash = (int)state.m_NameID;
+            clip->m_StateInfo.pathHash = (int)state.m_PathID;
+            clip->m_StateInfo.fullPathHash = (int)state.m_FullPathID;
+            clip->m_StateInfo.tagHash = (int)state.m_TagID;
+            clip->m_StateInfo.loop = state.m_Loop ? 1 : 0;
         }
     }
 
@@ -350,16 +350,16 @@ float* EvaluateState(const ValueArrayConstant* valuesConstant, const StateConsta
             if (asset == nullptr)
                 return;
             if (clip.GetStateMachineMessage() == kNoMessage && weight > 0.0f)
-                clip.SetStateMachineMessage(firstMessage);
+                clip.SetStateMachineMessage((StateMachineMessage)firstMessage);
             const float average = asset->GetAverageDuration();
             clip.m_Time = average * time;
             clip.m_PreviousTime = average * previous;
             clip.m_StateMachineMemory = &memory;
             clip.m_WriteDefaultValues = state.m_WriteDefaultValues;
-            clip.m_NormalizedTime = time;
-            clip.m_StateDuration = duration;
-            clip.m_StateSpeed = state.m_Speed;
-            clip.m_StateSpeedModifier = modifier;
+            clip.m_StateInfo.normalizedTime = time;
+            clip.m_StateInfo.length = duration;
+            clip.m_StateInfo.speed = state.m_Speed;
+            clip.m_StateInfo.speedMultiplier = modifier;
         });
     }
     if (stateOutput.m_StateMessage != nullptr && *stateOutput.m_StateMessage == kNoMessage)
