@@ -12,7 +12,6 @@
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Objects/CloneObject.h"
@@ -71,7 +70,7 @@ void DestroyControllerInputAt(AnimationPlayable* playable, int port, kinetra::me
     if (input == nullptr)
         return;
     AnimationPlayable::DisconnectNoTopologyChange(playable, port);
-    AnimationPlayable::DeallocateResourcesRecursive(input);
+    input->DeallocateResourcesRecursive();
     input->DestroyRecursive(allocator);
 }
 
@@ -136,10 +135,10 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
 }
 
-AnimatorControllerPlayable::AnimatorControllerPlayable(MonoObject* scriptObject)
-    : AnimationPlayable(scriptObject), m_Controller(nullptr), m_StateMachineBehaviours(kMemDynamicArray),
-      m_BehaviourPlayer(this), m_StateMachineMixers(nullptr), m_StateMachineMixerCount(0)
+void AnimatorControllerPlayable::ClearTopologyFlag(AnimationPlayable* playable)
 {
+    bool AnimationPlayable::*flag = &AnimatorControllerPlayable::m_TopologyChanged;
+    playable->*flag = false;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -263,7 +262,7 @@ void AnimatorControllerPlayable::GenerateGraph()
         ConnectNoTopologyChange(mixer, layerMixer, 0, -1);
         mixer->SetInputConnection(nullptr, -1);
         mixer->SetInputConnection(nullptr, -1);
-        mixer->ClearTopologyChanged();
+        ClearTopologyFlag(mixer);
         if (layer == nullptr || layer->m_StateMachineIndex >= m_StateMachineMixerCount)
             continue;
         StateMachineMixerSet& set = m_StateMachineMixers[layer->m_StateMachineIndex];
@@ -410,11 +409,11 @@ void AnimatorControllerPlayable::PreProcessAnimation(const AnimationPlayableEval
 {
     if (m_Controller == nullptr || GetInputCount() == 0)
         return;
-    ClearTopologyChanged();
+    m_TopologyChanged = false;
     AnimationLayerMixerPlayable* layerMixer = static_cast<AnimationLayerMixerPlayable*>(GetInput(0));
     if (layerMixer == nullptr)
         return;
-    layerMixer->ClearTopologyChanged();
+    ClearTopologyFlag(layerMixer);
     const ControllerConstant* controller = m_Memory.m_ControllerConstant;
     for (uint32_t i = 0; i < layerMixer->GetInputCount(); ++i)
     {
@@ -525,7 +524,7 @@ void AnimatorControllerPlayable::SetRecorderData(ControllerMemory* recorded, kin
     WriteControllerMemoryImage(*recorded, image);
     if (m_Memory.m_ControllerMemorySize != 0 && image.size() <= m_Memory.m_ControllerMemorySize)
     {
-        std::memcpy(m_Memory.m_ControllerMemory, image.data(), image.size());
+        std::memcpy(static_cast<void*>(m_Memory.m_ControllerMemory), image.data(), image.size());
     }
     else
     {

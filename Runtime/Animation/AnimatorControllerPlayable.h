@@ -82,7 +82,6 @@ public:
     };
 
     AnimatorControllerPlayable();
-    explicit AnimatorControllerPlayable(MonoObject* scriptObject);
     ~AnimatorControllerPlayable() override;
 
     // Parameters.
@@ -132,7 +131,7 @@ public:
     /// The layer's state machine mixer; the caller passes a valid layer.
     AnimationPlayable* GetStateMachineMixer(int layerIndex) const;
     const Memory& GetMemory() const { return m_Memory; }
-    const StateMachineBehaviourPlayer& GetBehaviourPlayer() const { return m_BehaviourPlayer; }
+    StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
 
     // The recorder.
     void PrepareForPlayback(kinetra::memory::Allocator& allocator);
@@ -182,6 +181,8 @@ private:
     GetSetValueResult FindParameter(int id, bool checkCurve, const kinetra::ValueConstant** entry) const;
     void LogControllerWarning(const std::string& text) const;
     void FreeMixerTable();
+    /// Clears the topology flag of another playable of the sub-graph.
+    static void ClearTopologyFlag(AnimationPlayable* playable);
 
     RuntimeAnimatorController* m_Controller;
     Memory m_Memory;

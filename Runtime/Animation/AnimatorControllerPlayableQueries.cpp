@@ -14,7 +14,7 @@
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
 
 using kinetra::ValueArray;
 using kinetra::ValueConstant;
@@ -256,7 +256,7 @@ int AnimatorControllerPlayable::GetLayerIndex(const std::string& name) const
     if (!IsInitialized())
         return -1;
     const std::string hashed = name.substr(0, kLayerNameHashLength);
-    const uint32_t id = processCRC32(hashed.c_str());
+    const uint32_t id = kinetra::processCRC32(hashed.c_str());
     const ControllerConstant* constant = m_Memory.m_ControllerConstant;
     for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
     {
