@@ -1,0 +1,199 @@
+#pragma once
+
+// Controllers for the controller playable's tests: an animator controller
+// whose compiled constant the test builds (layers over state machines of
+// one-clip states, parameters, names) and whose clip bindings wrap an
+// animation set of the test's clips.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
+#include "Runtime/Animation/kinetra/BlendTree.h"
+#include "Runtime/Animation/kinetra/Controller.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+
+namespace controllertest
+{
+using namespace kinetra;
+using namespace kinetra::animation;
+using namespace kinetra::statemachine;
+
+/// Parameter ids (name hashes) of every fixture controller.
+enum : uint32_t
+{
+    kSpeedParam = 100,
+    kGoParam = 200,    // trigger
+    kFlagParam = 300,  // bool
+    kCountParam = 400  // integer
+};
+
+/// An animator controller whose clip bindings are the fixture's animation set.
+class FixtureController : public AnimatorController
+{
+public:
+    FixtureController() : AnimatorController(kMemBaseObject, kCreateObjectDefault) {}
+    OrvelEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override
+    {
+        return bindings.animationSet != nullptr ? &bindings : nullptr;
+    }
+    OrvelEngine::Animation::AnimationSetBindings bindings;
+};
+
+/// One state machine: states 0..n-1 playing clip i (state ids: name 1000 + i, path 2000 + i, full path 3000 + i,
+/// all offset by 10000 × the machine's index); state 0 goes to state 1 when the trigger fires.
+struct MachineSpec
+{
+    uint32_t stateCount = 2;
+    uint32_t motionSetCount = 1;
+};
+
+struct LayerSpec
+{
+    uint32_t stateMachine = 0;
+    uint32_t motionSet = 0;
+    int32_t blendingMode = 0;
+    bool syncedAffectsTiming = false;
+    const char* name = nullptr;
+};
+
+inline uint32_t StateFullPath(uint32_t machine, uint32_t state)
+{
+    return 3000 + state + 10000 * machine;
+}
+
+class ControllerPlayableTest : public GameObjectTest
+{
+protected:
+    void TearDown() override
+    {
+        for (AnimatorControllerPlayable* playable : m_Playables)
+        {
+            playable->DeallocateResourcesRecursive();
+            playable->DestroyRecursive(m_GraphAllocator);
+        }
+        m_Playables.clear();
+        for (FixtureController* controller : m_Controllers)
+        {
+            if (controller->bindings.animationSet != nullptr)
+                DestroyAnimationSet(controller->bindings.animationSet, controller->GetAllocator());
+        }
+        GameObjectTest::TearDown();
+    }
+
+    /// A controller of the layers over the machines, with the four parameters, the given clips in its
+    /// animation set (clip i plays in state i) and its layer names in the name table.
+    FixtureController& Controller(const std::vector<MachineSpec>& machineSpecs, const std::vector<LayerSpec>& layerSpecs,
+                                  const std::vector<AnimationClip*>& clips = {})
+    {
+        FixtureController* controller = static_cast<FixtureController*>(
+            Object::AllocateAndAssignInstanceID(ORVEL_NEW(FixtureController, kMemBaseObject)()));
+        Track(controller);
+        m_Controllers.push_back(controller);
+        controller->SetAsset(BuildConstant(*controller, machineSpecs, layerSpecs));
+        AnimationSet* set = CreateAnimationSet((uint32_t)clips.size(), (uint32_t)layerSpecs.size(), 4,
+                                               controller->GetAllocator());
+        for (size_t i = 0; i < clips.size(); ++i)
+            set->m_ClipConstant[i].m_Clip = clips[i];
+        controller->bindings.animationSet = set;
+        controller->bindings.clipCount = (uint32_t)clips.size();
+        return *controller;
+    }
+
+    ControllerConstant* BuildConstant(FixtureController& controller, const std::vector<MachineSpec>& machineSpecs,
+                                      const std::vector<LayerSpec>& layerSpecs)
+    {
+        memory::Allocator& alloc = controller.GetAllocator();
+        const uint32_t types[] = {kValueFloat, kValueTrigger, kValueBool, kValueInt};
+        const uint32_t ids[] = {kSpeedParam, kGoParam, kFlagParam, kCountParam};
+        ValueArrayConstant* values = CreateValueArrayConstant(types, 4, alloc);
+        for (uint32_t i = 0; i < 4; ++i)
+            values->m_ValueArray[i].m_ID = ids[i];
+        ValueArray* defaults = CreateValueArray(values, alloc);
+        defaults->m_FloatValues[0] = 1.5f;
+        defaults->m_IntValues[0] = 7;
+
+        std::vector<StateMachineConstant*> machines;
+        for (uint32_t m = 0; m < machineSpecs.size(); ++m)
+        {
+            const MachineSpec& spec = machineSpecs[m];
+            ConditionConstant* condition = CreateConditionConstant(kConditionModeIf, kGoParam, 0.0f, alloc);
+            TransitionConstant* transition = CreateTransitionConstant(&condition, 1, 1, 0.25f, 0.0f, 0.9f, false, true, 0,
+                                                                      true, false, 90 + m, 80 + m, 70 + m, alloc);
+            std::vector<StateConstant*> states;
+            for (uint32_t s = 0; s < spec.stateCount; ++s)
+            {
+                std::vector<BlendTreeConstant*> trees;
+                for (uint32_t k = 0; k < spec.motionSetCount; ++k)
+                    trees.push_back(CreateBlendTreeConstant(s, alloc));
+                TransitionConstant* out = s == 0 && spec.stateCount > 1 ? transition : nullptr;
+                const uint32_t offset = 10000 * m;
+                states.push_back(CreateStateConstant(&out, out != nullptr ? 1 : 0, 1.0f, 0, false, true, false, 0, 0.0f, 0,
+                                                     trees.data(), spec.motionSetCount, 1000 + s + offset,
+                                                     2000 + s + offset, 3000 + s + offset, 4000 + s, true, alloc));
+                controller.GetTOS()[2000 + s + offset] = OrvelStr(("State" + std::to_string(s)).c_str());
+            }
+            machines.push_back(CreateStateMachineConstant(states.data(), (uint32_t)states.size(), 0, nullptr, 0, nullptr,
+                                                          0, spec.motionSetCount, alloc));
+        }
+        std::vector<LayerConstant*> layers;
+        for (const LayerSpec& spec : layerSpecs)
+        {
+            LayerConstant* layer = CreateLayerConstant(spec.stateMachine, spec.motionSet, alloc);
+            layer->m_LayerBlendingMode = spec.blendingMode;
+            layer->m_SyncedLayerAffectsTiming = spec.syncedAffectsTiming;
+            if (spec.name != nullptr)
+            {
+                layer->m_Binding = processCRC32(spec.name);
+                controller.GetTOS()[layer->m_Binding] = OrvelStr(spec.name);
+            }
+            layers.push_back(layer);
+        }
+        return CreateControllerConstant((uint32_t)layers.size(), layers.data(), (uint32_t)machines.size(),
+                                        machines.data(), values, defaults, alloc);
+    }
+
+    AnimatorControllerPlayable& Playable(RuntimeAnimatorController* controller)
+    {
+        AnimatorControllerPlayable* playable = m_GraphAllocator.Construct<AnimatorControllerPlayable>();
+        m_Playables.push_back(playable);
+        playable->SetAnimatorController(controller);
+        return *playable;
+    }
+
+    AnimationClip& Clip(const char* name)
+    {
+        AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        clip->SetName(name);
+        return *clip;
+    }
+
+    static FrameData Frame(int32_t id, double previous, double current)
+    {
+        FrameData frame;
+        frame.m_FrameCounter = id;
+        frame.m_PreviousTime = previous;
+        frame.m_CurrentTime = current;
+        return frame;
+    }
+
+    static ControllerMemory& MemoryOf(const AnimatorControllerPlayable& playable)
+    {
+        return *playable.GetMemory().m_ControllerMemory;
+    }
+    static AnimationLayerMixerPlayable* LayerMixerOf(const AnimatorControllerPlayable& playable)
+    {
+        return static_cast<AnimationLayerMixerPlayable*>(playable.GetInput(0));
+    }
+
+    kinetra::memory::KinetraAllocator m_GraphAllocator{kMemAnimation};
+    std::vector<AnimatorControllerPlayable*> m_Playables;
+    std::vector<FixtureController*> m_Controllers;
+};
+} // namespace controllertest
