@@ -52,6 +52,8 @@ struct MachineSpec
 {
     uint32_t stateCount = 2;
     uint32_t motionSetCount = 1;
+    /// Not 0: the transition passes through an exit selector of that path hash on its way to state 1.
+    uint32_t exitSelectorPath = 0;
 };
 
 struct LayerSpec
@@ -66,6 +68,87 @@ struct LayerSpec
 inline uint32_t StateFullPath(uint32_t machine, uint32_t state)
 {
     return 3000 + state + 10000 * machine;
+}
+
+/// The compiled constant of the machines and layers, from the controller's allocator, its names in its table.
+inline ControllerConstant* BuildFixtureConstant(AnimatorController& controller,
+                                                const std::vector<MachineSpec>& machineSpecs,
+                                                const std::vector<LayerSpec>& layerSpecs)
+{
+    memory::Allocator& alloc = controller.GetAllocator();
+    const uint32_t types[] = {kValueFloat, kValueTrigger, kValueBool, kValueInt};
+    const uint32_t ids[] = {kSpeedParam, kGoParam, kFlagParam, kCountParam};
+    ValueArrayConstant* values = CreateValueArrayConstant(types, 4, alloc);
+    for (uint32_t i = 0; i < 4; ++i)
+        values->m_ValueArray[i].m_ID = ids[i];
+    ValueArray* defaults = CreateValueArray(values, alloc);
+    defaults->m_FloatValues[0] = 1.5f;
+    defaults->m_IntValues[0] = 7;
+
+    std::vector<StateMachineConstant*> machines;
+    for (uint32_t m = 0; m < machineSpecs.size(); ++m)
+    {
+        const MachineSpec& spec = machineSpecs[m];
+        ConditionConstant* condition = CreateConditionConstant(kConditionModeIf, kGoParam, 0.0f, alloc);
+        const uint32_t destination = spec.exitSelectorPath != 0 ? kSelectorStateBase : 1;
+        TransitionConstant* transition = CreateTransitionConstant(&condition, 1, destination, 0.25f, 0.0f, 0.9f, false,
+                                                                  true, 0, true, false, 90 + m, 80 + m, 70 + m, alloc);
+        std::vector<SelectorStateConstant*> selectors;
+        if (spec.exitSelectorPath != 0)
+        {
+            SelectorTransitionConstant* route = CreateSelectorTransitionConstant(nullptr, 0, 1, alloc);
+            selectors.push_back(CreateSelectorStateConstant(&route, 1, spec.exitSelectorPath, false, alloc));
+        }
+        std::vector<StateConstant*> states;
+        for (uint32_t s = 0; s < spec.stateCount; ++s)
+        {
+            std::vector<BlendTreeConstant*> trees;
+            for (uint32_t k = 0; k < spec.motionSetCount; ++k)
+                trees.push_back(CreateBlendTreeConstant(s, alloc));
+            TransitionConstant* out = s == 0 && spec.stateCount > 1 ? transition : nullptr;
+            const uint32_t offset = 10000 * m;
+            states.push_back(CreateStateConstant(&out, out != nullptr ? 1 : 0, 1.0f, 0, false, true, false, 0, 0.0f, 0,
+                                                 trees.data(), spec.motionSetCount, 1000 + s + offset,
+                                                 2000 + s + offset, 3000 + s + offset, 4000 + s, true, alloc));
+            controller.GetTOS()[2000 + s + offset] = OrvelStr(("State" + std::to_string(s)).c_str());
+        }
+        machines.push_back(CreateStateMachineConstant(states.data(), (uint32_t)states.size(), 0, nullptr, 0,
+                                                      selectors.data(), (uint32_t)selectors.size(), spec.motionSetCount,
+                                                      alloc));
+    }
+    std::vector<LayerConstant*> layers;
+    for (const LayerSpec& spec : layerSpecs)
+    {
+        LayerConstant* layer = CreateLayerConstant(spec.stateMachine, spec.motionSet, alloc);
+        layer->m_LayerBlendingMode = spec.blendingMode;
+        layer->m_SyncedLayerAffectsTiming = spec.syncedAffectsTiming;
+        if (spec.name != nullptr)
+        {
+            layer->m_Binding = processCRC32(spec.name);
+            controller.GetTOS()[layer->m_Binding] = OrvelStr(spec.name);
+        }
+        layers.push_back(layer);
+    }
+    return CreateControllerConstant((uint32_t)layers.size(), layers.data(), (uint32_t)machines.size(),
+                                    machines.data(), values, defaults, alloc);
+}
+
+/// A fixture controller over the machines and layers, with the clips in its animation set (clip i plays in
+/// state i); the caller destroys it.
+inline FixtureController* NewFixtureController(const std::vector<MachineSpec>& machineSpecs,
+                                               const std::vector<LayerSpec>& layerSpecs,
+                                               const std::vector<AnimationClip*>& clips)
+{
+    FixtureController* controller = static_cast<FixtureController*>(
+        Object::AllocateAndAssignInstanceID(ORVEL_NEW(FixtureController, kMemBaseObject)()));
+    controller->SetAsset(BuildFixtureConstant(*controller, machineSpecs, layerSpecs));
+    AnimationSet* set = CreateAnimationSet((uint32_t)clips.size(), (uint32_t)layerSpecs.size(), 4,
+                                           controller->GetAllocator());
+    for (size_t i = 0; i < clips.size(); ++i)
+        set->m_ClipConstant[i].m_Clip = clips[i];
+    controller->bindings.animationSet = set;
+    controller->bindings.clipCount = (uint32_t)clips.size();
+    return controller;
 }
 
 class ControllerPlayableTest : public GameObjectTest
@@ -92,71 +175,16 @@ protected:
     FixtureController& Controller(const std::vector<MachineSpec>& machineSpecs, const std::vector<LayerSpec>& layerSpecs,
                                   const std::vector<AnimationClip*>& clips = {})
     {
-        FixtureController* controller = static_cast<FixtureController*>(
-            Object::AllocateAndAssignInstanceID(ORVEL_NEW(FixtureController, kMemBaseObject)()));
+        FixtureController* controller = NewFixtureController(machineSpecs, layerSpecs, clips);
         Track(controller);
         m_Controllers.push_back(controller);
-        controller->SetAsset(BuildConstant(*controller, machineSpecs, layerSpecs));
-        AnimationSet* set = CreateAnimationSet((uint32_t)clips.size(), (uint32_t)layerSpecs.size(), 4,
-                                               controller->GetAllocator());
-        for (size_t i = 0; i < clips.size(); ++i)
-            set->m_ClipConstant[i].m_Clip = clips[i];
-        controller->bindings.animationSet = set;
-        controller->bindings.clipCount = (uint32_t)clips.size();
         return *controller;
     }
 
     ControllerConstant* BuildConstant(FixtureController& controller, const std::vector<MachineSpec>& machineSpecs,
                                       const std::vector<LayerSpec>& layerSpecs)
     {
-        memory::Allocator& alloc = controller.GetAllocator();
-        const uint32_t types[] = {kValueFloat, kValueTrigger, kValueBool, kValueInt};
-        const uint32_t ids[] = {kSpeedParam, kGoParam, kFlagParam, kCountParam};
-        ValueArrayConstant* values = CreateValueArrayConstant(types, 4, alloc);
-        for (uint32_t i = 0; i < 4; ++i)
-            values->m_ValueArray[i].m_ID = ids[i];
-        ValueArray* defaults = CreateValueArray(values, alloc);
-        defaults->m_FloatValues[0] = 1.5f;
-        defaults->m_IntValues[0] = 7;
-
-        std::vector<StateMachineConstant*> machines;
-        for (uint32_t m = 0; m < machineSpecs.size(); ++m)
-        {
-            const MachineSpec& spec = machineSpecs[m];
-            ConditionConstant* condition = CreateConditionConstant(kConditionModeIf, kGoParam, 0.0f, alloc);
-            TransitionConstant* transition = CreateTransitionConstant(&condition, 1, 1, 0.25f, 0.0f, 0.9f, false, true, 0,
-                                                                      true, false, 90 + m, 80 + m, 70 + m, alloc);
-            std::vector<StateConstant*> states;
-            for (uint32_t s = 0; s < spec.stateCount; ++s)
-            {
-                std::vector<BlendTreeConstant*> trees;
-                for (uint32_t k = 0; k < spec.motionSetCount; ++k)
-                    trees.push_back(CreateBlendTreeConstant(s, alloc));
-                TransitionConstant* out = s == 0 && spec.stateCount > 1 ? transition : nullptr;
-                const uint32_t offset = 10000 * m;
-                states.push_back(CreateStateConstant(&out, out != nullptr ? 1 : 0, 1.0f, 0, false, true, false, 0, 0.0f, 0,
-                                                     trees.data(), spec.motionSetCount, 1000 + s + offset,
-                                                     2000 + s + offset, 3000 + s + offset, 4000 + s, true, alloc));
-                controller.GetTOS()[2000 + s + offset] = OrvelStr(("State" + std::to_string(s)).c_str());
-            }
-            machines.push_back(CreateStateMachineConstant(states.data(), (uint32_t)states.size(), 0, nullptr, 0, nullptr,
-                                                          0, spec.motionSetCount, alloc));
-        }
-        std::vector<LayerConstant*> layers;
-        for (const LayerSpec& spec : layerSpecs)
-        {
-            LayerConstant* layer = CreateLayerConstant(spec.stateMachine, spec.motionSet, alloc);
-            layer->m_LayerBlendingMode = spec.blendingMode;
-            layer->m_SyncedLayerAffectsTiming = spec.syncedAffectsTiming;
-            if (spec.name != nullptr)
-            {
-                layer->m_Binding = processCRC32(spec.name);
-                controller.GetTOS()[layer->m_Binding] = OrvelStr(spec.name);
-            }
-            layers.push_back(layer);
-        }
-        return CreateControllerConstant((uint32_t)layers.size(), layers.data(), (uint32_t)machines.size(),
-                                        machines.data(), values, defaults, alloc);
+        return BuildFixtureConstant(controller, machineSpecs, layerSpecs);
     }
 
     AnimatorControllerPlayable& Playable(RuntimeAnimatorController* controller)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimatorInfo.h"
+#include "Runtime/Animation/Tests/ControllerPlayableFixture.h"
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -89,19 +90,44 @@ protected:
     void TearDown() override
     {
         gRemoveController = nullptr;
+        if (m_Playable != nullptr)
+        {
+            m_Playable->CleanupStateMachineBehaviours();
+            m_Playable->DeallocateResourcesRecursive();
+            m_Playable->DestroyRecursive(m_GraphAllocator);
+        }
         ScriptComponentTest::TearDown();
     }
 
-    /// A behaviour of a fixture class, appended to the sender's list; its position.
-    uint32_t Add(const char* className)
+    DizoDadurized& Behaviour(const char* className)
     {
         MonoScript* script = CreateMonoScriptFromScriptingType(PlayerFixture(className));
         EXPECT_NE(nullptr, script) << className;
         m_Scripts.push_back(script);
         DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
         behaviour->SetScript(PPtr<MonoScript>(script));
-        sender.behaviours.push_back(behaviour->GetInstanceID());
+        return *behaviour;
+    }
+
+    /// A behaviour of a fixture class, appended to the sender's list; its position.
+    uint32_t Add(const char* className)
+    {
+        sender.behaviours.push_back(Behaviour(className).GetInstanceID());
         return (uint32_t)sender.behaviours.size() - 1;
+    }
+
+    /// A controller playable over a fixture controller of one layer whose behaviours are the given ones.
+    AnimatorControllerPlayable& PlayableWithBehaviours(const std::vector<PPtr<DizoDadurized> >& behaviours,
+                                                       const controllertest::MachineSpec& machine)
+    {
+        controllertest::FixtureController* controller =
+            controllertest::NewFixtureController({machine}, {controllertest::LayerSpec()}, {});
+        Track(controller);
+        for (const PPtr<DizoDadurized>& behaviour : behaviours)
+            controller->GetBehavioursForEdit().push_back(behaviour);
+        m_Playable = m_GraphAllocator.Construct<AnimatorControllerPlayable>();
+        m_Playable->SetAnimatorController(controller);
+        return *m_Playable;
     }
 
     static AnimatorStateInfo State(int fullPathHash)
@@ -121,6 +147,8 @@ protected:
 
     TestBehaviourSender sender;
     StateMachineBehaviourPlayer player{&sender};
+    kinetra::memory::KinetraAllocator m_GraphAllocator{kMemAnimation};
+    AnimatorControllerPlayable* m_Playable = nullptr;
 };
 } // namespace
 
@@ -232,4 +260,98 @@ TEST_F(BehaviourPlayerManagedTest, OnlyTheExactKeyFindsARangeAndUnusableEntriesA
     EXPECT_TRUE(FireState(40, 0, kinetra::statemachine::kOnStateEnter));
     EXPECT_EQ("three null 40 0;", Journal());
     EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(BehaviourPlayerManagedTest, SetUpGivesEachEntryItsObjectAndCleanUpDestroysOnlyTheClones)
+{
+    DizoDadurized& shared = Behaviour("Shared");
+    DizoDadurized& plain = Behaviour("ThreeArguments");
+    PPtr<DizoDadurized> missing;
+    missing.SetInstanceID(0x7FFFFE06);
+    AnimatorControllerPlayable& playable = PlayableWithBehaviours(
+        {PPtr<DizoDadurized>(), missing, PPtr<DizoDadurized>(&shared), PPtr<DizoDadurized>(&plain)},
+        controllertest::MachineSpec());
+    Orvel::GameObject& owner = NewGameObject("Owner");
+    playable.SetupStateMachineBehaviours(&owner);
+    EXPECT_EQ(&owner, playable.GetBehaviourPlayer().GetOwner());
+    EXPECT_EQ(&playable, playable.GetBehaviourPlayer().GetControllerPlayable());
+
+    const std::vector<int> ids(playable.GetStateMachineBehaviours().begin(), playable.GetStateMachineBehaviours().end());
+    ASSERT_EQ(4u, ids.size());
+    EXPECT_EQ(0, ids[0]);
+    EXPECT_EQ(0, ids[1]);
+    EXPECT_EQ(shared.GetInstanceID(), ids[2]);
+    ASSERT_NE(0, ids[3]);
+    EXPECT_NE(plain.GetInstanceID(), ids[3]);
+    PPtr<DizoDadurized> cloneReference;
+    cloneReference.SetInstanceID(ids[3]);
+    DizoDadurized* clone = cloneReference;
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(61, clone->GetHideFlags());
+    EXPECT_EQ(plain.GetClass(), clone->GetClass());
+    EXPECT_EQ(clone, playable.GetBehaviour(PlayerFixture("ThreeArguments")));
+    EXPECT_EQ(2u, playable.GetBehaviours(GetCoreScriptingClasses().stateMachineBehaviour).size());
+
+    // Set up once: a second call keeps the objects.
+    playable.SetupStateMachineBehaviours(&owner);
+    EXPECT_EQ(ids, std::vector<int>(playable.GetStateMachineBehaviours().begin(),
+                                    playable.GetStateMachineBehaviours().end()));
+
+    playable.CleanupStateMachineBehaviours();
+    EXPECT_TRUE(playable.GetStateMachineBehaviours().empty());
+    EXPECT_EQ(nullptr, Object::IDToPointer(ids[3]));
+    EXPECT_EQ(&shared, Object::IDToPointer(shared.GetInstanceID()));
+    EXPECT_EQ(&plain, Object::IDToPointer(plain.GetInstanceID()));
+}
+
+TEST_F(BehaviourPlayerManagedTest, ABehaviourThatRemovesTheControllerEndsTheFrameOfTheControllerPlayable)
+{
+    controllertest::MachineSpec machine;
+    machine.exitSelectorPath = 777;
+    DizoDadurized& remover = Behaviour("Remover");
+    DizoDadurized& exiting = Behaviour("Exiting");
+    AnimatorControllerPlayable& playable =
+        PlayableWithBehaviours({PPtr<DizoDadurized>(&remover), PPtr<DizoDadurized>(&exiting)}, machine);
+    controllertest::FixtureController& controller =
+        *static_cast<controllertest::FixtureController*>(playable.GetAnimatorController());
+    StateMachineBehaviourVectorDescription& description = controller.GetBehaviourDescriptionForEdit();
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    description.m_StateMachineBehaviourIndices.push_back(1);
+    description.m_StateMachineBehaviourRanges[StateKey(777, 0)] = StateRange(0, 2);
+    Orvel::GameObject& owner = NewGameObject("Owner");
+    playable.SetupStateMachineBehaviours(&owner);
+
+    // Without the remover's call the selector reaches both behaviours.
+    playable.UpdateGraph(0.1f);
+    playable.SetTrigger(controllertest::kGoParam);
+    gRemoveController = [&playable] { playable.SetAnimatorController(nullptr); };
+    playable.UpdateGraph(0.1f);
+    EXPECT_EQ("remover machine;", Journal());
+    EXPECT_FALSE(playable.IsInitialized());
+    EXPECT_EQ(nullptr, playable.GetAnimatorController());
+    EXPECT_EQ(nullptr, playable.GetInput(0));
+    playable.UpdateGraph(0.1f);
+    EXPECT_EQ("", Journal());
+}
+
+TEST_F(BehaviourPlayerManagedTest, TheControllerPlayableFiresTheBehavioursOfASelectorItPasses)
+{
+    controllertest::MachineSpec machine;
+    machine.exitSelectorPath = 778;
+    DizoDadurized& exiting = Behaviour("Exiting");
+    AnimatorControllerPlayable& playable = PlayableWithBehaviours({PPtr<DizoDadurized>(&exiting)}, machine);
+    controllertest::FixtureController& controller =
+        *static_cast<controllertest::FixtureController*>(playable.GetAnimatorController());
+    StateMachineBehaviourVectorDescription& description = controller.GetBehaviourDescriptionForEdit();
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    description.m_StateMachineBehaviourRanges[StateKey(778, 0)] = StateRange(0, 1);
+    playable.SetupStateMachineBehaviours(&NewGameObject("Owner"));
+
+    playable.UpdateGraph(0.1f);
+    EXPECT_EQ("", Journal());
+    playable.SetTrigger(controllertest::kGoParam);
+    playable.UpdateGraph(0.1f);
+    EXPECT_EQ("exiting machine;", Journal());
+    EXPECT_TRUE(playable.IsInTransition(0));
+    EXPECT_EQ(1u, playable.GetStateMachineMemory(0)->m_NextStateIndex);
 }
