@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "Runtime/Animation/Tests/ControllerPlayableFixture.h"
+#include "Runtime/Animation/Tests/ControllerPlayableTest.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 using namespace controllertest;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "Runtime/Animation/Tests/ControllerPlayableFixture.h"
+#include "Runtime/Animation/Tests/ControllerPlayableTest.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/BlobWrite.h"
 
