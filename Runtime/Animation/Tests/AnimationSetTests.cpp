@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Tests/ClipFixture.h"
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/AnimationSet.h"
 
@@ -14,12 +15,6 @@ using math::trsX;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tolerance = 1e-4f)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "lane " << i;
-}
-
 /// Two values of each kind: positions, rotations, scales, floats, integers and bools.
 struct Values
 {

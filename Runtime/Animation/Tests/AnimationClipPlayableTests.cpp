@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/Tests/AnimationPlayableFixture.h"
+#include "Runtime/Animation/Tests/KinetraTestSupport.h"
+#include "Runtime/Animation/kinetra/AvatarConstant.h"
+#include "Runtime/Animation/kinetra/ClipBuilder.h"
+#include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+
+using namespace kinetra;
+using namespace kinetra::animation;
+using kinetra::test::EvaluationFrame;
+using kinetra::test::FloatTypes;
+
+namespace
+{
+class AnimationClipPlayableTest : public GameObjectTest
+{
+protected:
+    /// A clip of length seconds whose single float curve rises linearly from 0 to 1.
+    AnimationClip& RisingClip(float length, bool loop)
+    {
+        AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        memory::ChainedAllocator& alloc = clip.GetClipAllocator();
+        Clip* compiled = CreateClipSimple(alloc);
+        StreamedClipBuilder builder;
+        builder.curveCount = 1;
+        AnimationCurve curve;
+        KeyframeTpl<float> key;
+        key.inSlope = key.outSlope = 1.0f / length;
+        key.time = 0.0f;
+        key.value = 0.0f;
+        curve.AddKey(key);
+        key.time = length;
+        key.value = 1.0f;
+        curve.AddKey(key);
+        AddCurveToStreamedClip(builder, 0, curve);
+        CreateStreamClipConstant(builder, compiled->m_StreamedClip, alloc);
+        return Compile(clip, compiled, length, loop);
+    }
+    /// A clip with one constant curve of that value.
+    AnimationClip& ConstantClip(float value)
+    {
+        AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        memory::ChainedAllocator& alloc = clip.GetClipAllocator();
+        Clip* compiled = CreateClipSimple(alloc);
+        CreateConstantClip(compiled->m_ConstantClip, 1, alloc);
+        compiled->m_ConstantClip.data[0] = value;
+        return Compile(clip, compiled, 1.0f, false);
+    }
+    AnimationClip& Compile(AnimationClip& clip, Clip* compiled, float length, bool loop)
+    {
+        ClipMuscleConstant* constant = CreateClipMuscleConstant(compiled, clip.GetClipAllocator());
+        constant->m_StopTime = length;
+        constant->m_LoopTime = loop;
+        clip.GetMuscleClip() = constant;
+        clip.SetMuscleClipSize(4096);
+        return clip;
+    }
+
+    /// The clip's record in the frame's clip table, its curve 0 bound to float value 0.
+    void Bind(EvaluationFrame& frame, AnimationClip* clip)
+    {
+        records.resize(records.size() + 1);
+        AnimationSet::Clip& record = records.back();
+        record.m_Clip = clip;
+        record.m_OptimizedCurveCount = 1;
+        record.m_Bindings = {};
+        record.m_Bindings.m_FloatIndex = floatIndex;
+        frame.evaluation.m_Clips = records.data();
+        frame.evaluation.m_ClipCount = (uint32_t)records.size();
+    }
+
+    AnimationClipPlayable* NewPlayable(AnimationClip* clip)
+    {
+        AnimationClipPlayable* playable = playables.Construct<AnimationClipPlayable>();
+        playable->SetClip(clip);
+        created.push_back(playable);
+        return playable;
+    }
+
+    void TearDown() override
+    {
+        for (AnimationClipPlayable* playable : created)
+        {
+            playable->DeallocateResources();
+            playable->Destroy(playables);
+        }
+        GameObjectTest::TearDown();
+    }
+
+    int16_t floatIndex[4] = {0, -1, -1, -1};
+    std::vector<AnimationSet::Clip> records;
+    test::CountingAllocator playables;
+    std::vector<AnimationClipPlayable*> created;
+};
+
+AnimationEvent EventAt(float time)
+{
+    AnimationEvent event;
+    event.time = time;
+    event.functionName = "OnStep";
+    return event;
+}
+} // namespace
+
+TEST_F(AnimationClipPlayableTest, SamplesAtTheClipTimeOfItsLoopAndDirection)
+{
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        float time;
+        float timeScale;
+        float expected;
+    };
+    const Case cases[] = {
+        {"a loop at 2.25 cycles", true, 4.5f, 1.0f, 0.25f},
+        {"backwards at 0.3", false, 0.6f, -1.0f, 0.7f},
+        {"past the end without a loop", false, 5.0f, 1.0f, 1.0f},
+        {"forwards at 0.3", false, 0.6f, 1.0f, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EvaluationFrame frame(FloatTypes(2));
+        frame.defaults->m_FloatValues[1] = 4.0f;
+        AnimationClip& clip = RisingClip(2.0f, c.loop);
+        Bind(frame, &clip);
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->m_Time = c.time;
+        playable->m_TimeScale = c.timeScale;
+        frame.Evaluate(*playable);
+        EXPECT_NEAR(c.expected, frame.Float(0), 1e-4f);
+        EXPECT_FALSE(frame.FloatMask(0));
+        EXPECT_EQ(4.0f, frame.Float(1));
+        EXPECT_TRUE(frame.FloatMask(1));
+    }
+}
+
+TEST_F(AnimationClipPlayableTest, AClipOutsideTheSetWritesNothing)
+{
+    for (bool writeDefaults : {true, false})
+    {
+        SCOPED_TRACE(writeDefaults ? "write defaults" : "keep base values");
+        EvaluationFrame frame(FloatTypes(2));
+        frame.defaults->m_FloatValues[0] = 5.0f;
+        frame.defaults->m_FloatValues[1] = 6.0f;
+        ValueArray* base = CreateValueArray(frame.constant, frame.alloc);
+        base->m_FloatValues[0] = 40.0f;
+        base->m_FloatValues[1] = 41.0f;
+        frame.input.m_BaseValues = base;
+        AnimationClip& bound = RisingClip(1.0f, false);
+        AnimationClip& unbound = RisingClip(1.0f, false);
+        Bind(frame, &bound);
+        AnimationClipPlayable* playable = NewPlayable(&unbound);
+        playable->m_WriteDefaultValues = writeDefaults;
+        playable->m_Time = 0.5f;
+
+        playable->AnimationPlayableAllocate(&frame.evaluation);
+        EXPECT_TRUE(playable->IsAllocated());
+        EXPECT_EQ(nullptr, playable->m_Memory.m_ClipConstant);
+        AnimationPlayableEvaluateBegin(&frame.evaluation, &frame.input, &frame.output);
+        playable->ProcessAnimation(&frame.evaluation, &frame.input, &frame.output);
+        EXPECT_EQ(!writeDefaults, frame.FloatMask(0) && frame.FloatMask(1)) << "the whole mask set keeps the base";
+        AnimationPlayableEvaluateEnd(&frame.evaluation, &frame.input, &frame.output);
+        EXPECT_EQ(writeDefaults ? 5.0f : 40.0f, frame.Float(0));
+        EXPECT_EQ(writeDefaults ? 6.0f : 41.0f, frame.Float(1));
+        DestroyValueArray(base, frame.alloc);
+    }
+}
+
+TEST_F(AnimationClipPlayableTest, WithoutWriteDefaultsTheValuesTheClipLacksKeepTheBaseValues)
+{
+    EvaluationFrame frame(FloatTypes(2));
+    frame.defaults->m_FloatValues[1] = 6.0f;
+    ValueArray* base = CreateValueArray(frame.constant, frame.alloc);
+    base->m_FloatValues[1] = 41.0f;
+    frame.input.m_BaseValues = base;
+    AnimationClip& clip = RisingClip(2.0f, false);
+    Bind(frame, &clip);
+    AnimationClipPlayable* playable = NewPlayable(&clip);
+    playable->m_WriteDefaultValues = false;
+    playable->m_Time = 1.0f;
+    frame.Evaluate(*playable);
+    EXPECT_NEAR(0.5f, frame.Float(0), 1e-4f);
+    EXPECT_EQ(41.0f, frame.Float(1));
+    DestroyValueArray(base, frame.alloc);
+}
+
+TEST_F(AnimationClipPlayableTest, AllocationBindsToTheClipsRecordAndClearingBindingsFreesTheMemory)
+{
+    EvaluationFrame frame(FloatTypes(1));
+    AnimationClip& other = RisingClip(1.0f, false);
+    AnimationClip& clip = RisingClip(1.0f, false);
+    Bind(frame, &other);
+    Bind(frame, &clip);
+    AnimationClipPlayable* playable = NewPlayable(&clip);
+    test::RecordingEngineAllocator recorder;
+    playable->AnimationPlayableAllocate(&frame.evaluation);
+    EXPECT_TRUE(playable->IsAllocated());
+    EXPECT_EQ(&records[1].m_Bindings, playable->m_Memory.m_ClipBindings);
+    EXPECT_EQ(clip.GetRuntimeAsset(), playable->m_Memory.m_ClipConstant);
+    ASSERT_NE(nullptr, playable->m_Memory.m_ClipMemory);
+    const size_t taken = recorder.allocations.size();
+    EXPECT_GT(taken, 0u);
+    playable->AnimationPlayableAllocate(&frame.evaluation);
+    EXPECT_EQ(taken, recorder.allocations.size()) << "an allocated playable does not allocate again";
+
+    playable->ClearBindings();
+    EXPECT_FALSE(playable->IsAllocated());
+    EXPECT_EQ(nullptr, playable->m_Memory.m_ClipMemory);
+    EXPECT_EQ(taken, recorder.frees.size());
+    playable->AnimationPlayableAllocate(&frame.evaluation);
+    EXPECT_TRUE(playable->IsAllocated());
+    playable->DeallocateResources();
+    EXPECT_FALSE(playable->IsAllocated());
+    EXPECT_EQ(recorder.allocations.size(), recorder.frees.size());
+
+    dynamic_array<AnimationClip*> clips;
+    playable->GetAnimationClips(clips);
+    ASSERT_EQ(1u, clips.size());
+    EXPECT_EQ(&clip, clips[0]);
+    EXPECT_EQ(&clip, playable->GetAsset());
+}
+
+TEST_F(AnimationClipPlayableTest, PrepareFrameAdvancesPlayingClipsOncePerFrame)
+{
+    struct Case
+    {
+        PlayState state;
+        float expected;
+    };
+    for (const Case& c : {Case{kPlayStatePlaying, 0.7f}, Case{kPlayStatePaused, 0.5f}})
+    {
+        SCOPED_TRACE(c.state);
+        AnimationClipPlayable* playable = NewPlayable(nullptr);
+        playable->SetPlayState(c.state);
+        playable->m_Speed = 2.0f;
+        playable->m_Time = 0.5f;
+        FrameData frame;
+        frame.m_FrameCounter = 3;
+        frame.m_PreviousTime = 0.9;
+        frame.m_CurrentTime = 1.0;
+        playable->PrepareFrame(frame, nullptr);
+        EXPECT_NEAR(c.expected, playable->m_Time, 1e-6f);
+        playable->PrepareFrame(frame, nullptr);
+        EXPECT_NEAR(c.expected, playable->m_Time, 1e-6f) << "the same frame again";
+        if (c.state == kPlayStatePlaying)
+        {
+            EXPECT_EQ(0.5f, playable->m_PreviousTime);
+            EXPECT_EQ(3u, playable->m_LastFrameID);
+        }
+    }
+    AnimationClipPlayable* playable = NewPlayable(nullptr);
+    playable->m_Time = 2.0f;
+    playable->SetTime(0.25);
+    EXPECT_EQ(2.0f, playable->m_PreviousTime);
+    EXPECT_EQ(0.25, playable->GetTime());
+}
+
+TEST_F(AnimationClipPlayableTest, EnteringAStateLetsAnEventAtTheStartFire)
+{
+    AnimationClip& clip = RisingClip(2.0f, false);
+    clip.AddRuntimeEvent(EventAt(0.0f));
+    AnimationClipPlayable* playable = NewPlayable(&clip);
+    playable->m_StateInfo.speedMultiplier = 2.0f;
+    playable->m_TimeScale = 0.5f;
+    playable->m_StateInfo.fullPathHash = 77;
+    playable->SetStateMachineMessage(statemachine::kStateEnterMessages);
+    dynamic_array<AnimationClipEventInfo> events;
+    playable->PrepareAnimationEvents(0.5f, events);
+    ASSERT_EQ(1u, events.size());
+    const AnimationClipEventInfo& info = events[0];
+    EXPECT_EQ(&clip, info.m_Clip);
+    EXPECT_EQ(0.0f, info.m_Time);
+    EXPECT_LT(info.m_PreviousTime, 0.0f) << "the event at 0 lies after the previous time";
+    EXPECT_EQ(clip.GetInstanceID(), info.m_ClipInfo.clipInstanceID);
+    EXPECT_EQ(0.5f, info.m_ClipInfo.weight);
+    EXPECT_EQ(1.0f, info.m_Speed);
+    EXPECT_EQ(77, info.m_StateInfo.fullPathHash);
+}
+
+TEST_F(AnimationClipPlayableTest, EventRecordsNeedAWeightOrAnEnterOrExit)
+{
+    struct Case
+    {
+        const char* name;
+        bool events;
+        float weight;
+        uint32_t message;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"weight 0 while updating", true, 0.0f, statemachine::kStateUpdateMessages, 0},
+        {"weight 0 without a message", true, 0.0f, statemachine::kNoMessage, 0},
+        {"weight 0 on exit", true, 0.0f, statemachine::kStateExitMessages, 1},
+        {"weighted", true, 0.25f, statemachine::kStateUpdateMessages, 1},
+        {"no events", false, 1.0f, statemachine::kStateEnterMessages, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = RisingClip(2.0f, false);
+        if (c.events)
+            clip.AddRuntimeEvent(EventAt(1.0f));
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->m_Time = 1.0f;
+        playable->m_PreviousTime = 0.5f;
+        playable->SetStateMachineMessage((statemachine::StateMachineMessage)c.message);
+        dynamic_array<AnimationClipEventInfo> events;
+        playable->PrepareAnimationEvents(c.weight, events);
+        ASSERT_EQ(c.expected, events.size());
+        if (c.expected != 0)
+        {
+            EXPECT_NEAR(1.0f, events[0].m_Time, 1e-6f);
+            EXPECT_NEAR(0.5f, events[0].m_PreviousTime, 1e-6f);
+        }
+    }
+}
+
+TEST_F(AnimationClipPlayableTest, GravityWeightComesFromItsCurveElseFromTheRootMotionSetup)
+{
+    struct Case
+    {
+        const char* name;
+        bool gravityCurve;
+        bool rootMotionBone;
+        bool loopBlendPositionY;
+        float expected;
+    };
+    const Case cases[] = {
+        {"a written gravity weight", true, true, true, 0.3f},
+        {"a root-motion bone without loop blend Y", false, true, false, 0.0f},
+        {"a root-motion bone with loop blend Y", false, true, true, 1.0f},
+        {"no root-motion bone, not human", false, false, false, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EvaluationFrame frame(FloatTypes(1), true);
+        AvatarConstant avatar;
+        avatar.m_RootMotionBoneIndex = c.rootMotionBone ? 1 : -1;
+        frame.evaluation.m_AvatarConstant = &avatar;
+        frame.evaluation.m_GravityWeightIndex = c.gravityCurve ? 0u : 0xFFFFFFFFu;
+        AnimationClip& clip = ConstantClip(0.3f);
+        clip.GetRuntimeAsset()->m_LoopBlendPositionY = c.loopBlendPositionY;
+        Bind(frame, &clip);
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->AnimationPlayableAllocate(&frame.evaluation);
+        AnimationPlayableEvaluateBegin(&frame.evaluation, &frame.input, &frame.output);
+        playable->ProcessAnimation(&frame.evaluation, &frame.input, &frame.output);
+        EXPECT_FLOAT_EQ(c.expected, frame.state->m_MotionOutput->m_GravityWeight);
+    }
+}
+
+TEST_F(AnimationClipPlayableTest, AnAdditiveClipWritesItsDifferenceFromTheReference)
+{
+    EvaluationFrame frame(FloatTypes(1));
+    frame.input.m_Additive = true;
+    AnimationClip& clip = RisingClip(2.0f, false);
+    Bind(frame, &clip);
+    // The reference of a clip without a reference pose is the start value of its curve.
+    clip.GetRuntimeAsset()->m_ValueArrayDelta[0].m_Start = 0.25f;
+    AnimationClipPlayable* playable = NewPlayable(&clip);
+    playable->m_Time = 1.5f;
+    frame.Evaluate(*playable);
+    EXPECT_NEAR(0.5f, frame.Float(0), 1e-4f);
+}
