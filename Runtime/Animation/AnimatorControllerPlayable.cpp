@@ -433,11 +433,7 @@ void AnimatorControllerPlayable::ProcessAnimation(AnimationPlayableEvaluationCon
                                                   AnimationPlayableEvaluationInput* input,
                                                   AnimationPlayableEvaluationOutput* output)
 {
-    for (uint32_t i = 0; i < GetInputCount(); ++i)
-    {
-        if (AnimationPlayable* playable = GetInput(i))
-            playable->ProcessAnimation(constant, input, output);
-    }
+    AnimationPlayable::ProcessAnimation(constant, input, output);
     if (m_Controller == nullptr || !IsInitialized() || constant == nullptr || output == nullptr ||
         output->m_NodeState == nullptr)
         return;

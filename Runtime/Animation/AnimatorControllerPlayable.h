@@ -179,6 +179,10 @@ public:
 private:
     /// The value entry of a parameter, or the result that says why there is none.
     GetSetValueResult FindParameter(int id, bool checkCurve, const kinetra::ValueConstant** entry) const;
+    template<class T>
+    GetSetValueResult SetParameter(int id, const T& value);
+    template<class T>
+    GetSetValueResult GetParameter(int id, T& value) const;
     void LogControllerWarning(const std::string& text) const;
     void FreeMixerTable();
     /// Clears the topology flag of another playable of the sub-graph.

@@ -39,9 +39,30 @@ bool ParameterDrivenByCurve(RuntimeAnimatorController* controller, int32_t value
            set->m_ParameterBindingIndex[valueIndex] != -1;
 }
 
-bool IsBoolParameter(const ValueConstant& entry)
+/// Where a parameter of type T lives in the values; null when the entry is of another type (bools take triggers).
+template<class T>
+T* ControllerParameterSlot(ValueArray* values, const ValueConstant& entry);
+
+template<>
+float* ControllerParameterSlot<float>(ValueArray* values, const ValueConstant& entry)
 {
-    return entry.m_Type == kinetra::kValueBool || entry.m_Type == kinetra::kValueTrigger;
+    return values != nullptr && entry.m_Type == kinetra::kValueFloat && entry.m_Index < values->m_FloatCount
+        ? &values->m_FloatValues[entry.m_Index] : nullptr;
+}
+
+template<>
+int32_t* ControllerParameterSlot<int32_t>(ValueArray* values, const ValueConstant& entry)
+{
+    return values != nullptr && entry.m_Type == kinetra::kValueInt && entry.m_Index < values->m_IntCount
+        ? &values->m_IntValues[entry.m_Index] : nullptr;
+}
+
+template<>
+bool* ControllerParameterSlot<bool>(ValueArray* values, const ValueConstant& entry)
+{
+    const bool isBool = entry.m_Type == kinetra::kValueBool || entry.m_Type == kinetra::kValueTrigger;
+    return values != nullptr && isBool && entry.m_Index < values->m_BoolCount ? &values->m_BoolValues[entry.m_Index]
+                                                                             : nullptr;
 }
 
 const StateConstant* QueriedState(const StateMachineConstant* machine, uint32_t index)
@@ -66,95 +87,73 @@ GetSetValueResult AnimatorControllerPlayable::FindParameter(int id, bool checkCu
     return kGetSetSuccess;
 }
 
-GetSetValueResult AnimatorControllerPlayable::SetFloat(int id, const float& value)
+template<class T>
+GetSetValueResult AnimatorControllerPlayable::SetParameter(int id, const T& value)
 {
     const ValueConstant* entry = nullptr;
     const GetSetValueResult result = FindParameter(id, true, &entry);
     if (result != kGetSetSuccess)
         return result;
-    ValueArray* values = m_Memory.m_ControllerMemory->m_Values.GetOrNull();
-    if (entry->m_Type != kinetra::kValueFloat || values == nullptr || entry->m_Index >= values->m_FloatCount)
+    T* slot = ControllerParameterSlot<T>(m_Memory.m_ControllerMemory->m_Values.GetOrNull(), *entry);
+    if (slot == nullptr)
         return kGetSetTypeMismatch;
-    values->m_FloatValues[entry->m_Index] = value;
+    *slot = value;
     return kGetSetSuccess;
+}
+
+template<class T>
+GetSetValueResult AnimatorControllerPlayable::GetParameter(int id, T& value) const
+{
+    value = T();
+    const ValueConstant* entry = nullptr;
+    const GetSetValueResult result = FindParameter(id, false, &entry);
+    if (result != kGetSetSuccess)
+        return result;
+    const T* slot = ControllerParameterSlot<T>(m_Memory.m_ControllerMemory->m_Values.GetOrNull(), *entry);
+    if (slot == nullptr)
+        return kGetSetTypeMismatch;
+    value = *slot;
+    return kGetSetSuccess;
+}
+
+GetSetValueResult AnimatorControllerPlayable::SetFloat(int id, const float& value)
+{
+    return SetParameter(id, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetInteger(int id, const int& value)
 {
-    const ValueConstant* entry = nullptr;
-    const GetSetValueResult result = FindParameter(id, true, &entry);
-    if (result != kGetSetSuccess)
-        return result;
-    ValueArray* values = m_Memory.m_ControllerMemory->m_Values.GetOrNull();
-    if (entry->m_Type != kinetra::kValueInt || values == nullptr || entry->m_Index >= values->m_IntCount)
-        return kGetSetTypeMismatch;
-    values->m_IntValues[entry->m_Index] = value;
-    return kGetSetSuccess;
+    return SetParameter<int32_t>(id, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetBool(int id, const bool& value)
 {
-    const ValueConstant* entry = nullptr;
-    const GetSetValueResult result = FindParameter(id, true, &entry);
-    if (result != kGetSetSuccess)
-        return result;
-    ValueArray* values = m_Memory.m_ControllerMemory->m_Values.GetOrNull();
-    if (!IsBoolParameter(*entry) || values == nullptr || entry->m_Index >= values->m_BoolCount)
-        return kGetSetTypeMismatch;
-    values->m_BoolValues[entry->m_Index] = value;
-    return kGetSetSuccess;
+    return SetParameter(id, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetTrigger(int id)
 {
-    return SetBool(id, true);
+    return SetParameter(id, true);
 }
 
 GetSetValueResult AnimatorControllerPlayable::ResetTrigger(int id)
 {
-    return SetBool(id, false);
+    return SetParameter(id, false);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetFloat(int id, float& value)
 {
-    value = 0.0f;
-    const ValueConstant* entry = nullptr;
-    const GetSetValueResult result = FindParameter(id, false, &entry);
-    if (result != kGetSetSuccess)
-        return result;
-    const ValueArray* values = m_Memory.m_ControllerMemory->m_Values.GetOrNull();
-    if (entry->m_Type != kinetra::kValueFloat || values == nullptr || entry->m_Index >= values->m_FloatCount)
-        return kGetSetTypeMismatch;
-    value = values->m_FloatValues[entry->m_Index];
-    return kGetSetSuccess;
+    return GetParameter(id, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetInteger(int id, int& value)
 {
-    value = 0;
-    const ValueConstant* entry = nullptr;
-    const GetSetValueResult result = FindParameter(id, false, &entry);
-    if (result != kGetSetSuccess)
-        return result;
-    const ValueArray* values = m_Memory.m_ControllerMemory->m_Values.GetOrNull();
-    if (entry->m_Type != kinetra::kValueInt || values == nullptr || entry->m_Index >= values->m_IntCount)
-        return kGetSetTypeMismatch;
-    value = values->m_IntValues[entry->m_Index];
-    return kGetSetSuccess;
+    return GetParameter<int32_t>(id, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetBool(int id, bool& value)
 {
-    value = false;
-    const ValueConstant* entry = nullptr;
-    const GetSetValueResult result = FindParameter(id, false, &entry);
-    if (result != kGetSetSuccess)
-        return result;
-    const ValueArray* values = m_Memory.m_ControllerMemory->m_Values.GetOrNull();
-    if (!IsBoolParameter(*entry) || values == nullptr || entry->m_Index >= values->m_BoolCount)
-        return kGetSetTypeMismatch;
-    value = values->m_BoolValues[entry->m_Index];
-    return kGetSetSuccess;
+    return GetParameter(id, value);
 }
 
 bool AnimatorControllerPlayable::HasParameter(int id) const

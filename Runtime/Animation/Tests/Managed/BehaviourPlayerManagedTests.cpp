@@ -143,7 +143,10 @@ protected:
         return player.FireStateBehaviour(info, layer, (StateMachineMessage)message);
     }
 
-    std::string Journal() { return TakeFixtureJournal(PlayerFixture("Journal")); }
+    std::string Journal()
+    {
+        return TakeFixtureJournal(FixtureAssemblyClass(ORVEL_ANIMATION_TEST_SCRIPTS, "AnimationFixtures", "Journal"));
+    }
 
     TestBehaviourSender sender;
     StateMachineBehaviourPlayer player{&sender};

@@ -1,24 +1,12 @@
 using System;
 using System.Runtime.CompilerServices;
 using OrvelEngine;
+using Journal = AnimationFixtures.Journal;
 
 // State machine behaviours that the behaviour player calls; each call writes
-// the arguments it received into the journal.
+// the arguments it received into the animation fixtures' journal.
 namespace BehaviourPlayerFixtures
 {
-    public static class Journal
-    {
-        internal static string text = "";
-        public static void Add(string entry) { text += entry + ";"; }
-        public static string Take()
-        {
-            string taken = text;
-            text = "";
-            return taken;
-        }
-        internal static string Name(object value) { return value == null ? "null" : value.GetType().Name; }
-    }
-
     public static class Calls
     {
         // Takes the controller away from the playable under test.
