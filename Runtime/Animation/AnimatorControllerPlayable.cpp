@@ -239,6 +239,9 @@ void AnimatorControllerPlayable::GenerateGraph()
     AnimationLayerMixerPlayable* layerMixer = m_Allocator.Construct<AnimationLayerMixerPlayable>();
     ConnectNoTopologyChange(layerMixer, this, 0, GetInputCount() > 0 ? 0 : -1);
 
+    // An override controller may bring a constant of another shape: the table follows it.
+    if (m_StateMachineMixers != nullptr && m_StateMachineMixerCount != constant->m_StateMachineCount)
+        FreeMixerTable();
     if (m_StateMachineMixers == nullptr)
     {
         m_StateMachineMixers =

@@ -222,3 +222,65 @@ TEST_F(ControllerPlayableFrame, FramesWithoutAStateChangeAllocateNothingAndAStat
     EXPECT_EQ(2u, engine.allocations.size());
     EXPECT_EQ(0u, engine.frees.size());
 }
+
+TEST_F(ControllerPlayableFrame, PreProcessingHandsEachLayerItsBodyMaskAndClearsTheTopologyFlags)
+{
+    LayerSpec second;
+    second.stateMachine = 1;
+    AnimationClip& clip = Clip("Walk");
+    FixtureController& controller = Controller({MachineSpec(), MachineSpec()}, {LayerSpec(), second}, {&clip, &clip});
+    AnimatorControllerPlayable& playable = Playable(&controller);
+    playable.UpdateGraph(0.1f);
+
+    const uint32_t types[] = {kValueFloat};
+    ValueArrayConstant* animated = CreateValueArrayConstant(types, 1, controller.GetAllocator());
+    AnimationPlayableEvaluationConstant constant;
+    constant.m_ValueArrayConstant = animated;
+    constant.m_DefaultValues = CreateValueArray(animated, controller.GetAllocator());
+    playable.AnimationPlayableAllocateRecursive(&constant);
+    AnimationLayerMixerPlayable* layerMixer = LayerMixerOf(playable);
+    // A connection made from outside marks the graph for new bindings.
+    layerMixer->SetInputConnection(layerMixer->GetInput(1), 1);
+    EXPECT_TRUE(playable.ComputeNeedsBindingRebuilded());
+
+    playable.PreProcessAnimation(&constant, nullptr);
+    EXPECT_FALSE(playable.ComputeNeedsBindingRebuilded());
+    for (uint32_t l = 0; l < 2; ++l)
+        EXPECT_EQ(&controller.GetAsset()->m_LayerArray[l]->m_BodyMask, layerMixer->GetParameters(l).m_BodyMask) << l;
+
+    dynamic_array<AnimatorControllerPlayable*> found(kMemDynamicArray);
+    playable.CollectAnimatorControllerPlayables(found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(&playable, found[0]);
+    dynamic_array<AnimationClip*> clips(kMemDynamicArray);
+    playable.GetAnimationClips(clips);
+    EXPECT_TRUE(clips.empty()); // the controller lists no clips of its own
+    controller.GetAnimationClipsForEdit().push_back(PPtr<AnimationClip>(&clip));
+    controller.GetAnimationClipsForEdit().push_back(PPtr<AnimationClip>());
+    playable.GetAnimationClips(clips);
+    ASSERT_EQ(2u, clips.size());
+    EXPECT_EQ(&clip, clips[0]);
+    EXPECT_EQ(nullptr, clips[1]);
+}
+
+TEST_F(ControllerPlayableFrame, AnOverrideControllerOfAnotherShapeGetsAMixerTableOfItsOwn)
+{
+    AnimationClip& clip = Clip("Walk");
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip}));
+    playable.UpdateGraph(0.1f);
+    LayerSpec one, two;
+    one.stateMachine = 1;
+    two.stateMachine = 2;
+    FixtureController& other =
+        Controller({MachineSpec(), MachineSpec(), MachineSpec()}, {LayerSpec(), one, two}, {&clip, &clip});
+    playable.SetOverrideController(&other);
+    EXPECT_EQ(3u, LayerMixerOf(playable)->GetInputCount());
+    // The next frame takes the new constant's memory.
+    playable.PrepareFrame(Frame(1, 0.0, 0.1), nullptr);
+    ASSERT_EQ(3, playable.GetLayerCount());
+    for (uint32_t l = 0; l < 3; ++l)
+    {
+        EXPECT_EQ(LayerMixerOf(playable)->GetInput(l), playable.GetStateMachineMixer((int)l)) << l;
+        EXPECT_NE(nullptr, playable.GetStateMachineMixer((int)l)->GetInput(0)) << l;
+    }
+}
