@@ -8,29 +8,16 @@
 #include "Runtime/Animation/kinetra/Human.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
 
+namespace kinetra
+{
+namespace animation
+{
 namespace
 {
-using namespace kinetra;
-using namespace kinetra::animation;
-
 /// The clip's length in seconds, as the playable's times are divided by it.
 float ClipPlayableLength(AnimationClip* clip)
 {
     return clip != nullptr ? clip->GetAverageDuration() : 0.0f;
-}
-
-/// No motion, and identity poses where the evaluation has them.
-void ClearClipPlayableMotion(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState& state)
-{
-    if ((constant.m_HasRootMotion || constant.m_IsHuman) && state.m_MotionOutput != nullptr)
-        MotionOutputClear(*state.m_MotionOutput);
-    if (constant.m_IsHuman)
-    {
-        if (state.m_HumanPose != nullptr)
-            human::HumanPoseClear(*state.m_HumanPose);
-        if (state.m_HumanPoseBase != nullptr)
-            human::HumanPoseClear(*state.m_HumanPoseBase);
-    }
 }
 
 bool HasRootMotionBone(const AnimationPlayableEvaluationConstant& constant)
@@ -74,6 +61,14 @@ float ClipGravityWeight(const AnimationPlayableEvaluationConstant& constant, con
     return 1.0f;
 }
 } // namespace
+} // namespace animation
+} // namespace kinetra
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    if (m_Allocated)
+        DestroyClipMemory();
+}
 
 void AnimationClipPlayable::PrepareFrame(const FrameData& frameData, Playable*)
 {
@@ -90,20 +85,25 @@ void AnimationClipPlayable::SetTime(double time)
     m_Time = (float)time;
 }
 
+void AnimationClipPlayable::DestroyClipMemory()
+{
+    kinetra::animation::DestroyClipMemory(m_Memory.m_ClipMemory, m_Allocator);
+    m_Memory.m_ClipMemory = nullptr;
+    m_Memory.m_ClipConstant = nullptr;
+    m_Memory.m_ClipBindings = nullptr;
+}
+
 void AnimationClipPlayable::DeallocateResources()
 {
     if (m_Allocated)
-    {
-        DestroyClipMemory(m_Memory.m_ClipMemory, m_Allocator);
-        m_Memory.m_ClipMemory = nullptr;
-        m_Memory.m_ClipConstant = nullptr;
-        m_Memory.m_ClipBindings = nullptr;
-    }
+        DestroyClipMemory();
     AnimationPlayable::DeallocateResources();
 }
 
 void AnimationClipPlayable::AnimationPlayableAllocate(AnimationPlayableEvaluationConstant* constant)
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     if (m_Allocated || constant == nullptr || constant->m_Clips == nullptr || constant->m_ClipCount == 0)
         return;
     const AnimationSet::Clip* record = nullptr;
@@ -134,6 +134,8 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
                                              AnimationPlayableEvaluationInput* input,
                                              AnimationPlayableEvaluationOutput* output)
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     AnimationNodeState& state = *output->m_NodeState;
     const ValueArray* baseValues = input->m_BaseValues != nullptr ? input->m_BaseValues : constant->m_DefaultValues;
     const ClipMuscleConstant* clip = m_Memory.m_ClipConstant;
@@ -147,7 +149,7 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
             if (baseValues != nullptr)
                 ValueArrayCopy(baseValues, state.m_Values);
         }
-        ClearClipPlayableMotion(*constant, state);
+        AnimationNodeStateClearMotion(*constant, state);
         return;
     }
 
@@ -266,6 +268,8 @@ void AnimationClipPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& cli
 
 void AnimationClipPlayable::PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events)
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     const uint32_t enterOrExit = statemachine::kOnStateEnter | statemachine::kOnStateExit;
     if (m_Clip != nullptr && !m_Clip->GetEvents().empty() &&
         (weight > 0.0f || (m_StateMachineMessage & enterOrExit) != 0))
@@ -323,12 +327,7 @@ void AnimationClipPlayable::PrepareAnimationEvents(float weight, dynamic_array<A
 void AnimationClipPlayable::ClearBindings()
 {
     if (m_Allocated)
-    {
-        DestroyClipMemory(m_Memory.m_ClipMemory, m_Allocator);
-        m_Memory.m_ClipMemory = nullptr;
-        m_Memory.m_ClipConstant = nullptr;
-        m_Memory.m_ClipBindings = nullptr;
-    }
+        DestroyClipMemory();
     m_Allocated = false;
 }
 

@@ -5,11 +5,12 @@
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Human.h"
 
+namespace kinetra
+{
+namespace animation
+{
 namespace
 {
-using namespace kinetra;
-using namespace kinetra::animation;
-
 const uint32_t kLeftHandMaskBit = 57;
 const uint32_t kRightHandMaskBit = 58;
 
@@ -45,9 +46,18 @@ void DestroyLayerNodeStates(dynamic_array<AnimationNodeState*>& states, memory::
     states.clear_dealloc();
 }
 } // namespace
+} // namespace animation
+} // namespace kinetra
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    kinetra::animation::DestroyLayerNodeStates(m_Memory.m_NodeStates, m_Allocator);
+}
 
 void AnimationLayerMixerPlayable::DeallocateResources()
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     if (m_Allocated)
         DestroyLayerNodeStates(m_Memory.m_NodeStates, m_Allocator);
     AnimationPlayable::DeallocateResources();
@@ -68,6 +78,8 @@ bool AnimationLayerMixerPlayable::SetInputConnection(Playable* playable, int por
 
 void AnimationLayerMixerPlayable::AnimationPlayableAllocate(AnimationPlayableEvaluationConstant* constant)
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     if (m_Allocated || constant == nullptr)
         return;
     const uint32_t count = GetInputCount();
@@ -94,6 +106,8 @@ void AnimationLayerMixerPlayable::ProcessAnimation(AnimationPlayableEvaluationCo
                                                    AnimationPlayableEvaluationInput* input,
                                                    AnimationPlayableEvaluationOutput* output)
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     AnimationNodeState& state = *output->m_NodeState;
     const bool rootMotion = constant->m_HasRootMotion;
     const bool human = constant->m_IsHuman;

@@ -1,26 +1,5 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 
-namespace
-{
-using namespace kinetra;
-using namespace kinetra::animation;
-
-/// Nothing written: the value mask clear, no motion, identity poses.
-void ClearMixerOutput(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState& state)
-{
-    SetValueMask(state.m_ValuesMask, false);
-    if ((constant.m_HasRootMotion || constant.m_IsHuman) && state.m_MotionOutput != nullptr)
-        MotionOutputClear(*state.m_MotionOutput);
-    if (constant.m_IsHuman)
-    {
-        if (state.m_HumanPose != nullptr)
-            human::HumanPoseClear(*state.m_HumanPose);
-        if (state.m_HumanPoseBase != nullptr)
-            human::HumanPoseClear(*state.m_HumanPoseBase);
-    }
-}
-} // namespace
-
 bool AnimationMixerPlayable::SetInputConnection(Playable* playable, int port)
 {
     return AnimationPlayable::SetInputConnection(playable, port);
@@ -30,6 +9,8 @@ void AnimationMixerPlayable::ProcessAnimation(AnimationPlayableEvaluationConstan
                                               AnimationPlayableEvaluationInput* input,
                                               AnimationPlayableEvaluationOutput* output)
 {
+    using namespace kinetra;
+    using namespace kinetra::animation;
     AnimationNodeState& state = *output->m_NodeState;
     // The active inputs are counted in place, so that a single full-weight input needs no buffer at all.
     uint32_t activeCount = 0;
@@ -48,7 +29,8 @@ void AnimationMixerPlayable::ProcessAnimation(AnimationPlayableEvaluationConstan
     }
     if (activeCount == 0)
     {
-        ClearMixerOutput(*constant, state);
+        SetValueMask(state.m_ValuesMask, false);
+        AnimationNodeStateClearMotion(*constant, state);
         return;
     }
 

@@ -184,20 +184,26 @@ void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* playable, 
     playable->m_TopologyChanged = false;
 }
 
-void AnimationPlayableEvaluateBegin(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput*,
-                                    AnimationPlayableEvaluationOutput* output)
+void AnimationNodeStateClearMotion(const AnimationPlayableEvaluationConstant& constant,
+                                   kinetra::animation::AnimationNodeState& state)
 {
-    kinetra::animation::AnimationNodeState& state = *output->m_NodeState;
-    kinetra::SetValueMask(state.m_ValuesMask, false);
-    if ((constant->m_HasRootMotion || constant->m_IsHuman) && state.m_MotionOutput != nullptr)
+    if ((constant.m_HasRootMotion || constant.m_IsHuman) && state.m_MotionOutput != nullptr)
         kinetra::animation::MotionOutputClear(*state.m_MotionOutput);
-    if (constant->m_IsHuman)
+    if (constant.m_IsHuman)
     {
         if (state.m_HumanPose != nullptr)
             kinetra::human::HumanPoseClear(*state.m_HumanPose);
         if (state.m_HumanPoseBase != nullptr)
             kinetra::human::HumanPoseClear(*state.m_HumanPoseBase);
     }
+}
+
+void AnimationPlayableEvaluateBegin(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput*,
+                                    AnimationPlayableEvaluationOutput* output)
+{
+    kinetra::animation::AnimationNodeState& state = *output->m_NodeState;
+    kinetra::SetValueMask(state.m_ValuesMask, false);
+    AnimationNodeStateClearMotion(*constant, state);
 }
 
 void AnimationPlayableEvaluateEnd(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,

@@ -94,6 +94,9 @@ struct AnimationClipEventInfo
     float m_Speed;
 };
 
+/// No motion where the evaluation has root motion or is human, and identity human poses where it is human.
+void AnimationNodeStateClearMotion(const AnimationPlayableEvaluationConstant& constant,
+                                   kinetra::animation::AnimationNodeState& state);
 /// Clears the output before the root evaluates: no value written, identity motion and pose.
 void AnimationPlayableEvaluateBegin(AnimationPlayableEvaluationConstant* constant,
                                     AnimationPlayableEvaluationInput* input, AnimationPlayableEvaluationOutput* output);
@@ -210,6 +213,9 @@ public:
         kinetra::animation::ClipMemory* m_ClipMemory = nullptr;
     };
 
+    /// Frees the clip memory when the playable is destroyed still allocated.
+    ~AnimationClipPlayable() override;
+
     void PrepareFrame(const FrameData& frameData, Playable* parent) override;
     /// The current time becomes the previous one.
     void SetTime(double time) override;
@@ -229,6 +235,10 @@ public:
     AnimationClip* GetClip() const { return m_Clip; }
     uint32_t GetStateMachineMessage() const { return m_StateMachineMessage; }
 
+private:
+    void DestroyClipMemory();
+
+public:
     Memory m_Memory;
     /// Seconds.
     float m_Time = 0.0f;
@@ -272,6 +282,9 @@ public:
         dynamic_array<kinetra::animation::AnimationNodeState*> m_NodeStates;
     };
 
+    /// Frees the node states when the playable is destroyed still allocated.
+    ~AnimationLayerMixerPlayable() override;
+
     void DeallocateResources() override;
     /// Grows the layer parameters with the ports, zero-filling new ones.
     bool SetInputConnection(Playable* playable, int port) override;
@@ -297,6 +310,9 @@ public:
 class AnimationPosePlayable : public AnimationPlayable
 {
 public:
+    /// Frees the snapshot when the playable is destroyed still allocated.
+    ~AnimationPosePlayable() override;
+
     void DeallocateResources() override;
     void AnimationPlayableAllocate(AnimationPlayableEvaluationConstant* constant) override;
     /// Gives the snapshot.

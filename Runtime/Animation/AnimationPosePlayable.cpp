@@ -1,5 +1,10 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    kinetra::animation::DestroyAnimationNodeState(m_Pose, m_Allocator);
+}
+
 void AnimationPosePlayable::DeallocateResources()
 {
     if (m_Allocated)
@@ -29,8 +34,7 @@ void AnimationPosePlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
     {
         // Not allocated yet: nothing to give, so the defaults show.
         kinetra::SetValueMask(state.m_ValuesMask, false);
-        if ((constant->m_HasRootMotion || constant->m_IsHuman) && state.m_MotionOutput != nullptr)
-            kinetra::animation::MotionOutputClear(*state.m_MotionOutput);
+        AnimationNodeStateClearMotion(*constant, state);
         return;
     }
     const HumanPoseMask mask = input->m_BodyMask != nullptr ? *input->m_BodyMask : kinetra::human::FullBodyMask();

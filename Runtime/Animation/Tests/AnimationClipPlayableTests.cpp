@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Tests/AnimationPlayableFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
+#include "Runtime/Animation/Tests/StateMachineFixture.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/ClipBuilder.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
@@ -371,4 +372,84 @@ TEST_F(AnimationClipPlayableTest, AnAdditiveClipWritesItsDifferenceFromTheRefere
     playable->m_Time = 1.5f;
     frame.Evaluate(*playable);
     EXPECT_NEAR(0.5f, frame.Float(0), 1e-4f);
+}
+
+TEST_F(AnimationClipPlayableTest, TheGraphAStateMachineBuildsSamplesItsStateAtTheStatesTime)
+{
+    test::StateMachineRig rig(1, [this](float) { return &RisingClip(2.0f, true); });
+    rig.State(0, {});
+    rig.Finish();
+    EvaluationFrame frame(FloatTypes(1));
+    records.push_back(rig.set->m_ClipConstant[0]);
+    records.back().m_Bindings.m_FloatIndex = floatIndex;
+    frame.evaluation.m_Clips = records.data();
+    frame.evaluation.m_ClipCount = 1;
+    const float expected[] = {0.125f, 0.25f, 0.375f};
+    for (float value : expected)
+    {
+        rig.Frame();
+        frame.Evaluate(*rig.layerMixer);
+        EXPECT_NEAR(value, frame.Float(0), 1e-4f);
+        EXPECT_FALSE(frame.FloatMask(0));
+    }
+    AnimationClipPlayable* playable = rig.Clip(0);
+    ASSERT_NE(nullptr, playable);
+    EXPECT_EQ(&records[0].m_Bindings, playable->m_Memory.m_ClipBindings);
+    EXPECT_EQ(3000, playable->m_StateInfo.fullPathHash);
+    EXPECT_NEAR(0.375f, playable->m_StateInfo.normalizedTime, 1e-6f);
+    rig.layerMixer->DeallocateResourcesRecursive();
+}
+
+TEST_F(AnimationClipPlayableTest, AClipOfLengthZeroSamplesItsStartAndReportsEventsAtZero)
+{
+    EvaluationFrame frame(FloatTypes(1));
+    AnimationClip& clip = RisingClip(2.0f, false);
+    clip.GetRuntimeAsset()->m_StopTime = 0.0f;
+    clip.AddRuntimeEvent(EventAt(0.0f));
+    Bind(frame, &clip);
+    AnimationClipPlayable* playable = NewPlayable(&clip);
+    playable->m_Time = 0.5f;
+    playable->m_PreviousTime = 0.25f;
+    frame.Evaluate(*playable);
+    EXPECT_EQ(0.0f, frame.Float(0));
+    dynamic_array<AnimationClipEventInfo> events;
+    playable->PrepareAnimationEvents(1.0f, events);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0.0f, events[0].m_Time);
+    EXPECT_EQ(0.0f, events[0].m_PreviousTime);
+}
+
+TEST_F(AnimationClipPlayableTest, LeavingALoopingStateEndsItsEventsAtTheTransitionsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        float transitionStart;
+        float duration;
+        float expectedTime;
+        float expectedPrevious;
+    };
+    const Case cases[] = {
+        {"the transition ends before the stop", 0.25f, 0.1f, 0.6f, 0.6f},
+        {"the transition ends past the stop", 0.9f, 0.5f, 1.7f, 1.6f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = RisingClip(2.0f, true);
+        clip.AddRuntimeEvent(EventAt(1.0f));
+        statemachine::StateMachineMemory memory;
+        memory.m_TransitionStartTime = c.transitionStart;
+        memory.m_TransitionDuration = c.duration;
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->m_StateMachineMemory = &memory;
+        playable->m_Time = 1.7f;
+        playable->m_PreviousTime = 1.6f;
+        playable->SetStateMachineMessage(statemachine::kStateExitMessages);
+        dynamic_array<AnimationClipEventInfo> events;
+        playable->PrepareAnimationEvents(0.0f, events);
+        ASSERT_EQ(1u, events.size());
+        EXPECT_NEAR(c.expectedTime, events[0].m_Time, 1e-5f);
+        EXPECT_NEAR(c.expectedPrevious, events[0].m_PreviousTime, 1e-5f);
+    }
 }

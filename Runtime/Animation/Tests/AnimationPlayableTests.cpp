@@ -220,6 +220,22 @@ TEST(AnimationPlayableFrame, DestroyRecursiveSkipsEmptyPortsAndFreesTheWholeGrap
     EXPECT_EQ(alloc.allocations, alloc.deallocations);
 }
 
+TEST(AnimationPlayableFrame, DestroyingAnAllocatedGraphFreesItsEvaluationData)
+{
+    EvaluationFrame frame(FloatTypes(2), true);
+    test::CountingAllocator alloc;
+    test::RecordingEngineAllocator recorder;
+    AnimationLayerMixerPlayable* layers = alloc.Construct<AnimationLayerMixerPlayable>();
+    AddFixedInput(*layers, 1.0f, alloc, {{0, 1.0f}});
+    AnimationPosePlayable* pose = alloc.Construct<AnimationPosePlayable>();
+    AnimationPlayable::ConnectNoTopologyChange(pose, layers, 0, -1);
+    layers->AnimationPlayableAllocateRecursive(&frame.evaluation);
+    EXPECT_GT(recorder.allocations.size(), 0u);
+    layers->DestroyRecursive(alloc);
+    EXPECT_EQ(recorder.allocations.size(), recorder.frees.size());
+    EXPECT_TRUE(alloc.live.empty());
+}
+
 // The mixer.
 
 TEST(AnimationMixerPlayable, WrittenValuesBlendByTheirWeightsAndTheRemainderComesFromTheDefault)
