@@ -34,6 +34,7 @@ struct ControllerWorkspace;
 }
 namespace statemachine
 {
+struct GotoStateInfo;
 struct StateMachineConstant;
 struct StateMachineMemory;
 }
@@ -184,6 +185,10 @@ private:
     template<class T>
     GetSetValueResult GetParameter(int id, T& value) const;
     void LogControllerWarning(const std::string& text) const;
+    /// Marks the layer's state machine for a jump and writes its request (the fixed-time fields stay); null when
+    /// the layer has none.
+    kinetra::statemachine::GotoStateInfo* WriteGotoStateRequest(int layer, int stateID, float normalizedTime,
+                                                                float transitionDuration, float transitionTime);
     void FreeMixerTable();
     /// Clears the topology flag of another playable of the sub-graph.
     static void ClearTopologyFlag(AnimationPlayable* playable);

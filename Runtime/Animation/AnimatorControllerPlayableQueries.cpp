@@ -492,6 +492,21 @@ bool AnimatorControllerPlayable::ValidateGoToState(int& layer, int& stateID) con
     return true;
 }
 
+kinetra::statemachine::GotoStateInfo* AnimatorControllerPlayable::WriteGotoStateRequest(
+    int layer, int stateID, float normalizedTime, float transitionDuration, float transitionTime)
+{
+    StateMachineMemory* memory = GetStateMachineMemory(layer);
+    if (memory == nullptr || (uint32_t)layer >= m_Memory.m_ControllerInput->m_LayerCount)
+        return nullptr;
+    memory->m_ActiveGotoState = true;
+    kinetra::statemachine::GotoStateInfo& request = m_Memory.m_ControllerInput->m_GotoStateInfos[layer];
+    request.m_StateID = (uint32_t)stateID;
+    request.m_NormalizedTime = normalizedTime;
+    request.m_TransitionDuration = transitionDuration;
+    request.m_TransitionTime = transitionTime;
+    return &request;
+}
+
 void AnimatorControllerPlayable::GotoState(int layer, int stateID, float normalizedTime, float transitionDuration,
                                            float transitionTime)
 {
@@ -505,15 +520,7 @@ void AnimatorControllerPlayable::GotoState(int layer, int stateID, float normali
             return;
         normalizedTime = 0.0f;
     }
-    StateMachineMemory* memory = GetStateMachineMemory(layer);
-    if (memory == nullptr || (uint32_t)layer >= m_Memory.m_ControllerInput->m_LayerCount)
-        return;
-    memory->m_ActiveGotoState = true;
-    kinetra::statemachine::GotoStateInfo& request = m_Memory.m_ControllerInput->m_GotoStateInfos[layer];
-    request.m_StateID = (uint32_t)stateID;
-    request.m_NormalizedTime = normalizedTime;
-    request.m_TransitionDuration = transitionDuration;
-    request.m_TransitionTime = transitionTime;
+    WriteGotoStateRequest(layer, stateID, normalizedTime, transitionDuration, transitionTime);
 }
 
 void AnimatorControllerPlayable::GotoStateInFixedTime(int layer, int stateID, float fixedTime, float transitionDuration,
@@ -521,15 +528,10 @@ void AnimatorControllerPlayable::GotoStateInFixedTime(int layer, int stateID, fl
 {
     if (!ValidateGoToState(layer, stateID))
         return;
-    StateMachineMemory* memory = GetStateMachineMemory(layer);
-    if (memory == nullptr || (uint32_t)layer >= m_Memory.m_ControllerInput->m_LayerCount)
-        return;
-    memory->m_ActiveGotoState = true;
-    kinetra::statemachine::GotoStateInfo& request = m_Memory.m_ControllerInput->m_GotoStateInfos[layer];
-    request.m_StateID = (uint32_t)stateID;
-    request.m_NormalizedTime = 0.0f;
-    request.m_TransitionDuration = transitionDuration;
-    request.m_TransitionTime = transitionTime;
-    request.m_TimeInSeconds = fixedTime == -std::numeric_limits<float>::infinity() ? 0.0f : fixedTime;
-    request.m_FixedDuration = true;
+    if (kinetra::statemachine::GotoStateInfo* request =
+            WriteGotoStateRequest(layer, stateID, 0.0f, transitionDuration, transitionTime))
+    {
+        request->m_TimeInSeconds = fixedTime == -std::numeric_limits<float>::infinity() ? 0.0f : fixedTime;
+        request->m_FixedDuration = true;
+    }
 }

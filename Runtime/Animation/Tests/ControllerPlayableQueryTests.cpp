@@ -80,13 +80,10 @@ TEST_F(ControllerPlayableQueries, ParametersAreReadAndWrittenByTypeAndACurveDriv
     EXPECT_EQ(kGetSetSuccess, playable.GetFloat(kSpeedParam, f));
     EXPECT_EQ(1.5f, f);
 
-    const uint32_t animatedTypes[] = {kValueFloat};
-    ValueArrayConstant* animated = CreateValueArrayConstant(animatedTypes, 1, controller.GetAllocator());
-    AnimationPlayableEvaluationConstant constant;
-    constant.m_ValueArrayConstant = animated;
-    constant.m_DefaultValues = CreateValueArray(animated, controller.GetAllocator());
+    AnimationPlayableEvaluationConstant constant = OneFloatConstant(controller);
     playable.AnimationPlayableAllocateRecursive(&constant);
-    AnimationNodeState* state = CreateAnimationNodeState(animated, false, false, true, m_GraphAllocator);
+    AnimationNodeState* state =
+        CreateAnimationNodeState(constant.m_ValueArrayConstant, false, false, true, m_GraphAllocator);
     state->m_Values->m_FloatValues[0] = 4.5f;
     AnimationPlayableEvaluationInput input;
     AnimationPlayableEvaluationOutput output;

@@ -59,6 +59,17 @@ protected:
         return *clip;
     }
 
+    /// An evaluation constant over one animated float, from the controller's allocator.
+    static AnimationPlayableEvaluationConstant OneFloatConstant(FixtureController& controller)
+    {
+        const uint32_t types[] = {kValueFloat};
+        ValueArrayConstant* animated = CreateValueArrayConstant(types, 1, controller.GetAllocator());
+        AnimationPlayableEvaluationConstant constant;
+        constant.m_ValueArrayConstant = animated;
+        constant.m_DefaultValues = CreateValueArray(animated, controller.GetAllocator());
+        return constant;
+    }
+
     static FrameData Frame(int32_t id, double previous, double current)
     {
         FrameData frame;

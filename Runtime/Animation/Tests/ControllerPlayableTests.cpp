@@ -232,11 +232,7 @@ TEST_F(ControllerPlayableFrame, PreProcessingHandsEachLayerItsBodyMaskAndClearsT
     AnimatorControllerPlayable& playable = Playable(&controller);
     playable.UpdateGraph(0.1f);
 
-    const uint32_t types[] = {kValueFloat};
-    ValueArrayConstant* animated = CreateValueArrayConstant(types, 1, controller.GetAllocator());
-    AnimationPlayableEvaluationConstant constant;
-    constant.m_ValueArrayConstant = animated;
-    constant.m_DefaultValues = CreateValueArray(animated, controller.GetAllocator());
+    AnimationPlayableEvaluationConstant constant = OneFloatConstant(controller);
     playable.AnimationPlayableAllocateRecursive(&constant);
     AnimationLayerMixerPlayable* layerMixer = LayerMixerOf(playable);
     // A connection made from outside marks the graph for new bindings.
