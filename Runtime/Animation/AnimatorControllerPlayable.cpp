@@ -35,8 +35,6 @@ namespace
 {
 /// Hide and do not save: the behaviour clones of one playable.
 const int kControllerBehaviourCloneHideFlags = 61;
-/// Layer names are hashed on at most this many characters.
-const size_t kControllerLayerNameMaxLength = 127;
 
 const kinetra::animation::AnimationSet* ControllerAnimationSet(RuntimeAnimatorController* controller)
 {

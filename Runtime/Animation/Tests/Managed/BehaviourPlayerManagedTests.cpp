@@ -15,6 +15,7 @@
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 
