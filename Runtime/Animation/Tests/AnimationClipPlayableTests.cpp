@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Tests/AnimationPlayableFixture.h"
+#include "Runtime/Animation/Tests/ClipMuscleFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/Tests/StateMachineFixture.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
@@ -451,5 +452,47 @@ TEST_F(AnimationClipPlayableTest, LeavingALoopingStateEndsItsEventsAtTheTransiti
         ASSERT_EQ(1u, events.size());
         EXPECT_NEAR(c.expectedTime, events[0].m_Time, 1e-5f);
         EXPECT_NEAR(c.expectedPrevious, events[0].m_PreviousTime, 1e-5f);
+    }
+}
+
+TEST_F(AnimationClipPlayableTest, AHumanoidClipWritesItsPoseOrItsDifferenceFromTheReferencePose)
+{
+    for (bool additive : {false, true})
+    {
+        SCOPED_TRACE(additive ? "additive" : "override");
+        AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        // Body muscle 0 rises from 0.2 to 0.6 over the second; goal 0 sits half a unit along x.
+        test::HumanoidClip humanoid({{42, test::LineCurve(0.2f, 0.6f)}, {14, test::ConstantCurve(0.5f)}},
+                                    clip.GetClipAllocator());
+        humanoid.Prepare();
+        humanoid.constant->m_LoopBlendPositionY = true;
+        clip.GetMuscleClip() = humanoid.constant;
+        clip.SetMuscleClipSize(4096);
+
+        EvaluationFrame frame(FloatTypes(1), false, true);
+        frame.input.m_Additive = additive;
+        frame.avatarInput.m_LinearVelocityBlending = true;
+        Bind(frame, &clip);
+        AnimationClipPlayable* playable = NewPlayable(&clip);
+        playable->m_Time = 0.5f;
+        playable->m_PreviousTime = 0.25f;
+        playable->AnimationPlayableAllocate(&frame.evaluation);
+        AnimationPlayableEvaluateBegin(&frame.evaluation, &frame.input, &frame.output);
+        playable->ProcessAnimation(&frame.evaluation, &frame.input, &frame.output);
+
+        const human::HumanPose& pose = *frame.state->m_HumanPose;
+        EXPECT_NEAR(additive ? 0.2f : 0.4f, pose.m_DoFArray[0], 1e-3f);
+        EXPECT_EQ(pose.m_DoFArray[0], frame.state->m_HumanPoseBase->m_DoFArray[0]) << "the second pose is a copy";
+        if (additive)
+        {
+            EXPECT_EQ(0.0f, pose.m_GoalArray[0].m_X.t.x) << "goals carry no offset in an additive pose";
+            EXPECT_EQ(0.0f, frame.state->m_MotionOutput->m_Velocity.x);
+        }
+        else
+            EXPECT_NE(0.0f, pose.m_GoalArray[0].m_X.t.x);
+        EXPECT_EQ(1.0f, frame.state->m_MotionOutput->m_GravityWeight);
+        playable->DeallocateResources();
+        clip.GetMuscleClip() = nullptr;
+        clip.SetMuscleClipSize(0);
     }
 }

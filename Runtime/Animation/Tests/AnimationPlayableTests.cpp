@@ -291,6 +291,19 @@ TEST(AnimationMixerPlayable, HalfOfTwoRotationsIsTheRotationHalfway)
     EXPECT_NEAR(1.0f, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1e-4f);
 }
 
+TEST(AnimationMixerPlayable, MotionBlendsByTheInputWeights)
+{
+    EvaluationFrame frame(FloatTypes(1), true);
+    frame.avatarInput.m_LinearVelocityBlending = true;
+    PlayableGraph graph;
+    AnimationMixerPlayable* mixer = graph.Root<AnimationMixerPlayable>();
+    AddFixedInput(*mixer, 0.5f, graph.alloc, {{0, 1.0f}})->velocity = _float4(1, 0, 0, 0);
+    AddFixedInput(*mixer, 0.5f, graph.alloc, {{0, 3.0f}})->velocity = _float4(3, 0, 0, 0);
+    frame.Evaluate(*mixer);
+    EXPECT_FLOAT_EQ(2.0f, frame.state->m_MotionOutput->m_Velocity.x);
+    EXPECT_FLOAT_EQ(2.0f, frame.Float(0));
+}
+
 TEST(AnimationMixerPlayable, InputsGetTheMixersOwnRecord)
 {
     EvaluationFrame frame(FloatTypes(1));
