@@ -24,10 +24,10 @@ struct ThreeLayerController
     {
         clip = static_cast<AnimationClip*>(
             Object::Produce(ClassTraits_AnimationClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        LayerSpec one, two;
+        LayerShape one, two;
         one.stateMachine = 1;
         two.stateMachine = 2;
-        controller = NewFixtureController({MachineSpec(), MachineSpec(), MachineSpec()}, {LayerSpec(), one, two},
+        controller = NewFixtureController({MachineShape(), MachineShape(), MachineShape()}, {LayerShape(), one, two},
                                           {clip, clip});
         playable = allocator.Construct<AnimatorControllerPlayable>();
         playable->SetAnimatorController(controller);

@@ -47,7 +47,7 @@ public:
 
 /// One state machine: states 0..n-1 playing clip i (state ids: name 1000 + i, path 2000 + i, full path 3000 + i,
 /// all offset by 10000 × the machine's index); state 0 goes to state 1 when the trigger fires.
-struct MachineSpec
+struct MachineShape
 {
     uint32_t stateCount = 2;
     uint32_t motionSetCount = 1;
@@ -55,7 +55,7 @@ struct MachineSpec
     uint32_t exitSelectorPath = 0;
 };
 
-struct LayerSpec
+struct LayerShape
 {
     uint32_t stateMachine = 0;
     uint32_t motionSet = 0;
@@ -71,8 +71,8 @@ inline uint32_t StateFullPath(uint32_t machine, uint32_t state)
 
 /// The compiled constant of the machines and layers, from the controller's allocator, its names in its table.
 inline ControllerConstant* BuildFixtureConstant(AnimatorController& controller,
-                                                const std::vector<MachineSpec>& machineSpecs,
-                                                const std::vector<LayerSpec>& layerSpecs)
+                                                const std::vector<MachineShape>& machineShapes,
+                                                const std::vector<LayerShape>& layerShapes)
 {
     memory::Allocator& alloc = controller.GetAllocator();
     const uint32_t types[] = {kValueFloat, kValueTrigger, kValueBool, kValueInt};
@@ -85,46 +85,46 @@ inline ControllerConstant* BuildFixtureConstant(AnimatorController& controller,
     defaults->m_IntValues[0] = 7;
 
     std::vector<StateMachineConstant*> machines;
-    for (uint32_t m = 0; m < machineSpecs.size(); ++m)
+    for (uint32_t m = 0; m < machineShapes.size(); ++m)
     {
-        const MachineSpec& spec = machineSpecs[m];
+        const MachineShape& shape = machineShapes[m];
         ConditionConstant* condition = CreateConditionConstant(kConditionModeIf, kGoParam, 0.0f, alloc);
-        const uint32_t destination = spec.exitSelectorPath != 0 ? kSelectorStateBase : 1;
+        const uint32_t destination = shape.exitSelectorPath != 0 ? kSelectorStateBase : 1;
         TransitionConstant* transition = CreateTransitionConstant(&condition, 1, destination, 0.25f, 0.0f, 0.9f, false,
                                                                   true, 0, true, false, 90 + m, 80 + m, 70 + m, alloc);
         std::vector<SelectorStateConstant*> selectors;
-        if (spec.exitSelectorPath != 0)
+        if (shape.exitSelectorPath != 0)
         {
             SelectorTransitionConstant* route = CreateSelectorTransitionConstant(nullptr, 0, 1, alloc);
-            selectors.push_back(CreateSelectorStateConstant(&route, 1, spec.exitSelectorPath, false, alloc));
+            selectors.push_back(CreateSelectorStateConstant(&route, 1, shape.exitSelectorPath, false, alloc));
         }
         std::vector<StateConstant*> states;
-        for (uint32_t s = 0; s < spec.stateCount; ++s)
+        for (uint32_t s = 0; s < shape.stateCount; ++s)
         {
             std::vector<BlendTreeConstant*> trees;
-            for (uint32_t k = 0; k < spec.motionSetCount; ++k)
+            for (uint32_t k = 0; k < shape.motionSetCount; ++k)
                 trees.push_back(CreateBlendTreeConstant(s, alloc));
-            TransitionConstant* out = s == 0 && spec.stateCount > 1 ? transition : nullptr;
+            TransitionConstant* out = s == 0 && shape.stateCount > 1 ? transition : nullptr;
             const uint32_t offset = 10000 * m;
             states.push_back(CreateStateConstant(&out, out != nullptr ? 1 : 0, 1.0f, 0, false, true, false, 0, 0.0f, 0,
-                                                 trees.data(), spec.motionSetCount, 1000 + s + offset,
+                                                 trees.data(), shape.motionSetCount, 1000 + s + offset,
                                                  2000 + s + offset, 3000 + s + offset, 4000 + s, true, alloc));
             controller.GetTOS()[2000 + s + offset] = OrvelStr(("State" + std::to_string(s)).c_str());
         }
         machines.push_back(CreateStateMachineConstant(states.data(), (uint32_t)states.size(), 0, nullptr, 0,
-                                                      selectors.data(), (uint32_t)selectors.size(), spec.motionSetCount,
+                                                      selectors.data(), (uint32_t)selectors.size(), shape.motionSetCount,
                                                       alloc));
     }
     std::vector<LayerConstant*> layers;
-    for (const LayerSpec& spec : layerSpecs)
+    for (const LayerShape& shape : layerShapes)
     {
-        LayerConstant* layer = CreateLayerConstant(spec.stateMachine, spec.motionSet, alloc);
-        layer->m_LayerBlendingMode = spec.blendingMode;
-        layer->m_SyncedLayerAffectsTiming = spec.syncedAffectsTiming;
-        if (spec.name != nullptr)
+        LayerConstant* layer = CreateLayerConstant(shape.stateMachine, shape.motionSet, alloc);
+        layer->m_LayerBlendingMode = shape.blendingMode;
+        layer->m_SyncedLayerAffectsTiming = shape.syncedAffectsTiming;
+        if (shape.name != nullptr)
         {
-            layer->m_Binding = processCRC32(spec.name);
-            controller.GetTOS()[layer->m_Binding] = OrvelStr(spec.name);
+            layer->m_Binding = processCRC32(shape.name);
+            controller.GetTOS()[layer->m_Binding] = OrvelStr(shape.name);
         }
         layers.push_back(layer);
     }
@@ -134,14 +134,14 @@ inline ControllerConstant* BuildFixtureConstant(AnimatorController& controller,
 
 /// A fixture controller over the machines and layers, with the clips in its animation set (clip i plays in
 /// state i); the caller destroys it.
-inline FixtureController* NewFixtureController(const std::vector<MachineSpec>& machineSpecs,
-                                               const std::vector<LayerSpec>& layerSpecs,
+inline FixtureController* NewFixtureController(const std::vector<MachineShape>& machineShapes,
+                                               const std::vector<LayerShape>& layerShapes,
                                                const std::vector<AnimationClip*>& clips)
 {
     FixtureController* controller = static_cast<FixtureController*>(
         Object::AllocateAndAssignInstanceID(ORVEL_NEW(FixtureController, kMemBaseObject)()));
-    controller->SetAsset(BuildFixtureConstant(*controller, machineSpecs, layerSpecs));
-    AnimationSet* set = CreateAnimationSet((uint32_t)clips.size(), (uint32_t)layerSpecs.size(), 4,
+    controller->SetAsset(BuildFixtureConstant(*controller, machineShapes, layerShapes));
+    AnimationSet* set = CreateAnimationSet((uint32_t)clips.size(), (uint32_t)layerShapes.size(), 4,
                                            controller->GetAllocator());
     for (size_t i = 0; i < clips.size(); ++i)
         set->m_ClipConstant[i].m_Clip = clips[i];

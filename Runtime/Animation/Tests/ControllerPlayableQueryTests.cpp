@@ -22,18 +22,18 @@ protected:
     /// Layers 0 and 1 on their own machines, layer 2 on a third, layer 3 synced to layer 0.
     AnimatorControllerPlayable& FourLayers()
     {
-        LayerSpec one, two, synced;
+        LayerShape one, two, synced;
         one.stateMachine = 1;
         one.name = "Upper";
         two.stateMachine = 2;
         synced.motionSet = 1;
-        MachineSpec first;
+        MachineShape first;
         first.motionSetCount = 2;
-        MachineSpec wide;
+        MachineShape wide;
         wide.stateCount = 3;
-        LayerSpec base;
+        LayerShape base;
         base.name = "Base";
-        return Playable(&Controller({first, MachineSpec(), wide}, {base, one, two, synced}, {&Clip("A"), &Clip("B"), &Clip("C")}));
+        return Playable(&Controller({first, MachineShape(), wide}, {base, one, two, synced}, {&Clip("A"), &Clip("B"), &Clip("C")}));
     }
 };
 } // namespace
@@ -151,10 +151,10 @@ TEST_F(ControllerPlayableQueries, ValidationWarnsForEachBitInOrderUnderTheContro
 TEST_F(ControllerPlayableQueries, LayersAreFoundByTheirCutNameAndBadIndicesWarnOnlyWhenInitialized)
 {
     const std::string longName(200, 'x');
-    LayerSpec named;
+    LayerShape named;
     named.stateMachine = 1;
     named.name = longName.c_str();
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec(), MachineSpec()}, {LayerSpec(), named}));
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape(), MachineShape()}, {LayerShape(), named}));
     // A layer bound to the hash of all 200 characters is never found: only 127 are hashed.
     EXPECT_EQ(-1, playable.GetLayerIndex(longName));
     EXPECT_EQ(-1, playable.GetLayerIndex("Nothing"));
@@ -295,7 +295,7 @@ TEST_F(ControllerPlayableQueries, ClipInformationWeighsEachClipByItsStateAndItsP
 {
     AnimationClip& a = Clip("A");
     AnimationClip& b = Clip("B");
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&a, &b}));
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape()}, {LayerShape()}, {&a, &b}));
     playable.UpdateGraph(0.1f);
     AnimationPlayable* machineMixer = playable.GetStateMachineMixer(0);
     AnimationPlayable* stateMixer = machineMixer->GetInput(0);

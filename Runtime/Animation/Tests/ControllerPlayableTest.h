@@ -29,19 +29,19 @@ protected:
 
     /// A controller of the layers over the machines, with the four parameters, the given clips in its
     /// animation set (clip i plays in state i) and its layer names in the name table.
-    FixtureController& Controller(const std::vector<MachineSpec>& machineSpecs, const std::vector<LayerSpec>& layerSpecs,
+    FixtureController& Controller(const std::vector<MachineShape>& machineShapes, const std::vector<LayerShape>& layerShapes,
                                   const std::vector<AnimationClip*>& clips = {})
     {
-        FixtureController* controller = NewFixtureController(machineSpecs, layerSpecs, clips);
+        FixtureController* controller = NewFixtureController(machineShapes, layerShapes, clips);
         Track(controller);
         m_Controllers.push_back(controller);
         return *controller;
     }
 
-    ControllerConstant* BuildConstant(FixtureController& controller, const std::vector<MachineSpec>& machineSpecs,
-                                      const std::vector<LayerSpec>& layerSpecs)
+    ControllerConstant* BuildConstant(FixtureController& controller, const std::vector<MachineShape>& machineShapes,
+                                      const std::vector<LayerShape>& layerShapes)
     {
-        return BuildFixtureConstant(controller, machineSpecs, layerSpecs);
+        return BuildFixtureConstant(controller, machineShapes, layerShapes);
     }
 
     AnimatorControllerPlayable& Playable(RuntimeAnimatorController* controller)

@@ -42,12 +42,12 @@ TEST_F(ControllerPlayableFrame, ASyncedLayerGetsItsOwnMixerAndItsTimingWeightOnl
 {
     for (bool affectsTiming : {true, false})
     {
-        LayerSpec synced;
+        LayerShape synced;
         synced.motionSet = 1;
         synced.syncedAffectsTiming = affectsTiming;
-        MachineSpec machine;
+        MachineShape machine;
         machine.motionSetCount = 2;
-        AnimatorControllerPlayable& playable = Playable(&Controller({machine}, {LayerSpec(), synced}));
+        AnimatorControllerPlayable& playable = Playable(&Controller({machine}, {LayerShape(), synced}));
         AnimationLayerMixerPlayable* layerMixer = LayerMixerOf(playable);
         ASSERT_EQ(2u, layerMixer->GetInputCount());
         EXPECT_EQ(layerMixer->GetInput(0), playable.GetStateMachineMixer(0));
@@ -68,11 +68,11 @@ TEST_F(ControllerPlayableFrame, ASyncedLayerGetsItsOwnMixerAndItsTimingWeightOnl
 
 TEST_F(ControllerPlayableFrame, LayerZeroWeighsOneAndOtherLayersTheirAutoWeightTimesTheirWeight)
 {
-    LayerSpec additive;
+    LayerShape additive;
     additive.stateMachine = 1;
     additive.blendingMode = 1;
     AnimationClip& clip = Clip("Walk");
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec(), MachineSpec()}, {LayerSpec(), additive},
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape(), MachineShape()}, {LayerShape(), additive},
                                                                 {&clip, &clip}));
     ControllerMemory& memory = MemoryOf(playable);
     memory.m_LayerWeights[0] = 0.3f;
@@ -91,7 +91,7 @@ TEST_F(ControllerPlayableFrame, LayerZeroWeighsOneAndOtherLayersTheirAutoWeightT
 TEST_F(ControllerPlayableFrame, AConsumedTriggerReadsFalseAfterTheFrameAndAnUnconsumedOneStaysSet)
 {
     AnimationClip& clip = Clip("Walk");
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip}));
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape()}, {LayerShape()}, {&clip, &clip}));
     playable.UpdateGraph(0.1f);
     EXPECT_EQ(kGetSetSuccess, playable.SetTrigger(kGoParam));
     EXPECT_EQ(kGetSetSuccess, playable.SetBool(kFlagParam, true));
@@ -113,7 +113,7 @@ TEST_F(ControllerPlayableFrame, AConsumedTriggerReadsFalseAfterTheFrameAndAnUnco
 TEST_F(ControllerPlayableFrame, TheFirstTimedFrameSetsTheFirstEvaluationFlag)
 {
     AnimationClip& clip = Clip("Walk");
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip}));
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape()}, {LayerShape()}, {&clip, &clip}));
     playable.PrepareFrame(Frame(1, 0.0, 0.0), nullptr);
     EXPECT_EQ(0, MemoryOf(playable).m_FirstEval);
     EXPECT_NE(nullptr, playable.GetStateMachineMixer(0)->GetInput(0)); // evaluated all the same
@@ -131,7 +131,7 @@ TEST_F(ControllerPlayableFrame, TheFirstTimedFrameSetsTheFirstEvaluationFlag)
 TEST_F(ControllerPlayableFrame, TheSameControllerKeepsTheMemoryAndAChangedConstantIsRebuiltAtTheNextFrame)
 {
     AnimationClip& clip = Clip("Walk");
-    FixtureController& controller = Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip});
+    FixtureController& controller = Controller({MachineShape()}, {LayerShape()}, {&clip, &clip});
     AnimatorControllerPlayable& playable = Playable(&controller);
     playable.SetTrigger(kGoParam);
     playable.UpdateGraph(1.0f);
@@ -144,7 +144,7 @@ TEST_F(ControllerPlayableFrame, TheSameControllerKeepsTheMemoryAndAChangedConsta
     EXPECT_EQ(1u, MemoryOf(playable).m_StateMachineMemory[0]->m_CurrentStateIndex);
 
     // The asset's constant is replaced under the playable: the next frame starts over from the default state.
-    controller.SetAsset(BuildConstant(controller, {MachineSpec()}, {LayerSpec(), LayerSpec()}));
+    controller.SetAsset(BuildConstant(controller, {MachineShape()}, {LayerShape(), LayerShape()}));
     playable.PrepareFrame(Frame(1, 0.0, 0.1), nullptr);
     EXPECT_EQ(controller.GetAsset(), playable.GetMemory().m_ControllerConstant);
     EXPECT_EQ(0u, MemoryOf(playable).m_StateMachineMemory[0]->m_CurrentStateIndex);
@@ -155,7 +155,7 @@ TEST_F(ControllerPlayableFrame, TheSameControllerKeepsTheMemoryAndAChangedConsta
 TEST_F(ControllerPlayableFrame, RecordedFramesDriveThePlayableUntilItIsForced)
 {
     AnimationClip& clip = Clip("Walk");
-    FixtureController& controller = Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip});
+    FixtureController& controller = Controller({MachineShape()}, {LayerShape()}, {&clip, &clip});
     AnimatorControllerPlayable& recorder = Playable(&controller);
     recorder.SetTrigger(kGoParam);
     recorder.UpdateGraph(1.0f);
@@ -187,11 +187,11 @@ TEST_F(ControllerPlayableFrame, RecordedFramesDriveThePlayableUntilItIsForced)
 TEST_F(ControllerPlayableFrame, AFrameRecordedFromAnotherControllerIsIgnored)
 {
     AnimationClip& clip = Clip("Walk");
-    AnimatorControllerPlayable& oneLayer = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip}));
-    LayerSpec second;
+    AnimatorControllerPlayable& oneLayer = Playable(&Controller({MachineShape()}, {LayerShape()}, {&clip, &clip}));
+    LayerShape second;
     second.stateMachine = 1;
     AnimatorControllerPlayable& twoLayers =
-        Playable(&Controller({MachineSpec(), MachineSpec()}, {LayerSpec(), second}, {&clip, &clip}));
+        Playable(&Controller({MachineShape(), MachineShape()}, {LayerShape(), second}, {&clip, &clip}));
     oneLayer.UpdateGraph(0.1f);
     twoLayers.UpdateGraph(0.1f);
     ControllerMemory* before = &MemoryOf(twoLayers);
@@ -208,7 +208,7 @@ TEST_F(ControllerPlayableFrame, AFrameRecordedFromAnotherControllerIsIgnored)
 TEST_F(ControllerPlayableFrame, FramesWithoutAStateChangeAllocateNothingAndAStateChangeOneStateMixer)
 {
     AnimationClip& clip = Clip("Walk");
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip}));
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape()}, {LayerShape()}, {&clip, &clip}));
     playable.UpdateGraph(0.01f);
     kinetra::test::RecordingEngineAllocator engine;
     for (int frame = 0; frame < 5; ++frame)
@@ -225,10 +225,10 @@ TEST_F(ControllerPlayableFrame, FramesWithoutAStateChangeAllocateNothingAndAStat
 
 TEST_F(ControllerPlayableFrame, PreProcessingHandsEachLayerItsBodyMaskAndClearsTheTopologyFlags)
 {
-    LayerSpec second;
+    LayerShape second;
     second.stateMachine = 1;
     AnimationClip& clip = Clip("Walk");
-    FixtureController& controller = Controller({MachineSpec(), MachineSpec()}, {LayerSpec(), second}, {&clip, &clip});
+    FixtureController& controller = Controller({MachineShape(), MachineShape()}, {LayerShape(), second}, {&clip, &clip});
     AnimatorControllerPlayable& playable = Playable(&controller);
     playable.UpdateGraph(0.1f);
 
@@ -262,13 +262,13 @@ TEST_F(ControllerPlayableFrame, PreProcessingHandsEachLayerItsBodyMaskAndClearsT
 TEST_F(ControllerPlayableFrame, AnOverrideControllerOfAnotherShapeGetsAMixerTableOfItsOwn)
 {
     AnimationClip& clip = Clip("Walk");
-    AnimatorControllerPlayable& playable = Playable(&Controller({MachineSpec()}, {LayerSpec()}, {&clip, &clip}));
+    AnimatorControllerPlayable& playable = Playable(&Controller({MachineShape()}, {LayerShape()}, {&clip, &clip}));
     playable.UpdateGraph(0.1f);
-    LayerSpec one, two;
+    LayerShape one, two;
     one.stateMachine = 1;
     two.stateMachine = 2;
     FixtureController& other =
-        Controller({MachineSpec(), MachineSpec(), MachineSpec()}, {LayerSpec(), one, two}, {&clip, &clip});
+        Controller({MachineShape(), MachineShape(), MachineShape()}, {LayerShape(), one, two}, {&clip, &clip});
     playable.SetOverrideController(&other);
     EXPECT_EQ(3u, LayerMixerOf(playable)->GetInputCount());
     // The next frame takes the new constant's memory.

@@ -119,10 +119,10 @@ protected:
 
     /// A controller playable over a fixture controller of one layer whose behaviours are the given ones.
     AnimatorControllerPlayable& PlayableWithBehaviours(const std::vector<PPtr<DizoDadurized> >& behaviours,
-                                                       const controllertest::MachineSpec& machine)
+                                                       const controllertest::MachineShape& machine)
     {
         controllertest::FixtureController* controller =
-            controllertest::NewFixtureController({machine}, {controllertest::LayerSpec()}, {});
+            controllertest::NewFixtureController({machine}, {controllertest::LayerShape()}, {});
         Track(controller);
         for (const PPtr<DizoDadurized>& behaviour : behaviours)
             controller->GetBehavioursForEdit().push_back(behaviour);
@@ -274,7 +274,7 @@ TEST_F(BehaviourPlayerManagedTest, SetUpGivesEachEntryItsObjectAndCleanUpDestroy
     missing.SetInstanceID(0x7FFFFE06);
     AnimatorControllerPlayable& playable = PlayableWithBehaviours(
         {PPtr<DizoDadurized>(), missing, PPtr<DizoDadurized>(&shared), PPtr<DizoDadurized>(&plain)},
-        controllertest::MachineSpec());
+        controllertest::MachineShape());
     Orvel::GameObject& owner = NewGameObject("Owner");
     playable.SetupStateMachineBehaviours(&owner);
     EXPECT_EQ(&owner, playable.GetBehaviourPlayer().GetOwner());
@@ -310,7 +310,7 @@ TEST_F(BehaviourPlayerManagedTest, SetUpGivesEachEntryItsObjectAndCleanUpDestroy
 
 TEST_F(BehaviourPlayerManagedTest, ABehaviourThatRemovesTheControllerEndsTheFrameOfTheControllerPlayable)
 {
-    controllertest::MachineSpec machine;
+    controllertest::MachineShape machine;
     machine.exitSelectorPath = 777;
     DizoDadurized& remover = Behaviour("Remover");
     DizoDadurized& exiting = Behaviour("Exiting");
@@ -340,7 +340,7 @@ TEST_F(BehaviourPlayerManagedTest, ABehaviourThatRemovesTheControllerEndsTheFram
 
 TEST_F(BehaviourPlayerManagedTest, TheControllerPlayableFiresTheBehavioursOfASelectorItPasses)
 {
-    controllertest::MachineSpec machine;
+    controllertest::MachineShape machine;
     machine.exitSelectorPath = 778;
     DizoDadurized& exiting = Behaviour("Exiting");
     AnimatorControllerPlayable& playable = PlayableWithBehaviours({PPtr<DizoDadurized>(&exiting)}, machine);
