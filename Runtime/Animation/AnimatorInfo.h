@@ -20,6 +20,25 @@ struct AnimatorStateInfo
 };
 static_assert(sizeof(AnimatorStateInfo) == 36, "the script record is 36 bytes");
 
+/// The transition a layer runs, as scripts see it.
+struct AnimatorTransitionInfo
+{
+    int fullPathHash;
+    int userNameHash;
+    int nameHash;
+    float normalizedTime;
+    bool anyState;
+    int transitionType;
+};
+
+/// Which state of a layer a state query asks about.
+enum StateInfoIndex
+{
+    kCurrentState = 0,
+    kNextState = 1,
+    kExitState = 2
+};
+
 /// A clip the Animator plays: the clip as an instance ID, and its weight.
 struct AnimatorClipInfo
 {

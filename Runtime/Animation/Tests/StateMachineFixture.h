@@ -24,6 +24,9 @@ class FakeSender : public IStateMachineBehaviourSender
 public:
     bool IsInitialized() const override { return enabled; }
     bool HasStateMachineBehaviour() const override { return hasBehaviours; }
+    const dynamic_array<int>& GetStateMachineBehaviours() const override { return behaviours; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override { return nullptr; }
+    dynamic_array<int> behaviours{kMemDynamicArray};
     bool enabled = true;
     bool hasBehaviours = false;
 };

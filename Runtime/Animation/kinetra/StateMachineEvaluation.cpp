@@ -442,10 +442,12 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
     memory.m_InInterruptedTransition = memory.m_InTransition;
     memory.m_InTransition = true;
     memory.m_TransitionType = 1;
-    memory.m_NextStateIndex = EvaluateSelectors(constant, workspace.m_ValuesConstant, transitionInput.m_Values,
-                                                taken->m_DestinationState, input, memory, workspace);
+    // A behaviour called by a selector may remove the controller, and this memory with it.
+    const uint32_t nextState = EvaluateSelectors(constant, workspace.m_ValuesConstant, transitionInput.m_Values,
+                                                 taken->m_DestinationState, input, memory, workspace);
     if (IsDisabled(&input))
         return false;
+    memory.m_NextStateIndex = nextState;
     memory.m_TransitionIndex = (int32_t)takenIndex;
     memory.m_TransitionSourceStateIndex = sourceStateIndex;
     memory.m_TransitionDuration = taken->m_TransitionDuration;
