@@ -327,6 +327,9 @@ public:
     /// distance emission, none of the modules that need per-step state, and
     /// procedural curves in the rotation, velocity and force modules.
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
+    /// Whether the system takes the procedural path now: not a stretched
+    /// billboard, supportsProcedural set and invalidateProcedural clear.
+    static bool CheckSupportsProcedural(const ParticleSystem& system);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& ps,
                              ParticleSystemState& state);
     static void UpdateProcedural(ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
