@@ -336,7 +336,15 @@ public:
                                  ParticleSystemState& state, ParticleSystemParticles& ps);
     void Cull();
     bool ComputePrewarmStartParameters(float& prewarmTime, float t);
+    /// Shares the frame's collision-ray budget among the listed systems.
     static void AssignRayBudgets();
+    /// Whether the system would cast collision rays this frame.
+    static bool SystemWannaRayCast(const ParticleSystem& system);
+    /// Whether the system has rays to cast this frame.
+    static bool SystemWillRayCast(const ParticleSystem& system);
+    /// The number of collision events scripts can read (a bound for any one game object).
+    int GetSafeCollisionEventSize() const;
+    int GetCollisionEventsExternal(int gameObjectID, MonoParticleCollisionEvent* output, int capacity) const;
 
     // Access for the modules, the renderer and tests.
     ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }

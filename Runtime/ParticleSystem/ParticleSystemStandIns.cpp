@@ -3,7 +3,6 @@
 // both exist): the procedural updates change nothing, the procedural bounds
 // add nothing, GenerateProcedural appends nothing. GetGravity is the module's
 // rule without a physics world: (0, -9.81, 0) times the gravity modifier.
-// The frame's ray budgets are still a least form too (nothing is handed out).
 
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
@@ -50,9 +49,5 @@ void ForceModule::CalculateProceduralBounds(MinMaxAABB&, const Matrix4x4f&, floa
 }
 
 void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystemParticles&, float)
-{
-}
-
-void ParticleSystem::AssignRayBudgets()
 {
 }
