@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
@@ -38,34 +39,6 @@ uint32_t FloatBits(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
-
-/// Errors logged while it lives, with the instance ID they name.
-struct InstanceLogCapture
-{
-    struct Entry
-    {
-        std::string text;
-        int mode;
-        int instanceID;
-    };
-    InstanceLogCapture()
-    {
-        s_Current = this;
-        RegisterLogToConsole(&InstanceLogCapture::Hook);
-    }
-    ~InstanceLogCapture()
-    {
-        UnregisterLogToConsole(&InstanceLogCapture::Hook);
-        s_Current = nullptr;
-    }
-    static void Hook(const std::string& text, int, const char*, int, int mode, int instanceID, int, CppLogCallback)
-    {
-        if (s_Current != nullptr)
-            s_Current->entries.push_back({ text, mode, instanceID });
-    }
-    std::vector<Entry> entries;
-    static inline InstanceLogCapture* s_Current = nullptr;
-};
 
 class ParticleProceduralTest : public ParticleSystemTest
 {
@@ -504,20 +477,20 @@ TEST_F(ParticleProceduralTest, PrewarmPrecisionFailsWhereTheFixedStepIsLost)
         system.GetReadOnlyState().lengthInSec = c.end;
         system.GetInitialModule().startLifetime.scalar = c.end;
         system.GetInitialModule().startLifetime.BuildCurves();
-        InstanceLogCapture log;
+        LogRecorder log;
         float prewarmTime = 0.0f;
         EXPECT_EQ(c.passes, system.ComputePrewarmStartParameters(prewarmTime, 0.0f));
         if (c.passes)
         {
-            EXPECT_TRUE(log.entries.empty());
+            EXPECT_TRUE(log.entries().empty());
             continue;
         }
-        ASSERT_EQ(1u, log.entries.size());
-        EXPECT_NE(std::string::npos,
-                  log.entries[0].text.find("Precision issue while prewarming particle system - 'Duration' or 'Start "
-                                           "Lifetime' is likely a too large value."));
-        EXPECT_EQ(kLogModeError, log.entries[0].mode);
-        EXPECT_EQ(system.GetInstanceID(), log.entries[0].instanceID);
+        ASSERT_EQ(1u, log.entries().size());
+        EXPECT_EQ("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too "
+                  "large value.",
+                  log.entries()[0].text);
+        EXPECT_EQ(kLogModeError, log.entries()[0].mode);
+        EXPECT_EQ(system.GetInstanceID(), log.entries()[0].instanceID);
 
         // Simulate leaves such a system cleared and stopped.
         SetParticles(system, 3, 10.0f);
