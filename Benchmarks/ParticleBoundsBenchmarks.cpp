@@ -11,8 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Benchmarks/PhysicsModuleSetup.h"
-#include "Runtime/Objects/ClassListRegistration.h"
+#include "Benchmarks/ParticleModuleSetup.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
@@ -37,16 +36,6 @@ Vector3f BenchPosition(int i)
 Vector3f BenchVelocity(int i)
 {
     return Vector3f((float)(i % 7) - 3.0f, (float)(i % 5) - 2.0f, (float)(i % 3));
-}
-
-/// The benchmarks' object model with the particle classes and their manager.
-void EnsureParticleClassesForBenchmarks()
-{
-    if (EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_ParticleSystem, ClassTraits_ParticleSystem::kClassID))
-    {
-        ParticleSystem::InitializeClass();
-        ParticleSystemRenderer::InitializeClass();
-    }
 }
 
 ParticleSystem& NewBoundsSystem(Orvel::GameObject*& go)
