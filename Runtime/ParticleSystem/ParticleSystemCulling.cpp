@@ -117,12 +117,19 @@ bool ParticleSystem::ComputePrewarmStartParameters(float& prewarmTime, float t)
 
     const bool negative = start < 0.0f;
     const float span = std::fabs(start);
-    while (start < 0.0f)
-        start += length;
+    bool precise = true;
+    while (start < 0.0f && precise)
+    {
+        // A start too far back for the cycle length to move it (or not a
+        // number) would never come into the cycle.
+        const float next = start + length;
+        precise = next > start;
+        start = next;
+    }
     const float end = span + start;
     state.time = std::fmod(start, length);
 
-    if (!(f + end > end) || !(f + start > start))
+    if (!precise || !(f + end > end) || !(f + start > start))
     {
         ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely "
                           "a too large value.",

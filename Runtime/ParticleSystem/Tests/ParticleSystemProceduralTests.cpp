@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -498,5 +499,22 @@ TEST_F(ParticleProceduralTest, PrewarmPrecisionFailsWhereTheFixedStepIsLost)
         EXPECT_EQ(0u, system.GetParticleCount());
         EXPECT_TRUE(system.IsStopped());
         EXPECT_EQ(-1, system.GetManagerIndex());
+    }
+}
+
+TEST_F(ParticleProceduralTest, PrewarmFromFarBackOrNotANumberFailsInsteadOfLooping)
+{
+    const float times[] = { -1e30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    for (float t : times)
+    {
+        SCOPED_TRACE(t);
+        ParticleSystem& system = NewBareSystem();
+        system.GetReadOnlyState().prewarm = true;
+        system.GetReadOnlyState().looping = true;
+        LogRecorder log;
+        float prewarmTime = 0.0f;
+        EXPECT_FALSE(system.ComputePrewarmStartParameters(prewarmTime, t));
+        ASSERT_EQ(1u, log.entries().size());
+        EXPECT_EQ(kLogModeError, log.entries()[0].mode);
     }
 }
