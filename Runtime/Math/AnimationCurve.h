@@ -97,6 +97,8 @@ public:
     /// Replaces the keys with [first, last) (assumed in time order), drops non-finite
     /// keys and invalidates the caches.
     void Assign(const Keyframe* first, const Keyframe* last);
+    /// Replaces the keys with the one key (dropped when not finite).
+    void Assign(const Keyframe& key) { Assign(&key, &key + 1); }
     void InvalidateCache();
 
     /// Takes a script wrap mode.

@@ -327,13 +327,24 @@ public:
     /// distance emission, none of the modules that need per-step state, and
     /// procedural curves in the rotation, velocity and force modules.
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
+    /// Whether the system takes the procedural path now: not a stretched
+    /// billboard, supportsProcedural set and invalidateProcedural clear.
+    static bool CheckSupportsProcedural(const ParticleSystem& system);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& ps,
                              ParticleSystemState& state);
     static void UpdateProcedural(ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
                                  ParticleSystemState& state, ParticleSystemParticles& ps);
     void Cull();
     bool ComputePrewarmStartParameters(float& prewarmTime, float t);
+    /// Shares the frame's collision-ray budget among the listed systems.
     static void AssignRayBudgets();
+    /// Whether the system would cast collision rays this frame.
+    static bool SystemWannaRayCast(const ParticleSystem& system);
+    /// Whether the system has rays to cast this frame.
+    static bool SystemWillRayCast(const ParticleSystem& system);
+    /// The number of collision events scripts can read (a bound for any one game object).
+    int GetSafeCollisionEventSize() const;
+    int GetCollisionEventsExternal(int gameObjectID, MonoParticleCollisionEvent* output, int capacity) const;
 
     // Access for the modules, the renderer and tests.
     ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }

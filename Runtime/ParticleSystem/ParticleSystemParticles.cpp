@@ -4,15 +4,6 @@
 #include <cstring>
 #include <utility>
 
-void CollisionEvents::SwapCollisionEventArrays()
-{
-    // Filled in with the collision module's events.
-}
-
-void CollisionEvents::SendCollisionEvents(ParticleSystem& /*system*/) const
-{
-    // Filled in with the collision module's events.
-}
 
 ParticleSystemParticles::ParticleSystemParticles()
     : usesAxisOfRotation(false)

@@ -1,95 +1,53 @@
-// The least form of the particle system's other features, under the names the
-// pipeline calls: procedural simulation and bounds, culling and prewarm, ray
-// budgets, and the renderer's visibility events. Each is completed in place by the work that owns
-// it; which systems may take the procedural path (DetermineSupportsProcedural,
-// needed after every read) is complete already.
+// Least forms of module entry points the procedural path calls, under their
+// final names, until the modules' own work defines them (keep one copy when
+// both exist): the procedural updates change nothing, the procedural bounds
+// add nothing, GenerateProcedural appends nothing. GetGravity is the module's
+// rule without a physics world: (0, -9.81, 0) times the gravity modifier.
 
-#include <algorithm>
-
-#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
-#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
-#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
-#include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
-#include "Runtime/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
-namespace
+void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
+                                       ParticleSystemParticles&, const ParticleSystemEmitReplay&)
 {
-bool SupportsProcedural(const MinMaxCurve& curve)
-{
-    return CurvesSupportProcedural(curve.animationCurves, curve.minMaxState);
-}
 }
 
-bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
+Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const
 {
-    const ParticleSystem& s = system;
-    if (!system.GetReadOnlyState().moveWithTransform)
-        return false;
-    if (s.GetEmissionModule().GetType() == 1)
-        return false;
-    if (s.GetExternalForcesModule().enabled || s.GetClampVelocityModule().enabled ||
-        s.GetRotationBySpeedModule().enabled || s.GetCollisionModule().enabled || s.GetSubModule().enabled)
-        return false;
-    const RotationModule& rotation = s.GetRotationModule();
-    if (rotation.enabled &&
-        (!SupportsProcedural(rotation.curve) ||
-         (rotation.separateAxes && !(SupportsProcedural(rotation.x) && SupportsProcedural(rotation.y)))))
-        return false;
-    const VelocityModule& velocity = s.GetVelocityModule();
-    if (velocity.enabled &&
-        !(SupportsProcedural(velocity.x) && SupportsProcedural(velocity.y) && SupportsProcedural(velocity.z)))
-        return false;
-    const ForceModule& force = s.GetForceModule();
-    if (force.enabled && (force.randomizePerFrame || !(SupportsProcedural(force.x) && SupportsProcedural(force.y) &&
-                                                      SupportsProcedural(force.z))))
-        return false;
-    return true;
+    if (gravityModifier == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f gravity = Vector3f(0.0f, -9.81f, 0.0f) * gravityModifier;
+    return roState.moveWithTransform ? state.worldToLocal.MultiplyVector3(gravity) : gravity;
 }
 
-void ParticleSystem::UpdateBounds(const ParticleSystem&, const ParticleSystemParticles& ps, ParticleSystemState& state)
+void ShapeModule::CalculateProceduralBounds(MinMaxAABB&, const Vector3f&, Vector2f) const
 {
-    // The box of the particle positions; the origin for an empty store.
-    const size_t count = ps.array_size();
-    if (count == 0)
-    {
-        state.bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-        return;
-    }
-    MinMaxAABB box(ps.position[0], ps.position[0]);
-    for (size_t i = 1; i < count; ++i)
-        box.Encapsulate(ps.position[i]);
-    state.bounds = box;
 }
 
-void ParticleSystem::UpdateProcedural(ParticleSystem&, const ParticleSystemReadOnlyState&, ParticleSystemState&,
+void VelocityModule::UpdateProcedural(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
                                       ParticleSystemParticles&)
 {
 }
 
-void ParticleSystem::Cull()
+void VelocityModule::CalculateProceduralBounds(MinMaxAABB&, const Matrix4x4f&, float) const
 {
 }
 
-bool ParticleSystem::ComputePrewarmStartParameters(float& prewarmTime, float t)
-{
-    prewarmTime = t;
-    return true;
-}
-
-void ParticleSystem::AssignRayBudgets()
+void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
+                                   ParticleSystemParticles&)
 {
 }
 
-void ParticleSystem::RendererBecameVisible()
+void ForceModule::CalculateProceduralBounds(MinMaxAABB&, const Matrix4x4f&, float) const
 {
 }
 
-void ParticleSystem::RendererBecameInvisible()
+void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystemParticles&, float)
 {
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+class MinMaxAABB;
+
 /// Force over lifetime: accelerates the particles.
 class ForceModule : public ParticleSystemModule
 {
@@ -10,6 +12,12 @@ public:
     ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false) {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                 ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/) {}
+
+    /// Moves the regenerated particles of the procedural path by the module's effect over their age.
+    void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                          ParticleSystemParticles& ps);
+    /// The box the module's effect can add over maxLifetime.
+    void CalculateProceduralBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
 
     MinMaxCurve x;
     MinMaxCurve y;

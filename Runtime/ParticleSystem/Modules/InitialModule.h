@@ -7,6 +7,7 @@
 
 struct ParticleSystemEmitParams;
 struct ParticleSystemParticle;
+struct ParticleSystemEmitReplay;
 
 /// The main module: start values, the particle limit and gravity.
 class InitialModule : public ParticleSystemModule
@@ -30,6 +31,12 @@ public:
     void StartExternal(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                        const ParticleSystemParticles& ps, const Matrix4x4f& matrix,
                        const ParticleSystemEmitParams& params, ParticleSystemParticle* records, size_t count);
+
+    /// Appends the record's particles still alive at its age, with their start values.
+    void GenerateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                            ParticleSystemParticles& ps, const ParticleSystemEmitReplay& record);
+    /// The gravity acceleration in simulation space (zero without a gravity modifier).
+    Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
 
     Rand& GetRandom() { return m_Random; }
 

@@ -12,6 +12,10 @@ public:
                 ParticleSystemParticles& /*ps*/, float /*randomizeRotationDirection*/, unsigned long /*fromIndex*/,
                 unsigned long /*toIndex*/) const {}
 
+    /// Turns the regenerated particles of the procedural path by their age.
+    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& ps,
+                          float randomizeRotationDirection);
+
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve curve;

@@ -4,6 +4,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
 class Mesh;
+class MinMaxAABB;
 class MeshRenderer;
 class SkinnedMeshRenderer;
 
@@ -21,6 +22,8 @@ public:
     void Start(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                ParticleSystemParticles& /*ps*/, const Matrix4x4f& /*matrix*/, unsigned long /*fromIndex*/, float /*t*/,
                bool /*useProcedural*/) {}
+    /// Widens box for the emission shape (speedTimesLifetime: the start speed range times the longest lifetime).
+    void CalculateProceduralBounds(MinMaxAABB& box, const Vector3f& scale, Vector2f speedTimesLifetime) const;
     void AcquireMeshData() {}
     void ReleaseMeshData() {}
     void DidDeleteMesh(ParticleSystem* /*system*/) {}
