@@ -42,7 +42,7 @@ public:
     {
         return bindings.animationSet != nullptr ? &bindings : nullptr;
     }
-    OrvelEngine::Animation::AnimationSetBindings bindings;
+    OrvelEngine::Animation::AnimationSetBindings bindings = {};
 };
 
 /// One state machine: states 0..n-1 playing clip i (state ids: name 1000 + i, path 2000 + i, full path 3000 + i,
@@ -146,7 +146,6 @@ inline FixtureController* NewFixtureController(const std::vector<MachineShape>& 
     for (size_t i = 0; i < clips.size(); ++i)
         set->m_ClipConstant[i].m_Clip = clips[i];
     controller->bindings.animationSet = set;
-    controller->bindings.clipCount = (uint32_t)clips.size();
     return controller;
 }
 
