@@ -26,12 +26,13 @@ template<ParticleSystemCurveEvalMode mode>
 void MagnitudeUpdateTpl(const MinMaxCurve& magnitude, ParticleSystemParticles& ps, unsigned long fromIndex,
                         unsigned long toIndex, float d)
 {
+    const CurveOnPath c(magnitude);
     for (unsigned long i = fromIndex; i < toIndex; ++i)
     {
         float r = 0.0f;
         if constexpr (PathUsesRandomFactor<mode>())
             r = ModuleRandomFactor(ps.randomSeed[i], kClampRandomOffset);
-        const float limit = EvaluateCurveOnPath<mode>(magnitude, ps.agePercent[i] * 0.01f, r);
+        const float limit = EvaluateCurveOnPath<mode>(c, ps.agePercent[i] * 0.01f, r);
         const Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
         const float s = Magnitude(v);
         const Vector3f dir = s > 1e-5f ? v / s : Vector3f(0.0f, 0.0f, 0.0f);
@@ -50,12 +51,13 @@ template<ParticleSystemCurveEvalMode mode>
 void InheritUpdateTpl(const MinMaxCurve& curve, ParticleSystemParticles& ps, unsigned long fromIndex,
                       unsigned long toIndex, const Vector3f* source)
 {
+    const CurveOnPath c(curve);
     for (unsigned long i = fromIndex; i < toIndex; ++i)
     {
         float r = 0.0f;
         if constexpr (PathUsesRandomFactor<mode>())
             r = ModuleRandomFactor(ps.randomSeed[i], kInheritRandomOffset);
-        const float value = EvaluateCurveOnPath<mode>(curve, ps.agePercent[i] * 0.01f, r);
+        const float value = EvaluateCurveOnPath<mode>(c, ps.agePercent[i] * 0.01f, r);
         ps.animatedVelocity[i] += (source != nullptr ? *source : ps.initialVelocity[i]) * value;
     }
 }

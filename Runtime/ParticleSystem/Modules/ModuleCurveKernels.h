@@ -52,6 +52,31 @@ inline float EvaluateCurveOnPath(const MinMaxCurve& curve, float t, float r)
         return EvaluateCurveGeneral(curve, t, r);
 }
 
+/// What a per-particle loop reads of one curve: a copy of its fits and scalar
+/// (so that the loop's stores into the store cannot alias them), and the curve
+/// itself for the general path.
+struct CurveOnPath
+{
+    MinMaxOptimizedPolyCurves fits;
+    float scalar;
+    const MinMaxCurve* curve;
+
+    explicit CurveOnPath(const MinMaxCurve& c) : fits(c.optimizedCurves), scalar(c.scalar), curve(&c) {}
+};
+
+template<ParticleSystemCurveEvalMode mode>
+inline float EvaluateCurveOnPath(const CurveOnPath& curve, float t, float r)
+{
+    if constexpr (mode == kEMScalar)
+        return curve.scalar;
+    else if constexpr (mode == kEMOptimized)
+        return curve.fits.max.Evaluate(t);
+    else if constexpr (mode == kEMOptimizedMinMax)
+        return (1.0f - r) * curve.fits.min.Evaluate(t) + r * curve.fits.max.Evaluate(t);
+    else
+        return EvaluateCurveGeneral(*curve.curve, t, r);
+}
+
 /// Whether the path blends with a per-particle factor (the others never draw one).
 template<ParticleSystemCurveEvalMode mode>
 constexpr bool PathUsesRandomFactor()

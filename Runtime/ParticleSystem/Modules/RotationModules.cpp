@@ -24,15 +24,23 @@ inline float RotationSign(uint32_t seed, float flipThreshold)
 /// The curve time of the particle: its age, or its speed mapped and clamped to 0..1.
 struct AgeTime
 {
-    float operator()(const ParticleSystemParticles& ps, unsigned long i) const { return ps.agePercent[i] * 0.01f; }
+    const float* ages;
+    explicit AgeTime(const ParticleSystemParticles& ps) : ages(ps.agePercent.data()) {}
+    float operator()(const ParticleSystemParticles&, unsigned long i) const { return ages[i] * 0.01f; }
 };
 
 struct SpeedTime
 {
     Vector2f scaleOffset;
-    float operator()(const ParticleSystemParticles& ps, unsigned long i) const
+    const Vector3f* velocity;
+    const Vector3f* animated;
+    SpeedTime(const ParticleSystemParticles& ps, const Vector2f& so)
+        : scaleOffset(so), velocity(ps.velocity.data()), animated(ps.animatedVelocity.data())
     {
-        const float f = Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) * scaleOffset.x + scaleOffset.y;
+    }
+    float operator()(const ParticleSystemParticles&, unsigned long i) const
+    {
+        const float f = Magnitude(velocity[i] + animated[i]) * scaleOffset.x + scaleOffset.y;
         return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
     }
 };
@@ -42,13 +50,15 @@ void RotationUpdateTpl(const MinMaxCurve& curve, const ParticleSystemParticles& 
                        float flipThreshold, unsigned long fromIndex, unsigned long toIndex, uint32_t blendOffset,
                        Time time)
 {
+    const CurveOnPath c(curve);
+    const uint32_t* seeds = ps.randomSeed.data();
     for (unsigned long i = fromIndex; i < toIndex; ++i)
     {
         float r = 0.0f;
         if constexpr (PathUsesRandomFactor<mode>())
-            r = ModuleRandomFactor(ps.randomSeed[i], blendOffset);
-        const float value = EvaluateCurveOnPath<mode>(curve, time(ps, i), r);
-        target[i] += RotationSign(ps.randomSeed[i], flipThreshold) * value;
+            r = ModuleRandomFactor(seeds[i], blendOffset);
+        const float value = EvaluateCurveOnPath<mode>(c, time(ps, i), r);
+        target[i] += RotationSign(seeds[i], flipThreshold) * value;
     }
 }
 
@@ -129,7 +139,7 @@ void RotationModule::Update(const ParticleSystemReadOnlyState&, const ParticleSy
                             ParticleSystemParticles& ps, float flipThreshold, unsigned long fromIndex,
                             unsigned long toIndex) const
 {
-    RotationUpdateAxes(*this, ps, flipThreshold, fromIndex, toIndex, kRotationBlendOffset, AgeTime());
+    RotationUpdateAxes(*this, ps, flipThreshold, fromIndex, toIndex, kRotationBlendOffset, AgeTime(ps));
 }
 
 void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystemParticles& ps,
@@ -156,5 +166,5 @@ void RotationBySpeedModule::Update(const ParticleSystemReadOnlyState&, const Par
                                    unsigned long toIndex) const
 {
     RotationUpdateAxes(*this, ps, flipThreshold, fromIndex, toIndex, kRotationBySpeedBlendOffset,
-                       SpeedTime{ CalculateInverseLerpOffsetScale(range) });
+                       SpeedTime(ps, CalculateInverseLerpOffsetScale(range)));
 }

@@ -25,8 +25,8 @@ inline float SizeSpeedTime(const Vector3f& velocity, const Vector2f& scaleOffset
     return s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
 }
 
-template<ParticleSystemCurveEvalMode mode>
-inline float SizeFactor(const MinMaxCurve& curve, float t, uint32_t seed, uint32_t offset)
+template<ParticleSystemCurveEvalMode mode, class Curve>
+inline float SizeFactor(const Curve& curve, float t, uint32_t seed, uint32_t offset)
 {
     float r = 0.0f;
     if constexpr (PathUsesRandomFactor<mode>())
@@ -54,18 +54,22 @@ template<ParticleSystemCurveEvalMode mode>
 void SizeUpdateTpl(const MinMaxCurve& curve, const ParticleSystemParticles& ps, float* sizes,
                    unsigned long fromIndex, unsigned long toIndex)
 {
+    const CurveOnPath c(curve);
+    const float* ages = ps.agePercent.data();
+    const uint32_t* seeds = ps.randomSeed.data();
     for (unsigned long i = fromIndex; i < toIndex; ++i)
-        sizes[i] *= SizeFactor<mode>(curve, ps.agePercent[i] * 0.01f, ps.randomSeed[i], kSizeRandomOffset);
+        sizes[i] *= SizeFactor<mode>(c, ages[i] * 0.01f, seeds[i], kSizeRandomOffset);
 }
 
 template<ParticleSystemCurveEvalMode mode>
 void SizeBySpeedUpdateTpl(const MinMaxCurve& curve, const Vector2f& scaleOffset, const ParticleSystemParticles& ps,
                           float* sizes, unsigned long fromIndex, unsigned long toIndex)
 {
+    const CurveOnPath c(curve);
     for (unsigned long i = fromIndex; i < toIndex; ++i)
     {
         const float t = SizeSpeedTime(ps.velocity[i] + ps.animatedVelocity[i], scaleOffset);
-        sizes[i] *= SizeFactor<mode>(curve, t, ps.randomSeed[i], kSizeBySpeedRandomOffset);
+        sizes[i] *= SizeFactor<mode>(c, t, ps.randomSeed[i], kSizeBySpeedRandomOffset);
     }
 }
 }

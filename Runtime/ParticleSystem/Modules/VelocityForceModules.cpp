@@ -18,7 +18,7 @@ const uint32_t kForceRandomOffset = 306581307u;
 
 /// The x, y, z value of three curves at t for one particle on one path.
 template<ParticleSystemCurveEvalMode mode>
-inline Vector3f EvaluateVelocityCurves(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float t,
+inline Vector3f EvaluateVelocityCurves(const CurveOnPath& x, const CurveOnPath& y, const CurveOnPath& z, float t,
                                        uint32_t seed, uint32_t offset)
 {
     Vector3f r(0.0f, 0.0f, 0.0f);
@@ -32,11 +32,15 @@ template<ParticleSystemCurveEvalMode mode>
 void VelocityUpdateTpl(const VelocityModule& module, const Matrix4x4f& m, bool transform,
                        ParticleSystemParticles& ps, unsigned long fromIndex, unsigned long toIndex)
 {
+    const CurveOnPath x(module.x), y(module.y), z(module.z);
+    const Matrix4x4f turn = m;
+    const float* ages = ps.agePercent.data();
+    const uint32_t* seeds = ps.randomSeed.data();
+    Vector3f* animated = ps.animatedVelocity.data();
     for (unsigned long i = fromIndex; i < toIndex; ++i)
     {
-        const Vector3f v = EvaluateVelocityCurves<mode>(module.x, module.y, module.z, ps.agePercent[i] * 0.01f,
-                                                        ps.randomSeed[i], kVelocityRandomOffset);
-        ps.animatedVelocity[i] += TransformModuleVector(m, transform, v);
+        const Vector3f v = EvaluateVelocityCurves<mode>(x, y, z, ages[i] * 0.01f, seeds[i], kVelocityRandomOffset);
+        animated[i] += TransformModuleVector(turn, transform, v);
     }
 }
 
@@ -44,11 +48,15 @@ template<ParticleSystemCurveEvalMode mode>
 void ForceUpdateTpl(const ForceModule& module, const Matrix4x4f& m, bool transform, ParticleSystemParticles& ps,
                     unsigned long fromIndex, unsigned long toIndex, float dt)
 {
+    const CurveOnPath x(module.x), y(module.y), z(module.z);
+    const Matrix4x4f turn = m;
+    const float* ages = ps.agePercent.data();
+    const uint32_t* seeds = ps.randomSeed.data();
+    Vector3f* velocity = ps.velocity.data();
     for (unsigned long i = fromIndex; i < toIndex; ++i)
     {
-        const Vector3f f = EvaluateVelocityCurves<mode>(module.x, module.y, module.z, ps.agePercent[i] * 0.01f,
-                                                        ps.randomSeed[i], kForceRandomOffset);
-        ps.velocity[i] += TransformModuleVector(m, transform, f) * dt;
+        const Vector3f f = EvaluateVelocityCurves<mode>(x, y, z, ages[i] * 0.01f, seeds[i], kForceRandomOffset);
+        velocity[i] += TransformModuleVector(turn, transform, f) * dt;
     }
 }
 
