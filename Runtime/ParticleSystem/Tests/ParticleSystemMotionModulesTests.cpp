@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Geometry/AABB.h"
@@ -920,5 +921,117 @@ TEST_F(MotionModulesTest, FittedAndGeneralPathsAgree)
             for (size_t i = 0; i < fitted.size(); ++i)
                 mismatches += std::fabs(fitted[i] - general[i]) > 1e-4f * std::max(1.0f, std::fabs(general[i]));
             EXPECT_EQ(0, mismatches) << run.name << " state " << form.minMaxState;
+        }
+}
+
+// Each module's per-particle factors come from a generator seeded with the
+// particle's seed plus the module's own offset.
+
+TEST_F(MotionModulesTest, RandomFactorsComeFromTheParticleSeedPlusTheModuleOffset)
+{
+    const size_t count = 8;
+    ps.SetUsesRotationalSpeed();
+    struct Case
+    {
+        const char* name;
+        uint32_t offset;
+        int draw; // which GetFloat of the generator
+        std::function<float(size_t)> run; // the module's value for particle i, a function of its factor
+    };
+    const MinMaxCurve unit = MotionTwoConstants(0.0f, 1.0f);
+    std::vector<float> out(count);
+    const Case cases[] = {
+        { "velocity y", 0u - 520366028u, 1,
+          [&](size_t i) {
+              VelocityModule m;
+              m.x = m.y = m.z = unit;
+              m.Update(roState, state, ps, 0, count);
+              return ps.animatedVelocity[i].y;
+          } },
+        { "force z", 306581307u, 2,
+          [&](size_t i) {
+              ForceModule m;
+              m.x = m.y = m.z = unit;
+              m.Update(roState, state, ps, 0, count, 1.0f);
+              return ps.velocity[i].z;
+          } },
+        { "limit", 322376503u, 0,
+          [&](size_t i) {
+              for (size_t k = 0; k < count; ++k)
+                  ps.velocity[k] = Vector3f(0.0f, 1000.0f, 0.0f);
+              ClampVelocityModule m;
+              m.magnitude = MotionTwoConstants(0.0f, 100.0f);
+              m.Update(roState, state, ps, 0, count, 0.1f);
+              return ps.velocity[i].y / 100.0f;
+          } },
+        { "inherit", 3401255u, 0,
+          [&](size_t i) {
+              roState.moveWithTransform = false;
+              state.emitterVelocity = Vector3f(1.0f, 0.0f, 0.0f);
+              InheritVelocityModule m;
+              m.m_Mode = 1;
+              m.m_Curve = unit;
+              m.Update(roState, state, ps, 0, count);
+              return ps.animatedVelocity[i].x;
+          } },
+        { "rotation", 1793934638u, 0,
+          [&](size_t i) {
+              RotationModule m;
+              m.curve = unit;
+              m.Update(roState, state, ps, 0.0f, 0, count);
+              return std::fabs(ps.rotationalSpeed[2][i]);
+          } },
+        { "rotation by speed", 0u - 557535583u, 0,
+          [&](size_t i) {
+              RotationBySpeedModule m;
+              m.curve = unit;
+              m.Update(roState, state, ps, 0.0f, 0, count);
+              return std::fabs(ps.rotationalSpeed[2][i]);
+          } },
+        { "size", 2368504881u, 0,
+          [&](size_t i) {
+              SizeModule m;
+              m.curve = unit;
+              out.assign(count, 1.0f);
+              m.Update(ps, out.data(), 0, count);
+              return out[i];
+          } },
+        { "size by speed", 0u - 209354897u, 0,
+          [&](size_t i) {
+              SizeBySpeedModule m;
+              m.curve = unit;
+              out.assign(count, 1.0f);
+              m.Update(ps, out.data(), 0, count);
+              return out[i];
+          } },
+        { "sheet frame", 326370691u, 0,
+          [&](size_t i) {
+              UVModule m;
+              m.frameOverTime = unit;
+              m.Update(ps, out.data(), 0, count);
+              return out[i];
+          } },
+        { "sheet row", 2941263940u, 0,
+          [&](size_t i) {
+              UVModule m;
+              m.frameOverTime = MotionConstant(0.0f);
+              m.animationType = 1;
+              m.tilesY = 1024;
+              m.Update(ps, out.data(), 0, count);
+              return out[i]; // floor(r × 1024) / 1024
+          } },
+    };
+    for (const Case& c : cases)
+        for (size_t i = 0; i < count; ++i)
+        {
+            SetUp();
+            Fill(count);
+            const float value = c.run(i);
+            Rand random(ps.randomSeed[i] + c.offset);
+            float r = 0.0f;
+            for (int k = 0; k <= c.draw; ++k)
+                r = random.GetFloat();
+            const float tolerance = std::string(c.name) == "sheet row" ? 1.0f / 1024.0f : 1e-5f;
+            EXPECT_NEAR(r, value, tolerance) << c.name << " particle " << i;
         }
 }
