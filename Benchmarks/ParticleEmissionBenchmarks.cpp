@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/ParticleBenchmarkSetup.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/SubModule.h"
@@ -21,7 +21,7 @@ const int kCommands = 1024;
 
 ParticleSystem& NewBenchmarkSystem(Orvel::GameObject*& go)
 {
-    EnsureObjectModelForBenchmarks();
+    EnsureParticleClassesForBenchmarks();
     go = NewBenchmarkGameObject();
     ParticleSystem* system = static_cast<ParticleSystem*>(
         AddComponentUnchecked(*go, ClassTraits_ParticleSystem::kClassID, nullptr, nullptr));

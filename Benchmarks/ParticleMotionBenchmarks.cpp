@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/ParticleBenchmarkSetup.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
@@ -389,7 +389,7 @@ void FillMotionSystem(ParticleSystemParticles& ps)
 
 void BM_PreSimulationPassMotionModules(benchmark::State& bench)
 {
-    EnsureObjectModelForBenchmarks();
+    EnsureParticleClassesForBenchmarks();
     Orvel::GameObject* go = NewBenchmarkGameObject();
     ParticleSystem* system = static_cast<ParticleSystem*>(
         AddComponentUnchecked(*go, ClassTraits_ParticleSystem::kClassID, nullptr, nullptr));
@@ -446,7 +446,7 @@ BENCHMARK(BM_PreSimulationPassMotionModulesHand);
 void BM_StartModulesWithMotionModules(benchmark::State& bench)
 {
     const int kNew = 10000;
-    EnsureObjectModelForBenchmarks();
+    EnsureParticleClassesForBenchmarks();
     Orvel::GameObject* go = NewBenchmarkGameObject();
     ParticleSystem& system = *static_cast<ParticleSystem*>(
         AddComponentUnchecked(*go, ClassTraits_ParticleSystem::kClassID, nullptr, nullptr));

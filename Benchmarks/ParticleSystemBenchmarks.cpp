@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/ParticleBenchmarkSetup.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -91,7 +91,7 @@ BENCHMARK(BM_SimulateParticlesArrayOfStructures);
 
 void BM_PreSimulationPass(benchmark::State& state)
 {
-    EnsureObjectModelForBenchmarks();
+    EnsureParticleClassesForBenchmarks();
     Orvel::GameObject* go = NewBenchmarkGameObject();
     ParticleSystem* system = static_cast<ParticleSystem*>(
         AddComponentUnchecked(*go, ClassTraits_ParticleSystem::kClassID, nullptr, nullptr));
