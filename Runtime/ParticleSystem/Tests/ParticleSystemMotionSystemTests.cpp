@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+// The motion and render-time modules inside a particle system: their stored
+// settings in every read, and emitted particles going through the pipeline.
+
 #include <cmath>
 
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
@@ -19,7 +24,7 @@
 
 namespace
 {
-class MotionTransferTest : public ParticleSystemTest
+class MotionSystemTest : public ParticleSystemTest
 {
 };
 
@@ -104,7 +109,7 @@ void ExpectMotionSettingsChecked(const ParticleSystem& system)
 }
 }
 
-TEST_F(MotionTransferTest, StreamedReadsInBothByteOrdersKeepTheValuesAndCheckTheRanges)
+TEST_F(MotionSystemTest, StreamedReadsInBothByteOrdersKeepTheValuesAndCheckTheRanges)
 {
     for (bool swap : { false, true })
     {
@@ -123,7 +128,7 @@ TEST_F(MotionTransferTest, StreamedReadsInBothByteOrdersKeepTheValuesAndCheckThe
     }
 }
 
-TEST_F(MotionTransferTest, SafeReadKeepsMissingFieldsAndChecksWhatItRead)
+TEST_F(MotionSystemTest, SafeReadKeepsMissingFieldsAndChecksWhatItRead)
 {
     // The blocks in their stored order.
     TypeTree tree;
@@ -169,7 +174,7 @@ TEST_F(MotionTransferTest, SafeReadKeepsMissingFieldsAndChecksWhatItRead)
     EXPECT_FLOAT_EQ(4.999f, system.GetSizeBySpeedModule().range.x);
 }
 
-TEST_F(MotionTransferTest, ForceGeneratorStartsFromSeedZeroWhateverTheSystemSeed)
+TEST_F(MotionSystemTest, ForceGeneratorStartsFromSeedZeroWhateverTheSystemSeed)
 {
     ParticleSystem& source = NewSystem();
     source.GetReadOnlyState().randomSeed = 987;
@@ -182,4 +187,62 @@ TEST_F(MotionTransferTest, ForceGeneratorStartsFromSeedZeroWhateverTheSystemSeed
     EXPECT_EQ(expected.y, target.GetForceModule().m_Random.y);
     EXPECT_EQ(expected.z, target.GetForceModule().m_Random.z);
     EXPECT_EQ(expected.w, target.GetForceModule().m_Random.w);
+}
+
+TEST_F(MotionSystemTest, EmittedParticlesKeepTheirInheritedStartAndSpinWithTheSignOfTheirStartRotation)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetReadOnlyState().moveWithTransform = false;
+    system.GetShapeModule().enabled = false;
+    InitialModule& initial = system.GetInitialModule();
+    initial.startSpeed.minMaxState = kMMCScalar;
+    initial.startSpeed.scalar = 0.0f;
+    initial.startSpeed.BuildCurves();
+    initial.startRotation.minMaxState = kMMCScalar;
+    initial.startRotation.scalar = 1.0f;
+    initial.startRotation.BuildCurves();
+    initial.randomizeRotationDirection = 0.5f;
+    InheritVelocityModule& inherit = system.GetInheritVelocityModule();
+    inherit.enabled = true;
+    inherit.m_Mode = 0;
+    inherit.m_Curve.minMaxState = kMMCScalar;
+    inherit.m_Curve.scalar = 1.0f;
+    inherit.m_Curve.BuildCurves();
+    RotationModule& rotation = system.GetRotationModule();
+    rotation.enabled = true;
+    rotation.curve.minMaxState = kMMCScalar;
+    rotation.curve.scalar = 2.0f;
+    rotation.curve.BuildCurves();
+
+    ParticleSystemState& state = system.GetState();
+    state.emitterVelocity = Vector3f(5.0f, 0.0f, 0.0f);
+    system.Emit(32);
+    ParticleSystemParticles& ps = system.GetParticles();
+    ASSERT_EQ(32u, ps.array_size());
+    ASSERT_TRUE(ps.usesRotationalSpeed);
+
+    // Later emitter motion does not reach particles born in initial mode.
+    state.emitterVelocity = Vector3f(0.0f, 9.0f, 0.0f);
+    for (int step = 0; step < 3; ++step)
+    {
+        for (size_t i = 0; i < ps.array_size(); ++i)
+        {
+            ps.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            ps.rotationalSpeed[2][i] = 0.0f;
+        }
+        ParticleSystem::UpdateModulesPreSimulationIncremental(system, system.GetReadOnlyState(), state, ps, 0,
+                                                              ps.array_size(), 0.1f);
+    }
+    int negative = 0;
+    for (size_t i = 0; i < ps.array_size(); ++i)
+    {
+        EXPECT_NEAR(5.0f, ps.velocity[i].x, 1e-5f);
+        EXPECT_EQ(0.0f, ps.velocity[i].y);
+        EXPECT_EQ(0.0f, ps.animatedVelocity[i].y);
+        ASSERT_NE(0.0f, ps.rotation[2][i]);
+        EXPECT_EQ(ps.rotation[2][i] > 0.0f ? 2.0f : -2.0f, ps.rotationalSpeed[2][i]) << i;
+        negative += ps.rotationalSpeed[2][i] < 0.0f;
+    }
+    EXPECT_GT(negative, 4);
+    EXPECT_LT(negative, 28);
 }
