@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 // The motion and render-time modules inside a particle system: their stored
 // settings in every read, and emitted particles going through the pipeline.
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
