@@ -15,10 +15,11 @@ const uint32_t kRotationFlipOffset = 4281053604u;
 const uint32_t kRotationBlendOffset = 1793934638u;
 const uint32_t kRotationBySpeedBlendOffset = 0u - 557535583u;
 
-/// +1, or −1 when the particle's flip draw does not exceed the threshold.
+/// +1, or −1 when the particle's flip draw does not exceed the threshold
+/// (without a branch: the draws are random, so a branch would mispredict).
 inline float RotationSign(uint32_t seed, float flipThreshold)
 {
-    return ModuleRandomFactor(seed, kRotationFlipOffset) > flipThreshold ? 1.0f : -1.0f;
+    return (float)(ModuleRandomFactor(seed, kRotationFlipOffset) > flipThreshold) * 2.0f - 1.0f;
 }
 
 /// The curve time of the particle: its age, or its speed mapped and clamped to 0..1.
