@@ -58,6 +58,21 @@ struct MinMaxPolyCurves
     Vector2f FindMinMaxDoubleIntegrated() const;
 };
 
+/// Both fitted forms of one curve side by side; a kernel reads the one that was filled.
+struct DualMinMaxPolyCurves
+{
+    MinMaxOptimizedPolyCurves optimized;
+    MinMaxPolyCurves poly;
+};
+
+/// The same for the three curves of an x, y, z value.
+struct DualMinMax3DPolyCurves
+{
+    DualMinMaxPolyCurves x;
+    DualMinMaxPolyCurves y;
+    DualMinMaxPolyCurves z;
+};
+
 /// Fits max from the max curve, then min (from the min curve in states 2 and 3);
 /// false at the first failed fit.
 bool BuildCurves(MinMaxOptimizedPolyCurves& fits, const MinMaxAnimationCurves& curves, float scalar, short state);

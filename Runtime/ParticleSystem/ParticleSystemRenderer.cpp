@@ -24,6 +24,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"

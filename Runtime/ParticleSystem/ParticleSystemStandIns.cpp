@@ -4,11 +4,8 @@
 // add nothing, GenerateProcedural appends nothing. GetGravity is the module's
 // rule without a physics world: (0, -9.81, 0) times the gravity modifier.
 
-#include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
-#include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
-#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
@@ -27,27 +24,5 @@ Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, c
 }
 
 void ShapeModule::CalculateProceduralBounds(MinMaxAABB&, const Vector3f&, Vector2f) const
-{
-}
-
-void VelocityModule::UpdateProcedural(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
-                                      ParticleSystemParticles&)
-{
-}
-
-void VelocityModule::CalculateProceduralBounds(MinMaxAABB&, const Matrix4x4f&, float) const
-{
-}
-
-void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
-                                   ParticleSystemParticles&)
-{
-}
-
-void ForceModule::CalculateProceduralBounds(MinMaxAABB&, const Matrix4x4f&, float) const
-{
-}
-
-void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystemParticles&, float)
 {
 }

@@ -11,6 +11,7 @@
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 
 struct ParticleSystemReadOnlyState;
+struct CachedWindZone;
 class ParticleSystem;
 
 /// One recorded sub-emitter emission, replayed on the main thread.
@@ -105,7 +106,7 @@ struct ParticleSystemState
     ParticleSystemSubEmitterRecords subEmittersBirth;
     ParticleSystemSubEmitterRecords subEmittersCollision;
     ParticleSystemSubEmitterRecords subEmittersDeath;
-    void* cachedForces = nullptr;
+    CachedWindZone* cachedForces = nullptr;
     int numCachedForces = 0;
     void* cachedColliders = nullptr;
     int numCachedColliders = 0;

@@ -10,14 +10,13 @@ class ForceModule : public ParticleSystemModule
 public:
     DECLARE_PARTICLE_MODULE_TRANSFER(ForceModule)
     ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false) {}
-    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
-                ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/) {}
-
-    /// Moves the regenerated particles of the procedural path by the module's effect over their age.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                ParticleSystemParticles& ps, unsigned long fromIndex, unsigned long toIndex, float dt);
+    /// Procedural path: velocity += the integral of the force over the age,
+    /// position += its double integral.
     void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                           ParticleSystemParticles& ps);
-    /// The box the module's effect can add over maxLifetime.
-    void CalculateProceduralBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
+    void CalculateProceduralBounds(MinMaxAABB& box, const Matrix4x4f& matrix, float maxLifetime) const;
 
     MinMaxCurve x;
     MinMaxCurve y;

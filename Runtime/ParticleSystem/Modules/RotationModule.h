@@ -8,13 +8,11 @@ class RotationModule : public ParticleSystemModule
 public:
     DECLARE_PARTICLE_MODULE_TRANSFER(RotationModule)
     RotationModule() : ParticleSystemModule(false), separateAxes(false) {}
-    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
-                ParticleSystemParticles& /*ps*/, float /*randomizeRotationDirection*/, unsigned long /*fromIndex*/,
-                unsigned long /*toIndex*/) const {}
-
-    /// Turns the regenerated particles of the procedural path by their age.
-    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& ps,
-                          float randomizeRotationDirection);
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                ParticleSystemParticles& ps, float flipThreshold, unsigned long fromIndex,
+                unsigned long toIndex) const;
+    /// Procedural path: adds the integral of the curves over the age to the rotations.
+    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& ps, float flipThreshold) const;
 
     MinMaxCurve x;
     MinMaxCurve y;

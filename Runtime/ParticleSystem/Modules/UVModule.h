@@ -11,8 +11,9 @@ public:
         : ParticleSystemModule(false), tilesX(1), tilesY(1), animationType(0), rowIndex(0), cycles(1.0f), randomRow(true)
     {
     }
-    void CheckConsistency() {}
-    void Update(const ParticleSystemParticles& /*ps*/, float* /*tempSheetIndex*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) const {}
+    void CheckConsistency();
+    /// Writes each particle's position in the sheet, 0..1 (frames row by row).
+    void Update(const ParticleSystemParticles& ps, float* tempSheetIndex, unsigned long fromIndex, unsigned long toIndex) const;
 
     MinMaxCurve frameOverTime;
     int tilesX;

@@ -10,14 +10,14 @@ class VelocityModule : public ParticleSystemModule
 public:
     DECLARE_PARTICLE_MODULE_TRANSFER(VelocityModule)
     VelocityModule() : ParticleSystemModule(false), inWorldSpace(false) {}
-    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
-                ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) {}
-
-    /// Moves the regenerated particles of the procedural path by the module's effect over their age.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                ParticleSystemParticles& ps, unsigned long fromIndex, unsigned long toIndex);
+    /// Procedural path: moves every particle by the integral over its age and
+    /// adds the current value to its animated velocity.
     void UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                           ParticleSystemParticles& ps);
-    /// The box the module's effect can add over maxLifetime.
-    void CalculateProceduralBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime) const;
+    /// The displacement box of a particle over maxLifetime seconds.
+    void CalculateProceduralBounds(MinMaxAABB& box, const Matrix4x4f& matrix, float maxLifetime) const;
 
     MinMaxCurve x;
     MinMaxCurve y;

@@ -75,6 +75,8 @@ ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, con
 }
 }
 
+void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
+
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
@@ -95,4 +97,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
         cubes.GetGameObject().QueryComponentExactTypeImplementation(kParticleSystemRendererClassID));
     cubeRenderer.SetRenderMode(kParticleRenderModeMesh);
     cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
+    WriteParticlesMotion(scene, shader, &AddEmitter);
 }

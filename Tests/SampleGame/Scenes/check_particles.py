@@ -48,6 +48,7 @@ def check_log(lines):
     problems = []
     if not any(line.startswith("Particles capture of frame 50: ") for line in lines):
         problems.append('no "Particles capture of frame 50" line')
+    problems += check_motion_log(lines)
     return problems
 
 
@@ -109,4 +110,58 @@ def check_picture(path):
         problems.append("%d pixels of the cubes' colour right of the centre" % cubes_right)
     if cubes_in_box:
         problems.append("%d pixels of the cubes' colour in the stream's box" % cubes_in_box)
+    problems += check_motion_picture(width, height, channels, rows)
+    return problems
+
+
+# The motion emitters (Scenes/ParticlesMotion.cpp): "Bent" from (0, -3, 0)
+# along world +x, bent up by a force and held to 1.5 units a second by the
+# limit; "Shrink" at (-2.5, -3, 0), sized to nothing over its lifetime.
+BENT = (230, 26, 26)  # (0.9, 0.1, 0.1)
+SHRINK = (255, 0, 255)
+BENT_RISE = 15
+BENT_REACH = (3.4, -1.5, 0.0)
+BENT_REACH_PAD = 30
+
+
+def check_motion_log(lines):
+    if "Particles: Bent emitter at 0.0 -3.0 0.0" not in lines:
+        return ['no "Particles: Bent emitter at 0.0 -3.0 0.0" line']
+    return []
+
+
+def check_motion_picture(width, height, channels, rows):
+    problems = []
+    bent = []
+    magenta = 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            colour = tuple(row[x * channels:x * channels + 3])
+            if near(colour, BENT, 16):
+                bent.append((x, y))
+            elif near(colour, SHRINK, 8):
+                magenta += 1
+    if magenta:
+        problems.append("%d pixels of the shrunk emitter's colour" % magenta)
+    if len(bent) < 50:
+        problems.append("%d pixels of the bent stream's colour, want at least 50" % len(bent))
+        return problems
+    xs = sorted(x for x, _ in bent)
+    median = xs[len(xs) // 2]
+    left = [y for x, y in bent if x < median]
+    right = [y for x, y in bent if x >= median]
+    if not left or not right:
+        problems.append("the bent stream does not split at x %d" % median)
+        return problems
+    left_y = sum(left) / len(left)
+    right_y = sum(right) / len(right)
+    # Screen y grows downwards: the force lifts the far half.
+    if left_y - right_y < BENT_RISE:
+        problems.append("the bent stream's right half lies %.1f pixels above its left, want at least %d"
+                        % (left_y - right_y, BENT_RISE))
+    reach = project(BENT_REACH)[0] + BENT_REACH_PAD
+    beyond = sum(1 for x, _ in bent if x > reach)
+    if beyond:
+        problems.append("%d bent stream pixels right of x %.0f (the limit holds it to 3 units)" % (beyond, reach))
     return problems

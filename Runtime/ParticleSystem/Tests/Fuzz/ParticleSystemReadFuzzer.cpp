@@ -5,7 +5,8 @@
 // start of a few particles run on the result.
 // Properties: no crash, hang or read outside the input; after the read the
 // main settings lie in their ranges (a NaN included) and a second write gives the
-// bytes of the first.
+// bytes of the first. The motion and render-time modules keep their ranges too,
+// and one simulation step and one render-time pass run over 16 particles.
 
 #include <cmath>
 #include <cstdint>
@@ -17,7 +18,18 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
@@ -37,6 +49,39 @@ ParticleSystem* NewSystem()
 {
     return static_cast<ParticleSystem*>(
         Object::Produce(ClassTraits_ParticleSystem::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+void ExerciseMotionModules(ParticleSystem& system)
+{
+    const ClampVelocityModule& limit = system.GetClampVelocityModule();
+    Check(limit.dampen >= 0.0f && limit.dampen <= 1.0f);
+    for (const MinMaxCurve* curve : { &limit.x, &limit.y, &limit.z, &limit.magnitude })
+        Check(curve->scalar >= 0.0f);
+    const RotationBySpeedModule& rotation = system.GetRotationBySpeedModule();
+    Check(!(rotation.range.y < rotation.range.x + 0.001f));
+    const SizeBySpeedModule& size = system.GetSizeBySpeedModule();
+    Check(!(size.range.x > size.range.y - 0.001f));
+    const UVModule& uv = system.GetUVModule();
+    Check(uv.animationType >= 0 && uv.animationType <= 1 && uv.tilesX >= 1 && uv.tilesY >= 1);
+    Check(uv.rowIndex >= 0 && uv.rowIndex < uv.tilesY);
+    Check(uv.cycles == 1.0f || (uv.cycles >= 2.0f && uv.cycles == std::trunc(uv.cycles)));
+    Check(uv.frameOverTime.scalar >= 0.0f && uv.frameOverTime.scalar <= 1.0f);
+
+    // One step and one render-time pass over 16 particles of the read settings.
+    if (system.GetInitialModule().maxNumParticles < 16)
+        return;
+    ParticleSystem::AllocateParticleArrays(system);
+    system.Emit(16);
+    ParticleSystemParticles& ps = system.GetParticles();
+    const unsigned long count = (unsigned long)ps.array_size();
+    if (count == 0)
+        return;
+    ParticleSystem::UpdateModulesPreSimulationIncremental(system, system.GetReadOnlyState(), system.GetState(), ps, 0,
+                                                          count, 0.02f);
+    ParticleSystemParticlesTempData values((uint32_t)count, true);
+    ParticleSystem::UpdateModulesNonIncremental(system.GetNonIncrementalModules(), ps, values, 0, count);
+    for (unsigned long i = 0; i < count; ++i)
+        Check(!(values.size[i] < 0.0f));
 }
 
 void Exercise(ParticleSystem& system)
@@ -61,6 +106,7 @@ void Exercise(ParticleSystem& system)
         if (system.GetInitialModule().maxNumParticles > 0)
             system.Emit(4);
     }
+    ExerciseMotionModules(system);
 }
 }
 
@@ -102,5 +148,30 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     system->GetEmissionModule().m_EmissionData.m_BurstCount = 2;
     system->GetInitialModule().maxNumParticles = 12;
     write("bursts-swapped", 1, *system);
+    DestroySingleObject(system);
+
+    // The motion and render-time modules switched on with curves and ranges.
+    system = NewSystem();
+    system->GetInitialModule().maxNumParticles = 32;
+    system->GetVelocityModule().enabled = true;
+    system->GetVelocityModule().y.minMaxState = kMMCTwoConstants;
+    system->GetForceModule().enabled = true;
+    system->GetForceModule().randomizePerFrame = true;
+    system->GetClampVelocityModule().enabled = true;
+    system->GetClampVelocityModule().separateAxis = true;
+    system->GetRotationModule().enabled = true;
+    system->GetRotationModule().separateAxes = true;
+    system->GetRotationBySpeedModule().enabled = true;
+    system->GetSizeModule().enabled = true;
+    system->GetSizeBySpeedModule().enabled = true;
+    system->GetSizeBySpeedModule().range = Vector2f(1.0f, 4.0f);
+    system->GetUVModule().enabled = true;
+    system->GetUVModule().animationType = 1;
+    system->GetUVModule().tilesY = 4;
+    system->GetInheritVelocityModule().enabled = true;
+    system->GetExternalForcesModule().enabled = true;
+    system->GetReadOnlyState().moveWithTransform = false;
+    write("motion-modules", 0, *system);
+    write("motion-modules-swapped", 1, *system);
     DestroySingleObject(system);
 }
