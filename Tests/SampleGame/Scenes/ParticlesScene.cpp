@@ -75,6 +75,8 @@ ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, con
 }
 }
 
+void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes);
+
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
@@ -95,4 +97,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
         cubes.GetGameObject().QueryComponentExactTypeImplementation(kParticleSystemRendererClassID));
     cubeRenderer.SetRenderMode(kParticleRenderModeMesh);
     cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
+    WriteParticlesBirth(scene, shader, cubes);
 }
