@@ -703,3 +703,223 @@ TEST(ShapeModuleTest, ProceduralBoundsHoldTheShapeAndTheTravel)
     EXPECT_EQ(bounds.m_Max, Vector3f(4.0f, 5.0f, 7.0f));
 }
 }
+
+// -------------------------------------------------------------- mesh emission
+
+namespace
+{
+/// Sub-mesh 0: a list of two triangles (areas 2 at z = 0 and 0.5 at z = 1);
+/// sub-mesh 1: a strip of four vertices at z = 2 (two triangles of area 1.5).
+const Vector3f kEmitterMeshVertices[] = {
+    Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1),
+    Vector3f(0, 1, 1), Vector3f(0, 0, 2), Vector3f(1, 0, 2), Vector3f(0, 3, 2), Vector3f(1, 3, 2),
+};
+
+class MeshEmissionTest : public ParticleSystemTest
+{
+protected:
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Meshes)
+            if (Object::IDToPointer(mesh->GetInstanceID()) != nullptr)
+                DestroySingleObject(mesh);
+        ParticleSystemTest::TearDown();
+    }
+
+    Mesh* NewEmitterMesh(GfxPrimitiveType secondTopology = kPrimitiveTriangleStrip, bool withColours = false)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject,
+                                                        kCreateObjectDefault));
+        m_Meshes.push_back(mesh);
+        mesh->SetVertices(kEmitterMeshVertices, 10);
+        std::vector<Vector3f> normals(10, Vector3f(0, 0, 1));
+        mesh->SetNormals(normals.data(), normals.size());
+        if (withColours)
+        {
+            std::vector<ColorRGBA32> colours(10, ColorRGBA32(127, 255, 0, 255));
+            mesh->SetColors(colours.data(), colours.size());
+        }
+        mesh->SetSubMeshCount(2);
+        const uint16_t list[] = { 0, 1, 2, 3, 4, 5 };
+        const uint16_t strip[] = { 6, 7, 8, 9 };
+        mesh->SetIndices(list, 6, 0, kPrimitiveTriangles);
+        mesh->SetIndices(strip, 4, 1, secondTopology);
+        return mesh;
+    }
+
+    static void UseMesh(ShapeModule& shape, Mesh* mesh, int placement)
+    {
+        shape.type = ShapeModule::kMesh;
+        shape.placementMode = placement;
+        shape.m_Mesh = PPtr<Mesh>(mesh);
+        shape.UpdateCachedMesh();
+    }
+
+    std::vector<Mesh*> m_Meshes;
+};
+
+/// The triangle of the fixture that holds p (by its plane), as corner positions.
+bool OnEmitterTriangle(const Vector3f& p, bool edgeOnly)
+{
+    const float e = 1e-4f;
+    if (std::fabs(p.z - std::round(p.z)) > e || p.x < -e || p.y < -e)
+        return false;
+    const int plane = (int)std::round(p.z);
+    if (plane == 0 || plane == 1)
+    {
+        const float size = plane == 0 ? 2.0f : 1.0f;
+        const float s = p.x + p.y;
+        if (s > size + e)
+            return false;
+        return !edgeOnly || p.x < e || p.y < e || std::fabs(s - size) < e;
+    }
+    // The strip's rectangle 1 x 3, cut along its diagonal from (1, 0) to (0, 3).
+    if (p.x > 1 + e || p.y > 3 + e)
+        return false;
+    if (!edgeOnly)
+        return true;
+    const float diagonal = std::fabs(3.0f * p.x + p.y - 3.0f) / std::sqrt(10.0f);
+    return p.x < e || p.y < e || std::fabs(p.x - 1) < e || std::fabs(p.y - 3) < e || diagonal < e;
+}
+}
+
+TEST_F(MeshEmissionTest, TheTableListsEveryTriangleLargestFirst)
+{
+    ShapeModule shape;
+    UseMesh(shape, NewEmitterMesh(), 0);
+    ASSERT_EQ(shape.GetCachedMesh(), m_Meshes[0]);
+    const dynamic_array<MeshTriangleData>& table = shape.GetTriangleTable();
+    ASSERT_EQ(table.size(), 4u);
+    const float areas[] = { 2.0f, 1.5f, 1.5f, 0.5f };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(table[i].area, areas[i], 1e-5f) << i;
+        EXPECT_EQ(table[i].color, ColorRGBA32(255, 255, 255, 255));
+    }
+    EXPECT_NEAR(shape.GetTotalArea(), 5.5f, 1e-5f);
+
+    shape.m_UseMeshMaterialIndex = true;
+    shape.m_MeshMaterialIndex = 1;
+    shape.DidModifyMeshData();
+    EXPECT_EQ(shape.GetTriangleTable().size(), 2u);
+    EXPECT_NEAR(shape.GetTotalArea(), 3.0f, 1e-5f);
+    shape.m_MeshMaterialIndex = 7; // selects no sub-mesh
+    shape.DidModifyMeshData();
+    EXPECT_TRUE(shape.GetTriangleTable().empty());
+    EXPECT_EQ(shape.GetTotalArea(), 0.0f);
+}
+
+TEST_F(MeshEmissionTest, AnUnsupportedTopologyForgetsTheMesh)
+{
+    ShapeModule shape;
+    UseMesh(shape, NewEmitterMesh(kPrimitiveLines), 0);
+    EXPECT_EQ(shape.GetCachedMesh(), nullptr);
+    EXPECT_TRUE(shape.GetTriangleTable().empty());
+}
+
+TEST_F(MeshEmissionTest, VertexModeIsUniformOverCorners)
+{
+    ShapeModule shape;
+    UseMesh(shape, NewEmitterMesh(), 0);
+    shape.AcquireMeshData();
+    BirthFixtureStates s;
+    ParticleSystemParticles ps;
+    const int draws = 30000;
+    ResizeStore(ps, draws);
+    shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+    shape.ReleaseMeshData();
+    // Each vertex is expected as often as it is a corner of the table (12 corners).
+    int occurrences[10] = {};
+    for (const MeshTriangleData& t : shape.GetTriangleTable())
+        for (uint16_t index : t.indices)
+            ++occurrences[index];
+    int counts[10] = {};
+    for (int i = 0; i < draws; ++i)
+    {
+        int found = -1;
+        for (int v = 0; v < 10; ++v)
+            if (ps.position[i] == kEmitterMeshVertices[v])
+                found = v;
+        ASSERT_GE(found, 0) << i;
+        ++counts[found];
+        ASSERT_EQ(ps.velocity[i], Vector3f(0, 0, 1));
+    }
+    double chiSquare = 0.0;
+    for (int v = 0; v < 10; ++v)
+    {
+        const double expected = draws * occurrences[v] / 12.0;
+        chiSquare += (counts[v] - expected) * (counts[v] - expected) / expected;
+    }
+    EXPECT_LT(chiSquare, 27.9); // nine degrees of freedom, p = 0.001
+}
+
+TEST_F(MeshEmissionTest, TriangleAndEdgeModesStayOnTheMesh)
+{
+    for (int placement : { 1, 2 })
+    {
+        ShapeModule shape;
+        UseMesh(shape, NewEmitterMesh(), placement);
+        shape.AcquireMeshData();
+        BirthFixtureStates s;
+        ParticleSystemParticles ps;
+        ResizeStore(ps, 2000);
+        const Rand before = shape.GetRandom();
+        shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+        shape.ReleaseMeshData();
+        Rand expected = before;
+        for (int i = 0; i < 2000 * (placement == 1 ? 4 : 3); ++i)
+            expected.Get();
+        EXPECT_TRUE(SameState(expected, shape.GetRandom())) << placement;
+        for (size_t i = 0; i < ps.array_size(); ++i)
+            ASSERT_TRUE(OnEmitterTriangle(ps.position[i], placement == 1))
+                << placement << " " << ps.position[i].x << " " << ps.position[i].y << " " << ps.position[i].z;
+    }
+}
+
+TEST_F(MeshEmissionTest, VertexColoursTintOnlyWhenAsked)
+{
+    for (bool useColours : { false, true })
+    {
+        ShapeModule shape;
+        shape.m_UseMeshColors = useColours;
+        UseMesh(shape, NewEmitterMesh(kPrimitiveTriangleStrip, true), 2);
+        shape.AcquireMeshData();
+        BirthFixtureStates s;
+        ParticleSystemParticles ps;
+        ResizeStore(ps, 20);
+        shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+        shape.ReleaseMeshData();
+        // (200, 150, 100, 255) tinted by (127, 255, 0, 255).
+        const ColorRGBA32 expected = useColours ? ColorRGBA32(100, 150, 0, 255) : ColorRGBA32(200, 150, 100, 255);
+        for (size_t i = 0; i < ps.array_size(); ++i)
+            EXPECT_EQ(ps.color[i], expected) << useColours;
+    }
+}
+
+TEST_F(MeshEmissionTest, HoldingTheMeshDataKeepsTheCountAndADeletedMeshEmitsNothing)
+{
+    Mesh* mesh = NewEmitterMesh();
+    ShapeModule shape;
+    UseMesh(shape, mesh, 0);
+    const int count = mesh->GetSharedData().GetRefCount();
+    shape.AcquireMeshData();
+    shape.AcquireMeshData(); // a second call takes nothing more
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), count + 1);
+    shape.ReleaseMeshData();
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), count);
+
+    shape.DidDeleteMesh(nullptr);
+    BirthFixtureStates s;
+    ParticleSystemParticles ps;
+    ResizeStore(ps, 5);
+    const Rand before = shape.GetRandom();
+    shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+    EXPECT_TRUE(SameState(before, shape.GetRandom()));
+    EXPECT_EQ(ps.position[0], Vector3f(0, 0, 0));
+
+    shape.AcquireMeshData(); // finds the mesh again
+    EXPECT_EQ(shape.GetCachedMesh(), mesh);
+    shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+    shape.ReleaseMeshData();
+    EXPECT_FALSE(SameState(before, shape.GetRandom()));
+}
