@@ -241,7 +241,10 @@ TEST(InitialModuleTest, GravityComesFromPhysicsOrTheDefaultWithOneWarning)
                       "default value for gravity. Disable stripping in Player Settings to fix this.") !=
             std::string::npos)
             ++warnings;
-    EXPECT_EQ(warnings, 1);
+    // Once per process: a repeated run of this test sees none.
+    static int warningsBefore = 0;
+    EXPECT_EQ(warnings + warningsBefore, 1);
+    warningsBefore += warnings;
 }
 
 TEST(InitialModuleTest, UpdateAddsGravityClearsAnimatedVelocityAndResetsSpinWhenAsked)
