@@ -25,6 +25,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 namespace
@@ -925,4 +926,81 @@ TEST_F(MeshEmissionTest, HoldingTheMeshDataKeepsTheCountAndADeletedMeshEmitsNoth
     shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
     shape.ReleaseMeshData();
     EXPECT_FALSE(SameState(before, shape.GetRandom()));
+}
+
+// ------------------------------------------------------------ stored versions
+
+namespace
+{
+class BirthTransferTest : public ParticleSystemTest
+{
+protected:
+    /// A stored system of version 2 holding one module block of the given version.
+    static TypeTree StoredModuleTree(const char* module, int version, TypeTreeIterator& block)
+    {
+        TypeTree tree;
+        SetTypeTreeRoot(tree, "ParticleSystem", "Base", 2);
+        block = AddTypeTreeNode(tree, tree.Root(), module, module, -1, 0, false, version);
+        AddTypeTreeNode(tree, block, "bool", "enabled", 1, kAlignBytesFlag);
+        return tree;
+    }
+
+    static void ReadStoredInto(ParticleSystem& system, const TypeTree& tree, dynamic_array<uint8_t>& bytes)
+    {
+        SafeReadSession session(tree, bytes, kSkipObjectLinks);
+        system.VirtualRedirectTransfer(session.transfer);
+    }
+};
+}
+
+TEST_F(BirthTransferTest, FirstVersionConeBasesEmitInRandomDirections)
+{
+    struct Case
+    {
+        int type;
+        bool stored;
+        int version;
+        bool expected;
+    };
+    const Case cases[] = { { 4, false, 1, true }, { 7, false, 1, false }, { 7, true, 1, true }, { 4, false, 2, false } };
+    for (const Case& c : cases)
+    {
+        TypeTreeIterator block;
+        TypeTree tree = StoredModuleTree("ShapeModule", c.version, block);
+        AddTypeTreeNode(tree, block, "int", "type", 4);
+        AddTypeTreeNode(tree, block, "bool", "randomDirection", 1, kAlignBytesFlag);
+        FinishTypeTree(tree);
+        dynamic_array<uint8_t> bytes = TypeTreeValueWriter(tree)
+                                           .Set("ShapeModule.enabled", 1)
+                                           .Set("ShapeModule.type", c.type)
+                                           .Set("ShapeModule.randomDirection", c.stored ? 1 : 0)
+                                           .Write();
+        ParticleSystem& system = NewSystem();
+        ReadStoredInto(system, tree, bytes);
+        EXPECT_EQ(system.GetShapeModule().type, c.type);
+        EXPECT_EQ(system.GetShapeModule().randomDirection, c.expected) << c.type << " v" << c.version;
+    }
+}
+
+TEST_F(BirthTransferTest, LoadedBurstCountsStopAtFourAndFirstVersionCountsHaveNoRange)
+{
+    TypeTreeIterator block;
+    TypeTree tree = StoredModuleTree("EmissionModule", 1, block);
+    AddTypeTreeNode(tree, block, "UInt16", "cnt0", 2);
+    AddTypeTreeNode(tree, block, "UInt16", "cnt1", 2);
+    AddTypeTreeNode(tree, block, "UInt8", "m_BurstCount", 1, kAlignBytesFlag);
+    FinishTypeTree(tree);
+    dynamic_array<uint8_t> bytes = TypeTreeValueWriter(tree)
+                                       .Set("EmissionModule.enabled", 1)
+                                       .Set("EmissionModule.cnt0", 12)
+                                       .Set("EmissionModule.cnt1", 3)
+                                       .Set("EmissionModule.m_BurstCount", 9)
+                                       .Write();
+    ParticleSystem& system = NewSystem();
+    ReadStoredInto(system, tree, bytes);
+    const ParticleSystemEmissionData& data = system.GetEmissionModule().GetEmissionDataRef();
+    EXPECT_EQ(data.m_BurstCount, 4);
+    EXPECT_EQ(data.cnt[0], 12);
+    EXPECT_EQ(data.cntmax[0], 12);
+    EXPECT_EQ(data.cntmax[1], 3);
 }
