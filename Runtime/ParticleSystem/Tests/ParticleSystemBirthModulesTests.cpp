@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -1003,4 +1004,33 @@ TEST_F(BirthTransferTest, LoadedBurstCountsStopAtFourAndFirstVersionCountsHaveNo
     EXPECT_EQ(data.cnt[0], 12);
     EXPECT_EQ(data.cntmax[0], 12);
     EXPECT_EQ(data.cntmax[1], 3);
+}
+
+TEST_F(MeshEmissionTest, StartingParticlesAllocatesNothing)
+{
+    BirthFixtureStates s;
+    ParticleSystemParticles ps;
+    ResizeStore(ps, 64);
+    InitialModule initial;
+    initial.CheckConsistency();
+    for (const ShapeDrawCase& c : kShapeDrawCases)
+    {
+        ShapeModule shape;
+        SetUpShape(shape, c.type);
+        shape.randomDirection = true;
+        const uint64_t requests = MemoryManager::GetThreadAllocationRequestCount();
+        initial.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f);
+        shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+        EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount()) << "type " << c.type;
+    }
+    for (int placement : { 0, 1, 2 })
+    {
+        ShapeModule shape;
+        UseMesh(shape, NewEmitterMesh(), placement);
+        shape.AcquireMeshData();
+        const uint64_t requests = MemoryManager::GetThreadAllocationRequestCount();
+        shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+        EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount()) << "placement " << placement;
+        shape.ReleaseMeshData();
+    }
 }
