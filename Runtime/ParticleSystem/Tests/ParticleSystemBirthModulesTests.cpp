@@ -120,7 +120,7 @@ TEST(InitialModuleTest, StartExternalWithEveryFlagSetOnlyCopiesTheStartLifetime)
     InitialModule module;
     ParticleSystemParticles ps;
     ParticleSystemEmitParams params;
-    std::memset(&params, 0, sizeof(params));
+    std::memset(static_cast<void*>(&params), 0, sizeof(params));
     params.particle.position = Vector3f(1, 2, 3);
     params.particle.velocity = Vector3f(4, 5, 6);
     params.particle.size = 0.25f;
@@ -424,7 +424,7 @@ TEST(ColorModuleTest, BlackToWhiteAtHalfAgeGives127OnBothPaths)
     const ColorRGBA32 direct = module.gradient.maxGradient.EvaluateColorRGBA32(0.5f);
     EXPECT_EQ(direct.r, 127);
     ParticleSystemParticle record;
-    std::memset(&record, 0, sizeof(record));
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
     record.startLifetime = 2.0f, record.lifetime = 1.0f;
     ColorRGBA32 single(255, 255, 255, 255);
     module.UpdateSingle(record, single); // direct evaluation
