@@ -2,6 +2,7 @@
 // uses, multiplied by a gradient at the particle's age or speed.
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
@@ -22,6 +23,21 @@ MinMaxGradientEvalMode ChooseGradientEvalMode(const MinMaxGradient& gradient)
     if (gradient.minMaxState == 3)
         return kGEMGradientMinMax;
     return kGEMSlow;
+}
+
+/// Calls f with the update path of the gradient as a compile-time constant.
+template<class F>
+void ForGradientEvalMode(const MinMaxGradient& gradient, F&& f)
+{
+    switch (ChooseGradientEvalMode(gradient))
+    {
+    case kGEMGradient:
+        return f(std::integral_constant<MinMaxGradientEvalMode, kGEMGradient>());
+    case kGEMGradientMinMax:
+        return f(std::integral_constant<MinMaxGradientEvalMode, kGEMGradientMinMax>());
+    default:
+        return f(std::integral_constant<MinMaxGradientEvalMode, kGEMSlow>());
+    }
 }
 
 template<MinMaxGradientEvalMode mode>
@@ -94,18 +110,7 @@ void ColorModule::UpdateTpl(const ParticleSystemParticles& ps, ColorRGBA32* colo
 void ColorModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, unsigned long fromIndex,
                          unsigned long toIndex) const
 {
-    switch (ChooseGradientEvalMode(gradient))
-    {
-    case kGEMGradient:
-        UpdateTpl<kGEMGradient>(ps, colors, fromIndex, toIndex);
-        break;
-    case kGEMGradientMinMax:
-        UpdateTpl<kGEMGradientMinMax>(ps, colors, fromIndex, toIndex);
-        break;
-    default:
-        UpdateTpl<kGEMSlow>(ps, colors, fromIndex, toIndex);
-        break;
-    }
+    ForGradientEvalMode(gradient, [&](auto mode) { UpdateTpl<decltype(mode)::value>(ps, colors, fromIndex, toIndex); });
 }
 
 void ColorModule::UpdateSingle(const ParticleSystemParticle& particle, ColorRGBA32& color) const
@@ -141,18 +146,7 @@ void ColorBySpeedModule::UpdateTpl(const ParticleSystemParticles& ps, ColorRGBA3
 void ColorBySpeedModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, unsigned long fromIndex,
                                 unsigned long toIndex) const
 {
-    switch (ChooseGradientEvalMode(gradient))
-    {
-    case kGEMGradient:
-        UpdateTpl<kGEMGradient>(ps, colors, fromIndex, toIndex);
-        break;
-    case kGEMGradientMinMax:
-        UpdateTpl<kGEMGradientMinMax>(ps, colors, fromIndex, toIndex);
-        break;
-    default:
-        UpdateTpl<kGEMSlow>(ps, colors, fromIndex, toIndex);
-        break;
-    }
+    ForGradientEvalMode(gradient, [&](auto mode) { UpdateTpl<decltype(mode)::value>(ps, colors, fromIndex, toIndex); });
 }
 
 void ColorBySpeedModule::UpdateSingle(const ParticleSystemParticle& particle, ColorRGBA32& color) const

@@ -537,7 +537,7 @@ bool InsideShape(const ShapeModule& s, const Vector3f& p)
     }
 }
 
-TEST(ShapeModuleTest, EveryShapeEmitsOnItselfWithUnitOrZeroDirections)
+TEST(ShapeModuleTest, EveryShapeEmitsOnItselfWithUnitOrZeroDirectionsAndTheTablesDraws)
 {
     for (const ShapeDrawCase& c : kShapeDrawCases)
     {
@@ -545,14 +545,17 @@ TEST(ShapeModuleTest, EveryShapeEmitsOnItselfWithUnitOrZeroDirections)
         {
             BirthFixtureStates s;
             ShapeModule shape;
-        SetUpShape(shape, c.type);
+            SetUpShape(shape, c.type);
             shape.randomDirection = random;
             shape.GetRandom().SetSeed(11);
             ParticleSystemParticles ps;
-            ResizeStore(ps, 10000);
-            shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+            ResizeStore(ps, 10003);
+            shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 3, 0.0f, true);
+            EXPECT_TRUE(SameState(shape.GetRandom(), AdvancedRand(11, 10000 * (random ? c.drawsOn : c.drawsOff))))
+                << "type " << c.type << " random " << random;
+            EXPECT_EQ(ps.position[0], Vector3f(0, 0, 0)); // before fromIndex: untouched
             int outside = 0, badDirections = 0;
-            for (size_t i = 0; i < ps.array_size(); ++i)
+            for (size_t i = 3; i < ps.array_size(); ++i)
             {
                 outside += InsideShape(shape, ps.position[i]) ? 0 : 1;
                 const float speed = Magnitude(ps.velocity[i]);
@@ -560,26 +563,6 @@ TEST(ShapeModuleTest, EveryShapeEmitsOnItselfWithUnitOrZeroDirections)
             }
             EXPECT_EQ(outside, 0) << "type " << c.type << " random " << random;
             EXPECT_EQ(badDirections, 0) << "type " << c.type << " random " << random;
-        }
-    }
-}
-
-TEST(ShapeModuleTest, DrawsPerParticleMatchTheTable)
-{
-    for (const ShapeDrawCase& c : kShapeDrawCases)
-    {
-        for (bool random : { false, true })
-        {
-            BirthFixtureStates s;
-            ShapeModule shape;
-        SetUpShape(shape, c.type);
-            shape.randomDirection = random;
-            shape.GetRandom().SetSeed(21);
-            ParticleSystemParticles ps;
-            ResizeStore(ps, 10);
-            shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 3, 0.0f, true);
-            EXPECT_TRUE(SameState(shape.GetRandom(), AdvancedRand(21, 7 * (random ? c.drawsOn : c.drawsOff))))
-                << "type " << c.type << " random " << random;
         }
     }
 }
@@ -623,7 +606,7 @@ TEST(ShapeModuleTest, OffsetsScaleButDirectionsKeepTheSpeed)
     BirthFixtureStates s;
     s.state.shapeScale = Vector3f(2, 2, 2);
     ShapeModule shape;
-        SetUpShape(shape, 1);
+    SetUpShape(shape, 1);
     ParticleSystemParticles ps;
     ResizeStore(ps, 50);
     for (size_t i = 0; i < 50; ++i)
@@ -669,7 +652,7 @@ TEST(ShapeModuleTest, UnclampedTypesAndPlacementsEmitNothing)
 {
     BirthFixtureStates s;
     ShapeModule shape;
-        SetUpShape(shape, 15);
+    SetUpShape(shape, 15);
     ParticleSystemParticles ps;
     ResizeStore(ps, 5);
     const Rand before = shape.GetRandom();
@@ -697,7 +680,7 @@ TEST(ShapeModuleTest, StreamEndsWithTheThreeFlagsInStoredOrder)
 TEST(ShapeModuleTest, ProceduralBoundsHoldTheShapeAndTheTravel)
 {
     ShapeModule shape;
-        SetUpShape(shape, 5);
+    SetUpShape(shape, 5);
     MinMaxAABB bounds;
     shape.CalculateProceduralBounds(bounds, Vector3f(1, 1, 1), Vector2f(1.0f, 4.0f));
     EXPECT_EQ(bounds.m_Min, Vector3f(-0.5f, -1.0f, -2.0f));
