@@ -143,6 +143,65 @@ TEST(InitialModuleTest, StartExternalWithEveryFlagSetOnlyCopiesTheStartLifetime)
     }
 }
 
+TEST(InitialModuleTest, StartExternalDrawsAttributeByAttribute)
+{
+    for (bool rotation3D : { false, true })
+    {
+        BirthFixtureStates s;
+        InitialModule module;
+        module.startLifetime.scalar = 0.0f; // raised to the smallest lifetime
+        module.startLifetime.BuildCurves();
+        module.GetRandom().SetSeed(8);
+        ParticleSystemParticles ps;
+        if (rotation3D)
+            ps.SetUses3DRotation();
+        ParticleSystemEmitParams params;
+        std::memset(static_cast<void*>(&params), 0, sizeof(params));
+        ParticleSystemParticle records[2] = { params.particle, params.particle };
+        Matrix4x4f matrix = Matrix4x4f::identity;
+        matrix.Get(2, 2) = 3.0f;
+        module.StartExternal(s.ro, s.state, ps, matrix, params, records, 2);
+        // Rotation (one or four draws), size, colour, seed and lifetime per record,
+        // all records of one attribute before the next.
+        Rand expected(8);
+        for (int i = 0; i < 2 * (rotation3D ? 4 : 1) + 2 * 2; ++i)
+            expected.Get();
+        EXPECT_EQ(records[0].randomSeed, expected.Get());
+        EXPECT_EQ(records[1].randomSeed, expected.Get());
+        expected.Get(), expected.Get();
+        EXPECT_TRUE(SameState(expected, module.GetRandom())) << rotation3D;
+        EXPECT_EQ(records[0].velocity, Vector3f(0, 0, 3)); // not normalized
+        EXPECT_EQ(records[1].startLifetime, 0.00001f);
+        EXPECT_EQ(records[1].lifetime, 0.00001f);
+        EXPECT_EQ(records[0].color, ColorRGBA32(255, 255, 255, 255));
+    }
+}
+
+TEST(InitialModuleTest, ProceduralStartsSkipTheDeadButSpendTheirDraws)
+{
+    BirthFixtureStates s;
+    InitialModule module;
+    module.startLifetime.scalar = 2.0f;
+    module.CheckConsistency();
+    module.GetRandom().SetSeed(4);
+    ParticleSystemParticles ps;
+    ParticleSystemEmitReplay replay = {};
+    replay.t = 0.0f;
+    replay.aliveTime = 1.5f;
+    replay.carry = 0.0f;
+    replay.emitGap = 0.25f;
+    replay.particleCount = 4;     // offsets 0, 0.25, 0.5 (dead) and a burst particle
+    replay.continuousCount = 3;
+    module.GenerateProcedural(s.ro, s.state, ps, replay);
+    ASSERT_EQ(ps.array_size(), 3u);
+    EXPECT_NEAR(ps.agePercent[0], 75.0f, 1e-4f);
+    EXPECT_NEAR(ps.agePercent[1], 87.5f, 1e-4f);
+    EXPECT_NEAR(ps.agePercent[2], 75.0f, 1e-4f); // the burst particle carries no offset
+    EXPECT_EQ(ps.invStartLifetime[0], 0.5f);
+    // Four draws for each of the four, and the seed of each of the three alive.
+    EXPECT_TRUE(SameState(module.GetRandom(), AdvancedRand(4, 4 * 4 + 3)));
+}
+
 TEST(InitialModuleTest, CheckConsistencyClampsLoadedSettings)
 {
     struct Case
