@@ -1,5 +1,6 @@
 // Particle birth: the main and shape modules' start over 100 000 particles
-// (sphere volume and cone base) against hand-written structure-of-arrays loops
+// (sphere volume and cone base; a 10 000-triangle mesh in each placement mode,
+// whose area walk makes triangle and edge placement far slower) against hand-written structure-of-arrays loops
 // making the same generator draws and writing the same arrays with the same
 // arithmetic; and colour over lifetime through its optimized table against a
 // hand-written loop of the same lookup and packed blend.
@@ -8,7 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleGradientEvaluation.h"
@@ -96,6 +100,65 @@ void BM_BirthHandLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBirthParticles);
 }
 BENCHMARK(BM_BirthHandLoop)->Arg(0)->Arg(4);
+
+/// A grid of 50 x 100 quads (10 000 triangles) with normals.
+Mesh* NewBirthBenchmarkMesh()
+{
+    EnsureObjectModelForBenchmarks();
+    Mesh* mesh = static_cast<Mesh*>(
+        Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const int columns = 51, rows = 101;
+    std::vector<Vector3f> vertices, normals;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+        {
+            vertices.push_back(Vector3f((float)x, (float)y, 0.01f * (float)(x * y % 7)));
+            normals.push_back(Vector3f(0, 0, 1));
+        }
+    std::vector<uint16_t> indices;
+    for (int y = 0; y + 1 < rows; ++y)
+        for (int x = 0; x + 1 < columns; ++x)
+        {
+            const uint16_t a = (uint16_t)(y * columns + x), b = (uint16_t)(a + 1), c = (uint16_t)(a + columns),
+                           d = (uint16_t)(c + 1);
+            const uint16_t quad[6] = { a, b, c, c, b, d };
+            indices.insert(indices.end(), quad, quad + 6);
+        }
+    mesh->SetVertices(vertices.data(), vertices.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+    return mesh;
+}
+
+/// Main and shape start from the mesh, placement mode by argument (vertex, edge, triangle).
+void BM_BirthModulesStartMesh(benchmark::State& state)
+{
+    Mesh* mesh = NewBirthBenchmarkMesh();
+    ParticleSystemReadOnlyState ro;
+    ParticleSystemState systemState;
+    systemState.shapeScale = Vector3f(1, 1, 1);
+    InitialModule initial;
+    initial.CheckConsistency();
+    ShapeModule shape;
+    shape.type = ShapeModule::kMesh;
+    shape.placementMode = (int)state.range(0);
+    shape.m_Mesh = PPtr<Mesh>(mesh);
+    shape.UpdateCachedMesh();
+    shape.AcquireMeshData();
+    ParticleSystemParticles ps;
+    ps.array_resize(kBirthParticles);
+    for (auto _ : state)
+    {
+        initial.Start(ro, systemState, ps, Matrix4x4f::identity, 0, 0.5f);
+        shape.Start(ro, systemState, ps, Matrix4x4f::identity, 0, 0.0f, true);
+        benchmark::DoNotOptimize(ps.position.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBirthParticles);
+    shape.ReleaseMeshData();
+    shape.MainThreadCleanup();
+    DestroySingleObject(mesh);
+}
+BENCHMARK(BM_BirthModulesStartMesh)->Arg(0)->Arg(1)->Arg(2);
 
 MinMaxGradient BenchmarkGradient()
 {
