@@ -16,6 +16,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
@@ -26,6 +27,9 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
@@ -1075,4 +1079,50 @@ TEST_F(MeshEmissionTest, StartingParticlesAllocatesNothing)
         EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount()) << "placement " << placement;
         shape.ReleaseMeshData();
     }
+}
+
+TEST_F(MeshEmissionTest, MeshRenderersTintByTheirMaterialsColour)
+{
+    ShaderTests::ShaderObject shader;
+    shader->SetScript(OrvelStr(FixtureShaders::UnlitShaderText("Test/BirthTint").c_str()));
+    Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
+    material->SetColor(Lumora::FastPropertyName("_Color").index, ColorRGBAf(0.5f, 1.0f, 0.0f, 1.0f));
+    Orvel::GameObject& go = CreateGameObject("Tinted", "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* renderer =
+        static_cast<MeshRenderer*>(go.QueryComponentExactTypeImplementation(ClassTraits_MeshRenderer::kClassID));
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetSharedMesh(PPtr<Mesh>(NewEmitterMesh()));
+    renderer->SetMaterialCount(1); // sub-mesh 1 has no material slot: white
+    renderer->SetMaterial(PPtr<Orvel::Material>(material), 0);
+
+    ShapeModule shape;
+    shape.type = ShapeModule::kMeshRenderer;
+    shape.placementMode = 2;
+    shape.m_MeshRenderer = PPtr<MeshRenderer>(renderer);
+    shape.UpdateCachedMesh();
+    ASSERT_EQ(shape.GetTriangleTable().size(), 4u);
+    int tinted = 0;
+    for (const MeshTriangleData& t : shape.GetTriangleTable())
+    {
+        const bool firstSubMesh = t.area == 2.0f || t.area == 0.5f;
+        EXPECT_EQ(t.color, firstSubMesh ? ColorRGBA32(128, 255, 0, 255) : ColorRGBA32(255, 255, 255, 255));
+        tinted += firstSubMesh ? 1 : 0;
+    }
+    EXPECT_EQ(tinted, 2);
+
+    shape.AcquireMeshData();
+    BirthFixtureStates s;
+    ParticleSystemParticles ps;
+    ResizeStore(ps, 200);
+    shape.Start(s.ro, s.state, ps, Matrix4x4f::identity, 0, 0.0f, true);
+    shape.ReleaseMeshData();
+    for (size_t i = 0; i < ps.array_size(); ++i)
+    {
+        // (200, 150, 100) tinted by (128, 255, 0) on z = 0 and 1, untouched on the strip at z = 2.
+        const bool strip = ps.position[i].z > 1.5f;
+        EXPECT_EQ(ps.color[i], strip ? ColorRGBA32(200, 150, 100, 255) : ColorRGBA32(100, 150, 0, 255)) << i;
+    }
+    shape.MainThreadCleanup();
+    DestroyObjectHighLevel(&go, true);
+    DestroySingleObject(material);
 }
