@@ -1126,3 +1126,80 @@ TEST_F(MeshEmissionTest, MeshRenderersTintByTheirMaterialsColour)
     DestroyObjectHighLevel(&go, true);
     DestroySingleObject(material);
 }
+
+TEST(MeshEmissionVertexTest, SkinnedVerticesBlendTheirBones)
+{
+    Matrix4x4f bones[2] = { Matrix4x4f::identity, Matrix4x4f::identity };
+    bones[0].Get(0, 3) = 2.0f;                                // moves by +2 in x
+    bones[1].Get(1, 3) = 4.0f;                                // moves by +4 in y
+    bones[1].Get(0, 0) = 0.0f, bones[1].Get(1, 1) = 0.0f;     // and turns x into y
+    bones[1].Get(1, 0) = 1.0f, bones[1].Get(0, 1) = -1.0f;
+    const Vector3f vertex(1, 0, 0);
+    const Vector3f up(0, 0, 1);
+    const ColorRGBA32 white(255, 255, 255, 255);
+    const StrideIterator<Vector3f> positions = { reinterpret_cast<const uint8_t*>(&vertex), 0u };
+    const StrideIterator<Vector3f> normals = { reinterpret_cast<const uint8_t*>(&up), 0u };
+    const StrideIterator<ColorRGBA32> colours = { reinterpret_cast<const uint8_t*>(&white), 0u };
+
+    BoneInfluence four;
+    four.weight[0] = 0.5f, four.weight[1] = 0.5f;
+    four.boneIndex[0] = 0, four.boneIndex[1] = 1;
+    BoneInfluence2 two;
+    two.weight[0] = 0.25f, two.weight[1] = 0.75f;
+    two.boneIndex[0] = 0, two.boneIndex[1] = 1;
+    const int32_t one = 1;
+    struct Case
+    {
+        int bonesPerVertex;
+        const void* skin;
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        { 4, &four, Vector3f(1.5f, 2.5f, 0.0f) },     // (3, 0, 0) and (0, 5, 0) by halves
+        { 2, &two, Vector3f(0.75f, 3.75f, 0.0f) },    // (3, 0, 0) / 4 + (0, 5, 0) * 3 / 4
+        { 1, &one, Vector3f(0.0f, 5.0f, 0.0f) },
+        { 3, &one, Vector3f(1.0f, 0.0f, 0.0f) },      // not a bone count: unskinned
+    };
+    for (const Case& c : cases)
+    {
+        SkinMeshInfo skin;
+        skin.bonesPerVertex = c.bonesPerVertex;
+        skin.compactSkin = c.skin;
+        skin.boneCount = 2;
+        skin.cachedPose = bones;
+        Vector3f position, normal;
+        ColorRGBA32 colour;
+        CalculateVertexData(positions, normals, colours, 0, &skin, position, normal, colour);
+        EXPECT_NEAR(position.x, c.expected.x, 1e-5f) << c.bonesPerVertex;
+        EXPECT_NEAR(position.y, c.expected.y, 1e-5f) << c.bonesPerVertex;
+        EXPECT_NEAR(position.z, c.expected.z, 1e-5f) << c.bonesPerVertex;
+        EXPECT_EQ(normal, up) << c.bonesPerVertex;
+        EXPECT_EQ(colour, white);
+    }
+}
+
+TEST(InitialModuleTest, StartColourLookupByGradientState)
+{
+    MinMaxGradient g = TwoKeyGradient(ColorRGBA32(0, 0, 0, 255), ColorRGBA32(255, 255, 255, 255));
+    g.minColor = ColorRGBA32(0, 0, 0, 0);
+    g.maxColor = ColorRGBA32(200, 100, 50, 255);
+    struct Case
+    {
+        int16_t state;
+        float t;
+        unsigned f;
+        ColorRGBA32 expected;
+    };
+    const Case cases[] = {
+        { 0, 0.3f, 7, ColorRGBA32(200, 100, 50, 255) },
+        { 1, 0.5f, 7, ColorRGBA32(127, 127, 127, 255) },
+        { 1, 2.0f, 7, ColorRGBA32(255, 255, 255, 255) },
+        { 2, 0.3f, 128, ColorRGBA32(100, 50, 25, 127) },
+        { 2, 0.3f, 255, ColorRGBA32(199, 99, 49, 254) }, // the max colour is reached only up to 255/256
+    };
+    for (const Case& c : cases)
+    {
+        g.minMaxState = c.state;
+        EXPECT_EQ(Evaluate(g, c.t, c.f), c.expected) << c.state << " " << c.t << " " << c.f;
+    }
+}
