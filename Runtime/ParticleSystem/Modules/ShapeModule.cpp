@@ -260,9 +260,9 @@ ShapeModule::ShapeModule()
 
 ShapeModule::~ShapeModule()
 {
-    // The owner gives the shared data back after every update; a module that
-    // still holds some (a failed update) returns it here.
-    ReleaseMeshData();
+    // The shared data is given back by the owner after every update (an
+    // assigned copy names the same data without a reference of its own, so
+    // it is not released here); a node still in a mesh's user list leaves it.
     m_MeshUserNode.RemoveFromList();
 }
 
