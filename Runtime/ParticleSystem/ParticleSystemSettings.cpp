@@ -29,6 +29,7 @@ void ParticleSystem::SmartReset()
     *m_ReadOnlyState = ParticleSystemReadOnlyState();
     *m_InitialModule = InitialModule();
     m_ShapeModule = ShapeModule();
+    m_ShapeModule.enabled = true; // the shape's assignment keeps the switch; a reset turns it on
     m_EmissionModule = EmissionModule();
     *m_SizeModule = SizeModule();
     *m_RotationModule = RotationModule();

@@ -147,6 +147,9 @@ void ShapeModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
     transfer.Transfer(randomDirection, "randomDirection");
     transfer.Align();
+    // Cone bases of the first version always emitted in random directions.
+    if (transfer.IsOldVersion(1) && type == kCone)
+        randomDirection = true;
 }
 
 template<class TransferFunction>
@@ -174,6 +177,8 @@ void EmissionModule::Transfer(TransferFunction& transfer)
     for (int i = 0; i < ParticleSystemEmissionData::kMaxNumBursts; ++i)
         transfer.Transfer(data.time[i], kTime[i]);
     transfer.Transfer(data.m_BurstCount, "m_BurstCount");
+    if (TransferFunction::IsReading() && data.m_BurstCount > ParticleSystemEmissionData::kMaxNumBursts)
+        data.m_BurstCount = ParticleSystemEmissionData::kMaxNumBursts;
     transfer.Align();
 }
 

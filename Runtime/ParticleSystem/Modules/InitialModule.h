@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
 struct ParticleSystemEmitParams;
+struct ParticleSystemEmitReplay;
 struct ParticleSystemParticle;
 struct ParticleSystemEmitReplay;
 
@@ -20,9 +21,14 @@ public:
     void ResetSeed(const ParticleSystemReadOnlyState& roState);
     void CheckConsistency();
 
-    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
-                ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/,
-                bool /*rotationSpeedInUse*/) const {}
+    /// Gravity into the velocities, animated velocities cleared and, when the
+    /// rotation modules rebuild it, the rotational speed.
+    void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                ParticleSystemParticles& ps, unsigned long fromIndex, unsigned long toIndex, float dt,
+                bool resetRotationalSpeed) const;
+    /// The physics world's gravity (or the default one) times gravityModifier,
+    /// in the simulation's space.
+    Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
     /// Start values of the particles from fromIndex to the end of ps, from the
     /// curves at the normalized time t / lengthInSec and the module's generator.
     void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
@@ -32,11 +38,9 @@ public:
                        const ParticleSystemParticles& ps, const Matrix4x4f& matrix,
                        const ParticleSystemEmitParams& params, ParticleSystemParticle* records, size_t count);
 
-    /// Appends the record's particles still alive at its age, with their start values.
+    /// Appends the particles of one recorded emission that are still alive.
     void GenerateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
-                            ParticleSystemParticles& ps, const ParticleSystemEmitReplay& record);
-    /// The gravity acceleration in simulation space (zero without a gravity modifier).
-    Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
+                            ParticleSystemParticles& ps, const ParticleSystemEmitReplay& replay);
 
     Rand& GetRandom() { return m_Random; }
 
@@ -55,3 +59,6 @@ public:
     float inheritVelocity;
     Rand m_Random;
 };
+
+/// The start colour of a gradient at normalized time t for the random byte randomFactor.
+ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned int randomFactor);

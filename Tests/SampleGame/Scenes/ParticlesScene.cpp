@@ -77,6 +77,8 @@ ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, con
 
 void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
 
+void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes);
+
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
@@ -98,4 +100,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     cubeRenderer.SetRenderMode(kParticleRenderModeMesh);
     cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
     WriteParticlesMotion(scene, shader, &AddEmitter);
+    WriteParticlesBirth(scene, shader, cubes);
 }

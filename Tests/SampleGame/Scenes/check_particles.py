@@ -8,7 +8,9 @@ On the frame-50 picture: the corners show the clear colour; at least 2000
 pixels have the stream's colour, 95 % of them inside the screen box of
 (0, 1, 0) to (4, 1, 0) (where two seconds at 2 units a second take the
 stream) padded by 60 pixels, and both halves of that box hold some; the
-cubes' colour lies left of the screen's centre and nowhere in the stream's box."""
+cubes' colour lies left of the screen's centre and nowhere in the stream's box.
+The emitters of particle birth are checked by check_birth_log and
+check_birth_picture below."""
 
 import math
 
@@ -45,7 +47,7 @@ def project(point):
 
 
 def check_log(lines):
-    problems = []
+    problems = check_birth_log(lines)
     if not any(line.startswith("Particles capture of frame 50: ") for line in lines):
         problems.append('no "Particles capture of frame 50" line')
     problems += check_motion_log(lines)
@@ -111,6 +113,7 @@ def check_picture(path):
     if cubes_in_box:
         problems.append("%d pixels of the cubes' colour in the stream's box" % cubes_in_box)
     problems += check_motion_picture(width, height, channels, rows)
+    problems += check_birth_picture(width, height, channels, rows)
     return problems
 
 
@@ -164,4 +167,84 @@ def check_motion_picture(width, height, channels, rows):
     beyond = sum(1 for x, _ in bent if x > reach)
     if beyond:
         problems.append("%d bent stream pixels right of x %.0f (the limit holds it to 3 units)" % (beyond, reach))
+    return problems
+
+
+# Particle birth (Scenes/ParticlesBirth.cpp): "Cone" at (0, -2, 4) heading
+# along world +x, start colour (0.2, 0.4, 1), darkening to a fifth at one
+# second of age; "Cubes" falls under a tenth of the physics world's gravity.
+CONE = (0.0, -2.0, 4.0)
+CONE_START = (51, 102, 255)
+CUBES_EMITTER = (-2.5, 1.0, 0.0)
+
+
+def check_birth_log(lines):
+    want = "Particles: cone at (0.00, -2.00, 4.00) heading (1.00, 0.00, 0.00) gravity (0.00, -9.81, 0.00)"
+    return [] if want in lines else ['no line "%s"' % want]
+
+
+def is_cone_colour(colour):
+    r, g, b = colour
+    return b >= r + 25 and b >= g + 25 and not near(colour, CLEAR, 8)
+
+
+def mean_column_height(points):
+    """The vertical spread of a set of pixels: the mean over its columns of
+    each column's extent in rows."""
+    columns = {}
+    for x, y in points:
+        top, bottom = columns.get(x, (y, y))
+        columns[x] = (min(top, y), max(bottom, y))
+    return sum(bottom - top + 1 for top, bottom in columns.values()) / float(len(columns))
+
+
+def check_birth_picture(width, height, channels, rows):
+    """The cone's young particles show the start colour; the cone widens and
+    darkens along its way; the cubes' farthest pixels have fallen below
+    their emitter's row."""
+    problems = []
+    cone = []
+    cubes = []
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            colour = tuple(row[x * channels:x * channels + 3])
+            if is_cone_colour(colour):
+                cone.append((x, y, colour))
+            elif near(colour, CUBES, 8):
+                cubes.append((x, y))
+    if len(cone) < 500:
+        return problems + ["%d pixels of the cone's colours, want at least 500" % len(cone)]
+
+    young_x, young_y = project((CONE[0] + 0.3, CONE[1], CONE[2]))
+    young = [c for x, y, c in cone if (x - young_x) ** 2 + (y - young_y) ** 2 <= 40 * 40]
+    if not young:
+        problems.append("no cone pixel within 40 pixels of %s" % ((young_x, young_y),))
+    else:
+        brightest = max(young, key=sum)
+        if not near(brightest, CONE_START, 24):
+            problems.append("the youngest cone pixels are %s, not near the start colour %s" % (brightest, CONE_START))
+
+    low = min(x for x, _, _ in cone)
+    high = max(x for x, _, _ in cone)
+    third = (high - low) / 3.0
+    left = [(y, c) for x, y, c in cone if x <= low + third]
+    right = [(y, c) for x, y, c in cone if x >= high - third]
+    spread_left = mean_column_height([(x, y) for x, y, _ in cone if x <= low + third])
+    spread_right = mean_column_height([(x, y) for x, y, _ in cone if x >= high - third])
+    if spread_right <= 2 * spread_left:
+        problems.append("the cone spreads %.1f rows in its right third and %.1f in its left" %
+                        (spread_right, spread_left))
+    bright_left = sum(sum(c) for _, c in left) / (3.0 * len(left))
+    bright_right = sum(sum(c) for _, c in right) / (3.0 * len(right))
+    if bright_right >= 0.5 * bright_left:
+        problems.append("the cone's right third is %.1f bright, its left %.1f" % (bright_right, bright_left))
+
+    emitter_x, emitter_y = project(CUBES_EMITTER)
+    if cubes:
+        cubes.sort(key=lambda p: abs(p[0] - emitter_x), reverse=True)
+        farthest = cubes[:max(1, len(cubes) // 20)]
+        mean_y = sum(y for _, y in farthest) / float(len(farthest))
+        if mean_y <= emitter_y:
+            problems.append("the farthest cubes lie at row %.0f, not below their emitter's %.0f" % (mean_y, emitter_y))
     return problems

@@ -4,11 +4,14 @@
 // read is written again and read back, and the emission estimate and the
 // start of a few particles run on the result.
 // Properties: no crash, hang or read outside the input; after the read the
-// main settings lie in their ranges (a NaN included) and a second write gives the
-// bytes of the first. The motion and render-time modules keep their ranges too,
-// and one simulation step and one render-time pass run over 16 particles.
+// main settings, the birth modules' settings (main, emission, shape,
+// colour by speed) and the motion and render-time modules lie in their
+// ranges (a NaN included) and a second write gives the bytes of the first;
+// 16 particles start from whatever shape the input selects, and one
+// simulation step and one render-time pass run over 16 particles.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,8 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
@@ -30,6 +35,7 @@
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
@@ -84,6 +90,36 @@ void ExerciseMotionModules(ParticleSystem& system)
         Check(!(values.size[i] < 0.0f));
 }
 
+bool Within(float value, float low, float high)
+{
+    return value >= low && value <= high;
+}
+
+void CheckBirthModules(const ParticleSystem& system)
+{
+    const InitialModule& initial = system.GetInitialModule();
+    Check(Within(initial.startLifetime.scalar, 0.05f, 100000.0f));
+    Check(initial.startSize.scalar >= 0.0f);
+    Check(Within(initial.randomizeRotationDirection, 0.0f, 1.0f));
+    Check(initial.maxNumParticles >= 0);
+
+    const ParticleSystemEmissionData& emission = system.GetEmissionModule().GetEmissionDataRef();
+    Check(emission.rate.scalar >= 0.0f);
+    Check(emission.m_BurstCount <= ParticleSystemEmissionData::kMaxNumBursts);
+    for (int i = 0; i < emission.m_BurstCount; ++i)
+        Check(emission.time[i] >= 0.0f && emission.cntmax[i] >= emission.cnt[i]);
+
+    const ShapeModule& shape = system.GetShapeModule();
+    Check(shape.type >= 0 && shape.type < ShapeModule::kMaxShapeTypes);
+    Check(shape.placementMode >= 0 && shape.placementMode <= 2);
+    Check(Within(shape.angle, 0.0f, 90.0f) && Within(shape.arc, 0.0f, 360.0f));
+    Check(shape.radius >= 0.01f && shape.length >= 0.0f);
+    Check(shape.boxX >= 0.0f && shape.boxY >= 0.0f && shape.boxZ >= 0.0f);
+
+    const Vector2f& range = system.GetColorBySpeedModule().range;
+    Check(!(range.x > range.y - 0.001f));
+}
+
 void Exercise(ParticleSystem& system)
 {
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
@@ -91,6 +127,7 @@ void Exercise(ParticleSystem& system)
     Check(settings.speed >= 0.0f);
     Check(settings.startDelay.scalar >= 0.0f);
     Check(system.GetState().invalidateProcedural);
+    CheckBirthModules(system);
 
     dynamic_array<uint8_t> first = WriteStreamed(system, kSkipObjectLinks);
     ParticleSystem* copy = NewSystem();
@@ -104,7 +141,7 @@ void Exercise(ParticleSystem& system)
     {
         (void)ParticleSystem::CalculateMaximumSubEmitterEmitCount(system, system.GetState(), 0.05f, false);
         if (system.GetInitialModule().maxNumParticles > 0)
-            system.Emit(4);
+            system.Emit(16);
     }
     ExerciseMotionModules(system);
 }
@@ -148,6 +185,17 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     system->GetEmissionModule().m_EmissionData.m_BurstCount = 2;
     system->GetInitialModule().maxNumParticles = 12;
     write("bursts-swapped", 1, *system);
+    // Every analytic shape once, some with random directions.
+    for (int type : { 0, 1, 2, 3, 5, 7, 8, 9, 10, 11, 12 })
+    {
+        ShapeModule& shape = system->GetShapeModule();
+        shape.type = type;
+        shape.randomDirection = (type & 1) != 0;
+        shape.arc = 90.0f * (float)(type % 4);
+        char name[32];
+        snprintf(name, sizeof(name), "shape-%d", type);
+        write(name, (uint8_t)(type & 1), *system);
+    }
     DestroySingleObject(system);
 
     // The motion and render-time modules switched on with curves and ranges.
