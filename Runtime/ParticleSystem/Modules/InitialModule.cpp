@@ -228,6 +228,11 @@ void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& roStat
     }
 }
 
+void InitialModule::ResetStrippedPhysicsGravityWarning()
+{
+    gStrippedPhysicsGravityWarned.store(false);
+}
+
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const
 {
     if (gravityModifier == 0.0f)

@@ -29,6 +29,8 @@ public:
     /// The physics world's gravity (or the default one) times gravityModifier,
     /// in the simulation's space.
     Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
+    /// Lets the next gravity without physics warn again (the warning comes once per process; for tests).
+    static void ResetStrippedPhysicsGravityWarning();
     /// Start values of the particles from fromIndex to the end of ps, from the
     /// curves at the normalized time t / lengthInSec and the module's generator.
     void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,

@@ -293,6 +293,8 @@ TEST(InitialModuleTest, GravityComesFromPhysicsOrTheDefaultWithOneWarning)
     gBirthLog = &log;
     SetLogEntryHandler(&RecordBirthLog);
     module.gravityModifier = 3.0f;
+    // Other tests of the process may have drawn the one warning already.
+    InitialModule::ResetStrippedPhysicsGravityWarning();
     const Vector3f g1 = module.GetGravity(s.ro, s.state);
     const Vector3f g2 = module.GetGravity(s.ro, s.state);
     SetLogEntryHandler(nullptr);
@@ -306,10 +308,7 @@ TEST(InitialModuleTest, GravityComesFromPhysicsOrTheDefaultWithOneWarning)
                       "default value for gravity. Disable stripping in Player Settings to fix this.") !=
             std::string::npos)
             ++warnings;
-    // Once per process: a repeated run of this test sees none.
-    static int warningsBefore = 0;
-    EXPECT_EQ(warnings + warningsBefore, 1);
-    warningsBefore += warnings;
+    EXPECT_EQ(1, warnings) << "once, however often gravity is asked for";
 }
 
 TEST(InitialModuleTest, UpdateAddsGravityClearsAnimatedVelocityAndResetsSpinWhenAsked)

@@ -46,11 +46,13 @@ class ParticleProceduralTest : public ParticleSystemTest
 protected:
     ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return *GetParticleSystemRenderer(system); }
 
-    /// A system whose bounds come out unpadded: no start size, no pivot, identity matrices.
+    /// A system whose bounds come out unpadded: no start size, no pivot, no
+    /// emission shape (the box is the particles' travel alone), identity matrices.
     ParticleSystem& NewBareSystem(const char* name = "Particles")
     {
         ParticleSystem& system = NewSystem(name);
         SetConstant(system.GetInitialModule().startSize, 0.0f);
+        system.GetShapeModule().enabled = false;
         system.GetState().maxSize = 0.0f;
         system.GetState().localToWorld.SetIdentity();
         system.GetState().worldToLocal.SetIdentity();
@@ -101,7 +103,15 @@ TEST_F(ParticleProceduralTest, ConfigurationsThatNeedPerStepStateAreNeverProcedu
         bool procedural;
     } cases[] = {
         { "plain", [](ParticleSystem&) {}, true },
-        { "force with constant curves", [](ParticleSystem& s) { s.GetForceModule().enabled = true; }, true },
+        { "force with constant curves",
+          [](ParticleSystem& s) {
+              // Constant and zero: the case is about the path, not the force's reach.
+              s.GetForceModule().enabled = true;
+              SetConstant(s.GetForceModule().x, 0.0f);
+              SetConstant(s.GetForceModule().y, 0.0f);
+              SetConstant(s.GetForceModule().z, 0.0f);
+          },
+          true },
         { "force randomized per frame",
           [](ParticleSystem& s) {
               s.GetForceModule().enabled = true;
