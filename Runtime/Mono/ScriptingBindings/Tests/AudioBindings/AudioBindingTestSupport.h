@@ -21,6 +21,7 @@
 #include "Runtime/Audio/AudioMixerConstant.h"
 #include "Runtime/Audio/AudioMixerGroup.h"
 #include "Runtime/Audio/AudioMixerSnapshot.h"
+#include "Runtime/Audio/Tests/TwoGroupMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -182,85 +183,14 @@ protected:
         return text;
     }
 
-    template<class T>
-    T* AllocateIn(AudioMixer& mixer, size_t count)
-    {
-        T* items = static_cast<T*>(mixer.m_Allocator.Allocate(sizeof(T) * (count ? count : 1), alignof(T)));
-        for (size_t i = 0; i < count; ++i)
-            new (&items[i]) T();
-        return items;
-    }
     /// A mixer with the groups Master and Music, the snapshots "Open" and
     /// "Muffled" (Music at -10 dB) and the exposed "MusicVolume" on Music's volume.
     AudioMixer& NewMixer(const char* name, uint32_t base)
     {
-        using namespace audio::mixer;
-        AudioMixer* mixer = static_cast<AudioMixer*>(Produce(AudioMixer::GetClassIDStatic()));
-        mixer->SetName(name);
-        AudioMixerConstant* c = mixer->m_Allocator.Construct<AudioMixerConstant>();
-        c->numGroups = 2;
-        GroupConstant* groups = AllocateIn<GroupConstant>(*mixer, 2);
-        groups[0].parentConstantIndex = -1;
-        groups[0].volumeIndex = 0;
-        groups[0].pitchIndex = 1;
-        groups[1].parentConstantIndex = 0;
-        groups[1].volumeIndex = 2;
-        groups[1].pitchIndex = 3;
-        c->groups = groups;
-        OrvelGUID* guids = AllocateIn<OrvelGUID>(*mixer, 2);
-        guids[0] = OrvelGUID(base + 1, 0, 0, 0);
-        guids[1] = OrvelGUID(base + 2, 0, 0, 0);
-        c->groupGUIDs = guids;
-        const char names[] = "Master\0Music";
-        char* buffer = AllocateIn<char>(*mixer, sizeof(names));
-        std::memcpy(buffer, names, sizeof(names));
-        c->groupNameBuffer = buffer;
-        c->groupNameBufferLength = sizeof(names);
-        c->numSnapshots = 2;
-        SnapshotConstant* snapshots = AllocateIn<SnapshotConstant>(*mixer, 2);
-        const float values[2][4] = {{0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, -10.0f, 1.0f}};
-        const char* const snapshotNames[] = {"Open", "Muffled"};
-        for (int i = 0; i < 2; ++i)
-        {
-            snapshots[i].nameHash = GetMixerNameHash(snapshotNames[i]);
-            snapshots[i].numValues = 4;
-            float* v = AllocateIn<float>(*mixer, 4);
-            std::memcpy(v, values[i], sizeof(values[i]));
-            snapshots[i].values = v;
-        }
-        c->snapshots = snapshots;
-        c->snapshotGUIDs = AllocateIn<OrvelGUID>(*mixer, 2);
-        c->numExposedParameters = 1;
-        uint32_t* exposedNames = AllocateIn<uint32_t>(*mixer, 1);
-        exposedNames[0] = GetMixerNameHash("MusicVolume");
-        uint32_t* exposedIndices = AllocateIn<uint32_t>(*mixer, 1);
-        exposedIndices[0] = 2;
-        c->exposedParameterNames = exposedNames;
-        c->exposedParameterIndices = exposedIndices;
-        mixer->m_MixerConstant = c;
-        for (int i = 0; i < 2; ++i)
-        {
-            AudioMixerSnapshot* snapshot = static_cast<AudioMixerSnapshot*>(Produce(AudioMixerSnapshot::GetClassIDStatic()));
-            snapshot->SetName(snapshotNames[i]);
-            snapshot->m_AudioMixer = mixer;
-            mixer->m_Snapshots.push_back(PPtr<AudioMixerSnapshot>(snapshot));
-        }
-        mixer->m_StartSnapshot = mixer->m_Snapshots[0];
-        AudioMixerGroup* master = NewGroup(*mixer, "Master", base + 1);
-        AudioMixerGroup* music = NewGroup(*mixer, "Music", base + 2);
-        master->m_Children.push_back(PPtr<AudioMixerGroup>(music));
-        mixer->m_MasterGroup = master;
+        AudioMixer* mixer = audiotest::MakeTwoGroupMixer(name, base, [this](int classID) { return Produce(classID); });
         mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
         m_Mixers.push_back(mixer);
         return *mixer;
-    }
-    AudioMixerGroup* NewGroup(AudioMixer& mixer, const char* name, uint32_t id)
-    {
-        AudioMixerGroup* group = static_cast<AudioMixerGroup*>(Produce(AudioMixerGroup::GetClassIDStatic()));
-        group->SetName(name);
-        group->m_AudioMixer = &mixer;
-        group->m_GroupID = OrvelGUID(id, 0, 0, 0);
-        return group;
     }
     static AudioMixerGroup* Music(AudioMixer& mixer)
     {
