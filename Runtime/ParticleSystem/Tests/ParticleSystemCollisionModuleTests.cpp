@@ -11,6 +11,9 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 
 namespace
 {
@@ -439,7 +442,76 @@ TEST_F(CollisionModuleTest, CollisionSubEmittersStartAtTheResolvedParticle)
     state.ClearSubEmitterCommandBuffer();
 }
 
-// Older data is covered where the stored forms are read (see the transfer tests).
+// Older data
+
+TEST_F(CollisionModuleTest, VersionOneBlocksKeepTheirScalarsMaskAndAreChecked)
+{
+    struct Case
+    {
+        bool withDampen;
+        float bounce;
+        float radiusScale;
+        uint32_t mask;
+        float expectBounce, expectDampen, expectRadius;
+        uint32_t expectMask;
+    };
+    const Case cases[] = {
+        { false, 0.5f, 1.0f, 0x21u, 0.5f, 0.0f, 1.0f, 0xFFFF0021u }, // bit 5 set: bits 16-31 too
+        { true, 3.0f, 0.0f, 0x01u, 2.0f, 0.25f, 0.01f, 0x01u },     // clamped after the read
+    };
+    for (const Case& c : cases)
+    {
+        TypeTree tree;
+        SetTypeTreeRoot(tree, "ParticleSystem", "Base", 2);
+        TypeTreeIterator block = AddTypeTreeNode(tree, tree.Root(), "CollisionModule", "CollisionModule", -1, 0, false, 1);
+        AddTypeTreeNode(tree, block, "bool", "enabled", 1, kAlignBytesFlag);
+        AddTypeTreeNode(tree, block, "float", "radiusScale", 4);
+        TypeTreeIterator mask = AddTypeTreeNode(tree, block, "BitField", "collidesWith", -1, 0, false, 1);
+        AddTypeTreeNode(tree, mask, "unsigned int", "m_Bits", 4);
+        if (c.withDampen)
+            AddTypeTreeNode(tree, block, "float", "dampen", 4);
+        AddTypeTreeNode(tree, block, "float", "bounce", 4);
+        FinishTypeTree(tree);
+        TypeTreeValueWriter writer(tree);
+        writer.Set("CollisionModule.enabled", 1)
+            .Set("CollisionModule.radiusScale", c.radiusScale)
+            .Set("CollisionModule.collidesWith.m_Bits", (int64_t)c.mask)
+            .Set("CollisionModule.bounce", c.bounce);
+        if (c.withDampen)
+            writer.Set("CollisionModule.dampen", 0.25f);
+        dynamic_array<uint8_t> bytes = writer.Write();
+
+        ParticleSystem& system = NewSystem();
+        CollisionModule& collision = system.GetCollisionModule();
+        SafeReadSession session(tree, bytes, kSkipObjectLinks);
+        system.VirtualRedirectTransfer(session.transfer);
+        EXPECT_TRUE(collision.enabled);
+        EXPECT_EQ(kMMCScalar, collision.m_Bounce.minMaxState);
+        EXPECT_EQ(c.expectBounce, collision.m_Bounce.scalar);
+        EXPECT_FLOAT_EQ(c.expectBounce, Evaluate(collision.m_Bounce, 0.0f, 0.5f));
+        EXPECT_EQ(c.expectDampen, collision.m_Dampen.scalar);
+        EXPECT_FLOAT_EQ(c.expectDampen, Evaluate(collision.m_Dampen, 0.0f, 0.5f));
+        EXPECT_EQ(0.0f, collision.m_EnergyLossOnCollision.scalar); // missing: the constructor's constant
+        EXPECT_EQ(c.expectRadius, collision.radiusScale);
+        EXPECT_EQ(c.expectMask, collision.collidesWith);
+    }
+}
+
+TEST_F(CollisionModuleTest, TheBlockDeclaresVersionTwo)
+{
+    ParticleSystem& system = NewSystem();
+    TypeTree tree;
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &system, (int)sizeof(ParticleSystem));
+    system.VirtualRedirectTransfer(proxy);
+    bool found = false;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        if (it.Name() == std::string("CollisionModule"))
+        {
+            found = true;
+            EXPECT_EQ(2, it.GetNode().m_Version);
+        }
+    EXPECT_TRUE(found);
+}
 
 // World
 
