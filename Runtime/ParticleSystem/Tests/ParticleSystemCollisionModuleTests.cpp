@@ -138,6 +138,19 @@ protected:
         ps.invStartLifetime[i] = 1.0f;
     }
 
+    /// A sub-emitter target that emits one burst of count and no rate.
+    ParticleSystem& BurstTarget(int count)
+    {
+        ParticleSystem& target = NewSystem("Target");
+        target.GetShapeModule().enabled = false;
+        ParticleSystemEmissionData& data = target.GetEmissionModule().m_EmissionData;
+        SetConstant(data.rate, 0.0f);
+        data.m_BurstCount = 1;
+        data.time[0] = 0.0f;
+        data.cnt[0] = data.cntmax[0] = (uint16_t)count;
+        return target;
+    }
+
     static void SetConstant(MinMaxCurve& curve, float value)
     {
         curve.scalar = value;
@@ -384,13 +397,7 @@ TEST_F(CollisionModuleTest, EnergyLossKillsAtOnceWithDeathSubEmittersAndSpeedKil
     for (const Case& c : cases)
     {
         ParticleSystem& system = QuietSystem("Source");
-        ParticleSystem& target = NewSystem("Target");
-        target.GetShapeModule().enabled = false;
-        ParticleSystemEmissionData& data = target.GetEmissionModule().m_EmissionData;
-        SetConstant(data.rate, 0.0f);
-        data.m_BurstCount = 1;
-        data.time[0] = 0.0f;
-        data.cnt[0] = data.cntmax[0] = 4;
+        ParticleSystem& target = BurstTarget(4);
         system.GetSubModule().enabled = true;
         system.GetSubModule().subEmitterDeath = &target;
 
@@ -420,13 +427,7 @@ TEST_F(CollisionModuleTest, EnergyLossKillsAtOnceWithDeathSubEmittersAndSpeedKil
 TEST_F(CollisionModuleTest, CollisionSubEmittersStartAtTheResolvedParticle)
 {
     ParticleSystem& system = QuietSystem("Source");
-    ParticleSystem& target = NewSystem("Target");
-    target.GetShapeModule().enabled = false;
-    ParticleSystemEmissionData& data = target.GetEmissionModule().m_EmissionData;
-    SetConstant(data.rate, 0.0f);
-    data.m_BurstCount = 1;
-    data.time[0] = 0.0f;
-    data.cnt[0] = data.cntmax[0] = 3;
+    ParticleSystem& target = BurstTarget(3);
     system.GetSubModule().enabled = true;
     system.GetSubModule().subEmitterCollision1 = &target;
     Transform& floor = PlaneObject(Vector3f(0.0f, 0.0f, 0.0f));
