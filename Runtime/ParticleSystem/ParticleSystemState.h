@@ -12,6 +12,7 @@
 
 struct ParticleSystemReadOnlyState;
 struct CachedWindZone;
+class Plane;
 class ParticleSystem;
 
 /// One recorded sub-emitter emission, replayed on the main thread.
@@ -108,8 +109,9 @@ struct ParticleSystemState
     ParticleSystemSubEmitterRecords subEmittersDeath;
     CachedWindZone* cachedForces = nullptr;
     int numCachedForces = 0;
-    void* cachedColliders = nullptr;
-    int numCachedColliders = 0;
+    /// The collision planes of this update (unit normals), 16-byte aligned.
+    Plane* collisionPlanes = nullptr;
+    int numCollisionPlanes = 0;
     SubEmitterEmitCommand* subEmitterCommandBuffer;
     int subEmitterCommandCount;
     int subEmitterCommandCapacity;

@@ -301,11 +301,27 @@ void ColorBySpeedModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(range, "range");
 }
 
+namespace
+{
+template<class TransferFunction>
+void ReadOldCollisionScalar(TransferFunction& transfer, MinMaxCurve& curve, const char* name)
+{
+    float value = curve.scalar;
+    transfer.Transfer(value, name);
+    if (DidReadLastField(transfer))
+    {
+        curve.scalar = value;
+        curve.BuildCurves();
+    }
+}
+}
+
 template<class TransferFunction>
 void CollisionModule::Transfer(TransferFunction& transfer)
 {
     static const char* const kPlane[kMaxNumPrimitives] = { "plane0", "plane1", "plane2", "plane3", "plane4", "plane5" };
 
+    DeclareVersion(transfer, 2);
     ParticleSystemModule::Transfer(transfer);
     transfer.Transfer(type, "type");
     transfer.Transfer(collisionMode, "collisionMode");
@@ -326,6 +342,18 @@ void CollisionModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
     transfer.Transfer(interiorCollisions, "interiorCollisions");
     transfer.Align();
+
+    if constexpr (IsSafeRead<TransferFunction>())
+    {
+        if (transfer.IsVersionSmallerOrEqual(1))
+        {
+            // Old data kept the three as plain numbers; a missing one keeps
+            // the constant it has.
+            ReadOldCollisionScalar(transfer, m_Dampen, "dampen");
+            ReadOldCollisionScalar(transfer, m_Bounce, "bounce");
+            ReadOldCollisionScalar(transfer, m_EnergyLossOnCollision, "energyLossOnCollision");
+        }
+    }
 }
 
 template<class TransferFunction>

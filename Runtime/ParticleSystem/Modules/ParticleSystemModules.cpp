@@ -141,7 +141,9 @@ CollisionModule::CollisionModule()
     , interiorCollisions(true)
 {
     m_Dampen.scalar = 0.0f;
+    m_Dampen.BuildCurves();
     m_EnergyLossOnCollision.scalar = 0.0f;
+    m_EnergyLossOnCollision.BuildCurves();
 }
 
 void CollisionModule::AwakeFromLoad(ParticleSystem* /*system*/, const ParticleSystemReadOnlyState& roState)
@@ -200,6 +202,26 @@ void SubModule::Update(const ParticleSystemReadOnlyState& roState, ParticleSyste
             ps.emitAccumulator[k][i] = emissionState.m_ToEmitAccumulator;
         }
     }
+}
+
+void SubModule::RemoveDuplicatePtrs(ParticleSystem** systems)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        if (systems[i] == nullptr)
+            continue;
+        for (int j = i + 1; j < 6; ++j)
+            if (systems[j] == systems[i])
+            {
+                systems[i] = nullptr;
+                break;
+            }
+    }
+}
+
+bool IsUsingSubEmitter(ParticleSystem* system)
+{
+    return system != nullptr;
 }
 
 int SubModule::GetSubEmitterPtrsBirth(ParticleSystem** systems) const

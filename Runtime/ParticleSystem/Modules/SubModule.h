@@ -35,6 +35,10 @@ public:
     int GetSubEmitterPtrsCollision(ParticleSystem** systems) const;
     int GetSubEmitterPtrsDeath(ParticleSystem** systems) const;
 
+    /// On a six-slot array: every system that appears again in a later slot
+    /// is cleared, so only its last occurrence stays.
+    static void RemoveDuplicatePtrs(ParticleSystem** systems);
+
     PPtr<ParticleSystem> subEmitterBirth;
     PPtr<ParticleSystem> subEmitterBirth1;
     PPtr<ParticleSystem> subEmitterCollision;
@@ -42,3 +46,6 @@ public:
     PPtr<ParticleSystem> subEmitterDeath;
     PPtr<ParticleSystem> subEmitterDeath1;
 };
+
+/// Whether a sub-emitter slot holds a system.
+bool IsUsingSubEmitter(ParticleSystem* system);

@@ -78,6 +78,7 @@ ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, con
 void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
 
 void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes);
+void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
 
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
@@ -101,4 +102,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
     WriteParticlesMotion(scene, shader, &AddEmitter);
     WriteParticlesBirth(scene, shader, cubes);
+    WriteParticlesCollision(scene, shader, &AddEmitter);
 }

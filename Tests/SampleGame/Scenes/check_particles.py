@@ -51,6 +51,7 @@ def check_log(lines):
     if not any(line.startswith("Particles capture of frame 50: ") for line in lines):
         problems.append('no "Particles capture of frame 50" line')
     problems += check_motion_log(lines)
+    problems += check_collision_log(lines)
     return problems
 
 
@@ -114,6 +115,7 @@ def check_picture(path):
         problems.append("%d pixels of the cubes' colour in the stream's box" % cubes_in_box)
     problems += check_motion_picture(width, height, channels, rows)
     problems += check_birth_picture(width, height, channels, rows)
+    problems += check_collision_picture(width, height, channels, rows)
     return problems
 
 
@@ -185,7 +187,7 @@ def check_birth_log(lines):
 
 def is_cone_colour(colour):
     r, g, b = colour
-    return b >= r + 25 and b >= g + 25 and not near(colour, CLEAR, 8)
+    return b >= r + 25 and b >= g + 25 and not near(colour, CLEAR, 8) and not near(colour, HIT, 12)
 
 
 def mean_column_height(points):
@@ -247,4 +249,54 @@ def check_birth_picture(width, height, channels, rows):
         mean_y = sum(y for _, y in farthest) / float(len(farthest))
         if mean_y <= emitter_y:
             problems.append("the farthest cubes lie at row %.0f, not below their emitter's %.0f" % (mean_y, emitter_y))
+    return problems
+
+
+# The colliding emitters (Scenes/ParticlesCollision.cpp): "Drop" from
+# (-3, 0, 0) straight down onto the plane through (-3, -2, 0), which kills its
+# particles; "Hit" from (-1, 2.5, 0) onto the box collider of "Block".
+DROP = (255, 128, 0)
+HIT = (153, 204, 255)  # (0.6, 0.8, 1): bluish, so left out of the cone's colours
+DROP_EMITTER = (-3.0, 0.0, 0.0)
+DROP_FLOOR = (-3.0, -2.0, 0.0)
+DROP_BELOW = (-3.0, -2.2, 0.0)
+DROP_PAD = 30
+COLLISION_COUNT_PREFIX = "Particles: %s collision messages at frame 100: "
+
+
+def check_collision_log(lines):
+    counts = {}
+    for name in ("Hit", "Block"):
+        prefix = COLLISION_COUNT_PREFIX % name
+        found = [line[len(prefix):] for line in lines if line.startswith(prefix)]
+        if len(found) != 1 or not found[0].isdigit():
+            return ['no single "%s<count>" line' % prefix]
+        counts[name] = int(found[0])
+    problems = []
+    if counts["Hit"] != counts["Block"]:
+        problems.append("the system saw %d collision messages and the block %d" % (counts["Hit"], counts["Block"]))
+    if counts["Hit"] < 20:
+        problems.append("%d collision messages by frame 100, want at least 20" % counts["Hit"])
+    return problems
+
+
+def check_collision_picture(width, height, channels, rows):
+    left, top = project(DROP_EMITTER)
+    _, floor = project(DROP_FLOOR)
+    _, below = project(DROP_BELOW)
+    between = under = 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            if not near(tuple(row[x * channels:x * channels + 3]), DROP, 12):
+                continue
+            if y > below:
+                under += 1
+            elif abs(x - left) <= DROP_PAD and top - DROP_PAD <= y <= floor:
+                between += 1
+    problems = []
+    if between == 0:
+        problems.append("no pixel of the dropped particles' colour between their emitter and the floor plane")
+    if under:
+        problems.append("%d pixels of the dropped particles' colour below the floor plane" % under)
     return problems

@@ -1,6 +1,9 @@
-// Fuzz entry of the stored particle system: the first byte picks the byte
-// order, the rest is the streamed form of one ParticleSystem (main settings
-// and the 17 module blocks; the game-object link is left out). The system
+// Fuzz entry of the stored particle system: bit 0 of the first byte picks the
+// byte order, the rest is the streamed form of one ParticleSystem (main
+// settings and the 17 module blocks; the game-object link is left out). With
+// bit 1 set the rest is instead read by the type-tree reader as old
+// (version 1) collision and sub-emitter blocks; their settings must come out
+// checked and one plane-collision step runs over 16 particles. The system
 // read is written again and read back, and the emission estimate and the
 // start of a few particles run on the result.
 // Properties: no crash, hang or read outside the input; after the read the
@@ -41,7 +44,11 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/ParticleSystem/Tests/Fuzz/ParticleFuzzObjects.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 
 namespace
 {
@@ -147,6 +154,90 @@ void Exercise(ParticleSystem& system)
 }
 }
 
+namespace
+{
+/// A stored system whose collision and sub-emitter blocks are of version 1:
+/// plain dampen, bounce and lifetime-loss numbers and a version-1 layer mask.
+const TypeTree& OldBlocksTree()
+{
+    static const TypeTree tree = [] {
+        TypeTree t;
+        SetTypeTreeRoot(t, "ParticleSystem", "Base", 2);
+        TypeTreeIterator collision = AddTypeTreeNode(t, t.Root(), "CollisionModule", "CollisionModule", -1, 0, false, 1);
+        AddTypeTreeNode(t, collision, "bool", "enabled", 1, kAlignBytesFlag);
+        AddTypeTreeNode(t, collision, "int", "type", 4);
+        for (const char* name : { "plane0", "plane3" })
+        {
+            TypeTreeIterator plane = AddTypeTreeNode(t, collision, "PPtr<Transform>", name, -1);
+            AddTypeTreeNode(t, plane, "int", "m_FileID", 4);
+            AddTypeTreeNode(t, plane, "SInt64", "m_PathID", 8);
+        }
+        AddTypeTreeNode(t, collision, "float", "minKillSpeed", 4);
+        AddTypeTreeNode(t, collision, "float", "radiusScale", 4);
+        TypeTreeIterator mask = AddTypeTreeNode(t, collision, "BitField", "collidesWith", -1, 0, false, 1);
+        AddTypeTreeNode(t, mask, "unsigned int", "m_Bits", 4);
+        AddTypeTreeNode(t, collision, "float", "dampen", 4);
+        AddTypeTreeNode(t, collision, "float", "bounce", 4);
+        AddTypeTreeNode(t, collision, "float", "energyLossOnCollision", 4);
+        TypeTreeIterator sub = AddTypeTreeNode(t, t.Root(), "SubModule", "SubModule", -1, 0, false, 1);
+        AddTypeTreeNode(t, sub, "bool", "enabled", 1, kAlignBytesFlag);
+        for (const char* name : { "subEmitterBirth", "subEmitterDeath1" })
+        {
+            TypeTreeIterator reference = AddTypeTreeNode(t, sub, "PPtr<ParticleSystem>", name, -1);
+            AddTypeTreeNode(t, reference, "int", "m_FileID", 4);
+            AddTypeTreeNode(t, reference, "SInt64", "m_PathID", 8);
+        }
+        FinishTypeTree(t);
+        return t;
+    }();
+    return tree;
+}
+
+void ExerciseOldBlocks(ParticleSystem& system)
+{
+    CollisionModule& collision = system.GetCollisionModule();
+    Check(Within(collision.m_Dampen.scalar, 0.0f, 1.0f));
+    Check(Within(collision.m_Bounce.scalar, 0.0f, 2.0f));
+    Check(Within(collision.m_EnergyLossOnCollision.scalar, 0.0f, 1.0f));
+    Check(collision.radiusScale >= 0.01f);
+
+    // One plane-collision step of 16 particles against two planes.
+    if (system.GetInitialModule().maxNumParticles < 16)
+        return;
+    ParticleSystem::AllocateParticleArrays(system);
+    system.Emit(16);
+    ParticleSystemParticles& ps = system.GetParticles();
+    ParticleSystemState& state = system.GetState();
+    for (size_t i = 0; i < ps.array_size(); ++i)
+        ps.position[i] = Vector3f(0.0f, (float)i * 0.1f - 0.8f, 0.0f);
+    collision.type = 0;
+    collision.FreeCache(state);
+    state.collisionPlanes = (Plane*)ORVEL_MALLOC_ALIGNED(kMemTempAlloc, 2 * sizeof(Plane), 16);
+    state.collisionPlanes[0] = Plane(Vector3f(0.0f, 1.0f, 0.0f), 0.0f);
+    state.collisionPlanes[1] = Plane(Vector3f(1.0f, 0.0f, 0.0f), 0.5f);
+    state.numCollisionPlanes = 2;
+    collision.Update(system.GetReadOnlyState(), state, ps, 0, 0.02f);
+    collision.FreeCache(state);
+    Check(ps.array_size() <= 16);
+}
+
+void ReadOldBlocks(const dynamic_array<uint8_t>& input)
+{
+    dynamic_array<uint8_t> bytes = input;
+    ParticleSystem* system = NewSystem();
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead transfer;
+        transfer.Init(OldBlocksTree().Root(), 0, (int)bytes.size(), kSkipObjectLinks, kMemDefault)
+            .InitRead(source, 0, bytes.size());
+        system->VirtualRedirectTransfer(transfer);
+        transfer.GetCachedReader().End();
+    }
+    ExerciseOldBlocks(*system);
+    DestroySingleObject(system);
+}
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool initialized = InitializeParticleFuzzObjects();
@@ -155,6 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
+    if (data[0] & 2)
+    {
+        ReadOldBlocks(bytes);
+        return 0;
+    }
     ParticleSystem* system = NewSystem();
     if (data[0] & 1)
         ReadStreamed<true>(bytes, *system, kSkipObjectLinks);
@@ -222,4 +318,28 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     write("motion-modules", 0, *system);
     write("motion-modules-swapped", 1, *system);
     DestroySingleObject(system);
+
+    // Old collision and sub-emitter blocks, in range and out of it.
+    struct OldBlocks
+    {
+        const char* name;
+        float dampen, bounce, energy, radius;
+        uint32_t mask;
+    };
+    for (const OldBlocks& old : { OldBlocks{ "old-blocks", 0.2f, 0.5f, 0.1f, 1.0f, 0x21u },
+                                  OldBlocks{ "old-blocks-clamped", -1.0f, 3.0f, 2.0f, 0.0f, 0x1u } })
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.push_back(2);
+        TypeTreeValueWriter(OldBlocksTree())
+            .Set("CollisionModule.enabled", 1)
+            .Set("CollisionModule.radiusScale", old.radius)
+            .Set("CollisionModule.collidesWith.m_Bits", (int64_t)old.mask)
+            .Set("CollisionModule.dampen", old.dampen)
+            .Set("CollisionModule.bounce", old.bounce)
+            .Set("CollisionModule.energyLossOnCollision", old.energy)
+            .Set("SubModule.enabled", 1)
+            .Write(bytes, 1);
+        FuzzEntrySupport::WriteSeed(folder, old.name, bytes);
+    }
 }
