@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Ray.h"
@@ -161,6 +162,10 @@ int PhysXRaycast::BatchIntersect(const dynamic_array<BatchedRaycast, 4>& rays, d
                                  unsigned int layerMask, bool collidesWithDynamic, int maxCollisionShapes,
                                  int queryTriggerInteraction, bool interiorCollisions)
 {
+    // Particle update jobs query from several threads at once; the world's
+    // query state is not made for that, so one batch runs at a time.
+    static std::mutex s_BatchIntersectMutex;
+    std::lock_guard<std::mutex> batchLock(s_BatchIntersectMutex);
     if (maxCollisionShapes <= 0)
         return 0;
     MinMaxAABB bounds = IRaycast::ComputeBatchAABB(rays.data(), rays.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -330,6 +331,10 @@ int Physics2DManager::BatchIntersect(const dynamic_array<BatchedRaycast, 4>& ray
                                      dynamic_array<BatchedRaycastResult, 4>& results, unsigned int layerMask,
                                      int limit)
 {
+    // Particle update jobs query from several threads at once; the world's
+    // query state is not made for that, so one batch runs at a time.
+    static std::mutex s_BatchIntersectMutex;
+    std::lock_guard<std::mutex> batchLock(s_BatchIntersectMutex);
     const float infinity = std::numeric_limits<float>::infinity();
     int written = 0;
     for (size_t i = 0; i < rays.size(); ++i)
