@@ -79,6 +79,8 @@ void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, declty
 
 void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes);
 
+void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader);
+
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
@@ -101,4 +103,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
     WriteParticlesMotion(scene, shader, &AddEmitter);
     WriteParticlesBirth(scene, shader, cubes);
+    WriteParticlesCounter(scene, shader);
 }

@@ -1,0 +1,227 @@
+// The internal calls of the particle system and its renderer
+// (Runtime/ParticleSystem/ParticleSystemBindings.inc).
+//
+// System calls raise the null-reference exception for a null or destroyed
+// system before any effect, then wait for the system's update jobs (getters
+// too: the jobs write the particle arrays and the playback state) and forward
+// to the component. Renderer calls raise the same for a null or destroyed
+// renderer and store or return its settings directly: the geometry jobs take
+// a copy of them, so they need no wait. Array sizes from scripts are bounded
+// by the array's length, compared unsigned; a null array has length 0.
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+
+namespace
+{
+/// The system, its jobs finished: raises for a null or destroyed one.
+ParticleSystem& Synced(MonoObject* self)
+{
+    ParticleSystem& system = ReadOnlyScriptingObjectOfType<ParticleSystem>(self).GetReference();
+    ParticleSystem::SyncJobs();
+    return system;
+}
+
+ParticleSystemRenderer& Self(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<ParticleSystemRenderer>(self).GetReference();
+}
+
+/// The element count a script asks for: its size, or the array's length where
+/// the size is negative or larger (compared unsigned).
+uint32_t BoundedCount(int size, uint32_t length)
+{
+    const uint32_t asked = (uint32_t)size;
+    return asked > length ? length : asked;
+}
+
+#define ORVEL_PS_FLOAT_PROPERTY(Prop, Get, Set)                                                          \
+    float ParticleSystem_Get_Custom_Prop##Prop(MonoObject* self) { return Synced(self).Get(); }          \
+    void ParticleSystem_Set_Custom_Prop##Prop(MonoObject* self, float value) { Synced(self).Set(value); }
+#define ORVEL_PS_BOOL_PROPERTY(Prop, Get, Set)                                                                   \
+    unsigned char ParticleSystem_Get_Custom_Prop##Prop(MonoObject* self) { return Synced(self).Get() ? 1 : 0; } \
+    void ParticleSystem_Set_Custom_Prop##Prop(MonoObject* self, unsigned char value) { Synced(self).Set(value != 0); }
+#define ORVEL_PS_BOOL_GETTER(Prop, Get) \
+    unsigned char ParticleSystem_Get_Custom_Prop##Prop(MonoObject* self) { return Synced(self).Get() ? 1 : 0; }
+
+ORVEL_PS_FLOAT_PROPERTY(StartDelay, GetStartDelay, SetStartDelay)
+ORVEL_PS_BOOL_GETTER(IsPlaying, IsPlaying)
+ORVEL_PS_BOOL_GETTER(IsStopped, IsStopped)
+ORVEL_PS_BOOL_GETTER(IsPaused, IsPaused)
+ORVEL_PS_BOOL_PROPERTY(Loop, GetLoop, SetLoop)
+ORVEL_PS_BOOL_PROPERTY(PlayOnAwake, GetPlayOnAwake, SetPlayOnAwake)
+ORVEL_PS_FLOAT_PROPERTY(Time, GetSecPosition, SetSecPosition)
+float ParticleSystem_Get_Custom_PropDuration(MonoObject* self) { return Synced(self).GetLengthInSec(); }
+ORVEL_PS_FLOAT_PROPERTY(PlaybackSpeed, GetPlaybackSpeed, SetPlaybackSpeed)
+int ParticleSystem_Get_Custom_PropParticleCount(MonoObject* self) { return (int)Synced(self).GetParticleCount(); }
+ORVEL_PS_BOOL_PROPERTY(EnableEmission, GetEnableEmission, SetEnableEmission)
+ORVEL_PS_FLOAT_PROPERTY(EmissionRate, GetEmissionRate, SetEmissionRate)
+ORVEL_PS_FLOAT_PROPERTY(StartSpeed, GetStartSpeed, SetStartSpeed)
+ORVEL_PS_FLOAT_PROPERTY(StartSize, GetStartSize, SetStartSize)
+void ParticleSystem_CUSTOM_INTERNAL_get_startColor(MonoObject* self, ColorRGBAf* value)
+{
+    *value = Synced(self).GetStartColor();
+}
+void ParticleSystem_CUSTOM_INTERNAL_set_startColor(MonoObject* self, const ColorRGBAf& value)
+{
+    Synced(self).SetStartColor(value);
+}
+ORVEL_PS_FLOAT_PROPERTY(StartRotation, GetStartRotation, SetStartRotation)
+void ParticleSystem_CUSTOM_INTERNAL_get_startRotation3D(MonoObject* self, Vector3f* value)
+{
+    *value = Synced(self).GetStartRotation3D();
+}
+void ParticleSystem_CUSTOM_INTERNAL_set_startRotation3D(MonoObject* self, const Vector3f& value)
+{
+    Synced(self).SetStartRotation3D(value);
+}
+ORVEL_PS_FLOAT_PROPERTY(StartLifetime, GetStartLifeTime, SetStartLifeTime)
+ORVEL_PS_FLOAT_PROPERTY(GravityModifier, GetGravityModifier, SetGravityModifier)
+int ParticleSystem_Get_Custom_PropMaxParticles(MonoObject* self) { return Synced(self).GetMaxNumParticles(); }
+void ParticleSystem_Set_Custom_PropMaxParticles(MonoObject* self, int value) { Synced(self).SetMaxNumParticles(value); }
+int ParticleSystem_Get_Custom_PropSimulationSpace(MonoObject* self) { return (int)Synced(self).GetSimulationSpace(); }
+void ParticleSystem_Set_Custom_PropSimulationSpace(MonoObject* self, int value)
+{
+    Synced(self).SetSimulationSpace((ParticleSystemSimulationSpace)value);
+}
+int ParticleSystem_Get_Custom_PropScalingMode(MonoObject* self) { return (int)Synced(self).GetScalingMode(); }
+void ParticleSystem_Set_Custom_PropScalingMode(MonoObject* self, int value)
+{
+    Synced(self).SetScalingMode((ParticleSystemScalingMode)value);
+}
+uint32_t ParticleSystem_Get_Custom_PropRandomSeed(MonoObject* self) { return Synced(self).GetRandomSeed(); }
+void ParticleSystem_Set_Custom_PropRandomSeed(MonoObject* self, uint32_t value) { Synced(self).SetRandomSeed(value); }
+
+#undef ORVEL_PS_BOOL_GETTER
+#undef ORVEL_PS_BOOL_PROPERTY
+#undef ORVEL_PS_FLOAT_PROPERTY
+
+void ParticleSystem_CUSTOM_SetParticles(MonoObject* self, MonoArray* particles, int size)
+{
+    ParticleSystem& system = Synced(self);
+    ScriptingArrayView<ParticleSystemParticle> view(particles);
+    system.SetParticlesExternal(view.data, (int)BoundedCount(size, view.length));
+}
+
+int ParticleSystem_CUSTOM_GetParticles(MonoObject* self, MonoArray* particles)
+{
+    ParticleSystem& system = Synced(self);
+    ScriptingArrayView<ParticleSystemParticle> view(particles);
+    const size_t count = system.GetParticleCount();
+    const uint32_t n = count < view.length ? (uint32_t)count : view.length;
+    if (n != 0)
+        system.GetParticlesExternal(view.data, (int)n);
+    return (int)n;
+}
+
+unsigned char ParticleSystem_CUSTOM_Internal_Simulate(MonoObject* self, float t, unsigned char restart)
+{
+    Synced(self).Simulate(t, restart != 0);
+    return 0;
+}
+unsigned char ParticleSystem_CUSTOM_Internal_Play(MonoObject* self)
+{
+    Synced(self).Play(true);
+    return 0;
+}
+unsigned char ParticleSystem_CUSTOM_Internal_Stop(MonoObject* self)
+{
+    Synced(self).Stop();
+    return 0;
+}
+unsigned char ParticleSystem_CUSTOM_Internal_Pause(MonoObject* self)
+{
+    Synced(self).Pause();
+    return 0;
+}
+unsigned char ParticleSystem_CUSTOM_Internal_Clear(MonoObject* self)
+{
+    Synced(self).Clear(true, false);
+    return 0;
+}
+unsigned char ParticleSystem_CUSTOM_Internal_IsAlive(MonoObject* self) { return Synced(self).IsAlive() ? 1 : 0; }
+void ParticleSystem_CUSTOM_INTERNAL_CALL_Emit(MonoObject* self, int count) { Synced(self).Emit(count); }
+void ParticleSystem_CUSTOM_Internal_EmitOld(MonoObject* self, ParticleSystemParticle& particle)
+{
+    Synced(self).EmitParticleExternal(particle);
+}
+void ParticleSystem_CUSTOM_Internal_Emit(MonoObject* self, ParticleSystemEmitParams& params, int count)
+{
+    Synced(self).EmitParticlesExternal(params, count);
+}
+
+// The renderer.
+int ParticleSystemRenderer_Get_Custom_PropRenderMode(MonoObject* self) { return (int)Self(self).GetRenderMode(); }
+void ParticleSystemRenderer_Set_Custom_PropRenderMode(MonoObject* self, int value)
+{
+    Self(self).SetRenderMode((ParticleSystemRenderMode)(uint16_t)value);
+}
+#define ORVEL_PSR_FLOAT_PROPERTY(Prop, field, Set)                                                             \
+    float ParticleSystemRenderer_Get_Custom_Prop##Prop(MonoObject* self) { return Self(self).GetData().field; } \
+    void ParticleSystemRenderer_Set_Custom_Prop##Prop(MonoObject* self, float value) { Self(self).Set(value); }
+ORVEL_PSR_FLOAT_PROPERTY(LengthScale, lengthScale, SetLengthScale)
+ORVEL_PSR_FLOAT_PROPERTY(VelocityScale, velocityScale, SetVelocityScale)
+ORVEL_PSR_FLOAT_PROPERTY(CameraVelocityScale, cameraVelocityScale, SetCameraVelocityScale)
+ORVEL_PSR_FLOAT_PROPERTY(NormalDirection, normalDirection, SetNormalDirection)
+ORVEL_PSR_FLOAT_PROPERTY(MinParticleSize, minParticleSize, SetMinParticleSize)
+ORVEL_PSR_FLOAT_PROPERTY(MaxParticleSize, maxParticleSize, SetMaxParticleSize)
+#undef ORVEL_PSR_FLOAT_PROPERTY
+int ParticleSystemRenderer_Get_Custom_PropAlignment(MonoObject* self) { return Self(self).GetData().renderAlignment; }
+void ParticleSystemRenderer_Set_Custom_PropAlignment(MonoObject* self, int value)
+{
+    Self(self).SetRenderAlignment((ParticleSystemRenderSpace)value);
+}
+void ParticleSystemRenderer_CUSTOM_INTERNAL_get_pivot(MonoObject* self, Vector3f* value)
+{
+    *value = Self(self).GetData().pivot;
+}
+void ParticleSystemRenderer_CUSTOM_INTERNAL_set_pivot(MonoObject* self, const Vector3f& value)
+{
+    Self(self).SetPivot(value);
+}
+int ParticleSystemRenderer_Get_Custom_PropSortMode(MonoObject* self) { return (int)Self(self).GetSortMode(); }
+void ParticleSystemRenderer_Set_Custom_PropSortMode(MonoObject* self, int value)
+{
+    Self(self).SetSortMode((ParticleSystemSortMode)(uint16_t)value);
+}
+float ParticleSystemRenderer_Get_Custom_PropSortingFudge(MonoObject* self) { return Self(self).GetSortingFudge(); }
+void ParticleSystemRenderer_Set_Custom_PropSortingFudge(MonoObject* self, float value)
+{
+    Self(self).SetSortingFudge(value);
+}
+MonoObject* ParticleSystemRenderer_Get_Custom_PropMesh(MonoObject* self)
+{
+    const int instanceID = Self(self).GetMesh(0).GetInstanceID();
+    return instanceID == 0 ? nullptr : Scripting::GetScriptingWrapperForInstanceID(instanceID);
+}
+void ParticleSystemRenderer_Set_Custom_PropMesh(MonoObject* self, MonoObject* mesh)
+{
+    ParticleSystemRenderer& renderer = Self(self);
+    PPtr<Mesh> reference;
+    reference.SetInstanceID(ReadOnlyScriptingObjectOfType<Mesh>(mesh).GetInstanceIDFromWrapper());
+    renderer.SetMesh(0, reference);
+    renderer.UpdateCachedMesh();
+}
+}
+
+#define ORVEL_ICALL_GROUP ParticleSystem
+#define ORVEL_ICALL_TABLE "Runtime/ParticleSystem/ParticleSystemBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+
+void ExportParticleSystemBindings()
+{
+    RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
+}
+
+static_assert(kParticleSystem_IcallCount == 76, "the particle system's and renderer's internal calls");

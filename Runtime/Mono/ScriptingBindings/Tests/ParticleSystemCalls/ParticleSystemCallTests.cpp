@@ -1,0 +1,278 @@
+// The particle system's and particle renderer's internal calls as scripts
+// make them, with the scripting runtime started: the table's order and
+// declarations, the null-reference rule, the array bounds of the particle
+// copies, playback control and the renderer's 16-bit settings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
+
+namespace
+{
+class ParticleSystemCallTest : public ParticleSystemTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ParticleSystemTest::SetUpTestSuite();
+        if (ScriptingManager* scripting = GetScriptingManagerPtr())
+            scripting->RebuildClassIDToScriptingClass();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ManagedRuntimeStarted());
+        ParticleSystemTest::SetUp();
+    }
+
+    static MonoObject* Wrap(Object* object) { return Scripting::ScriptingWrapperFor(object); }
+
+    /// Invokes a method of an engine class (private ones included) on self;
+    /// the raised exception, if any, goes to exception.
+    static MonoObject* Call(const char* type, MonoObject* self, const char* method, std::vector<void*> arguments,
+                            MonoObject** exception)
+    {
+        MonoClass* klass = TestClass("OrvelEngine", type);
+        EXPECT_NE(nullptr, klass) << type;
+        MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
+        EXPECT_NE(nullptr, target) << type << "::" << method;
+        *exception = nullptr;
+        return target ? mono_runtime_invoke(target, self, arguments.data(), exception) : nullptr;
+    }
+    static MonoObject* Call(const char* type, MonoObject* self, const char* method, std::vector<void*> arguments = {})
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = Call(type, self, method, std::move(arguments), &exception);
+        EXPECT_EQ(nullptr, exception) << type << "::" << method << " raised";
+        return result;
+    }
+    static MonoObject* System(MonoObject* self, const char* method, std::vector<void*> arguments = {})
+    {
+        return Call("ParticleSystem", self, method, std::move(arguments));
+    }
+    template<class T>
+    static T Unbox(MonoObject* boxed)
+    {
+        EXPECT_NE(nullptr, boxed);
+        return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
+    }
+    static std::string ClassOf(MonoObject* object)
+    {
+        return object != nullptr ? mono_class_get_name(mono_object_get_class(object)) : "";
+    }
+    /// A managed array of count particles.
+    static MonoArray* Particles(uint32_t count)
+    {
+        MonoClass* particle = TestClass("OrvelEngine", "ParticleSystem/Particle");
+        if (particle == nullptr)
+        {
+            MonoClass* owner = TestClass("OrvelEngine", "ParticleSystem");
+            void* iterator = nullptr;
+            while (MonoClass* nested = owner ? mono_class_get_nested_types(owner, &iterator) : nullptr)
+                if (std::string(mono_class_get_name(nested)) == "Particle")
+                    particle = nested;
+        }
+        EXPECT_NE(nullptr, particle);
+        return particle != nullptr ? mono_array_new(mono_domain_get(), particle, count) : nullptr;
+    }
+    ParticleSystemRenderer& RendererOf(ParticleSystem& system)
+    {
+        Object* renderer = system.GetGameObject().QueryComponentExactTypeImplementation(
+            ParticleSystemRenderer::GetClassIDStatic());
+        if (renderer == nullptr)
+            renderer = AddComponent(system.GetGameObject(), ParticleSystemRenderer::GetClassIDStatic(), nullptr, nullptr);
+        return *static_cast<ParticleSystemRenderer*>(renderer);
+    }
+};
+}
+
+TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
+{
+    ASSERT_TRUE(ManagedRuntimeStarted());
+    const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
+    ASSERT_EQ(76u, names.size());
+    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names.front());
+    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[51]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[52]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names.back());
+    std::vector<std::string> undeclared;
+    for (const std::string& name : names)
+        if (!registrationtests::IsDeclaredInternalCall(name))
+            undeclared.push_back(name);
+    EXPECT_EQ(std::vector<std::string>(), undeclared);
+}
+
+// Every system and renderer call raises System.NullReferenceException for a
+// destroyed component and changes nothing.
+TEST_F(ParticleSystemCallTest, DestroyedComponentsRaiseNullReference)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    MonoObject* systemWrapper = Wrap(&system);
+    MonoObject* rendererWrapper = Wrap(&renderer);
+    ASSERT_EQ("ParticleSystem", ClassOf(systemWrapper));
+    ASSERT_EQ("ParticleSystemRenderer", ClassOf(rendererWrapper));
+    DestroySystemObject(system);
+
+    float value = 2.0f;
+    int count = 3;
+    struct Case
+    {
+        const char* type;
+        MonoObject* self;
+        const char* method;
+        std::vector<void*> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"ParticleSystem", systemWrapper, "get_time", {}},
+        {"ParticleSystem", systemWrapper, "set_time", {&value}},
+        {"ParticleSystem", systemWrapper, "get_loop", {}},
+        {"ParticleSystem", systemWrapper, "get_particleCount", {}},
+        {"ParticleSystem", systemWrapper, "GetParticles", {nullptr}},
+        {"ParticleSystem", systemWrapper, "Internal_Pause", {}},
+        {"ParticleSystem", systemWrapper, "Emit", {&count}},
+        {"ParticleSystemRenderer", rendererWrapper, "get_renderMode", {}},
+        {"ParticleSystemRenderer", rendererWrapper, "set_lengthScale", {&value}},
+    };
+    for (const Case& c : cases)
+    {
+        MonoObject* exception = nullptr;
+        Call(c.type, c.self, c.method, c.arguments, &exception);
+        EXPECT_EQ("NullReferenceException", ClassOf(exception)) << c.type << "::" << c.method;
+    }
+}
+
+TEST_F(ParticleSystemCallTest, ParticleCopiesAreBoundedByTheArray)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    SetParticles(system, 3, 5.0f);
+    ASSERT_EQ(3, Unbox<int>(System(self, "get_particleCount")));
+
+    // Reading: the smaller of the count and the array's length; null is length 0.
+    struct ReadCase
+    {
+        uint32_t length;
+        int want;
+    };
+    for (const ReadCase& c : std::vector<ReadCase>{{1, 1}, {3, 3}, {8, 3}, {0, 0}})
+        EXPECT_EQ(c.want, Unbox<int>(System(self, "GetParticles", {Particles(c.length)}))) << c.length;
+    EXPECT_EQ(0, Unbox<int>(System(self, "GetParticles", {nullptr})));
+
+    // Writing: the size, or the array's length for a negative or larger size.
+    struct WriteCase
+    {
+        int size;
+        uint32_t length;
+        int want;
+    };
+    for (const WriteCase& c : std::vector<WriteCase>{{-5, 2, 2}, {1, 4, 1}, {10, 4, 4}, {0, 4, 0}})
+    {
+        int size = c.size;
+        System(self, "SetParticles", {Particles(c.length), &size});
+        EXPECT_EQ(c.want, Unbox<int>(System(self, "get_particleCount"))) << c.size << " of " << c.length;
+    }
+    int size = 3;
+    System(self, "SetParticles", {nullptr, &size});
+    EXPECT_EQ(0, Unbox<int>(System(self, "get_particleCount")));
+}
+
+// The records cross byte for byte: a particle written by a script reads back
+// with its position, lifetime and colour.
+TEST_F(ParticleSystemCallTest, ParticleRecordsRoundTrip)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    MonoArray* records = Particles(2);
+    ParticleSystemParticle* elements =
+        static_cast<ParticleSystemParticle*>(scripting_array_element_ptr(records, 0, sizeof(ParticleSystemParticle)));
+    for (int i = 0; i < 2; ++i)
+    {
+        elements[i] = ParticleSystemParticle();
+        elements[i].position = Vector3f(1.0f + i, 2.0f, 3.0f);
+        elements[i].lifetime = elements[i].startLifetime = 4.0f;
+        elements[i].color = ColorRGBA32(10, 20, 30, 40);
+        elements[i].size = 0.5f;
+    }
+    int size = -1;
+    System(self, "SetParticles", {records, &size});
+    MonoArray* back = Particles(2);
+    ASSERT_EQ(2, Unbox<int>(System(self, "GetParticles", {back})));
+    const ParticleSystemParticle* read =
+        static_cast<const ParticleSystemParticle*>(scripting_array_element_ptr(back, 0, sizeof(ParticleSystemParticle)));
+    EXPECT_EQ(Vector3f(2.0f, 2.0f, 3.0f), read[1].position);
+    EXPECT_FLOAT_EQ(4.0f, read[1].lifetime);
+    EXPECT_EQ(40, read[1].color.a);
+    EXPECT_FLOAT_EQ(0.5f, read[0].size);
+}
+
+TEST_F(ParticleSystemCallTest, PlaybackControlForwardsAndReturnsFalse)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    EXPECT_FALSE(Unbox<bool>(System(self, "Internal_Play")));
+    EXPECT_TRUE(Unbox<bool>(System(self, "get_isPlaying")));
+    SetParticles(system, 4, 5.0f);
+    EXPECT_FALSE(Unbox<bool>(System(self, "Internal_Pause")));
+    EXPECT_TRUE(Unbox<bool>(System(self, "get_isPaused")));
+    EXPECT_EQ(4, Unbox<int>(System(self, "get_particleCount")));
+    EXPECT_TRUE(Unbox<bool>(System(self, "Internal_IsAlive")));
+    EXPECT_FALSE(Unbox<bool>(System(self, "Internal_Clear")));
+    EXPECT_EQ(0, Unbox<int>(System(self, "get_particleCount")));
+    EXPECT_FALSE(Unbox<bool>(System(self, "Internal_Stop")));
+    EXPECT_TRUE(Unbox<bool>(System(self, "get_isStopped")));
+
+    // Settings through the main module: the loop flag, seed and max particles.
+    unsigned char off = 0;
+    System(self, "set_loop", {&off});
+    EXPECT_FALSE(Unbox<bool>(System(self, "get_loop")));
+    uint32_t seed = 77;
+    System(self, "set_randomSeed", {&seed});
+    EXPECT_EQ(77u, Unbox<uint32_t>(System(self, "get_randomSeed")));
+    EXPECT_EQ(77u, system.GetRandomSeed());
+    int maxParticles = 12;
+    System(self, "set_maxParticles", {&maxParticles});
+    EXPECT_EQ(12, system.GetMaxNumParticles());
+}
+
+TEST_F(ParticleSystemCallTest, RendererKeepsTheLow16BitsOfItsModes)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    MonoObject* self = Wrap(&renderer);
+    struct Case
+    {
+        const char* setter;
+        const char* getter;
+        int value;
+        int want;
+    };
+    for (const Case& c : std::vector<Case>{{"set_renderMode", "get_renderMode", 131076, 4},
+                                           {"set_renderMode", "get_renderMode", 65537, 1},
+                                           {"set_sortMode", "get_sortMode", 65538, 2},
+                                           {"set_alignment", "get_alignment", 2, 2}})
+    {
+        int value = c.value;
+        Call("ParticleSystemRenderer", self, c.setter, {&value});
+        EXPECT_EQ(c.want, Unbox<int>(Call("ParticleSystemRenderer", self, c.getter))) << c.setter << " " << c.value;
+    }
+    EXPECT_EQ(kParticleRenderModeStretch, renderer.GetRenderMode());
+    float fudge = 3.5f;
+    Call("ParticleSystemRenderer", self, "set_sortingFudge", {&fudge});
+    EXPECT_FLOAT_EQ(3.5f, Unbox<float>(Call("ParticleSystemRenderer", self, "get_sortingFudge")));
+    EXPECT_EQ(nullptr, Call("ParticleSystemRenderer", self, "get_mesh"));
+}

@@ -1,0 +1,113 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace OrvelEngine
+{
+    // The particle system's managed half: the records that cross to the
+    // engine (laid out byte for byte as the engine reads them), the enums of
+    // its settings, and the members written over the internal calls.
+
+    public enum ParticleSystemSimulationSpace
+    {
+        Local = 0,
+        World = 1
+    }
+
+    public enum ParticleSystemScalingMode
+    {
+        Hierarchy = 0,
+        Local = 1,
+        Shape = 2
+    }
+
+    public enum ParticleSystemRenderMode
+    {
+        Billboard = 0,
+        Stretch = 1,
+        HorizontalBillboard = 2,
+        VerticalBillboard = 3,
+        Mesh = 4
+    }
+
+    public enum ParticleSystemSortMode
+    {
+        None = 0,
+        Distance = 1,
+        OldestInFront = 2,
+        YoungestInFront = 3
+    }
+
+    public enum ParticleSystemRenderSpace
+    {
+        View = 0,
+        World = 1,
+        Local = 2
+    }
+
+    public sealed partial class ParticleSystem : Component
+    {
+        // One particle: 112 bytes.
+        [StructLayout(LayoutKind.Sequential)]
+        public partial struct Particle
+        {
+            Vector3 m_Position;
+            Vector3 m_Velocity;
+            Vector3 m_AnimatedVelocity;
+            Vector3 m_InitialVelocity;
+            Vector3 m_AxisOfRotation;
+            Vector3 m_Rotation;
+            Vector3 m_AngularVelocity;
+            float m_StartSize;
+            Color32 m_StartColor;
+            uint m_RandomSeed;
+            float m_Lifetime;
+            float m_StartLifetime;
+            float m_EmitAccumulator0;
+            float m_EmitAccumulator1;
+
+            public Vector3 position { get { return m_Position; } set { m_Position = value; } }
+            public Vector3 velocity { get { return m_Velocity; } set { m_Velocity = value; } }
+            public float lifetime { get { return m_Lifetime; } set { m_Lifetime = value; } }
+            public float startLifetime { get { return m_StartLifetime; } set { m_StartLifetime = value; } }
+            public float startSize { get { return m_StartSize; } set { m_StartSize = value; } }
+            public Color32 startColor { get { return m_StartColor; } set { m_StartColor = value; } }
+            public uint randomSeed { get { return m_RandomSeed; } set { m_RandomSeed = value; } }
+        }
+
+        // An emission request: the particle, then which of its values were given.
+        [StructLayout(LayoutKind.Sequential)]
+        public partial struct EmitParams
+        {
+            internal Particle m_Particle;
+            internal bool m_PositionSet;
+            internal bool m_VelocitySet;
+            internal bool m_AxisOfRotationSet;
+            internal bool m_RotationSet;
+            internal bool m_AngularVelocitySet;
+            internal bool m_StartSizeSet;
+            internal bool m_StartColorSet;
+            internal bool m_RandomSeedSet;
+            internal bool m_StartLifetimeSet;
+        }
+
+        public Color startColor { get { Color c; INTERNAL_get_startColor(out c); return c; } set { INTERNAL_set_startColor(ref value); } }
+        public Vector3 startRotation3D { get { Vector3 v; INTERNAL_get_startRotation3D(out v); return v; } set { INTERNAL_set_startRotation3D(ref value); } }
+
+        public void SetParticles(Particle[] particles) { SetParticles(particles, -1); }
+        public void Simulate(float t, bool restart) { Internal_Simulate(t, restart); }
+        public void Simulate(float t) { Internal_Simulate(t, true); }
+        public void Play() { Internal_Play(); }
+        public void Stop() { Internal_Stop(); }
+        public void Pause() { Internal_Pause(); }
+        public void Clear() { Internal_Clear(); }
+        public bool IsAlive() { return Internal_IsAlive(); }
+        public void Emit(int count) { INTERNAL_CALL_Emit(this, count); }
+        public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
+        public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
+    }
+
+    public sealed partial class ParticleSystemRenderer : Renderer
+    {
+        public Vector3 pivot { get { Vector3 v; INTERNAL_get_pivot(out v); return v; } set { INTERNAL_set_pivot(ref value); } }
+    }
+}
