@@ -4,6 +4,10 @@ using OrvelEngine;
 // scene's load; at frame 50 reads the "Stream" emitter's particles and logs
 // how many lie in the box of its two-second reach; at frame 60 pauses itself
 // and at frame 61 logs that it stayed paused with the same count.
+// At its start it sets the Counter's rate from script (to the scene's own 30 a
+// second): a system a script changed keeps off the procedural path until it
+// plays again, so it is not culled when the cameras stop drawing after the
+// frame-50 capture, and its count stays what the simulation holds.
 public class ParticleProbe : DizoDadurized
 {
     int m_LoadFrame;
@@ -13,6 +17,11 @@ public class ParticleProbe : DizoDadurized
     {
         m_LoadFrame = Time.frameCount;
         m_Counter = (ParticleSystem)gameObject.GetComponent(typeof(ParticleSystem));
+    }
+
+    void Start()
+    {
+        m_Counter.emissionRate = 30.0f;
     }
 
     static bool InStreamBox(Vector3 p)
