@@ -1,5 +1,11 @@
-// The internal calls of the particle system and its renderer
+// The internal calls of the particle system, its modules and its renderer
 // (Runtime/ParticleSystem/ParticleSystemBindings.inc).
+//
+// Module accessors ignore a null or destroyed system (setters do nothing,
+// getters return zero values); their setters wait for the system's jobs,
+// store the value as given and take the system off the procedural path until
+// it plays again. A curve whose mode needs a native curve that is missing
+// raises System.ArgumentNullException naming the field, before any change.
 //
 // System calls raise the null-reference exception for a null or destroyed
 // system before any effect, then wait for the system's update jobs (getters
@@ -11,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -22,6 +29,8 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemScriptValues.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
 
 namespace
 {
@@ -38,12 +47,102 @@ ParticleSystemRenderer& Self(MonoObject* self)
     return ReadOnlyScriptingObjectOfType<ParticleSystemRenderer>(self).GetReference();
 }
 
-/// The element count a script asks for: its size, or the array's length where
-/// the size is negative or larger (compared unsigned).
-uint32_t BoundedCount(int size, uint32_t length)
+/// The owner of a module: null for a null or destroyed system, which module
+/// accessors ignore.
+ParticleSystem* ModuleOwner(MonoObject* system)
 {
-    const uint32_t asked = (uint32_t)size;
-    return asked > length ? length : asked;
+    return ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetPtr();
+}
+
+/// After a module setter stored its value: the system leaves the procedural
+/// path until it plays again.
+void ModuleChanged(ParticleSystem& system)
+{
+    system.GetState().invalidateProcedural = true;
+}
+
+/// The native curve of a managed AnimationCurve a curve mode needs: raises
+/// System.ArgumentNullException naming the field for a missing one.
+const AnimationCurve* NeededCurve(MonoObject* curve, const char* field)
+{
+    const AnimationCurve* native = ScriptingObjectWithIntPtrField<AnimationCurve>(curve).GetPtr();
+    if (native == nullptr)
+        Scripting::RaiseArgumentNullException(field);
+    return native;
+}
+
+/// Stores a script curve into a module curve of the system: the native curves
+/// its mode needs are checked before the jobs are waited for and anything changes.
+void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMaxCurve& script)
+{
+    const AnimationCurve* nativeMin = ScriptCurveNeedsMin(script.mode) ? NeededCurve(script.curveMin, "curveMin") : nullptr;
+    const AnimationCurve* nativeMax = ScriptCurveNeedsMax(script.mode) ? NeededCurve(script.curveMax, "curveMax") : nullptr;
+    ParticleSystem::SyncJobs();
+    WriteMinMaxCurve(script, nativeMin, nativeMax, target);
+    ModuleChanged(system);
+}
+
+// The emission module.
+void ParticleSystem_EmissionModule_CUSTOM_SetEnabled(MonoObject* system, unsigned char value)
+{
+    if (ParticleSystem* owner = ModuleOwner(system))
+    {
+        ParticleSystem::SyncJobs();
+        owner->GetEmissionModule().enabled = value != 0;
+        ModuleChanged(*owner);
+    }
+}
+unsigned char ParticleSystem_EmissionModule_CUSTOM_GetEnabled(MonoObject* system)
+{
+    ParticleSystem* owner = ModuleOwner(system);
+    return owner != nullptr && owner->GetEmissionModule().enabled ? 1 : 0;
+}
+void ParticleSystem_EmissionModule_CUSTOM_SetType(MonoObject* system, int value)
+{
+    if (ParticleSystem* owner = ModuleOwner(system))
+    {
+        ParticleSystem::SyncJobs();
+        owner->GetEmissionModule().GetEmissionDataRef().m_Type = value;
+        ModuleChanged(*owner);
+    }
+}
+int ParticleSystem_EmissionModule_CUSTOM_GetType(MonoObject* system)
+{
+    ParticleSystem* owner = ModuleOwner(system);
+    return owner != nullptr ? owner->GetEmissionModule().GetEmissionDataRef().m_Type : 0;
+}
+void ParticleSystem_EmissionModule_CUSTOM_SetRate(MonoObject* system, const MonoMinMaxCurve& curve)
+{
+    if (ParticleSystem* owner = ModuleOwner(system))
+        SetModuleCurve(*owner, owner->GetEmissionModule().GetEmissionDataRef().rate, curve);
+}
+void ParticleSystem_EmissionModule_CUSTOM_GetRate(MonoObject* system, MonoMinMaxCurve& curve)
+{
+    if (ParticleSystem* owner = ModuleOwner(system))
+        ReadMinMaxCurve(curve, owner->GetEmissionModule().GetEmissionDataRef().rate);
+}
+int ParticleSystem_EmissionModule_CUSTOM_GetBurstCount(MonoObject* system)
+{
+    ParticleSystem* owner = ModuleOwner(system);
+    return owner != nullptr ? owner->GetEmissionModule().GetEmissionDataRef().m_BurstCount : 0;
+}
+void ParticleSystem_EmissionModule_CUSTOM_SetBursts(MonoObject* system, MonoArray* bursts, int size)
+{
+    if (ParticleSystem* owner = ModuleOwner(system))
+    {
+        ScriptingArrayView<MonoBurst> view(bursts);
+        ParticleSystem::SyncJobs();
+        SetBurstsFromScript(owner->GetEmissionModule().GetEmissionDataRef(), view.data, view.length, size);
+        ModuleChanged(*owner);
+    }
+}
+int ParticleSystem_EmissionModule_CUSTOM_GetBursts(MonoObject* system, MonoArray* bursts)
+{
+    ParticleSystem* owner = ModuleOwner(system);
+    if (owner == nullptr)
+        return 0;
+    ScriptingArrayView<MonoBurst> view(bursts);
+    return GetBurstsForScript(owner->GetEmissionModule().GetEmissionDataRef(), view.data, view.length);
 }
 
 #define ORVEL_PS_FLOAT_PROPERTY(Prop, Get, Set)                                                          \
@@ -111,7 +210,7 @@ void ParticleSystem_CUSTOM_SetParticles(MonoObject* self, MonoArray* particles, 
 {
     ParticleSystem& system = Synced(self);
     ScriptingArrayView<ParticleSystemParticle> view(particles);
-    system.SetParticlesExternal(view.data, (int)BoundedCount(size, view.length));
+    system.SetParticlesExternal(view.data, (int)ScriptElementCount(size, view.length));
 }
 
 int ParticleSystem_CUSTOM_GetParticles(MonoObject* self, MonoArray* particles)
@@ -224,4 +323,4 @@ void ExportParticleSystemBindings()
     RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
 }
 
-static_assert(kParticleSystem_IcallCount == 76, "the particle system's and renderer's internal calls");
+static_assert(kParticleSystem_IcallCount == 85, "the emission module's, the particle system's and renderer's internal calls");

@@ -270,6 +270,8 @@ def counter_counts(lines):
 def check_counter_log(lines):
     """The counted emitter's lines (Scripts/Particles/ParticleProbe.cs)."""
     problems = []
+    if "Particles: Counter bursts 1 of 10 at 0.0, rate 30.0" not in lines:
+        problems.append('no line "Particles: Counter bursts 1 of 10 at 0.0, rate 30.0"')
     counts = counter_counts(lines)
     for frame, (least, most) in sorted(COUNTER_RANGES.items()):
         if frame not in counts:

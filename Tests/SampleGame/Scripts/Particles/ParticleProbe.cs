@@ -4,10 +4,11 @@ using OrvelEngine;
 // scene's load; at frame 50 reads the "Stream" emitter's particles and logs
 // how many lie in the box of its two-second reach; at frame 60 pauses itself
 // and at frame 61 logs that it stayed paused with the same count.
-// At its start it sets the Counter's rate from script (to the scene's own 30 a
-// second): a system a script changed keeps off the procedural path until it
-// plays again, so it is not culled when the cameras stop drawing after the
-// frame-50 capture, and its count stays what the simulation holds.
+// At its start it switches the Counter's emission module on from script (it
+// already is) and reads its burst back: a system whose module a script set
+// keeps off the procedural path until it plays again, so it is not culled
+// when the cameras stop drawing after the frame-50 capture, and its count
+// stays what the simulation holds.
 public class ParticleProbe : DizoDadurized
 {
     int m_LoadFrame;
@@ -21,7 +22,12 @@ public class ParticleProbe : DizoDadurized
 
     void Start()
     {
-        m_Counter.emissionRate = 30.0f;
+        ParticleSystem.EmissionModule emission = m_Counter.emission;
+        emission.enabled = true;
+        ParticleSystem.Burst[] bursts = new ParticleSystem.Burst[4];
+        int count = emission.GetBursts(bursts);
+        Debug.Log("Particles: Counter bursts " + count + " of " + bursts[0].minCount + " at " +
+                  SampleDriver.OneDecimal(bursts[0].time) + ", rate " + SampleDriver.OneDecimal(emission.rate.constantMax));
     }
 
     static bool InStreamBox(Vector3 p)

@@ -20,6 +20,7 @@
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemScriptValues.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 
 namespace
@@ -74,20 +75,32 @@ protected:
     {
         return object != nullptr ? mono_class_get_name(mono_object_get_class(object)) : "";
     }
-    /// A managed array of count particles.
-    static MonoArray* Particles(uint32_t count)
+    /// A class nested in the managed ParticleSystem.
+    static MonoClass* Nested(const char* name)
     {
-        MonoClass* particle = TestClass("OrvelEngine", "ParticleSystem/Particle");
-        if (particle == nullptr)
-        {
-            MonoClass* owner = TestClass("OrvelEngine", "ParticleSystem");
-            void* iterator = nullptr;
-            while (MonoClass* nested = owner ? mono_class_get_nested_types(owner, &iterator) : nullptr)
-                if (std::string(mono_class_get_name(nested)) == "Particle")
-                    particle = nested;
-        }
-        EXPECT_NE(nullptr, particle);
-        return particle != nullptr ? mono_array_new(mono_domain_get(), particle, count) : nullptr;
+        MonoClass* owner = TestClass("OrvelEngine", "ParticleSystem");
+        void* iterator = nullptr;
+        while (MonoClass* nested = owner ? mono_class_get_nested_types(owner, &iterator) : nullptr)
+            if (std::string(mono_class_get_name(nested)) == name)
+                return nested;
+        ADD_FAILURE() << "no ParticleSystem." << name;
+        return nullptr;
+    }
+    /// A managed array of count particles.
+    static MonoArray* Particles(uint32_t count) { return mono_array_new(mono_domain_get(), Nested("Particle"), count); }
+    /// Invokes a static method of the emission module; the exception goes to exception.
+    static MonoObject* Emission(const char* method, std::vector<void*> arguments, MonoObject** exception = nullptr)
+    {
+        MonoClass* klass = Nested("EmissionModule");
+        MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
+        EXPECT_NE(nullptr, target) << method;
+        MonoObject* raised = nullptr;
+        MonoObject* result = target ? mono_runtime_invoke(target, nullptr, arguments.data(), &raised) : nullptr;
+        if (exception != nullptr)
+            *exception = raised;
+        else
+            EXPECT_EQ(nullptr, raised) << "EmissionModule::" << method << " raised";
+        return result;
     }
     ParticleSystemRenderer& RendererOf(ParticleSystem& system)
     {
@@ -104,10 +117,12 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
-    ASSERT_EQ(76u, names.size());
-    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names.front());
-    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[51]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[52]);
+    ASSERT_EQ(85u, names.size());
+    EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::SetEnabled", names.front());
+    EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::GetBursts", names[8]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[9]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[60]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[61]);
     EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names.back());
     std::vector<std::string> undeclared;
     for (const std::string& name : names)
@@ -275,4 +290,123 @@ TEST_F(ParticleSystemCallTest, RendererKeepsTheLow16BitsOfItsModes)
     Call("ParticleSystemRenderer", self, "set_sortingFudge", {&fudge});
     EXPECT_FLOAT_EQ(3.5f, Unbox<float>(Call("ParticleSystemRenderer", self, "get_sortingFudge")));
     EXPECT_EQ(nullptr, Call("ParticleSystemRenderer", self, "get_mesh"));
+}
+
+// Bursts: the count taken is the size, or the array's length for a negative
+// or larger size, at most four; slots from the new count on keep their values.
+TEST_F(ParticleSystemCallTest, BurstsAreBoundedAndLaterSlotsKept)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    ParticleSystemEmissionData& data = system.GetEmissionModule().GetEmissionDataRef();
+    for (int i = 0; i < 4; ++i)
+    {
+        data.time[i] = 10.0f + i;
+        data.cnt[i] = data.cntmax[i] = (uint16_t)(100 + i);
+    }
+    data.m_BurstCount = 4;
+    auto bursts = [](uint32_t length) {
+        MonoArray* array = mono_array_new(mono_domain_get(), Nested("Burst"), length);
+        MonoBurst* elements = static_cast<MonoBurst*>(scripting_array_element_ptr(array, 0, sizeof(MonoBurst)));
+        for (uint32_t i = 0; i < length; ++i)
+            elements[i] = MonoBurst{(float)i, (uint16_t)(i + 1), (uint16_t)(i + 2)};
+        return array;
+    };
+    struct Case
+    {
+        int size;
+        uint32_t length;
+        int stored;
+    };
+    for (const Case& c : std::vector<Case>{{2, 5, 2}, {-5, 1, 1}, {10, 6, 4}, {0, 3, 0}})
+    {
+        int size = c.size;
+        Emission("SetBursts", {self, bursts(c.length), &size});
+        EXPECT_EQ(c.stored, Unbox<int>(Emission("GetBurstCount", {self}))) << c.size << " of " << c.length;
+        if (c.size == 2)
+            EXPECT_EQ((std::vector<float>{0.0f, 1.0f, 12.0f, 13.0f}),
+                      (std::vector<float>{data.time[0], data.time[1], data.time[2], data.time[3]}));
+    }
+    // The size-0 write left every value; the size-2 write kept slots 2 and 3
+    // until the size-10 write replaced all four.
+    EXPECT_FLOAT_EQ(3.0f, data.time[3]);
+    EXPECT_EQ(5, data.cntmax[3]);
+
+    int size = 3;
+    Emission("SetBursts", {self, bursts(3), &size});
+    MonoArray* one = mono_array_new(mono_domain_get(), Nested("Burst"), 1);
+    EXPECT_EQ(1, Unbox<int>(Emission("GetBursts", {self, one})));
+    EXPECT_EQ(0, Unbox<int>(Emission("GetBursts", {self, nullptr})));
+}
+
+// Rates written from script read back as written: constants, two constants
+// scaled by the larger (at least 0.001); a missing native curve raises and
+// keeps the old rate.
+TEST_F(ParticleSystemCallTest, RateCurvesWriteAndReadBack)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    const MinMaxCurve& rate = system.GetEmissionModule().GetEmissionDataRef().rate;
+    struct Case
+    {
+        int mode;
+        float min, max;
+        float wantScalar;
+        float readMin, readMax;
+    };
+    for (const Case& c : std::vector<Case>{{0, 7.0f, -1.5f, -1.5f, 0.0f, -1.5f},
+                                           {3, 3.0f, 6.0f, 6.0f, 3.0f, 6.0f},
+                                           {3, -2.0f, 0.0005f, 0.001f, -2.0f, 0.0005f}})
+    {
+        MonoMinMaxCurve script = {};
+        script.mode = c.mode;
+        script.constantMin = c.min;
+        script.constantMax = c.max;
+        Emission("SetRate", {self, &script});
+        EXPECT_EQ(c.mode, rate.minMaxState);
+        EXPECT_FLOAT_EQ(c.wantScalar, rate.scalar);
+        MonoMinMaxCurve back = {};
+        back.mode = -1;
+        Emission("GetRate", {self, &back});
+        EXPECT_EQ(c.mode, back.mode);
+        EXPECT_NEAR(c.readMin, back.constantMin, 1e-6f) << c.min;
+        EXPECT_NEAR(c.readMax, back.constantMax, 1e-6f) << c.max;
+    }
+
+    MonoMinMaxCurve curve = {};
+    curve.mode = 1;
+    curve.curveMultiplier = 2.0f;
+    MonoObject* exception = nullptr;
+    Emission("SetRate", {self, &curve}, &exception);
+    EXPECT_EQ("ArgumentNullException", ClassOf(exception));
+    EXPECT_EQ(3, rate.minMaxState);
+    EXPECT_FLOAT_EQ(0.001f, rate.scalar);
+}
+
+// Module setters take the system off the procedural path until it plays
+// again; a destroyed system is ignored without an exception.
+TEST_F(ParticleSystemCallTest, ModuleSettersInvalidateAndIgnoreDestroyedSystems)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    system.Play();
+    ASSERT_FALSE(system.GetState().invalidateProcedural);
+    unsigned char on = 1;
+    Emission("SetEnabled", {self, &on});
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+    EXPECT_TRUE(Unbox<bool>(Emission("GetEnabled", {self})));
+    system.Play();
+    EXPECT_FALSE(system.GetState().invalidateProcedural);
+
+    DestroySystemObject(system);
+    int type = 1;
+    Emission("SetType", {self, &type});
+    Emission("SetEnabled", {self, &on});
+    EXPECT_EQ(0, Unbox<int>(Emission("GetType", {self})));
+    EXPECT_FALSE(Unbox<bool>(Emission("GetEnabled", {self})));
+    EXPECT_EQ(0, Unbox<int>(Emission("GetBurstCount", {self})));
+    MonoMinMaxCurve back = {};
+    back.mode = 7;
+    Emission("GetRate", {self, &back});
+    EXPECT_EQ(7, back.mode);
 }

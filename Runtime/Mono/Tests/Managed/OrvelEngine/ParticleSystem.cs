@@ -90,6 +90,75 @@ namespace OrvelEngine
             internal bool m_StartLifetimeSet;
         }
 
+        // A curve as scripts pass it: 32 bytes.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct MinMaxCurve
+        {
+            public int mode;
+            public float curveMultiplier;
+            public AnimationCurve curveMin;
+            public AnimationCurve curveMax;
+            public float constantMin;
+            public float constantMax;
+
+            public MinMaxCurve(float constant)
+            {
+                mode = 0;
+                curveMultiplier = 0.0f;
+                curveMin = null;
+                curveMax = null;
+                constantMin = 0.0f;
+                constantMax = constant;
+            }
+            public MinMaxCurve(float min, float max)
+            {
+                mode = 3;
+                curveMultiplier = 0.0f;
+                curveMin = null;
+                curveMax = null;
+                constantMin = min;
+                constantMax = max;
+            }
+        }
+
+        // One burst: 8 bytes.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct Burst
+        {
+            public float time;
+            public ushort minCount;
+            public ushort maxCount;
+
+            public Burst(float time, ushort minCount, ushort maxCount)
+            {
+                this.time = time;
+                this.minCount = minCount;
+                this.maxCount = maxCount;
+            }
+        }
+
+        // The emission settings of a system, reached through it.
+        public partial struct EmissionModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal EmissionModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public int type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
+            public MinMaxCurve rate
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetRate(m_ParticleSystem, ref curve); return curve; }
+                set { SetRate(m_ParticleSystem, ref value); }
+            }
+            public int burstCount { get { return GetBurstCount(m_ParticleSystem); } }
+            public void SetBursts(Burst[] bursts) { SetBursts(m_ParticleSystem, bursts, bursts == null ? 0 : bursts.Length); }
+            public void SetBursts(Burst[] bursts, int size) { SetBursts(m_ParticleSystem, bursts, size); }
+            public int GetBursts(Burst[] bursts) { return GetBursts(m_ParticleSystem, bursts); }
+        }
+
+        public EmissionModule emission { get { return new EmissionModule(this); } }
+
         public Color startColor { get { Color c; INTERNAL_get_startColor(out c); return c; } set { INTERNAL_set_startColor(ref value); } }
         public Vector3 startRotation3D { get { Vector3 v; INTERNAL_get_startRotation3D(out v); return v; } set { INTERNAL_set_startRotation3D(ref value); } }
 
