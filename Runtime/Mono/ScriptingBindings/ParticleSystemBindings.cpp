@@ -1,5 +1,5 @@
-// The internal calls of the particle system, its modules and its renderer
-// (Runtime/ParticleSystem/ParticleSystemBindings.inc).
+// The internal calls of the particle system, its modules, its renderer and
+// its collision events (Runtime/ParticleSystem/ParticleSystemBindings.inc).
 //
 // Module accessors ignore a null or destroyed system (setters do nothing,
 // getters return zero values); their setters wait for the system's jobs,
@@ -26,6 +26,8 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/CollisionEvents.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -312,6 +314,40 @@ void ParticleSystemRenderer_Set_Custom_PropMesh(MonoObject* self, MonoObject* me
     renderer.SetMesh(0, reference);
     renderer.UpdateCachedMesh();
 }
+
+// Collision events.
+const int kColliderClassID = 56;
+
+/// The object of a collider instance ID: the loaded one, else loaded on demand; null for 0 or none.
+Object* CollisionObject(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    PPtr<Object> reference;
+    reference.SetInstanceID(instanceID);
+    return reference;
+}
+MonoObject* ParticleCollisionEvent_CUSTOM_InstanceIDToCollider(int instanceID)
+{
+    Object* object = CollisionObject(instanceID);
+    return object != nullptr && object->IsDerivedFrom(kColliderClassID) ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+MonoObject* ParticleCollisionEvent_CUSTOM_InstanceIDToColliderComponent(int instanceID)
+{
+    Object* object = CollisionObject(instanceID);
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+int ParticleSystemExtensionsImpl_CUSTOM_GetSafeCollisionEventSize(MonoObject* system)
+{
+    return ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference().GetSafeCollisionEventSize();
+}
+int ParticleSystemExtensionsImpl_CUSTOM_GetCollisionEvents(MonoObject* system, MonoObject* gameObject, MonoArray* events)
+{
+    const ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    const Orvel::GameObject& receiver = ReadOnlyScriptingObjectOfType<Orvel::GameObject>(gameObject).GetReference();
+    ScriptingArrayView<MonoParticleCollisionEvent> view(events);
+    return owner.GetCollisionEventsExternal(receiver.GetInstanceID(), view.data, (int)view.length);
+}
 }
 
 #define ORVEL_ICALL_GROUP ParticleSystem
@@ -323,4 +359,4 @@ void ExportParticleSystemBindings()
     RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
 }
 
-static_assert(kParticleSystem_IcallCount == 85, "the emission module's, the particle system's and renderer's internal calls");
+static_assert(kParticleSystem_IcallCount == 89, "the emission module's, the particle system's, renderer's and collision events' internal calls");

@@ -117,13 +117,14 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
-    ASSERT_EQ(85u, names.size());
+    ASSERT_EQ(89u, names.size());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::SetEnabled", names.front());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::GetBursts", names[8]);
     EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[9]);
     EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[60]);
     EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[61]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names.back());
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[84]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents", names.back());
     std::vector<std::string> undeclared;
     for (const std::string& name : names)
         if (!registrationtests::IsDeclaredInternalCall(name))
@@ -409,4 +410,35 @@ TEST_F(ParticleSystemCallTest, ModuleSettersInvalidateAndIgnoreDestroyedSystems)
     back.mode = 7;
     Emission("GetRate", {self, &back});
     EXPECT_EQ(7, back.mode);
+}
+
+// Collider lookups: only colliders pass the collider test, any object the
+// component one; the event reads raise for a destroyed system or a null
+// game object and bound the copy by the array.
+TEST_F(ParticleSystemCallTest, CollisionLookupsAndEventReads)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    Transform* transform = system.GetGameObject().QueryComponentTransform();
+    int transformID = transform->GetInstanceID();
+    int none = 0;
+    EXPECT_EQ(nullptr, Call("ParticleCollisionEvent", nullptr, "InstanceIDToCollider", {&transformID}));
+    EXPECT_EQ(Wrap(transform), Call("ParticleCollisionEvent", nullptr, "InstanceIDToColliderComponent", {&transformID}));
+    EXPECT_EQ(nullptr, Call("ParticleCollisionEvent", nullptr, "InstanceIDToCollider", {&none}));
+    EXPECT_EQ(nullptr, Call("ParticleCollisionEvent", nullptr, "InstanceIDToColliderComponent", {&none}));
+
+    MonoObject* gameObject = Wrap(&system.GetGameObject());
+    MonoClass* eventClass = TestClass("OrvelEngine", "ParticleCollisionEvent");
+    ASSERT_NE(nullptr, eventClass);
+    MonoArray* events = mono_array_new(mono_domain_get(), eventClass, 3);
+    EXPECT_EQ(0, Unbox<int>(Call("ParticleSystemExtensionsImpl", nullptr, "GetCollisionEvents", {self, gameObject, events})));
+    EXPECT_EQ(0, Unbox<int>(Call("ParticleSystemExtensionsImpl", nullptr, "GetCollisionEvents", {self, gameObject, nullptr})));
+    EXPECT_EQ(0, Unbox<int>(Call("ParticleSystemExtensionsImpl", nullptr, "GetSafeCollisionEventSize", {self})));
+
+    MonoObject* exception = nullptr;
+    Call("ParticleSystemExtensionsImpl", nullptr, "GetCollisionEvents", {self, nullptr, events}, &exception);
+    EXPECT_EQ("NullReferenceException", ClassOf(exception));
+    DestroySystemObject(system);
+    Call("ParticleSystemExtensionsImpl", nullptr, "GetSafeCollisionEventSize", {self}, &exception);
+    EXPECT_EQ("NullReferenceException", ClassOf(exception));
 }

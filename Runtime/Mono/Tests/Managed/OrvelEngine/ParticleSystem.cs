@@ -175,6 +175,37 @@ namespace OrvelEngine
         public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
     }
 
+    // One particle collision as scripts read it: 40 bytes.
+    [StructLayout(LayoutKind.Sequential)]
+    public partial struct ParticleCollisionEvent
+    {
+        Vector3 m_Intersection;
+        Vector3 m_Normal;
+        Vector3 m_Velocity;
+        int m_ColliderInstanceID;
+
+        public Vector3 intersection { get { return m_Intersection; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 velocity { get { return m_Velocity; } }
+        public Component collider { get { return InstanceIDToColliderComponent(m_ColliderInstanceID); } }
+    }
+
+    internal sealed partial class ParticleSystemExtensionsImpl
+    {
+    }
+
+    public static class ParticlePhysicsExtensions
+    {
+        public static int GetSafeCollisionEventSize(this ParticleSystem ps)
+        {
+            return ParticleSystemExtensionsImpl.GetSafeCollisionEventSize(ps);
+        }
+        public static int GetCollisionEvents(this ParticleSystem ps, GameObject go, ParticleCollisionEvent[] collisionEvents)
+        {
+            return ParticleSystemExtensionsImpl.GetCollisionEvents(ps, go, collisionEvents);
+        }
+    }
+
     public sealed partial class ParticleSystemRenderer : Renderer
     {
         public Vector3 pivot { get { Vector3 v; INTERNAL_get_pivot(out v); return v; } set { INTERNAL_set_pivot(ref value); } }
