@@ -28,6 +28,7 @@
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/CollisionEvents.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -84,35 +85,52 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
     ModuleChanged(system);
 }
 
+// Module value accessors: Module is the managed module, Access the system's
+// member that returns the engine module, field the value's place in it.
+#define ORVEL_PS_MODULE_VALUE(Module, Access, Name, ScriptType, field, toNative, toScript)              \
+    void ParticleSystem_##Module##_CUSTOM_Set##Name(MonoObject* system, ScriptType value)                \
+    {                                                                                                    \
+        if (ParticleSystem* owner = ModuleOwner(system))                                                 \
+        {                                                                                                \
+            ParticleSystem::SyncJobs();                                                                  \
+            owner->Access().field = toNative;                                                            \
+            ModuleChanged(*owner);                                                                       \
+        }                                                                                                \
+    }                                                                                                    \
+    ScriptType ParticleSystem_##Module##_CUSTOM_Get##Name(MonoObject* system)                            \
+    {                                                                                                    \
+        const ParticleSystem* owner = ModuleOwner(system);                                               \
+        ScriptType result{};                                                                             \
+        if (owner != nullptr)                                                                            \
+            result = (ScriptType)(toScript);                                                             \
+        return result;                                                                                   \
+    }
+#define ORVEL_PS_MODULE_PLAIN(Module, Access, Name, ScriptType, field) \
+    ORVEL_PS_MODULE_VALUE(Module, Access, Name, ScriptType, field, value, owner->Access().field)
+#define ORVEL_PS_MODULE_BOOL(Module, Access, Name, field) \
+    ORVEL_PS_MODULE_VALUE(Module, Access, Name, unsigned char, field, value != 0, owner->Access().field ? 1 : 0)
+/// An object reference: stored as the instance ID of the given object (0 for
+/// null), read back as the wrapper of the loaded (or loaded on demand) object.
+#define ORVEL_PS_MODULE_OBJECT(Module, Access, Name, field)                                                     \
+    ORVEL_PS_MODULE_VALUE(Module, Access, Name, MonoObject*, field,                                             \
+                          (StoredReference<decltype(owner->Access().field)>(value)),                            \
+                          WrapStored(owner->Access().field.GetInstanceID()))
+
+template<class Reference>
+Reference StoredReference(MonoObject* wrapper)
+{
+    Reference reference;
+    reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
+    return reference;
+}
+MonoObject* WrapStored(int instanceID)
+{
+    return instanceID == 0 ? nullptr : Scripting::GetScriptingWrapperForInstanceID(instanceID);
+}
+
 // The emission module.
-void ParticleSystem_EmissionModule_CUSTOM_SetEnabled(MonoObject* system, unsigned char value)
-{
-    if (ParticleSystem* owner = ModuleOwner(system))
-    {
-        ParticleSystem::SyncJobs();
-        owner->GetEmissionModule().enabled = value != 0;
-        ModuleChanged(*owner);
-    }
-}
-unsigned char ParticleSystem_EmissionModule_CUSTOM_GetEnabled(MonoObject* system)
-{
-    ParticleSystem* owner = ModuleOwner(system);
-    return owner != nullptr && owner->GetEmissionModule().enabled ? 1 : 0;
-}
-void ParticleSystem_EmissionModule_CUSTOM_SetType(MonoObject* system, int value)
-{
-    if (ParticleSystem* owner = ModuleOwner(system))
-    {
-        ParticleSystem::SyncJobs();
-        owner->GetEmissionModule().GetEmissionDataRef().m_Type = value;
-        ModuleChanged(*owner);
-    }
-}
-int ParticleSystem_EmissionModule_CUSTOM_GetType(MonoObject* system)
-{
-    ParticleSystem* owner = ModuleOwner(system);
-    return owner != nullptr ? owner->GetEmissionModule().GetEmissionDataRef().m_Type : 0;
-}
+ORVEL_PS_MODULE_BOOL(EmissionModule, GetEmissionModule, Enabled, enabled)
+ORVEL_PS_MODULE_PLAIN(EmissionModule, GetEmissionModule, Type, int, GetEmissionDataRef().m_Type)
 void ParticleSystem_EmissionModule_CUSTOM_SetRate(MonoObject* system, const MonoMinMaxCurve& curve)
 {
     if (ParticleSystem* owner = ModuleOwner(system))
@@ -146,6 +164,47 @@ int ParticleSystem_EmissionModule_CUSTOM_GetBursts(MonoObject* system, MonoArray
     ScriptingArrayView<MonoBurst> view(bursts);
     return GetBurstsForScript(owner->GetEmissionModule().GetEmissionDataRef(), view.data, view.length);
 }
+
+// The shape module.
+ORVEL_PS_MODULE_BOOL(ShapeModule, GetShapeModule, Enabled, enabled)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, ShapeType, int, type)
+ORVEL_PS_MODULE_BOOL(ShapeModule, GetShapeModule, RandomDirection, randomDirection)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, Radius, float, radius)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, Angle, float, angle)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, Length, float, length)
+void ParticleSystem_ShapeModule_CUSTOM_INTERNAL_CALL_SetBox(MonoObject* system, const Vector3f& value)
+{
+    if (ParticleSystem* owner = ModuleOwner(system))
+    {
+        ParticleSystem::SyncJobs();
+        ShapeModule& shape = owner->GetShapeModule();
+        shape.boxX = value.x;
+        shape.boxY = value.y;
+        shape.boxZ = value.z;
+        ModuleChanged(*owner);
+    }
+}
+void ParticleSystem_ShapeModule_CUSTOM_INTERNAL_CALL_GetBox(MonoObject* system, Vector3f* value)
+{
+    const ParticleSystem* owner = ModuleOwner(system);
+    *value = owner != nullptr ? Vector3f(owner->GetShapeModule().boxX, owner->GetShapeModule().boxY,
+                                         owner->GetShapeModule().boxZ)
+                              : Vector3f(0.0f, 0.0f, 0.0f);
+}
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, MeshShapeType, int, placementMode)
+ORVEL_PS_MODULE_OBJECT(ShapeModule, GetShapeModule, Mesh, m_Mesh)
+ORVEL_PS_MODULE_OBJECT(ShapeModule, GetShapeModule, MeshRenderer, m_MeshRenderer)
+ORVEL_PS_MODULE_OBJECT(ShapeModule, GetShapeModule, SkinnedMeshRenderer, m_SkinnedMeshRenderer)
+ORVEL_PS_MODULE_BOOL(ShapeModule, GetShapeModule, UseMeshMaterialIndex, m_UseMeshMaterialIndex)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, MeshMaterialIndex, int, m_MeshMaterialIndex)
+ORVEL_PS_MODULE_BOOL(ShapeModule, GetShapeModule, UseMeshColors, m_UseMeshColors)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, NormalOffset, float, m_MeshNormalOffset)
+ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, Arc, float, arc)
+
+#undef ORVEL_PS_MODULE_OBJECT
+#undef ORVEL_PS_MODULE_BOOL
+#undef ORVEL_PS_MODULE_PLAIN
+#undef ORVEL_PS_MODULE_VALUE
 
 #define ORVEL_PS_FLOAT_PROPERTY(Prop, Get, Set)                                                          \
     float ParticleSystem_Get_Custom_Prop##Prop(MonoObject* self) { return Synced(self).Get(); }          \
@@ -359,4 +418,4 @@ void ExportParticleSystemBindings()
     RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
 }
 
-static_assert(kParticleSystem_IcallCount == 89, "the emission module's, the particle system's, renderer's and collision events' internal calls");
+static_assert(kParticleSystem_IcallCount == 121, "the emission and shape modules', the particle system's, renderer's and collision events' internal calls");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemScriptValues.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
@@ -91,7 +93,13 @@ protected:
     /// Invokes a static method of the emission module; the exception goes to exception.
     static MonoObject* Emission(const char* method, std::vector<void*> arguments, MonoObject** exception = nullptr)
     {
-        MonoClass* klass = Nested("EmissionModule");
+        return Module("EmissionModule", method, std::move(arguments), exception);
+    }
+    /// Invokes a static method of a module; the exception goes to exception.
+    static MonoObject* Module(const char* module, const char* method, std::vector<void*> arguments,
+                              MonoObject** exception = nullptr)
+    {
+        MonoClass* klass = Nested(module);
         MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
         EXPECT_NE(nullptr, target) << method;
         MonoObject* raised = nullptr;
@@ -117,13 +125,15 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
-    ASSERT_EQ(89u, names.size());
+    ASSERT_EQ(121u, names.size());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::SetEnabled", names.front());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::GetBursts", names[8]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[9]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[60]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[61]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[84]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ShapeModule::SetEnabled", names[9]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ShapeModule::GetArc", names[40]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[41]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[92]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[93]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[116]);
     EXPECT_EQ("OrvelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents", names.back());
     std::vector<std::string> undeclared;
     for (const std::string& name : names)
@@ -441,4 +451,68 @@ TEST_F(ParticleSystemCallTest, CollisionLookupsAndEventReads)
     DestroySystemObject(system);
     Call("ParticleSystemExtensionsImpl", nullptr, "GetSafeCollisionEventSize", {self}, &exception);
     EXPECT_EQ("NullReferenceException", ClassOf(exception));
+}
+
+// Shape values go to their fields as given and take the system off the
+// procedural path; a destroyed system is ignored and reads as zero.
+TEST_F(ParticleSystemCallTest, ShapeValuesStoreAsGivenAndDestroyedSystemsReadZero)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    const ShapeModule& shape = system.GetShapeModule();
+    float value = -7.5f;
+    int number = 1234;
+    unsigned char on = 1;
+    struct Case
+    {
+        const char* name;
+        void* value;
+        std::function<bool()> stored;
+    };
+    const std::vector<Case> cases = {
+        {"Radius", &value, [&] { return shape.radius == -7.5f; }},
+        {"Angle", &value, [&] { return shape.angle == -7.5f; }},
+        {"Length", &value, [&] { return shape.length == -7.5f; }},
+        {"Arc", &value, [&] { return shape.arc == -7.5f; }},
+        {"NormalOffset", &value, [&] { return shape.m_MeshNormalOffset == -7.5f; }},
+        {"ShapeType", &number, [&] { return shape.type == 1234; }},
+        {"MeshShapeType", &number, [&] { return shape.placementMode == 1234; }},
+        {"MeshMaterialIndex", &number, [&] { return shape.m_MeshMaterialIndex == 1234; }},
+        {"RandomDirection", &on, [&] { return shape.randomDirection; }},
+        {"UseMeshColors", &on, [&] { return shape.m_UseMeshColors; }},
+        {"UseMeshMaterialIndex", &on, [&] { return shape.m_UseMeshMaterialIndex; }},
+        {"Enabled", &on, [&] { return shape.enabled; }},
+    };
+    for (const Case& c : cases)
+    {
+        system.Play();
+        ASSERT_FALSE(system.GetState().invalidateProcedural);
+        Module("ShapeModule", (std::string("Set") + c.name).c_str(), {self, c.value});
+        EXPECT_TRUE(c.stored()) << c.name;
+        EXPECT_TRUE(system.GetState().invalidateProcedural) << c.name;
+    }
+    EXPECT_FLOAT_EQ(-7.5f, Unbox<float>(Module("ShapeModule", "GetRadius", {self})));
+    EXPECT_EQ(1234, Unbox<int>(Module("ShapeModule", "GetMeshShapeType", {self})));
+
+    Vector3f box(1.0f, 2.0f, 3.0f);
+    Module("ShapeModule", "INTERNAL_CALL_SetBox", {self, &box});
+    EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 3.0f}), (std::vector<float>{shape.boxX, shape.boxY, shape.boxZ}));
+
+    // Object references: the instance ID, 0 for null, read back as the wrapper.
+    MonoObject* transform = Wrap(system.GetGameObject().QueryComponentTransform());
+    Module("ShapeModule", "SetMesh", {self, transform});
+    EXPECT_EQ(system.GetGameObject().QueryComponentTransform()->GetInstanceID(), shape.m_Mesh.GetInstanceID());
+    Module("ShapeModule", "SetMesh", {self, nullptr});
+    EXPECT_EQ(0, shape.m_Mesh.GetInstanceID());
+    EXPECT_EQ(nullptr, Module("ShapeModule", "GetMesh", {self}));
+
+    DestroySystemObject(system);
+    MonoObject* exception = nullptr;
+    Module("ShapeModule", "SetArc", {self, &value}, &exception);
+    EXPECT_EQ(nullptr, exception);
+    Vector3f read(9.0f, 9.0f, 9.0f);
+    Module("ShapeModule", "INTERNAL_CALL_GetBox", {self, &read});
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), read);
+    EXPECT_FLOAT_EQ(0.0f, Unbox<float>(Module("ShapeModule", "GetArc", {self})));
+    EXPECT_FALSE(Unbox<bool>(Module("ShapeModule", "GetEnabled", {self})));
 }
