@@ -28,6 +28,10 @@
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/CollisionEvents.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -116,6 +120,19 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
                           (StoredReference<decltype(owner->Access().field)>(value)),                            \
                           WrapStored(owner->Access().field.GetInstanceID()))
 
+/// A curve: written with WriteMinMaxCurve, read back in the constant modes only.
+#define ORVEL_PS_MODULE_CURVE(Module, Access, Name, field)                                          \
+    void ParticleSystem_##Module##_CUSTOM_Set##Name(MonoObject* system, const MonoMinMaxCurve& curve) \
+    {                                                                                                \
+        if (ParticleSystem* owner = ModuleOwner(system))                                             \
+            SetModuleCurve(*owner, owner->Access().field, curve);                                    \
+    }                                                                                                \
+    void ParticleSystem_##Module##_CUSTOM_Get##Name(MonoObject* system, MonoMinMaxCurve& curve)       \
+    {                                                                                                \
+        if (const ParticleSystem* owner = ModuleOwner(system))                                       \
+            ReadMinMaxCurve(curve, owner->Access().field);                                           \
+    }
+
 template<class Reference>
 Reference StoredReference(MonoObject* wrapper)
 {
@@ -131,16 +148,7 @@ MonoObject* WrapStored(int instanceID)
 // The emission module.
 ORVEL_PS_MODULE_BOOL(EmissionModule, GetEmissionModule, Enabled, enabled)
 ORVEL_PS_MODULE_PLAIN(EmissionModule, GetEmissionModule, Type, int, GetEmissionDataRef().m_Type)
-void ParticleSystem_EmissionModule_CUSTOM_SetRate(MonoObject* system, const MonoMinMaxCurve& curve)
-{
-    if (ParticleSystem* owner = ModuleOwner(system))
-        SetModuleCurve(*owner, owner->GetEmissionModule().GetEmissionDataRef().rate, curve);
-}
-void ParticleSystem_EmissionModule_CUSTOM_GetRate(MonoObject* system, MonoMinMaxCurve& curve)
-{
-    if (ParticleSystem* owner = ModuleOwner(system))
-        ReadMinMaxCurve(curve, owner->GetEmissionModule().GetEmissionDataRef().rate);
-}
+ORVEL_PS_MODULE_CURVE(EmissionModule, GetEmissionModule, Rate, GetEmissionDataRef().rate)
 int ParticleSystem_EmissionModule_CUSTOM_GetBurstCount(MonoObject* system)
 {
     ParticleSystem* owner = ModuleOwner(system);
@@ -201,6 +209,31 @@ ORVEL_PS_MODULE_BOOL(ShapeModule, GetShapeModule, UseMeshColors, m_UseMeshColors
 ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, NormalOffset, float, m_MeshNormalOffset)
 ORVEL_PS_MODULE_PLAIN(ShapeModule, GetShapeModule, Arc, float, arc)
 
+// The velocity, velocity limit, inherited velocity and force modules.
+ORVEL_PS_MODULE_BOOL(VelocityOverLifetimeModule, GetVelocityModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(VelocityOverLifetimeModule, GetVelocityModule, X, x)
+ORVEL_PS_MODULE_CURVE(VelocityOverLifetimeModule, GetVelocityModule, Y, y)
+ORVEL_PS_MODULE_CURVE(VelocityOverLifetimeModule, GetVelocityModule, Z, z)
+ORVEL_PS_MODULE_BOOL(VelocityOverLifetimeModule, GetVelocityModule, WorldSpace, inWorldSpace)
+ORVEL_PS_MODULE_BOOL(LimitVelocityOverLifetimeModule, GetClampVelocityModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(LimitVelocityOverLifetimeModule, GetClampVelocityModule, X, x)
+ORVEL_PS_MODULE_CURVE(LimitVelocityOverLifetimeModule, GetClampVelocityModule, Y, y)
+ORVEL_PS_MODULE_CURVE(LimitVelocityOverLifetimeModule, GetClampVelocityModule, Z, z)
+ORVEL_PS_MODULE_CURVE(LimitVelocityOverLifetimeModule, GetClampVelocityModule, Magnitude, magnitude)
+ORVEL_PS_MODULE_PLAIN(LimitVelocityOverLifetimeModule, GetClampVelocityModule, Dampen, float, dampen)
+ORVEL_PS_MODULE_BOOL(LimitVelocityOverLifetimeModule, GetClampVelocityModule, SeparateAxes, separateAxis)
+ORVEL_PS_MODULE_BOOL(LimitVelocityOverLifetimeModule, GetClampVelocityModule, WorldSpace, inWorldSpace)
+ORVEL_PS_MODULE_BOOL(InheritVelocityModule, GetInheritVelocityModule, Enabled, enabled)
+ORVEL_PS_MODULE_PLAIN(InheritVelocityModule, GetInheritVelocityModule, Mode, int, m_Mode)
+ORVEL_PS_MODULE_CURVE(InheritVelocityModule, GetInheritVelocityModule, Curve, m_Curve)
+ORVEL_PS_MODULE_BOOL(ForceOverLifetimeModule, GetForceModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(ForceOverLifetimeModule, GetForceModule, X, x)
+ORVEL_PS_MODULE_CURVE(ForceOverLifetimeModule, GetForceModule, Y, y)
+ORVEL_PS_MODULE_CURVE(ForceOverLifetimeModule, GetForceModule, Z, z)
+ORVEL_PS_MODULE_BOOL(ForceOverLifetimeModule, GetForceModule, WorldSpace, inWorldSpace)
+ORVEL_PS_MODULE_BOOL(ForceOverLifetimeModule, GetForceModule, Randomized, randomizePerFrame)
+
+#undef ORVEL_PS_MODULE_CURVE
 #undef ORVEL_PS_MODULE_OBJECT
 #undef ORVEL_PS_MODULE_BOOL
 #undef ORVEL_PS_MODULE_PLAIN
@@ -418,4 +451,4 @@ void ExportParticleSystemBindings()
     RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
 }
 
-static_assert(kParticleSystem_IcallCount == 121, "the emission and shape modules', the particle system's, renderer's and collision events' internal calls");
+static_assert(kParticleSystem_IcallCount == 165, "the emission, shape, velocity and force modules', the particle system's, renderer's and collision events' internal calls");

@@ -20,7 +20,11 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemScriptValues.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
@@ -125,15 +129,20 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
-    ASSERT_EQ(121u, names.size());
+    ASSERT_EQ(165u, names.size());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::SetEnabled", names.front());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::GetBursts", names[8]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ShapeModule::SetEnabled", names[9]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ShapeModule::GetArc", names[40]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[41]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[92]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[93]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[116]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/VelocityOverLifetimeModule::SetEnabled", names[41]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/LimitVelocityOverLifetimeModule::SetEnabled", names[51]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/InheritVelocityModule::SetEnabled", names[67]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ForceOverLifetimeModule::SetEnabled", names[73]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ForceOverLifetimeModule::GetRandomized", names[84]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[85]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[136]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[137]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[160]);
     EXPECT_EQ("OrvelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents", names.back());
     std::vector<std::string> undeclared;
     for (const std::string& name : names)
@@ -515,4 +524,67 @@ TEST_F(ParticleSystemCallTest, ShapeValuesStoreAsGivenAndDestroyedSystemsReadZer
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), read);
     EXPECT_FLOAT_EQ(0.0f, Unbox<float>(Module("ShapeModule", "GetArc", {self})));
     EXPECT_FALSE(Unbox<bool>(Module("ShapeModule", "GetEnabled", {self})));
+}
+
+// Every curve accessor of the motion modules writes its own field and reads
+// it back; a two-curve write without its lower curve raises naming it.
+TEST_F(ParticleSystemCallTest, MotionModuleCurvesReachTheirFields)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    struct Case
+    {
+        const char* module;
+        const char* name;
+        const MinMaxCurve& field;
+    };
+    const std::vector<Case> cases = {
+        {"VelocityOverLifetimeModule", "X", system.GetVelocityModule().x},
+        {"VelocityOverLifetimeModule", "Z", system.GetVelocityModule().z},
+        {"LimitVelocityOverLifetimeModule", "Y", system.GetClampVelocityModule().y},
+        {"LimitVelocityOverLifetimeModule", "Magnitude", system.GetClampVelocityModule().magnitude},
+        {"InheritVelocityModule", "Curve", system.GetInheritVelocityModule().m_Curve},
+        {"ForceOverLifetimeModule", "Y", system.GetForceModule().y},
+    };
+    float next = 1.0f;
+    for (const Case& c : cases)
+    {
+        MonoMinMaxCurve script = {};
+        script.mode = 3;
+        script.constantMin = -next;
+        script.constantMax = 2.0f * next;
+        Module(c.module, (std::string("Set") + c.name).c_str(), {self, &script});
+        EXPECT_EQ(3, c.field.minMaxState) << c.module << "." << c.name;
+        EXPECT_FLOAT_EQ(2.0f * next, c.field.scalar) << c.module << "." << c.name;
+        MonoMinMaxCurve back = {};
+        Module(c.module, (std::string("Get") + c.name).c_str(), {self, &back});
+        EXPECT_NEAR(-next, back.constantMin, 1e-5f) << c.module << "." << c.name;
+        EXPECT_NEAR(2.0f * next, back.constantMax, 1e-5f) << c.module << "." << c.name;
+        next += 1.0f;
+    }
+
+    MonoMinMaxCurve twoCurves = {};
+    twoCurves.mode = 2;
+    MonoObject* exception = nullptr;
+    Module("ForceOverLifetimeModule", "SetX", {self, &twoCurves}, &exception);
+    ASSERT_EQ("ArgumentNullException", ClassOf(exception));
+    MonoMethod* paramName = nullptr;
+    for (MonoClass* klass = mono_object_get_class(exception); klass != nullptr && paramName == nullptr;
+         klass = mono_class_get_parent(klass))
+        paramName = mono_class_get_method_from_name(klass, "get_ParamName", 0);
+    ASSERT_NE(nullptr, paramName);
+    MonoString* parameter = (MonoString*)mono_runtime_invoke(paramName, exception, nullptr, nullptr);
+    ASSERT_NE(nullptr, parameter);
+    char* text = mono_string_to_utf8(parameter);
+    EXPECT_STREQ("curveMin", text);
+    mono_free(text);
+    EXPECT_EQ(0, system.GetForceModule().x.minMaxState);
+
+    float dampen = 0.25f;
+    unsigned char on = 1;
+    Module("LimitVelocityOverLifetimeModule", "SetDampen", {self, &dampen});
+    Module("ForceOverLifetimeModule", "SetRandomized", {self, &on});
+    EXPECT_FLOAT_EQ(0.25f, system.GetClampVelocityModule().dampen);
+    EXPECT_TRUE(system.GetForceModule().randomizePerFrame);
+    EXPECT_TRUE(Unbox<bool>(Module("ForceOverLifetimeModule", "GetRandomized", {self})));
 }

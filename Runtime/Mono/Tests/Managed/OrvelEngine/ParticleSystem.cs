@@ -190,6 +190,116 @@ namespace OrvelEngine
 
         public ShapeModule shape { get { return new ShapeModule(this); } }
 
+        // The velocity over lifetime, reached through the system.
+        public partial struct VelocityOverLifetimeModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal VelocityOverLifetimeModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetX(m_ParticleSystem, ref curve); return curve; }
+                set { SetX(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve y
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetY(m_ParticleSystem, ref curve); return curve; }
+                set { SetY(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve z
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetZ(m_ParticleSystem, ref curve); return curve; }
+                set { SetZ(m_ParticleSystem, ref value); }
+            }
+            public bool worldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+        }
+
+        public VelocityOverLifetimeModule velocityOverLifetime { get { return new VelocityOverLifetimeModule(this); } }
+
+        // The velocity limit over lifetime, reached through the system.
+        public partial struct LimitVelocityOverLifetimeModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal LimitVelocityOverLifetimeModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve limitX
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetX(m_ParticleSystem, ref curve); return curve; }
+                set { SetX(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve limitY
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetY(m_ParticleSystem, ref curve); return curve; }
+                set { SetY(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve limitZ
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetZ(m_ParticleSystem, ref curve); return curve; }
+                set { SetZ(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve limit
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetMagnitude(m_ParticleSystem, ref curve); return curve; }
+                set { SetMagnitude(m_ParticleSystem, ref value); }
+            }
+            public float dampen { get { return GetDampen(m_ParticleSystem); } set { SetDampen(m_ParticleSystem, value); } }
+            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool worldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+        }
+
+        public LimitVelocityOverLifetimeModule limitVelocityOverLifetime { get { return new LimitVelocityOverLifetimeModule(this); } }
+
+        // The velocity inherited from the emitter, reached through the system.
+        public partial struct InheritVelocityModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal InheritVelocityModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public MinMaxCurve curve
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetCurve(m_ParticleSystem, ref curve); return curve; }
+                set { SetCurve(m_ParticleSystem, ref value); }
+            }
+        }
+
+        public InheritVelocityModule inheritVelocity { get { return new InheritVelocityModule(this); } }
+
+        // The force over lifetime, reached through the system.
+        public partial struct ForceOverLifetimeModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal ForceOverLifetimeModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetX(m_ParticleSystem, ref curve); return curve; }
+                set { SetX(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve y
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetY(m_ParticleSystem, ref curve); return curve; }
+                set { SetY(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve z
+            {
+                get { MinMaxCurve curve = new MinMaxCurve(); GetZ(m_ParticleSystem, ref curve); return curve; }
+                set { SetZ(m_ParticleSystem, ref value); }
+            }
+            public bool worldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+            public bool randomized { get { return GetRandomized(m_ParticleSystem); } set { SetRandomized(m_ParticleSystem, value); } }
+        }
+
+        public ForceOverLifetimeModule forceOverLifetime { get { return new ForceOverLifetimeModule(this); } }
+
         public Color startColor { get { Color c; INTERNAL_get_startColor(out c); return c; } set { INTERNAL_set_startColor(ref value); } }
         public Vector3 startRotation3D { get { Vector3 v; INTERNAL_get_startRotation3D(out v); return v; } set { INTERNAL_set_startRotation3D(ref value); } }
 
