@@ -17,8 +17,13 @@
 
 #include <cstdint>
 
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
@@ -32,6 +37,13 @@
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -133,6 +145,62 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
             ReadMinMaxCurve(curve, owner->Access().field);                                           \
     }
 
+/// A gradient: written with WriteMinMaxGradient, read back in the colour modes only.
+#define ORVEL_PS_MODULE_GRADIENT(Module, Access, Name, field)                                             \
+    void ParticleSystem_##Module##_CUSTOM_Set##Name(MonoObject* system, const MonoMinMaxGradient& gradient) \
+    {                                                                                                      \
+        if (ParticleSystem* owner = ModuleOwner(system))                                                   \
+            SetModuleGradient(*owner, owner->Access().field, gradient);                                    \
+    }                                                                                                      \
+    void ParticleSystem_##Module##_CUSTOM_Get##Name(MonoObject* system, MonoMinMaxGradient& gradient)       \
+    {                                                                                                      \
+        if (const ParticleSystem* owner = ModuleOwner(system))                                             \
+            ReadMinMaxGradient(gradient, owner->Access().field);                                           \
+    }
+/// A speed range as a Vector2: zero for a null or destroyed system.
+#define ORVEL_PS_MODULE_RANGE(Module, Access)                                                                  \
+    void ParticleSystem_##Module##_CUSTOM_INTERNAL_CALL_SetRange(MonoObject* system, const Vector2f& value)     \
+    {                                                                                                          \
+        if (ParticleSystem* owner = ModuleOwner(system))                                                       \
+        {                                                                                                      \
+            ParticleSystem::SyncJobs();                                                                        \
+            owner->Access().range = value;                                                                     \
+            ModuleChanged(*owner);                                                                             \
+        }                                                                                                      \
+    }                                                                                                          \
+    void ParticleSystem_##Module##_CUSTOM_INTERNAL_CALL_GetRange(MonoObject* system, Vector2f* value)          \
+    {                                                                                                          \
+        const ParticleSystem* owner = ModuleOwner(system);                                                     \
+        *value = owner != nullptr ? owner->Access().range : Vector2f(0.0f, 0.0f);                              \
+    }
+
+/// The native gradient of a managed Gradient a gradient mode needs: raises
+/// System.ArgumentNullException naming the field for a missing one. The
+/// pointer is read through the class's m_Ptr field, so that a Gradient class
+/// that owns no native gradient counts as missing.
+const GradientNEW* NeededGradient(MonoObject* gradient, const char* field)
+{
+    const GradientNEW* native = nullptr;
+    MonoClassField* pointerField =
+        gradient != nullptr ? mono_class_get_field_from_name(mono_object_get_class(gradient), "m_Ptr") : nullptr;
+    if (pointerField != nullptr)
+        mono_field_get_value(gradient, pointerField, &native);
+    if (native == nullptr)
+        Scripting::RaiseArgumentNullException(field);
+    return native;
+}
+
+void SetModuleGradient(ParticleSystem& system, MinMaxGradient& target, const MonoMinMaxGradient& script)
+{
+    const GradientNEW* nativeMin =
+        ScriptGradientNeedsMin(script.mode) ? NeededGradient(script.gradientMin, "gradientMin") : nullptr;
+    const GradientNEW* nativeMax =
+        ScriptGradientNeedsMax(script.mode) ? NeededGradient(script.gradientMax, "gradientMax") : nullptr;
+    ParticleSystem::SyncJobs();
+    WriteMinMaxGradient(script, nativeMin, nativeMax, target);
+    ModuleChanged(system);
+}
+
 template<class Reference>
 Reference StoredReference(MonoObject* wrapper)
 {
@@ -233,6 +301,33 @@ ORVEL_PS_MODULE_CURVE(ForceOverLifetimeModule, GetForceModule, Z, z)
 ORVEL_PS_MODULE_BOOL(ForceOverLifetimeModule, GetForceModule, WorldSpace, inWorldSpace)
 ORVEL_PS_MODULE_BOOL(ForceOverLifetimeModule, GetForceModule, Randomized, randomizePerFrame)
 
+// The colour, size, rotation and external-force modules.
+ORVEL_PS_MODULE_BOOL(ColorOverLifetimeModule, GetColorModule, Enabled, enabled)
+ORVEL_PS_MODULE_GRADIENT(ColorOverLifetimeModule, GetColorModule, Color, gradient)
+ORVEL_PS_MODULE_BOOL(ColorBySpeedModule, GetColorBySpeedModule, Enabled, enabled)
+ORVEL_PS_MODULE_GRADIENT(ColorBySpeedModule, GetColorBySpeedModule, Color, gradient)
+ORVEL_PS_MODULE_RANGE(ColorBySpeedModule, GetColorBySpeedModule)
+ORVEL_PS_MODULE_BOOL(SizeOverLifetimeModule, GetSizeModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(SizeOverLifetimeModule, GetSizeModule, Size, curve)
+ORVEL_PS_MODULE_BOOL(SizeBySpeedModule, GetSizeBySpeedModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(SizeBySpeedModule, GetSizeBySpeedModule, Size, curve)
+ORVEL_PS_MODULE_RANGE(SizeBySpeedModule, GetSizeBySpeedModule)
+ORVEL_PS_MODULE_BOOL(RotationOverLifetimeModule, GetRotationModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(RotationOverLifetimeModule, GetRotationModule, X, x)
+ORVEL_PS_MODULE_CURVE(RotationOverLifetimeModule, GetRotationModule, Y, y)
+ORVEL_PS_MODULE_CURVE(RotationOverLifetimeModule, GetRotationModule, Z, curve)
+ORVEL_PS_MODULE_BOOL(RotationOverLifetimeModule, GetRotationModule, SeparateAxes, separateAxes)
+ORVEL_PS_MODULE_BOOL(RotationBySpeedModule, GetRotationBySpeedModule, Enabled, enabled)
+ORVEL_PS_MODULE_CURVE(RotationBySpeedModule, GetRotationBySpeedModule, X, x)
+ORVEL_PS_MODULE_CURVE(RotationBySpeedModule, GetRotationBySpeedModule, Y, y)
+ORVEL_PS_MODULE_CURVE(RotationBySpeedModule, GetRotationBySpeedModule, Z, curve)
+ORVEL_PS_MODULE_BOOL(RotationBySpeedModule, GetRotationBySpeedModule, SeparateAxes, separateAxes)
+ORVEL_PS_MODULE_RANGE(RotationBySpeedModule, GetRotationBySpeedModule)
+ORVEL_PS_MODULE_BOOL(ExternalForcesModule, GetExternalForcesModule, Enabled, enabled)
+ORVEL_PS_MODULE_PLAIN(ExternalForcesModule, GetExternalForcesModule, Multiplier, float, multiplier)
+
+#undef ORVEL_PS_MODULE_RANGE
+#undef ORVEL_PS_MODULE_GRADIENT
 #undef ORVEL_PS_MODULE_CURVE
 #undef ORVEL_PS_MODULE_OBJECT
 #undef ORVEL_PS_MODULE_BOOL
@@ -451,4 +546,4 @@ void ExportParticleSystemBindings()
     RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
 }
 
-static_assert(kParticleSystem_IcallCount == 165, "the emission, shape, velocity and force modules', the particle system's, renderer's and collision events' internal calls");
+static_assert(kParticleSystem_IcallCount == 211, "the modules' (emission to external forces), the particle system's, renderer's and collision events' internal calls");

@@ -21,6 +21,9 @@
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
@@ -129,7 +132,7 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
-    ASSERT_EQ(165u, names.size());
+    ASSERT_EQ(211u, names.size());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::SetEnabled", names.front());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::GetBursts", names[8]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ShapeModule::SetEnabled", names[9]);
@@ -139,10 +142,14 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
     EXPECT_EQ("OrvelEngine.ParticleSystem/InheritVelocityModule::SetEnabled", names[67]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ForceOverLifetimeModule::SetEnabled", names[73]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ForceOverLifetimeModule::GetRandomized", names[84]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[85]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[136]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[137]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[160]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ColorOverLifetimeModule::SetEnabled", names[85]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ColorBySpeedModule::INTERNAL_CALL_GetRange", names[94]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/RotationBySpeedModule::SetEnabled", names[115]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/ExternalForcesModule::GetMultiplier", names[130]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[131]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[182]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[183]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[206]);
     EXPECT_EQ("OrvelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents", names.back());
     std::vector<std::string> undeclared;
     for (const std::string& name : names)
@@ -587,4 +594,41 @@ TEST_F(ParticleSystemCallTest, MotionModuleCurvesReachTheirFields)
     EXPECT_FLOAT_EQ(0.25f, system.GetClampVelocityModule().dampen);
     EXPECT_TRUE(system.GetForceModule().randomizePerFrame);
     EXPECT_TRUE(Unbox<bool>(Module("ForceOverLifetimeModule", "GetRandomized", {self})));
+}
+
+// Colours from script become bytes channel by channel (negatives 0, above 1
+// 255, else rounded) and read back as the bytes / 255; a gradient mode
+// without its native gradient raises naming it and keeps the old colours.
+TEST_F(ParticleSystemCallTest, ColourGradientsConvertChannelsAndRanges)
+{
+    ParticleSystem& system = NewSystem();
+    MonoObject* self = Wrap(&system);
+    const MinMaxGradient& colour = system.GetColorModule().gradient;
+    MonoMinMaxGradient script = {};
+    script.mode = 2;
+    script.colorMin = ColorRGBAf(0.2f, 1.01f, -3.0f, 0.999f);
+    script.colorMax = ColorRGBAf(0.5f, 1.0f, 0.0f, 1.5f);
+    Module("ColorOverLifetimeModule", "SetColor", {self, &script});
+    EXPECT_EQ(ColorRGBA32(51, 255, 0, 255), colour.minColor);
+    EXPECT_EQ(ColorRGBA32(128, 255, 0, 255), colour.maxColor);
+    MonoMinMaxGradient back = {};
+    Module("ColorOverLifetimeModule", "GetColor", {self, &back});
+    EXPECT_EQ(2, back.mode);
+    EXPECT_FLOAT_EQ(51.0f / 255.0f, back.colorMin.r);
+    EXPECT_FLOAT_EQ(128.0f / 255.0f, back.colorMax.r);
+
+    MonoMinMaxGradient gradient = {};
+    gradient.mode = 1;
+    MonoObject* exception = nullptr;
+    Module("ColorBySpeedModule", "SetColor", {self, &gradient}, &exception);
+    EXPECT_EQ("ArgumentNullException", ClassOf(exception));
+    EXPECT_NE(1, system.GetColorBySpeedModule().gradient.minMaxState);
+
+    Vector2f range(2.0f, 7.0f);
+    Module("SizeBySpeedModule", "INTERNAL_CALL_SetRange", {self, &range});
+    EXPECT_EQ(range, system.GetSizeBySpeedModule().range);
+    DestroySystemObject(system);
+    Vector2f read(5.0f, 5.0f);
+    Module("SizeBySpeedModule", "INTERNAL_CALL_GetRange", {self, &read});
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), read);
 }

@@ -121,6 +121,17 @@ namespace OrvelEngine
             }
         }
 
+        // A colour or gradient as scripts pass it: 56 bytes.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct MinMaxGradient
+        {
+            public int mode;
+            public Gradient gradientMin;
+            public Gradient gradientMax;
+            public Color colorMin;
+            public Color colorMax;
+        }
+
         // One burst: 8 bytes.
         [StructLayout(LayoutKind.Sequential)]
         public struct Burst
@@ -299,6 +310,158 @@ namespace OrvelEngine
         }
 
         public ForceOverLifetimeModule forceOverLifetime { get { return new ForceOverLifetimeModule(this); } }
+
+        // The colour over lifetime, reached through the system.
+        public partial struct ColorOverLifetimeModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal ColorOverLifetimeModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxGradient color
+            {
+                get { MinMaxGradient value = new MinMaxGradient(); GetColor(m_ParticleSystem, ref value); return value; }
+                set { SetColor(m_ParticleSystem, ref value); }
+            }
+        }
+
+        public ColorOverLifetimeModule colorOverLifetime { get { return new ColorOverLifetimeModule(this); } }
+
+        // The colour by speed, reached through the system.
+        public partial struct ColorBySpeedModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal ColorBySpeedModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxGradient color
+            {
+                get { MinMaxGradient value = new MinMaxGradient(); GetColor(m_ParticleSystem, ref value); return value; }
+                set { SetColor(m_ParticleSystem, ref value); }
+            }
+            public Vector2 range
+            {
+                get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; }
+                set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); }
+            }
+        }
+
+        public ColorBySpeedModule colorBySpeed { get { return new ColorBySpeedModule(this); } }
+
+        // The size over lifetime, reached through the system.
+        public partial struct SizeOverLifetimeModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal SizeOverLifetimeModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve size
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetSize(m_ParticleSystem, ref value); return value; }
+                set { SetSize(m_ParticleSystem, ref value); }
+            }
+        }
+
+        public SizeOverLifetimeModule sizeOverLifetime { get { return new SizeOverLifetimeModule(this); } }
+
+        // The size by speed, reached through the system.
+        public partial struct SizeBySpeedModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal SizeBySpeedModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve size
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetSize(m_ParticleSystem, ref value); return value; }
+                set { SetSize(m_ParticleSystem, ref value); }
+            }
+            public Vector2 range
+            {
+                get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; }
+                set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); }
+            }
+        }
+
+        public SizeBySpeedModule sizeBySpeed { get { return new SizeBySpeedModule(this); } }
+
+        // The rotation over lifetime, reached through the system.
+        public partial struct RotationOverLifetimeModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal RotationOverLifetimeModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetX(m_ParticleSystem, ref value); return value; }
+                set { SetX(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve y
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetY(m_ParticleSystem, ref value); return value; }
+                set { SetY(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve z
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetZ(m_ParticleSystem, ref value); return value; }
+                set { SetZ(m_ParticleSystem, ref value); }
+            }
+            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+        }
+
+        public RotationOverLifetimeModule rotationOverLifetime { get { return new RotationOverLifetimeModule(this); } }
+
+        // The rotation by speed, reached through the system.
+        public partial struct RotationBySpeedModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal RotationBySpeedModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetX(m_ParticleSystem, ref value); return value; }
+                set { SetX(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve y
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetY(m_ParticleSystem, ref value); return value; }
+                set { SetY(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve z
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetZ(m_ParticleSystem, ref value); return value; }
+                set { SetZ(m_ParticleSystem, ref value); }
+            }
+            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public Vector2 range
+            {
+                get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; }
+                set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); }
+            }
+        }
+
+        public RotationBySpeedModule rotationBySpeed { get { return new RotationBySpeedModule(this); } }
+
+        // The external forces' share, reached through the system.
+        public partial struct ExternalForcesModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal ExternalForcesModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public float multiplier { get { return GetMultiplier(m_ParticleSystem); } set { SetMultiplier(m_ParticleSystem, value); } }
+        }
+
+        public ExternalForcesModule externalForces { get { return new ExternalForcesModule(this); } }
 
         public Color startColor { get { Color c; INTERNAL_get_startColor(out c); return c; } set { INTERNAL_set_startColor(ref value); } }
         public Vector3 startRotation3D { get { Vector3 v; INTERNAL_get_startRotation3D(out v); return v; } set { INTERNAL_set_startRotation3D(ref value); } }
