@@ -32,6 +32,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/CollisionEvents.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
@@ -44,6 +45,9 @@
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -326,6 +330,107 @@ ORVEL_PS_MODULE_RANGE(RotationBySpeedModule, GetRotationBySpeedModule)
 ORVEL_PS_MODULE_BOOL(ExternalForcesModule, GetExternalForcesModule, Enabled, enabled)
 ORVEL_PS_MODULE_PLAIN(ExternalForcesModule, GetExternalForcesModule, Multiplier, float, multiplier)
 
+// The collision module. Its plane slots take an index clamped into 0..5 and,
+// unlike the other module accessors, raise for a null or destroyed system.
+ORVEL_PS_MODULE_BOOL(CollisionModule, GetCollisionModule, Enabled, enabled)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, Type, int, type)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, Mode, int, collisionMode)
+ORVEL_PS_MODULE_CURVE(CollisionModule, GetCollisionModule, Dampen, m_Dampen)
+ORVEL_PS_MODULE_CURVE(CollisionModule, GetCollisionModule, Bounce, m_Bounce)
+ORVEL_PS_MODULE_CURVE(CollisionModule, GetCollisionModule, EnergyLoss, m_EnergyLossOnCollision)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, MinKillSpeed, float, minKillSpeed)
+ORVEL_PS_MODULE_VALUE(CollisionModule, GetCollisionModule, CollidesWith, int, collidesWith, (uint32_t)value,
+                      owner->GetCollisionModule().collidesWith)
+ORVEL_PS_MODULE_BOOL(CollisionModule, GetCollisionModule, EnableDynamicColliders, collidesWithDynamic)
+ORVEL_PS_MODULE_BOOL(CollisionModule, GetCollisionModule, EnableInteriorCollisions, interiorCollisions)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, MaxCollisionShapes, int, maxCollisionShapes)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, Quality, int, quality)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, VoxelSize, float, voxelSize)
+ORVEL_PS_MODULE_PLAIN(CollisionModule, GetCollisionModule, RadiusScale, float, radiusScale)
+ORVEL_PS_MODULE_BOOL(CollisionModule, GetCollisionModule, UsesCollisionMessages, collisionMessages)
+
+int ClampedPlaneIndex(int index)
+{
+    return index < 0 ? 0 : (index > CollisionModule::kMaxNumPrimitives - 1 ? CollisionModule::kMaxNumPrimitives - 1 : index);
+}
+void ParticleSystem_CollisionModule_CUSTOM_SetPlane(MonoObject* system, int index, MonoObject* transform)
+{
+    ParticleSystem& owner = Synced(system);
+    owner.GetCollisionModule().m_Primitives[ClampedPlaneIndex(index)] = StoredReference<PPtr<Transform>>(transform);
+    ModuleChanged(owner);
+}
+MonoObject* ParticleSystem_CollisionModule_CUSTOM_GetPlane(MonoObject* system, int index)
+{
+    ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    return WrapStored(owner.GetCollisionModule().m_Primitives[ClampedPlaneIndex(index)].GetInstanceID());
+}
+int ParticleSystem_CollisionModule_CUSTOM_GetMaxPlaneCount(MonoObject*)
+{
+    return CollisionModule::kMaxNumPrimitives;
+}
+
+// The sub-emitters module: slot 0 or 1 of each kind; raises for a null or
+// destroyed system and for an index outside 0..1; setting a slot leaves the
+// procedural path as it was.
+PPtr<ParticleSystem>& SubEmitterSlot(MonoObject* system, int index, PPtr<ParticleSystem> SubModule::*first,
+                                     PPtr<ParticleSystem> SubModule::*second)
+{
+    SubModule& sub = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference().GetSubModule();
+    if (index != 0 && index != 1)
+        Scripting::RaiseManagedException("System", "ArgumentOutOfRangeException", "Sub-emitter index %d is outside 0..1.", index);
+    return index == 0 ? sub.*first : sub.*second;
+}
+#define ORVEL_PS_SUB_EMITTER(Name, first, second)                                                           \
+    void ParticleSystem_SubEmittersModule_CUSTOM_Set##Name(MonoObject* system, int index, MonoObject* emitter) \
+    {                                                                                                        \
+        PPtr<ParticleSystem>& slot = SubEmitterSlot(system, index, &SubModule::first, &SubModule::second);   \
+        ParticleSystem::SyncJobs();                                                                          \
+        slot = StoredReference<PPtr<ParticleSystem>>(emitter);                                              \
+    }                                                                                                        \
+    MonoObject* ParticleSystem_SubEmittersModule_CUSTOM_Get##Name(MonoObject* system, int index)             \
+    {                                                                                                        \
+        return WrapStored(SubEmitterSlot(system, index, &SubModule::first, &SubModule::second).GetInstanceID()); \
+    }
+ORVEL_PS_MODULE_BOOL(SubEmittersModule, GetSubModule, Enabled, enabled)
+ORVEL_PS_SUB_EMITTER(Birth, subEmitterBirth, subEmitterBirth1)
+ORVEL_PS_SUB_EMITTER(Collision, subEmitterCollision, subEmitterCollision1)
+ORVEL_PS_SUB_EMITTER(Death, subEmitterDeath, subEmitterDeath1)
+#undef ORVEL_PS_SUB_EMITTER
+
+// The texture sheet animation module; the cycle count is a float field.
+ORVEL_PS_MODULE_BOOL(TextureSheetAnimationModule, GetUVModule, Enabled, enabled)
+ORVEL_PS_MODULE_PLAIN(TextureSheetAnimationModule, GetUVModule, NumTilesX, int, tilesX)
+ORVEL_PS_MODULE_PLAIN(TextureSheetAnimationModule, GetUVModule, NumTilesY, int, tilesY)
+ORVEL_PS_MODULE_PLAIN(TextureSheetAnimationModule, GetUVModule, AnimationType, int, animationType)
+ORVEL_PS_MODULE_BOOL(TextureSheetAnimationModule, GetUVModule, UseRandomRow, randomRow)
+ORVEL_PS_MODULE_CURVE(TextureSheetAnimationModule, GetUVModule, FrameOverTime, frameOverTime)
+ORVEL_PS_MODULE_VALUE(TextureSheetAnimationModule, GetUVModule, CycleCount, int, cycles, (float)value,
+                      owner->GetUVModule().cycles)
+ORVEL_PS_MODULE_PLAIN(TextureSheetAnimationModule, GetUVModule, RowIndex, int, rowIndex)
+
+// A particle's current size and colour under the system's current modules.
+float ParticleSystem_Particle_CUSTOM_GetCurrentSize(MonoObject* system, const ParticleSystemParticle& particle)
+{
+    const ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    float size = particle.size;
+    if (owner.GetSizeModule().enabled)
+        owner.GetSizeModule().UpdateSingle(particle, size);
+    if (owner.GetSizeBySpeedModule().enabled)
+        owner.GetSizeBySpeedModule().UpdateSingle(particle, size);
+    return size;
+}
+void ParticleSystem_Particle_CUSTOM_INTERNAL_CALL_GetCurrentColor(MonoObject* system, const ParticleSystemParticle& particle,
+                                                                  ColorRGBA32* color)
+{
+    const ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    ColorRGBA32 result = particle.color;
+    if (owner.GetColorModule().enabled)
+        owner.GetColorModule().UpdateSingle(particle, result);
+    if (owner.GetColorBySpeedModule().enabled)
+        owner.GetColorBySpeedModule().UpdateSingle(particle, result);
+    *color = result;
+}
+
 #undef ORVEL_PS_MODULE_RANGE
 #undef ORVEL_PS_MODULE_GRADIENT
 #undef ORVEL_PS_MODULE_CURVE
@@ -546,4 +651,4 @@ void ExportParticleSystemBindings()
     RegisterInternalCallTable(s_ParticleSystem_IcallNames, s_ParticleSystem_IcallFuncs, kParticleSystem_IcallCount);
 }
 
-static_assert(kParticleSystem_IcallCount == 211, "the modules' (emission to external forces), the particle system's, renderer's and collision events' internal calls");
+static_assert(kParticleSystem_IcallCount == 270, "the modules' (emission to external forces), the particle system's, renderer's and collision events' internal calls");

@@ -21,8 +21,12 @@
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
@@ -132,7 +136,7 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportParticleSystemBindings);
-    ASSERT_EQ(211u, names.size());
+    ASSERT_EQ(270u, names.size());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::SetEnabled", names.front());
     EXPECT_EQ("OrvelEngine.ParticleSystem/EmissionModule::GetBursts", names[8]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ShapeModule::SetEnabled", names[9]);
@@ -146,10 +150,16 @@ TEST(ParticleSystemCallRegistration, TheTableInOrderEveryNameDeclaredOnce)
     EXPECT_EQ("OrvelEngine.ParticleSystem/ColorBySpeedModule::INTERNAL_CALL_GetRange", names[94]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/RotationBySpeedModule::SetEnabled", names[115]);
     EXPECT_EQ("OrvelEngine.ParticleSystem/ExternalForcesModule::GetMultiplier", names[130]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[131]);
-    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[182]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[183]);
-    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[206]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/CollisionModule::SetEnabled", names[131]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/CollisionModule::GetMaxPlaneCount", names[163]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/SubEmittersModule::SetEnabled", names[164]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/TextureSheetAnimationModule::GetRowIndex", names[187]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/Particle::GetCurrentSize", names[188]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor", names[189]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::get_startDelay", names[190]);
+    EXPECT_EQ("OrvelEngine.ParticleSystem::Internal_Emit", names[241]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::get_renderMode", names[242]);
+    EXPECT_EQ("OrvelEngine.ParticleSystemRenderer::set_mesh", names[265]);
     EXPECT_EQ("OrvelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents", names.back());
     std::vector<std::string> undeclared;
     for (const std::string& name : names)
@@ -631,4 +641,68 @@ TEST_F(ParticleSystemCallTest, ColourGradientsConvertChannelsAndRanges)
     Vector2f read(5.0f, 5.0f);
     Module("SizeBySpeedModule", "INTERNAL_CALL_GetRange", {self, &read});
     EXPECT_EQ(Vector2f(0.0f, 0.0f), read);
+}
+
+// Plane slots clamp their index and raise for a destroyed system; the count
+// of slots needs no system; sub-emitter slots take 0 or 1 only and leave the
+// procedural path alone; the cycle count is stored as a float and read back
+// truncated.
+TEST_F(ParticleSystemCallTest, PlaneSubEmitterAndCycleCountRules)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystem& other = NewSystem("Other");
+    MonoObject* self = Wrap(&system);
+    const CollisionModule& collision = system.GetCollisionModule();
+    MonoObject* transform = Wrap(system.GetGameObject().QueryComponentTransform());
+    const int transformID = system.GetGameObject().QueryComponentTransform()->GetInstanceID();
+    struct PlaneCase
+    {
+        int index;
+        int slot;
+    };
+    for (const PlaneCase& c : std::vector<PlaneCase>{{-1, 0}, {6, 5}, {-3, 0}, {9, 5}, {2, 2}})
+    {
+        int index = c.index;
+        Module("CollisionModule", "SetPlane", {self, &index, transform});
+        EXPECT_EQ(transformID, collision.m_Primitives[c.slot].GetInstanceID()) << c.index;
+        EXPECT_EQ(transform, Module("CollisionModule", "GetPlane", {self, &index})) << c.index;
+    }
+    EXPECT_EQ(6, Unbox<int>(Module("CollisionModule", "GetMaxPlaneCount", {nullptr})));
+
+    system.Play();
+    int first = 0;
+    Module("SubEmittersModule", "SetBirth", {self, &first, Wrap(&other)});
+    EXPECT_EQ(other.GetInstanceID(), system.GetSubModule().subEmitterBirth.GetInstanceID());
+    EXPECT_FALSE(system.GetState().invalidateProcedural);
+    EXPECT_EQ(Wrap(&other), Module("SubEmittersModule", "GetBirth", {self, &first}));
+    int outside = 2;
+    MonoObject* exception = nullptr;
+    Module("SubEmittersModule", "SetDeath", {self, &outside, Wrap(&other)}, &exception);
+    EXPECT_EQ("ArgumentOutOfRangeException", ClassOf(exception));
+    EXPECT_EQ(0, system.GetSubModule().subEmitterDeath.GetInstanceID());
+    EXPECT_EQ(0, system.GetSubModule().subEmitterDeath1.GetInstanceID());
+
+    int cycles = 7;
+    Module("TextureSheetAnimationModule", "SetCycleCount", {self, &cycles});
+    EXPECT_FLOAT_EQ(7.0f, system.GetUVModule().cycles);
+    system.GetUVModule().cycles = -1.5f;
+    EXPECT_EQ(-1, Unbox<int>(Module("TextureSheetAnimationModule", "GetCycleCount", {self})));
+
+    ParticleSystemParticle particle = ParticleSystemParticle();
+    particle.size = 0.75f;
+    particle.color = ColorRGBA32(1, 2, 3, 4);
+    particle.lifetime = particle.startLifetime = 1.0f;
+    system.GetSizeModule().enabled = false;
+    system.GetSizeBySpeedModule().enabled = false;
+    EXPECT_FLOAT_EQ(0.75f, Unbox<float>(Module("Particle", "GetCurrentSize", {self, &particle})));
+
+    DestroySystemObject(system);
+    int index = 0;
+    Module("CollisionModule", "SetPlane", {self, &index, transform}, &exception);
+    EXPECT_EQ("NullReferenceException", ClassOf(exception));
+    Module("SubEmittersModule", "GetBirth", {self, &first}, &exception);
+    EXPECT_EQ("NullReferenceException", ClassOf(exception));
+    Module("Particle", "GetCurrentSize", {self, &particle}, &exception);
+    EXPECT_EQ("NullReferenceException", ClassOf(exception));
+    EXPECT_EQ(6, Unbox<int>(Module("CollisionModule", "GetMaxPlaneCount", {self})));
 }

@@ -72,6 +72,9 @@ namespace OrvelEngine
             public float startSize { get { return m_StartSize; } set { m_StartSize = value; } }
             public Color32 startColor { get { return m_StartColor; } set { m_StartColor = value; } }
             public uint randomSeed { get { return m_RandomSeed; } set { m_RandomSeed = value; } }
+
+            public float GetCurrentSize(ParticleSystem system) { return GetCurrentSize(system, ref this); }
+            public Color32 GetCurrentColor(ParticleSystem system) { Color32 c; INTERNAL_CALL_GetCurrentColor(system, ref this, out c); return c; }
         }
 
         // An emission request: the particle, then which of its values were given.
@@ -462,6 +465,88 @@ namespace OrvelEngine
         }
 
         public ExternalForcesModule externalForces { get { return new ExternalForcesModule(this); } }
+
+        // The collision settings, reached through the system.
+        public partial struct CollisionModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal CollisionModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public int type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
+            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public MinMaxCurve dampen
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetDampen(m_ParticleSystem, ref value); return value; }
+                set { SetDampen(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve bounce
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetBounce(m_ParticleSystem, ref value); return value; }
+                set { SetBounce(m_ParticleSystem, ref value); }
+            }
+            public MinMaxCurve lifetimeLoss
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetEnergyLoss(m_ParticleSystem, ref value); return value; }
+                set { SetEnergyLoss(m_ParticleSystem, ref value); }
+            }
+            public float minKillSpeed { get { return GetMinKillSpeed(m_ParticleSystem); } set { SetMinKillSpeed(m_ParticleSystem, value); } }
+            public int collidesWith { get { return GetCollidesWith(m_ParticleSystem); } set { SetCollidesWith(m_ParticleSystem, value); } }
+            public bool enableDynamicColliders { get { return GetEnableDynamicColliders(m_ParticleSystem); } set { SetEnableDynamicColliders(m_ParticleSystem, value); } }
+            public bool enableInteriorCollisions { get { return GetEnableInteriorCollisions(m_ParticleSystem); } set { SetEnableInteriorCollisions(m_ParticleSystem, value); } }
+            public int maxCollisionShapes { get { return GetMaxCollisionShapes(m_ParticleSystem); } set { SetMaxCollisionShapes(m_ParticleSystem, value); } }
+            public int quality { get { return GetQuality(m_ParticleSystem); } set { SetQuality(m_ParticleSystem, value); } }
+            public float voxelSize { get { return GetVoxelSize(m_ParticleSystem); } set { SetVoxelSize(m_ParticleSystem, value); } }
+            public float radiusScale { get { return GetRadiusScale(m_ParticleSystem); } set { SetRadiusScale(m_ParticleSystem, value); } }
+            public bool sendCollisionMessages { get { return GetUsesCollisionMessages(m_ParticleSystem); } set { SetUsesCollisionMessages(m_ParticleSystem, value); } }
+            public void SetPlane(int index, Transform transform) { SetPlane(m_ParticleSystem, index, transform); }
+            public Transform GetPlane(int index) { return GetPlane(m_ParticleSystem, index); }
+            public int maxPlaneCount { get { return GetMaxPlaneCount(m_ParticleSystem); } }
+        }
+
+        public CollisionModule collision { get { return new CollisionModule(this); } }
+
+        // The sub-emitters, reached through the system.
+        public partial struct SubEmittersModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal SubEmittersModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public ParticleSystem birth0 { get { return GetBirth(m_ParticleSystem, 0); } set { SetBirth(m_ParticleSystem, 0, value); } }
+            public ParticleSystem birth1 { get { return GetBirth(m_ParticleSystem, 1); } set { SetBirth(m_ParticleSystem, 1, value); } }
+            public ParticleSystem collision0 { get { return GetCollision(m_ParticleSystem, 0); } set { SetCollision(m_ParticleSystem, 0, value); } }
+            public ParticleSystem collision1 { get { return GetCollision(m_ParticleSystem, 1); } set { SetCollision(m_ParticleSystem, 1, value); } }
+            public ParticleSystem death0 { get { return GetDeath(m_ParticleSystem, 0); } set { SetDeath(m_ParticleSystem, 0, value); } }
+            public ParticleSystem death1 { get { return GetDeath(m_ParticleSystem, 1); } set { SetDeath(m_ParticleSystem, 1, value); } }
+        }
+
+        public SubEmittersModule subEmitters { get { return new SubEmittersModule(this); } }
+
+        // The texture sheet animation, reached through the system.
+        public partial struct TextureSheetAnimationModule
+        {
+            ParticleSystem m_ParticleSystem;
+
+            internal TextureSheetAnimationModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public int numTilesX { get { return GetNumTilesX(m_ParticleSystem); } set { SetNumTilesX(m_ParticleSystem, value); } }
+            public int numTilesY { get { return GetNumTilesY(m_ParticleSystem); } set { SetNumTilesY(m_ParticleSystem, value); } }
+            public int animation { get { return GetAnimationType(m_ParticleSystem); } set { SetAnimationType(m_ParticleSystem, value); } }
+            public bool useRandomRow { get { return GetUseRandomRow(m_ParticleSystem); } set { SetUseRandomRow(m_ParticleSystem, value); } }
+            public MinMaxCurve frameOverTime
+            {
+                get { MinMaxCurve value = new MinMaxCurve(); GetFrameOverTime(m_ParticleSystem, ref value); return value; }
+                set { SetFrameOverTime(m_ParticleSystem, ref value); }
+            }
+            public int cycleCount { get { return GetCycleCount(m_ParticleSystem); } set { SetCycleCount(m_ParticleSystem, value); } }
+            public int rowIndex { get { return GetRowIndex(m_ParticleSystem); } set { SetRowIndex(m_ParticleSystem, value); } }
+        }
+
+        public TextureSheetAnimationModule textureSheetAnimation { get { return new TextureSheetAnimationModule(this); } }
 
         public Color startColor { get { Color c; INTERNAL_get_startColor(out c); return c; } set { INTERNAL_set_startColor(ref value); } }
         public Vector3 startRotation3D { get { Vector3 v; INTERNAL_get_startRotation3D(out v); return v; } set { INTERNAL_set_startRotation3D(ref value); } }
