@@ -1,6 +1,8 @@
 // The internal calls of the particle system, its modules, its renderer and
 // its collision events (Runtime/ParticleSystem/ParticleSystemBindings.inc).
 //
+// Every call that reaches a system or renderer first waits for the particle
+// update jobs, reads included, so that no script call races them.
 // Module accessors ignore a null or destroyed system (setters do nothing,
 // getters return zero values); their setters wait for the system's jobs,
 // store the value as given and take the system off the procedural path until
@@ -11,8 +13,7 @@
 // system before any effect, then wait for the system's update jobs (getters
 // too: the jobs write the particle arrays and the playback state) and forward
 // to the component. Renderer calls raise the same for a null or destroyed
-// renderer and store or return its settings directly: the geometry jobs take
-// a copy of them, so they need no wait. Array sizes from scripts are bounded
+// renderer and store or return its settings directly. Array sizes from scripts are bounded
 // by the array's length, compared unsigned; a null array has length 0.
 
 #include <cstdint>
@@ -65,9 +66,12 @@ ParticleSystem& Synced(MonoObject* self)
     return system;
 }
 
+/// The renderer, the particle jobs finished: raises for a null or destroyed one.
 ParticleSystemRenderer& Self(MonoObject* self)
 {
-    return ReadOnlyScriptingObjectOfType<ParticleSystemRenderer>(self).GetReference();
+    ParticleSystemRenderer& renderer = ReadOnlyScriptingObjectOfType<ParticleSystemRenderer>(self).GetReference();
+    ParticleSystem::SyncJobs();
+    return renderer;
 }
 
 /// The owner of a module: null for a null or destroyed system, which module
@@ -75,6 +79,15 @@ ParticleSystemRenderer& Self(MonoObject* self)
 ParticleSystem* ModuleOwner(MonoObject* system)
 {
     return ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetPtr();
+}
+
+/// The owner of a module for a read, its jobs finished; null as ModuleOwner.
+ParticleSystem* SyncedModuleOwner(MonoObject* system)
+{
+    ParticleSystem* owner = ModuleOwner(system);
+    if (owner != nullptr)
+        ParticleSystem::SyncJobs();
+    return owner;
 }
 
 /// After a module setter stored its value: the system leaves the procedural
@@ -119,7 +132,7 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
     }                                                                                                    \
     ScriptType ParticleSystem_##Module##_CUSTOM_Get##Name(MonoObject* system)                            \
     {                                                                                                    \
-        const ParticleSystem* owner = ModuleOwner(system);                                               \
+        const ParticleSystem* owner = SyncedModuleOwner(system);                                         \
         ScriptType result{};                                                                             \
         if (owner != nullptr)                                                                            \
             result = (ScriptType)(toScript);                                                             \
@@ -145,7 +158,7 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
     }                                                                                                \
     void ParticleSystem_##Module##_CUSTOM_Get##Name(MonoObject* system, MonoMinMaxCurve& curve)       \
     {                                                                                                \
-        if (const ParticleSystem* owner = ModuleOwner(system))                                       \
+        if (const ParticleSystem* owner = SyncedModuleOwner(system))                                 \
             ReadMinMaxCurve(curve, owner->Access().field);                                           \
     }
 
@@ -158,7 +171,7 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
     }                                                                                                      \
     void ParticleSystem_##Module##_CUSTOM_Get##Name(MonoObject* system, MonoMinMaxGradient& gradient)       \
     {                                                                                                      \
-        if (const ParticleSystem* owner = ModuleOwner(system))                                             \
+        if (const ParticleSystem* owner = SyncedModuleOwner(system))                                       \
             ReadMinMaxGradient(gradient, owner->Access().field);                                           \
     }
 /// A speed range as a Vector2: zero for a null or destroyed system.
@@ -174,7 +187,7 @@ void SetModuleCurve(ParticleSystem& system, MinMaxCurve& target, const MonoMinMa
     }                                                                                                          \
     void ParticleSystem_##Module##_CUSTOM_INTERNAL_CALL_GetRange(MonoObject* system, Vector2f* value)          \
     {                                                                                                          \
-        const ParticleSystem* owner = ModuleOwner(system);                                                     \
+        const ParticleSystem* owner = SyncedModuleOwner(system);                                               \
         *value = owner != nullptr ? owner->Access().range : Vector2f(0.0f, 0.0f);                              \
     }
 
@@ -223,7 +236,7 @@ ORVEL_PS_MODULE_PLAIN(EmissionModule, GetEmissionModule, Type, int, GetEmissionD
 ORVEL_PS_MODULE_CURVE(EmissionModule, GetEmissionModule, Rate, GetEmissionDataRef().rate)
 int ParticleSystem_EmissionModule_CUSTOM_GetBurstCount(MonoObject* system)
 {
-    ParticleSystem* owner = ModuleOwner(system);
+    ParticleSystem* owner = SyncedModuleOwner(system);
     return owner != nullptr ? owner->GetEmissionModule().GetEmissionDataRef().m_BurstCount : 0;
 }
 void ParticleSystem_EmissionModule_CUSTOM_SetBursts(MonoObject* system, MonoArray* bursts, int size)
@@ -238,7 +251,7 @@ void ParticleSystem_EmissionModule_CUSTOM_SetBursts(MonoObject* system, MonoArra
 }
 int ParticleSystem_EmissionModule_CUSTOM_GetBursts(MonoObject* system, MonoArray* bursts)
 {
-    ParticleSystem* owner = ModuleOwner(system);
+    ParticleSystem* owner = SyncedModuleOwner(system);
     if (owner == nullptr)
         return 0;
     ScriptingArrayView<MonoBurst> view(bursts);
@@ -266,7 +279,7 @@ void ParticleSystem_ShapeModule_CUSTOM_INTERNAL_CALL_SetBox(MonoObject* system, 
 }
 void ParticleSystem_ShapeModule_CUSTOM_INTERNAL_CALL_GetBox(MonoObject* system, Vector3f* value)
 {
-    const ParticleSystem* owner = ModuleOwner(system);
+    const ParticleSystem* owner = SyncedModuleOwner(system);
     *value = owner != nullptr ? Vector3f(owner->GetShapeModule().boxX, owner->GetShapeModule().boxY,
                                          owner->GetShapeModule().boxZ)
                               : Vector3f(0.0f, 0.0f, 0.0f);
@@ -361,7 +374,7 @@ void ParticleSystem_CollisionModule_CUSTOM_SetPlane(MonoObject* system, int inde
 }
 MonoObject* ParticleSystem_CollisionModule_CUSTOM_GetPlane(MonoObject* system, int index)
 {
-    ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    ParticleSystem& owner = Synced(system);
     return WrapStored(owner.GetCollisionModule().m_Primitives[ClampedPlaneIndex(index)].GetInstanceID());
 }
 int ParticleSystem_CollisionModule_CUSTOM_GetMaxPlaneCount(MonoObject*)
@@ -389,7 +402,9 @@ PPtr<ParticleSystem>& SubEmitterSlot(MonoObject* system, int index, PPtr<Particl
     }                                                                                                        \
     MonoObject* ParticleSystem_SubEmittersModule_CUSTOM_Get##Name(MonoObject* system, int index)             \
     {                                                                                                        \
-        return WrapStored(SubEmitterSlot(system, index, &SubModule::first, &SubModule::second).GetInstanceID()); \
+        PPtr<ParticleSystem>& slot = SubEmitterSlot(system, index, &SubModule::first, &SubModule::second);   \
+        ParticleSystem::SyncJobs();                                                                          \
+        return WrapStored(slot.GetInstanceID());                                                             \
     }
 ORVEL_PS_MODULE_BOOL(SubEmittersModule, GetSubModule, Enabled, enabled)
 ORVEL_PS_SUB_EMITTER(Birth, subEmitterBirth, subEmitterBirth1)
@@ -411,7 +426,7 @@ ORVEL_PS_MODULE_PLAIN(TextureSheetAnimationModule, GetUVModule, RowIndex, int, r
 // A particle's current size and colour under the system's current modules.
 float ParticleSystem_Particle_CUSTOM_GetCurrentSize(MonoObject* system, const ParticleSystemParticle& particle)
 {
-    const ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    const ParticleSystem& owner = Synced(system);
     float size = particle.size;
     if (owner.GetSizeModule().enabled)
         owner.GetSizeModule().UpdateSingle(particle, size);
@@ -422,7 +437,7 @@ float ParticleSystem_Particle_CUSTOM_GetCurrentSize(MonoObject* system, const Pa
 void ParticleSystem_Particle_CUSTOM_INTERNAL_CALL_GetCurrentColor(MonoObject* system, const ParticleSystemParticle& particle,
                                                                   ColorRGBA32* color)
 {
-    const ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    const ParticleSystem& owner = Synced(system);
     ColorRGBA32 result = particle.color;
     if (owner.GetColorModule().enabled)
         owner.GetColorModule().UpdateSingle(particle, result);
@@ -631,11 +646,11 @@ MonoObject* ParticleCollisionEvent_CUSTOM_InstanceIDToColliderComponent(int inst
 }
 int ParticleSystemExtensionsImpl_CUSTOM_GetSafeCollisionEventSize(MonoObject* system)
 {
-    return ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference().GetSafeCollisionEventSize();
+    return Synced(system).GetSafeCollisionEventSize();
 }
 int ParticleSystemExtensionsImpl_CUSTOM_GetCollisionEvents(MonoObject* system, MonoObject* gameObject, MonoArray* events)
 {
-    const ParticleSystem& owner = ReadOnlyScriptingObjectOfType<ParticleSystem>(system).GetReference();
+    const ParticleSystem& owner = Synced(system);
     const Orvel::GameObject& receiver = ReadOnlyScriptingObjectOfType<Orvel::GameObject>(gameObject).GetReference();
     ScriptingArrayView<MonoParticleCollisionEvent> view(events);
     return owner.GetCollisionEventsExternal(receiver.GetInstanceID(), view.data, (int)view.length);

@@ -706,3 +706,39 @@ TEST_F(ParticleSystemCallTest, PlaneSubEmitterAndCycleCountRules)
     EXPECT_EQ("NullReferenceException", ClassOf(exception));
     EXPECT_EQ(6, Unbox<int>(Module("CollisionModule", "GetMaxPlaneCount", {self})));
 }
+
+// Reads wait for the update jobs too: a module getter, a renderer getter, a
+// particle's current size and the collision-event size each finish the jobs
+// in flight before they look.
+TEST_F(ParticleSystemCallTest, ReadsFinishTheJobsInFlight)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    MonoObject* self = Wrap(&system);
+    MonoObject* rendererSelf = Wrap(&renderer);
+    ParticleSystemParticle particle = ParticleSystemParticle();
+    system.Play();
+    recorded.runJobs = false;
+    SetDelta(0.1f);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> read;
+    };
+    const std::vector<Case> cases = {
+        {"ShapeModule.GetRadius", [&] { Module("ShapeModule", "GetRadius", {self}); }},
+        {"EmissionModule.GetBurstCount", [&] { Module("EmissionModule", "GetBurstCount", {self}); }},
+        {"ParticleSystemRenderer.get_lengthScale", [&] { Call("ParticleSystemRenderer", rendererSelf, "get_lengthScale"); }},
+        {"Particle.GetCurrentSize", [&] { Module("Particle", "GetCurrentSize", {self, &particle}); }},
+        {"GetSafeCollisionEventSize",
+         [&] { Call("ParticleSystemExtensionsImpl", nullptr, "GetSafeCollisionEventSize", {self}); }},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem::BeginUpdateAll();
+        ASSERT_TRUE(gParticleSystemManager->needSync) << c.what;
+        c.read();
+        EXPECT_FALSE(gParticleSystemManager->needSync) << c.what;
+        ParticleSystem::EndUpdateAll();
+    }
+}
