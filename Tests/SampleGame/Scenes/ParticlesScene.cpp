@@ -80,6 +80,8 @@ void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, declty
 void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes);
 void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
 
+void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader);
+
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
@@ -103,4 +105,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     WriteParticlesMotion(scene, shader, &AddEmitter);
     WriteParticlesBirth(scene, shader, cubes);
     WriteParticlesCollision(scene, shader, &AddEmitter);
+    WriteParticlesCounter(scene, shader);
 }

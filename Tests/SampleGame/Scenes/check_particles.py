@@ -2,7 +2,7 @@
 from (0, 1, 0) and the green cubes flowing along world -x from (-2.5, 1, 0)
 (Scenes/ParticlesScene.cpp), seen by the main scene's camera (3 up, 8 back,
 looking at the origin). The script (Scripts/Particles/ParticlesScene.cs)
-captures frame 50 at twice the screen's size and ends the scene at frame 60.
+captures frame 50 at twice the screen's size and ends the scene at frame 210.
 
 On the frame-50 picture: the corners show the clear colour; at least 2000
 pixels have the stream's colour, 95 % of them inside the screen box of
@@ -10,7 +10,7 @@ pixels have the stream's colour, 95 % of them inside the screen box of
 stream) padded by 60 pixels, and both halves of that box hold some; the
 cubes' colour lies left of the screen's centre and nowhere in the stream's box.
 The emitters of particle birth are checked by check_birth_log and
-check_birth_picture below."""
+check_birth_picture below, the counted emitter by check_counter_log."""
 
 import math
 
@@ -52,6 +52,7 @@ def check_log(lines):
         problems.append('no "Particles capture of frame 50" line')
     problems += check_motion_log(lines)
     problems += check_collision_log(lines)
+    problems += check_counter_log(lines)
     return problems
 
 
@@ -299,4 +300,48 @@ def check_collision_picture(width, height, channels, rows):
         problems.append("no pixel of the dropped particles' colour between their emitter and the floor plane")
     if under:
         problems.append("%d pixels of the dropped particles' colour below the floor plane" % under)
+    return problems
+
+
+COUNTER_PREFIX = "Particles: Counter particles at frame "
+# frame: (least, most). A burst of 10 at time 0 and 30 a second, each living
+# one to two seconds: none dies before frame 50 (one second at 1/50 s a frame).
+COUNTER_RANGES = {10: (15, 17), 50: (39, 41), 100: (29, 71), 200: (29, 71)}
+
+
+def counter_counts(lines):
+    counts = {}
+    for line in lines:
+        if line.startswith(COUNTER_PREFIX):
+            frame, _, count = line[len(COUNTER_PREFIX):].partition(": ")
+            if frame.isdigit() and count.isdigit():
+                counts[int(frame)] = int(count)
+    return counts
+
+
+def check_counter_log(lines):
+    """The counted emitter's lines (Scripts/Particles/ParticleProbe.cs)."""
+    problems = []
+    if "Particles: Counter bursts 1 of 10 at 0.0, rate 30.0" not in lines:
+        problems.append('no line "Particles: Counter bursts 1 of 10 at 0.0, rate 30.0"')
+    counts = counter_counts(lines)
+    for frame, (least, most) in sorted(COUNTER_RANGES.items()):
+        if frame not in counts:
+            problems.append('no "%s%d" line' % (COUNTER_PREFIX, frame))
+        elif not least <= counts[frame] <= most:
+            problems.append("Counter holds %d particles at frame %d, want %d to %d" %
+                            (counts[frame], frame, least, most))
+    stream = [line for line in lines if line.startswith("Particles: Stream particles in box at frame 50: ")]
+    if not stream:
+        problems.append('no "Stream particles in box at frame 50" line')
+    else:
+        k, _, n = stream[0].rpartition(": ")[2].partition(" of ")
+        if not (k.isdigit() and n.isdigit() and int(n) > 0 and k == n):
+            problems.append("want every Stream particle in its box: %s" % stream[0])
+    if 60 not in counts:
+        problems.append('no "%s60" line' % COUNTER_PREFIX)
+    else:
+        want = "Particles: Counter at frame 61: isPaused True particles %d" % counts[60]
+        if want not in lines:
+            problems.append('no line "%s"' % want)
     return problems

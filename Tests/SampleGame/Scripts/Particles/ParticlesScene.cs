@@ -1,12 +1,12 @@
 using OrvelEngine;
 
 // On the camera of "Particles": counts the frames from the scene's load,
-// captures frame 50 (the two emitters flowing) and ends the scene at frame 101
-// (after the collision counts of frame 100).
+// captures frame 50 (the two emitters flowing) and ends the scene at frame 210 (after the
+// counting probe on "Counter" logged its last frame).
 public class ParticlesScene : DizoDadurized
 {
     public const int CaptureFrame = 50;
-    public const int EndFrame = 101;
+    public const int EndFrame = 210;
 
     int m_LoadFrame;
 

@@ -126,6 +126,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 86u  // the 2D effectors, constant force and physics material
                   + 194u // the 2D bodies, colliders and joints
                   + 222u // the audio, mixer and mixer group calls
+                  + 270u // the particle module, particle, system, renderer and collision-event calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
