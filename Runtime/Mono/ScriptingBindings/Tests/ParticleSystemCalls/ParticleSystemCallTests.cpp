@@ -361,8 +361,10 @@ TEST_F(ParticleSystemCallTest, BurstsAreBoundedAndLaterSlotsKept)
         Emission("SetBursts", {self, bursts(c.length), &size});
         EXPECT_EQ(c.stored, Unbox<int>(Emission("GetBurstCount", {self}))) << c.size << " of " << c.length;
         if (c.size == 2)
+        {
             EXPECT_EQ((std::vector<float>{0.0f, 1.0f, 12.0f, 13.0f}),
                       (std::vector<float>{data.time[0], data.time[1], data.time[2], data.time[3]}));
+        }
     }
     // The size-0 write left every value; the size-2 write kept slots 2 and 3
     // until the size-10 write replaced all four.
