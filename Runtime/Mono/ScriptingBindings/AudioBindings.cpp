@@ -14,6 +14,7 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/FMOD/FMOD.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Audio/AudioChorusFilter.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDistortionFilter.h"
@@ -40,12 +41,6 @@
 namespace
 {
 typedef ScriptingObjectWithIntPtrField<AnimationCurve> ManagedCurve;
-
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
 
 /// The instance ID of the object behind a wrapper for a log context: 0 for null or destroyed.
 template<class T>

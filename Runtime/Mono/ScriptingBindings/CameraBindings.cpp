@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingBindings/CameraBindings.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 
 #include <cstdint>
 #include <string>
@@ -35,11 +36,6 @@ CameraStandaloneRenderFunction gStandaloneRenderForTests = nullptr;
 Camera& Self(MonoObject* self)
 {
     return ReadOnlyScriptingObjectOfType<Camera>(self).GetReference();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
 }
 
 /// An engine object kept by instance ID: the loaded or live object's wrapper, null for 0.

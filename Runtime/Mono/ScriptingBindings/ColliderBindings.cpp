@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingBindings/DynamicsBindings.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/PhysicsBindingHelpers.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
@@ -21,17 +22,6 @@
 
 namespace
 {
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
-}
-
 // OrvelEngine.Collider
 
 bool Collider_Get_Custom_PropEnabled(MonoObject* self) { return Self<Collider>(self).m_Enabled; }

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -85,17 +86,6 @@ const int kUVChannelCount = 4;
 Mesh& SelfMesh(MonoObject* self)
 {
     return ReadOnlyScriptingObjectOfType<Mesh>(self).GetReference();
-}
-
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
 }
 
 /// A mesh from an instance ID: the live object, else loaded on demand; null for 0 or none.

@@ -3,6 +3,7 @@
 // LensFlare, OcclusionArea, OcclusionPortal) and of MaterialPropertyBlock, registered by the Graphics group's table.
 
 #include "Runtime/Mono/ScriptingBindings/GraphicsRendererBindings.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,12 +42,6 @@ enum
 {
     kMaterialClassID = 21
 };
-
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
 
 MonoObject* WrapInstanceID(int instanceID)
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingBindings/DynamicsBindings.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 
@@ -21,12 +22,6 @@
 // byte other than 0 is true.
 namespace
 {
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
-
 // OrvelEngine.Joint
 
 MonoObject* Joint_Get_Custom_PropConnectedBody(MonoObject* self)

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/Types/ICallString.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
@@ -21,11 +22,6 @@ using Orvel::GameObject;
 namespace
 {
 const int kGameObjectClassID = 1;
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
-}
 
 MonoString* NewString(const std::string& text)
 {

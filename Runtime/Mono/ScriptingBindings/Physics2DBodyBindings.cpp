@@ -11,6 +11,7 @@
 // null); objects used at once as pointers (null for null, never an error).
 
 #include "Runtime/Mono/ScriptingBindings/Physics2DBodyBindings.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 
 #include <cstdint>
 #include <cstring>
@@ -48,17 +49,6 @@
 
 namespace
 {
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
-}
-
 /// An object argument used at once: null for null or a destroyed object.
 template<class T>
 T* PointerOf(MonoObject* wrapper)

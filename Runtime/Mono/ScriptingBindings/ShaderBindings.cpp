@@ -6,6 +6,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -37,20 +38,9 @@ namespace
 typedef Orvel::Material Material;
 
 template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
-
-template<class T>
 T* Pointer(MonoObject* object)
 {
     return ReadOnlyScriptingObjectOfType<T>(object).GetPtr();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
 }
 
 int PropertyOf(MonoString* name)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -37,17 +38,6 @@ namespace
 // Arrays scripts ask for are sized in 64 bits; a managed array holds fewer
 // than 2^31 elements.
 const int64_t kMaxScriptArrayElements = (int64_t)1 << 31;
-
-template<class T>
-T& Self(MonoObject* self)
-{
-    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
-}
 
 CoreScriptingClasses& Classes()
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/Types/ICallString.h"
@@ -18,11 +19,6 @@ const int kLastSiblingIndex = 2147483647;
 Transform& Self(MonoObject* self)
 {
     return ReadOnlyScriptingObjectOfType<Transform>(self).GetReference();
-}
-
-MonoObject* Wrap(Object* object)
-{
-    return Scripting::ScriptingWrapperFor(object);
 }
 
 void Transform_CUSTOM_INTERNAL_get_position(MonoObject* self, Vector3f* value)
