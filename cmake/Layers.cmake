@@ -88,6 +88,7 @@ set(ORVEL_LAYERS
   "subsystems      Physics2D         Runtime/Physics2D"
   "subsystems      AI                Runtime/AI"
   "subsystems      ParticleSystem    Runtime/ParticleSystem"
+  "subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
   "subsystems      UI                Runtime/UI"
   "subsystems      IMGUI             Runtime/IMGUI"
   # The internal calls of every area, registered under their managed names.
@@ -111,6 +112,8 @@ set(ORVEL_LAYERS
 set(ORVEL_LAYER_GROUPS
   # Every object's Transfer takes the transfer kinds; the readers create objects.
   "Objects Serialize"
+  # The world particle collider reads the raycast hit's collider.
+  "ParticlesLegacy Physics"
 )
 
 # Pairs that still break the layering while the tree is being untangled:

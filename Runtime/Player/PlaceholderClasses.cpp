@@ -155,32 +155,6 @@ public:
     static void CleanupClass() {}
 };
 
-/// The legacy mesh particle emitter: so far only the mesh reference that the
-/// mesh filter writes (legacy particles complete the class).
-template<>
-class PlaceholderObject<87> : public ClassOfID<88>::Type
-{
-public:
-    typedef ClassTraitsByID<87> Traits;
-    typedef ClassOfID<88>::Type Super;
-
-    PlaceholderObject(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
-
-    static constexpr ClassIDType GetClassIDStatic() { return 87; }
-    int GetClassIDVirtualInternal() const override { return 87; }
-
-    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ObjectClassDetail::Produce<PlaceholderObject, (Traits::kFlags & kClassAbstract) != 0>(label, mode);
-    }
-    static void RegisterClass() { ObjectClassDetail::RegisterClass<PlaceholderObject, Traits>(); }
-    static void InitializeClass() {}
-    static void PostInitializeClass() {}
-    static void CleanupClass() {}
-
-    PPtr<Mesh> m_Mesh;
-};
-
 /// The override controller: no constant, clips, names or behaviours yet (the
 /// override controller's subsystem completes the class).
 template<>
@@ -264,16 +238,9 @@ void RegisterPlaceholderClassOfID(ClassIDType classID)
 #undef ORVEL_CORE_CLASSES_END
 #undef ORVEL_CORE_CLASSES_BEGIN
 
-PPtr<Mesh>* MeshParticleEmitterMesh(Orvel::Component& emitter)
-{
-    if (emitter.GetClassID() != 87)
-        return nullptr;
-    return &static_cast<PlaceholderObject<87>&>(emitter).m_Mesh;
-}
 }
 
 void InstallPlaceholderClasses()
 {
     SetPlaceholderClassRegistrar(&RegisterPlaceholderClassOfID);
-    SetMeshParticleEmitterMeshFinder(&MeshParticleEmitterMesh);
 }
