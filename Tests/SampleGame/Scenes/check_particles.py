@@ -10,7 +10,8 @@ pixels have the stream's colour, 95 % of them inside the screen box of
 stream) padded by 60 pixels, and both halves of that box hold some; the
 cubes' colour lies left of the screen's centre and nowhere in the stream's box.
 The emitters of particle birth are checked by check_birth_log and
-check_birth_picture below, the counted emitter by check_counter_log."""
+check_birth_picture below, the counted emitter by check_counter_log, the
+legacy particle components by check_legacy_log."""
 
 import math
 
@@ -53,6 +54,7 @@ def check_log(lines):
     problems += check_motion_log(lines)
     problems += check_collision_log(lines)
     problems += check_counter_log(lines)
+    problems += check_legacy_log(lines)
     return problems
 
 
@@ -344,4 +346,29 @@ def check_counter_log(lines):
         want = "Particles: Counter at frame 61: isPaused True particles %d" % counts[60]
         if want not in lines:
             problems.append('no line "%s"' % want)
+    return problems
+
+
+# The legacy particle components (Scenes/ParticlesLegacy.cpp): the one-shot
+# "LegacyBurst" at (-3, 3, 0), whose one-second batch dies and whose animator
+# then destroys its game object; "LegacyRain" at (3, 4.5, 3) raining onto the
+# box of "RainCatcher" at (3, 2.5, 3) with collision messages on.
+LEGACY_BURST_LINES = ("Particles: LegacyBurst present at frame 10: True",
+                      "Particles: LegacyBurst present at frame 150: False")
+
+
+def check_legacy_log(lines):
+    problems = ['no line "%s"' % want for want in LEGACY_BURST_LINES if want not in lines]
+    counts = {}
+    for name in ("LegacyRain", "RainCatcher"):
+        prefix = COLLISION_COUNT_PREFIX % name
+        found = [line[len(prefix):] for line in lines if line.startswith(prefix)]
+        if len(found) != 1 or not found[0].isdigit():
+            return problems + ['no single "%s<count>" line' % prefix]
+        counts[name] = int(found[0])
+    if counts["LegacyRain"] != counts["RainCatcher"]:
+        problems.append("the legacy rain saw %d collision messages and its catcher %d" %
+                        (counts["LegacyRain"], counts["RainCatcher"]))
+    if counts["RainCatcher"] <= 0:
+        problems.append("no legacy rain collision message by frame 100")
     return problems

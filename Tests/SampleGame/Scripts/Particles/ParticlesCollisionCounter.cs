@@ -1,6 +1,6 @@
 using OrvelEngine;
 
-// On "Hit" and "Block" of "Particles": counts the particle collision messages
+// On "Hit", "Block", "LegacyRain" and "RainCatcher" of "Particles": counts the particle collision messages
 // the object receives and logs the count at frame 100.
 public class ParticlesCollisionCounter : DizoDadurized
 {

@@ -1,0 +1,223 @@
+// Fuzz entry of the stored legacy particle components: byte 0 picks the byte
+// order (bit 0), the emitter kind (bit 1, ellipsoid or mesh) and the mesh
+// topology (bit 2, triangles or a strip); bytes 1-4 hold the lengths of the
+// emitter's and the animator's streamed forms (16 bits each, little end
+// first), which follow; the collider's form is the rest. The three are read
+// into components of one game object (the game-object links left out), each
+// written again and read back, then the emitter runs a few updates against
+// a raycast that always hits.
+// Properties: no crash, hang or read outside the input; the damping lies in
+// 0..1 after the read; a second write gives the bytes of the first; the
+// emitter never holds more than 16250 particles.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Runtime/Geometry/Ray.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/ParticlesLegacy/EllipsoidParticleEmitter.h"
+#include "Runtime/ParticlesLegacy/MeshParticleEmitter.h"
+#include "Runtime/ParticlesLegacy/ParticleAnimator.h"
+#include "Runtime/ParticlesLegacy/WorldParticleCollider.h"
+#include "Runtime/Physics/RaycastHit.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        abort();
+}
+
+/// A floor at y = 0 under every ray.
+class FloorRaycast : public IRaycast
+{
+public:
+    bool Raycast(const Ray& ray, float, int, int, RaycastHit& hit) override
+    {
+        hit.point = Vector3f(ray.GetOrigin().x, 0.0f, ray.GetOrigin().z);
+        hit.normal = Vector3f(0.0f, 1.0f, 0.0f);
+        return true;
+    }
+};
+
+bool StartLegacyFuzzObjects()
+{
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
+    Orvel::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    Orvel::GameObject::InitializeMessageHandlers();
+    static FloorRaycast raycast;
+    SetRaycastInterface(&raycast);
+    return true;
+}
+
+/// A four-vertex mesh: two triangles, or a strip of them with a repeated index.
+Mesh* FuzzMesh(bool strip)
+{
+    static Mesh* meshes[2] = {nullptr, nullptr};
+    Mesh*& mesh = meshes[strip ? 1 : 0];
+    if (mesh != nullptr)
+        return mesh;
+    mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 1)};
+    mesh->SetVertices(positions, 4);
+    mesh->SetNormals(positions, 4);
+    mesh->SetSubMeshCount(1);
+    const uint16_t triangles[6] = {0, 1, 2, 1, 3, 2};
+    const uint16_t stripIndices[6] = {0, 0, 1, 2, 3, 3};
+    mesh->SetIndices(strip ? stripIndices : triangles, 6, 0, strip ? kPrimitiveTriangleStrip : kPrimitiveTriangles);
+    return mesh;
+}
+
+template<bool kSwap, class T>
+void ReadAndRoundTrip(dynamic_array<uint8_t>& bytes, T& component, T& copy)
+{
+    ReadStreamed<kSwap>(bytes, component, kSkipObjectLinks);
+    dynamic_array<uint8_t> first = WriteStreamed<kSwap>(component, kSkipObjectLinks);
+    ReadStreamed<kSwap>(first, copy, kSkipObjectLinks);
+    dynamic_array<uint8_t> second = WriteStreamed<kSwap>(copy, kSkipObjectLinks);
+    Check(first.size() == second.size() && std::memcmp(first.data(), second.data(), first.size()) == 0);
+}
+
+template<class T>
+T* Loose(int classID)
+{
+    return static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+template<bool kSwap>
+void RunLegacyEntry(const uint8_t* data, size_t size)
+{
+    const bool mesh = (data[0] & 2) != 0;
+    size_t emitterSize = (size_t)data[1] | (size_t)data[2] << 8;
+    size_t animatorSize = (size_t)data[3] | (size_t)data[4] << 8;
+    size_t offset = 5;
+    emitterSize = std::min(emitterSize, size - offset);
+    dynamic_array<uint8_t> emitterBytes;
+    emitterBytes.assign(data + offset, data + offset + emitterSize);
+    offset += emitterSize;
+    animatorSize = std::min(animatorSize, size - offset);
+    dynamic_array<uint8_t> animatorBytes;
+    animatorBytes.assign(data + offset, data + offset + animatorSize);
+    offset += animatorSize;
+    dynamic_array<uint8_t> colliderBytes;
+    colliderBytes.assign(data + offset, data + size);
+
+    Orvel::GameObject& go = CreateGameObject("Fuzz", "Transform", mesh ? "MeshParticleEmitter" : "EllipsoidParticleEmitter",
+                                             "ParticleAnimator", "WorldParticleCollider", nullptr);
+    ParticleEmitter& emitter = *static_cast<ParticleEmitter*>(go.QueryComponentImplementation(ClassTraits_ParticleEmitter::kClassID));
+    ParticleAnimator& animator = *go.QueryComponent<ParticleAnimator>();
+    WorldParticleCollider& collider = *go.QueryComponent<WorldParticleCollider>();
+
+    if (mesh)
+    {
+        MeshParticleEmitter* copy = Loose<MeshParticleEmitter>(ClassTraits_MeshParticleEmitter::kClassID);
+        ReadAndRoundTrip<kSwap>(emitterBytes, static_cast<MeshParticleEmitter&>(emitter), *copy);
+        DestroySingleObject(copy);
+        // The stored reference names no object of this process.
+        static_cast<MeshParticleEmitter&>(emitter).m_Mesh = PPtr<Mesh>(FuzzMesh((data[0] & 4) != 0));
+    }
+    else
+    {
+        EllipsoidParticleEmitter* copy = Loose<EllipsoidParticleEmitter>(ClassTraits_EllipsoidParticleEmitter::kClassID);
+        ReadAndRoundTrip<kSwap>(emitterBytes, static_cast<EllipsoidParticleEmitter&>(emitter), *copy);
+        DestroySingleObject(copy);
+    }
+    ParticleAnimator* animatorCopy = Loose<ParticleAnimator>(ClassTraits_ParticleAnimator::kClassID);
+    ReadAndRoundTrip<kSwap>(animatorBytes, animator, *animatorCopy);
+    Check(animator.m_Damping >= 0.0f && animator.m_Damping <= 1.0f);
+    DestroySingleObject(animatorCopy);
+    WorldParticleCollider* colliderCopy = Loose<WorldParticleCollider>(ClassTraits_WorldParticleCollider::kClassID);
+    ReadAndRoundTrip<kSwap>(colliderBytes, collider, *colliderCopy);
+    DestroySingleObject(colliderCopy);
+
+    emitter.m_Enabled = true;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        emitter.UpdateParticleSystem(0.1f);
+        Check(emitter.GetParticles().size() <= (size_t)kMaxParticleCount);
+    }
+    DestroyObjectHighLevel(&go, true);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = StartLegacyFuzzObjects();
+    (void)started;
+    if (size < 5 || size > (1u << 16))
+        return 0;
+    if (data[0] & 1)
+        RunLegacyEntry<true>(data, size);
+    else
+        RunLegacyEntry<false>(data, size);
+    return 0;
+}
+
+extern "C" void OrvelWriteFuzzSeeds(const char* folder)
+{
+    static const bool started = StartLegacyFuzzObjects();
+    (void)started;
+    auto write = [folder](const std::string& name, uint8_t mode) {
+        const bool swap = (mode & 1) != 0;
+        Orvel::GameObject& go = CreateGameObject("Seed", "Transform",
+                                                 (mode & 2) ? "MeshParticleEmitter" : "EllipsoidParticleEmitter",
+                                                 "ParticleAnimator", "WorldParticleCollider", nullptr);
+        ParticleEmitter& emitter = *static_cast<ParticleEmitter*>(go.QueryComponentImplementation(ClassTraits_ParticleEmitter::kClassID));
+        ParticleAnimator& animator = *go.QueryComponent<ParticleAnimator>();
+        WorldParticleCollider& collider = *go.QueryComponent<WorldParticleCollider>();
+        emitter.m_RndVelocity = Vector3f(1.0f, 2.0f, 3.0f);
+        emitter.m_WorldVelocity = Vector3f(0.0f, -3.0f, 0.0f);
+        emitter.m_MaxEmission = 400.0f;
+        emitter.m_OneShot = (mode & 4) != 0;
+        emitter.m_RndRotation = true;
+        if (mode & 2)
+            static_cast<MeshParticleEmitter&>(emitter).m_InterpolateTriangles = true;
+        animator.m_Force = Vector3f(0.0f, 1.0f, 0.0f);
+        animator.m_Damping = 0.5f;
+        animator.SetAutoDestruct(true);
+        collider.m_SendCollisionMessage = true;
+        collider.m_MinKillVelocity = 0.5f;
+        std::vector<dynamic_array<uint8_t> > parts;
+        if (swap)
+        {
+            parts.push_back((mode & 2) ? WriteStreamed<true>(static_cast<MeshParticleEmitter&>(emitter), kSkipObjectLinks)
+                                       : WriteStreamed<true>(static_cast<EllipsoidParticleEmitter&>(emitter), kSkipObjectLinks));
+            parts.push_back(WriteStreamed<true>(animator, kSkipObjectLinks));
+            parts.push_back(WriteStreamed<true>(collider, kSkipObjectLinks));
+        }
+        else
+        {
+            parts.push_back((mode & 2) ? WriteStreamed<false>(static_cast<MeshParticleEmitter&>(emitter), kSkipObjectLinks)
+                                       : WriteStreamed<false>(static_cast<EllipsoidParticleEmitter&>(emitter), kSkipObjectLinks));
+            parts.push_back(WriteStreamed<false>(animator, kSkipObjectLinks));
+            parts.push_back(WriteStreamed<false>(collider, kSkipObjectLinks));
+        }
+        dynamic_array<uint8_t> bytes;
+        bytes.push_back(mode);
+        for (int i = 0; i < 2; ++i)
+        {
+            bytes.push_back((uint8_t)(parts[i].size() & 0xFF));
+            bytes.push_back((uint8_t)(parts[i].size() >> 8));
+        }
+        for (const dynamic_array<uint8_t>& part : parts)
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        FuzzEntrySupport::WriteSeed(folder, name, bytes);
+        DestroyObjectHighLevel(&go, true);
+    };
+    write("ellipsoid", 0);
+    write("ellipsoid-swapped-oneshot", 5);
+    write("mesh-triangles", 2);
+    write("mesh-strip-swapped", 7);
+}
