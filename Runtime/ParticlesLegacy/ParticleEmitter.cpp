@@ -21,13 +21,13 @@ namespace
 {
 const TransferMetaFlags kEnabledFlags = (TransferMetaFlags)1;
 const TransferMetaFlags kSettingFlags = (TransferMetaFlags)2048;
-const float kPi = 3.1415927f;
-const float kMaxEnergy = 1e20f;
+const float kEmitterPi = 3.1415927f;
+const float kEmitterMaxEnergy = 1e20f;
 
 /// Degrees (per second) to radians as the engine has always converted them.
 float EmitterDegreesToRadians(float degrees)
 {
-    return (degrees / 360.0f + degrees / 360.0f) * kPi;
+    return (degrees / 360.0f + degrees / 360.0f) * kEmitterPi;
 }
 
 /// A colour channel in 0..1 to a byte: below 0 (or not a number) 0, above 1 255.
@@ -46,9 +46,9 @@ int EmitterBudgetToCount(float budget)
     return budget > 0.0f ? (int)budget : 0;
 }
 
-float ClampEnergy(float energy)
+float ClampEmitterEnergy(float energy)
 {
-    return std::min(std::max(energy, 0.0f), kMaxEnergy);
+    return std::min(std::max(energy, 0.0f), kEmitterMaxEnergy);
 }
 }
 
@@ -129,7 +129,7 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
 
     m_PrivateInfo.maxEmitterParticleSize = m_MaxSize;
     m_PrivateInfo.maxParticleSize = m_MaxSize;
-    m_PrivateInfo.maxEnergy = ClampEnergy(m_MaxEnergy);
+    m_PrivateInfo.maxEnergy = ClampEmitterEnergy(m_MaxEnergy);
     m_PrivateInfo.useWorldSpace = m_UseWorldSpace;
     if (m_Emit)
         m_PrivateInfo.hadEverEmitOn = true;
@@ -267,7 +267,7 @@ void ParticleEmitter::CalcOffsets(Vector3f* velocityOffset, Matrix3x3f* localRot
 void ParticleEmitter::InitParticleEnergy(Rand& rand, Particle& particle, float deltaTime)
 {
     const float r = rand.GetFloat();
-    particle.startEnergy = ClampEnergy(RandomBetween(m_MinEnergy, m_MaxEnergy, r));
+    particle.startEnergy = ClampEmitterEnergy(RandomBetween(m_MinEnergy, m_MaxEnergy, r));
     particle.energy = (deltaTime + particle.startEnergy) + 0.001f;
 }
 
@@ -285,8 +285,8 @@ void ParticleEmitter::ReadParticles(SimpleParticle* out, int first, int count) c
         s.position = p.position;
         s.velocity = p.velocity;
         s.size = p.size;
-        s.rotation = p.rotation * 0.5f / kPi * 360.0f;
-        s.angularVelocity = p.angularVelocity * 0.5f / kPi * 360.0f;
+        s.rotation = p.rotation * 0.5f / kEmitterPi * 360.0f;
+        s.angularVelocity = p.angularVelocity * 0.5f / kEmitterPi * 360.0f;
         s.energy = p.energy;
         s.startEnergy = p.startEnergy;
         s.color = ColorRGBAf(p.color.r / 255.0f, p.color.g / 255.0f, p.color.b / 255.0f, p.color.a / 255.0f);
