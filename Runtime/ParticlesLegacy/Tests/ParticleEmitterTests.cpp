@@ -3,6 +3,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/ParticlesLegacy/Tests/LegacyParticlesTestSupport.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
 
 void InitializeModule_ParticlesLegacy();
 
@@ -286,4 +290,27 @@ TEST_F(LegacyParticlesTest, WriteAndReadParticles)
     EXPECT_EQ(5.0f, emitter.GetParticles()[0].startEnergy);
     EXPECT_FLOAT_EQ(3.1415927f / 2.0f, emitter.GetParticles()[0].rotation);
     EXPECT_TRUE(emitter.IsInActiveList());
+}
+
+TEST_F(LegacyParticlesTest, VersionOneStoredTheEmitterVelocityShare40TimesLarger)
+{
+    EllipsoidParticleEmitter* stored = static_cast<EllipsoidParticleEmitter*>(Produce(ClassTraits_EllipsoidParticleEmitter::kClassID));
+    stored->m_EmitterVelocityScale = 2.0f;
+    stored->m_Ellipsoid = Vector3f(3.0f, 2.0f, 1.0f);
+    for (int version : {1, 2})
+    {
+        TypeTree tree;
+        GenerateTypeTree(*stored, &tree, kSkipObjectLinks);
+        tree.GetNode(0).m_Version = (uint16_t)version;
+        dynamic_array<uint8_t> bytes = WriteStreamed(*stored, kSkipObjectLinks);
+        EllipsoidParticleEmitter* read = static_cast<EllipsoidParticleEmitter*>(Produce(ClassTraits_EllipsoidParticleEmitter::kClassID));
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead transfer;
+        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kSkipObjectLinks, kMemDefault);
+        reader.InitRead(source, 0, bytes.size());
+        read->VirtualRedirectTransfer(transfer);
+        reader.End();
+        EXPECT_FLOAT_EQ(version == 1 ? 0.05f : 2.0f, read->m_EmitterVelocityScale) << version;
+        EXPECT_EQ(Vector3f(3.0f, 2.0f, 1.0f), read->m_Ellipsoid);
+    }
 }
