@@ -253,4 +253,54 @@ namespace CanvasUICalls
                    (added.Count == 6 && Text(triangles[3]) == Text(verts[2]) && Text(triangles[5]) == Text(verts[0]));
         }
     }
+
+    // The benchmarks' script halves (Benchmarks/Mono/CanvasBindingBenchmarks.cpp).
+    public static class Bench
+    {
+        static List<UIVertex> s_Verts;
+        static List<Vector3> s_Positions = new List<Vector3>(), s_Normals = new List<Vector3>();
+        static List<Color32> s_Colors = new List<Color32>();
+        static List<Vector2> s_Uv0 = new List<Vector2>(), s_Uv1 = new List<Vector2>();
+        static List<Vector4> s_Tangents = new List<Vector4>();
+        static List<int> s_Indices = new List<int>();
+
+        public static void Prepare(int vertices) { s_Verts = Calls.Vertices(vertices); }
+
+        // One split of the prepared vertices through the internal calls; the
+        // number of positions written.
+        public static int Split()
+        {
+            CanvasRenderer.SplitUIVertexStreams(s_Verts, s_Positions, s_Colors, s_Uv0, s_Uv1, s_Normals, s_Tangents, s_Indices);
+            return s_Positions.Count;
+        }
+
+        // The same six lists and the indices filled by a loop of script code.
+        public static int SplitByHand()
+        {
+            s_Positions.Clear(); s_Normals.Clear(); s_Colors.Clear();
+            s_Uv0.Clear(); s_Uv1.Clear(); s_Tangents.Clear(); s_Indices.Clear();
+            int n = s_Verts.Count;
+            for (int i = 0; i < n; ++i)
+            {
+                UIVertex v = s_Verts[i];
+                s_Positions.Add(v.position);
+                s_Normals.Add(v.normal);
+                s_Colors.Add(v.color);
+                s_Uv0.Add(v.uv0);
+                s_Uv1.Add(v.uv1);
+                s_Tangents.Add(v.tangent);
+                s_Indices.Add(i);
+            }
+            return s_Positions.Count;
+        }
+
+        // count snaps of points across the element; the sum of the x values.
+        public static float PixelAdjustMany(Transform element, Canvas canvas, int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += RectTransformUtility.PixelAdjustPoint(new Vector2 { x = i * 0.01f, y = 0.5f }, element, canvas).x;
+            return sum;
+        }
+    }
 }
