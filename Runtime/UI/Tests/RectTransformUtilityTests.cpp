@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/UI/RectTransformUtility.h"
@@ -16,27 +15,10 @@ using namespace UI;
 
 namespace
 {
-class RectTransformUtilityTest : public UITest
+class RectTransformUtilityTest : public UIScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        UITest::SetUp();
-        m_OwnScreen = GetScreenManagerPtr() == nullptr;
-        InitScreenManager();
-        GetHeadlessScreenManagerPtr()->SetSize(1920, 1080);
-    }
-    void TearDown() override
-    {
-        UITest::TearDown();
-        if (m_OwnScreen)
-            ReleaseScreenManager();
-    }
-
-    static UI::RectTransform& RectOf(Orvel::GameObject& go)
-    {
-        return static_cast<UI::RectTransform&>(go.GetComponentTransform());
-    }
+    RectTransformUtilityTest() : UIScreenTest(1920, 1080) {}
 
     /// An overlay root at scale 1 sized to the 1920 x 1080 screen: its
     /// rectangle starts at (-960, -540).
@@ -66,7 +48,6 @@ protected:
         return go;
     }
 
-    bool m_OwnScreen = false;
 };
 
 const float kPixelTestNaN = std::numeric_limits<float>::quiet_NaN();

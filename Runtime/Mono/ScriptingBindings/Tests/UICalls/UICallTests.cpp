@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/Mono/MonoExtensions.h"
-#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -31,7 +31,7 @@ void RegisterModuleICalls_UI();
 
 namespace
 {
-class UICallTest : public UITest
+class UICallTest : public UIScreenTest
 {
 protected:
     static void SetUpTestSuite()
@@ -40,19 +40,12 @@ protected:
         if (ScriptingManager* scripting = GetScriptingManagerPtr())
             scripting->RebuildClassIDToScriptingClass();
     }
+    UICallTest() : UIScreenTest(1920, 1080) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(ManagedRuntimeStarted());
-        UITest::SetUp();
-        m_OwnScreen = GetScreenManagerPtr() == nullptr;
-        InitScreenManager();
-        GetHeadlessScreenManagerPtr()->SetSize(1920, 1080);
-    }
-    void TearDown() override
-    {
-        UITest::TearDown();
-        if (m_OwnScreen)
-            ReleaseScreenManager();
+        UIScreenTest::SetUp();
     }
 
     static MonoObject* Wrap(Object* object) { return Scripting::ScriptingWrapperFor(object); }
@@ -103,10 +96,6 @@ protected:
     }
     static MonoArray* Items(MonoObject* list) { return GetScriptingListItems(list); }
 
-    static UI::RectTransform& RectOf(Orvel::GameObject& go)
-    {
-        return static_cast<UI::RectTransform&>(go.GetComponentTransform());
-    }
     /// An overlay root at scale 1 sized to the 1920 x 1080 screen.
     UI::Canvas& NewOverlayCanvas(const char* name = "Canvas")
     {
@@ -126,7 +115,6 @@ protected:
         return go;
     }
 
-    bool m_OwnScreen = false;
 };
 
 // The Part's orders: canvas group, canvas renderer, canvas, rect transform utility.
@@ -430,6 +418,20 @@ TEST_F(UICallTest, RectTransformUtilityFromScript)
     EXPECT_EQ("True", Call("Contains", {transform, &centreX, &centreY, nullptr}));
     EXPECT_EQ("False", Call("Contains", {transform, &outsideX, &centreY, nullptr}));
     EXPECT_EQ("False", Call("Contains", {nullptr, &centreX, &centreY, nullptr}));
+    // Non-finite points and scales: the projected w is NaN, which the
+    // degenerate-matrix rule answers with 0 coordinates.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+    {
+        EXPECT_EQ("0 0", Call("PixelAdjust", {transform, canvasWrapper, &bad, &y})) << bad;
+        EXPECT_EQ("0 0", Call("PixelAdjust", {transform, canvasWrapper, &x, &bad})) << bad;
+        canvas.m_ScaleFactor = bad;
+        EXPECT_EQ("0 0", Call("PixelAdjust", {transform, canvasWrapper, &x, &y})) << bad;
+        EXPECT_EQ("0 0 0 0", Call("PixelAdjustRect", {transform, canvasWrapper})) << bad;
+        EXPECT_EQ("True", Call("Contains", {transform, &centreX, &centreY, nullptr})) << bad;
+        EXPECT_EQ("False", Call("Contains", {transform, &bad, &centreY, nullptr})) << bad;
+        canvas.m_ScaleFactor = 1.0f;
+    }
     // A destroyed element passes on as null too.
     DestroyObjectHighLevel(&element);
     EXPECT_EQ("10.3 20.6", Call("PixelAdjust", {transform, canvasWrapper, &x, &y}));
