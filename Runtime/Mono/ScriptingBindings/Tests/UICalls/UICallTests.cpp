@@ -53,9 +53,21 @@ protected:
     {
         return InvokeStaticString("CanvasUICalls", "Calls", method, arguments);
     }
-    static MonoObject* Make(const char* method, std::vector<void*> arguments = {})
+    /// The object a fixture method makes, pinned for the rest of the test:
+    /// the tests hold it in containers the collector does not scan.
+    MonoObject* Make(const char* method, std::vector<void*> arguments = {})
     {
-        return InvokeStatic("CanvasUICalls", "Calls", method, arguments);
+        MonoObject* made = InvokeStatic("CanvasUICalls", "Calls", method, arguments);
+        if (made != nullptr)
+            m_Pinned.push_back(mono_gchandle_new(made, true));
+        return made;
+    }
+    void TearDown() override
+    {
+        for (uint32_t handle : m_Pinned)
+            mono_gchandle_free(handle);
+        m_Pinned.clear();
+        UIScreenTest::TearDown();
     }
     static MonoString* String(const char* text) { return mono_string_new(mono_domain_get(), text); }
     /// Invokes a (private) static method of CanvasRenderer; the exception's
@@ -84,11 +96,11 @@ protected:
         mono_free(utf8);
         return text;
     }
-    static MonoObject* List(const char* kind, int capacity)
+    MonoObject* List(const char* kind, int capacity)
     {
         return Make("NewList", {String(kind), &capacity});
     }
-    static MonoObject* Channel(const char* kind, int n) { return Make("ChannelList", {String(kind), &n}); }
+    MonoObject* Channel(const char* kind, int n) { return Make("ChannelList", {String(kind), &n}); }
     static std::string Describe(MonoObject* list, int n) { return Call("Describe", {list, &n}); }
     static int32_t Version(MonoObject* list)
     {
@@ -115,6 +127,7 @@ protected:
         return go;
     }
 
+    std::vector<uint32_t> m_Pinned;
 };
 
 // The Part's orders: canvas group, canvas renderer, canvas, rect transform utility.
