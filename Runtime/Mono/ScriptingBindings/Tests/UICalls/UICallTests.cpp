@@ -377,7 +377,9 @@ TEST_F(UICallTest, StreamCallsRefuseNullListsAndOutOfRangeIndices)
         EXPECT_EQ(nullReference, Renderer("SplitUIVertexStreamsInternal", split).substr(0, nullReference.size()))
             << missing;
         if (missing != 1)
+        {
             EXPECT_EQ("3/3:", Describe(untouched, 0)) << missing;
+        }
         std::vector<void*> create = split;
         create.push_back(Make("Indices", {mono_array_new(mono_domain_get(), mono_get_int32_class(), 0)}));
         EXPECT_EQ(nullReference, Renderer("CreateUIVertexStreamInternal", create).substr(0, nullReference.size()))
