@@ -356,6 +356,17 @@ TEST_F(UICallTest, VerticesAreAssembledFromTheIndexedElements)
     EXPECT_EQ("4 6 0 1 2 3 4 5 True", Call("SplitQuad"));
 }
 
+// The stream calls allocate while they read and write managed lists: many
+// rounds with the collector running between them give the same elements.
+TEST_F(UICallTest, StreamsStayRightWhileTheCollectorRuns)
+{
+    int rounds = 2000;
+    MonoObject* wrong = Make("StressStreams", {&rounds});
+    ASSERT_NE(nullptr, wrong);
+    EXPECT_EQ(0, *static_cast<int*>(mono_object_unbox(wrong)));
+    CollectGarbageThoroughly();
+}
+
 // Script arguments are outside data: null lists and indices outside any
 // input list are refused before anything is written.
 TEST_F(UICallTest, StreamCallsRefuseNullListsAndOutOfRangeIndices)

@@ -230,6 +230,41 @@ namespace CanvasUICalls
 
         public static string VertexText(int k) { return Text(Vertex(k)); }
 
+        // Rounds of splitting and rebuilding with fresh lists (arrays too
+        // short, exact and too long) while the collector runs: the number of
+        // elements that came out wrong.
+        public static int StressStreams(int rounds)
+        {
+            int wrong = 0;
+            for (int r = 0; r < rounds; ++r)
+            {
+                int n = 5 + r % 7;
+                var verts = Vertices(n);
+                int capacity = (r % 3) * n / 2 + 1;
+                var positions = new List<Vector3>(capacity); var colors = new List<Color32>(capacity);
+                var uv0 = new List<Vector2>(capacity); var uv1 = new List<Vector2>(capacity);
+                var normals = new List<Vector3>(capacity); var tangents = new List<Vector4>(capacity);
+                var indices = new List<int>(capacity);
+                CanvasRenderer.SplitUIVertexStreams(verts, positions, colors, uv0, uv1, normals, tangents, indices);
+                var reversed = new List<int>();
+                for (int k = n - 1; k >= 0; --k)
+                    reversed.Add(k);
+                var back = new List<UIVertex>(capacity);
+                CanvasRenderer.CreateUIVertexStream(back, positions, colors, uv0, uv1, normals, tangents, reversed);
+                for (int k = 0; k < n; ++k)
+                {
+                    if (Text(positions[k]) != Text(verts[k].position) || colors[k].r != verts[k].color.r ||
+                        Text(tangents[k]) != Text(verts[k].tangent) || indices[k] != k)
+                        ++wrong;
+                    if (Text(back[k]) != Text(verts[n - 1 - k]))
+                        ++wrong;
+                }
+                if (r % 100 == 0)
+                    GC.Collect();
+            }
+            return wrong;
+        }
+
         // The scene's form: a quad split into its channels, six vertices of
         // two triangles made from them, and those indexed: "4 6 0 1 2 3 4 5"
         // and whether the triangles' corners are the quad's.
