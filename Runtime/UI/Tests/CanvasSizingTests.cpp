@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
@@ -11,22 +10,10 @@ using namespace UI;
 
 namespace
 {
-class CanvasSizingTest : public UITest
+class CanvasSizingTest : public UIScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        UITest::SetUp();
-        m_OwnScreen = GetScreenManagerPtr() == nullptr;
-        InitScreenManager();
-        GetHeadlessScreenManagerPtr()->SetSize(1280, 720);
-    }
-    void TearDown() override
-    {
-        UITest::TearDown();
-        if (m_OwnScreen)
-            ReleaseScreenManager();
-    }
+    CanvasSizingTest() : UIScreenTest(1280, 720) {}
 
     Camera& NewCamera(const Vector3f& position, Orvel::GameObject* parent = nullptr)
     {
@@ -35,12 +22,7 @@ protected:
         return *static_cast<Camera*>(AddComponentUnchecked(go, ClassTraits_Camera::kClassID, nullptr, nullptr));
     }
 
-    static UI::RectTransform& RectOf(Orvel::GameObject& go)
-    {
-        return static_cast<UI::RectTransform&>(go.GetComponentTransform());
-    }
 
-    bool m_OwnScreen = false;
 };
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TagManager.h"
@@ -117,4 +118,36 @@ private:
         Heard().push_back(std::string(component->GetName()) + ":" +
                           Orvel::GameObject::GetMessageHandler().MessageIDToName(messageID));
     }
+};
+
+/// The same with a headless screen of the given size (made for the test
+/// when none exists, released after it).
+class UIScreenTest : public UITest
+{
+protected:
+    UIScreenTest(int width, int height) : m_ScreenWidth(width), m_ScreenHeight(height) {}
+
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_OwnScreen = GetScreenManagerPtr() == nullptr;
+        InitScreenManager();
+        GetHeadlessScreenManagerPtr()->SetSize(m_ScreenWidth, m_ScreenHeight);
+    }
+    void TearDown() override
+    {
+        UITest::TearDown();
+        if (m_OwnScreen)
+            ReleaseScreenManager();
+    }
+
+    static UI::RectTransform& RectOf(Orvel::GameObject& go)
+    {
+        return static_cast<UI::RectTransform&>(go.GetComponentTransform());
+    }
+
+private:
+    int m_ScreenWidth;
+    int m_ScreenHeight;
+    bool m_OwnScreen = false;
 };

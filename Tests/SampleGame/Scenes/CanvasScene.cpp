@@ -8,6 +8,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
+void WriteCanvasScripting(SampleData::SceneWriter& scene, Orvel::GameObject& canvas);
+
 namespace
 {
 const ColorRGBAf kCanvasClearColor(0.1f, 0.12f, 0.16f, 1.0f);
@@ -24,4 +26,5 @@ void WriteCanvasScene(SampleData::SceneWriter& scene)
     scene.AddScript(canvas, "CanvasProbe");
     Orvel::GameObject& gui = scene.AddGameObject("Canvas GUI");
     scene.AddScript(gui, "CanvasGUI");
+    WriteCanvasScripting(scene, canvas);
 }

@@ -31,7 +31,7 @@ namespace OrvelEngine
         static void SendReapplyDrivenProperties(RectTransform driven) { if (driven != null) ReapplyCount++; }
         public static int GetReapplyCount() { return ReapplyCount; }
     }
-    public sealed class Canvas : Behaviour
+    public sealed partial class Canvas : Behaviour
     {
         public delegate void WillRenderCanvases();
         public static event WillRenderCanvases willRenderCanvases;
