@@ -130,10 +130,30 @@ BENT_REACH = (3.4, -1.5, 0.0)
 BENT_REACH_PAD = 30
 
 
+def logged_number(lines, prefix):
+    """The number after prefix on the first line that starts with it, or None."""
+    for line in lines:
+        if line.startswith(prefix):
+            try:
+                return float(line[len(prefix):])
+            except ValueError:
+                return None
+    return None
+
+
 def check_motion_log(lines):
     if "Particles: Bent emitter at 0.0 -3.0 0.0" not in lines:
         return ['no "Particles: Bent emitter at 0.0 -3.0 0.0" line']
-    return []
+    # Read through the particle calls (Scripts/Particles/ParticlesMotion.cs):
+    # Shrink holds particles it does not draw, and the force lifts Bent's.
+    problems = []
+    shrink = logged_number(lines, "Particles: Shrink particles at frame 50: ")
+    if shrink is None or shrink <= 0:
+        problems.append("want Shrink to hold particles at frame 50, logged %s" % shrink)
+    rise = logged_number(lines, "Particles: Bent mean velocity y at frame 50: ")
+    if rise is None or rise <= 0:
+        problems.append("want Bent's mean velocity y above 0 at frame 50, logged %s" % rise)
+    return problems
 
 
 def check_motion_picture(width, height, channels, rows):
