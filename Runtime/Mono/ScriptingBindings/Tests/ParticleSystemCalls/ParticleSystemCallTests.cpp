@@ -1,7 +1,8 @@
 // The particle system's and particle renderer's internal calls as scripts
 // make them, with the scripting runtime started: the table's order and
 // declarations, the null-reference rule, the array bounds of the particle
-// copies, playback control and the renderer's 16-bit settings.
+// copies, playback control, the renderer's 16-bit settings, and script calls
+// made while the update jobs run on worker threads.
 
 #include <gtest/gtest.h>
 
