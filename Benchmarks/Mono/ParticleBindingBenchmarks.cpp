@@ -2,7 +2,7 @@
 // the system's live particles into a managed array of Particle records (the
 // store's separate arrays gathered into 112-byte records, straight into the
 // array's storage), against a memcpy of the same number of 112-byte records.
-// Both at 1000 and 10 000 particles.
+// At 1000, 10 000 and 100 000 particles.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,7 +94,7 @@ void BM_ScriptParticleSystemGetParticles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     state.SetBytesProcessed(state.iterations() * count * (int64_t)sizeof(ParticleSystemParticle));
 }
-BENCHMARK(BM_ScriptParticleSystemGetParticles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptParticleSystemGetParticles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyParticleRecords(benchmark::State& state)
 {
@@ -110,7 +110,7 @@ void BM_MemcpyParticleRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)count);
     state.SetBytesProcessed(state.iterations() * (int64_t)(count * sizeof(ParticleSystemParticle)));
 }
-BENCHMARK(BM_MemcpyParticleRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyParticleRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)
