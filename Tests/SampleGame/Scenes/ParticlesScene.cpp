@@ -81,6 +81,7 @@ void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, Particl
 void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
 
 void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader);
+void WriteParticlesSkin(SampleData::SceneWriter& scene, Shader* shader);
 
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
@@ -106,4 +107,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     WriteParticlesBirth(scene, shader, cubes);
     WriteParticlesCollision(scene, shader, &AddEmitter);
     WriteParticlesCounter(scene, shader);
+    WriteParticlesSkin(scene, shader);
 }

@@ -13,6 +13,7 @@ The emitters of particle birth are checked by check_birth_log and
 check_birth_picture below, the counted emitter by check_counter_log."""
 
 import math
+import re
 
 import sample_run
 
@@ -53,6 +54,7 @@ def check_log(lines):
     problems += check_motion_log(lines)
     problems += check_collision_log(lines)
     problems += check_counter_log(lines)
+    problems += check_skin_log(lines)
     return problems
 
 
@@ -365,3 +367,22 @@ def check_counter_log(lines):
         if want not in lines:
             problems.append('no line "%s"' % want)
     return problems
+
+
+# The emitter on a skinned quad (Scenes/ParticlesSkin.cpp): every particle it
+# holds at frame 50 stands on a vertex as the bones pose it, some on the vertex
+# that the second bone moved.
+SKIN_PREFIX = "Particles: Skin particles at frame 50: "
+
+
+def check_skin_log(lines):
+    found = [line[len(SKIN_PREFIX):] for line in lines if line.startswith(SKIN_PREFIX)]
+    if not found:
+        return ['no "%s" line' % SKIN_PREFIX.strip()]
+    match = re.match(r"(\d+) of (\d+) on the posed vertices, (\d+) from the second bone$", found[0])
+    if match is None:
+        return ["cannot read the skin line: %s" % found[0]]
+    on, total, second = (int(g) for g in match.groups())
+    if total <= 0 or on != total or second <= 0:
+        return ["want every skin particle on a posed vertex and some from the second bone: %s" % found[0]]
+    return []
