@@ -32,6 +32,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
 // Settings
 

@@ -14,6 +14,7 @@ check_birth_picture below, the counted emitter by check_counter_log, the
 legacy particle components by check_legacy_log."""
 
 import math
+import re
 
 import sample_run
 
@@ -55,6 +56,7 @@ def check_log(lines):
     problems += check_collision_log(lines)
     problems += check_counter_log(lines)
     problems += check_legacy_log(lines)
+    problems += check_skin_log(lines)
     return problems
 
 
@@ -132,10 +134,30 @@ BENT_REACH = (3.4, -1.5, 0.0)
 BENT_REACH_PAD = 30
 
 
+def logged_number(lines, prefix):
+    """The number after prefix on the first line that starts with it, or None."""
+    for line in lines:
+        if line.startswith(prefix):
+            try:
+                return float(line[len(prefix):])
+            except ValueError:
+                return None
+    return None
+
+
 def check_motion_log(lines):
     if "Particles: Bent emitter at 0.0 -3.0 0.0" not in lines:
         return ['no "Particles: Bent emitter at 0.0 -3.0 0.0" line']
-    return []
+    # Read through the particle calls (Scripts/Particles/ParticlesMotion.cs):
+    # Shrink holds particles it does not draw, and the force lifts Bent's.
+    problems = []
+    shrink = logged_number(lines, "Particles: Shrink particles at frame 50: ")
+    if shrink is None or shrink <= 0:
+        problems.append("want Shrink to hold particles at frame 50, logged %s" % shrink)
+    rise = logged_number(lines, "Particles: Bent mean velocity y at frame 50: ")
+    if rise is None or rise <= 0:
+        problems.append("want Bent's mean velocity y above 0 at frame 50, logged %s" % rise)
+    return problems
 
 
 def check_motion_picture(width, height, channels, rows):
@@ -372,3 +394,22 @@ def check_legacy_log(lines):
     if counts["RainCatcher"] <= 0:
         problems.append("no legacy rain collision message by frame 100")
     return problems
+
+
+# The emitter on a skinned quad (Scenes/ParticlesSkin.cpp): every particle it
+# holds at frame 50 stands on a vertex as the bones pose it, some on the vertex
+# that the second bone moved.
+SKIN_PREFIX = "Particles: Skin particles at frame 50: "
+
+
+def check_skin_log(lines):
+    found = [line[len(SKIN_PREFIX):] for line in lines if line.startswith(SKIN_PREFIX)]
+    if not found:
+        return ['no "%s" line' % SKIN_PREFIX.strip()]
+    match = re.match(r"(\d+) of (\d+) on the posed vertices, (\d+) from the second bone$", found[0])
+    if match is None:
+        return ["cannot read the skin line: %s" % found[0]]
+    on, total, second = (int(g) for g in match.groups())
+    if total <= 0 or on != total or second <= 0:
+        return ["want every skin particle on a posed vertex and some from the second bone: %s" % found[0]]
+    return []

@@ -49,18 +49,27 @@ static_assert(sizeof(Control) + 2 * kBlockHeaderOverhead == 6552, "control struc
 int FindFirstSet(unsigned int word) { return word ? __builtin_ctz(word) : -1; }
 int FindLastSet(size_t word) { return word ? 63 - __builtin_clzll((unsigned long long)word) : -1; }
 
-size_t BlockSize(const BlockHeader* block) { return block->size & ~(kBlockFreeBit | kBlockPrevFreeBit); }
+// The size word is read and written as a whole, never torn: a thread that does
+// not own the heap may ask for the size of a block it holds (a worker moving a
+// main-heap block into its own heap) while the owner frees or splits the block
+// before it, which rewrites that block's previous-free bit. Only the owner (or
+// the holder of the heap's lock) writes the word; the size bits of a block in
+// use do not change meanwhile.
+size_t TlsfLoadSizeWord(const BlockHeader* block) { return __atomic_load_n(&block->size, __ATOMIC_RELAXED); }
+void TlsfStoreSizeWord(BlockHeader* block, size_t word) { __atomic_store_n(&block->size, word, __ATOMIC_RELAXED); }
+
+size_t BlockSize(const BlockHeader* block) { return TlsfLoadSizeWord(block) & ~(kBlockFreeBit | kBlockPrevFreeBit); }
 void BlockSetSize(BlockHeader* block, size_t size)
 {
-    block->size = size | (block->size & (kBlockFreeBit | kBlockPrevFreeBit));
+    TlsfStoreSizeWord(block, size | (TlsfLoadSizeWord(block) & (kBlockFreeBit | kBlockPrevFreeBit)));
 }
 bool BlockIsLast(const BlockHeader* block) { return BlockSize(block) == 0; }
-bool BlockIsFree(const BlockHeader* block) { return (block->size & kBlockFreeBit) != 0; }
-void BlockSetFree(BlockHeader* block) { block->size |= kBlockFreeBit; }
-void BlockSetUsed(BlockHeader* block) { block->size &= ~kBlockFreeBit; }
-bool BlockIsPrevFree(const BlockHeader* block) { return (block->size & kBlockPrevFreeBit) != 0; }
-void BlockSetPrevFree(BlockHeader* block) { block->size |= kBlockPrevFreeBit; }
-void BlockSetPrevUsed(BlockHeader* block) { block->size &= ~kBlockPrevFreeBit; }
+bool BlockIsFree(const BlockHeader* block) { return (TlsfLoadSizeWord(block) & kBlockFreeBit) != 0; }
+void BlockSetFree(BlockHeader* block) { TlsfStoreSizeWord(block, TlsfLoadSizeWord(block) | kBlockFreeBit); }
+void BlockSetUsed(BlockHeader* block) { TlsfStoreSizeWord(block, TlsfLoadSizeWord(block) & ~kBlockFreeBit); }
+bool BlockIsPrevFree(const BlockHeader* block) { return (TlsfLoadSizeWord(block) & kBlockPrevFreeBit) != 0; }
+void BlockSetPrevFree(BlockHeader* block) { TlsfStoreSizeWord(block, TlsfLoadSizeWord(block) | kBlockPrevFreeBit); }
+void BlockSetPrevUsed(BlockHeader* block) { TlsfStoreSizeWord(block, TlsfLoadSizeWord(block) & ~kBlockPrevFreeBit); }
 
 BlockHeader* BlockFromPtr(const void* ptr) { return (BlockHeader*)((char*)ptr - kBlockStartOffset); }
 void* BlockToPtr(const BlockHeader* block) { return (void*)((char*)block + kBlockStartOffset); }
@@ -215,7 +224,7 @@ BlockHeader* BlockSplit(BlockHeader* block, size_t size)
 {
     BlockHeader* remaining = OffsetToBlock(BlockToPtr(block), (ptrdiff_t)(size - kBlockHeaderOverhead));
     const size_t remainSize = BlockSize(block) - (size + kBlockHeaderOverhead);
-    remaining->size = 0;
+    TlsfStoreSizeWord(remaining, 0);
     BlockSetSize(remaining, remainSize);
     BlockSetSize(block, size);
     BlockMarkAsFree(remaining);
@@ -225,7 +234,7 @@ BlockHeader* BlockSplit(BlockHeader* block, size_t size)
 // Absorbs next into prev.
 BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
 {
-    prev->size += BlockSize(block) + kBlockHeaderOverhead;
+    TlsfStoreSizeWord(prev, TlsfLoadSizeWord(prev) + BlockSize(block) + kBlockHeaderOverhead);
     BlockLinkNext(prev);
     return prev;
 }
@@ -319,7 +328,7 @@ void ControlConstruct(Control* control)
     control->blockNull.nextFree = &control->blockNull;
     control->blockNull.prevFree = &control->blockNull;
     control->blockNull.prevPhysBlock = nullptr;
-    control->blockNull.size = 0;
+    TlsfStoreSizeWord(&control->blockNull, 0);
     control->flBitmap = 0;
     for (int i = 0; i < kFLIndexCount; ++i)
     {
@@ -367,7 +376,7 @@ tlsf_t tlsf_create(void* memory, size_t bytes)
     // The first block's previous-block word overlaps the control structure's last word;
     // it is never read because the first block never has a free predecessor.
     BlockHeader* block = FirstBlock(memory);
-    block->size = 0;
+    TlsfStoreSizeWord(block, 0);
     BlockSetSize(block, poolBytes);
     BlockSetFree(block);
     BlockSetPrevUsed(block);
@@ -375,7 +384,7 @@ tlsf_t tlsf_create(void* memory, size_t bytes)
 
     // A zero-size used sentinel closes the pool.
     BlockHeader* next = BlockLinkNext(block);
-    next->size = 0;
+    TlsfStoreSizeWord(next, 0);
     BlockSetUsed(next);
     BlockSetPrevFree(next);
     return memory;

@@ -10,11 +10,15 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 
+/// The mesh and mesh renderer that mesh shapes emit from, with the renderer base.
+inline ORVEL_DEFINE_CLASS_REGISTRATION(RegisterParticleFuzzMeshClasses, 25, 43, 23)
+
 inline bool StartParticleFuzzObjects()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterObjectModelClasses();
+    RegisterParticleFuzzMeshClasses();
     RegisterModuleClasses_ParticleSystem();
     Object::InitializeAllClasses();
     Orvel::GameObject::InitializeMessageIdentifiers();

@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemScriptValues.h"
 #include "Runtime/ParticleSystem/Tests/Fuzz/ParticleFuzzObjects.h"
+#include "Runtime/ParticleSystem/Tests/Fuzz/ParticleFuzzReader.h"
 
 namespace
 {
@@ -28,31 +29,7 @@ void Check(bool condition)
         abort();
 }
 
-struct FuzzReader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Take(void* out, size_t n)
-    {
-        if (size - at < n)
-        {
-            std::memset(out, 0, n);
-            at = size;
-            return false;
-        }
-        std::memcpy(out, data + at, n);
-        at += n;
-        return true;
-    }
-    uint8_t Byte()
-    {
-        uint8_t b = 0;
-        Take(&b, 1);
-        return b;
-    }
-};
+typedef ParticleFuzzReader FuzzReader;
 
 AnimationCurve FuzzedCurve(FuzzReader& reader)
 {

@@ -5,13 +5,20 @@
 // (version 1) collision and sub-emitter blocks; their settings must come out
 // checked and one plane-collision step runs over 16 particles. The system
 // read is written again and read back, and the emission estimate and the
-// start of a few particles run on the result.
+// start of a few particles run on the result. A mesh or mesh-renderer shape
+// (types 6 and 13; the stored links are skipped) is given a fixture mesh of a
+// triangle list and a strip, with vertex colours when bit 2 of the first byte
+// is set and with its second sub-mesh a line list (not emitted from) when
+// bit 3 is; 16 particles then start from it.
 // Properties: no crash, hang or read outside the input; after the read the
 // main settings, the birth modules' settings (main, emission, shape,
 // colour by speed) and the motion and render-time modules lie in their
 // ranges (a NaN included) and a second write gives the bytes of the first;
 // 16 particles start from whatever shape the input selects, and one
-// simulation step and one render-time pass run over 16 particles.
+// simulation step and one render-time pass run over 16 particles; a mesh
+// shape's triangle table holds only the fixture's emitted triangles, largest
+// first, its material index is clamped to the sub-meshes, and the emission
+// gives the mesh data back.
 
 #include <cmath>
 #include <cstdio>
@@ -20,8 +27,11 @@
 #include <cstring>
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
@@ -127,7 +137,88 @@ void CheckBirthModules(const ParticleSystem& system)
     Check(!(range.x > range.y - 0.001f));
 }
 
-void Exercise(ParticleSystem& system)
+/// The fuzz mesh: sub-mesh 0 a list of two triangles (areas 2 and 0.5),
+/// sub-mesh 1 a strip of two triangles of area 1.5 or, as lines, nothing.
+Mesh* NewFuzzEmitterMesh(bool colours, bool lines)
+{
+    static const Vector3f vertices[] = {
+        Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1),
+        Vector3f(0, 1, 1), Vector3f(0, 0, 2), Vector3f(1, 0, 2), Vector3f(0, 3, 2), Vector3f(1, 3, 2),
+    };
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(vertices, 10);
+    Vector3f normals[10];
+    ColorRGBA32 tints[10];
+    for (int i = 0; i < 10; ++i)
+    {
+        normals[i] = Vector3f(0.0f, (float)(i % 3) - 1.0f, 1.0f);
+        tints[i] = ColorRGBA32((uint8_t)(i * 25), 255, (uint8_t)(255 - i * 25), 255);
+    }
+    mesh->SetNormals(normals, 10);
+    if (colours)
+        mesh->SetColors(tints, 10);
+    mesh->SetSubMeshCount(2);
+    const uint16_t list[] = { 0, 1, 2, 3, 4, 5 };
+    const uint16_t strip[] = { 6, 7, 8, 9 };
+    mesh->SetIndices(list, 6, 0, kPrimitiveTriangles);
+    mesh->SetIndices(strip, 4, 1, lines ? kPrimitiveLines : kPrimitiveTriangleStrip);
+    return mesh;
+}
+
+/// Types 6 and 13 get the fuzz mesh (through a mesh renderer for 13), and
+/// 16 particles start from it.
+void ExerciseMeshShape(ParticleSystem& system, uint8_t flags)
+{
+    ShapeModule& shape = system.GetShapeModule();
+    if (shape.type != ShapeModule::kMesh && shape.type != ShapeModule::kMeshRenderer)
+        return;
+    const bool lines = (flags & 8) != 0;
+    Mesh* mesh = NewFuzzEmitterMesh((flags & 4) != 0, lines);
+    Orvel::GameObject* holder = nullptr;
+    if (shape.type == ShapeModule::kMeshRenderer)
+    {
+        holder = &CreateGameObject("FuzzMeshRenderer", "Transform", "MeshRenderer", nullptr);
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(holder->QueryComponentExactTypeImplementation(ClassTraits_MeshRenderer::kClassID));
+        Check(renderer != nullptr);
+        renderer->SetSharedMesh(PPtr<Mesh>(mesh));
+        shape.m_MeshRenderer = PPtr<MeshRenderer>(renderer);
+    }
+    else
+    {
+        shape.m_Mesh = PPtr<Mesh>(mesh);
+    }
+    shape.UpdateCachedMesh();
+
+    // A line list among the selected sub-meshes forgets the mesh; otherwise the
+    // table holds the selected triangles of the fixture, largest first.
+    const dynamic_array<MeshTriangleData>& table = shape.GetTriangleTable();
+    Check(shape.m_MeshMaterialIndex >= 0 && shape.m_MeshMaterialIndex <= 1);
+    const bool selectsLines = lines && (!shape.m_UseMeshMaterialIndex || shape.m_MeshMaterialIndex == 1);
+    Check(selectsLines ? shape.GetCachedMesh() == nullptr && table.empty() : shape.GetCachedMesh() == mesh);
+    Check(table.size() <= 4 && shape.GetTotalArea() <= 5.5f + 1e-4f);
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        Check(table[i].indices[0] < 10 && table[i].indices[1] < 10 && table[i].indices[2] < 10);
+        Check(i == 0 || !(table[i].area > table[i - 1].area));
+    }
+
+    const int references = mesh->GetSharedData().GetRefCount();
+    // The earlier steps may have filled the store to its maximum.
+    system.Clear(false);
+    if (system.GetInitialModule().maxNumParticles > 0)
+        system.Emit(16);
+    Check(shape.GetMeshData() == nullptr && mesh->GetSharedData().GetRefCount() == references);
+
+    shape.MainThreadCleanup();
+    if (holder != nullptr)
+        DestroyObjectHighLevel(holder, true);
+    DestroySingleObject(mesh);
+    // The system is destroyed after its mesh: nothing of it may be read again.
+    shape.DidDeleteMesh(nullptr);
+}
+
+void Exercise(ParticleSystem& system, uint8_t flags)
 {
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     Check(settings.lengthInSec >= 0.1f && settings.lengthInSec <= 100000.0f);
@@ -151,6 +242,7 @@ void Exercise(ParticleSystem& system)
             system.Emit(16);
     }
     ExerciseMotionModules(system);
+    ExerciseMeshShape(system, flags);
 }
 }
 
@@ -256,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadStreamed<true>(bytes, *system, kSkipObjectLinks);
     else
         ReadStreamed<false>(bytes, *system, kSkipObjectLinks);
-    Exercise(*system);
+    Exercise(*system, data[0]);
     DestroySingleObject(system);
     return 0;
 }
@@ -269,7 +361,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         dynamic_array<uint8_t> bytes;
         bytes.push_back(order);
         dynamic_array<uint8_t> stored =
-            order ? WriteStreamed<true>(system, kSkipObjectLinks) : WriteStreamed<false>(system, kSkipObjectLinks);
+            (order & 1) ? WriteStreamed<true>(system, kSkipObjectLinks) : WriteStreamed<false>(system, kSkipObjectLinks);
         for (uint8_t b : stored)
             bytes.push_back(b);
         FuzzEntrySupport::WriteSeed(folder, name, bytes);
@@ -291,6 +383,34 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         char name[32];
         snprintf(name, sizeof(name), "shape-%d", type);
         write(name, (uint8_t)(type & 1), *system);
+    }
+    // The mesh shapes over the fuzz mesh: every placement, with and without
+    // vertex colours and the material index, and one over the line list.
+    struct MeshSeed
+    {
+        const char* name;
+        int type, placement;
+        uint8_t flags;
+        bool useIndex, useColours;
+        int index;
+    };
+    for (const MeshSeed& m : { MeshSeed{ "mesh-vertex", 6, 0, 0, false, false, 0 },
+                               MeshSeed{ "mesh-edge-colours", 6, 1, 4 | 1, false, true, 0 },
+                               MeshSeed{ "mesh-triangle-strip-only", 6, 2, 0, true, false, 1 },
+                               MeshSeed{ "mesh-lines", 6, 2, 8, false, false, 0 },
+                               MeshSeed{ "mesh-lines-unselected", 6, 0, 8 | 1, true, true, 0 },
+                               MeshSeed{ "mesh-renderer-triangle", 13, 2, 4, false, true, 0 },
+                               MeshSeed{ "mesh-renderer-index-past-end", 13, 1, 1, true, true, 7 } })
+    {
+        ShapeModule& shape = system->GetShapeModule();
+        shape.type = m.type;
+        shape.placementMode = m.placement;
+        shape.m_UseMeshMaterialIndex = m.useIndex;
+        shape.m_UseMeshColors = m.useColours;
+        shape.m_MeshMaterialIndex = m.index;
+        shape.randomDirection = m.placement == 1;
+        system->GetInitialModule().maxNumParticles = 16;
+        write(m.name, m.flags, *system);
     }
     DestroySingleObject(system);
 

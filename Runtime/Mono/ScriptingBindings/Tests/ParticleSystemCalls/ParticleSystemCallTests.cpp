@@ -1,7 +1,8 @@
 // The particle system's and particle renderer's internal calls as scripts
 // make them, with the scripting runtime started: the table's order and
 // declarations, the null-reference rule, the array bounds of the particle
-// copies, playback control and the renderer's 16-bit settings.
+// copies, playback control, the renderer's 16-bit settings, and script calls
+// made while the update jobs run on worker threads.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -30,6 +33,7 @@
 #include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -743,4 +747,80 @@ TEST_F(ParticleSystemCallTest, ReadsFinishTheJobsInFlight)
         EXPECT_FALSE(gParticleSystemManager->needSync) << c.what;
         ParticleSystem::EndUpdateAll();
     }
+}
+
+// Script calls made while the frame's update jobs run on worker threads: each
+// call waits for them before it reads or writes a system, so the jobs and the
+// calls never touch a system at the same time (the ThreadSanitizer tree
+// reports any that does). Every call is the frame's first in turn.
+TEST_F(ParticleSystemCallTest, ScriptCallsWhileUpdateJobsRunWaitForThem)
+{
+    ScopedJobQueue workers(3);
+    gParticleSystemJobCalls.scheduleDifferentJobsConcurrent = &ScheduleDifferentJobsConcurrent;
+    gParticleSystemJobCalls.completeFence = &CompleteFenceInternal;
+    const int kMaxParticles = 3000;
+    std::vector<ParticleSystem*> systems;
+    std::vector<MonoObject*> selves, rendererSelves;
+    for (int i = 0; i < 4; ++i)
+    {
+        ParticleSystem& system = NewSystem();
+        system.SetMaxNumParticles(kMaxParticles);
+        system.SetEmissionRate(40000.0f);
+        system.SetStartLifeTime(5.0f);
+        system.GetVelocityModule().enabled = true;
+        system.GetSizeModule().enabled = true;
+        system.GetColorModule().enabled = true;
+        system.GetRotationModule().enabled = true;
+        system.Play();
+        systems.push_back(&system);
+        selves.push_back(Wrap(&system));
+        rendererSelves.push_back(Wrap(&RendererOf(system)));
+    }
+    MonoArray* particles = Particles((uint32_t)kMaxParticles);
+    ParticleSystemParticle particle = ParticleSystemParticle();
+    float radius = 0.5f;
+    float length = 2.0f;
+    struct Case
+    {
+        const char* what;
+        std::function<void(MonoObject*, MonoObject*)> call;
+    };
+    const std::vector<Case> cases = {
+        {"ShapeModule.SetRadius", [&](MonoObject* self, MonoObject*) { Module("ShapeModule", "SetRadius", {self, &radius}); }},
+        {"ShapeModule.GetRadius", [&](MonoObject* self, MonoObject*) { Module("ShapeModule", "GetRadius", {self}); }},
+        {"GetParticles",
+         [&](MonoObject* self, MonoObject*) {
+             const int copied = Unbox<int>(System(self, "GetParticles", {particles}));
+             EXPECT_EQ(copied, Unbox<int>(System(self, "get_particleCount")));
+         }},
+        {"SetParticles",
+         [&](MonoObject* self, MonoObject*) {
+             int size = Unbox<int>(System(self, "GetParticles", {particles})) / 2;
+             System(self, "SetParticles", {particles, &size});
+         }},
+        {"set_startSpeed", [&](MonoObject* self, MonoObject*) { System(self, "set_startSpeed", {&radius}); }},
+        {"Particle.GetCurrentSize", [&](MonoObject* self, MonoObject*) { Module("Particle", "GetCurrentSize", {self, &particle}); }},
+        {"ParticleSystemRenderer.set_lengthScale",
+         [&](MonoObject*, MonoObject* renderer) { Call("ParticleSystemRenderer", renderer, "set_lengthScale", {&length}); }},
+        {"GetSafeCollisionEventSize",
+         [&](MonoObject* self, MonoObject*) { Call("ParticleSystemExtensionsImpl", nullptr, "GetSafeCollisionEventSize", {self}); }},
+    };
+    for (int frame = 0; frame < 4 * (int)cases.size(); ++frame)
+    {
+        SetDelta(0.02f);
+        ParticleSystem::BeginUpdateAll();
+        ASSERT_TRUE(gParticleSystemManager->needSync);
+        ASSERT_FALSE(gParticleSystemManager->jobsFence.IsEmpty()) << "the jobs went to the workers";
+        for (size_t k = 0; k < cases.size(); ++k)
+        {
+            const Case& c = cases[(frame + k) % cases.size()];
+            const size_t s = (size_t)frame % systems.size();
+            c.call(selves[s], rendererSelves[s]);
+            EXPECT_FALSE(gParticleSystemManager->needSync) << c.what;
+        }
+        ParticleSystem::EndUpdateAll();
+    }
+    ParticleSystem::SyncJobs();
+    for (ParticleSystem* system : systems)
+        EXPECT_GT(system->GetParticleCount(), 0u);
 }
