@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/Tests/KinetraTestSupport.h"
+#include "Runtime/Animation/kinetra/AvatarConstant.h"
+#include "Runtime/Animation/kinetra/Human.h"
+#include "Runtime/Animation/kinetra/Skeleton.h"
+#include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformPath.h"
+
+namespace
+{
+using Orvel::GameObject;
+using kinetra::processCRC32;
+
+class AvatarBuilderTest : public GameObjectTest
+{
+protected:
+    Transform& Child(const char* name, Transform& parent, const Vector3f& position)
+    {
+        Transform& child = NewGameObject(name).GetComponentTransform();
+        child.SetParent(&parent, Transform::kKeepLocalPose);
+        child.SetLocalPosition(position);
+        return child;
+    }
+    Avatar& NewAvatar()
+    {
+        Avatar* avatar = NewObject<Avatar>(ClassTraits_Avatar::kClassID);
+        avatar->SetName("Built");
+        return *avatar;
+    }
+
+    /// Root/Shoulder/Arm/Hand/Finger with distinct local values.
+    GameObject& GenericRig()
+    {
+        GameObject& root = NewGameObject("Root");
+        Transform& shoulder = Child("Shoulder", root.GetComponentTransform(), Vector3f(0, 1, 0));
+        shoulder.SetLocalRotation(Quaternionf(0, 0, std::sin(0.25f), std::cos(0.25f)));
+        Transform& arm = Child("Arm", shoulder, Vector3f(0.5f, 0, 0));
+        Transform& hand = Child("Hand", arm, Vector3f(0.4f, 0, 0));
+        Child("Finger", hand, Vector3f(0.1f, 0, 0));
+        Child("Other", root.GetComponentTransform(), Vector3f(0, 0, 2));
+        return root;
+    }
+
+    /// A rig with every required body bone: Root/Armature/Hips and the bones
+    /// below, each named "B_<trait name>", with "SpineTwist" between the hips
+    /// and the spine. The description names every required bone.
+    GameObject& HumanRig(HumanDescription& description)
+    {
+        GameObject& root = NewGameObject("Root");
+        Transform& armature = Child("Armature", root.GetComponentTransform(), Vector3f(0, 0, 0));
+        std::vector<Transform*> bones((size_t)HumanTrait::Body::GetBoneCount(), nullptr);
+        for (int bone = 0; bone < HumanTrait::Body::GetBoneCount(); ++bone)
+        {
+            if (!HumanTrait::RequiredBone(bone))
+                continue;
+            const std::string name(HumanTrait::Body::GetBoneName(bone).c_str());
+            const std::string transformName = "B_" + name;
+            Transform* parent = &armature;
+            int required = HumanTrait::GetParent(bone);
+            while (required != -1 && !HumanTrait::RequiredBone(required))
+                required = HumanTrait::GetParent(required);
+            if (required != -1)
+                parent = bones[(size_t)required];
+            if (name == "Spine")
+                parent = &Child("SpineTwist", *parent, Vector3f(0, 0.05f, 0));
+            const float side = name.find("Left") == 0 ? -1.0f : name.find("Right") == 0 ? 1.0f : 0.0f;
+            Vector3f position(0, 0.2f, 0);
+            if (bone == 0)
+                position = Vector3f(0, 1, 0);
+            else if (name.find("Leg") != std::string::npos || name.find("Foot") != std::string::npos)
+                position = Vector3f(side * 0.1f, -0.4f, 0);
+            else if (side != 0.0f)
+                position = Vector3f(side * 0.2f, 0, 0);
+            bones[(size_t)bone] = &Child(transformName.c_str(), *parent, position);
+            HumanBone human(OrvelStr(name.c_str()));
+            human.m_BoneName = transformName.c_str();
+            description.m_HumanBones.push_back(human);
+        }
+        return root;
+    }
+
+    static AvatarBuilder::Options Humanoid(bool filter = false)
+    {
+        AvatarBuilder::Options options;
+        options.avatarType = kHumanoid;
+        // The transforms' current values are the reference pose.
+        options.readTransform = true;
+        options.useSkeletonFilter = filter;
+        return options;
+    }
+
+    static int BoneIndex(const char* name)
+    {
+        for (int bone = 0; bone < HumanTrait::Body::GetBoneCount(); ++bone)
+        {
+            if (HumanTrait::Body::GetBoneName(bone) == name)
+                return bone;
+        }
+        return -1;
+    }
+};
+}
+
+TEST_F(AvatarBuilderTest, GenericBuildMapsPathsPosesAndNames)
+{
+    GameObject& root = GenericRig();
+    Avatar& avatar = NewAvatar();
+    HumanDescription description;
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, AvatarBuilder::Options()));
+    ASSERT_TRUE(avatar.IsValid());
+    const kinetra::animation::AvatarConstant& constant = *avatar.GetAsset();
+    EXPECT_TRUE(kinetra::animation::ValidateAvatarConstant(&constant));
+    EXPECT_TRUE(constant.m_Human.IsNull());
+    EXPECT_EQ(-1, constant.m_RootMotionBoneIndex);
+    const kinetra::skeleton::Skeleton& skeleton = *constant.m_AvatarSkeleton;
+    const char* paths[] = {"", "Shoulder", "Shoulder/Arm", "Shoulder/Arm/Hand", "Shoulder/Arm/Hand/Finger", "Other"};
+    const char* names[] = {"", "Shoulder", "Arm", "Hand", "Finger", "Other"};
+    const int parents[] = {-1, 0, 1, 2, 3, 0};
+    ASSERT_EQ(6u, skeleton.m_Count);
+    ASSERT_EQ(6u, constant.m_SkeletonNameIDCount);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(processCRC32(paths[i]), skeleton.m_ID[i]);
+        EXPECT_EQ(processCRC32(names[i]), constant.m_SkeletonNameIDArray[i]);
+        EXPECT_EQ(parents[i], skeleton.m_Node[i].m_ParentId);
+        EXPECT_EQ(OrvelStr(paths[i]), avatar.GetTOS().at(skeleton.m_ID[i]));
+        // The skeleton pose starts at identity; the default pose holds the transforms' values.
+        const math::trsX& x = constant.m_AvatarSkeletonPose->m_X[i];
+        EXPECT_EQ(0.0f, x.t.y);
+        EXPECT_EQ(1.0f, x.q.w);
+    }
+    EXPECT_EQ(0u, skeleton.m_ID[0]);
+    EXPECT_EQ(1.0f, constant.m_DefaultPose->m_X[1].t.y);
+    EXPECT_FLOAT_EQ(std::cos(0.25f), constant.m_DefaultPose->m_X[1].q.w);
+    EXPECT_EQ(2.0f, constant.m_DefaultPose->m_X[5].t.z);
+}
+
+TEST_F(AvatarBuilderTest, GenericRootMotionAndSkeletonBones)
+{
+    GameObject& root = GenericRig();
+    {
+        Avatar& avatar = NewAvatar();
+        HumanDescription description;
+        description.m_RootMotionBoneName = "Tail";
+        EXPECT_EQ(OrvelStr("AvatarBuilder 'Root': Cannot find root motion transform 'Tail'"),
+                  AvatarBuilder::BuildAvatar(avatar, root, false, description, AvatarBuilder::Options()));
+        EXPECT_FALSE(avatar.IsValid());
+    }
+    {
+        Avatar& avatar = NewAvatar();
+        HumanDescription description;
+        description.m_RootMotionBoneName = "Hand"; // depth 3
+        ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, AvatarBuilder::Options()));
+        const kinetra::animation::AvatarConstant& constant = *avatar.GetAsset();
+        EXPECT_EQ(3, constant.m_RootMotionBoneIndex);
+        ASSERT_FALSE(constant.m_RootMotionSkeleton.IsNull());
+        const kinetra::skeleton::Skeleton& motion = *constant.m_RootMotionSkeleton;
+        ASSERT_EQ(4u, motion.m_Count);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(i - 1, motion.m_Node[i].m_ParentId);
+            EXPECT_EQ(constant.m_AvatarSkeleton->m_ID[i], motion.m_ID[i]);
+        }
+    }
+    {
+        // The first skeleton bone sets node 0 only under entry 0's name; a
+        // later bone of the root's name never sets node 0.
+        Avatar& avatar = NewAvatar();
+        HumanDescription description;
+        SkeletonBone first;
+        first.m_Name = "NotRoot";
+        first.m_Position = Vector3f(9, 9, 9);
+        SkeletonBone arm;
+        arm.m_Name = "Arm";
+        arm.m_Position = Vector3f(0, 0, 7);
+        SkeletonBone rootAgain;
+        rootAgain.m_Name = "Root";
+        rootAgain.m_Position = Vector3f(5, 5, 5);
+        description.m_SkeletonBones = {first, arm, rootAgain};
+        AvatarBuilder::Options options;
+        options.readTransform = true;
+        ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, options));
+        const kinetra::skeleton::SkeletonPose& pose = *avatar.GetAsset()->m_AvatarSkeletonPose;
+        EXPECT_EQ(0.0f, pose.m_X[0].t.x);
+        EXPECT_EQ(7.0f, pose.m_X[2].t.z);
+        EXPECT_EQ(1.0f, pose.m_X[1].t.y); // read from the transform
+        description.m_SkeletonBones[0].m_Name = "Root";
+        ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, options));
+        EXPECT_EQ(9.0f, avatar.GetAsset()->m_AvatarSkeletonPose->m_X[0].t.x);
+    }
+}
+
+TEST_F(AvatarBuilderTest, DescriptionChecksComeFirstAndCopyTheMessagesExactly)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    {
+        HumanDescription noHips = description;
+        noHips.m_HumanBones.erase(noHips.m_HumanBones.begin());
+        Avatar& avatar = NewAvatar();
+        EXPECT_EQ(OrvelStr("AvatarBuilder 'Root': Required human bone 'Hips' not found"),
+                  AvatarBuilder::BuildAvatar(avatar, root, false, noHips, Humanoid()));
+        EXPECT_FALSE(avatar.IsValid());
+    }
+    struct Case
+    {
+        const char* firstBone;
+        const char* firstHuman;
+        const char* secondBone;
+        const char* secondHuman;
+        const char* message;
+    } cases[] = {
+        {"", "Neck", "B", "Neck", ""},
+        {"A", "Neck", "B", "Neck", "Found duplicate human bone 'Neck' with transform 'B' and 'A'"},
+        {"A", "Neck", "A", "Jaw", "Found duplicate transform 'A' for human bone 'Jaw' and 'Neck'"},
+    };
+    for (const Case& c : cases)
+    {
+        HumanDescription copy = description;
+        HumanBone first((OrvelStr(c.firstHuman)));
+        first.m_BoneName = c.firstBone;
+        HumanBone second((OrvelStr(c.secondHuman)));
+        second.m_BoneName = c.secondBone;
+        copy.m_HumanBones.push_back(first);
+        copy.m_HumanBones.push_back(second);
+        OrvelStr message;
+        EXPECT_EQ(c.message[0] == 0, AvatarBuilder::IsValidHumanDescription(copy, message)) << c.message;
+        EXPECT_EQ(OrvelStr(c.message), message);
+    }
+}
+
+TEST_F(AvatarBuilderTest, SkeletonFilterMustKeepTheHipsParentAndEveryIntermediateTransform)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    std::vector<OrvelStr> listed = {"Root"};
+    for (const HumanBone& bone : description.m_HumanBones)
+        listed.push_back(bone.m_BoneName);
+    auto build = [&](const std::vector<OrvelStr>& names) {
+        HumanDescription filtered = description;
+        for (const OrvelStr& name : names)
+        {
+            SkeletonBone bone;
+            bone.m_Name = name;
+            filtered.m_SkeletonBones.push_back(bone);
+        }
+        Avatar& avatar = NewAvatar();
+        return AvatarBuilder::BuildAvatar(avatar, root, false, filtered, Humanoid(true));
+    };
+    EXPECT_EQ(OrvelStr("AvatarBuilder 'Root': Hips bone parent 'Armature' must be included in the HumanDescription "
+                       "Skeleton"),
+              build(listed));
+    listed.push_back("Armature");
+    EXPECT_EQ(OrvelStr("AvatarBuilder 'Root': Transform 'B_Spine' parent 'SpineTwist' must be included in the "
+                       "HumanDescription Skeleton"),
+              build(listed));
+    listed.push_back("SpineTwist");
+    EXPECT_EQ(OrvelStr(), build(listed));
+    listed.erase(listed.begin());
+    EXPECT_EQ(OrvelStr("AvatarBuilder 'Root': Root transform 'Root' must be included in the HumanDescription "
+                       "Skeleton"),
+              build(listed));
+}
+
+TEST_F(AvatarBuilderTest, HumanoidBuildMapsBonesLimitsAndLeavesNoBuildMemory)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    // A second transform of the left hand's name, later in depth-first order.
+    Transform* leftHand = FindTransformWithName(&root.GetComponentTransform(), "B_LeftHand");
+    ASSERT_NE(nullptr, leftHand);
+    Child("B_LeftHand", *leftHand, Vector3f(-0.05f, 0, 0));
+    const int spine = BoneIndex("Spine");
+    const int head = BoneIndex("Head");
+    ASSERT_GE(spine, 0);
+    ASSERT_GE(head, 0);
+    for (HumanBone& bone : description.m_HumanBones)
+    {
+        if (bone.m_HumanName == "Spine")
+        {
+            bone.m_Limit.m_Min = Vector3f(-30, -30, -30);
+            bone.m_Limit.m_Max = Vector3f(45, 45, 45);
+            bone.m_Limit.m_Modified = true;
+        }
+    }
+
+    Avatar& plain = NewAvatar();
+    HumanDescription unmodified = description;
+    for (HumanBone& bone : unmodified.m_HumanBones)
+        bone.m_Limit.m_Modified = false;
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(plain, root, false, unmodified, Humanoid()));
+
+    Avatar& avatar = NewAvatar();
+    size_t live = 0;
+    {
+        kinetra::test::RecordingEngineAllocator engine;
+        ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, Humanoid()));
+        // What is left is the avatar's own copy of the constant.
+        live = engine.allocations.size() - engine.frees.size();
+    }
+    EXPECT_EQ(1u, live);
+    {
+        kinetra::test::RecordingEngineAllocator engine;
+        HumanDescription broken = description;
+        broken.m_HumanBones.erase(broken.m_HumanBones.begin());
+        EXPECT_NE(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, broken, Humanoid()));
+        EXPECT_EQ(engine.allocations.size(), engine.frees.size());
+        EXPECT_TRUE(avatar.IsValid()); // untouched by the failed build
+    }
+
+    const kinetra::animation::AvatarConstant& constant = *avatar.GetAsset();
+    EXPECT_TRUE(kinetra::animation::ValidateAvatarConstant(&constant));
+    ASSERT_FALSE(constant.m_Human.IsNull());
+    const kinetra::human::Human& human = *constant.m_Human;
+    const kinetra::skeleton::Skeleton& humanSkeleton = *human.m_Skeleton;
+    EXPECT_EQ(constant.m_AvatarSkeleton->m_ID[1], humanSkeleton.m_ID[0]); // the hips' parent, Armature
+    const int leftHandBone = BoneIndex("LeftHand");
+    const int32_t handNode = human.m_HumanBoneIndex[leftHandBone];
+    ASSERT_GE(handNode, 0);
+    const uint32_t laterPath = processCRC32((std::string(CalculateTransformPath(*leftHand, &root.GetComponentTransform())) +
+                                             "/B_LeftHand").c_str());
+    EXPECT_EQ(laterPath, humanSkeleton.m_ID[handNode]);
+
+    auto limitOf = [](const kinetra::animation::AvatarConstant& c, int bone) {
+        const kinetra::skeleton::Skeleton& s = *c.m_Human->m_Skeleton;
+        return s.m_AxesArray[s.m_Node[c.m_Human->m_HumanBoneIndex[bone]].m_AxesId].m_Limit;
+    };
+    const math::Limit modified = limitOf(constant, spine);
+    EXPECT_EQ(-30.0f * 0.017453292f, modified.m_Min.x);
+    EXPECT_FLOAT_EQ(-0.5235988f, modified.m_Min.y);
+    EXPECT_FLOAT_EQ(0.7853982f, modified.m_Max.z);
+    EXPECT_EQ(0.0f, modified.m_Max.w);
+    const math::Limit kept = limitOf(*plain.GetAsset(), spine);
+    EXPECT_NE(modified.m_Min.x, kept.m_Min.x);
+    EXPECT_EQ(limitOf(*plain.GetAsset(), head).m_Min.x, limitOf(constant, head).m_Min.x);
+}
+
+TEST_F(AvatarBuilderTest, PoseMatchAndLeafRemoval)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    Avatar& avatar = NewAvatar();
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, Humanoid()));
+    AvatarBuilder::NamedTransforms transforms;
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::GenerateAvatarMap(root, transforms, description, kHumanoid, false));
+    const kinetra::animation::AvatarConstant& constant = *avatar.GetAsset();
+
+    OrvelStr positions, rotations;
+    EXPECT_TRUE(AvatarBuilder::TPoseMatch(constant, transforms, positions, rotations));
+    EXPECT_TRUE(positions.empty());
+    EXPECT_TRUE(rotations.empty());
+
+    Transform* chest = FindTransformWithName(&root.GetComponentTransform(), "B_Head");
+    ASSERT_NE(nullptr, chest);
+    const Vector3f before = chest->GetLocalPosition();
+    const float d = 0.01f;
+    chest->SetLocalPosition(before + Vector3f(d, 0, 0));
+    EXPECT_FALSE(AvatarBuilder::TPoseMatch(constant, transforms, positions, rotations));
+    char expected[128];
+    snprintf(expected, sizeof(expected), "\t'B_Head' : position error = %f mm\n", 1000.0f * d / constant.m_Human->m_Scale);
+    EXPECT_EQ(OrvelStr(expected), positions);
+    EXPECT_TRUE(rotations.empty());
+    chest->SetLocalPosition(before);
+
+    Transform* twist = FindTransformWithName(&root.GetComponentTransform(), "SpineTwist");
+    ASSERT_NE(nullptr, twist);
+    const float half = 5.0f * 0.017453292f;
+    twist->SetLocalRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+    positions.clear();
+    EXPECT_FALSE(AvatarBuilder::TPoseMatch(constant, transforms, positions, rotations));
+    EXPECT_TRUE(positions.empty());
+    float degrees = 0.0f;
+    ASSERT_EQ(1, sscanf(rotations.c_str(), "\t'SpineTwist' : rotation error = %f deg\n", &degrees)) << rotations;
+    EXPECT_NEAR(10.0f, degrees, 0.05f);
+
+    // Two non-human transforms below the head: one leaf per pass.
+    Transform& extraA = Child("ExtraA", *chest, Vector3f(0, 0.1f, 0));
+    Child("ExtraB", extraA, Vector3f(0, 0.1f, 0));
+    AvatarBuilder::NamedTransforms all;
+    AvatarBuilder::GetAllChildren(*chest, all, AvatarBuilder::Names());
+    ASSERT_EQ(3u, all.size());
+    EXPECT_TRUE(AvatarBuilder::RemoveAllNoneHumanLeaf(all, description));
+    EXPECT_EQ(2u, all.size());
+    EXPECT_TRUE(AvatarBuilder::RemoveAllNoneHumanLeaf(all, description));
+    EXPECT_EQ(1u, all.size());
+    EXPECT_FALSE(AvatarBuilder::RemoveAllNoneHumanLeaf(all, description));
+    EXPECT_EQ(OrvelStr("B_Head"), all[0].name);
+
+    AvatarBuilder::NamedTransforms parents;
+    AvatarBuilder::GetAllParent(extraA, parents, AvatarBuilder::Names(), true);
+    ASSERT_FALSE(parents.empty());
+    EXPECT_EQ(OrvelStr("Root"), parents.front().name);
+    EXPECT_EQ(OrvelStr(""), parents.front().path);
+    EXPECT_EQ(OrvelStr("ExtraA"), parents.back().name);
+}
