@@ -1,0 +1,135 @@
+// The avatar builder and runtime animator controller calls from managed code:
+// their registration, the game object check, the logged build error with the
+// invalid avatar it still returns, and the controller's clip array.
+
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/HumanDescription.h"
+#include "Runtime/Animation/kinetra/AvatarConstant.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+class AvatarBuilderCallsTest : public ScriptComponentTest
+{
+protected:
+    static MonoObject* Call(const char* type, const char* method, std::vector<void*> arguments, MonoObject** exception,
+                            MonoObject* self = nullptr)
+    {
+        MonoClass* klass = TestClass("OrvelEngine", type);
+        EXPECT_NE(nullptr, klass) << type;
+        MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
+        EXPECT_NE(nullptr, target) << type << "::" << method;
+        *exception = nullptr;
+        return target ? mono_runtime_invoke(target, self, arguments.data(), exception) : nullptr;
+    }
+    static std::string ExceptionText(MonoObject* exception)
+    {
+        if (exception == nullptr)
+            return std::string();
+        MonoClass* klass = mono_object_get_class(exception);
+        MonoProperty* message = mono_class_get_property_from_name(klass, "Message");
+        MonoObject* text = message ? mono_property_get_value(message, exception, nullptr, nullptr) : nullptr;
+        return std::string(mono_class_get_name(klass)) + ": " + MonoStringToCpp(reinterpret_cast<MonoString*>(text));
+    }
+    static bool IsValid(MonoObject* avatar)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = Call("Avatar", "get_isValid", {}, &exception, avatar);
+        EXPECT_EQ(nullptr, exception) << ExceptionText(exception);
+        return result != nullptr && *static_cast<bool*>(mono_object_unbox(result));
+    }
+    Orvel::GameObject& Rig()
+    {
+        Orvel::GameObject& root = NewGameObject("Root");
+        Transform& arm = NewGameObject("Arm").GetComponentTransform();
+        arm.SetParent(&root.GetComponentTransform(), Transform::kKeepLocalPose);
+        return root;
+    }
+};
+}
+
+TEST_F(AvatarBuilderCallsTest, BuildsNeedAGameObject)
+{
+    MonoObject* exception = nullptr;
+    LogCapture log;
+    EXPECT_EQ(nullptr, Call("AvatarBuilder", "BuildGenericAvatar", {nullptr, MonoStringNew("x")}, &exception));
+    EXPECT_EQ("NullReferenceException: go is null", ExceptionText(exception));
+    MonoHumanDescription description = {};
+    EXPECT_EQ(nullptr, Call("AvatarBuilder", "INTERNAL_CALL_BuildHumanAvatarMono", {nullptr, &description}, &exception));
+    EXPECT_EQ("NullReferenceException: go is null", ExceptionText(exception));
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(AvatarBuilderCallsTest, GenericBuildsReturnTheAvatarAndLogTheBuildError)
+{
+    Orvel::GameObject& root = Rig();
+    MonoObject* go = Scripting::ScriptingWrapperFor(&root);
+    MonoObject* exception = nullptr;
+    MonoObject* valid = Call("AvatarBuilder", "BuildGenericAvatar", {go, MonoStringNew("")}, &exception);
+    ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+    ASSERT_NE(nullptr, valid);
+    EXPECT_TRUE(IsValid(valid));
+    Avatar* avatar = static_cast<Avatar*>(Scripting::GetCachedPtrFromScriptingWrapper(valid));
+    ASSERT_NE(nullptr, avatar);
+    Track(avatar);
+    EXPECT_EQ(2u, avatar->GetAsset()->m_AvatarSkeleton->m_Count);
+
+    LogCapture log;
+    MonoObject* invalid = Call("AvatarBuilder", "BuildGenericAvatar", {go, MonoStringNew("NoSuchBone")}, &exception);
+    ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+    ASSERT_NE(nullptr, invalid);
+    Track(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(invalid)));
+    EXPECT_FALSE(IsValid(invalid));
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_EQ("AvatarBuilder 'Root': Cannot find root motion transform 'NoSuchBone'\n", log.Messages()[0].first);
+    EXPECT_EQ(kLogModeError, log.Messages()[0].second);
+
+    // The humanoid build of a description without bones fails the same way.
+    MonoHumanDescription description = {};
+    MonoObject* human = Call("AvatarBuilder", "INTERNAL_CALL_BuildHumanAvatarMono", {go, &description}, &exception);
+    ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+    ASSERT_NE(nullptr, human);
+    Track(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(human)));
+    EXPECT_FALSE(IsValid(human));
+    ASSERT_EQ(2u, log.Messages().size());
+    EXPECT_EQ("AvatarBuilder 'Root': Required human bone 'Hips' not found\n", log.Messages()[1].first);
+}
+
+TEST_F(AvatarBuilderCallsTest, ControllerClipsAreWrappedInOrderWithNullForMissingOnes)
+{
+    AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(controller);
+    MonoObject* exception = nullptr;
+    MonoArray* clips =
+        reinterpret_cast<MonoArray*>(Call("RuntimeAnimatorController", "get_animationClips", {}, &exception, wrapper));
+    ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+    ASSERT_NE(nullptr, clips);
+    EXPECT_EQ(0u, mono_array_length(clips));
+
+    AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    PPtr<AnimationClip> missing;
+    missing.SetInstanceID(987654321);
+    controller->GetAnimationClipsForEdit().push_back(PPtr<AnimationClip>(clip));
+    controller->GetAnimationClipsForEdit().push_back(missing);
+    clips = reinterpret_cast<MonoArray*>(Call("RuntimeAnimatorController", "get_animationClips", {}, &exception, wrapper));
+    ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+    ASSERT_EQ(2u, mono_array_length(clips));
+    MonoObject* first = mono_array_get(clips, MonoObject*, 0);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(clip), first);
+    EXPECT_STREQ("AnimationClip", mono_class_get_name(mono_object_get_class(first)));
+    EXPECT_EQ(nullptr, mono_array_get(clips, MonoObject*, 1));
+    EXPECT_STREQ("AnimationClip[]", mono_class_get_name(mono_object_get_class(reinterpret_cast<MonoObject*>(clips))));
+}
