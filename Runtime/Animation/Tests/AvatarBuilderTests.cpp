@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
@@ -404,4 +405,136 @@ TEST_F(AvatarBuilderTest, PoseMatchAndLeafRemoval)
     EXPECT_EQ(OrvelStr("Root"), parents.front().name);
     EXPECT_EQ(OrvelStr(""), parents.front().path);
     EXPECT_EQ(OrvelStr("ExtraA"), parents.back().name);
+}
+
+namespace
+{
+class HumanPoseHandlerTest : public AvatarBuilderTest
+{
+protected:
+    Avatar& BuiltHuman(GameObject& root, const HumanDescription& description)
+    {
+        Avatar& avatar = NewAvatar();
+        EXPECT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(avatar, root, false, description, Humanoid()));
+        return avatar;
+    }
+};
+}
+
+TEST_F(HumanPoseHandlerTest, SetPoseResetsNonHumanTransformsAndNeverMovesTheRoot)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    Avatar& avatar = BuiltHuman(root, description);
+    Transform& rootTransform = root.GetComponentTransform();
+    Transform* armature = FindTransformWithName(&rootTransform, "Armature");
+    Transform* hips = FindTransformWithName(&rootTransform, "B_Hips");
+    ASSERT_NE(nullptr, armature);
+    ASSERT_NE(nullptr, hips);
+
+    HumanPoseHandler handler(&avatar, &rootTransform);
+    ASSERT_TRUE(handler.IsBound());
+    std::vector<float> muscles(70, -123.0f);
+    Vector3f bodyPosition;
+    Quaternionf bodyRotation;
+    ASSERT_TRUE(handler.GetHumanPose(bodyPosition, bodyRotation, muscles.data()));
+    for (size_t i = 0; i < 70; ++i)
+    {
+        const bool exchanged = i < 60;
+        EXPECT_EQ(exchanged, muscles[i] != -123.0f) << i;
+    }
+
+    // A muscle of a present bone survives the round trip.
+    int dof = -1;
+    const int arm = BoneIndex("LeftUpperArm");
+    for (int axis = 0; axis < 3 && dof < 0; ++axis)
+        dof = kinetra::human::Bone2DoF[arm * 3 + axis];
+    ASSERT_GE(dof, 0);
+    muscles[(size_t)dof] = 0.25f;
+    armature->SetLocalPosition(Vector3f(0, 0, 4)); // bound, not a human bone
+    ASSERT_TRUE(handler.SetHumanPose(bodyPosition, bodyRotation, muscles.data()));
+    EXPECT_EQ(Vector3f(0, 0, 0), rootTransform.GetLocalPosition());
+    EXPECT_NEAR(0.0f, armature->GetLocalPosition().z, 1e-5f);
+    for (size_t i = 60; i < 70; ++i)
+        EXPECT_EQ(-123.0f, muscles[i]) << i;
+
+    std::vector<float> again(70, -123.0f);
+    Vector3f position2;
+    Quaternionf rotation2;
+    ASSERT_TRUE(handler.GetHumanPose(position2, rotation2, again.data()));
+    // The body position is the centre of mass, which the turned arm moves a little.
+    EXPECT_NEAR(bodyPosition.x, position2.x, 5e-3f);
+    EXPECT_NEAR(bodyPosition.y, position2.y, 5e-3f);
+    EXPECT_NEAR(bodyPosition.z, position2.z, 5e-3f);
+    EXPECT_NEAR(0.25f, again[(size_t)dof], 1e-3f);
+    EXPECT_EQ(-123.0f, again[60]);
+
+    // The body is placed relative to the root's world transform; the root stays.
+    const Vector3f hipsAtOrigin = hips->GetPosition();
+    rootTransform.SetLocalPosition(Vector3f(1, 2, 3));
+    ASSERT_TRUE(handler.SetHumanPose(bodyPosition, bodyRotation, muscles.data()));
+    EXPECT_EQ(Vector3f(1, 2, 3), rootTransform.GetLocalPosition());
+    const Vector3f moved = hips->GetPosition();
+    EXPECT_NEAR(hipsAtOrigin.x + 1.0f, moved.x, 1e-3f);
+    EXPECT_NEAR(hipsAtOrigin.y + 2.0f, moved.y, 1e-3f);
+    EXPECT_NEAR(hipsAtOrigin.z + 3.0f, moved.z, 1e-3f);
+}
+
+TEST_F(HumanPoseHandlerTest, BodyPositionIgnoresTheRootsParent)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    Avatar& avatar = BuiltHuman(root, description);
+    Transform& world = NewGameObject("World").GetComponentTransform();
+    root.GetComponentTransform().SetParent(&world, Transform::kKeepLocalPose);
+    HumanPoseHandler handler(&avatar, &root.GetComponentTransform());
+    std::vector<float> muscles(60, 0.0f);
+    Vector3f before, after;
+    Quaternionf rotation;
+    ASSERT_TRUE(handler.GetHumanPose(before, rotation, muscles.data()));
+    world.SetLocalPosition(Vector3f(0, 5, 0));
+    ASSERT_TRUE(handler.GetHumanPose(after, rotation, muscles.data()));
+    EXPECT_NEAR(before.x, after.x, 1e-5f);
+    EXPECT_NEAR(before.y, after.y, 1e-5f);
+    EXPECT_NEAR(before.z, after.z, 1e-5f);
+}
+
+TEST_F(HumanPoseHandlerTest, HandlersWithoutAUsableAvatarAnswerFalse)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description);
+    Transform& rootTransform = root.GetComponentTransform();
+    Avatar& generic = NewAvatar();
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(generic, root, false, HumanDescription(), AvatarBuilder::Options()));
+    Avatar& empty = NewAvatar();
+    std::vector<float> muscles(60, 0.0f);
+    Vector3f position(7, 7, 7);
+    Quaternionf rotation(0, 0, 0, 1);
+    struct Case
+    {
+        Avatar* avatar;
+        Transform* root;
+    } cases[] = {{nullptr, &rootTransform}, {&generic, nullptr}, {&generic, &rootTransform}, {&empty, &rootTransform}};
+    for (const Case& c : cases)
+    {
+        HumanPoseHandler handler(c.avatar, c.root);
+        EXPECT_FALSE(handler.GetHumanPose(position, rotation, muscles.data()));
+        EXPECT_FALSE(handler.SetHumanPose(position, rotation, muscles.data()));
+        EXPECT_EQ(7.0f, position.x);
+    }
+
+    // The avatar changed under the handler, then a handler whose avatar is destroyed.
+    Avatar& human = BuiltHuman(root, description);
+    HumanPoseHandler changed(&human, &rootTransform);
+    ASSERT_TRUE(changed.GetHumanPose(position, rotation, muscles.data()));
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(human, root, false, HumanDescription(), AvatarBuilder::Options()));
+    EXPECT_FALSE(changed.GetHumanPose(position, rotation, muscles.data()));
+    EXPECT_FALSE(changed.SetHumanPose(position, rotation, muscles.data()));
+
+    Avatar& doomed = BuiltHuman(root, description);
+    HumanPoseHandler orphan(&doomed, &rootTransform);
+    ASSERT_TRUE(orphan.GetHumanPose(position, rotation, muscles.data()));
+    DestroySingleObject(&doomed);
+    EXPECT_FALSE(orphan.GetHumanPose(position, rotation, muscles.data()));
+    EXPECT_FALSE(orphan.SetHumanPose(position, rotation, muscles.data()));
 }
