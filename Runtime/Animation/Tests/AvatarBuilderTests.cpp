@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/Tests/HumanRigFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Human.h"
@@ -53,41 +54,14 @@ protected:
         return root;
     }
 
-    /// A rig with every required body bone: Root/Armature/Hips and the bones
-    /// below, each named "B_<trait name>", with "SpineTwist" between the hips
-    /// and the spine. The description names every required bone.
+    /// The human rig of HumanRigFixture.h below a new "Root".
     GameObject& HumanRig(HumanDescription& description)
     {
         GameObject& root = NewGameObject("Root");
-        Transform& armature = Child("Armature", root.GetComponentTransform(), Vector3f(0, 0, 0));
-        std::vector<Transform*> bones((size_t)HumanTrait::Body::GetBoneCount(), nullptr);
-        for (int bone = 0; bone < HumanTrait::Body::GetBoneCount(); ++bone)
-        {
-            if (!HumanTrait::RequiredBone(bone))
-                continue;
-            const std::string name(HumanTrait::Body::GetBoneName(bone).c_str());
-            const std::string transformName = "B_" + name;
-            Transform* parent = &armature;
-            int required = HumanTrait::GetParent(bone);
-            while (required != -1 && !HumanTrait::RequiredBone(required))
-                required = HumanTrait::GetParent(required);
-            if (required != -1)
-                parent = bones[(size_t)required];
-            if (name == "Spine")
-                parent = &Child("SpineTwist", *parent, Vector3f(0, 0.05f, 0));
-            const float side = name.find("Left") == 0 ? -1.0f : name.find("Right") == 0 ? 1.0f : 0.0f;
-            Vector3f position(0, 0.2f, 0);
-            if (bone == 0)
-                position = Vector3f(0, 1, 0);
-            else if (name.find("Leg") != std::string::npos || name.find("Foot") != std::string::npos)
-                position = Vector3f(side * 0.1f, -0.4f, 0);
-            else if (side != 0.0f)
-                position = Vector3f(side * 0.2f, 0, 0);
-            bones[(size_t)bone] = &Child(transformName.c_str(), *parent, position);
-            HumanBone human(OrvelStr(name.c_str()));
-            human.m_BoneName = transformName.c_str();
-            description.m_HumanBones.push_back(human);
-        }
+        MakeHumanRig(root.GetComponentTransform(), description,
+                     [this](const char* name, Transform& parent, const Vector3f& position) -> Transform& {
+                         return Child(name, parent, position);
+                     });
         return root;
     }
 

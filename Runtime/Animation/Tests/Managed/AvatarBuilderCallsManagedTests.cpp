@@ -133,3 +133,86 @@ TEST_F(AvatarBuilderCallsTest, ControllerClipsAreWrappedInOrderWithNullForMissin
     EXPECT_EQ(nullptr, mono_array_get(clips, MonoObject*, 1));
     EXPECT_STREQ("AnimationClip[]", mono_class_get_name(mono_object_get_class(reinterpret_cast<MonoObject*>(clips))));
 }
+
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/Tests/HumanRigFixture.h"
+#include "Runtime/Animation/Tests/KinetraTestSupport.h"
+
+namespace
+{
+MonoObject* NewManagedPoseHandler()
+{
+    MonoClass* klass = TestClass("OrvelEngine", "HumanPoseHandler");
+    EXPECT_NE(nullptr, klass);
+    return klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
+}
+void* ManagedPoseHandlerPtr(MonoObject* handler)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(handler) + 16);
+}
+}
+
+TEST_F(AvatarBuilderCallsTest, PoseHandlerLifeAndRefusals)
+{
+    Orvel::GameObject& root = NewGameObject("Root");
+    HumanDescription description;
+    MakeHumanRig(root.GetComponentTransform(), description,
+                 [this](const char* name, Transform& parent, const Vector3f& position) -> Transform& {
+                     Transform& child = NewGameObject(name).GetComponentTransform();
+                     child.SetParent(&parent, Transform::kKeepLocalPose);
+                     child.SetLocalPosition(position);
+                     return child;
+                 });
+    Avatar* human = NewObject<Avatar>(ClassTraits_Avatar::kClassID);
+    AvatarBuilder::Options options;
+    options.avatarType = kHumanoid;
+    options.readTransform = true;
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(*human, root, false, description, options));
+    MonoObject* avatar = Scripting::ScriptingWrapperFor(human);
+    MonoObject* exception = nullptr;
+    MonoObject* transform = Scripting::ScriptingWrapperFor(&root.GetComponentTransform());
+
+    MonoObject* handler = NewManagedPoseHandler();
+    ASSERT_NE(nullptr, handler);
+    MonoClass* singleClass = mono_get_single_class();
+    MonoArray* muscles = mono_array_new(mono_domain_get(), singleClass, 60);
+    MonoArray* shortMuscles = mono_array_new(mono_domain_get(), singleClass, 59);
+    Vector3f position(0, 0, 0);
+    Quaternionf rotation(0, 0, 0, 1);
+    {
+        // A second construction releases the first native handler.
+        kinetra::test::RecordingEngineAllocator engine;
+        Call("HumanPoseHandler", "Internal_HumanPoseHandler", {avatar, transform}, &exception, handler);
+        ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+        ASSERT_NE(nullptr, ManagedPoseHandlerPtr(handler));
+        const size_t oneHandler = engine.allocations.size() - engine.frees.size();
+        EXPECT_GT(oneHandler, 0u);
+        Call("HumanPoseHandler", "Internal_HumanPoseHandler", {avatar, transform}, &exception, handler);
+        ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+        EXPECT_EQ(oneHandler, engine.allocations.size() - engine.frees.size());
+        MonoObject* got = Call("HumanPoseHandler", "INTERNAL_CALL_Internal_GetHumanPose",
+                               {handler, &position, &rotation, muscles}, &exception);
+        ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+        EXPECT_TRUE(*static_cast<bool*>(mono_object_unbox(got)));
+        EXPECT_GT(position.y, 0.5f);
+        Call("HumanPoseHandler", "INTERNAL_CALL_Internal_SetHumanPose", {handler, &position, &rotation, shortMuscles},
+             &exception);
+        EXPECT_EQ("ArgumentException: muscles array is too short", ExceptionText(exception));
+        Call("HumanPoseHandler", "INTERNAL_CALL_Internal_GetHumanPose", {handler, &position, &rotation, nullptr},
+             &exception);
+        EXPECT_EQ("ArgumentException: muscles array is too short", ExceptionText(exception));
+
+        Call("HumanPoseHandler", "Dispose", {}, &exception, handler);
+        ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+        EXPECT_EQ(nullptr, ManagedPoseHandlerPtr(handler));
+        EXPECT_EQ(engine.allocations.size(), engine.frees.size());
+    }
+    Call("HumanPoseHandler", "Dispose", {}, &exception, handler);
+    EXPECT_EQ(nullptr, exception) << ExceptionText(exception);
+    for (const char* method : {"INTERNAL_CALL_Internal_GetHumanPose", "INTERNAL_CALL_Internal_SetHumanPose"})
+    {
+        MonoObject* answer = Call("HumanPoseHandler", method, {handler, &position, &rotation, muscles}, &exception);
+        ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+        EXPECT_FALSE(*static_cast<bool*>(mono_object_unbox(answer))) << method;
+    }
+}

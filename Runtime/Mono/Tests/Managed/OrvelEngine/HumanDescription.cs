@@ -66,3 +66,37 @@ namespace OrvelEngine
         public bool hasTranslationDoF { get { return m_HasTranslationDoF; } set { m_HasTranslationDoF = value; } }
     }
 }
+
+namespace OrvelEngine
+{
+    // A humanoid pose: the body's position and rotation and the muscle values.
+    public struct HumanPose
+    {
+        public Vector3 bodyPosition;
+        public Quaternion bodyRotation;
+        public float[] muscles;
+    }
+
+    // Reads and writes the humanoid pose of a hierarchy; owns a native handler
+    // until Dispose.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class HumanPoseHandler : System.IDisposable
+    {
+        internal System.IntPtr m_Ptr;
+
+        public HumanPoseHandler(Avatar avatar, Transform root)
+        {
+            Internal_HumanPoseHandler(avatar, root);
+        }
+
+        public void GetHumanPose(ref HumanPose humanPose)
+        {
+            INTERNAL_CALL_Internal_GetHumanPose(this, ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles);
+        }
+
+        public void SetHumanPose(ref HumanPose humanPose)
+        {
+            INTERNAL_CALL_Internal_SetHumanPose(this, ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles);
+        }
+    }
+}
