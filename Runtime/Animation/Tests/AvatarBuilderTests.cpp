@@ -9,6 +9,8 @@
 #include "Runtime/Animation/HumanPoseHandler.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Animation/Tests/HumanRigFixture.h"
+#include "Runtime/Animation/TransformHierarchyOptimization.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Human.h"
@@ -511,4 +513,100 @@ TEST_F(HumanPoseHandlerTest, HandlersWithoutAUsableAvatarAnswerFalse)
     DestroySingleObject(&doomed);
     EXPECT_FALSE(orphan.GetHumanPose(position, rotation, muscles.data()));
     EXPECT_FALSE(orphan.SetHumanPose(position, rotation, muscles.data()));
+}
+
+namespace
+{
+class HierarchyOptimizationTest : public AvatarBuilderTest
+{
+protected:
+    /// Root/Hips/Spine/Chest/Hand and Root/Hips/Tail, built into a generic avatar.
+    GameObject& Character(Avatar*& avatar)
+    {
+        GameObject& root = NewGameObject("Root");
+        Transform& hips = Child("Hips", root.GetComponentTransform(), Vector3f(0, 1, 0));
+        Transform& spine = Child("Spine", hips, Vector3f(0, 0.2f, 0));
+        Transform& chest = Child("Chest", spine, Vector3f(0, 0.2f, 0));
+        Child("Hand", chest, Vector3f(0.5f, 0, 0));
+        Child("Tail", hips, Vector3f(0, 0, -0.3f));
+        avatar = &NewAvatar();
+        EXPECT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(*avatar, root, false, HumanDescription(), AvatarBuilder::Options()));
+        return root;
+    }
+    GameObject& WithComponent(const char* name, Transform& parent, int classID)
+    {
+        GameObject& go = NewGameObject(name);
+        EXPECT_NE(nullptr, AddComponentUnchecked(go, classID, nullptr, nullptr));
+        go.GetComponentTransform().SetParent(&parent, Transform::kKeepLocalPose);
+        return go;
+    }
+};
+}
+
+TEST_F(HierarchyOptimizationTest, OptimisingKeepsWhatIsNeededFlattenedBelowTheRoot)
+{
+    Avatar* avatar = nullptr;
+    GameObject& root = Character(avatar);
+    Transform& rootTransform = root.GetComponentTransform();
+    Transform* hand = FindTransformWithName(&rootTransform, "Hand");
+    Transform* tail = FindTransformWithName(&rootTransform, "Tail");
+    Transform* chest = FindTransformWithName(&rootTransform, "Chest");
+    Transform* spine = FindTransformWithName(&rootTransform, "Spine");
+    GameObject& weapon = WithComponent("Weapon", *hand, 23);           // a MeshRenderer
+    EXPECT_NE(nullptr, AddComponentUnchecked(tail->GetGameObject(), 33, nullptr, nullptr)); // a MeshFilter
+    GameObject& body = WithComponent("Body", rootTransform, 137);      // a SkinnedMeshRenderer
+    SkinnedMeshRenderer* skin = static_cast<SkinnedMeshRenderer*>(&body.GetComponentAtIndex(1));
+    skin->SetRootBone(PPtr<Transform>(spine));
+    const Vector3f spineWorld = spine->GetPosition();
+    const Vector3f handWorld = hand->GetPosition();
+
+    const OrvelStr exposed[] = {"Hips/Spine/Chest"};
+    ASSERT_TRUE(OptimizeTransformHierarchyOfAvatar(root, *avatar, rootTransform, exposed, 1));
+    EXPECT_EQ(nullptr, FindTransformWithName(&rootTransform, "Hips"));
+    EXPECT_EQ(nullptr, FindTransformWithName(&rootTransform, "Spine"));
+    EXPECT_EQ(chest, FindTransformWithName(&rootTransform, "Chest"));
+    EXPECT_EQ(&rootTransform, chest->GetParent());
+    EXPECT_EQ(&rootTransform, hand->GetParent());
+    EXPECT_EQ(&rootTransform, tail->GetParent());
+    EXPECT_EQ(hand, weapon.GetComponentTransform().GetParent());
+    EXPECT_NEAR(handWorld.x, hand->GetPosition().x, 1e-5f);
+    EXPECT_NEAR(handWorld.y, hand->GetPosition().y, 1e-5f);
+    // The skinned mesh stands at its former root bone and has no bones left.
+    EXPECT_NEAR(spineWorld.y, body.GetComponentTransform().GetPosition().y, 1e-5f);
+    EXPECT_EQ(0, skin->GetRootBone().GetInstanceID());
+    EXPECT_TRUE(skin->GetBones().empty());
+
+    // De-optimising recreates the missing bones in the default pose and reuses the survivors.
+    ASSERT_TRUE(DeoptimizeTransformHierarchyOfAvatar(*avatar, rootTransform));
+    Transform* hips = FindRelativeTransformWithPath(rootTransform, "Hips", false);
+    ASSERT_NE(nullptr, hips);
+    Transform* newSpine = FindRelativeTransformWithPath(rootTransform, "Hips/Spine", false);
+    ASSERT_NE(nullptr, newSpine);
+    EXPECT_EQ(chest, FindRelativeTransformWithPath(rootTransform, "Hips/Spine/Chest", false));
+    EXPECT_EQ(hand, FindRelativeTransformWithPath(rootTransform, "Hips/Spine/Chest/Hand", false));
+    EXPECT_EQ(tail, FindRelativeTransformWithPath(rootTransform, "Hips/Tail", false));
+    EXPECT_EQ(Vector3f(0, 1, 0), hips->GetLocalPosition());
+    EXPECT_EQ(Vector3f(0, 0.2f, 0), newSpine->GetLocalPosition());
+    EXPECT_EQ(Vector3f(0.5f, 0, 0), hand->GetLocalPosition());
+    EXPECT_EQ(hand, weapon.GetComponentTransform().GetParent());
+    EXPECT_NEAR(spineWorld.y, body.GetComponentTransform().GetPosition().y, 1e-5f);
+    Track(&hips->GetGameObject());
+    Track(&newSpine->GetGameObject());
+}
+
+TEST_F(HierarchyOptimizationTest, RemovalKeepsHumanBonesExposedPathsAndTheirAncestors)
+{
+    Avatar* avatar = nullptr;
+    GameObject& root = Character(avatar);
+    Transform& rootTransform = root.GetComponentTransform();
+    HumanDescription description;
+    HumanBone tail(OrvelStr("Jaw"));
+    tail.m_BoneName = "Tail";
+    description.m_HumanBones.push_back(tail);
+    const OrvelStr exposed[] = {"Hips/Spine"};
+    RemoveUnnecessaryTransforms(root, &description, exposed, 1, false);
+    EXPECT_NE(nullptr, FindRelativeTransformWithPath(rootTransform, "Hips/Tail", false));
+    EXPECT_NE(nullptr, FindRelativeTransformWithPath(rootTransform, "Hips/Spine", false));
+    EXPECT_EQ(nullptr, FindTransformWithName(&rootTransform, "Chest"));
+    EXPECT_EQ(nullptr, FindTransformWithName(&rootTransform, "Hand"));
 }
