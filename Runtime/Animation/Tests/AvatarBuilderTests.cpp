@@ -57,13 +57,14 @@ protected:
     }
 
     /// The human rig of HumanRigFixture.h below a new "Root".
-    GameObject& HumanRig(HumanDescription& description)
+    GameObject& HumanRig(HumanDescription& description, bool fingers = false)
     {
         GameObject& root = NewGameObject("Root");
         MakeHumanRig(root.GetComponentTransform(), description,
                      [this](const char* name, Transform& parent, const Vector3f& position) -> Transform& {
                          return Child(name, parent, position);
-                     });
+                     },
+                     fingers);
         return root;
     }
 
@@ -454,6 +455,28 @@ TEST_F(HumanPoseHandlerTest, SetPoseResetsNonHumanTransformsAndNeverMovesTheRoot
     EXPECT_NEAR(hipsAtOrigin.x + 1.0f, moved.x, 1e-3f);
     EXPECT_NEAR(hipsAtOrigin.y + 2.0f, moved.y, 1e-3f);
     EXPECT_NEAR(hipsAtOrigin.z + 3.0f, moved.z, 1e-3f);
+}
+
+TEST_F(HumanPoseHandlerTest, HandValuesRoundTrip)
+{
+    HumanDescription description;
+    GameObject& root = HumanRig(description, true);
+    Avatar& avatar = BuiltHuman(root, description);
+    ASSERT_TRUE(avatar.GetAsset()->m_Human->m_HasLeftHand);
+    ASSERT_TRUE(avatar.GetAsset()->m_Human->m_HasRightHand);
+    HumanPoseHandler handler(&avatar, &root.GetComponentTransform());
+    std::vector<float> muscles(60, 0.0f);
+    Vector3f position;
+    Quaternionf rotation;
+    ASSERT_TRUE(handler.GetHumanPose(position, rotation, muscles.data()));
+    const float written[8] = {0.3f, -0.2f, 0.4f, 0.1f, -0.3f, 0.25f, -0.1f, 0.35f};
+    for (int i = 0; i < 8; ++i)
+        muscles[(size_t)(52 + i)] = written[i];
+    ASSERT_TRUE(handler.SetHumanPose(position, rotation, muscles.data()));
+    std::vector<float> read(60, 9.0f);
+    ASSERT_TRUE(handler.GetHumanPose(position, rotation, read.data()));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(written[i], read[(size_t)(52 + i)], 1e-3f) << 52 + i;
 }
 
 TEST_F(HumanPoseHandlerTest, BodyPositionIgnoresTheRootsParent)

@@ -15,9 +15,12 @@
 class Transform;
 
 /// Builds the rig below root; child(name, parent, local position) makes one
-/// transform. The description gets one human bone per required body bone.
+/// transform. The description gets one human bone per required body bone,
+/// and with fingers the 15 finger bones of each hand ("F_<trait name>", three
+/// phalanges per finger below the hand) as well.
 inline void MakeHumanRig(Transform& root, HumanDescription& description,
-                         const std::function<Transform&(const char*, Transform&, const Vector3f&)>& child)
+                         const std::function<Transform&(const char*, Transform&, const Vector3f&)>& child,
+                         bool fingers = false)
 {
     Transform& armature = child("Armature", root, Vector3f(0, 0, 0));
     std::vector<Transform*> bones((size_t)HumanTrait::Body::GetBoneCount(), nullptr);
@@ -47,5 +50,22 @@ inline void MakeHumanRig(Transform& root, HumanDescription& description,
         HumanBone human(OrvelStr(name.c_str()));
         human.m_BoneName = transformName.c_str();
         description.m_HumanBones.push_back(human);
+        const bool leftHand = name == "LeftHand", rightHand = name == "RightHand";
+        if (!fingers || (!leftHand && !rightHand))
+            continue;
+        const float handSide = leftHand ? -1.0f : 1.0f;
+        Transform* phalange = nullptr;
+        for (int finger = 0; finger < 15; ++finger)
+        {
+            const OrvelStr fingerName =
+                leftHand ? HumanTrait::LeftFinger::GetBoneName(finger) : HumanTrait::RightFinger::GetBoneName(finger);
+            Transform& parentOfFinger = finger % 3 == 0 ? *bones[(size_t)bone] : *phalange;
+            const Vector3f offset = finger % 3 == 0 ? Vector3f(handSide * 0.05f, 0, 0.02f * (float)(finger / 3) - 0.04f)
+                                                    : Vector3f(handSide * 0.025f, 0, 0);
+            phalange = &child((std::string("F_") + fingerName.c_str()).c_str(), parentOfFinger, offset);
+            HumanBone fingerBone(fingerName);
+            fingerBone.m_BoneName = (std::string("F_") + fingerName.c_str()).c_str();
+            description.m_HumanBones.push_back(fingerBone);
+        }
     }
 }
