@@ -4,6 +4,7 @@
 
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -215,4 +216,36 @@ TEST_F(AvatarBuilderCallsTest, PoseHandlerLifeAndRefusals)
         ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
         EXPECT_FALSE(*static_cast<bool*>(mono_object_unbox(answer))) << method;
     }
+}
+
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
+
+void RegisterModuleICalls_Animation();
+
+TEST_F(AvatarBuilderCallsTest, AvatarGroupsRegisterInTheModulesOrder)
+{
+    const std::vector<std::string> all = registrationtests::RecordRegistration(&RegisterModuleICalls_Animation);
+    std::vector<std::string> names;
+    for (const std::string& name : all)
+    {
+        for (const char* group : {"OrvelEngine.AnimatorUtility::", "OrvelEngine.AvatarBuilder::",
+                                  "OrvelEngine.RuntimeAnimatorController::", "OrvelEngine.Avatar::",
+                                  "OrvelEngine.HumanTrait::", "OrvelEngine.HumanPoseHandler::"})
+        {
+            if (name.compare(0, std::strlen(group), group) == 0)
+                names.push_back(name);
+        }
+    }
+    // The animator utility's two calls wait for the Animator; the other 29 of the avatar side are here.
+    ASSERT_EQ(29u, names.size());
+    EXPECT_EQ("OrvelEngine.RuntimeAnimatorController::get_animationClips", names[0]);
+    EXPECT_EQ("OrvelEngine.AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", names[1]);
+    EXPECT_EQ("OrvelEngine.AvatarBuilder::BuildGenericAvatar", names[2]);
+    EXPECT_EQ("OrvelEngine.Avatar::get_isValid", names[3]);
+    const char* const handler[] = {"Dispose", "Internal_HumanPoseHandler", "INTERNAL_CALL_Internal_GetHumanPose",
+                                   "INTERNAL_CALL_Internal_SetHumanPose"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::string("OrvelEngine.HumanPoseHandler::") + handler[i], names[25 + i]);
+    for (const std::string& name : names)
+        EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name;
 }
