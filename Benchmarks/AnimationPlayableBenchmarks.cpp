@@ -166,14 +166,14 @@ struct ClipBench
             Object::Produce(ClassTraits_AnimationClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         memory::ChainedAllocator& alloc = clip->GetClipAllocator();
         Clip* compiled = CreateClipSimple(alloc);
-        StreamedClipBuilder builder;
-        builder.curveCount = kValueCount;
+        StreamedClipBuilder* builder = CreateStreamedClipBuilder(kValueCount, 0);
         for (uint32_t i = 0; i < kValueCount; ++i)
         {
             curves.push_back(test::MakeWaveCurve(1.0f, 1.0f / 30.0f, 1.0f + 0.01f * (float)i, (float)i));
-            AddCurveToStreamedClip(builder, i, curves.back());
+            AddCurveToStreamedClip(builder, (int)i, curves.back());
         }
         CreateStreamClipConstant(builder, compiled->m_StreamedClip, alloc);
+        DestroyStreamedClipBuilder(builder);
         ClipMuscleConstant* constant = CreateClipMuscleConstant(compiled, alloc);
         constant->m_StopTime = 1.0f;
         constant->m_LoopTime = true;

@@ -30,8 +30,7 @@ protected:
         AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
         memory::ChainedAllocator& alloc = clip.GetClipAllocator();
         Clip* compiled = CreateClipSimple(alloc);
-        StreamedClipBuilder builder;
-        builder.curveCount = 1;
+        StreamedClipBuilder* builder = CreateStreamedClipBuilder(1, 0);
         AnimationCurve curve;
         KeyframeTpl<float> key;
         key.inSlope = key.outSlope = 1.0f / length;
@@ -43,6 +42,7 @@ protected:
         curve.AddKey(key);
         AddCurveToStreamedClip(builder, 0, curve);
         CreateStreamClipConstant(builder, compiled->m_StreamedClip, alloc);
+        DestroyStreamedClipBuilder(builder);
         return Compile(clip, compiled, length, loop);
     }
     /// A clip with one constant curve of that value.

@@ -92,7 +92,7 @@ inline kinetra::animation::ClipMuscleConstant& Compile(AnimationClip& clip, cons
             if (curve.constant)
                 compiled->m_ConstantClip.data[constant++] = value;
             else
-                animation::AddCurveToDenseClip(compiled->m_DenseClip, dense++, test::LineCurve(value, value + 1, length));
+                animation::AddCurveToDenseClip(compiled->m_DenseClip, (int)dense++, test::LineCurve(value, value + 1, length));
         }
         clip.GetBindingConstant().genericBindings.push_back(curve.binding);
     }

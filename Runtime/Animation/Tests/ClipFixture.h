@@ -32,17 +32,17 @@ inline animation::Clip* MakeTestClip(uint32_t streamed, uint32_t dense, uint32_t
                                      float length = 1.0f, float step = 1.0f / 30.0f)
 {
     animation::Clip* clip = animation::CreateClipSimple(alloc);
-    animation::StreamedClipBuilder builder;
-    builder.curveCount = streamed;
+    animation::StreamedClipBuilder* builder = animation::CreateStreamedClipBuilder(streamed, 0);
     for (uint32_t i = 0; i < streamed; ++i)
-        animation::AddCurveToStreamedClip(builder, i, MakeWaveCurve(length, step, 1.0f + 0.1f * i, (float)i));
+        animation::AddCurveToStreamedClip(builder, (int)i, MakeWaveCurve(length, step, 1.0f + 0.1f * i, (float)i));
     if (streamed != 0)
         animation::CreateStreamClipConstant(builder, clip->m_StreamedClip, alloc);
+    animation::DestroyStreamedClipBuilder(builder);
     if (dense != 0)
     {
         animation::CreateDenseClip(clip->m_DenseClip, dense, 0.0f, length, 30.0f, alloc);
         for (uint32_t i = 0; i < dense; ++i)
-            animation::AddCurveToDenseClip(clip->m_DenseClip, i, MakeWaveCurve(length, step, 2.0f + 0.1f * i, 10.0f * i));
+            animation::AddCurveToDenseClip(clip->m_DenseClip, (int)i, MakeWaveCurve(length, step, 2.0f + 0.1f * i, 10.0f * i));
     }
     animation::CreateConstantClip(clip->m_ConstantClip, constant, alloc);
     for (uint32_t i = 0; i < constant; ++i)

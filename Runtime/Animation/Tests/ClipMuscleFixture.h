@@ -71,7 +71,7 @@ struct HumanoidClip
         {
             animation::CreateDenseClip(clip->m_DenseClip, (uint32_t)curves.size(), 0.0f, length, 30.0f, alloc);
             for (size_t i = 0; i < curves.size(); ++i)
-                animation::AddCurveToDenseClip(clip->m_DenseClip, (uint32_t)i, curves[i].second);
+                animation::AddCurveToDenseClip(clip->m_DenseClip, (int)i, curves[i].second);
         }
         constant = animation::CreateClipMuscleConstant(clip, alloc);
         for (size_t i = 0; i < curves.size(); ++i)

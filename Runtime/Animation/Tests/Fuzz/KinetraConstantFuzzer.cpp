@@ -191,13 +191,13 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     skel->m_Node[2].m_AxesId = 1;
     skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose<math::trsX>(skel, alloc);
     animation::Clip* clip = animation::CreateClipSimple(alloc);
-    animation::StreamedClipBuilder builder;
-    builder.curveCount = 1;
+    animation::StreamedClipBuilder* builder = animation::CreateStreamedClipBuilder(1, 0);
     AnimationCurve curve;
     curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
     curve.AddKey(KeyframeTpl<float>(1.0f, 2.0f));
     animation::AddCurveToStreamedClip(builder, 0, curve);
     animation::CreateStreamClipConstant(builder, clip->m_StreamedClip, alloc);
+    animation::DestroyStreamedClipBuilder(builder);
     animation::CreateDenseClip(clip->m_DenseClip, 1, 0.0f, 0.1f, 30.0f, alloc);
     animation::CreateConstantClip(clip->m_ConstantClip, 2, alloc);
 

@@ -128,6 +128,8 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 222u // the audio, mixer and mixer group calls
                   + 270u // the particle module, particle, system, renderer and collision-event calls
                   + 71u  // the canvas, canvas group, canvas renderer and rect transform utility calls
+                  + 3u   // the avatar builder and runtime animator controller calls
+                  + 4u   // the human pose handler calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
