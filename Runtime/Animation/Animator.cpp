@@ -187,7 +187,7 @@ void Animator::AutoKinetraDataSet::Reset()
 
 Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Visible(false), m_CullingMode(kCullingNone), m_UpdateMode(kUpdateModeNormal),
-      m_PassFlags(0), m_Allocator(kMemAnimation), m_DeltaPosition(0.0f, 0.0f, 0.0f),
+      m_PassFlags(0), m_DeltaPosition(0.0f, 0.0f, 0.0f),
       m_DeltaRotation(Quaternionf::identity()), m_Velocity(0.0f, 0.0f, 0.0f), m_AngularVelocity(0.0f, 0.0f, 0.0f),
       m_PivotPosition(0.0f, 0.0f, 0.0f), m_TargetPosition(0.0f, 0.0f, 0.0f), m_TargetRotation(Quaternionf::identity()),
       m_MatchStartTime(-1.0f), m_MatchStateID(-1), m_MatchPosition(0.0f, 0.0f, 0.0f),
@@ -198,7 +198,8 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_RecorderMode(kRecorderOffline), m_PlaybackDeltaTime(0.0f), m_PlaybackTime(0.0f),
       m_AllowConstantClipSamplingOptimization(true), m_HasTransformHierarchy(true),
       m_AnimationEvents(kMemTempJobAlloc), m_ControllerPlayables(kMemAnimation), m_AnimationClips(kMemDynamicArray),
-      m_ControllerPlayable(nullptr), m_BoundPlayable(nullptr), m_OwnsAnimationSetBindings(false)
+      m_ControllerPlayable(nullptr), m_BoundPlayable(nullptr), m_OwnsAnimationSetBindings(false), m_ForwardStamp(0),
+      m_InverseStamp(0)
 {
 }
 

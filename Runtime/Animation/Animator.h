@@ -71,6 +71,30 @@ struct MatchTargetWeightMask
     float m_RotationWeight;
 };
 
+/// The Animator's own allocator ("Animation"), which also counts its live blocks.
+class AnimatorAllocator : public kinetra::memory::KinetraAllocator
+{
+public:
+    AnimatorAllocator() : KinetraAllocator(kMemAnimation), m_LiveBlocks(0) {}
+    void* Allocate(uint64_t size, uint64_t align) override
+    {
+        void* block = KinetraAllocator::Allocate(size, align);
+        if (block != nullptr)
+            ++m_LiveBlocks;
+        return block;
+    }
+    void Deallocate(void* ptr) override
+    {
+        if (ptr != nullptr)
+            --m_LiveBlocks;
+        KinetraAllocator::Deallocate(ptr);
+    }
+    int64_t GetLiveBlockCount() const { return m_LiveBlocks; }
+
+private:
+    int64_t m_LiveBlocks;
+};
+
 class Animator : public DirectorPlayer
 {
     DECLARE_OBJECT_CLASS(Animator, DirectorPlayer)
@@ -282,6 +306,7 @@ public:
     const dynamic_array<int>& GetContainedRenderers() const { return m_ContainedRenderers; }
     bool OwnsAnimationSetBindings() const { return m_OwnsAnimationSetBindings; }
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const AnimatorAllocator& GetAllocator() const { return m_Allocator; }
 
     /// What the passes scheduled (tests and benchmarks read it).
     struct PassStatistics
@@ -319,7 +344,7 @@ private:
     uint8_t m_PassFlags;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    kinetra::memory::KinetraAllocator m_Allocator;
+    AnimatorAllocator m_Allocator;
     AvatarDataSet m_AvatarDataSet;
     BindingsDataSet m_BindingsDataSet;
     AutoKinetraDataSet m_SampleDataSet;
@@ -359,4 +384,8 @@ private:
     bool m_OwnsAnimationSetBindings;
     /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
     JobFence m_GlobalPoseFence;
+    /// The pass that last put the Animator in its FK or IK list (each pass lists an Animator once).
+    uint32_t m_ForwardStamp;
+    uint32_t m_InverseStamp;
+    static uint32_t s_PassStamp;
 };

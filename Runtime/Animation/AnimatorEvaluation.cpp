@@ -120,8 +120,8 @@ private:
     Job* m_Jobs;
 };
 
-math::_float4 AnimatorValueOr(const kinetra::ValueArray& values, uint32_t index, uint32_t count,
-                              const kinetra::OffsetPtr<math::_float4>& array, const math::_float4& fallback)
+math::_float4 AnimatorValueOr(uint32_t index, uint32_t count, const kinetra::OffsetPtr<math::_float4>& array,
+                              const math::_float4& fallback)
 {
     return index != 0xFFFFFFFFu && index < count ? array[index] : fallback;
 }
@@ -133,13 +133,15 @@ math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinet
     math::trsX x = fallback;
     if (map != nullptr)
     {
-        x.t = AnimatorValueOr(values, map->m_TIndex, values.m_PositionCount, values.m_PositionValues, fallback.t);
-        x.q = AnimatorValueOr(values, map->m_QIndex, values.m_QuaternionCount, values.m_QuaternionValues, fallback.q);
-        x.s = AnimatorValueOr(values, map->m_SIndex, values.m_ScaleCount, values.m_ScaleValues, fallback.s);
+        x.t = AnimatorValueOr(map->m_TIndex, values.m_PositionCount, values.m_PositionValues, fallback.t);
+        x.q = AnimatorValueOr(map->m_QIndex, values.m_QuaternionCount, values.m_QuaternionValues, fallback.q);
+        x.s = AnimatorValueOr(map->m_SIndex, values.m_ScaleCount, values.m_ScaleValues, fallback.s);
     }
     return math::trsToAffine(x);
 }
 }
+
+uint32_t Animator::s_PassStamp = 0;
 
 Animator::PassStatistics& Animator::GetPassStatistics()
 {
@@ -164,10 +166,20 @@ void Animator::BatchedIKPass(const dynamic_array<DirectorJob>& jobs)
     UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
 }
 
-void Animator::UpdateAvatars(const DirectorJob* jobs, size_t jobCount, bool doFK, bool doIK, bool force)
+void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool doFK, bool doIK, bool force)
 {
-    if (jobCount == 0 || jobs == nullptr)
+    if (jobCount == 0 || jobList == nullptr)
         return;
+    // A copy: rebuilding an Animator plays its controller again, which adds jobs to the manager's lists.
+    dynamic_array<DirectorJob> jobCopy(kMemTempAlloc);
+    jobCopy.assign(jobList, jobList + jobCount);
+    const DirectorJob* jobs = jobCopy.data();
+    // The job of a controller replaced during this stage (destroyed, its removal still queued) is stale, and
+    // an Animator joins each list once.
+    const uint32_t pass = ++s_PassStamp;
+    auto stale = [](const DirectorJob& job) {
+        return job.player == nullptr || (job.controller != nullptr && job.controller->IsDestroyed());
+    };
     float frameDelta = 0.0f;
     if (jobs[0].controller != nullptr)
     {
@@ -190,9 +202,11 @@ void Animator::UpdateAvatars(const DirectorJob* jobs, size_t jobCount, bool doFK
         for (size_t i = 0; i < jobCount; ++i)
         {
             const DirectorJob& job = jobs[i];
-            if (job.playable == nullptr || job.player == nullptr)
+            if (job.playable == nullptr || stale(job))
                 continue;
             Animator& animator = *static_cast<Animator*>(job.player);
+            if (animator.m_ForwardStamp == pass)
+                continue;
             AnimationPlayable* playable = static_cast<AnimationPlayable*>(job.playable);
             if (animator.m_BoundPlayable != playable)
                 animator.SetPlayable(playable);
@@ -205,7 +219,10 @@ void Animator::UpdateAvatars(const DirectorJob* jobs, size_t jobCount, bool doFK
                 continue;
             const bool firstEval = animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval;
             if (animator.m_CullingMode != kCullingSkipAll || firstEval || animator.m_Visible)
+            {
+                animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);
+            }
         }
         if (!forward.empty())
         {
@@ -248,16 +265,17 @@ void Animator::UpdateAvatars(const DirectorJob* jobs, size_t jobCount, bool doFK
     dynamic_array<Animator*> humans(kMemTempAlloc);
     for (size_t i = 0; i < jobCount; ++i)
     {
-        if (jobs[i].player == nullptr)
+        if (stale(jobs[i]))
             continue;
         Animator& animator = *static_cast<Animator*>(jobs[i].player);
-        if (!animator.GetEnabled() && !force)
+        if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
             continue;
         if (!animator.IsInitialized())
             animator.CreateObject();
         animator.WriteSpeedToControllerInput();
         if (!animator.IsInitialized() || !animator.m_Visible)
             continue;
+        animator.m_InverseStamp = pass;
         visible.push_back(&animator);
         for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
         {
