@@ -239,6 +239,11 @@ void Animator::InitializeClass()
     kinetra::animation::InitializeMuscleClipTables();
     HumanTrait::InitializeClass();
 
+    RegisterStateMachineValidators();
+}
+
+void Animator::RegisterStateMachineValidators()
+{
     static_assert(sizeof(kStateMachineCallbackNames) / sizeof(kStateMachineCallbackNames[0]) ==
                       (size_t)kStateMachineCallbackCount,
                   "one name per state machine callback");

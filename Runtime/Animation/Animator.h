@@ -167,6 +167,8 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    /// The validation of the seven state machine callbacks in the engine's script message table.
+    static void RegisterStateMachineValidators();
 
     // Life cycle.
     void MainThreadCleanup() override;
