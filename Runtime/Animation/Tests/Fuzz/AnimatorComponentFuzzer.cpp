@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Tests/AnimatorStoredForms.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
@@ -30,38 +31,6 @@ Animator* MakeAnimator()
     return static_cast<Animator*>(Object::Produce(95, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-/// The stored layout of type version 2.
-struct AnimatorV2
-{
-    PPtr<Object> m_GameObject;
-    uint8_t m_Enabled = 1;
-    PPtr<Object> m_Avatar;
-    PPtr<Object> m_Controller;
-    int m_CullingMode = 1;
-    bool m_AnimatePhysics = true;
-    bool m_ApplyRootMotion = true;
-    bool m_LinearVelocityBlending = false;
-    bool m_HasTransformHierarchy = true;
-    bool m_AllowConstantClipSamplingOptimization = true;
-
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_GameObject, "m_GameObject");
-        transfer.Transfer(m_Enabled, "m_Enabled");
-        transfer.Align();
-        transfer.Transfer(m_Avatar, "m_Avatar");
-        transfer.Transfer(m_Controller, "m_Controller");
-        transfer.Transfer(m_CullingMode, "m_CullingMode");
-        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
-        transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion");
-        transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending");
-        transfer.Align();
-        transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy");
-        transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization");
-        transfer.Align();
-    }
-};
 
 const TypeTree& Tree(bool versionTwo)
 {
