@@ -215,8 +215,8 @@ Animator::~Animator()
     m_ContainedRenderers.clear_dealloc();
     // Whatever a clean-up left behind (an Animator destroyed without its main-thread clean-up).
     m_AvatarDataSet.Reset();
-    m_BindingsDataSet.Reset();
     DestroyOwnedAnimationSetBindings();
+    m_BindingsDataSet.Reset();
     m_SampleDataSet.Reset();
 }
 

@@ -488,7 +488,9 @@ void Animator::WriteStep()
     const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
     if (m_HasTransformHierarchy)
     {
-        if (IsHuman() && m_AvatarDataSet.m_AvatarBindingConstant != nullptr && output->m_SkeletonPoseOutput != nullptr)
+        const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
+        if (avatar != nullptr && avatar->isHuman() && m_AvatarDataSet.m_AvatarBindingConstant != nullptr &&
+            output->m_SkeletonPoseOutput != nullptr)
             OrvelEngine::Animation::SetHumanTransformPropertyValues(*m_AvatarDataSet.m_AvatarBindingConstant,
                                                                     *output->m_SkeletonPoseOutput, true);
         Transform* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;

@@ -292,9 +292,10 @@ void Animator::DestroyOwnedAnimationSetBindings()
 {
     if (!m_OwnsAnimationSetBindings)
         return;
-    if (m_BindingsDataSet.m_AnimationSetBindings != nullptr)
-        OrvelEngine::Animation::DestroyAnimationSetBindings(m_BindingsDataSet.m_AnimationSetBindings, m_Allocator);
-    m_BindingsDataSet.m_AnimationSetBindings = nullptr;
+    // The generic bindings and the set memory were made from these set bindings: they go first.
+    AnimationSetBindings* owned = m_BindingsDataSet.m_AnimationSetBindings;
+    m_BindingsDataSet.Reset();
+    OrvelEngine::Animation::DestroyAnimationSetBindings(owned, m_Allocator);
     m_OwnsAnimationSetBindings = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/ParticleSystem/CollisionEvents.h"
 
 bool CollisionEvents::AddEvent(const ParticleCollisionEvent& event)
