@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Animation/Tests/AnimatorRigFixture.h"
@@ -554,4 +555,42 @@ TEST_F(AnimatorTest, EveryTransformChangeArrivesOnTheMainThreadAfterTheWrites)
     // The worker writes left no pending change behind: the main thread sent them.
     EXPECT_EQ(0, ArmOf(rig).m_PendingChangeMask);
     EXPECT_EQ(0, Child(rig, 0).m_PendingChangeMask);
+}
+
+TEST_F(AnimatorTest, AnOverrideControllerWithNothingToOverrideBindsNothing)
+{
+    AnimatorOverrideController* empty =
+        NewObject<AnimatorOverrideController>(ClassTraits_AnimatorOverrideController::kClassID);
+    Animator& animator = AddAnimator(Rig(), empty);
+    EXPECT_FALSE(animator.IsInitialized());
+    EXPECT_EQ(nullptr, animator.GetBindingsDataSet().m_GenericBindingConstant);
+    Frame();
+    EXPECT_FALSE(animator.IsInitialized());
+
+    // Overriding a controller, it plays that controller's clips.
+    AnimatorOverrideController* over =
+        NewObject<AnimatorOverrideController>(ClassTraits_AnimatorOverrideController::kClassID);
+    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(&RestController()));
+    Orvel::GameObject& rig = Rig("Overridden");
+    Animator& overridden = AddAnimator(rig, over);
+    ASSERT_TRUE(overridden.IsInitialized());
+    overridden.UpdateWithDelta(0.5f);
+    EXPECT_NEAR(22.5f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+}
+
+TEST_F(AnimatorTest, DeactivationClearsAndResetRestoresTheStoredDefaults)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController(), nullptr, Animator::kCullingSkipWrites);
+    ASSERT_TRUE(animator.IsInitialized());
+    rig.Deactivate(Orvel::kNormalDeactivate);
+    EXPECT_FALSE(animator.IsInitialized());
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
+    animator.SetUpdateModeInternal(Animator::kUpdateModeUnscaledTime);
+    animator.SetHasTransformHierarchyInternal(false);
+    animator.Reset();
+    EXPECT_EQ(Animator::kCullingNone, animator.GetCullingMode());
+    EXPECT_EQ(Animator::kUpdateModeNormal, animator.GetUpdateMode());
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+    EXPECT_FALSE(animator.GetApplyRootMotion());
 }
