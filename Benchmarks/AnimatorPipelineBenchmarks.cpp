@@ -25,7 +25,7 @@
 // - 200 rigs against a hand-written loop that evaluates the same curves at the
 //   same time, writes the same local rotations and positions and sends the
 //   same transform notifications per rig;
-// - 500 rigs scheduled as specified (one job group per step) against the same
+// - 500 rigs scheduled in batches (one job group per step) against the same
 //   work scheduled as one job group per Animator.
 // Read as ratios of the times.
 
