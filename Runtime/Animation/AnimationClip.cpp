@@ -74,24 +74,14 @@ AnimationClip::~AnimationClip()
 
 void AnimationClip::InitializeClass()
 {
-    // Curve names become identifiers through the CRC-32 table, built once
-    // here, and humanoid curves are recognised through the muscle clip tables.
-    if (!kinetra::crc32_table::initialized)
-        kinetra::crc32_table::init_table();
-    kinetra::animation::InitializeMuscleClipTables();
+    // The CRC-32 table, the muscle clip tables and the Kinetra class tables are
+    // the Animator's to initialise (Animator::InitializeClass).
     RegisterAllowNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
-    // The controller records' older field names (until the Animator class registers them).
-    kinetra::statemachine::StateConstant::InitializeClass();
-    kinetra::animation::ControllerConstant::InitializeClass();
-    // The avatar's older field names and the human name lists (until the Animator class owns them).
-    kinetra::animation::AvatarConstant::InitializeClass();
-    HumanTrait::InitializeClass();
 }
 
 void AnimationClip::CleanupClass()
 {
-    HumanTrait::CleanupClass();
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)

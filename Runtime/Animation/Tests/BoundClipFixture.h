@@ -21,12 +21,14 @@ namespace BoundClipFixture
 using OrvelEngine::Animation::GenericBinding;
 
 /// One binding of a clip: a constant one holds values; an animated one runs
-/// each of its curves from values[i] (0 when absent) to values[i] + 1 over length.
+/// each of its curves from values[i] (0 when absent) to ends[i] (values[i] + 1
+/// when absent) over length.
 struct Curve
 {
     GenericBinding binding;
     bool constant;
     std::vector<float> values;
+    std::vector<float> ends = {};
 };
 
 inline GenericBinding Transform(const char* path, int attribute, int rotationOrder = -1)
@@ -92,7 +94,10 @@ inline kinetra::animation::ClipMuscleConstant& Compile(AnimationClip& clip, cons
             if (curve.constant)
                 compiled->m_ConstantClip.data[constant++] = value;
             else
-                animation::AddCurveToDenseClip(compiled->m_DenseClip, (int)dense++, test::LineCurve(value, value + 1, length));
+            {
+                const float end = i < curve.ends.size() ? curve.ends[i] : value + 1;
+                animation::AddCurveToDenseClip(compiled->m_DenseClip, (int)dense++, test::LineCurve(value, end, length));
+            }
         }
         clip.GetBindingConstant().genericBindings.push_back(curve.binding);
     }

@@ -71,6 +71,9 @@ Avatar& RigAvatar()
 }
 } // namespace
 
+// The rig playing its controller (AnimationRigPlaying.cpp).
+void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar);
+
 void WriteAnimationScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Rig Camera", Vector3f(1.5f, 0.5f, -6.0f), Quaternionf::identity(), kRigClearColor);
@@ -88,6 +91,8 @@ void WriteAnimationScene(SampleData::SceneWriter& scene)
         bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.2f, 0.2f));
         scene.AddMeshRenderer(bar, scene.Cube(), scene.AddMaterial(bone.name, scene.UnlitShader(), bone.color));
     }
-    scene.AddPreloadedAsset(RigAvatar());
+    Avatar& avatar = RigAvatar();
+    scene.AddPreloadedAsset(avatar);
     scene.AddScript(*bones[0], "RigReport");
+    WriteAnimationRigPlaying(scene, *bones[0], avatar);
 }

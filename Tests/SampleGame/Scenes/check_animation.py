@@ -1,6 +1,13 @@
 """Checks of "Animation": the rig's report (Scripts/Animation/RigReport.cs) on
 its generic avatar "RigAvatar" and the human traits, no error about the
-avatar, and the picture of the rig's four bars (Scenes/AnimationScene.cpp)."""
+avatar, and the picture of the rig's four bars (Scenes/AnimationScene.cpp);
+the rig played by its Animator (Scenes/AnimationRigPlaying.cpp,
+Scripts/Animation/RigProbe.cs): the angles logged on frames 10, 20 and 30 and
+the captures of frames 10 and 20."""
+
+import math
+import os
+import re
 
 import sample_run
 
@@ -19,6 +26,80 @@ def project(x, y):
     return int(round(640 + (x - 1.5) * SCALE)), int(round(480 + (y - 0.5) * SCALE))
 
 
+FRAME_LINE = re.compile(r"^Animation: Frame (\d+): shoulder (-?\d+\.\d), arm (-?\d+\.\d)$")
+
+# The angles logged by RigProbe, frame -> (shoulder, arm), kept for the picture checks.
+_PLAYING = {}
+
+
+def playing_angles(lines):
+    """frame -> (shoulder, arm) of the rig's "Frame" lines."""
+    angles = {}
+    for line in lines:
+        match = FRAME_LINE.match(line.strip())
+        if match:
+            angles[int(match.group(1))] = (float(match.group(2)), float(match.group(3)))
+    return angles
+
+
+def check_playing_log(lines):
+    """The three frame lines; the arm turns 45 degrees a second (9.0 over 10
+    frames at 50 frames a second), the shoulder stays at 0 (nothing sets "Lift")."""
+    angles = playing_angles(lines)
+    _PLAYING.clear()
+    _PLAYING.update(angles)
+    problems = ["no line \"Animation: Frame %d: ...\"" % frame for frame in (10, 20, 30) if frame not in angles]
+    if problems:
+        return problems
+    for frame in (10, 20, 30):
+        if abs(angles[frame][0]) > 0.1:
+            problems.append("the shoulder turned to %.1f on frame %d" % (angles[frame][0], frame))
+    for first, second in ((10, 20), (20, 30)):
+        step = angles[second][1] - angles[first][1]
+        if abs(step - 9.0) > 0.2:
+            problems.append("the arm turned %.1f from frame %d to %d, not 9.0" % (step, first, second))
+    return problems
+
+
+def arm_pixels(path):
+    """The (x, y) of the pixels of the arm's colour, y counted from the bottom."""
+    width, height, channels, rows = sample_run.read_picture(path)
+    found = set()
+    for row_index in range(height):
+        row = rows[row_index]
+        y = height - 1 - row_index
+        for x in range(width):
+            colour = tuple(row[x * channels:x * channels + 3])
+            if sample_run.near(ARM, colour, 24):
+                found.add((x, y))
+    return found
+
+
+def check_playing_pictures(path):
+    """Frames 10 and 20 exist; the arm's pixels differ in more than 200 places
+    and their centroid is higher on frame 20."""
+    pictures = [sample_run.extra_picture(path, "frame%d" % frame) for frame in (10, 20)]
+    missing = ["no capture of frame %d at %s" % (frame, picture)
+               for frame, picture in zip((10, 20), pictures) if not picture or not os.path.isfile(picture)]
+    if missing:
+        return missing
+    try:
+        early, late = arm_pixels(pictures[0]), arm_pixels(pictures[1])
+    except (ValueError, IndexError, OSError) as error:
+        return ["the frame captures are not readable PNGs: %s" % error]
+    problems = []
+    if not early or not late:
+        return ["no arm in the capture of frame %d" % (10 if not early else 20)]
+    changed = len(early ^ late)
+    if changed <= 200:
+        problems.append("the arm's pixels differ in %d places between frames 10 and 20, not more than 200" % changed)
+    early_y = sum(y for _, y in early) / float(len(early))
+    late_y = sum(y for _, y in late) / float(len(late))
+    if late_y <= early_y:
+        problems.append("the arm's centroid is at %.1f on frame 20, not above %.1f on frame 10" % (late_y, early_y))
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Animation: Rig avatar: valid True, human False",
@@ -27,14 +108,19 @@ def check_log(lines):
     for line in lines:
         if "damaged avatar constant" in line:
             problems.append("an error about the avatar: %s" % line)
-    return problems
+    return problems + check_playing_log(lines)
 
 
 def check_picture(path):
+    # The last picture follows frame 31: the arm has turned about a frame's
+    # 0.9 degrees past its angle of frame 30 about the shoulder's end (1, 1),
+    # and the hand with it.
+    arm = math.radians(_PLAYING[30][1] + 0.9) if 30 in _PLAYING else 0.0
+    along = (math.cos(arm), math.sin(arm))
     return sample_run.check_colours(path, [
         ("the clear colour at the top left", (0, 959), CLEAR),
         ("the rig's bar", project(0.5, 0.0), RIG),
         ("the shoulder's bar", project(0.5, 1.0), SHOULDER),
-        ("the arm's bar", project(1.5, 1.0), ARM),
-        ("the hand's bar", project(2.5, 1.0), HAND),
-    ])
+        ("the arm's bar", project(1.0 + 0.5 * along[0], 1.0 + 0.5 * along[1]), ARM),
+        ("the hand's bar", project(1.0 + 1.5 * along[0], 1.0 + 1.5 * along[1]), HAND),
+    ]) + check_playing_pictures(path)

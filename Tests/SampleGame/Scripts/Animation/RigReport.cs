@@ -2,15 +2,13 @@ using OrvelEngine;
 
 // On the rig's root: logs what the rig's avatar and the human traits answer,
 // "Animation: Rig avatar: valid <b>, human <b>" and "Animation: HumanTrait:
-// <n> bones, <m> muscles, parent of bone 39 is <p>", and ends the scene on
-// its second frame. The avatar is the loaded asset "RigAvatar" unless the
+// <n> bones, <m> muscles, parent of bone 39 is <p>" (RigProbe ends the
+// scene). The avatar is the loaded asset "RigAvatar" unless the
 // field names one; the field, set as the scene loads, keeps the asset from
 // the collection of unused assets that follows the load.
 public class RigReport : DizoDadurized
 {
     public Avatar avatar;
-    int m_StartFrame;
-
     static void Log(string text) { Debug.Log("Animation: " + text); }
 
     // As the scene loads, before its unused assets go: the field keeps the avatar.
@@ -28,7 +26,6 @@ public class RigReport : DizoDadurized
 
     void Start()
     {
-        m_StartFrame = Time.frameCount;
         if (avatar == null)
         {
             Log("Rig avatar: missing");
@@ -39,11 +36,5 @@ public class RigReport : DizoDadurized
         }
         Log("HumanTrait: " + HumanTrait.BoneCount + " bones, " + HumanTrait.MuscleCount + " muscles, parent of bone 39 is " +
             HumanTrait.GetParentBone(39));
-    }
-
-    void Update()
-    {
-        if (Time.frameCount - m_StartFrame == 2)
-            SampleDriver.EndScene();
     }
 }

@@ -1,0 +1,393 @@
+#pragma once
+
+// The Animator (class 95): the component that plays an animator controller, or
+// a playable graph a script binds to it, onto the transforms, component
+// properties and script fields under its game object, optionally through an
+// avatar. It is a DirectorPlayer: the Director hands every playing Animator of
+// a stage to its two stage callbacks at once, and the Animator evaluates the
+// batch on the job system (Animator.cpp: the component, its stored form and
+// messages; AnimatorSetup.cpp: the data sets and bindings; AnimatorEvaluation.cpp:
+// the passes; AnimatorCulling.cpp: visibility and the recorder hooks).
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/kinetra/Memory.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/UserList.h"
+
+class Avatar;
+class AnimationClip;
+class AnimatorController;
+class AnimatorControllerPlayable;
+class RuntimeAnimatorController;
+class Transform;
+typedef struct _MonoString MonoString;
+
+namespace kinetra
+{
+namespace animation
+{
+struct AvatarConstant;
+struct AvatarInput;
+struct AvatarOutput;
+struct AvatarMemory;
+struct AvatarWorkspace;
+struct AnimationSetMemory;
+struct ControllerConstant;
+struct ControllerInput;
+struct ControllerMemory;
+struct ControllerWorkspace;
+}
+}
+
+namespace OrvelEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+struct AnimatorGenericBindingConstant;
+struct AvatarBindingConstant;
+}
+}
+
+/// What the pipeline asks the recorder for.
+enum AnimatorRecorderMode : int32_t
+{
+    kRecorderOffline = 0,
+    kRecorderPlayback = 1,
+    kRecorderRecord = 2
+};
+
+/// The weights of a target match: per axis of the position, and of the rotation.
+struct MatchTargetWeightMask
+{
+    Vector3f m_PositionXYZWeight;
+    float m_RotationWeight;
+};
+
+/// The Animator's own allocator ("Animation"), which also counts its live blocks.
+class AnimatorAllocator : public kinetra::memory::KinetraAllocator
+{
+public:
+    AnimatorAllocator() : KinetraAllocator(kMemAnimation), m_LiveBlocks(0) {}
+    void* Allocate(uint64_t size, uint64_t align) override
+    {
+        void* block = KinetraAllocator::Allocate(size, align);
+        if (block != nullptr)
+            ++m_LiveBlocks;
+        return block;
+    }
+    void Deallocate(void* ptr) override
+    {
+        if (ptr != nullptr)
+            --m_LiveBlocks;
+        KinetraAllocator::Deallocate(ptr);
+    }
+    int64_t GetLiveBlockCount() const { return m_LiveBlocks; }
+
+private:
+    int64_t m_LiveBlocks;
+};
+
+class Animator : public DirectorPlayer
+{
+    DECLARE_OBJECT_CLASS(Animator, DirectorPlayer)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    enum CullingMode : int32_t
+    {
+        kCullingNone = 0,
+        kCullingSkipWrites = 1,
+        kCullingSkipAll = 2
+    };
+
+    enum UpdateMode : int32_t
+    {
+        kUpdateModeNormal = 0,
+        kUpdateModeAnimatePhysics = 1,
+        kUpdateModeUnscaledTime = 2
+    };
+
+    /// The avatar's per-instance Kinetra data.
+    struct AvatarDataSet
+    {
+        AvatarDataSet();
+        /// Destroys everything the data set holds (its avatar constant only when it owns it).
+        void Reset();
+
+        kinetra::animation::AvatarConstant* m_AvatarConstant;
+        kinetra::animation::AvatarInput* m_AvatarInput;
+        kinetra::animation::AvatarOutput* m_AvatarOutput;
+        kinetra::animation::AvatarMemory* m_AvatarMemory;
+        kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
+        OrvelEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
+        /// 0 while the memory is the structured one; else the byte size of the single block it was copied into.
+        uint64_t m_AvatarMemorySize;
+        bool m_OwnsAvatarConstant;
+        bool m_IsInitialized;
+        kinetra::memory::KinetraAllocator m_Allocator;
+    };
+
+    /// The bindings of the animated values to the hierarchy.
+    struct BindingsDataSet
+    {
+        BindingsDataSet();
+        /// Destroys the set memory and the generic bindings; the set bindings are not touched.
+        void Reset();
+
+        OrvelEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant;
+        /// Not owned: the controller's, or those CreateBindings made from the clip list (then owned by the Animator).
+        OrvelEngine::Animation::AnimationSetBindings* m_AnimationSetBindings;
+        kinetra::animation::AnimationSetMemory* m_AnimationSetMemory;
+        kinetra::memory::KinetraAllocator m_Allocator;
+    };
+
+    /// A private data set of its own, for sampling outside the pipeline.
+    struct AutoKinetraDataSet
+    {
+        AutoKinetraDataSet();
+        ~AutoKinetraDataSet();
+        void Reset();
+
+        AvatarDataSet m_AvatarDataSet;
+        BindingsDataSet m_BindingsDataSet;
+        kinetra::animation::ControllerConstant* m_ControllerConstant;
+        kinetra::animation::ControllerMemory* m_ControllerMemory;
+        OrvelEngine::Animation::AnimationSetBindings* m_AnimationSetBindings;
+    };
+
+    Animator(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Animator() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+    /// The validation of the seven state machine callbacks in the engine's script message table.
+    static void RegisterStateMachineValidators();
+
+    // Life cycle.
+    void MainThreadCleanup() override;
+    void ThreadedCleanup() {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override {}
+    void Reset() override;
+    void Deactivate(Orvel::DeactivateOperation operation) override;
+    void FixedUpdate() override {}
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Director player.
+    void GetStages(dynamic_array<StageDesc>& stages) override;
+    DirectorUpdateMode GetTimeUpdateMode() const override;
+    void Play(Playable* playable, MonoObject* userObject) override;
+    void SetPrepareStage() override;
+    /// The kTransformChanged handler: the avatar's root follows the game object's transform.
+    virtual void TransformChanged(int changeMask);
+
+    /// Clears the bound playable, builds the data sets and sets up visibility culling.
+    void Rebind();
+    /// Releases everything set-up built (the data sets are told gone with event 3 first).
+    void ClearObject();
+
+    // Set-up (AnimatorSetup.cpp).
+    void CreateObject();
+    void SetupAvatarDataSet(kinetra::animation::AvatarConstant* constant, AvatarDataSet& dataSet, bool sampling);
+    Transform* GetAvatarRoot();
+    void CreateBindings();
+    void SetupBindingsDataSet(const kinetra::animation::ControllerConstant* controller,
+                              OrvelEngine::Animation::AnimationSetBindings* setBindings, BindingsDataSet& bindings,
+                              AvatarDataSet& avatar);
+    void CreatePlayableMemory();
+    void SetupPlayableConstant();
+    void SetLayerParametersMask();
+    void ClearBindings();
+    void ClearPlayableMemory();
+    void SetupAnimationClipsCache();
+    /// Makes playable the bound graph; a foreign graph drops the Animator's own controller for good.
+    void SetPlayable(AnimationPlayable* playable);
+    /// Builds the data sets when needed and hands the speed to the controller; whether initialized.
+    bool Prepare();
+    void PrepareAnimationEvents();
+    void CreateStateMachineBehaviours();
+    void ClearStateMachineBehaviours();
+    Object* GetBehaviour(MonoClass* klass);
+    dynamic_array<int> GetBehaviours(MonoClass* klass);
+    AnimatorController* GetEffectiveAnimatorController();
+    void PrepareAnimatorControllerPlayableCache();
+    AnimatorControllerPlayable* FindAnimatorControllerPlayable(RuntimeAnimatorController* controller);
+
+    // The pipeline (AnimatorEvaluation.cpp).
+    static void BatchedFKPass(const dynamic_array<DirectorJob>& jobs);
+    static void BatchedIKPass(const dynamic_array<DirectorJob>& jobs);
+    static void UpdateAvatars(const DirectorJob* jobs, size_t jobCount, bool doFK, bool doIK, bool force);
+    /// The script's manual update.
+    void UpdateWithDelta(float deltaTime);
+    static void ProcessAnimationsJob(void* animator);
+    static void RetargeterJob(void* animator);
+    static void IKJob(void* animator);
+    static void WriteJob(void* animator);
+    void ProcessAnimationsStep();
+    void RetargetStep();
+    void IKStep();
+    void WriteStep();
+    void InitStep(float deltaTime);
+    void EvaluateController(float deltaTime);
+    void FireAnimationEvents();
+    bool FireBehaviours(uint32_t messageMask);
+    void ApplyOnAnimatorIK(int layer);
+    void Record(float deltaTime);
+    void SetPlaybackTimeInternal(float time);
+    bool IsPlayingBack() const;
+    bool IsAutoPlayingBack() const;
+    /// Null without a global pose; else the output's pose once ready, or a temporary pose (also in outPose).
+    kinetra::skeleton::SkeletonPoseAffine* GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine*& outPose);
+    static void FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine* pose);
+    static void SetExposedSkeletonTransforms(const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic,
+                                             const kinetra::skeleton::SkeletonPoseAffine& pose,
+                                             const OrvelEngine::Animation::AvatarBindingConstant* avatar);
+    /// Root motion of the last evaluation; no motion is applied here yet.
+    void ApplyOnAnimatorMove();
+
+    // Culling (AnimatorCulling.cpp).
+    void InitializeVisibilityCulling();
+    void OnAddComponent(Orvel::Component* component);
+    void ClearContainedRenderers();
+    void ClearRelatedPropertyBlocks();
+    void RecomputeContainedRenderersRecurse(Transform& transform);
+    static void AnimatorVisibilityCallback(void* animator, void* renderer, int event);
+    bool IsAnyRendererVisible() const;
+    void RemoveContainedRenderer(void* renderer);
+    void SetVisibleRenderers(bool visible);
+    void CollectAnimatedRenderers(const BindingsDataSet& bindings);
+
+    // Small queries.
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    bool HasAnimatorController() const;
+    bool IsInitialized() const;
+    bool IsHuman() const;
+    float GetSpeed() const { return m_Speed; }
+    const kinetra::animation::ControllerConstant* GetControllerConstant() const;
+    kinetra::animation::ControllerInput* GetControllerInput() const;
+    kinetra::animation::ControllerMemory* GetControllerMemory() const;
+    kinetra::animation::ControllerWorkspace* GetControllerWorkspace() const;
+    void WarningStringIfLoggingActive(const char*) const {}
+    static uint32_t ScriptingStringToCRC32(MonoString* name);
+    /// The CRC-32 of a name given as UTF-16 units (the low bytes when all are ASCII, else UTF-8).
+    static uint32_t Utf16ToCRC32(const uint16_t* units, int count);
+
+    // Accessors (stored fields and data the pipeline and tests read).
+    CullingMode GetCullingMode() const { return m_CullingMode; }
+    UpdateMode GetUpdateMode() const { return m_UpdateMode; }
+    PPtr<Avatar> GetAvatarPPtr() const { return m_Avatar; }
+    PPtr<RuntimeAnimatorController> GetControllerPPtr() const { return m_Controller; }
+    /// Stores the fields as given, for loaders, tools and tests (no rebind).
+    void SetAvatarInternal(PPtr<Avatar> avatar) { m_Avatar = avatar; }
+    void SetControllerInternal(PPtr<RuntimeAnimatorController> controller) { m_Controller = controller; }
+    void SetCullingModeInternal(CullingMode mode) { m_CullingMode = mode; }
+    void SetUpdateModeInternal(UpdateMode mode) { m_UpdateMode = mode; }
+    void SetHasTransformHierarchyInternal(bool value) { m_HasTransformHierarchy = value; }
+    void SetSpeedInternal(float speed) { m_Speed = speed; }
+    void SetFireEvents(bool fire) { m_FireEvents = fire; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    bool IsVisible() const { return m_Visible; }
+    bool IsInIKPass() const { return (m_PassFlags & kPassInIK) != 0; }
+    const AvatarDataSet& GetAvatarDataSet() const { return m_AvatarDataSet; }
+    const BindingsDataSet& GetBindingsDataSet() const { return m_BindingsDataSet; }
+    const AnimationPlayableEvaluationConstant& GetEvaluationConstant() const { return m_EvaluationConstant; }
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    AnimationPlayable* GetBoundPlayable() const { return m_BoundPlayable; }
+    const dynamic_array<AnimationClip*>& GetAnimationClipsCache() const { return m_AnimationClips; }
+    const dynamic_array<int>& GetContainedRenderers() const { return m_ContainedRenderers; }
+    bool OwnsAnimationSetBindings() const { return m_OwnsAnimationSetBindings; }
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const AnimatorAllocator& GetAllocator() const { return m_Allocator; }
+
+    /// What the passes scheduled (tests and benchmarks read it).
+    struct PassStatistics
+    {
+        /// Job groups scheduled since the last reset.
+        int jobGroups;
+        /// Passes whose job array came from "TempAlloc".
+        int heapJobArrays;
+        /// Passes whose job array lived on the stack.
+        int stackJobArrays;
+    };
+    static PassStatistics& GetPassStatistics();
+    /// Test and benchmark support: every step schedules one group per Animator instead of one per step.
+    static void SetScheduleOneGroupPerAnimator(bool perAnimator);
+
+private:
+    enum PassFlags : uint8_t
+    {
+        kPassInMove = 2,
+        kPassInIK = 4
+    };
+
+    template<class TransferFunction>
+    void TransferAnimatePhysicsConversion(TransferFunction& transfer);
+    void DestroyOwnedAnimationSetBindings();
+    void WriteSpeedToControllerInput();
+    bool IsRootMotionEvaluated() const;
+    /// Composes the output's global pose from the values for a flattened hierarchy, then sets the exposed transforms.
+    void WriteFlattenedSkeleton();
+
+    AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    bool m_Visible;
+    CullingMode m_CullingMode;
+    UpdateMode m_UpdateMode;
+    uint8_t m_PassFlags;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    AnimatorAllocator m_Allocator;
+    AvatarDataSet m_AvatarDataSet;
+    BindingsDataSet m_BindingsDataSet;
+    AutoKinetraDataSet m_SampleDataSet;
+    Vector3f m_DeltaPosition;
+    Quaternionf m_DeltaRotation;
+    Vector3f m_Velocity;
+    Vector3f m_AngularVelocity;
+    Vector3f m_PivotPosition;
+    Vector3f m_TargetPosition;
+    Quaternionf m_TargetRotation;
+    float m_MatchStartTime;
+    int32_t m_MatchStateID;
+    Vector3f m_MatchPosition;
+    Quaternionf m_MatchRotation;
+    MatchTargetWeightMask m_MatchWeightMask;
+    bool m_CompleteMatch;
+    bool m_ApplyRootMotion;
+    bool m_LinearVelocityBlending;
+    float m_Speed;
+    bool m_LogWarnings;
+    bool m_FireEvents;
+    dynamic_array<int> m_ContainedRenderers;
+    dynamic_array<int> m_RelatedPropertyBlocks;
+    UserListNode m_AvatarUserNode;
+    UserList m_UserList;
+    AnimatorRecorderMode m_RecorderMode;
+    float m_PlaybackDeltaTime;
+    float m_PlaybackTime;
+    bool m_AllowConstantClipSamplingOptimization;
+    bool m_HasTransformHierarchy;
+    dynamic_array<AnimationClipEventInfo> m_AnimationEvents;
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
+    dynamic_array<AnimationClip*> m_AnimationClips;
+    AnimatorControllerPlayable* m_ControllerPlayable;
+    AnimationPlayable* m_BoundPlayable;
+    /// The set bindings of m_BindingsDataSet were built here from the clip list (freed with m_Allocator).
+    bool m_OwnsAnimationSetBindings;
+    /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
+    JobFence m_GlobalPoseFence;
+    /// The pass that last put the Animator in its FK or IK list (each pass lists an Animator once).
+    uint32_t m_ForwardStamp;
+    uint32_t m_InverseStamp;
+    static uint32_t s_PassStamp;
+};

@@ -1,0 +1,718 @@
+// The Animator's evaluation pipeline: the two Director stage callbacks (the
+// FK pass: evaluation jobs, then events and behaviours on the main thread;
+// the IK pass: retargeting, IK with "OnAnimatorIK", the hierarchy writes on
+// worker threads and the property writes and notifications on the main
+// thread), the script's manual update and the skeleton pose handed to
+// skinning. Every step runs all Animators of the batch as one job group.
+
+#include "Runtime/Animation/Animator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/AvatarConstant.h"
+#include "Runtime/Animation/kinetra/Controller.h"
+#include "Runtime/Animation/kinetra/ControllerBindingConstant.h"
+#include "Runtime/Animation/kinetra/HumanPose.h"
+#include "Runtime/Animation/kinetra/Skeleton.h"
+#include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Animation/kinetra/ValueArray.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Director/PlayableController.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+
+namespace
+{
+/// Scratch arrays up to this size live on the stack.
+const size_t kAnimatorStackScratchBytes = 1999;
+
+bool gAnimatorOneGroupPerAnimator = false;
+
+/// Refuses immediate object destruction while script callbacks run, restoring the previous setting.
+struct AnimatorImmediateDestructionGuard
+{
+    AnimatorImmediateDestructionGuard() : previous(GetDisableImmediateDestruction())
+    {
+        SetDisableImmediateDestruction(true);
+    }
+    ~AnimatorImmediateDestructionGuard() { SetDisableImmediateDestruction(previous); }
+    bool previous;
+};
+
+/// One step over the Animators of a list: one job per Animator that passes the filter, as one group, waited for.
+template<class Filter>
+void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFunc function, Filter filter)
+{
+    int count = 0;
+    for (Animator* animator : animators)
+        if (filter(*animator))
+            jobs[count++] = Job{function, animator};
+    if (count == 0)
+        return;
+    Animator::PassStatistics& statistics = Animator::GetPassStatistics();
+    if (gAnimatorOneGroupPerAnimator)
+    {
+        dynamic_array<JobFence> fences(kMemTempAlloc);
+        fences.resize_initialized((size_t)count, JobFence());
+        for (int i = 0; i < count; ++i)
+            ScheduleDifferentJobsConcurrent(fences[(size_t)i], &jobs[i], 1, kJobPriorityHigh);
+        for (JobFence& fence : fences)
+            CompleteFenceInternal(fence);
+        statistics.jobGroups += count;
+        return;
+    }
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, count, kJobPriorityHigh);
+    CompleteFenceInternal(fence);
+    ++statistics.jobGroups;
+}
+
+bool AnimatorIsInitialized(const Animator& animator)
+{
+    return animator.IsInitialized();
+}
+
+/// The job array of a pass: on the stack while it fits, else from "TempAlloc".
+class AnimatorJobArray
+{
+public:
+    explicit AnimatorJobArray(size_t count) : m_Heap(nullptr)
+    {
+        Animator::PassStatistics& statistics = Animator::GetPassStatistics();
+        if (count * sizeof(Job) + 15 <= kAnimatorStackScratchBytes)
+        {
+            const uintptr_t address = reinterpret_cast<uintptr_t>(m_Stack);
+            m_Jobs = reinterpret_cast<Job*>((address + 15) & ~uintptr_t(15));
+            ++statistics.stackJobArrays;
+        }
+        else
+        {
+            m_Heap = malloc_internal(count * sizeof(Job), 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+            m_Jobs = static_cast<Job*>(m_Heap);
+            ++statistics.heapJobArrays;
+        }
+    }
+    ~AnimatorJobArray()
+    {
+        if (m_Heap != nullptr)
+            free_alloc_internal(m_Heap, kMemTempAlloc);
+    }
+    AnimatorJobArray(const AnimatorJobArray&) = delete;
+    AnimatorJobArray& operator=(const AnimatorJobArray&) = delete;
+
+    Job* Get() const { return m_Jobs; }
+
+private:
+    char m_Stack[kAnimatorStackScratchBytes];
+    void* m_Heap;
+    Job* m_Jobs;
+};
+
+math::_float4 AnimatorValueOr(uint32_t index, uint32_t count, const kinetra::OffsetPtr<math::_float4>& array,
+                              const math::_float4& fallback)
+{
+    return index != 0xFFFFFFFFu && index < count ? array[index] : fallback;
+}
+
+/// A node's local transform from the value array where the map names a value, else from the pose.
+math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinetra::animation::SkeletonTQSMap* map,
+                                  const math::trsX& fallback)
+{
+    math::trsX x = fallback;
+    if (map != nullptr)
+    {
+        x.t = AnimatorValueOr(map->m_TIndex, values.m_PositionCount, values.m_PositionValues, fallback.t);
+        x.q = AnimatorValueOr(map->m_QIndex, values.m_QuaternionCount, values.m_QuaternionValues, fallback.q);
+        x.s = AnimatorValueOr(map->m_SIndex, values.m_ScaleCount, values.m_ScaleValues, fallback.s);
+    }
+    return math::trsToAffine(x);
+}
+}
+
+uint32_t Animator::s_PassStamp = 0;
+
+Animator::PassStatistics& Animator::GetPassStatistics()
+{
+    static PassStatistics statistics = {0, 0, 0};
+    return statistics;
+}
+
+void Animator::SetScheduleOneGroupPerAnimator(bool perAnimator)
+{
+    gAnimatorOneGroupPerAnimator = perAnimator;
+}
+
+// Stage callbacks.
+
+void Animator::BatchedFKPass(const dynamic_array<DirectorJob>& jobs)
+{
+    UpdateAvatars(jobs.data(), jobs.size(), true, false, false);
+}
+
+void Animator::BatchedIKPass(const dynamic_array<DirectorJob>& jobs)
+{
+    UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
+}
+
+void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool doFK, bool doIK, bool force)
+{
+    if (jobCount == 0 || jobList == nullptr)
+        return;
+    // A copy: rebuilding an Animator plays its controller again, which adds jobs to the manager's lists.
+    dynamic_array<DirectorJob> jobCopy(kMemTempAlloc);
+    jobCopy.assign(jobList, jobList + jobCount);
+    const DirectorJob* jobs = jobCopy.data();
+    // The job of a controller replaced during this stage (destroyed, its removal still queued) is stale, and
+    // an Animator joins each list once.
+    const uint32_t pass = ++s_PassStamp;
+    auto stale = [](const DirectorJob& job) {
+        return job.player == nullptr || (job.controller != nullptr && job.controller->IsDestroyed());
+    };
+    float frameDelta = 0.0f;
+    if (jobs[0].controller != nullptr)
+    {
+        const FrameData& frame = jobs[0].controller->GetFrameData();
+        frameDelta = (float)(frame.m_CurrentTime - frame.m_PreviousTime);
+    }
+    TimeManager* timeManager = GetTimeManagerPtr();
+    const float unscaledDelta = timeManager != nullptr ? (float)timeManager->GetUnscaledDeltaTime() : 0.0f;
+    const bool worldPlaying = IsWorldPlaying();
+    auto deltaOf = [&](const Animator& animator) {
+        return animator.m_UpdateMode == kUpdateModeUnscaledTime && worldPlaying ? unscaledDelta : frameDelta;
+    };
+
+    AnimatorJobArray jobArray(jobCount);
+    Job* scheduled = jobArray.Get();
+
+    if (doFK)
+    {
+        dynamic_array<Animator*> forward(kMemTempAlloc);
+        for (size_t i = 0; i < jobCount; ++i)
+        {
+            const DirectorJob& job = jobs[i];
+            if (job.playable == nullptr || stale(job))
+                continue;
+            Animator& animator = *static_cast<Animator*>(job.player);
+            if (animator.m_ForwardStamp == pass)
+                continue;
+            AnimationPlayable* playable = static_cast<AnimationPlayable*>(job.playable);
+            if (animator.m_BoundPlayable != playable)
+                animator.SetPlayable(playable);
+            if (!animator.GetEnabled() && !force)
+                continue;
+            if (!animator.IsInitialized())
+                animator.CreateObject();
+            animator.WriteSpeedToControllerInput();
+            if (!animator.IsInitialized())
+                continue;
+            const bool firstEval = animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval;
+            if (animator.m_CullingMode != kCullingSkipAll || firstEval || animator.m_Visible)
+            {
+                animator.m_ForwardStamp = pass;
+                forward.push_back(&animator);
+            }
+        }
+        if (!forward.empty())
+        {
+            for (Animator* animator : forward)
+            {
+                animator->InitStep(deltaOf(*animator));
+                animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+                if ((force || animator->IsPlayingBack()) && animator->m_ControllerPlayable != nullptr)
+                    animator->EvaluateController(animator->m_AvatarDataSet.m_AvatarInput->m_DeltaTime);
+            }
+            AnimatorRunStep(scheduled, forward, &Animator::ProcessAnimationsJob, &AnimatorIsInitialized);
+            {
+                AnimatorImmediateDestructionGuard guard;
+                for (Animator* animator : forward)
+                {
+                    if (!animator->IsInitialized())
+                        continue;
+                    animator->FireAnimationEvents();
+                    if (animator->IsInitialized())
+                        animator->FireBehaviours(kinetra::statemachine::kOnStateEnter |
+                                                 kinetra::statemachine::kOnStateExit |
+                                                 kinetra::statemachine::kOnStateUpdate);
+                }
+            }
+            for (Animator* animator : forward)
+            {
+                if (!animator->IsInitialized())
+                    continue;
+                animator->ApplyOnAnimatorMove();
+                for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+                    playable->ClearFirstEvaluationFlag();
+            }
+        }
+    }
+
+    if (!doIK)
+        return;
+    int layerMaximum = 0;
+    dynamic_array<Animator*> visible(kMemTempAlloc);
+    dynamic_array<Animator*> humans(kMemTempAlloc);
+    for (size_t i = 0; i < jobCount; ++i)
+    {
+        if (stale(jobs[i]))
+            continue;
+        Animator& animator = *static_cast<Animator*>(jobs[i].player);
+        if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
+            continue;
+        if (!animator.IsInitialized())
+            animator.CreateObject();
+        animator.WriteSpeedToControllerInput();
+        if (!animator.IsInitialized() || !animator.m_Visible)
+            continue;
+        animator.m_InverseStamp = pass;
+        visible.push_back(&animator);
+        for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
+        {
+            const int layers = playable->GetLayerCount();
+            if (layers > layerMaximum)
+                layerMaximum = layers;
+        }
+        kinetra::animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
+        if (animator.IsHuman())
+        {
+            humans.push_back(&animator);
+            workspace.m_HintsFromPose = true;
+            workspace.m_RunIK = true;
+        }
+        workspace.m_WritePending = true;
+    }
+    for (Animator* animator : visible)
+        CompleteFenceInternal(animator->m_GlobalPoseFence);
+    if (!humans.empty())
+    {
+        AnimatorRunStep(scheduled, humans, &Animator::RetargeterJob, &AnimatorIsInitialized);
+        AnimatorRunStep(scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
+        AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
+        for (int layer = 0; layer < layerMaximum; ++layer)
+        {
+            for (Animator* animator : humans)
+            {
+                bool anyIK = false;
+                for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+                {
+                    if (!animator->IsInitialized())
+                        break;
+                    if (!playable->IsInitialized())
+                        continue;
+                    const kinetra::animation::ControllerConstant* controller =
+                        playable->GetMemory().m_ControllerConstant;
+                    if (controller != nullptr && (uint32_t)layer < controller->m_LayerCount &&
+                        controller->m_LayerArray[(size_t)layer]->m_IKPass)
+                        anyIK = true;
+                }
+                if (anyIK)
+                    animator->ApplyOnAnimatorIK(layer);
+                if (!animator->IsInitialized())
+                    continue;
+                kinetra::animation::AvatarWorkspace& workspace = *animator->m_AvatarDataSet.m_AvatarWorkspace;
+                workspace.m_HintsFromPose = false;
+                workspace.m_RunIK = anyIK;
+                workspace.m_WritePending = anyIK;
+            }
+            AnimatorRunStep(scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
+            AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
+        }
+    }
+    AnimatorRunStep(scheduled, visible, &Animator::WriteJob, &AnimatorIsInitialized);
+
+    AnimatorImmediateDestructionGuard guard;
+    for (Animator* animator : visible)
+    {
+        Orvel::GameObject* gameObject = animator->GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActive() || !animator->IsInitialized())
+            continue;
+        const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic =
+            animator->m_BindingsDataSet.m_GenericBindingConstant;
+        const kinetra::animation::AvatarOutput* output = animator->m_AvatarDataSet.m_AvatarOutput;
+        if (output->m_Values != nullptr)
+            OrvelEngine::Animation::SetGenericFloatPropertyValues(*generic, *output->m_Values);
+        if (!animator->IsInitialized())
+            continue;
+        generic = animator->m_BindingsDataSet.m_GenericBindingConstant;
+        output = animator->m_AvatarDataSet.m_AvatarOutput;
+        if (output->m_Values != nullptr)
+            OrvelEngine::Animation::SetGenericPPtrPropertyValues(*generic, *output->m_Values);
+        if (!animator->IsInitialized())
+            continue;
+        Transform* root = gameObject->QueryComponentTransform();
+        if (root != nullptr)
+        {
+            if (animator->m_HasTransformHierarchy)
+                OrvelEngine::Animation::SetTransformPropertyApplyMainThread(
+                    *root, animator->m_BindingsDataSet.m_GenericBindingConstant,
+                    animator->m_AvatarDataSet.m_AvatarBindingConstant);
+            else if (animator->m_AvatarDataSet.m_AvatarConstant != nullptr)
+                OrvelEngine::Animation::SetFlattenedSkeletonTransformsMainThread(
+                    *root, animator->m_AvatarDataSet.m_AvatarBindingConstant);
+        }
+        const float delta = deltaOf(*animator);
+        animator->Record(delta);
+        if (delta != 0.0f && animator->m_AvatarDataSet.m_AvatarMemory != nullptr)
+            animator->m_AvatarDataSet.m_AvatarMemory->m_FirstEval = false;
+    }
+}
+
+void Animator::UpdateWithDelta(float deltaTime)
+{
+    if (!IsInitialized())
+        CreateObject();
+    WriteSpeedToControllerInput();
+    PlayableController controller;
+    controller.Tick(deltaTime);
+    dynamic_array<DirectorJob> jobs(kMemTempAlloc);
+    jobs.push_back(DirectorJob{&controller, this, 0, m_BoundPlayable, 0});
+    UpdateAvatars(jobs.data(), jobs.size(), true, true, true);
+}
+
+// Per-Animator steps.
+
+void Animator::ProcessAnimationsJob(void* animator)
+{
+    Animator& self = *static_cast<Animator*>(animator);
+    self.ProcessAnimationsStep();
+    self.PrepareAnimationEvents();
+}
+
+void Animator::RetargeterJob(void* animator)
+{
+    static_cast<Animator*>(animator)->RetargetStep();
+}
+
+void Animator::IKJob(void* animator)
+{
+    static_cast<Animator*>(animator)->IKStep();
+}
+
+void Animator::WriteJob(void* animator)
+{
+    static_cast<Animator*>(animator)->WriteStep();
+}
+
+bool Animator::IsRootMotionEvaluated() const
+{
+    const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
+    const OrvelEngine::Animation::AnimationSetBindings* set = m_BindingsDataSet.m_AnimationSetBindings;
+    return (avatar != nullptr && (avatar->isHuman() || avatar->m_RootMotionBoneIndex != -1)) ||
+           (set != nullptr && set->animationSet != nullptr && set->animationSet->m_HasMotionCurves);
+}
+
+void Animator::ProcessAnimationsStep()
+{
+    using namespace kinetra::animation;
+    m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    m_DeltaRotation = Quaternionf::identity();
+
+    AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
+    AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    ControllerWorkspace* controllerWorkspace = GetControllerWorkspace();
+    input->m_IKOnFeet = controllerWorkspace != nullptr && controllerWorkspace->m_IKOnFeet;
+
+    AnimationPlayable* playable = m_ControllerPlayable != nullptr ? static_cast<AnimationPlayable*>(m_ControllerPlayable)
+                                                                  : m_BoundPlayable;
+    if (playable != nullptr)
+    {
+        const HumanPoseMask bodyMask = kinetra::human::FullBodyMask();
+        AnimationPlayableEvaluationInput evaluationInput;
+        evaluationInput.m_AvatarInput = input;
+        evaluationInput.m_Additive = false;
+        evaluationInput.m_BodyMask = &bodyMask;
+        AnimationNodeState state;
+        state.m_Values = output->m_Values;
+        state.m_ValuesMask = output->m_ValuesMask;
+        state.m_MotionOutput = output->m_MotionOutput;
+        state.m_HumanPose = output->m_HumanPoseOutput;
+        state.m_HumanPoseBase = input->m_LayersAffectMassCenter ? nullptr : output->m_HumanPoseBaseOutput;
+        AnimationPlayableEvaluationOutput evaluationOutput;
+        evaluationOutput.m_NodeState = &state;
+        playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
+        AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
+        playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
+        AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
+    }
+    const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
+    EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,
+                     m_AvatarDataSet.m_AvatarWorkspace, output);
+    if (IsRootMotionEvaluated() && output->m_MotionOutput != nullptr)
+        EvaluateAvatarX(m_AvatarDataSet.m_AvatarConstant, input, output, m_AvatarDataSet.m_AvatarMemory,
+                        m_AvatarDataSet.m_AvatarWorkspace);
+}
+
+void Animator::RetargetStep()
+{
+    const kinetra::animation::AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
+    bool singlePose = true;
+    const kinetra::animation::ControllerConstant* controller = GetControllerConstant();
+    if (!input->m_LayersAffectMassCenter && controller != nullptr)
+        singlePose = controller->m_LayerCount == 1;
+    kinetra::animation::EvaluateAvatarRetarget(m_AvatarDataSet.m_AvatarConstant, input, m_AvatarDataSet.m_AvatarOutput,
+                                               m_AvatarDataSet.m_AvatarMemory, m_AvatarDataSet.m_AvatarWorkspace,
+                                               singlePose);
+}
+
+void Animator::IKStep()
+{
+    kinetra::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
+    if (!workspace->m_RunIK)
+        return;
+    kinetra::animation::EvaluateAvatarIK(m_AvatarDataSet.m_AvatarConstant, m_AvatarDataSet.m_AvatarInput,
+                                         m_AvatarDataSet.m_AvatarOutput, m_AvatarDataSet.m_AvatarMemory, workspace,
+                                         workspace->m_HintsFromPose);
+    kinetra::animation::EvaluateAvatarEnd(m_AvatarDataSet.m_AvatarConstant, m_AvatarDataSet.m_AvatarInput,
+                                          m_AvatarDataSet.m_AvatarOutput, m_AvatarDataSet.m_AvatarMemory, workspace);
+}
+
+void Animator::WriteStep()
+{
+    kinetra::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
+    if (!workspace->m_WritePending)
+        return;
+    workspace->m_WritePending = false;
+    const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    if (m_HasTransformHierarchy)
+    {
+        const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
+        if (avatar != nullptr && avatar->isHuman() && m_AvatarDataSet.m_AvatarBindingConstant != nullptr &&
+            output->m_SkeletonPoseOutput != nullptr)
+            OrvelEngine::Animation::SetHumanTransformPropertyValues(*m_AvatarDataSet.m_AvatarBindingConstant,
+                                                                    *output->m_SkeletonPoseOutput, true);
+        Transform* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
+        if (output->m_Values != nullptr)
+            OrvelEngine::Animation::SetGenericTransformPropertyValues(*m_BindingsDataSet.m_GenericBindingConstant,
+                                                                      *output->m_Values, own);
+        return;
+    }
+    WriteFlattenedSkeleton();
+}
+
+void Animator::WriteFlattenedSkeleton()
+{
+    using namespace kinetra;
+    const animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
+    animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || output->m_SkeletonAffinePoseOutput == nullptr ||
+        output->m_Values == nullptr)
+        return;
+    const skeleton::Skeleton* skeletonConstant = avatar->m_AvatarSkeleton.Get();
+    const int32_t nodeCount = skeletonConstant->m_Count;
+    skeleton::SkeletonPoseAffine& pose = *output->m_SkeletonAffinePoseOutput;
+    const skeleton::SkeletonPose* reference = avatar->m_AvatarSkeletonPose.GetOrNull();
+    const animation::ControllerBindingConstant* binding =
+        m_BindingsDataSet.m_GenericBindingConstant->controllerBindingConstant;
+    const animation::SkeletonTQSMap* map = binding != nullptr ? binding->m_SkeletonTQSMap : nullptr;
+    const bool human = avatar->isHuman();
+    const int32_t* reverse = avatar->m_HumanSkeletonReverseIndexArray.GetOrNull();
+    for (int32_t i = 1; i < nodeCount; ++i)
+    {
+        if (human && reverse != nullptr && i < (int32_t)avatar->m_HumanSkeletonReverseIndexCount && reverse[i] != -1)
+            continue;
+        const math::trsX fallback = reference != nullptr ? reference->m_X[i] : math::trsX();
+        pose.m_X[i] = AnimatorComposeNode(*output->m_Values, map != nullptr ? &map[i] : nullptr, fallback);
+    }
+    if (!human && nodeCount > 0)
+        pose.m_X[0] = math::trsToAffine(m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
+    skeleton::SkeletonPoseComputeGlobal(skeletonConstant, &pose, &pose);
+    SetExposedSkeletonTransforms(m_BindingsDataSet.m_GenericBindingConstant, pose,
+                                 m_AvatarDataSet.m_AvatarBindingConstant);
+    m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+}
+
+void Animator::SetExposedSkeletonTransforms(const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic,
+                                            const kinetra::skeleton::SkeletonPoseAffine& pose,
+                                            const OrvelEngine::Animation::AvatarBindingConstant* avatar)
+{
+    if (avatar == nullptr || pose.m_Count == 0)
+        return;
+    for (uint64_t i = 0; i < avatar->exposedTransformCount; ++i)
+    {
+        const OrvelEngine::Animation::ExposedTransform& exposed = avatar->exposedTransforms[i];
+        if (exposed.transform == nullptr || exposed.skinRootSkeletonIndex < 0 ||
+            (uint32_t)exposed.skinRootSkeletonIndex >= pose.m_Count)
+            continue;
+        const math::affineX local = math::invMul(pose.m_X[0], pose.m_X[exposed.skinRootSkeletonIndex]);
+        const math::trsX x = kinetra::animation::AffineToTrs(local);
+        Transform& transform = *exposed.transform;
+        transform.m_LocalPosition = Vector3f(x.t.x, x.t.y, x.t.z);
+        transform.m_PendingChangeMask |= Transform::kChangedPosition;
+        transform.m_LocalRotation = NormalizeSafe(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+        transform.m_PendingChangeMask |= Transform::kChangedRotation;
+        if (generic != nullptr && generic->exposedTransformHasScale != nullptr && generic->exposedTransformHasScale[i])
+        {
+            transform.m_LocalScale = Vector3f(x.s.x, x.s.y, x.s.z);
+            transform.m_PendingChangeMask |= Transform::kChangedScale;
+            transform.RecalculateTransformType();
+        }
+    }
+}
+
+void Animator::InitStep(float deltaTime)
+{
+    kinetra::animation::AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
+    if (IsAutoPlayingBack())
+        SetPlaybackTimeInternal(m_PlaybackTime + deltaTime);
+    else
+        input->m_DeltaTime = deltaTime;
+    if (IsPlayingBack())
+    {
+        input->m_DeltaTime = m_PlaybackDeltaTime;
+        m_PlaybackDeltaTime = 0.0f;
+    }
+    input->m_LinearVelocityBlending = m_LinearVelocityBlending;
+}
+
+void Animator::EvaluateController(float deltaTime)
+{
+    kinetra::animation::ControllerMemory* memory = m_ControllerPlayable->GetMemory().m_ControllerMemory;
+    if (memory != nullptr && memory->m_FirstEval == 0 && (deltaTime != 0.0f || !GetEnabled()))
+        memory->m_FirstEval = 1;
+    m_ControllerPlayable->UpdateGraph(deltaTime);
+    m_ControllerPlayable->AnimationPlayableAllocateRecursive(&m_EvaluationConstant);
+}
+
+void Animator::FireAnimationEvents()
+{
+    if (m_FireEvents && m_BoundPlayable != nullptr)
+    {
+        for (size_t i = 0; i < m_AnimationEvents.size() && IsInitialized(); ++i)
+        {
+            AnimationClipEventInfo& record = m_AnimationEvents[i];
+            if (record.m_Clip == nullptr)
+                continue;
+            record.m_Clip->FireAnimationEvents(record.m_PreviousTime, record.m_Time, *this, &record.m_StateInfo,
+                                               &record.m_ClipInfo, std::signbit(record.m_Speed));
+        }
+    }
+    // Emptied whether or not events fire: the evaluation appends every frame.
+    m_AnimationEvents.clear_dealloc();
+}
+
+bool Animator::FireBehaviours(uint32_t messageMask)
+{
+    using namespace kinetra::statemachine;
+    if (m_BoundPlayable == nullptr)
+        return false;
+    dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+    playables.assign(m_ControllerPlayables.begin(), m_ControllerPlayables.end());
+    bool called = false;
+    for (AnimatorControllerPlayable* playable : playables)
+    {
+        if (!IsInitialized())
+            break;
+        const AnimatorControllerPlayable::Memory& memory = playable->GetMemory();
+        const kinetra::animation::ControllerConstant* controller = memory.m_ControllerConstant;
+        if (controller == nullptr || memory.m_ControllerMemory == nullptr || memory.m_ControllerWorkspace == nullptr ||
+            !playable->GetBehaviourPlayer().IsSenderEnabled() || memory.m_ControllerMemory->m_FirstEval == 0)
+            continue;
+        for (uint32_t machine = 0; machine < controller->m_StateMachineCount && IsInitialized(); ++machine)
+        {
+            for (uint32_t layer = 0; layer < controller->m_LayerCount && IsInitialized(); ++layer)
+            {
+                if (controller->m_LayerArray[layer]->m_StateMachineIndex != machine)
+                    continue;
+                // The playable's memory may have changed in a callback.
+                const AnimatorControllerPlayable::Memory& current = playable->GetMemory();
+                if (current.m_ControllerMemory == nullptr || current.m_ControllerWorkspace == nullptr)
+                    break;
+                const StateMachineOutput* output = current.m_ControllerWorkspace->m_StateMachineOutput[machine];
+                const StateMachineMemory* stateMemory = current.m_ControllerMemory->m_StateMachineMemory[machine].Get();
+                const bool exiting = (output->m_CurrentMessage & kOnStateExit) != 0;
+                const uint32_t states[2] = {exiting ? stateMemory->m_ExitStateIndex : stateMemory->m_CurrentStateIndex,
+                                            exiting ? stateMemory->m_CurrentStateIndex : stateMemory->m_NextStateIndex};
+                const uint32_t masks[2] = {output->m_CurrentMessage, output->m_NextMessage};
+                for (int k = 0; k < 2 && IsInitialized(); ++k)
+                {
+                    const uint32_t messages = masks[k] & messageMask;
+                    if (messages == 0)
+                        continue;
+                    AnimatorStateInfo info;
+                    std::memset(&info, 0, sizeof(info));
+                    if (!playable->GetAnimatorStateInfoFromStateIndex((int)layer, (int)states[k], info))
+                        continue;
+                    if (playable->GetBehaviourPlayer().FireStateBehaviour(info, (int)layer,
+                                                                          (StateMachineMessage)messages))
+                        called = true;
+                }
+            }
+        }
+    }
+    return called;
+}
+
+void Animator::ApplyOnAnimatorIK(int layer)
+{
+    m_PassFlags |= kPassInIK;
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && (gameObject->GetSupportedMessages() & Orvel::kSupportsAnimatorIK) != 0)
+    {
+        MessageData data;
+        data.SetData(layer);
+        gameObject->SendMessageAny(kAnimatorIK, data);
+    }
+    {
+        AnimatorImmediateDestructionGuard guard;
+        FireBehaviours(kinetra::statemachine::kOnStateIK);
+    }
+    m_PassFlags &= (uint8_t)~kPassInIK;
+}
+
+bool Animator::IsPlayingBack() const
+{
+    return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f);
+}
+
+bool Animator::IsAutoPlayingBack() const
+{
+    return m_RecorderMode == kRecorderRecord && m_Speed < 0.0f;
+}
+
+// The skeleton pose for skinning.
+
+kinetra::skeleton::SkeletonPoseAffine* Animator::GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine*& outPose)
+{
+    using namespace kinetra;
+    outPose = nullptr;
+    const animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    if (output == nullptr || output->m_SkeletonAffinePoseOutput == nullptr)
+        return nullptr;
+    if (m_AvatarDataSet.m_AvatarMemory != nullptr && m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady)
+        return output->m_SkeletonAffinePoseOutput;
+    const animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull())
+        return nullptr;
+    memory::KinetraAllocator allocator(kMemTempAlloc);
+    const skeleton::Skeleton* skeletonConstant = avatar->m_AvatarSkeleton.Get();
+    skeleton::SkeletonPoseAffine* pose = skeleton::CreateSkeletonPose<math::affineX>(skeletonConstant, allocator);
+    if (pose == nullptr)
+        return nullptr;
+    const skeleton::SkeletonPose* defaults = avatar->m_DefaultPose.GetOrNull();
+    for (uint32_t i = 0; i < pose->m_Count; ++i)
+        pose->m_X[i] = defaults != nullptr && i < defaults->m_Count ? math::trsToAffine(defaults->m_X[i]) : math::affineX();
+    skeleton::SkeletonPoseComputeGlobal(skeletonConstant, pose, pose);
+    outPose = pose;
+    return pose;
+}
+
+void Animator::FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine* pose)
+{
+    if (pose == nullptr)
+        return;
+    kinetra::memory::KinetraAllocator allocator(kMemTempAlloc);
+    kinetra::skeleton::DestroySkeletonPose(pose, allocator);
+}

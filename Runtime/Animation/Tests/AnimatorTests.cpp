@@ -1,0 +1,596 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/Tests/AnimatorRigFixture.h"
+#include "Runtime/Animation/Tests/AnimatorStoredForms.h"
+#include "Runtime/Animation/Tests/KinetraTestSupport.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/AvatarConstant.h"
+#include "Runtime/Animation/kinetra/Controller.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Animation/kinetra/Skeleton.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/PlayableController.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+
+namespace
+{
+/// Degrees of the rotation about z of a rotation about z.
+float ZDegrees(const Quaternionf& q)
+{
+    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+}
+
+int gEventThreeCalls = 0;
+bool gEventThreeSawDataSets = false;
+
+void RecordEventThree(void* userData, void*, int eventCode)
+{
+    if (eventCode != 3)
+        return;
+    ++gEventThreeCalls;
+    gEventThreeSawDataSets = static_cast<Animator*>(userData)->GetAvatarDataSet().m_IsInitialized;
+}
+
+/// A rig "Rig" with "Shoulder" at (0, 1, 0) holding "Arm" at (1, 0, 0), the clips and controllers an
+/// Animator on it plays, worker threads and a time manager.
+class AnimatorTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        if (!JobQueueCreated())
+            CreateJobQueueWithWorkerCountForTests(3);
+        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_Time = static_cast<TimeManager*>(
+            Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        GetDirectorManager().ExecuteStage(kStageRenderImage);
+        Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+        gEventThreeCalls = 0;
+    }
+    void TearDown() override
+    {
+        GameObjectTest::TearDown();
+        for (AnimationPlayable* playable : m_Graphs)
+        {
+            playable->DeallocateResourcesRecursive();
+            playable->DestroyRecursive(m_GraphAlloc);
+        }
+        GetDirectorManager().ExecuteStage(kStageRenderImage);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
+        DestroySingleObject(m_Time);
+        Animator::SetScheduleOneGroupPerAnimator(false);
+    }
+
+    Orvel::GameObject& Rig(const char* name = "Rig", bool active = true)
+    {
+        Orvel::GameObject& rig = NewGameObject(name, active);
+        Orvel::GameObject& shoulder = NewGameObject("Shoulder");
+        Orvel::GameObject& arm = NewGameObject("Arm");
+        Attach(shoulder, rig);
+        Attach(arm, shoulder);
+        shoulder.GetComponentTransform().SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+        arm.GetComponentTransform().SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+        return rig;
+    }
+    static Transform& Child(Orvel::GameObject& rig, size_t index)
+    {
+        return rig.GetComponentTransform().GetChild(index);
+    }
+    static Transform& ArmOf(Orvel::GameObject& rig) { return Child(rig, 0).GetChild(0); }
+
+    AnimationClip& Clip(const char* name, const char* path, float degrees, bool withPosition = false)
+    {
+        AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        clip->SetName(name);
+        return AnimatorRigFixture::CompileTurn(*clip, path, degrees, true, 1.0f, withPosition);
+    }
+    AnimatorController& Controller(const std::vector<AnimationClip*>& clips)
+    {
+        AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+        AnimatorRigFixture::FillController(*controller, clips, "Lift");
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        return *controller;
+    }
+    AnimatorController& RestController() { return Controller({&Clip("Rest", "Shoulder/Arm", 45.0f)}); }
+
+    /// The rig's avatar: the four nodes identified by their paths' checksums.
+    Avatar& RigAvatar()
+    {
+        kinetra::memory::ChainedAllocator alloc(4096);
+        const char* const paths[] = {"", "Shoulder", "Shoulder/Arm"};
+        kinetra::skeleton::Skeleton* skeleton = kinetra::skeleton::CreateSkeleton(3, 0, alloc);
+        kinetra::skeleton::SkeletonPose* pose = kinetra::skeleton::CreateSkeletonPose<math::trsX>(skeleton, alloc);
+        Avatar::TOSMap tos;
+        for (int i = 0; i < 3; ++i)
+        {
+            skeleton->m_Node[i].m_ParentId = i - 1;
+            skeleton->m_ID[i] = i == 0 ? 0u : kinetra::processCRC32(paths[i]);
+            pose->m_X[i].t = i == 0 ? math::_float4(0, 0, 0, 0) : (i == 1 ? math::_float4(0, 1, 0, 0) : math::_float4(1, 0, 0, 0));
+            tos[skeleton->m_ID[i]] = paths[i];
+        }
+        Avatar* avatar = NewObject<Avatar>(ClassTraits_Avatar::kClassID);
+        avatar->SetAsset(kinetra::animation::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1,
+                                                                  math::trsX(), alloc),
+                         tos);
+        alloc.Reset();
+        return *avatar;
+    }
+
+    /// An Animator on go with the controller (or none) and the avatar (or none), then woken.
+    Animator& AddAnimator(Orvel::GameObject& go, RuntimeAnimatorController* controller, Avatar* avatar = nullptr,
+                          Animator::CullingMode culling = Animator::kCullingNone)
+    {
+        Animator* animator =
+            static_cast<Animator*>(AddComponentUnchecked(go, ClassTraits_Animator::kClassID, nullptr, nullptr));
+        animator->SetControllerInternal(PPtr<RuntimeAnimatorController>(controller));
+        animator->SetAvatarInternal(PPtr<Avatar>(avatar));
+        animator->SetCullingModeInternal(culling);
+        animator->AwakeFromLoad(kDefaultAwakeFromLoad);
+        return *animator;
+    }
+
+    AnimationClipPlayable& ClipGraph(AnimationClip& clip)
+    {
+        AnimationClipPlayable* playable = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        playable->SetClip(&clip);
+        m_Graphs.push_back(playable);
+        return *playable;
+    }
+
+    /// The two passes of a frame as the Director runs them.
+    static void Frame()
+    {
+        GetDirectorManager().ExecuteStage(kStageAnimationBegin);
+        GetDirectorManager().ExecuteStage(kStageAnimationEnd);
+    }
+
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    kinetra::test::CountingAllocator m_GraphAlloc;
+    std::vector<AnimationPlayable*> m_Graphs;
+};
+}
+
+// The component.
+
+TEST_F(AnimatorTest, IsRegisteredUnderTheDirectorPlayerAndStartsEmpty)
+{
+    EXPECT_TRUE(Object::IsDerivedFromClassID(95, 320));
+    EXPECT_STREQ("Animator", Object::ClassIDToString(95));
+    Animator& animator = AddAnimator(Rig(), nullptr);
+    EXPECT_FALSE(animator.IsInitialized());
+    EXPECT_EQ(Animator::kCullingNone, animator.GetCullingMode());
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+    EXPECT_TRUE(animator.GetAllowConstantClipSamplingOptimization());
+    EXPECT_EQ(1.0f, animator.GetSpeed());
+    // Culling mode 0 counts as visible.
+    EXPECT_TRUE(animator.IsVisible());
+}
+
+TEST_F(AnimatorTest, StoredFormRoundTripsAndVersionTwoTakesTheUpdateModeFromAnimatePhysics)
+{
+    AnimatorController& controller = RestController();
+    Avatar& avatar = RigAvatar();
+    Animator& written = AddAnimator(Rig(), &controller, &avatar, Animator::kCullingSkipAll);
+    written.SetUpdateModeInternal(Animator::kUpdateModeUnscaledTime);
+    written.SetHasTransformHierarchyInternal(false);
+    const std::vector<uint8_t> bytes = WriteObject(written);
+
+    int version = 0;
+    const std::string text = DescribeObject(written, &version);
+    EXPECT_EQ(3, version);
+    for (const char* field : {"m_ApplyRootMotion", "m_LinearVelocityBlending", "m_HasTransformHierarchy",
+                              "m_AllowConstantClipSamplingOptimization"})
+    {
+        const size_t at = text.find(std::string(field) + " Type:bool");
+        ASSERT_NE(std::string::npos, at) << field << "\n" << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        const size_t flag = line.find("MetaFlag:");
+        ASSERT_NE(std::string::npos, flag) << line;
+        EXPECT_EQ(0x800000u, std::stoul(line.substr(flag + 9)) & 0x800000u) << line;
+    }
+
+    const TypeTree tree = GenerateTypeTree(written);
+    for (int reader = 0; reader < 2; ++reader)
+    {
+        SCOPED_TRACE(reader == 0 ? "streamed" : "safe");
+        Animator& read = AddAnimator(NewGameObject("Copy"), nullptr);
+        if (reader == 0)
+            EXPECT_EQ(bytes.size(), ReadObject(bytes, read));
+        else
+            ReadObjectSafe(tree, bytes, read);
+        EXPECT_EQ(controller.GetInstanceID(), read.GetControllerPPtr().GetInstanceID());
+        EXPECT_EQ(avatar.GetInstanceID(), read.GetAvatarPPtr().GetInstanceID());
+        EXPECT_EQ(Animator::kCullingSkipAll, read.GetCullingMode());
+        EXPECT_EQ(Animator::kUpdateModeUnscaledTime, read.GetUpdateMode());
+        EXPECT_FALSE(read.GetHasTransformHierarchy());
+        EXPECT_EQ(bytes, WriteObject(read));
+    }
+
+    struct Case
+    {
+        bool withField;
+        bool animatePhysics;
+        Animator::UpdateMode expected;
+    };
+    for (const Case& c : {Case{true, true, Animator::kUpdateModeAnimatePhysics},
+                          Case{true, false, Animator::kUpdateModeNormal},
+                          Case{false, false, Animator::kUpdateModeNormal}})
+    {
+        SCOPED_TRACE(c.withField ? (c.animatePhysics ? "true" : "false") : "absent");
+        AnimatorV2 v2;
+        v2.m_WithAnimatePhysics = c.withField;
+        v2.m_AnimatePhysics = c.animatePhysics;
+        const TypeTree old = GenerateStoredTypeTree(v2, "Animator", 2);
+        Animator& loaded = AddAnimator(NewGameObject("Old"), nullptr);
+        loaded.SetUpdateModeInternal(Animator::kUpdateModeUnscaledTime);
+        ReadObjectSafe(old, WriteStruct(v2), loaded);
+        EXPECT_EQ(c.expected, loaded.GetUpdateMode());
+        EXPECT_EQ(Animator::kCullingSkipWrites, loaded.GetCullingMode());
+        EXPECT_TRUE(loaded.GetApplyRootMotion());
+        EXPECT_FALSE(loaded.GetHasTransformHierarchy());
+    }
+}
+
+TEST_F(AnimatorTest, StagesPrepareStageAndClockFollowTheUpdateMode)
+{
+    struct Case
+    {
+        Animator::UpdateMode mode;
+        DirectorStage first, second, prepare;
+        DirectorUpdateMode clock;
+    };
+    for (const Case& c :
+         {Case{Animator::kUpdateModeNormal, kStageAnimationBegin, kStageAnimationEnd, kStageAnimationBegin,
+               kDirectorUpdateDeltaTime},
+          Case{Animator::kUpdateModeAnimatePhysics, kStageFixedUpdate, kStageFixedUpdatePostPhysics, kStageFixedUpdate,
+               kDirectorUpdateDeltaTime},
+          Case{Animator::kUpdateModeUnscaledTime, kStageAnimationBegin, kStageAnimationEnd, kStageAnimationBegin,
+               kDirectorUpdateUnscaledDeltaTime}})
+    {
+        SCOPED_TRACE((int)c.mode);
+        Animator* animator =
+            static_cast<Animator*>(AddComponentUnchecked(Rig(), ClassTraits_Animator::kClassID, nullptr, nullptr));
+        animator->SetUpdateModeInternal(c.mode);
+        animator->SetControllerInternal(PPtr<RuntimeAnimatorController>(&RestController()));
+        animator->AwakeFromLoad(kDefaultAwakeFromLoad);
+        dynamic_array<StageDesc> stages(kMemTempAlloc);
+        animator->GetStages(stages);
+        ASSERT_EQ(2u, stages.size());
+        EXPECT_EQ(&Animator::BatchedFKPass, stages[0].callback);
+        EXPECT_EQ(c.first, stages[0].stage);
+        EXPECT_EQ(&Animator::BatchedIKPass, stages[1].callback);
+        EXPECT_EQ(c.second, stages[1].stage);
+        EXPECT_EQ(c.clock, animator->GetTimeUpdateMode());
+        ASSERT_NE(nullptr, animator->GetPlayableController());
+        EXPECT_EQ(c.prepare, animator->GetPlayableController()->GetPrepareStage());
+    }
+}
+
+TEST_F(AnimatorTest, TransformChangesReachTheAvatarRoot)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    ASSERT_TRUE(animator.IsInitialized());
+    Transform& transform = rig.GetComponentTransform();
+    transform.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    transform.SetLocalScale(Vector3f(2.0f, 3.0f, 4.0f));
+    const math::trsX& root = animator.GetAvatarDataSet().m_AvatarMemory->m_AvatarX;
+    // A scale change alone stores the lossy scale only (w 1).
+    const_cast<math::trsX&>(root).t = math::_float4(9, 9, 9, 9);
+    animator.TransformChanged(Transform::kChangedScale);
+    EXPECT_EQ(2.0f, root.s.x);
+    EXPECT_EQ(4.0f, root.s.z);
+    EXPECT_EQ(1.0f, root.s.w);
+    EXPECT_EQ(9.0f, root.t.x);
+    // Position and rotation together.
+    animator.TransformChanged(Transform::kChangedPosition | Transform::kChangedRotation);
+    EXPECT_EQ(1.0f, root.t.x);
+    EXPECT_EQ(3.0f, root.t.z);
+    EXPECT_EQ(0.0f, root.t.w);
+    EXPECT_EQ(1.0f, root.q.w);
+}
+
+TEST_F(AnimatorTest, NamesHashLikeTheRuntimeInBothEncodings)
+{
+    const uint16_t lift[] = {'L', 'i', 'f', 't'};
+    EXPECT_EQ((uint32_t)crc32(0, reinterpret_cast<const Bytef*>("Lift"), 4), Animator::Utf16ToCRC32(lift, 4));
+    EXPECT_EQ(kinetra::processCRC32("Lift"), Animator::Utf16ToCRC32(lift, 4));
+    const uint16_t groesse[] = {'G', 'r', 0xF6, 0xDF, 'e'};
+    const char* utf8 = "Gr\xC3\xB6\xC3\x9F" "e";
+    EXPECT_EQ((uint32_t)crc32(0, reinterpret_cast<const Bytef*>(utf8), (uInt)std::strlen(utf8)),
+              Animator::Utf16ToCRC32(groesse, 5));
+    EXPECT_EQ(0u, Animator::ScriptingStringToCRC32(nullptr));
+}
+
+TEST_F(AnimatorTest, ClassInitialisationLeavesTheKinetraTablesAndHumanNamesReady)
+{
+    EXPECT_TRUE(kinetra::crc32_table::initialized);
+    const std::vector<OrvelStr> bones = HumanTrait::GetBoneName();
+    ASSERT_EQ(54u, bones.size());
+    EXPECT_STREQ("Hips", bones[0].c_str());
+}
+
+// Set-up.
+
+TEST_F(AnimatorTest, WithoutAvatarTheDataSetOwnsAnEmptyConstantAndFreesOnlyThatOne)
+{
+    Animator& own = AddAnimator(Rig(), &RestController());
+    ASSERT_TRUE(own.IsInitialized());
+    EXPECT_TRUE(own.GetAvatarDataSet().m_OwnsAvatarConstant);
+    ASSERT_NE(nullptr, own.GetAvatarDataSet().m_AvatarConstant);
+    EXPECT_TRUE(own.GetAvatarDataSet().m_AvatarConstant->m_AvatarSkeleton.IsNull());
+
+    Avatar& avatar = RigAvatar();
+    Animator& withAvatar = AddAnimator(Rig("Other"), &RestController(), &avatar);
+    ASSERT_TRUE(withAvatar.IsInitialized());
+    EXPECT_FALSE(withAvatar.GetAvatarDataSet().m_OwnsAvatarConstant);
+    EXPECT_EQ(avatar.GetAsset(), withAvatar.GetAvatarDataSet().m_AvatarConstant);
+    withAvatar.ClearObject();
+    EXPECT_FALSE(withAvatar.IsInitialized());
+    // The avatar's constant survives the data set.
+    ASSERT_NE(nullptr, avatar.GetAsset());
+    EXPECT_FALSE(avatar.GetAsset()->m_AvatarSkeleton.IsNull());
+}
+
+TEST_F(AnimatorTest, InactiveOrUnboundAnimatorsStayNotInitializedAndPassesSkipThem)
+{
+    Animator& inactive = AddAnimator(Rig("Sleeping", false), &RestController());
+    EXPECT_FALSE(inactive.IsInitialized());
+    EXPECT_FALSE(inactive.Prepare());
+    Animator& unbound = AddAnimator(Rig("Bare"), nullptr);
+    EXPECT_FALSE(unbound.IsInitialized());
+    EXPECT_FALSE(unbound.Prepare());
+    Frame();
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+    EXPECT_FALSE(inactive.IsInitialized());
+}
+
+TEST_F(AnimatorTest, AssetMessagesClearTheAnimatorAfterTellingItsListenersAndTheNextStageRebuilds)
+{
+    AnimatorController& controller = RestController();
+    Avatar& avatar = RigAvatar();
+    Animator& animator = AddAnimator(Rig(), &controller, &avatar);
+    animator.AddEvent(&RecordEventThree, &animator);
+    for (const MessageIdentifier* message : {&kDidModifyAvatar, &kDidModifyMotion, &kDidModifyAnimatorController})
+    {
+        SCOPED_TRACE(message->messageName);
+        ASSERT_TRUE(animator.IsInitialized());
+        gEventThreeCalls = 0;
+        MessageData data;
+        animator.GetGameObject().SendMessageAny(*message, data);
+        EXPECT_FALSE(animator.IsInitialized());
+        EXPECT_EQ(1, gEventThreeCalls);
+        EXPECT_TRUE(gEventThreeSawDataSets);
+        Frame();
+        EXPECT_TRUE(animator.IsInitialized());
+    }
+    animator.RemoveEvent(&RecordEventThree, &animator);
+}
+
+TEST_F(AnimatorTest, AGenericRigWithoutMotionHasNoMotionOutputAndAFlattenedOneHasAGlobalPose)
+{
+    Avatar& avatar = RigAvatar();
+    Animator& generic = AddAnimator(Rig(), &RestController(), &avatar);
+    ASSERT_TRUE(generic.IsInitialized());
+    EXPECT_EQ(nullptr, generic.GetAvatarDataSet().m_AvatarOutput->m_MotionOutput);
+    EXPECT_EQ(nullptr, generic.GetAvatarDataSet().m_AvatarOutput->m_SkeletonAffinePoseOutput);
+    kinetra::skeleton::SkeletonPoseAffine* temporary = nullptr;
+    EXPECT_EQ(nullptr, generic.GetGlobalSpaceSkeletonPose(temporary));
+    EXPECT_EQ(nullptr, temporary);
+
+    Animator* flat = static_cast<Animator*>(
+        AddComponentUnchecked(Rig("Flat"), ClassTraits_Animator::kClassID, nullptr, nullptr));
+    flat->SetControllerInternal(PPtr<RuntimeAnimatorController>(&RestController()));
+    flat->SetAvatarInternal(PPtr<Avatar>(&avatar));
+    flat->SetHasTransformHierarchyInternal(false);
+    flat->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(flat->IsInitialized());
+    ASSERT_NE(nullptr, flat->GetAvatarDataSet().m_AvatarOutput->m_SkeletonAffinePoseOutput);
+    // Before an evaluation: a temporary pose from the default pose, freed by the caller.
+    kinetra::skeleton::SkeletonPoseAffine* pose = flat->GetGlobalSpaceSkeletonPose(temporary);
+    ASSERT_NE(nullptr, pose);
+    EXPECT_EQ(pose, temporary);
+    EXPECT_FLOAT_EQ(1.0f, pose->m_X[2].t.x);
+    EXPECT_FLOAT_EQ(1.0f, pose->m_X[2].t.y);
+    Animator::FreeGlobalSpaceSkeletonPose(temporary);
+    Animator::FreeGlobalSpaceSkeletonPose(nullptr);
+    // Once written, the output's own pose.
+    flat->UpdateWithDelta(0.25f);
+    EXPECT_EQ(flat->GetAvatarDataSet().m_AvatarOutput->m_SkeletonAffinePoseOutput,
+              flat->GetGlobalSpaceSkeletonPose(temporary));
+    EXPECT_EQ(nullptr, temporary);
+}
+
+TEST_F(AnimatorTest, AGraphWithoutControllerIsBoundFromItsClipsAndItsSetBindingsAreFreed)
+{
+    AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
+    Animator& animator = AddAnimator(Rig(), nullptr);
+    EXPECT_FALSE(animator.IsInitialized());
+    animator.SetPlayable(&ClipGraph(clip));
+    const int64_t before = animator.GetAllocator().GetLiveBlockCount();
+    for (int cycle = 0; cycle < 100; ++cycle)
+    {
+        animator.CreateObject();
+        ASSERT_TRUE(animator.IsInitialized());
+        ASSERT_TRUE(animator.OwnsAnimationSetBindings());
+        ASSERT_EQ(1u, animator.GetAnimationClipsCache().size());
+        animator.ClearObject();
+    }
+    EXPECT_EQ(before, animator.GetAllocator().GetLiveBlockCount());
+}
+
+TEST_F(AnimatorTest, BindingAForeignGraphDropsTheOwnControllerOnceAndForAll)
+{
+    AnimationClip& clip = Clip("Other", "Shoulder", 10.0f);
+    Animator& animator = AddAnimator(Rig(), &RestController());
+    ASSERT_NE(nullptr, animator.GetControllerPlayable());
+    EXPECT_EQ(animator.GetControllerPlayable(), animator.GetBoundPlayable());
+    AnimationClipPlayable& graph = ClipGraph(clip);
+    animator.SetPlayable(&graph);
+    EXPECT_EQ(0, animator.GetControllerPPtr().GetInstanceID());
+    EXPECT_EQ(nullptr, animator.GetControllerPlayable());
+    EXPECT_EQ(&graph, animator.GetBoundPlayable());
+    animator.CreateObject();
+    EXPECT_TRUE(animator.IsInitialized());
+    animator.SetPlayable(&graph);
+    EXPECT_TRUE(animator.IsInitialized());
+    EXPECT_EQ(&graph, animator.GetBoundPlayable());
+}
+
+// The pipeline.
+
+TEST_F(AnimatorTest, UpdateWithDeltaEvaluatesAndWritesTheHierarchyEvenWhenDisabled)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    ASSERT_TRUE(animator.IsInitialized());
+    animator.SetEnabled(false);
+    animator.UpdateWithDelta(0.5f);
+    EXPECT_NEAR(22.5f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+    EXPECT_NE(0, animator.GetControllerMemory()->m_FirstEval);
+    animator.UpdateWithDelta(0.25f);
+    EXPECT_NEAR(33.75f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+}
+
+TEST_F(AnimatorTest, NoJobsRunNothingAndTheJobArrayLeavesTheStackAfter124Jobs)
+{
+    Animator::UpdateAvatars(nullptr, 0, true, true, false);
+    EXPECT_EQ(0, Animator::GetPassStatistics().stackJobArrays + Animator::GetPassStatistics().heapJobArrays);
+    std::vector<DirectorJob> jobs(125, DirectorJob{nullptr, nullptr, 0, nullptr, 0});
+    Animator::UpdateAvatars(jobs.data(), 124, true, true, false);
+    EXPECT_EQ(1, Animator::GetPassStatistics().stackJobArrays);
+    EXPECT_EQ(0, Animator::GetPassStatistics().heapJobArrays);
+    Animator::UpdateAvatars(jobs.data(), 125, true, true, false);
+    EXPECT_EQ(1, Animator::GetPassStatistics().heapJobArrays);
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+}
+
+TEST_F(AnimatorTest, TwoAnimatorsOfAStageShareOneJobGroupPerStep)
+{
+    Orvel::GameObject& first = Rig("First");
+    Orvel::GameObject& second = Rig("Second");
+    AddAnimator(first, &RestController());
+    AddAnimator(second, &RestController());
+    GetDirectorManager().ExecuteStage(kStageAnimationBegin);
+    // The FK pass: one evaluation group.
+    EXPECT_EQ(1, Animator::GetPassStatistics().jobGroups);
+    GetDirectorManager().ExecuteStage(kStageAnimationEnd);
+    // The IK pass of generic rigs: one write group.
+    EXPECT_EQ(2, Animator::GetPassStatistics().jobGroups);
+
+    Animator::SetScheduleOneGroupPerAnimator(true);
+    Frame();
+    EXPECT_EQ(6, Animator::GetPassStatistics().jobGroups);
+}
+
+TEST_F(AnimatorTest, NullPlayablesAreLeftOutOfTheForwardPassButStillWritten)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    animator.UpdateWithDelta(0.5f);
+    const float written = ZDegrees(ArmOf(rig).GetLocalRotation());
+    ArmOf(rig).SetLocalRotation(Quaternionf::identity());
+    PlayableController controller;
+    controller.Tick(0.5f);
+    DirectorJob job{&controller, &animator, 0, nullptr, 0};
+    Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+    Animator::UpdateAvatars(&job, 1, true, false, false);
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+    Animator::UpdateAvatars(&job, 1, true, true, false);
+    // Only the IK pass's write: the last evaluated pose again.
+    EXPECT_EQ(1, Animator::GetPassStatistics().jobGroups);
+    EXPECT_NEAR(written, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.01f);
+}
+
+TEST_F(AnimatorTest, AnInvisibleSkipAllAnimatorIsEvaluatedWhileItsFirstEvaluationIsPending)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController(), nullptr, Animator::kCullingSkipAll);
+    ASSERT_TRUE(animator.IsInitialized());
+    EXPECT_FALSE(animator.IsVisible());
+    m_Time->m_ActiveTime.m_DeltaTime = 0.02f;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+        GetDirectorManager().OnAdvanceTime();
+        GetDirectorManager().ExecuteStage(kStageAnimationBegin);
+        EXPECT_EQ(1, Animator::GetPassStatistics().jobGroups) << frame;
+        GetDirectorManager().ExecuteStage(kStageAnimationEnd);
+        EXPECT_TRUE(animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval) << frame;
+    }
+}
+
+TEST_F(AnimatorTest, EveryTransformChangeArrivesOnTheMainThreadAfterTheWrites)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    animator.UpdateWithDelta(0.5f);
+    // The worker writes left no pending change behind: the main thread sent them.
+    EXPECT_EQ(0, ArmOf(rig).m_PendingChangeMask);
+    EXPECT_EQ(0, Child(rig, 0).m_PendingChangeMask);
+}
+
+TEST_F(AnimatorTest, AnOverrideControllerWithNothingToOverrideBindsNothing)
+{
+    AnimatorOverrideController* empty =
+        NewObject<AnimatorOverrideController>(ClassTraits_AnimatorOverrideController::kClassID);
+    Animator& animator = AddAnimator(Rig(), empty);
+    EXPECT_FALSE(animator.IsInitialized());
+    EXPECT_EQ(nullptr, animator.GetBindingsDataSet().m_GenericBindingConstant);
+    Frame();
+    EXPECT_FALSE(animator.IsInitialized());
+
+    // Overriding a controller, it plays that controller's clips.
+    AnimatorOverrideController* over =
+        NewObject<AnimatorOverrideController>(ClassTraits_AnimatorOverrideController::kClassID);
+    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(&RestController()));
+    Orvel::GameObject& rig = Rig("Overridden");
+    Animator& overridden = AddAnimator(rig, over);
+    ASSERT_TRUE(overridden.IsInitialized());
+    overridden.UpdateWithDelta(0.5f);
+    EXPECT_NEAR(22.5f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+}
+
+TEST_F(AnimatorTest, DeactivationClearsAndResetRestoresTheStoredDefaults)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController(), nullptr, Animator::kCullingSkipWrites);
+    ASSERT_TRUE(animator.IsInitialized());
+    rig.Deactivate(Orvel::kNormalDeactivate);
+    EXPECT_FALSE(animator.IsInitialized());
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
+    animator.SetUpdateModeInternal(Animator::kUpdateModeUnscaledTime);
+    animator.SetHasTransformHierarchyInternal(false);
+    animator.Reset();
+    EXPECT_EQ(Animator::kCullingNone, animator.GetCullingMode());
+    EXPECT_EQ(Animator::kUpdateModeNormal, animator.GetUpdateMode());
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+    EXPECT_FALSE(animator.GetApplyRootMotion());
+}

@@ -1,0 +1,49 @@
+// "Animation", the rig playing: two compiled clips, "Rest" (1 s, looping: the
+// arm "Shoulder/Arm" turns about its z axis from 0 to 45 degrees, an Euler
+// binding) and "Raise" (1 s: the shoulder turns from 0 to 90 degrees), the
+// controller "RigController" (one layer, the float parameter "Lift" with
+// default 0, the states "Rest" (default) and "Raise", one transition Rest to
+// Raise when "Lift" is greater than 0.5, of duration 0 and without exit
+// time), and an Animator on "Rig" with the avatar "RigAvatar" and that
+// controller (culling mode 0, update mode 0). The script RigProbe
+// (Scripts/Animation/RigProbe.cs) logs the two angles on frames 10, 20 and
+// 30 and captures frames 10 and 20; check_animation.py holds the checks.
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Tests/AnimatorRigFixture.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+AnimationClip& RigTurnClip(const char* name, const char* path, float degrees, bool loop)
+{
+    AnimationClip& clip = *static_cast<AnimationClip*>(SampleData::Make(ClassTraits_AnimationClip::kClassID));
+    clip.SetName(name);
+    return AnimatorRigFixture::CompileTurn(clip, path, degrees, loop);
+}
+}
+
+void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar)
+{
+    AnimationClip& rest = RigTurnClip("Rest", "Shoulder/Arm", 45.0f, true);
+    AnimationClip& raise = RigTurnClip("Raise", "Shoulder", 90.0f, false);
+    scene.AddAsset(rest);
+    scene.AddAsset(raise);
+
+    AnimatorController& controller =
+        *static_cast<AnimatorController*>(SampleData::Make(ClassTraits_AnimatorController::kClassID));
+    controller.SetName("RigController");
+    AnimatorRigFixture::FillController(controller, {&rest, &raise}, "Lift");
+    scene.AddAsset(controller);
+
+    Animator& animator = static_cast<Animator&>(scene.AddComponent(rig, ClassTraits_Animator::kClassID));
+    animator.SetAvatarInternal(PPtr<Avatar>(&avatar));
+    animator.SetControllerInternal(PPtr<RuntimeAnimatorController>(&controller));
+    animator.SetCullingModeInternal(Animator::kCullingNone);
+    animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
+    scene.AddScript(rig, "RigProbe");
+}
