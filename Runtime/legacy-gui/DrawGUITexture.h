@@ -25,6 +25,13 @@ extern Shader* gGUI2DShader;
 enum { kGUI2DVertexChannels = 13 };
 /// The format of GUI vertices, looked up once.
 MeshVertexFormat* GetGUI2DVertexFormat();
+/// Makes the shared GUI material and shader from the built-in resources unless they exist (both stay null
+/// when the shader cannot be loaded).
+void EnsureGUI2DMaterial();
+/// The indices of a 4 x 4 grid of GUI vertices (vertex i = 4 * row + column): for each cell, rows outer,
+/// the triangles (i, i + 4, i + 1) and (i + 1, i + 4, i + 5).
+enum { kGUIGridIndexCount = 54 };
+const uint16_t* GetGUIGridIndices();
 
 /// One GUI vertex: position (z 0), colour bytes, texture coordinate.
 struct GUIVertex
@@ -45,3 +52,6 @@ void DrawGUITexture(const RectT<float>& screenRect, Texture* texture, int leftBo
 void DrawGUITexture(const RectT<float>& screenRect, Texture* texture, ColorRGBA32 color, Orvel::Material* material);
 /// Sets "_MainTex" to the texture with the scale that hides the padding of a padded upload.
 void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture);
+/// The same, deciding whether the texture is a power of two by the given sizes (a caller's sizes as it last
+/// saw them) instead of the texture's own.
+void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture, int checkedWidth, int checkedHeight);
