@@ -68,15 +68,30 @@ bool IsPowerOfTwo(int value)
 }
 }
 
+namespace
+{
+/// Set by the first lookup: a resource file without the shader is reported
+/// once, not at every draw of every frame.
+bool s_GUI2DMaterialLookedUp = false;
+}
+
 void EnsureGUI2DMaterial()
 {
-    if (gGUI2DMaterial != nullptr)
+    if (gGUI2DMaterial != nullptr || s_GUI2DMaterialLookedUp)
         return;
+    s_GUI2DMaterialLookedUp = true;
     Shader* shader = dynamic_cast<Shader*>(GetBuiltinResourceManager().GetResource(48, "Internal-GUITexture.shader"));
     if (shader == nullptr)
         return;
     gGUI2DMaterial = Orvel::Material::CreateMaterial(shader, 61);
     gGUI2DShader = gGUI2DMaterial != nullptr ? gGUI2DMaterial->GetShader() : nullptr;
+}
+
+void ForgetGUI2DMaterial()
+{
+    gGUI2DMaterial = nullptr;
+    gGUI2DShader = nullptr;
+    s_GUI2DMaterialLookedUp = false;
 }
 
 const uint16_t* GetGUIGridIndices()

@@ -25,9 +25,11 @@ extern Shader* gGUI2DShader;
 enum { kGUI2DVertexChannels = 13 };
 /// The format of GUI vertices, looked up once.
 MeshVertexFormat* GetGUI2DVertexFormat();
-/// Makes the shared GUI material and shader from the built-in resources unless they exist (both stay null
-/// when the shader cannot be loaded).
+/// Makes the shared GUI material and shader from the built-in resources unless they exist. Looked up once:
+/// when the shader cannot be loaded both stay null (until ForgetGUI2DMaterial).
 void EnsureGUI2DMaterial();
+/// Sets both pointers to null without destroying anything (shut-down) and lets the next need look them up again.
+void ForgetGUI2DMaterial();
 /// The indices of a 4 x 4 grid of GUI vertices (vertex i = 4 * row + column): for each cell, rows outer,
 /// the triangles (i, i + 4, i + 1) and (i + 1, i + 4, i + 5).
 enum { kGUIGridIndexCount = 54 };

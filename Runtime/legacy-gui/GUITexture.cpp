@@ -77,8 +77,7 @@ void GUITexture::ThreadedCleanup()
 
 void GUITexture::CleanupClass()
 {
-    gGUI2DMaterial = nullptr;
-    gGUI2DShader = nullptr;
+    ForgetGUI2DMaterial();
 }
 
 void GUITexture::Reset()
@@ -183,11 +182,7 @@ void GUITexture::DrawGUITexture(const Rectf& box)
 {
     EnsureGUI2DMaterial();
     Texture* texture = m_Texture;
-    Lumora::IntShader* shader = gGUI2DShader != nullptr ? gGUI2DShader->GetParsedShader() : nullptr;
-    if (texture == nullptr || m_Sheet == nullptr || shader == nullptr)
-        return;
-    const int subShaderIndex = shader->GetActiveSubShaderIndex();
-    if (subShaderIndex < 0 || subShaderIndex >= (int)shader->GetSubShaders().size())
+    if (texture == nullptr)
         return;
     const uint32_t color = GUITextureVertexColor(m_Color);
 
@@ -218,6 +213,11 @@ void GUITexture::DrawGUITexture(const Rectf& box)
         indices[i] = grid[i];
     vbo.ReleaseChunk(chunk, 16, kGUIGridIndexCount);
 
+    // Without the shared shader (no built-in resources) the grid is written but not drawn.
+    Lumora::IntShader* shader = gGUI2DShader != nullptr ? gGUI2DShader->GetParsedShader() : nullptr;
+    const int subShaderIndex = shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
+    if (subShaderIndex < 0 || subShaderIndex >= (int)shader->GetSubShaders().size())
+        return;
     MeshVertexFormat* format = GetGUI2DVertexFormat();
     const Lumora::SubShader& subShader = *shader->GetSubShaders()[(size_t)subShaderIndex];
     for (int pass = 0; pass < subShader.GetValidPassCount(); ++pass)
