@@ -139,4 +139,12 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
     return best;
 }
 
+/// Only the behaviour's fields, under the layer's own type name.
+template<class TransferFunction>
+void GUILayer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
 IMPLEMENT_OBJECT_CLASS(GUILayer, GUILayer)
+IMPLEMENT_OBJECT_SERIALIZE(GUILayer)

@@ -24,6 +24,7 @@ typedef delayed_set<PPtr<GUIElement>, GUIElementByInstanceID> GUIElementSet;
 class GUILayer : public Behaviour
 {
     DECLARE_OBJECT_CLASS(GUILayer, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     GUILayer(MemLabelIdentifier label, ObjectCreationMode mode);
     ~GUILayer() override;

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/legacy-gui/Tests/GUITextureShader.h"
 #include "Runtime/legacy-gui/Tests/LegacyGUITestSupport.h"
@@ -330,5 +331,61 @@ TEST_F(GUITextureTest, StreamedFormEqualsTheHandBuiltOne)
     EXPECT_EQ(element->GetColor(), read->GetColor());
     EXPECT_EQ(element->GetPixelInset(), read->GetPixelInset());
     EXPECT_EQ(3, read->GetTopBorder());
+}
+}
+
+namespace
+{
+TEST_F(GUITextureTest, TypeTreesRemappingAndTheSafeRead)
+{
+    GUITexture* element = NewObject<GUITexture>(ClassTraits_GUITexture::kClassID);
+    element->Reset();
+    int version = 0;
+    const std::string description = DescribeObject(*element, &version);
+    EXPECT_EQ(1, version);
+    const char* const fields[] = {"Base Type:GUITexture",       "m_GameObject Type:PPtr<GameObject>",
+                                  "m_Enabled Type:UInt8",       "m_Texture Type:PPtr<Texture>",
+                                  "m_Color Type:ColorRGBA",     "m_PixelInset Type:Rectf",
+                                  "m_LeftBorder Type:int",      "m_RightBorder Type:int",
+                                  "m_TopBorder Type:int",       "m_BottomBorder Type:int"};
+    size_t at = 0;
+    for (const char* field : fields)
+    {
+        const size_t found = description.find(field, at);
+        EXPECT_NE(std::string::npos, found) << field << " in order in\n" << description;
+        if (found != std::string::npos)
+            at = found;
+    }
+    const size_t texture = description.find("m_Texture Type:PPtr<Texture>");
+    const size_t color = description.find("m_Color Type:ColorRGBA");
+    EXPECT_NE(std::string::npos, description.find("MetaFlag:2048", texture));
+    EXPECT_LT(description.find("MetaFlag:2048", texture), color) << "on m_Texture";
+    EXPECT_NE(std::string::npos, description.find("MetaFlag:2048", color)) << "on m_Color";
+
+    GUILayer* layer = NewObject<GUILayer>(ClassTraits_GUILayer::kClassID);
+    EXPECT_EQ(0u, DescribeObject(*layer).find("Base Type:GUILayer")) << DescribeObject(*layer);
+
+    // The remapping transfer visits the texture with its meta flag.
+    Texture2D* image = NewImage(4, 4);
+    element->SetTexture(image);
+    RecordingRemapFunctor functor;
+    RemapObject(*element, functor, false);
+    bool seenTexture = false;
+    for (const std::pair<int, uint32_t>& entry : functor.seen)
+        seenTexture |= entry.first == image->GetInstanceID() && entry.second == 2048u;
+    EXPECT_TRUE(seenTexture);
+
+    // A safe read of the class's own layout gives the fields back.
+    element->SetTexture(nullptr);
+    element->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    element->SetPixelInset(Rectf(1, 2, 3, 4));
+    element->SetBorders(5, 6, 7, 8);
+    const TypeTree tree = GenerateTypeTree(*element);
+    const std::vector<uint8_t> bytes = WriteObject(*element);
+    GUITexture* read = NewObject<GUITexture>(ClassTraits_GUITexture::kClassID);
+    EXPECT_EQ(bytes.size(), ReadObjectSafe(tree, bytes, *read));
+    EXPECT_EQ(element->GetColor(), read->GetColor());
+    EXPECT_EQ(Rectf(1, 2, 3, 4), read->GetPixelInset());
+    EXPECT_EQ(8, read->GetBottomBorder());
 }
 }
