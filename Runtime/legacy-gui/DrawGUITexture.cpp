@@ -77,7 +77,14 @@ bool s_GUI2DMaterialLookedUp = false;
 
 void EnsureGUI2DMaterial()
 {
-    if (gGUI2DMaterial != nullptr || s_GUI2DMaterialLookedUp)
+    if (gGUI2DMaterial != nullptr)
+    {
+        // Through the material's reference: a shader destroyed under the
+        // material (its file unloaded) is never used through a stale pointer.
+        gGUI2DShader = gGUI2DMaterial->GetShader();
+        return;
+    }
+    if (s_GUI2DMaterialLookedUp)
         return;
     s_GUI2DMaterialLookedUp = true;
     Shader* shader = dynamic_cast<Shader*>(GetBuiltinResourceManager().GetResource(48, "Internal-GUITexture.shader"));

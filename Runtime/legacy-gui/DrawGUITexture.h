@@ -2,7 +2,9 @@
 
 // Immediate drawing of a textured rectangle in GUI pixel space (y down): a
 // quad, or a nine-slice grid when borders are given, written into a chunk of
-// the device's dynamic vertex buffer and drawn with every pass of a material.
+// the device's dynamic vertex buffer and drawn with every pass of a material;
+// and the shared GUI material, vertex format and grid indices that the GUI
+// texture element draws with too.
 
 #include <cstdint>
 
