@@ -27,7 +27,8 @@ protected:
         StartDevice(kTargetSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        Shader* shader = MakeShaderFromBlob(GUITextureTests::GUITextureShaderText(), GUITextureTests::GUITextureShaderBlob());
+        Shader* shader =
+            MakeShaderFromBlob(GUITextureTests::GUITextureShaderText(), GUITextureTests::GUITextureShaderBlob());
         ASSERT_TRUE(shader->IsSupported());
         m_GUIMaterial = Orvel::Material::CreateMaterial(shader, 0);
         m_Materials.push_back(m_GUIMaterial);
@@ -76,7 +77,8 @@ TEST_F(GUITextureGLTest, BordersStayUnscaledAndTheCentreStretches)
     Orvel::GameObject& go = NewGameObject("Frame");
     go.GetComponentTransform().SetPosition(Vector3f(0.5f, 0.5f, 0));
     go.GetComponentTransform().SetLocalScale(Vector3f(0, 0, 1));
-    GUITexture* element = static_cast<GUITexture*>(AddComponentUnchecked(go, ClassTraits_GUITexture::kClassID, nullptr, nullptr));
+    GUITexture* element =
+        static_cast<GUITexture*>(AddComponentUnchecked(go, ClassTraits_GUITexture::kClassID, nullptr, nullptr));
     ASSERT_NE(nullptr, element);
     element->SetTexture(NewFrameTexture());
     element->SetPixelInset(Rectf(-24, -24, 48, 48));

@@ -79,8 +79,8 @@ protected:
     GUILayer& NewLayerCamera()
     {
         Camera& camera = NewCamera();
-        GUILayer* layer =
-            static_cast<GUILayer*>(AddComponentUnchecked(camera.GetGameObject(), ClassTraits_GUILayer::kClassID, nullptr, nullptr));
+        GUILayer* layer = static_cast<GUILayer*>(
+            AddComponentUnchecked(camera.GetGameObject(), ClassTraits_GUILayer::kClassID, nullptr, nullptr));
         EXPECT_NE(nullptr, layer);
         return *layer;
     }

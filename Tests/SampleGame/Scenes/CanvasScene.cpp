@@ -16,7 +16,8 @@ const ColorRGBAf kCanvasClearColor(0.1f, 0.12f, 0.16f, 1.0f);
 
 void WriteCanvasScene(SampleData::SceneWriter& scene)
 {
-    Camera& camera = scene.AddCamera("Canvas Camera", Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), kCanvasClearColor);
+    Camera& camera =
+        scene.AddCamera("Canvas Camera", Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), kCanvasClearColor);
     AddCanvasGUILayer(scene, camera);
     Orvel::GameObject& canvas = scene.AddOverlayCanvas("Canvas").GetGameObject();
     // The image in the upper right, the text along the bottom: the upper left
