@@ -73,6 +73,10 @@ set(ORVEL_LAYERS
   "render-commands RenderCommandBuffers Runtime/Rendering/CommandBuffers"
   "lighting        Lighting          Runtime/Lighting"
   "rendering       Rendering         Runtime/Rendering"
+  # The legacy GUI layer a camera draws, its GUI elements and the shared GUI
+  # texture drawing: over the cameras, below the text of the GUI text element
+  # and the immediate-mode GUI.
+  "legacy-gui      LegacyGUI         Runtime/legacy-gui"
   # The scripting runtime: start-up, assemblies, script classes and dispatch.
   "scripting       Mono              Runtime/Mono"
   # The subsystems.

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIStyleHelpers.h"
 #include "Runtime/IMGUI/GUIState.h"

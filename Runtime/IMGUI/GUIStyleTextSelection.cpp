@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"

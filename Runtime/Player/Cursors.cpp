@@ -15,12 +15,12 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 
 namespace
 {
 Cursors::CursorManager* s_CursorManager = nullptr;
 Texture2D* gDefaultCursor = nullptr;
-GUITextureDrawRecord s_DrawRecord;
 
 bool SameHotspot(const Vector2f& a, const Vector2f& b)
 {
@@ -176,13 +176,11 @@ void RenderSoftwareCursor()
     ScreenManager* screen = GetScreenManagerPtr();
     if (screen == nullptr || !screen->GetShowCursor())
         return;
+    if (!IsGfxDevice())
+        return;
     // Drawn in screen pixels; the device's matrices are as before afterwards.
-    std::unique_ptr<DeviceMVPMatricesState> savedMatrices;
-    if (IsGfxDevice())
-    {
-        savedMatrices.reset(new DeviceMVPMatricesState(GetGfxDevice()));
-        SetupPixelCorrectCoordinates();
-    }
+    DeviceMVPMatricesState savedMatrices(GetGfxDevice());
+    SetupPixelCorrectCoordinates();
     const InputManager* input = GetInputManagerPtr();
     const Vector2f mouse = input != nullptr ? input->GetMousePosition() : Vector2f(0, 0);
     const Vector2f hotspot = GetCursorHotspot();
@@ -208,20 +206,6 @@ Vector2f GetDefaultCursorHotspot()
     return GetCursorManager().defaultHotspot;
 }
 } // namespace Cursors
-
-void DrawGUITexture(const RectT<float>& rect, Texture2D* texture, const ColorRGBA32& color, Orvel::Material*)
-{
-    s_DrawRecord.rect = rect;
-    s_DrawRecord.texture = texture;
-    s_DrawRecord.color = color;
-    s_DrawRecord.projection = IsGfxDevice() ? GetGfxDevice().GetProjectionMatrix() : Matrix4x4f();
-    ++s_DrawRecord.count;
-}
-
-GUITextureDrawRecord& GetGUITextureDrawRecordForTests()
-{
-    return s_DrawRecord;
-}
 
 namespace
 {

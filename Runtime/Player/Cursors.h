@@ -68,19 +68,3 @@ public:
 /// The manager, made on first use (tests).
 CursorManager& GetCursorManager();
 }
-
-/// Draws texture into the screen rectangle with colour (the GUI's texture
-/// drawing; until the GUI lands the request is recorded).
-namespace Orvel { class Material; }
-void DrawGUITexture(const RectT<float>& rect, Texture2D* texture, const ColorRGBA32& color, Orvel::Material* material);
-/// Tests: the last DrawGUITexture request and how many there were.
-struct GUITextureDrawRecord
-{
-    RectT<float> rect;
-    Texture2D* texture = nullptr;
-    ColorRGBA32 color;
-    /// The device's projection when drawn (identity without a device).
-    Matrix4x4f projection;
-    int count = 0;
-};
-GUITextureDrawRecord& GetGUITextureDrawRecordForTests();

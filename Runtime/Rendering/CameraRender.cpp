@@ -115,9 +115,19 @@ void RenderFlares()
     GetRenderStandInCalls().push_back("RenderFlares");
 }
 
-void RenderGUILayer(Behaviour&, Camera&)
+namespace
 {
-    GetRenderStandInCalls().push_back("RenderGUILayer");
+RenderGUILayerHook s_RenderGUILayerHook = nullptr;
+}
+
+void SetRenderGUILayerHook(RenderGUILayerHook hook)
+{
+    s_RenderGUILayerHook = hook;
+}
+
+RenderGUILayerHook GetRenderGUILayerHook()
+{
+    return s_RenderGUILayerHook;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,8 +234,10 @@ void Camera::DoRenderPostLayers()
 
 void Camera::DoRenderGUILayer()
 {
+    if (s_RenderGUILayerHook == nullptr)
+        return;
     if (Behaviour* layer = EnabledLayer(*this, kGUILayerClassID))
-        RenderGUILayer(*layer, *this);
+        s_RenderGUILayerHook(*layer);
 }
 
 // ---------------------------------------------------------------------------

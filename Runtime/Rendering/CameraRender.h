@@ -16,5 +16,9 @@ class Behaviour;
 class Camera;
 /// Draws the lens flares the current camera sees (records "RenderFlares" until flares land).
 void RenderFlares();
-/// Draws the GUI layer's elements for camera (records "RenderGUILayer" until the GUI layer lands).
-void RenderGUILayer(Behaviour& layer, Camera& camera);
+/// Draws an enabled GUI layer (class 92) of the camera's game object. The GUI
+/// area installs it at its class initialisation; while none is installed the
+/// camera draws no GUI layer.
+typedef void (*RenderGUILayerHook)(Behaviour& layer);
+void SetRenderGUILayerHook(RenderGUILayerHook hook);
+RenderGUILayerHook GetRenderGUILayerHook();

@@ -62,6 +62,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Tests/SampleGame/FontShader.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 
 namespace
 {
@@ -457,6 +458,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     AddShader(resources, kFontShaderPathID, *fontShader, SampleData::kFontGLSL);
     Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
     Add(resources, kDefaultFontTexturePathID, *glyphs);
+    AddGUITextureShaderResource(resources);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
 

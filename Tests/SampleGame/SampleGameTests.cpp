@@ -208,6 +208,18 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
 
 TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
 {
+    // The scenes' textures upload as they load.
+    RecordingGfxDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    struct DeviceReset
+    {
+        ~DeviceReset()
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
+    } reset;
     // The player reads its data folder as the working directory; the test
     // points the external files at the folder instead.
     manager->SetPathRemap("globalgamemanagers.assets", Path("globalgamemanagers.assets"));

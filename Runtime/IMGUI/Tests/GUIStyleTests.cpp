@@ -3,7 +3,7 @@
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/IMGUI/Tests/GUIDrawTestSupport.h"
+#include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"

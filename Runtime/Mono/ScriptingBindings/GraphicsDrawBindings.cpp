@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Color.h"

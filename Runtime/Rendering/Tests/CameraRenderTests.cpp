@@ -295,8 +295,31 @@ TEST_F(CameraSequenceTest, ReentryIsRefusedWithAWarningAndTheOuterRenderComplete
     EXPECT_EQ(1, (int)std::count(HeardMessages().begin(), HeardMessages().end(), "filter"));
 }
 
+namespace
+{
+/// Records the GUI layers the camera asks to draw, while it is installed in place of the GUI area's.
+struct RecordingGUILayerHook
+{
+    RecordingGUILayerHook() : installed(GetRenderGUILayerHook()) { SetRenderGUILayerHook(&Record); }
+    ~RecordingGUILayerHook() { SetRenderGUILayerHook(installed); }
+    static void Record(Behaviour& layer)
+    {
+        Drawn().push_back(&layer);
+        GetRenderStandInCalls().push_back("RenderGUILayer");
+    }
+    static std::vector<Behaviour*>& Drawn()
+    {
+        static std::vector<Behaviour*> drawn;
+        return drawn;
+    }
+    RenderGUILayerHook installed;
+};
+}
+
 TEST_F(CameraSequenceTest, DisabledCameraRunsFiltersAndGUILayerOnlyWithFlagOne)
 {
+    RecordingGUILayerHook hook;
+    RecordingGUILayerHook::Drawn().clear();
     Camera& camera = NewCamera();
     Behaviour* layer = static_cast<Behaviour*>(AddComponentUnchecked(camera.GetGameObject(), 92, nullptr, nullptr));
     ASSERT_NE(nullptr, layer);
@@ -314,6 +337,7 @@ TEST_F(CameraSequenceTest, DisabledCameraRunsFiltersAndGUILayerOnlyWithFlagOne)
     EXPECT_NE(-1, FindCall("RenderGUILayer"));
     EXPECT_NE(-1, FindCall("ExecuteCommandBuffers 20"));
     EXPECT_EQ(0u, TakenTextures());
+    EXPECT_EQ(std::vector<Behaviour*>{layer}, RecordingGUILayerHook::Drawn()) << "the camera's own layer, once";
 }
 
 TEST_F(CameraSequenceTest, IntermediateRenderersSurviveOnlyWithFlag64)

@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/UI/Canvas.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 
 void WriteCanvasScripting(SampleData::SceneWriter& scene, Orvel::GameObject& canvas);
 
@@ -17,7 +18,9 @@ const ColorRGBAf kCanvasClearColor(0.1f, 0.12f, 0.16f, 1.0f);
 
 void WriteCanvasScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Canvas Camera", Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), kCanvasClearColor);
+    Camera& camera =
+        scene.AddCamera("Canvas Camera", Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), kCanvasClearColor);
+    AddCanvasGUILayer(scene, camera);
     Orvel::GameObject& canvas = scene.AddOverlayCanvas("Canvas").GetGameObject();
     // The image in the upper right, the text along the bottom: the upper left
     // stays free for the immediate-mode GUI.

@@ -11,6 +11,8 @@ vertex streams, depths, and the two images they draw."""
 
 import re
 
+import os
+
 import sample_run
 
 CLEAR = (26, 31, 41)  # (0.1, 0.12, 0.16)
@@ -58,7 +60,7 @@ def check_picture(path):
     for name, rect in (("text", TEXT),):
         for fx, fy in ((0.5, 0.5), (0.1, 0.1), (0.9, 0.9)):
             expectations.append(("the %s at %.1f, %.1f of it" % (name, fx, fy), picture_point(rect, fx, fy), CLEAR))
-    return sample_run.check_colours(path, expectations) + check_scripting_picture(path)
+    return sample_run.check_colours(path, expectations) + check_scripting_picture(path) + check_gui_layer(path)
 
 
 # The second image, under a canvas group at half alpha: the anchors
@@ -116,4 +118,67 @@ def check_scripting_picture(path):
                 return ["%s is not a readable PNG: %s" % (path, error)]
             if not accept(*values[0]):
                 problems.append("%s at %.1f, %.1f of it %s is %s" % (name, fx, fy, point, values[0]))
+    return problems
+
+
+# The camera's GUI layer (Scenes/CanvasGUILayer.cpp): boxes (x, y, width,
+# height) in screen pixels of the 640 x 480 screen. "Frame" (a red frame of 8
+# pixels kept unscaled around a blue centre), "Back" (green) and "Front"
+# (yellow) share the centre (0.75, 0.85) of the viewport; "Hidden" (magenta)
+# is on a layer the camera leaves out.
+GUI_SCREEN = (640, 480)
+GUI_CENTRE = (0.75, 0.85)
+FRAME = (-64, -32, 128, 64)
+BACK = (-24, -24, 48, 48)
+FRONT = (-16, -16, 32, 32)
+HIDDEN_CENTRE = (0.15, 0.15)
+HIDDEN = (-16, -16, 32, 32)
+GUI_TOLERANCE = 10
+MAGENTA = (255, 0, 255)
+
+
+def gui_box(centre, inset):
+    """The screen box of a GUI texture of scale 0: the viewport point plus the pixel inset."""
+    return (centre[0] * GUI_SCREEN[0] + inset[0], centre[1] * GUI_SCREEN[1] + inset[1], inset[2], inset[3])
+
+
+def gui_layer_points():
+    """(name, (x, y) in screen pixels, colour) the GUI layer shows."""
+    frame, back, front = gui_box(GUI_CENTRE, FRAME), gui_box(GUI_CENTRE, BACK), gui_box(GUI_CENTRE, FRONT)
+    x, y, width, height = frame
+    points = [("Frame's corner %d" % i, point, (255, 0, 0)) for i, point in enumerate(
+        [(x + 4, y + 4), (x + width - 4, y + 4), (x + 4, y + height - 4), (x + width - 4, y + height - 4)])]
+    middle = y + height / 2
+    inner_left, back_left = x + 8, back[0]
+    points.append(("Frame's centre left of Back", ((inner_left + back_left) / 2, middle), (0, 0, 255)))
+    inner_right, back_right = x + width - 8, back[0] + back[2]
+    points.append(("Frame's centre right of Back", ((inner_right + back_right) / 2, middle), (0, 0, 255)))
+    points.append(("Back left of Front", ((back[0] + front[0]) / 2, middle), (0, 255, 0)))
+    points.append(("Back above Front", (front[0] + front[2] / 2, (back[1] + back[3] + front[1] + front[3]) / 2),
+                   (0, 255, 0)))
+    points.append(("Front", (front[0] + front[2] / 2, front[1] + front[3] / 2), (255, 255, 0)))
+    return points
+
+
+def check_gui_layer(path):
+    """The GUI textures in the picture, positions scaled to its size."""
+    if not path or not os.path.isfile(path):
+        return []  # check_colours reports the missing picture
+    width, height, _, _ = sample_run.read_picture(path)
+    fx, fy = width / GUI_SCREEN[0], height / GUI_SCREEN[1]
+
+    def at(point):
+        return int(point[0] * fx), int(point[1] * fy)
+
+    shown = gui_layer_points()
+    hx, hy, hw, hh = gui_box(HIDDEN_CENTRE, HIDDEN)
+    hidden = [(hx + hw * a, hy + hh * b) for a, b in ((0.5, 0.5), (0.1, 0.1), (0.9, 0.1), (0.1, 0.9), (0.9, 0.9))]
+    _, values = sample_run.pixels(path, [at(point) for _, point, _ in shown] + [at(point) for point in hidden])
+    problems = []
+    for (name, point, colour), value in zip(shown, values):
+        if not sample_run.near(colour, value, GUI_TOLERANCE):
+            problems.append("the GUI layer's %s at %s is %s, not %s" % (name, at(point), value, colour))
+    for point, value in zip(hidden, values[len(shown):]):
+        if sample_run.near(MAGENTA, value, 40):
+            problems.append("the hidden GUI texture shows at %s (%s): its layer is drawn" % (at(point), value))
     return problems

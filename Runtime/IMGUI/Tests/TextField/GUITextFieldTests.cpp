@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/IMGUI/Tests/GUIDrawTestSupport.h"
+#include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
 #include "Runtime/IMGUI/Tests/GUITextTestSupport.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/Textures/BuiltinTextures.h"

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
@@ -145,10 +148,70 @@ dynamic_array<uint8_t> OverrideControllerSeedData(int selfInstanceID)
 }
 }
 
+namespace
+{
+/// Stored GUI textures (class 131) beyond the default one: extreme and
+/// negative borders, NaN insets and colours, texture references that name
+/// nothing. The form: m_GameObject and m_Texture as (file ID, path ID),
+/// m_Enabled aligned to 4 bytes, the colour and the pixel inset as four
+/// floats each, then the four borders.
+void WriteGUITextureSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const std::vector<int>::const_iterator found = std::find(classes.begin(), classes.end(), 131);
+    if (found == classes.end())
+        return;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        int32_t textureFile;
+        int64_t texturePath;
+        float color[4];
+        float inset[4];
+        int32_t borders[4];
+    } seeds[] = {
+        {"class131_extreme_borders", 0, 0, {0.5f, 0.5f, 0.5f, 0.5f}, {-32, -32, 64, 64},
+         {INT32_MAX, INT32_MIN, -1, 1 << 30}},
+        {"class131_negative_borders", 0, 0, {1, 1, 1, 1}, {0, 0, 8, 8}, {-8, -8, -8, -8}},
+        {"class131_nan_inset_and_colour", 0, 0, {nan, -inf, inf, nan}, {nan, inf, -inf, nan}, {8, 8, 8, 8}},
+        {"class131_unresolved_texture", 0, 123456789, {0.5f, 0.5f, 0.5f, 0.5f}, {-16, -16, 32, 32}, {4, 4, 4, 4}},
+        {"class131_texture_in_missing_file", 7, -3, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 1, 1}, {0, 0, 0, 0}},
+    };
+    for (const auto& entry : seeds)
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        AppendSeedWord(data, 0, 4); // m_GameObject
+        AppendSeedWord(data, 0, 8);
+        AppendSeedWord(data, 1, 4); // m_Enabled and its padding
+        AppendSeedWord(data, (uint32_t)entry.textureFile, 4);
+        AppendSeedWord(data, (uint64_t)entry.texturePath, 8);
+        for (const float* values : {entry.color, entry.inset})
+            for (int i = 0; i < 4; ++i)
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &values[i], 4);
+                AppendSeedWord(data, bits, 4);
+            }
+        for (int32_t border : entry.borders)
+            AppendSeedWord(data, (uint32_t)border, 4);
+        for (uint8_t mode : {(uint8_t)0, kSafe})
+        {
+            dynamic_array<uint8_t> seed(kMemDefault);
+            seed.push_back((uint8_t)(found - classes.begin()));
+            seed.push_back(mode);
+            seed.insert(seed.end(), data.begin(), data.end());
+            FuzzEntrySupport::WriteSeed(folder, std::string(entry.name) + (mode == kSafe ? "_safe" : ""), seed);
+        }
+    }
+}
+}
+
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     const std::vector<int>& classes = RealClasses();
+    WriteGUITextureSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)

@@ -9,9 +9,15 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
+#include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
 
 namespace
 {
@@ -123,42 +129,58 @@ TEST_F(CursorsTest, DefaultsAndANullTexture)
     EXPECT_EQ(NSCursor::currentCursor(), current.get());
 }
 
-TEST_F(CursorsTest, SoftwareCursorIsDrawnAtTheMouseWhileShown)
-{
-    Texture2D* texture = NewTexture(16, 24);
-    Cursors::SetCursor(texture, Vector2f(3, 4), kCursorModeForceSoftware);
-    input->SetMousePosition(Vector2f(100.7f, 50.2f));
-    GUITextureDrawRecord& record = GetGUITextureDrawRecordForTests();
-    const int before = record.count;
-    Cursors::RenderSoftwareCursor();
-    ASSERT_EQ(record.count, before + 1);
-    EXPECT_EQ(record.texture, texture);
-    EXPECT_EQ(record.rect.x, 97);
-    EXPECT_EQ(record.rect.y, 54);
-    EXPECT_EQ(record.rect.width, texture->GetGLWidth());
-    EXPECT_EQ(record.rect.height, -texture->GetGLHeight()) << "drawn downward from y";
-    EXPECT_EQ(record.color.r, 128);
-    EXPECT_EQ(record.color.a, 128);
-
-    GetScreenManager().SetShowCursor(false);
-    Cursors::RenderSoftwareCursor();
-    EXPECT_EQ(record.count, before + 1) << "hidden: not drawn";
-    GetScreenManager().SetShowCursor(true);
-    Cursors::SetCursor(texture, Vector2f(3, 4), kCursorModeAuto);
-    Cursors::RenderSoftwareCursor();
-    EXPECT_EQ(record.count, before + 1) << "a hardware cursor draws nothing";
-}
-
 namespace
 {
-// Keeps the view and projection it is given.
-class MatrixDevice : public RecordingGfxDevice
+// A GUI chunk's vertices together with the device's projection when it was written.
+class CursorVBO : public guitests::CapturingVBO
 {
 public:
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
+    {
+        projections.push_back(GetGfxDevice().GetProjectionMatrix());
+        CapturingVBO::ReleaseChunk(handle, vertexCount, indexCount);
+    }
+    std::vector<Matrix4x4f> projections;
+};
+
+// Keeps the view and projection it is given and the GUI chunks written to it;
+// the shared GUI material is a bare one of the test's, which the draw hands
+// the cursor's texture.
+class CursorDevice : public RecordingGfxDevice
+{
+public:
+    CursorDevice()
+    {
+        SetRealGfxDevice(this);
+        SetGfxDevice(this);
+        material = static_cast<Orvel::Material*>(Object::Produce(21, 0, kMemBaseObject, kCreateObjectDefault));
+        gGUI2DMaterial = material;
+    }
+    ~CursorDevice() override
+    {
+        gGUI2DMaterial = nullptr;
+        DestroySingleObject(material);
+        Cursors::CleanupCursors();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+    }
+    DynamicVBO* CreateDynamicVBO() override { return vbo = ORVEL_NEW(CursorVBO, kMemGfxDevice)(); }
+    CursorVBO& Chunks() { return static_cast<CursorVBO&>(GetDynamicVBO()); }
     void SetViewMatrix(const Matrix4x4f& matrix) override { m_View = matrix; }
     void SetProjectionMatrix(const Matrix4x4f& matrix) override { m_Projection = matrix; }
     const Matrix4x4f& GetViewMatrix() const override { return m_View; }
     const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+    /// The texture the draw set on the shared GUI material.
+    TextureID DrawnTexture()
+    {
+        static Lumora::FastPropertyName mainTex("_MainTex");
+        ShaderPropertySheet& properties = material->GetWritableProperties();
+        const int offset = properties.FindPropertyOffset(mainTex.index, ShaderPropertySheet::kTexture);
+        return offset >= 0 ? properties.GetTextureAt(offset)->textureID : TextureID();
+    }
+
+    CursorVBO* vbo = nullptr;
+    Orvel::Material* material = nullptr;
 
 private:
     Matrix4x4f m_View;
@@ -166,12 +188,53 @@ private:
 };
 } // namespace
 
+TEST_F(CursorsTest, SoftwareCursorIsDrawnAtTheMouseWhileShown)
+{
+    // (texture size, hotspot, mouse) and the quad's top left corner, the mouse
+    // less the hotspot in whole pixels: the texture's GPU size drawn downward from it.
+    const struct
+    {
+        int width, height;
+        Vector2f hotspot, mouse;
+        float left, top;
+    } cases[] = {
+        {16, 24, Vector2f(3, 4), Vector2f(100.7f, 50.2f), 97, 54},
+        {32, 32, Vector2f(0, 0), Vector2f(100, 100), 100, 100},
+    };
+    for (const auto& c : cases)
+    {
+        Texture2D* texture = NewTexture(c.width, c.height); // made before the device: nothing is uploaded
+        CursorDevice device;
+        Cursors::SetCursor(texture, c.hotspot, kCursorModeForceSoftware);
+        input->SetMousePosition(c.mouse);
+        Cursors::RenderSoftwareCursor();
+        CursorVBO& vbo = device.Chunks();
+        ASSERT_EQ(1u, vbo.chunks.size()) << "one GUI quad";
+        ASSERT_EQ(4u, vbo.vertices.size());
+        EXPECT_EQ((std::vector<uint16_t>{0, 2, 1, 1, 2, 3}), vbo.indices);
+        const GUIVertex& first = vbo.vertices[0];
+        const GUIVertex& last = vbo.vertices[3];
+        EXPECT_EQ(c.left, first.x);
+        EXPECT_EQ(c.top - texture->GetGLHeight(), first.y) << "the texture's first row at the bottom: drawn downward";
+        EXPECT_EQ(c.left + texture->GetGLWidth(), last.x);
+        EXPECT_EQ(c.top, last.y);
+        EXPECT_EQ(ColorRGBA32(128, 128, 128, 128).GetUInt32(), first.color);
+        EXPECT_EQ(texture->GetTextureID(), device.DrawnTexture()) << "drawn with the cursor's texture";
+
+        GetScreenManager().SetShowCursor(false);
+        Cursors::RenderSoftwareCursor();
+        EXPECT_EQ(1u, vbo.chunks.size()) << "hidden: not drawn";
+        GetScreenManager().SetShowCursor(true);
+        Cursors::SetCursor(texture, c.hotspot, kCursorModeAuto);
+        Cursors::RenderSoftwareCursor();
+        EXPECT_EQ(1u, vbo.chunks.size()) << "a hardware cursor draws nothing";
+    }
+}
+
 TEST_F(CursorsTest, SoftwareCursorIsDrawnInScreenPixelsWithTheMatricesRestored)
 {
     Texture2D* texture = NewTexture(8, 8); // made before the device: nothing is uploaded
-    MatrixDevice device;
-    SetRealGfxDevice(&device);
-    SetGfxDevice(&device);
+    CursorDevice device;
     Matrix4x4f projection;
     projection.SetOrtho(-3.0f, 3.0f, -2.0f, 2.0f, 0.5f, 10.0f);
     Matrix4x4f view;
@@ -180,22 +243,25 @@ TEST_F(CursorsTest, SoftwareCursorIsDrawnInScreenPixelsWithTheMatricesRestored)
     device.SetViewMatrix(view);
 
     Cursors::SetCursor(texture, Vector2f(0, 0), kCursorModeForceSoftware);
-    GUITextureDrawRecord& record = GetGUITextureDrawRecordForTests();
-    const int before = record.count;
     Cursors::RenderSoftwareCursor();
-    ASSERT_EQ(record.count, before + 1);
+    CursorVBO& vbo = device.Chunks();
+    ASSERT_EQ(1u, vbo.projections.size());
     // The screen's pixel matrix: (0, 0) to the bottom-left corner, (width, height) to the top right.
     const ScreenManager& screen = GetScreenManager();
-    const Vector3f corner = record.projection.MultiplyPoint3(Vector3f((float)screen.GetWidth(), (float)screen.GetHeight(), 0));
+    const Matrix4x4f& drawn = vbo.projections[0];
+    const Vector3f corner = drawn.MultiplyPoint3(Vector3f((float)screen.GetWidth(), (float)screen.GetHeight(), 0));
     EXPECT_NEAR(corner.x, 1.0f, 1e-5f);
     EXPECT_NEAR(corner.y, 1.0f, 1e-5f);
-    const Vector3f origin = record.projection.MultiplyPoint3(Vector3f(0, 0, 0));
+    const Vector3f origin = drawn.MultiplyPoint3(Vector3f(0, 0, 0));
     EXPECT_NEAR(origin.x, -1.0f, 1e-5f);
     EXPECT_NEAR(origin.y, -1.0f, 1e-5f);
     EXPECT_TRUE(CompareApproximately(device.GetProjectionMatrix(), projection)) << "restored";
     EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), view)) << "restored";
+}
 
-    Cursors::CleanupCursors();
-    SetGfxDevice(nullptr);
-    SetRealGfxDevice(nullptr);
+TEST_F(CursorsTest, SoftwareCursorWithoutADeviceDrawsNothing)
+{
+    Cursors::SetCursor(NewTexture(4, 4), Vector2f(0, 0), kCursorModeForceSoftware);
+    Cursors::RenderSoftwareCursor();
+    SUCCEED() << "no device: nothing to draw on";
 }

@@ -1,4 +1,4 @@
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ const uint16_t kQuadIndices[6] = {0, 2, 1, 1, 2, 3};
 /// The 54 indices of the 4 x 4 grid: two triangles per cell, rows outer.
 struct GridIndices
 {
-    uint16_t values[54];
+    uint16_t values[kGUIGridIndexCount];
     GridIndices()
     {
         int n = 0;
@@ -62,10 +62,31 @@ float RoundPixel(float v)
     return (float)(int)shifted;
 }
 
+bool IsPowerOfTwo(int value)
+{
+    return value <= 0 || (value & (value - 1)) == 0;
+}
+}
+
+namespace
+{
+/// Set by the first lookup: a resource file without the shader is reported
+/// once, not at every draw of every frame.
+bool s_GUI2DMaterialLookedUp = false;
+}
+
 void EnsureGUI2DMaterial()
 {
     if (gGUI2DMaterial != nullptr)
+    {
+        // Through the material's reference: a shader destroyed under the
+        // material (its file unloaded) is never used through a stale pointer.
+        gGUI2DShader = gGUI2DMaterial->GetShader();
         return;
+    }
+    if (s_GUI2DMaterialLookedUp)
+        return;
+    s_GUI2DMaterialLookedUp = true;
     Shader* shader = dynamic_cast<Shader*>(GetBuiltinResourceManager().GetResource(48, "Internal-GUITexture.shader"));
     if (shader == nullptr)
         return;
@@ -73,10 +94,16 @@ void EnsureGUI2DMaterial()
     gGUI2DShader = gGUI2DMaterial != nullptr ? gGUI2DMaterial->GetShader() : nullptr;
 }
 
-bool IsPowerOfTwo(int value)
+void ForgetGUI2DMaterial()
 {
-    return value <= 0 || (value & (value - 1)) == 0;
+    gGUI2DMaterial = nullptr;
+    gGUI2DShader = nullptr;
+    s_GUI2DMaterialLookedUp = false;
 }
+
+const uint16_t* GetGUIGridIndices()
+{
+    return kGridIndices.values;
 }
 
 MeshVertexFormat* GetGUI2DVertexFormat()
@@ -131,7 +158,7 @@ void DrawGUITexture(const RectT<float>& rect, Texture* texture, const RectT<floa
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
                 vertices[4 * row + column] = {xs[column], ys[row], 0.0f, packed, us[column], vs[row]};
-        for (int i = 0; i < 54; ++i)
+        for (int i = 0; i < kGUIGridIndexCount; ++i)
             indices[i] = kGridIndices.values[i];
     }
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
@@ -168,14 +195,20 @@ __attribute__((weak)) void DrawGUITexture(const RectT<float>& rect, Texture* tex
 
 void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture)
 {
+    HandleGUITextureProps(properties, texture, texture != nullptr ? texture->GetDataWidth() : 0,
+                          texture != nullptr ? texture->GetDataHeight() : 0);
+}
+
+void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture, int checkedWidth, int checkedHeight)
+{
     properties->SetTexture(MainTexName().index, texture);
     const int index = properties->FindPropertyIndex(MainTexName().index, ShaderPropertySheet::kTexture);
     if (index < 0 || texture == nullptr)
         return;
-    const int W = texture->GetDataWidth(), H = texture->GetDataHeight();
-    if (texture->GetDimension() == kTexDim2D && !(IsPowerOfTwo(W) && IsPowerOfTwo(H)) && !texture->IsNPOTAllowed() &&
-        (int)texture->GetUsageMode() != 6)
+    if (texture->GetDimension() == kTexDim2D && !(IsPowerOfTwo(checkedWidth) && IsPowerOfTwo(checkedHeight)) &&
+        !texture->IsNPOTAllowed() && (int)texture->GetUsageMode() != 6)
     {
+        const int W = texture->GetDataWidth(), H = texture->GetDataHeight();
         const int shift = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
         const int glWidth = texture->GetGLWidth() >> shift, glHeight = texture->GetGLHeight() >> shift;
         const Vector2f scale(glWidth != 0 ? (float)(W >> shift) / glWidth : 1.0f,

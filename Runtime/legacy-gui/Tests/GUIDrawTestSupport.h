@@ -8,7 +8,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 
 namespace guitests
 {

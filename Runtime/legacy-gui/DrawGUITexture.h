@@ -2,7 +2,9 @@
 
 // Immediate drawing of a textured rectangle in GUI pixel space (y down): a
 // quad, or a nine-slice grid when borders are given, written into a chunk of
-// the device's dynamic vertex buffer and drawn with every pass of a material.
+// the device's dynamic vertex buffer and drawn with every pass of a material;
+// and the shared GUI material, vertex format and grid indices that the GUI
+// texture element draws with too.
 
 #include <cstdint>
 
@@ -25,6 +27,15 @@ extern Shader* gGUI2DShader;
 enum { kGUI2DVertexChannels = 13 };
 /// The format of GUI vertices, looked up once.
 MeshVertexFormat* GetGUI2DVertexFormat();
+/// Makes the shared GUI material and shader from the built-in resources unless they exist. Looked up once:
+/// when the shader cannot be loaded both stay null (until ForgetGUI2DMaterial).
+void EnsureGUI2DMaterial();
+/// Sets both pointers to null without destroying anything (shut-down) and lets the next need look them up again.
+void ForgetGUI2DMaterial();
+/// The indices of a 4 x 4 grid of GUI vertices (vertex i = 4 * row + column): for each cell, rows outer,
+/// the triangles (i, i + 4, i + 1) and (i + 1, i + 4, i + 5).
+enum { kGUIGridIndexCount = 54 };
+const uint16_t* GetGUIGridIndices();
 
 /// One GUI vertex: position (z 0), colour bytes, texture coordinate.
 struct GUIVertex
@@ -45,3 +56,6 @@ void DrawGUITexture(const RectT<float>& screenRect, Texture* texture, int leftBo
 void DrawGUITexture(const RectT<float>& screenRect, Texture* texture, ColorRGBA32 color, Orvel::Material* material);
 /// Sets "_MainTex" to the texture with the scale that hides the padding of a padded upload.
 void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture);
+/// The same, deciding whether the texture is a power of two by the given sizes (a caller's sizes as it last
+/// saw them) instead of the texture's own.
+void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture, int checkedWidth, int checkedHeight);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/IMGUI/Tests/GUIDrawTestSupport.h"
+#include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 namespace
