@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AI/NavMeshAreas.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
@@ -204,6 +205,23 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     EXPECT_GE(tags->GetSortingLayerCount(), 1);
     ASSERT_NE(nullptr, time);
     EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
+}
+
+TEST_F(SampleGameTest, TheNavigationAreasKeepTheirThreeDefaultNames)
+{
+    NavMeshAreas* areas = nullptr;
+    for (Object* object : LoadAll("globalgamemanagers"))
+    {
+        if (NavMeshAreas* a = dynamic_cast<NavMeshAreas*>(object))
+            areas = a;
+    }
+    ASSERT_NE(nullptr, areas);
+    const std::vector<OrvelStr> names = areas->GetAreaNames();
+    ASSERT_EQ(3u, names.size());
+    EXPECT_EQ("Walkable", names[0]);
+    EXPECT_EQ("Not Walkable", names[1]);
+    EXPECT_EQ("Jump", names[2]);
+    EXPECT_EQ(2.0f, areas->GetAreaCost(2));
 }
 
 TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
