@@ -107,6 +107,13 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     Cleanup();
+    // Components that outlive the manager hold no index into lists that are gone.
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->m_ManagerHandle = -1;
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+        m_Obstacles[i].obstacle->m_ManagerHandle = -1;
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->m_ManagerHandle = -1;
     if (m_CrowdSystem != nullptr)
         ORVEL_DELETE(m_CrowdSystem, kMemAI);
     m_CrowdSystem = nullptr;
