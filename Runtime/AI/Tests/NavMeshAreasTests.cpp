@@ -112,9 +112,13 @@ TEST_F(NavMeshAreasTest, StoredListsOfAnyLengthAndTheObsoleteDefaultName)
             EXPECT_EQ(changed ? 7.0f : (area == 2 ? 2.0f : 1.0f), table.GetAreaCost(area)) << c.stored << " " << area;
         }
         if (c.lastChanged < 20)
+        {
             EXPECT_EQ(20, table.GetAreaFromName("Kept")) << c.stored;
+        }
         if (c.stored > 0)
+        {
             EXPECT_EQ("Walkable", table.GetArea(0).name) << c.stored;
+        }
     }
     // The streamed forms, both byte orders: 32 entries are written; "Default" reads back as "Walkable".
     NavMeshAreas& source = NewAreas();

@@ -191,6 +191,30 @@ TEST_F(NavMeshObstacleTest, CarveOnlyStationaryMovesAndRestsWithTheVersion)
     EXPECT_EQ(4, plain.GetVersion());
 }
 
+TEST_F(NavMeshObstacleTest, TransformAndVelocityMessagesReachTheObstacle)
+{
+    NavMeshObstacle& obstacle = NewObstacle();
+    obstacle.SnapshotTransform();
+    ASSERT_EQ(0, obstacle.GetChangeBits());
+    Transform& transform = TransformOf(obstacle);
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_TRUE(obstacle.GetChangeBits() & NavMeshObstacle::kChangedScale);
+    EXPECT_FALSE(obstacle.GetChangeBits() & NavMeshObstacle::kChangedConfiguration);
+    obstacle.SnapshotTransform();
+    obstacle.OnTransformChanged(Transform::kChangedScale);
+    EXPECT_EQ(NavMeshObstacle::kChangedScale, obstacle.GetChangeBits());
+    transform.SetPosition(Vector3f(1, 0, 0));
+    transform.SetRotation(EulerToQuaternion(Vector3f(0, 1, 0), math::kOrderZXY));
+    EXPECT_EQ(NavMeshObstacle::kChangedScale | NavMeshObstacle::kChangedPosition | NavMeshObstacle::kChangedRotation,
+              obstacle.GetChangeBits());
+    Vector3f velocity(0.5f, 0, -2);
+    MessageData data;
+    data.SetData(&velocity, kDidVelocityChange.parameterClassID);
+    obstacle.GetGameObject().SendMessageAny(kDidVelocityChange, data);
+    EXPECT_EQ(0.5f, obstacle.GetVelocity().x);
+    EXPECT_EQ(-2.0f, obstacle.GetVelocity().z);
+}
+
 TEST_F(NavMeshObstacleTest, RotationCountsByAngleScaleAndSize)
 {
     for (const float angle : { 0.09f, 0.11f })
