@@ -168,7 +168,8 @@ void NavMeshAgent::RemoveFromManager()
 
 void NavMeshAgent::AddToCrowdSystem()
 {
-    if (!IsWorldPlaying() || !GetEnabled() || GetGameObjectPtr() == nullptr)
+    // An agent of an inactive game object is not registered: in the crowd it would never be updated or removed.
+    if (!IsWorldPlaying() || !GetEnabled() || !IsActive())
         return;
     NavMeshManager* manager = GetNavMeshManager();
     if (manager == nullptr)

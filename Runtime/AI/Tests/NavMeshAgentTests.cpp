@@ -272,6 +272,15 @@ TEST_F(NavMeshAgentTest, ScriptMovesAndScaleChangesReachTheCrowdAgent)
     EXPECT_FALSE(agent.SetDestination(Vector3f(0, 0, kInf)));
     EXPECT_EQ(position.x, agent.GetPosition().x);
     EXPECT_TRUE(std::isfinite(agent.GetInternalAgent()->velocity[1]));
+
+    // An agent of an inactive game object moves its transform and stays out of the crowd.
+    Orvel::GameObject& sleeping = NewObject("Sleeping", Vector3f(5.5f, 0, 5.5f));
+    NavMeshAgent& idle = Add<NavMeshAgent>(sleeping);
+    sleeping.SetSelfActive(false);
+    EXPECT_FALSE(idle.InCrowdSystem());
+    EXPECT_FALSE(idle.Warp(Vector3f(6.5f, 0, 6.5f)));
+    EXPECT_FALSE(idle.InCrowdSystem());
+    EXPECT_EQ(6.5f, TransformOf(idle).GetPosition().x);
 }
 
 TEST_F(NavMeshAgentTest, WalksTheOneCellRouteWritingOneMessagePerUpdate)
