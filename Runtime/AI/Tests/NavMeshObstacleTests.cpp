@@ -9,6 +9,7 @@
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
@@ -213,6 +214,28 @@ TEST_F(NavMeshObstacleTest, TransformAndVelocityMessagesReachTheObstacle)
     obstacle.GetGameObject().SendMessageAny(kDidVelocityChange, data);
     EXPECT_EQ(0.5f, obstacle.GetVelocity().x);
     EXPECT_EQ(-2.0f, obstacle.GetVelocity().z);
+}
+
+TEST_F(NavMeshObstacleTest, FittingRoundsTheRendererBoundsToMillimetres)
+{
+    NavMeshObstacle& obstacle = NewObstacle();
+    // A renderer whose local bounds are only what the test sets (class 120).
+    Renderer* renderer =
+        static_cast<Renderer*>(Object::Produce(120, 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->Reset();
+    obstacle.GetGameObject().AddComponentInternal(renderer);
+    renderer->SetLocalAABB(AABB(Vector3f(0.0004f, 2.0006f, -0.0006f), Vector3f(0.3f, 1.2f, 0.4f)));
+    obstacle.m_Shape = kObstacleShapeCapsule;
+    obstacle.FitExtents();
+    EXPECT_NEAR(0.0f, obstacle.m_Center.x, 1e-6f);
+    EXPECT_NEAR(2.001f, obstacle.m_Center.y, 1e-6f);
+    EXPECT_NEAR(-0.001f, obstacle.m_Center.z, 1e-6f);
+    EXPECT_NEAR(0.4f, obstacle.m_Extents.x, 1e-6f);
+    EXPECT_NEAR(1.2f, obstacle.m_Extents.y, 1e-6f);
+    EXPECT_NEAR(0.4f, obstacle.m_Extents.z, 1e-6f);
+    obstacle.SetShape(kObstacleShapeBox);
+    EXPECT_NEAR(0.3f, obstacle.m_Extents.x, 1e-6f);
+    EXPECT_NEAR(0.4f, obstacle.m_Extents.z, 1e-6f);
 }
 
 TEST_F(NavMeshObstacleTest, RotationCountsByAngleScaleAndSize)
