@@ -305,6 +305,7 @@ TEST_F(NavMeshAgentTest, WalksTheOneCellRouteWritingOneMessagePerUpdate)
         EXPECT_EQ(updates, CountHeard(transform, 3)) << updates;
     }
     EXPECT_LT(updates, 300);
+    RecordProperty("updates", updates);
     EXPECT_EQ((int)HeardTransformChanges().size(), updates);
     const Vector3f position = transform.GetPosition();
     EXPECT_NEAR(crowdAgent->position[0], position.x, 1e-5f);
