@@ -4,7 +4,8 @@
 # containers, the job queue, the threaded stream buffer, the asynchronous
 # read manager, the threaded graphics client, the audio kit's mixer, the
 # persistent manager's loading thread, the QNET queues and reactor thread, and
-# the Director's deferral stacks and connection pool.
+# the Director's deferral stacks and connection pool, and the navigation
+# agents' crowd update with its transform jobs.
 # Extra arguments go to ctest.
 # Warnings are errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
 set -euo pipefail
@@ -14,7 +15,7 @@ BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
 ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}" \
   ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}" bash scripts/build.sh \
   --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests \
-  NetworkingStressTests DirectorStressTests AnimatorStressTests
+  NetworkingStressTests DirectorStressTests AnimatorStressTests AIStressTests
 # The longest stress tests first (see scripts/seed-ctest-costs.sh).
 bash scripts/seed-ctest-costs.sh "$BUILD_DIR"
 cd "$BUILD_DIR"

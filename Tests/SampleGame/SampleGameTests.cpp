@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AI/NavMesh/NavMesh.h"
+#include "Runtime/AI/NavMesh/NavMeshAlloc.h"
+#include "Runtime/AI/NavMeshAgent.h"
+#include "Runtime/AI/NavMeshAreas.h"
+#include "Runtime/AI/NavMeshData.h"
+#include "Runtime/AI/NavMeshObstacle.h"
+#include "Runtime/AI/OffMeshLink.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
@@ -204,6 +211,83 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     EXPECT_GE(tags->GetSortingLayerCount(), 1);
     ASSERT_NE(nullptr, time);
     EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
+}
+
+TEST_F(SampleGameTest, TheNavigationAreasKeepTheirThreeDefaultNames)
+{
+    NavMeshAreas* areas = nullptr;
+    for (Object* object : LoadAll("globalgamemanagers"))
+    {
+        if (NavMeshAreas* a = dynamic_cast<NavMeshAreas*>(object))
+            areas = a;
+    }
+    ASSERT_NE(nullptr, areas);
+    const std::vector<OrvelStr> names = areas->GetAreaNames();
+    ASSERT_EQ(3u, names.size());
+    EXPECT_EQ("Walkable", names[0]);
+    EXPECT_EQ("Not Walkable", names[1]);
+    EXPECT_EQ("Jump", names[2]);
+    EXPECT_EQ(2.0f, areas->GetAreaCost(2));
+}
+
+TEST_F(SampleGameTest, TheNavigationSceneHoldsItsAgentLinkObstacleAndFloor)
+{
+    int navigationIndex = 0, index = 1;
+#define SAMPLE_SCENE(Name) navigationIndex = std::string(#Name) == "Navigation" ? index : navigationIndex, ++index;
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE
+    ASSERT_NE(0, navigationIndex);
+    const std::string number = std::to_string(navigationIndex);
+    NavMeshData* floor = nullptr;
+    for (Object* object : LoadAll("sharedassets" + number + ".assets"))
+    {
+        if (NavMeshData* data = dynamic_cast<NavMeshData*>(object))
+            floor = data;
+    }
+    ASSERT_NE(nullptr, floor);
+    EXPECT_EQ(std::string("NavigationFloor"), floor->GetName());
+    ASSERT_EQ(1u, floor->m_NavMeshTiles.size());
+    NavMeshAgent* agent = nullptr;
+    OffMeshLink* link = nullptr;
+    NavMeshObstacle* obstacle = nullptr;
+    for (Object* object : LoadAll("level" + number))
+    {
+        if (NavMeshAgent* a = dynamic_cast<NavMeshAgent*>(object))
+            agent = a;
+        if (OffMeshLink* l = dynamic_cast<OffMeshLink*>(object))
+            link = l;
+        if (NavMeshObstacle* o = dynamic_cast<NavMeshObstacle*>(object))
+            obstacle = o;
+    }
+    ASSERT_NE(nullptr, agent);
+    EXPECT_EQ(0.5f, agent->m_StoppingDistance);
+    EXPECT_EQ(3.5f, agent->m_Speed);
+    ASSERT_NE(nullptr, link);
+    Transform* start = link->m_Start;
+    Transform* end = link->m_End;
+    ASSERT_NE(nullptr, start);
+    ASSERT_NE(nullptr, end);
+    EXPECT_EQ(std::string("LinkStart"), start->GetGameObject().GetName());
+    EXPECT_EQ(std::string("LinkEnd"), end->GetGameObject().GetName());
+    ASSERT_NE(nullptr, obstacle);
+    EXPECT_EQ(kObstacleShapeBox, obstacle->m_Shape);
+    EXPECT_EQ(1.0f, obstacle->m_Extents.x);
+    EXPECT_EQ(0.5f, obstacle->m_Extents.y);
+    EXPECT_EQ(1.0f, obstacle->m_Extents.z);
+    EXPECT_TRUE(obstacle->m_Carve);
+    EXPECT_FALSE(obstacle->m_CarveOnlyStationary);
+
+    // The tile loads into a mesh of the asset's parameters.
+    const NavMeshParams& p = floor->m_NavMeshParams;
+    const dtNavMeshParams params = { p.tileSize, p.walkableHeight, p.walkableRadius, p.walkableClimb, p.cellSize };
+    SetNavMeshEngineAllocationHooks();
+    dtNavMesh* mesh = dtAllocNavMesh();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_TRUE(dtStatusSucceed(mesh->init(params)));
+    NavMeshTileData& tile = floor->m_NavMeshTiles[0];
+    EXPECT_TRUE(dtStatusSucceed(mesh->addTile(tile.m_MeshData.data(), (int)tile.m_MeshData.size(), 0, 1, nullptr)));
+    dtFreeNavMesh(mesh);
+    ClearNavMeshAllocationHooks();
 }
 
 TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)

@@ -1,0 +1,8 @@
+// The navigation components as scripts find them; their calls come with the
+// navigation script interface.
+namespace OrvelEngine
+{
+    public sealed partial class NavMeshAgent : Behaviour { }
+    public sealed partial class NavMeshObstacle : Behaviour { }
+    public sealed partial class OffMeshLink : Behaviour { }
+}
