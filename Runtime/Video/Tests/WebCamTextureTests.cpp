@@ -175,9 +175,11 @@ TEST_F(WebCamTextureTest, PixelsAreReadOnlyWhileRunning)
         EXPECT_TRUE(Logged(log, "Cannot get pixels when webcam is not running"));
     }
     texture->Play();
-    capture.backend.devices[0]->DeliverFrames(2);
-    BaseVideoTexture::UpdateVideoTextures();
-    BaseVideoTexture::UpdateVideoTextures();
+    for (int i = 0; i < 2; ++i)
+    {
+        capture.backend.devices[0]->DeliverFrames(1);
+        BaseVideoTexture::UpdateVideoTextures();
+    }
     GfxTestLogCapture log;
     EXPECT_FALSE(texture->GetPixels(kTexFormatRGBA32, pixels.data(), 15));
     EXPECT_TRUE(Logged(log, "Buffer is too small to get image data"));
