@@ -50,6 +50,9 @@ struct BenchPlanes
 MovieTexture* BenchMovieTexture()
 {
     EnsureObjectModelForBenchmarks();
+    // Benchmarks register the core classes only; the movie texture's chain comes here.
+    if (Object::ClassIDToRTTI(MovieTexture::GetClassIDStatic()) == nullptr)
+        MovieTexture::RegisterClass();
     return static_cast<MovieTexture*>(Object::Produce(MovieTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 

@@ -411,10 +411,7 @@ bool MoviePlayback::MovieStreamImage()
                 for (int i = 0; i < take; ++i)
                 {
                     for (int c = 0; c < channels; ++c)
-                    {
-                        const double value = std::floor((double)pcm[c][i] * 32767.0 + 0.5);
-                        *out++ = (int16_t)std::min(32767.0, std::max(-32768.0, value));
-                    }
+                        *out++ = PcmFromSample(pcm[c][i]);
                 }
                 vorbis_synthesis_read(&m_VorbisDSP, take);
                 m_AudioBufferFill += take * channels * 2;

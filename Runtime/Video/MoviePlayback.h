@@ -7,6 +7,7 @@
 // into the movie's audio clip, which the channel of the source playing that
 // clip drains. Main thread only.
 
+#include <cmath>
 #include <cstdint>
 
 #include <ogg/ogg.h>
@@ -50,6 +51,13 @@ public:
 
     MoviePlayback();
     ~MoviePlayback();
+
+    /// A decoded sample as 16-bit PCM: floor(s x 32767 + 0.5), clamped.
+    static int16_t PcmFromSample(float sample)
+    {
+        const double value = std::floor((double)sample * 32767.0 + 0.5);
+        return (int16_t)(value > 32767.0 ? 32767.0 : (value < -32768.0 ? -32768.0 : value));
+    }
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
 

@@ -247,6 +247,18 @@ TEST_F(MoviePlaybackTest, ALoopingDownloadWaitsForMoreBytesAndAFinishedOneRewind
         Track(clip);
 }
 
+TEST(MoviePlaybackPcm, SamplesRoundHalfUpAndClamp)
+{
+    struct Case
+    {
+        float sample;
+        int pcm;
+    };
+    for (const Case& c : {Case{0.25f, 8192}, Case{1.5f, 32767}, Case{-1.5f, -32768}, Case{0.0f, 0}, Case{-1.0f, -32767},
+                          Case{1.0f, 32767}})
+        EXPECT_EQ(c.pcm, MoviePlayback::PcmFromSample(c.sample)) << c.sample;
+}
+
 TEST_F(MoviePlaybackTest, AThreeChannelMovieLoadsAndItsStepsReturn)
 {
     // Without a playing channel audio waits: each step returns at once.

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Video/MovieTexture.h"
@@ -20,21 +21,6 @@ void ExportOrvelEngineWebCamTextureBindings();
 
 namespace
 {
-std::vector<std::string> gVideoCallNames;
-void RecordVideoCallName(const char* name, const void*)
-{
-    gVideoCallNames.emplace_back(name);
-}
-
-std::vector<std::string> RegisteredVideoCalls(void (*exporter)())
-{
-    gVideoCallNames.clear();
-    SetInternalCallObserver(&RecordVideoCallName);
-    exporter();
-    SetInternalCallObserver(nullptr);
-    return gVideoCallNames;
-}
-
 class VideoTextureCallTest : public AudioBindingTest
 {
 protected:
@@ -71,7 +57,7 @@ protected:
     std::vector<Object*> m_Textures;
 };
 
-TEST(VideoCallRegistration, TheMovieAndWebCameraTablesInOrder)
+TEST_F(VideoTextureCallTest, TheMovieAndWebCameraTablesInOrder)
 {
     EXPECT_EQ((std::vector<std::string>{"OrvelEngine.MovieTexture::INTERNAL_CALL_Play",
                                         "OrvelEngine.MovieTexture::INTERNAL_CALL_Stop",
@@ -82,14 +68,16 @@ TEST(VideoCallRegistration, TheMovieAndWebCameraTablesInOrder)
                                         "OrvelEngine.MovieTexture::get_isPlaying",
                                         "OrvelEngine.MovieTexture::get_isReadyToPlay",
                                         "OrvelEngine.MovieTexture::get_duration"}),
-              RegisteredVideoCalls(&ExportMovieTextureBindings));
-    const std::vector<std::string> webcam = RegisteredVideoCalls(&ExportOrvelEngineWebCamTextureBindings);
+              registrationtests::RecordRegistration(&ExportMovieTextureBindings));
+    const std::vector<std::string> webcam = registrationtests::RecordRegistration(&ExportOrvelEngineWebCamTextureBindings);
     ASSERT_EQ(20u, webcam.size());
     EXPECT_EQ("OrvelEngine.WebCamTexture::Internal_CreateWebCamTexture", webcam[0]);
     EXPECT_EQ("OrvelEngine.WebCamTexture::get_isPlaying", webcam[4]);
     EXPECT_EQ("OrvelEngine.WebCamTexture::get_devices", webcam[13]);
     EXPECT_EQ("OrvelEngine.WebCamTexture::GetPixels32", webcam[16]);
     EXPECT_EQ("OrvelEngine.WebCamTexture::get_didUpdateThisFrame", webcam[19]);
+    for (const std::string& name : webcam)
+        EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name;
 }
 
 TEST_F(VideoTextureCallTest, WithoutACameraTheCallsAnswerEmptyAndLog)
