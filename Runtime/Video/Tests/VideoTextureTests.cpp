@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -88,6 +89,23 @@ TEST_F(VideoTextureTest, RowsLandBottomUpAndOddSizesStayInsideTheBuffer)
     narrow->YuvToRgb(&narrowPlanes.frame);
     EXPECT_EQ(0, Pixel(*narrow, 0, 1)[0]) << "top row: source row 0 (black)";
     EXPECT_EQ(254, Pixel(*narrow, 2, 0)[0]) << "bottom row: source row 1 (white)";
+}
+
+TEST_F(VideoTextureTest, PackedYuyvConvertsPairsBottomUpWithOpaqueAlpha)
+{
+    // Two rows of 3 pixels: only the whole pair of each row converts.
+    MovieTexture* texture = Sized(3, 2);
+    const uint8_t rows[2][6] = {{235, 128, 16, 128, 235, 128}, {126, 128, 128, 128, 0, 0}};
+    std::vector<uint16_t> source(6);
+    std::memcpy(source.data(), rows, sizeof(rows));
+    texture->GetImageBuffer()[2] = 0x11223344u;
+    texture->YUYVToRGBA(source.data(), 3);
+    EXPECT_EQ((std::vector<int>{254, 254, 254}), Pixel(*texture, 0, 1)) << "source row 0 is the top row";
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(*texture, 1, 1));
+    EXPECT_EQ((std::vector<int>{128, 128, 128}), Pixel(*texture, 0, 0));
+    EXPECT_EQ((std::vector<int>{130, 130, 130}), Pixel(*texture, 1, 0));
+    EXPECT_EQ(255, reinterpret_cast<const uint8_t*>(texture->GetImageBuffer())[0]);
+    EXPECT_EQ(0x11223344u, texture->GetImageBuffer()[2]) << "the odd pixel stays";
 }
 
 TEST_F(VideoTextureTest, VideoMemoryUploadsWithTheVideoSamplerAndRefusesOverflows)
