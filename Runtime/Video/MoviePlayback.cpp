@@ -626,7 +626,13 @@ void MoviePlayback::Stop()
 {
     m_IsPlaying = false;
     if (SoundChannelInstance* instance = ChannelInstance())
+    {
         instance->Stop(); // may free the instance: only the reference is touched afterwards
+        // An instance still waiting for its kit channel outlives the stop: its
+        // record lets go of it now, so every reference to it reads null.
+        if (SoundChannelInstance* waiting = m_AudioChannel.Get())
+            WeakPtr<SoundChannelInstance>::SharedData::OwnerDestroyed(waiting->m_WeakData);
+    }
     m_AudioChannel.Reset();
     if (m_AudioClip)
         m_AudioClip->ClearQueue();
