@@ -186,4 +186,52 @@ TEST_F(VideoTextureCallTest, AMoviesSoundPlaysThroughASourceAndLoopsWithIt)
     EXPECT_FALSE(Unbox<bool>(Engine("MovieTexture", "get_isPlaying", {}, Wrap(movie))));
     EXPECT_EQ(nullptr, movie->GetMoviePlayback().GetAudioChannel().Get());
 }
+TEST_F(VideoTextureCallTest, AFullClipQueueRefusesTheBufferWhichIsOfferedAgain)
+{
+    movietest::MovieSpec spec;
+    spec.video = false;
+    spec.audio = true;
+    spec.channels = 2;
+    spec.rate = 48000;
+    spec.seconds = 3.0f;
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(spec);
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    AudioClip* clip = NewClip("queued sound");
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    AddTo<AudioListener>(NewObject("Listener"));
+    AudioSource& source = NewSource();
+    source.SetAudioClip(clip);
+    source.Play();
+    MoviePlayback& playback = movie->GetMoviePlayback();
+    ASSERT_NE(nullptr, playback.GetAudioChannel().Get());
+    movie->Play();
+
+    // 49153 bytes queued already: a 16384-byte buffer does not fit under 64 KiB.
+    std::vector<uint8_t> filler(49153, 0);
+    ASSERT_TRUE(clip->QueueAudioData(filler.data(), (unsigned)filler.size()));
+    movie->Update();
+    EXPECT_TRUE(playback.m_AudioBufferReady);
+    EXPECT_EQ(16384, playback.m_AudioBufferFill);
+    const int64_t granule = playback.m_AudioBufferGranulePos;
+    // One buffer holds 4096 stereo frames of 16-bit samples.
+    EXPECT_NEAR(4096, granule, 8);
+    movie->Update();
+    EXPECT_EQ(granule, playback.m_AudioBufferGranulePos) << "decoding waits for the refused buffer";
+    EXPECT_EQ(filler.size(), clip->GetLegacyData()->m_AudioQueue.size());
+
+    clip->ClearQueue();
+    movie->Update();
+    const size_t queued = clip->GetLegacyData()->m_AudioQueue.size();
+    EXPECT_GT(queued, 0u);
+    EXPECT_EQ(0u, queued % 16384) << "whole 16384-byte buffers";
+    // The audio clock: granule / rate minus the queue's 64 KiB, plus the time since that audio was taken.
+    const double expected = (double)playback.m_AudioBufferGranulePos / 48000.0 - 65536.0 / (2.0 * 2 * 48000.0);
+    const double clock = playback.GetMovieTime(true);
+    EXPECT_GE(clock, expected - 1e-6);
+    EXPECT_LT(clock, expected + 0.5);
+    movie->Stop();
+}
 } // namespace
