@@ -12,8 +12,8 @@ on the kit's WAV output.
 The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs)
 on a flat box in the middle of the view: its red half is captured at the
 script's frame 26, its blue half at frame 76; the movie has ended by frame
-126, and the last frame stays on the box in the scene's own picture. The web
-camera lines are those of a machine without a camera."""
+126, when the script takes the box away: the scene's own picture is the clear
+colour alone. The web camera lines are those of a machine without a camera."""
 
 import sample_run
 
@@ -73,8 +73,8 @@ def check_movie_log(lines):
 
 def check_movie_picture(path, suffix, colour):
     """The movie's colour at the box's centre, the clear colour outside it."""
-    picture = path if suffix is None else sample_run.extra_picture(path, suffix)
-    label = suffix or "last frame"
+    picture = sample_run.extra_picture(path, suffix)
+    label = suffix
     problems = sample_run.check_colours(picture, [("%s: outside the movie" % label, point, CLEAR) for point in CORNERS], SIZE)
     if problems and problems[0].startswith("no picture"):
         return problems
@@ -99,8 +99,8 @@ def check_log(lines):
 
 
 def check_picture(path):
-    # The middle of the view shows the movie box now (its last, blue frame).
-    problems = check_movie_picture(path, None, MOVIE_BLUE)
+    points = [(40, 40), (640, 480), (1240, 920), (40, 920), (1240, 40)]
+    problems = sample_run.check_colours(path, [("clear colour", point, CLEAR) for point in points], SIZE)
     problems += check_movie_picture(path, "movie-red", MOVIE_RED)
     problems += check_movie_picture(path, "movie-blue", MOVIE_BLUE)
     return problems

@@ -4,8 +4,9 @@ using OrvelEngine;
 // the screen material's main texture as the movie, plays it and logs its
 // duration; captures the screen at frames 26 and 76 (the red and the blue half
 // of the movie, which runs on frame time: AudioScene sets the capture rate),
-// logs at frame 126 that the movie ended, and logs what the web cameras give
-// on a machine without one.
+// logs at frame 126 that the movie ended and what the web cameras give on a
+// machine without one, and takes the screen away again (the scene's own
+// picture shows the clear colour only, as before the movie came).
 public class AudioMovie : DizoDadurized
 {
     public const int PlayFrame = 1;
@@ -31,6 +32,7 @@ public class AudioMovie : DizoDadurized
         {
             Log("movie playing " + (m_Movie != null && m_Movie.isPlaying));
             WebCams();
+            gameObject.SetActive(false);
         }
     }
 
