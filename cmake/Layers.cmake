@@ -33,6 +33,7 @@ set(ORVEL_LAYERS
   # Platform layers and kits over the core's services, and the tests' own support.
   "kits            PlatformMono      Platform/Mono"
   "kits            FMOD              Platform/FMOD"
+  "kits            PlatformAVFoundation Platform/AVFoundation"
   "kits            PlatformPhysX     Platform/PhysX"
   "kits            IOKitHID          Platform/IOKitHID"
   "kits            PlatformCGL       Platform/CGL"
@@ -88,6 +89,7 @@ set(ORVEL_LAYERS
   "animation       Animation         Runtime/Animation"
   "text            TextRendering     Runtime/TextRendering"
   "subsystems      Audio             Runtime/Audio"
+  "subsystems      Video             Runtime/Video"
   "subsystems      Physics           Runtime/Physics"
   "subsystems      Physics2D         Runtime/Physics2D"
   "subsystems      AI                Runtime/AI"
@@ -118,6 +120,8 @@ set(ORVEL_LAYER_GROUPS
   "Objects Serialize"
   # The world particle collider reads the raycast hit's collider.
   "ParticlesLegacy Physics"
+  # The audio module drives the video textures; a movie's sound plays through an audio clip.
+  "Audio Video"
 )
 
 # Pairs that still break the layering while the tree is being untangled:

@@ -40,6 +40,7 @@ PACKAGES=(
   libgl1-mesa-dri
   libogg-dev
   libvorbis-dev
+  libtheora-dev
   libmpg123-dev
   libxmp-dev
   lame

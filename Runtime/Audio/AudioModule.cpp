@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Video/MovieTexture.h"
 #include "Runtime/WebRequest/WWW.h"
 
 #include <new>
@@ -38,9 +39,38 @@ void AudioModule::Update()
         sounds->Update();
 }
 
-MovieTexture* AudioModule::CreateMovieTextureFromWWW(WWW&)
+void AudioModule::StopVideoTextures()
 {
-    return nullptr;
+    BaseVideoTexture::StopVideoTextures();
+}
+
+void AudioModule::UpdateVideoTextures()
+{
+    BaseVideoTexture::UpdateVideoTextures();
+}
+
+void AudioModule::PauseVideoTextures()
+{
+    BaseVideoTexture::PauseVideoTextures();
+}
+
+void AudioModule::SuspendVideoTextures()
+{
+    BaseVideoTexture::SuspendVideoTextures();
+}
+
+void AudioModule::ResumeVideoTextures()
+{
+    BaseVideoTexture::ResumeVideoTextures();
+}
+
+MovieTexture* AudioModule::CreateMovieTextureFromWWW(WWW& www)
+{
+    MovieTexture* texture = new (kMemBaseObject, 16, __FILE__, __LINE__) MovieTexture(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->InitStream(&www);
+    return texture;
 }
 
 AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int audioType)

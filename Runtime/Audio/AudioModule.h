@@ -3,8 +3,7 @@
 // The audio module as the player loop, the pause handling, scene loading,
 // downloads and script components reach it (IAudio): every operation forwards
 // to the audio manager, the sound layer, the clip and custom-filter classes or
-// the kit. The video-texture operations do nothing until the tree has video
-// textures. The module's initialisation installs it (InitializeAudioModule);
+// the kit, or to the video textures. The module's initialisation installs it (InitializeAudioModule);
 // tests may install their own with SetIAudio.
 
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
@@ -17,12 +16,13 @@ public:
     void FixedUpdate() override;
     /// The audio manager's update, then the sound manager's (the only per-frame drive of it).
     void Update() override;
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
-    void PauseVideoTextures() override {}
-    void SuspendVideoTextures() override {}
-    void ResumeVideoTextures() override {}
-    /// Null: there are no movie textures to stream into yet.
+    // The video textures' statics.
+    void StopVideoTextures() override;
+    void UpdateVideoTextures() override;
+    void PauseVideoTextures() override;
+    void SuspendVideoTextures() override;
+    void ResumeVideoTextures() override;
+    /// A new movie texture (label BaseObject) streaming from the download.
     MovieTexture* CreateMovieTextureFromWWW(WWW& www) override;
     AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int audioType) override;
     bool IsFormatSupportedByPlatform(const char* type) override;

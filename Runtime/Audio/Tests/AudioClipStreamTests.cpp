@@ -4,6 +4,7 @@
 // Also the module's operations that take nothing or forward to the kit.
 
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -160,7 +161,16 @@ TEST_F(AudioClipStreamTest, ModuleMakesClipsFromDownloadsAndLeavesNoneWhenItFail
     module.DeleteAudioCustomFilter(nullptr);
     EXPECT_EQ(nullptr, module.GetOrCreateDSPFromCustomFilter(nullptr));
     EXPECT_EQ(nullptr, module.GetDSPFromAudioCustomFilter(nullptr));
-    EXPECT_EQ(nullptr, module.CreateMovieTextureFromWWW(*good));
+    // A movie texture streaming from the download, with a clip of its own for the sound.
+    const int references = good->GetRefCount();
+    MovieTexture* movie = module.CreateMovieTextureFromWWW(*good);
+    ASSERT_NE(nullptr, movie);
+    EXPECT_NE(0, movie->GetInstanceID());
+    EXPECT_LT(references, good->GetRefCount()) << "the texture holds the download";
+    ASSERT_NE(nullptr, movie->GetMovieAudioClip());
+    EXPECT_EQ(&movie->GetMoviePlayback(), movie->GetMovieAudioClip()->GetMoviePlayback());
+    Track(movie->GetMovieAudioClip());
+    Track(movie);
     FMOD::DSP* dsp = nullptr;
     ASSERT_EQ(FMOD_OK, system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &dsp));
     EXPECT_EQ(FMOD_OK, module.SetBypassOnDSP(dsp, true));

@@ -68,6 +68,8 @@ AudioClip* AddToneClip(SampleData::SceneWriter& scene)
 }
 } // namespace
 
+void AddAudioMovie(SampleData::SceneWriter& scene);
+
 void WriteAudioScene(SampleData::SceneWriter& scene)
 {
     Camera& camera = scene.AddCamera("Audio Camera", Vector3f(0.0f, 1.0f, -6.0f), Quaternionf::identity(), kAudioClearColor);
@@ -85,4 +87,5 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     source.SetVolume(1.0f);
     source.SetSpatialBlendMix(0.0f);
     scene.AddScript(go, "AudioScene");
+    AddAudioMovie(scene);
 }

@@ -7,7 +7,13 @@ snapshot's mixer, the exposed volume after the transition, the refused
 unknown name with its warning, the stopped source and the DSP clock), the
 transition's frame, and none of the mixer's or the audio kit's errors. The picture is the camera's clear colour (nothing else
 stands in the scene). What the mix sounds like is player-audio.sh's check,
-on the kit's WAV output."""
+on the kit's WAV output.
+
+The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs)
+on a flat box in the middle of the view: its red half is captured at the
+script's frame 26, its blue half at frame 76; the movie has ended by frame
+126, when the script takes the box away: the scene's own picture is the clear
+colour alone. The web camera lines are those of a machine without a camera."""
 
 import sample_run
 
@@ -26,6 +32,20 @@ LINES = [
     "Audio: playing False",
 ]
 
+MOVIE_LINES = [
+    "Audio: movie duration 2 playing True",
+    "Audio: movie playing False",
+    "Audio: webcams 0",
+    "Audio: webcam no camera available. playing True updated False",
+]
+
+# The movie's two colours after the video tables, and how far the picture may be off.
+MOVIE_RED = (254, 0, 0)
+MOVIE_BLUE = (0, 0, 255)
+MOVIE_TOLERANCE = 12
+MOVIE_CENTRE = (640, 480)
+CORNERS = [(40, 40), (1240, 920), (40, 920), (1240, 40)]
+
 # The DSP clock at the stop follows the output's real time, except on the
 # kit's `wav:` output, where player-audio.sh checks its value: it is left out
 # of the comparison of the two runs.
@@ -42,8 +62,31 @@ ERRORS = [
 ]
 
 
+def check_movie_log(lines):
+    problems = sample_run.expect_lines(lines, MOVIE_LINES)
+    if not any("Cannot find webcam device no camera available." in line for line in lines):
+        problems.append("no error for the web camera's fallback name")
+    if any("Audio: no movie" in line for line in lines):
+        problems.append("the screen's material has no movie")
+    return problems
+
+
+def check_movie_picture(path, suffix, colour):
+    """The movie's colour at the box's centre, the clear colour outside it."""
+    picture = sample_run.extra_picture(path, suffix)
+    label = suffix
+    problems = sample_run.check_colours(picture, [("%s: outside the movie" % label, point, CLEAR) for point in CORNERS], SIZE)
+    if problems and problems[0].startswith("no picture"):
+        return problems
+    _, values = sample_run.pixels(picture, [MOVIE_CENTRE])
+    if not sample_run.near(colour, values[0], MOVIE_TOLERANCE):
+        problems.append("%s: the movie at %s is %s, not %s" % (label, MOVIE_CENTRE, values[0], colour))
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, LINES)
+    problems += check_movie_log(lines)
     if not any(line.startswith("Audio: dsp ") for line in lines):
         problems.append('no "Audio: dsp" line')
     if not any("Exposed name does not exist: Nope" in line for line in lines):
@@ -57,4 +100,7 @@ def check_log(lines):
 
 def check_picture(path):
     points = [(40, 40), (640, 480), (1240, 920), (40, 920), (1240, 40)]
-    return sample_run.check_colours(path, [("clear colour", point, CLEAR) for point in points], SIZE)
+    problems = sample_run.check_colours(path, [("clear colour", point, CLEAR) for point in points], SIZE)
+    problems += check_movie_picture(path, "movie-red", MOVIE_RED)
+    problems += check_movie_picture(path, "movie-blue", MOVIE_BLUE)
+    return problems

@@ -130,6 +130,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 71u  // the canvas, canvas group, canvas renderer and rect transform utility calls
                   + 3u   // the avatar builder and runtime animator controller calls
                   + 4u   // the human pose handler calls
+                  + 29u  // the movie and web-camera texture calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

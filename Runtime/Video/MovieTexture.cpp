@@ -1,0 +1,210 @@
+#include "Runtime/Video/MovieTexture.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/WebRequest/WWW.h"
+
+namespace
+{
+const TransferMetaFlags kMovieClipFlags = (TransferMetaFlags)16;
+}
+
+MovieTexture::MovieTexture(MemLabelIdentifier label, ObjectCreationMode mode)
+    : BaseVideoTexture(label, mode), m_MovieData(MemLabel(label)), m_WWW(nullptr)
+{
+    m_MoviePlayback.SetMovieTexture(this);
+    m_TextureSettings.m_WrapMode = 1;
+}
+
+MovieTexture::~MovieTexture()
+{
+    if (m_WWW)
+        m_WWW->Release();
+    m_WWW = nullptr;
+}
+
+void MovieTexture::InitStream(WWW* www)
+{
+    m_WWW = www;
+    if (www)
+    {
+        www->Retain();
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (clip)
+        {
+            clip->Reset();
+            clip->InitStream(nullptr, &m_MoviePlayback, false, false, (FMOD_SOUND_TYPE)0);
+        }
+        m_AudioClip = clip;
+        m_MoviePlayback.SetMovieAudioClip(clip);
+    }
+    else
+    {
+        m_AudioClip = PPtr<AudioClip>();
+        m_MoviePlayback.SetMovieAudioClip(nullptr);
+    }
+}
+
+void MovieTexture::SetMovieData(const unsigned char* data, long size)
+{
+    m_MovieData.clear();
+    if (data != nullptr && size > 0)
+        m_MovieData.assign(data, data + size);
+}
+
+void MovieTexture::TryLoadMovie()
+{
+    if (m_WWW)
+        m_MoviePlayback.LoadMovieData(m_WWW);
+    else
+        m_MoviePlayback.LoadMovieData(m_MovieData.empty() ? nullptr : m_MovieData.begin(), (long)m_MovieData.size());
+    if (HasStream())
+        InitVideoMemory(m_MoviePlayback.GetMovieWidth(), m_MoviePlayback.GetMovieHeight());
+}
+
+bool MovieTexture::ReadyToPlay()
+{
+    if (!HasStream())
+    {
+        TryLoadMovie();
+        if (!HasStream())
+            return false;
+    }
+    if (m_WWW == nullptr)
+        return true;
+    float duration = m_MoviePlayback.GetDuration();
+    if (duration <= 0.0f)
+    {
+        // Estimated from the download so far; without progress or a bit rate there is no estimate yet.
+        m_WWW->LockPartialData();
+        const float progress = m_WWW->GetProgress();
+        const int bitrate = m_MoviePlayback.GetMovieBitrate();
+        bool estimated = false;
+        if (progress > 0.0f && bitrate > 0)
+        {
+            const double total = (double)(int64_t)((float)m_WWW->GetPartialSize() / progress);
+            duration = (float)(total / ((double)bitrate * 0.125));
+            m_MoviePlayback.SetDuration(duration);
+            estimated = true;
+        }
+        m_WWW->UnlockPartialData();
+        if (!estimated)
+            return false;
+    }
+    return (double)duration * 1.1 > m_WWW->GetETA();
+}
+
+void MovieTexture::Play()
+{
+    if (!HasStream())
+        TryLoadMovie();
+    if (!HasStream())
+        return;
+    m_MoviePlayback.Play();
+    m_IsPlaying = true;
+}
+
+void MovieTexture::Pause()
+{
+    if (!HasStream())
+        return;
+    m_MoviePlayback.Pause();
+    m_IsPlaying = false;
+}
+
+void MovieTexture::Stop()
+{
+    if (!HasStream())
+        return;
+    m_MoviePlayback.Stop();
+    m_IsPlaying = false;
+}
+
+void MovieTexture::Rewind()
+{
+    if (HasStream())
+        m_MoviePlayback.Rewind();
+}
+
+bool MovieTexture::IsPlaying() const
+{
+    return HasStream() && m_MoviePlayback.IsPlaying();
+}
+
+void MovieTexture::Update()
+{
+    if (HasStream() && m_MoviePlayback.Update())
+        UploadTextureData();
+}
+
+AudioClip* MovieTexture::GetMovieAudioClip() const
+{
+    return m_AudioClip;
+}
+
+void MovieTexture::AwakeFromLoad(AwakeFromLoadMode)
+{
+    if (AudioClip* clip = m_AudioClip)
+    {
+        clip->SetMoviePlayback(&m_MoviePlayback);
+        m_MoviePlayback.SetMovieAudioClip(clip);
+    }
+    TryLoadMovie();
+}
+
+void MovieTexture::SetMovieAudioClip(AudioClip* clip)
+{
+    m_AudioClip.SetInstanceID(clip ? clip->GetInstanceID() : 0);
+    AudioClip* resolved = m_AudioClip;
+    if (resolved)
+        resolved->SetMoviePlayback(&m_MoviePlayback);
+    m_MoviePlayback.SetMovieAudioClip(resolved);
+}
+
+void MovieTexture::UnloadFromGfxDevice(bool)
+{
+    if (HasStream() && IsGfxDevice())
+        GetGfxDevice().DeleteTexture(GetTextureID());
+}
+
+void MovieTexture::UploadToGfxDevice()
+{
+    if (!HasStream())
+        return;
+    const int width = m_MoviePlayback.GetMovieWidth(), height = m_MoviePlayback.GetMovieHeight();
+    if (width == GetDataWidth() && height == GetDataHeight() && GetImageBuffer())
+        CreateGfxTextureAndUploadData();
+    else
+    {
+        ReleaseVideoMemory();
+        InitVideoMemory(width, height);
+    }
+    UploadTextureData();
+}
+
+template<class TransferFunction>
+void MovieTexture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    bool loop = m_MoviePlayback.GetLoop();
+    transfer.Transfer(loop, "m_Loop");
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        m_MoviePlayback.SetLoop(loop);
+    transfer.Transfer(m_AudioClip, "m_AudioClip", kMovieClipFlags);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_MovieData, "m_MovieData", kHiddenFieldFlag);
+    transfer.Align();
+    int32_t colorSpace = (int32_t)m_ColorSpace;
+    transfer.Transfer(colorSpace, "m_ColorSpace", kHiddenFieldFlag);
+    if constexpr (TransferFunction::IsReading())
+        m_ColorSpace = (TextureColorSpace)colorSpace;
+}
+
+IMPLEMENT_OBJECT_CLASS(MovieTexture, MovieTexture)
+IMPLEMENT_OBJECT_SERIALIZE(MovieTexture)

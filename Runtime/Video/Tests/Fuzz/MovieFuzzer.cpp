@@ -1,0 +1,102 @@
+// Fuzz entry of the Ogg movie reader: the bytes are loaded as a movie, which
+// then plays, one update step at a time, into a video texture of its size
+// until it ends or a step bound is reached. Properties: nothing crashes,
+// hangs or writes outside the texture's buffer (the buffer is sized from the
+// movie's headers, the decoder's frames from the stream).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/MoviePlayback.h"
+#include "Runtime/Video/Tests/MovieWriter.h"
+
+namespace
+{
+/// A video texture with nothing to do of its own: the movie writes into it.
+class FuzzVideoTexture : public BaseVideoTexture
+{
+public:
+    FuzzVideoTexture() : BaseVideoTexture(kMemBaseObject, kCreateObjectDefault) {}
+    void Update() override {}
+};
+
+const int kMaxFuzzSteps = 400;
+const int64_t kMaxFuzzPixels = 1 << 22;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
+    (void)initialized;
+    if (size > (1u << 22))
+        return 0;
+    static FuzzVideoTexture* texture = new FuzzVideoTexture();
+    // The bytes in a block of exactly their size, so over-reads are caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    MoviePlayback playback;
+    playback.SetMovieTexture(texture);
+    if (!playback.LoadMovieData(bytes.empty() ? nullptr : bytes.data(), (long)bytes.size()))
+        return 0;
+    texture->ReleaseVideoMemory();
+    const int64_t pixels = (int64_t)playback.GetMovieWidth() * playback.GetMovieHeight();
+    if (playback.MovieHasVideo() && pixels > 0 && pixels <= kMaxFuzzPixels)
+        texture->InitVideoMemory(playback.GetMovieWidth(), playback.GetMovieHeight());
+    playback.Play();
+    for (int step = 0; step < kMaxFuzzSteps && playback.IsPlaying(); ++step)
+        playback.Update();
+    texture->ReleaseVideoMemory();
+    return 0;
+}
+
+extern "C" void OrvelWriteFuzzSeeds(const char* folder)
+{
+    using movietest::MovieSpec;
+    struct Seed
+    {
+        const char* name;
+        MovieSpec spec;
+    };
+    std::vector<Seed> seeds;
+    MovieSpec video;
+    video.width = 32;
+    video.height = 24;
+    video.frameCount = 6;
+    video.frames = {{81, 90, 240}, {41, 240, 110}};
+    seeds.push_back({"video", video});
+    MovieSpec audio;
+    audio.video = false;
+    audio.audio = true;
+    audio.seconds = 0.3f;
+    audio.vorbisComments = {"DURATION=0.3"};
+    seeds.push_back({"audio", audio});
+    MovieSpec both = video;
+    both.audio = true;
+    both.channels = 1;
+    both.rate = 22050;
+    both.seconds = 0.5f;
+    seeds.push_back({"both", both});
+    MovieSpec two = video;
+    two.secondTheora = true;
+    two.secondWidth = 16;
+    two.secondHeight = 16;
+    seeds.push_back({"two-streams", two});
+    MovieSpec comments = both;
+    comments.theoraComments = {"DURATION=12.5", "TITLE=seed"};
+    comments.vorbisComments = {"DURATION=7.25", "duration=3"};
+    seeds.push_back({"comments", comments});
+    MovieSpec odd = video;
+    odd.width = 33;
+    odd.height = 17;
+    seeds.push_back({"odd-size", odd});
+    MovieSpec threeChannels = audio;
+    threeChannels.channels = 3;
+    seeds.push_back({"three-channels", threeChannels});
+    for (const Seed& seed : seeds)
+    {
+        const std::vector<uint8_t> bytes = movietest::WriteMovie(seed.spec);
+        FuzzEntrySupport::WriteSeed(folder, seed.name, bytes.data(), bytes.size());
+    }
+}

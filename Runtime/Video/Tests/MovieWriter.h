@@ -1,0 +1,49 @@
+#pragma once
+
+// Test-side Ogg movie writer over libtheoraenc, libvorbisenc and libogg: a
+// Theora picture of a chosen size and rate whose frames are flat Y, Cb, Cr
+// values, an optional Vorbis tone, comments per stream and an optional second
+// Theora stream. Pages are written in time order after the header pages, as
+// a muxer lays them out. Used by the fixtures, the fuzz seeds and the sample game.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace movietest
+{
+struct Yuv
+{
+    uint8_t y, cb, cr;
+};
+
+struct MovieSpec
+{
+    bool video = true;
+    int width = 64;
+    int height = 48;
+    int framesPerSecond = 10;
+    int frameCount = 20;
+    /// Bits per second; 0 encodes at a fixed quality and stores a target of 0.
+    int targetBitrate = 0;
+    /// One value per frame; frames past the list repeat its last entry (grey without one).
+    std::vector<Yuv> frames;
+    std::vector<std::string> theoraComments;
+
+    bool audio = false;
+    int channels = 2;
+    int rate = 44100;
+    float seconds = 2.0f;
+    float toneHertz = 440.0f;
+    float amplitude = 0.5f;
+    std::vector<std::string> vorbisComments;
+
+    /// A second Theora stream (its own size) after the first.
+    bool secondTheora = false;
+    int secondWidth = 32;
+    int secondHeight = 32;
+};
+
+/// The movie's bytes.
+std::vector<uint8_t> WriteMovie(const MovieSpec& spec);
+} // namespace movietest

@@ -1,0 +1,61 @@
+using OrvelEngine;
+
+// On the movie screen of "Audio" (Scenes/AudioMovie.cpp): at its frame 1 takes
+// the screen material's main texture as the movie, plays it and logs its
+// duration; captures the screen at frames 26 and 76 (the red and the blue half
+// of the movie, which runs on frame time: AudioScene sets the capture rate),
+// logs at frame 126 that the movie ended and what the web cameras give on a
+// machine without one, and takes the screen away again (the scene's own
+// picture shows the clear colour only, as before the movie came).
+public class AudioMovie : DizoDadurized
+{
+    public const int PlayFrame = 1;
+    public const int RedFrame = 26;
+    public const int BlueFrame = 76;
+    public const int EndFrame = 126;
+
+    int m_Frame;
+    MovieTexture m_Movie;
+
+    static void Log(string text) { Debug.Log("Audio: " + text); }
+
+    void Update()
+    {
+        ++m_Frame;
+        if (m_Frame == PlayFrame)
+            Play();
+        if (m_Frame == RedFrame)
+            SampleDriver.CaptureExtra("movie-red");
+        if (m_Frame == BlueFrame)
+            SampleDriver.CaptureExtra("movie-blue");
+        if (m_Frame == EndFrame)
+        {
+            Log("movie playing " + (m_Movie != null && m_Movie.isPlaying));
+            WebCams();
+            gameObject.SetActive(false);
+        }
+    }
+
+    void Play()
+    {
+        Renderer screen = (Renderer)gameObject.GetComponent(typeof(MeshRenderer));
+        Material material = screen != null ? screen.material : null;
+        m_Movie = material != null ? material.GetTexture(Shader.PropertyToID("_MainTex")) as MovieTexture : null;
+        if (m_Movie == null)
+        {
+            Log("no movie");
+            return;
+        }
+        m_Movie.Play();
+        Log("movie duration " + SampleDriver.OneDecimal(m_Movie.duration).Replace(".0", "") + " playing " + m_Movie.isPlaying);
+    }
+
+    static void WebCams()
+    {
+        WebCamDevice[] devices = WebCamTexture.devices;
+        Log("webcams " + (devices != null ? devices.Length : -1));
+        WebCamTexture webcam = new WebCamTexture();
+        webcam.Play();
+        Log("webcam " + webcam.deviceName + " playing " + webcam.isPlaying + " updated " + webcam.didUpdateThisFrame);
+    }
+}
