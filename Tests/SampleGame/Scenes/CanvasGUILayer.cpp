@@ -1,7 +1,7 @@
 // "Canvas" with the legacy GUI layer: the camera draws GUI textures after its
 // image. "Frame" (an 8-pixel red frame around a blue centre, drawn with
 // borders of 8 so that the frame keeps its width), "Back" (green) and "Front"
-// (yellow) share one centre in the upper right and stack by their depths;
+// (yellow) share one centre in the upper left and stack by their depths;
 // "Hidden" (magenta) in the lower left is on a layer the camera's culling mask
 // leaves out. The textures' tint is the GUI's default grey, which the GUI
 // texture shader doubles: they show their own colours.
@@ -63,15 +63,15 @@ void AddCanvasGUILayer(SampleData::SceneWriter& scene, Camera& camera)
 {
     scene.AddComponent(camera.GetGameObject(), ClassTraits_GUILayer::kClassID);
     camera.SetCullingMask(~(1u << kHiddenGUILayer));
-    // Left of the centre the layout gives (0.85): the canvas image's
-    // checked point at nine tenths of its rectangle stays clear.
-    const float right = 0.75f, top = 0.85f;
+    // Top left: the canvas's images cover the top right, and an overlay
+    // canvas draws over the camera's GUI layer.
+    const float centreX = 0.25f, centreY = 0.75f;
     const ColorRGBA32 red(255, 0, 0, 255), blue(0, 0, 255, 255);
-    AddGUIElement(scene, "Frame", Vector3f(right, top, 0.0f), Rectf(-64, -32, 128, 64),
+    AddGUIElement(scene, "Frame", Vector3f(centreX, centreY, 0.0f), Rectf(-64, -32, 128, 64),
                   MakeGUIImage("Frame", 32, blue, 8, red), 8);
-    AddGUIElement(scene, "Front", Vector3f(right, top, 2.0f), Rectf(-16, -16, 32, 32),
+    AddGUIElement(scene, "Front", Vector3f(centreX, centreY, 2.0f), Rectf(-16, -16, 32, 32),
                   MakeGUIImage("Front", 16, ColorRGBA32(255, 255, 0, 255)));
-    AddGUIElement(scene, "Back", Vector3f(right, top, 1.0f), Rectf(-24, -24, 48, 48),
+    AddGUIElement(scene, "Back", Vector3f(centreX, centreY, 1.0f), Rectf(-24, -24, 48, 48),
                   MakeGUIImage("Back", 16, ColorRGBA32(0, 255, 0, 255)));
     AddGUIElement(scene, "Hidden", Vector3f(0.15f, 0.15f, 0.0f), Rectf(-16, -16, 32, 32),
                   MakeGUIImage("Hidden", 16, ColorRGBA32(255, 0, 255, 255)), 0, kHiddenGUILayer);

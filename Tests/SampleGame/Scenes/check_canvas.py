@@ -124,10 +124,10 @@ def check_scripting_picture(path):
 # The camera's GUI layer (Scenes/CanvasGUILayer.cpp): boxes (x, y, width,
 # height) in screen pixels of the 640 x 480 screen. "Frame" (a red frame of 8
 # pixels kept unscaled around a blue centre), "Back" (green) and "Front"
-# (yellow) share the centre (0.75, 0.85) of the viewport; "Hidden" (magenta)
+# (yellow) share the centre (0.25, 0.75) of the viewport; "Hidden" (magenta)
 # is on a layer the camera leaves out.
 GUI_SCREEN = (640, 480)
-GUI_CENTRE = (0.75, 0.85)
+GUI_CENTRE = (0.25, 0.75)
 FRAME = (-64, -32, 128, 64)
 BACK = (-24, -24, 48, 48)
 FRONT = (-16, -16, 32, 32)
