@@ -127,6 +127,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 194u // the 2D bodies, colliders and joints
                   + 222u // the audio, mixer and mixer group calls
                   + 270u // the particle module, particle, system, renderer and collision-event calls
+                  + 75u  // the legacy particle emitter, animator and renderer calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
