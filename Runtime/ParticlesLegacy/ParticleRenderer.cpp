@@ -64,7 +64,7 @@ size_t LegacyFrameBytes(int64_t count)
         return 0;
     const uint64_t limit = std::numeric_limits<size_t>::max() / sizeof(RectT<float>);
     // Far above any sheet a texture can hold; keeps the allocator from being asked for absurd sizes.
-    const uint64_t sane = 1ull << 24;
+    const uint64_t sane = 1ull << 20;
     if ((uint64_t)count > limit || (uint64_t)count > sane)
         return 0;
     return (size_t)count * sizeof(RectT<float>);

@@ -82,6 +82,7 @@ void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, dec
 
 void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader);
 void WriteParticlesLegacy(SampleData::SceneWriter& scene);
+void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene, Shader* shader);
 
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
@@ -108,4 +109,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     WriteParticlesCollision(scene, shader, &AddEmitter);
     WriteParticlesCounter(scene, shader);
     WriteParticlesLegacy(scene);
+    WriteParticlesLegacyDrawn(scene, shader);
 }
