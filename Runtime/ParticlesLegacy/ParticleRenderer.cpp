@@ -70,13 +70,16 @@ size_t LegacyFrameBytes(int64_t count)
     return (size_t)count * sizeof(RectT<float>);
 }
 
-void LegacyWriteVertex(LegacyParticleVertex& out, const Vector3f& position, uint32_t color, float u, float v)
+/// The four vertices of one quad, Q0 taking the rectangle's top-left corner.
+inline void LegacyWriteQuad(LegacyParticleVertex* out, Vector3f q0, Vector3f q1, Vector3f q2, Vector3f q3,
+                            uint32_t color, const RectT<float>& uv)
 {
-    out.position = position;
-    out.normal = Vector3f(0.0f, 0.0f, 1.0f);
-    out.color = color;
-    out.u = u;
-    out.v = v;
+    const Vector3f normal(0.0f, 0.0f, 1.0f);
+    const float right = uv.x + uv.width, top = uv.y + uv.height;
+    out[0] = {q0, normal, color, uv.x, top};
+    out[1] = {q1, normal, color, right, top};
+    out[2] = {q2, normal, color, right, uv.y};
+    out[3] = {q3, normal, color, uv.x, uv.y};
 }
 
 /// The third row of m applied to p without the translation.
@@ -377,6 +380,13 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
     }
 
     const int totalFrames = (int)((float)m_NumUVFrames * m_UVAnimation.cycles);
+    // Settings as locals: the vertex stores below could otherwise alias them.
+    const int numFrames = m_NumUVFrames;
+    const RectT<float>* frames = m_UVFrames;
+    const float cameraVelocityShare = m_CameraVelocityScale;
+    const float velocityScale = m_VelocityScale;
+    const float lengthScale = m_LengthScale;
+    const Particle* source = particles.data();
 
     DynamicVBO& vbo = device.GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
@@ -389,8 +399,26 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 
     for (int i = 0; i < count; ++i, out += 4)
     {
-        const Particle& p = particles[i];
-        Vector3f q[4];
+        const Particle& p = source[i];
+
+        RectT<float> uv(0.0f, 0.0f, 1.0f, 1.0f);
+        if (numFrames > 0)
+        {
+            float f = p.energy / p.startEnergy;
+            int index = 0;
+            if (f == f)
+            {
+                f = std::min(std::max(f, 0.0f), 1.0f);
+                index = (int)((1.0f - f) * (float)totalFrames) % numFrames;
+            }
+            uv = frames[index];
+        }
+        ColorRGBA32 color = p.color;
+        if (swizzle)
+            std::swap(color.r, color.b);
+        uint32_t packed;
+        std::memcpy(&packed, &color, sizeof(packed));
+
         switch (mode)
         {
             case kBillboard:
@@ -400,27 +428,25 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
                 const float h = 0.5f * std::min(maxSize(c.z), p.size);
                 if (p.rotation == 0.0f)
                 {
-                    q[0] = Vector3f(c.x - h, c.y + h, c.z);
-                    q[1] = Vector3f(c.x + h, c.y + h, c.z);
-                    q[2] = Vector3f(c.x + h, c.y - h, c.z);
-                    q[3] = Vector3f(c.x - h, c.y - h, c.z);
+                    LegacyWriteQuad(out, Vector3f(c.x - h, c.y + h, c.z), Vector3f(c.x + h, c.y + h, c.z),
+                                    Vector3f(c.x + h, c.y - h, c.z), Vector3f(c.x - h, c.y - h, c.z), packed, uv);
                 }
                 else
                 {
                     const float s = std::sin(p.rotation), k = std::cos(p.rotation);
-                    q[0] = Vector3f(c.x + h * (-k + s), c.y + h * (k + s), c.z);
-                    q[1] = Vector3f(c.x + h * (k + s), c.y + h * (k - s), c.z);
-                    q[2] = Vector3f(c.x + h * (k - s), c.y + h * (-k - s), c.z);
-                    q[3] = Vector3f(c.x + h * (-k - s), c.y + h * (s - k), c.z);
+                    LegacyWriteQuad(out, Vector3f(c.x + h * (-k + s), c.y + h * (k + s), c.z),
+                                    Vector3f(c.x + h * (k + s), c.y + h * (k - s), c.z),
+                                    Vector3f(c.x + h * (k - s), c.y + h * (-k - s), c.z),
+                                    Vector3f(c.x + h * (-k - s), c.y + h * (s - k), c.z), packed, uv);
                 }
                 break;
             }
             case kStretchedAhead:
             case kStretched:
             {
-                const Vector3f velocity = p.velocity - cameraVelocity * m_CameraVelocityScale;
+                const Vector3f velocity = p.velocity - cameraVelocity * cameraVelocityShare;
                 const float speedSq = SqrMagnitude(velocity);
-                const float t = speedSq <= 1e-5f ? 0.0f : m_VelocityScale + m_LengthScale * p.size / std::sqrt(speedSq);
+                const float t = speedSq <= 1e-5f ? 0.0f : velocityScale + lengthScale * p.size / std::sqrt(speedSq);
                 const Vector3f a = toView.MultiplyPoint3(p.position);
                 if (mode == kStretchedAhead)
                 {
@@ -429,10 +455,9 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
                     if (dx * dx + dy * dy < 1e-5f)
                         dx = 1.0f, dy = 0.0f;
                     const float w = 0.5f * std::min(maxSize(b.z), p.size) / std::sqrt(dx * dx + dy * dy);
-                    q[0] = Vector3f(a.x - dy * w, a.y + dx * w, a.z);
-                    q[1] = Vector3f(b.x - dy * w, b.y + dx * w, b.z);
-                    q[2] = Vector3f(b.x + dy * w, b.y - dx * w, b.z);
-                    q[3] = Vector3f(a.x + dy * w, a.y - dx * w, a.z);
+                    LegacyWriteQuad(out, Vector3f(a.x - dy * w, a.y + dx * w, a.z), Vector3f(b.x - dy * w, b.y + dx * w, b.z),
+                                    Vector3f(b.x + dy * w, b.y - dx * w, b.z), Vector3f(a.x + dy * w, a.y - dx * w, a.z),
+                                    packed, uv);
                 }
                 else
                 {
@@ -446,10 +471,8 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
                         const float w = 0.5f * std::min(maxSize(b.z), p.size) / length;
                         ox = nx * w, oy = ny * w;
                     }
-                    q[0] = Vector3f(a.x + ox, a.y + oy, a.z);
-                    q[1] = Vector3f(b.x + ox, b.y + oy, b.z);
-                    q[2] = Vector3f(b.x - ox, b.y - oy, b.z);
-                    q[3] = Vector3f(a.x - ox, a.y - oy, a.z);
+                    LegacyWriteQuad(out, Vector3f(a.x + ox, a.y + oy, a.z), Vector3f(b.x + ox, b.y + oy, b.z),
+                                    Vector3f(b.x - ox, b.y - oy, b.z), Vector3f(a.x - ox, a.y - oy, a.z), packed, uv);
                 }
                 break;
             }
@@ -458,50 +481,24 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
             {
                 const Vector3f c = toView.MultiplyPoint3(p.position);
                 const float h = 0.5f * std::min(maxSize(c.z - kLegacyQuadPad * p.size), p.size);
-                const float ox[4] = {-h, h, h, -h}, oy[4] = {h, h, -h, -h};
                 const bool turned = p.rotation != 0.0f;
                 const float s = turned ? std::sin(p.rotation) : 0.0f, k = turned ? std::cos(p.rotation) : 1.0f;
-                for (int v = 0; v < 4; ++v)
-                {
-                    const float x = turned ? ox[v] * k - oy[v] * s : ox[v];
-                    const float y = turned ? ox[v] * s + oy[v] * k : oy[v];
-                    q[v] = toView.MultiplyPoint3(p.position + right * x + up * y);
-                }
+                // Each corner offset (x, y) in the (R, U) basis, turned from R towards U.
+                auto corner = [&](float x, float y) {
+                    return toView.MultiplyPoint3(p.position + right * (x * k - y * s) + up * (x * s + y * k));
+                };
+                LegacyWriteQuad(out, corner(-h, h), corner(h, h), corner(h, -h), corner(-h, -h), packed, uv);
                 break;
             }
             default:
             {
                 // No shape for this mode: a zero-area quad keeps the chunk's count.
                 const Vector3f c = toView.MultiplyPoint3(p.position);
-                q[0] = q[1] = q[2] = q[3] = c;
+                LegacyWriteQuad(out, c, c, c, c, packed, uv);
                 break;
             }
         }
-
-        RectT<float> uv(0.0f, 0.0f, 1.0f, 1.0f);
-        if (m_NumUVFrames > 0)
-        {
-            float f = p.energy / p.startEnergy;
-            int index = 0;
-            if (f == f)
-            {
-                f = std::min(std::max(f, 0.0f), 1.0f);
-                index = (int)((1.0f - f) * (float)totalFrames) % m_NumUVFrames;
-            }
-            uv = m_UVFrames[index];
-        }
-
-        ColorRGBA32 color = p.color;
-        if (swizzle)
-            std::swap(color.r, color.b);
-        uint32_t packed;
-        std::memcpy(&packed, &color, sizeof(packed));
-        LegacyWriteVertex(out[0], q[0], packed, uv.x, uv.y + uv.height);
-        LegacyWriteVertex(out[1], q[1], packed, uv.x + uv.width, uv.y + uv.height);
-        LegacyWriteVertex(out[2], q[2], packed, uv.x + uv.width, uv.y);
-        LegacyWriteVertex(out[3], q[3], packed, uv.x, uv.y);
     }
-
     vbo.ReleaseChunk(chunk, vertexCount, 0);
     const Matrix4x4f savedView = device.GetViewMatrix();
     device.SetViewMatrix(Matrix4x4f::identity);

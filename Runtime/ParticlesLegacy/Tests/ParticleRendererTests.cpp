@@ -475,6 +475,4 @@ TEST_F(ParticleRendererTest, OlderFilesStoredOnlyTheColumnCount)
     EXPECT_EQ(7, read->GetUVAnimationXTile());
     EXPECT_EQ(1, read->GetUVAnimationYTile());
     EXPECT_FLOAT_EQ(1.0f, read->GetUVAnimationCycles());
-    DestroySingleObject(stored);
-    DestroySingleObject(read);
 }
