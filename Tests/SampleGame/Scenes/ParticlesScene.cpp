@@ -83,6 +83,7 @@ void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, dec
 void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader);
 void WriteParticlesLegacy(SampleData::SceneWriter& scene);
 void WriteParticlesSkin(SampleData::SceneWriter& scene, Shader* shader);
+void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene, Shader* shader);
 
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
@@ -110,4 +111,5 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     WriteParticlesCounter(scene, shader);
     WriteParticlesLegacy(scene);
     WriteParticlesSkin(scene, shader);
+    WriteParticlesLegacyDrawn(scene, shader);
 }

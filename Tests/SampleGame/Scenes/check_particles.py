@@ -57,6 +57,7 @@ def check_log(lines):
     problems += check_counter_log(lines)
     problems += check_legacy_log(lines)
     problems += check_skin_log(lines)
+    problems += check_legacy_glow_log(lines)
     return problems
 
 
@@ -121,6 +122,7 @@ def check_picture(path):
     problems += check_motion_picture(width, height, channels, rows)
     problems += check_birth_picture(width, height, channels, rows)
     problems += check_collision_picture(width, height, channels, rows)
+    problems += check_legacy_glow_picture(width, height, channels, rows)
     return problems
 
 
@@ -413,3 +415,49 @@ def check_skin_log(lines):
     if total <= 0 or on != total or second <= 0:
         return ["want every skin particle on a posed vertex and some from the second bone: %s" % found[0]]
     return []
+
+
+# The drawn legacy particles (Scenes/ParticlesLegacyDrawn.cpp): "LegacyGlow" at
+# (3, 3, 0), 40 particles a second living one second, coloured (128, 255, 255)
+# and drawn as billboards; cleared by its script at frame 60.
+LEGACY_GLOW = (128, 255, 255)
+LEGACY_GLOW_AT = (3.0, 3.0, 0.0)
+LEGACY_GLOW_REACH = 120
+LEGACY_GLOW_PREFIX = "Particles: LegacyGlow particles at frame %d: "
+
+
+def check_legacy_glow_log(lines):
+    counts = {}
+    for frame in (50, 61):
+        prefix = LEGACY_GLOW_PREFIX % frame
+        found = [line[len(prefix):] for line in lines if line.startswith(prefix)]
+        if len(found) != 1 or not found[0].isdigit():
+            return ['no single "%s<count>" line' % prefix]
+        counts[frame] = int(found[0])
+    problems = []
+    if abs(counts[50] - 40) > 2:
+        problems.append("LegacyGlow held %d particles at frame 50, want 40 +- 2" % counts[50])
+    if counts[61] > 1:
+        problems.append("LegacyGlow held %d particles a frame after its clear, want at most 1" % counts[61])
+    return problems
+
+
+def check_legacy_glow_picture(width, height, channels, rows):
+    cx, cy = project(LEGACY_GLOW_AT)
+    near_glow = left_of_centre = 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            if not near(tuple(row[x * channels:x * channels + 3]), LEGACY_GLOW, 16):
+                continue
+            if x < width / 2:
+                left_of_centre += 1
+            elif (x - cx) ** 2 + (y - cy) ** 2 <= LEGACY_GLOW_REACH ** 2:
+                near_glow += 1
+    problems = []
+    if near_glow == 0:
+        problems.append("no pixel of the legacy glow's colour within %d pixels of (%.0f, %.0f)" %
+                        (LEGACY_GLOW_REACH, cx, cy))
+    if left_of_centre:
+        problems.append("%d pixels of the legacy glow's colour left of the centre" % left_of_centre)
+    return problems

@@ -2,13 +2,16 @@
 // order (bit 0), the emitter kind (bit 1, ellipsoid or mesh) and the mesh
 // topology (bit 2, triangles or a strip); bytes 1-4 hold the lengths of the
 // emitter's and the animator's streamed forms (16 bits each, little end
-// first), which follow; the collider's form is the rest. The three are read
-// into components of one game object (the game-object links left out), each
-// written again and read back, then the emitter runs a few updates against
-// a raycast that always hits.
+// first), which follow; the collider's form is the rest. With bit 3 set,
+// bytes 5-6 hold the collider's length as well and the rest is a particle
+// renderer's form. The components are read into one game object (the
+// game-object links left out), each written again and read back, then the
+// emitter runs a few updates against a raycast that always hits. The
+// renderer builds its frames from what it read, then takes the renderer
+// bytes as script-given frames (16 bytes each) and particles (60 bytes each).
 // Properties: no crash, hang or read outside the input; the damping lies in
 // 0..1 after the read; a second write gives the bytes of the first; the
-// emitter never holds more than 16250 particles.
+// emitter never holds more than 16250 particles; given frames are kept as given.
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "Runtime/ParticlesLegacy/EllipsoidParticleEmitter.h"
 #include "Runtime/ParticlesLegacy/MeshParticleEmitter.h"
 #include "Runtime/ParticlesLegacy/ParticleAnimator.h"
+#include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 #include "Runtime/ParticlesLegacy/WorldParticleCollider.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
@@ -97,12 +101,39 @@ T* Loose(int classID)
 }
 
 template<bool kSwap>
+void FuzzRenderer(dynamic_array<uint8_t>& bytes, ParticleEmitter& emitter)
+{
+    ParticleRenderer* renderer = Loose<ParticleRenderer>(ClassTraits_ParticleRenderer::kClassID);
+    ParticleRenderer* copy = Loose<ParticleRenderer>(ClassTraits_ParticleRenderer::kClassID);
+    ReadAndRoundTrip<kSwap>(bytes, *renderer, *copy);
+    renderer->GenerateUVFrames();
+    Check(renderer->GetUVAnimationXTile() >= 1 && renderer->GetUVAnimationYTile() >= 1);
+    Check(renderer->GetNumUVFrames() >= 0 && (renderer->GetNumUVFrames() == 0) == (renderer->GetUVFrames() == nullptr));
+    // The same bytes as script-given arrays.
+    std::vector<RectT<float> > frames(bytes.size() / sizeof(RectT<float>));
+    if (!frames.empty())
+        std::memcpy(static_cast<void*>(frames.data()), bytes.data(), frames.size() * sizeof(RectT<float>));
+    renderer->SetUVFrames(frames.data(), (int)frames.size());
+    Check(renderer->GetNumUVFrames() == (int)frames.size());
+    Check(frames.empty() || std::memcmp(renderer->GetUVFrames(), frames.data(), frames.size() * sizeof(RectT<float>)) == 0);
+    std::vector<SimpleParticle> particles(bytes.size() / sizeof(SimpleParticle));
+    if (!particles.empty())
+        std::memcpy(static_cast<void*>(particles.data()), bytes.data(), particles.size() * sizeof(SimpleParticle));
+    emitter.WriteParticles(particles.data(), (int)particles.size());
+    Check(emitter.GetParticles().size() <= particles.size() && emitter.GetParticles().size() <= (size_t)kMaxParticleCount);
+    DestroySingleObject(copy);
+    DestroySingleObject(renderer);
+}
+
+template<bool kSwap>
 void RunLegacyEntry(const uint8_t* data, size_t size)
 {
     const bool mesh = (data[0] & 2) != 0;
+    const bool withRenderer = (data[0] & 8) != 0 && size >= 7;
     size_t emitterSize = (size_t)data[1] | (size_t)data[2] << 8;
     size_t animatorSize = (size_t)data[3] | (size_t)data[4] << 8;
-    size_t offset = 5;
+    size_t colliderSize = withRenderer ? ((size_t)data[5] | (size_t)data[6] << 8) : size;
+    size_t offset = withRenderer ? 7 : 5;
     emitterSize = std::min(emitterSize, size - offset);
     dynamic_array<uint8_t> emitterBytes;
     emitterBytes.assign(data + offset, data + offset + emitterSize);
@@ -111,8 +142,12 @@ void RunLegacyEntry(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> animatorBytes;
     animatorBytes.assign(data + offset, data + offset + animatorSize);
     offset += animatorSize;
+    colliderSize = std::min(colliderSize, size - offset);
     dynamic_array<uint8_t> colliderBytes;
-    colliderBytes.assign(data + offset, data + size);
+    colliderBytes.assign(data + offset, data + offset + colliderSize);
+    offset += colliderSize;
+    dynamic_array<uint8_t> rendererBytes;
+    rendererBytes.assign(data + offset, data + size);
 
     Orvel::GameObject& go = CreateGameObject("Fuzz", "Transform", mesh ? "MeshParticleEmitter" : "EllipsoidParticleEmitter",
                                              "ParticleAnimator", "WorldParticleCollider", nullptr);
@@ -148,6 +183,8 @@ void RunLegacyEntry(const uint8_t* data, size_t size)
         emitter.UpdateParticleSystem(0.1f);
         Check(emitter.GetParticles().size() <= (size_t)kMaxParticleCount);
     }
+    if (withRenderer)
+        FuzzRenderer<kSwap>(rendererBytes, emitter);
     DestroyObjectHighLevel(&go, true);
 }
 }
@@ -189,6 +226,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         animator.SetAutoDestruct(true);
         collider.m_SendCollisionMessage = true;
         collider.m_MinKillVelocity = 0.5f;
+        ParticleRenderer* renderer = Loose<ParticleRenderer>(ClassTraits_ParticleRenderer::kClassID);
+        renderer->m_StretchParticles = kStretched;
+        renderer->SetUVAnimationXTile(4);
+        renderer->SetUVAnimationYTile(2);
         std::vector<dynamic_array<uint8_t> > parts;
         if (swap)
         {
@@ -196,6 +237,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
                                        : WriteStreamed<true>(static_cast<EllipsoidParticleEmitter&>(emitter), kSkipObjectLinks));
             parts.push_back(WriteStreamed<true>(animator, kSkipObjectLinks));
             parts.push_back(WriteStreamed<true>(collider, kSkipObjectLinks));
+            if (mode & 8)
+                parts.push_back(WriteStreamed<true>(*renderer, kSkipObjectLinks));
         }
         else
         {
@@ -203,10 +246,13 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
                                        : WriteStreamed<false>(static_cast<EllipsoidParticleEmitter&>(emitter), kSkipObjectLinks));
             parts.push_back(WriteStreamed<false>(animator, kSkipObjectLinks));
             parts.push_back(WriteStreamed<false>(collider, kSkipObjectLinks));
+            if (mode & 8)
+                parts.push_back(WriteStreamed<false>(*renderer, kSkipObjectLinks));
         }
+        DestroySingleObject(renderer);
         dynamic_array<uint8_t> bytes;
         bytes.push_back(mode);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < ((mode & 8) ? 3 : 2); ++i)
         {
             bytes.push_back((uint8_t)(parts[i].size() & 0xFF));
             bytes.push_back((uint8_t)(parts[i].size() >> 8));
@@ -220,4 +266,6 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     write("ellipsoid-swapped-oneshot", 5);
     write("mesh-triangles", 2);
     write("mesh-strip-swapped", 7);
+    write("ellipsoid-renderer", 8);
+    write("mesh-renderer-swapped", 11);
 }
