@@ -9,9 +9,9 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Meshes/MeshTopology.h"
 
 class VertexDataInfo;
-struct BoneInfluence;
 
 /// One channel compared by the tolerance weld.
 struct WeldVerticesChannel
