@@ -177,16 +177,28 @@ BENCHMARK(BM_OptimizeTrianglesFifoOnly)->Arg(1000)->Arg(10000);
 
 const uint32_t kDefaultsVertices = 300;
 
-void BM_TransformVerticesDefaults(benchmark::State& state)
+std::vector<float> DefaultsSource()
 {
     std::vector<float> source(kDefaultsVertices * 3);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = (float)(i % 13) * 0.5f;
-    std::vector<uint8_t> destination(kDefaultsVertices * 24);
+    return source;
+}
+
+Matrix4x4f DefaultsMatrix()
+{
     Matrix4x4f matrix;
     matrix.Get(0, 0) = 2.0f;
     matrix.Get(1, 2) = 0.5f;
     matrix.Get(2, 3) = 3.0f;
+    return matrix;
+}
+
+void BM_TransformVerticesDefaults(benchmark::State& state)
+{
+    const std::vector<float> source = DefaultsSource();
+    std::vector<uint8_t> destination(kDefaultsVertices * 24);
+    const Matrix4x4f matrix = DefaultsMatrix();
     for (auto _ : state)
     {
         TransformVerticesStridedREF(destination.data(), matrix, kDefaultsVertices,
@@ -201,14 +213,9 @@ BENCHMARK(BM_TransformVerticesDefaults);
 // The reference: the same 24-byte vertices written directly.
 void BM_TransformVerticesDefaultsPlainLoop(benchmark::State& state)
 {
-    std::vector<float> source(kDefaultsVertices * 3);
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = (float)(i % 13) * 0.5f;
+    const std::vector<float> source = DefaultsSource();
     std::vector<float> destination(kDefaultsVertices * 6);
-    Matrix4x4f matrix;
-    matrix.Get(0, 0) = 2.0f;
-    matrix.Get(1, 2) = 0.5f;
-    matrix.Get(2, 3) = 3.0f;
+    const Matrix4x4f matrix = DefaultsMatrix();
     const uint32_t white = 0xFFFFFFFFu;
     for (auto _ : state)
     {

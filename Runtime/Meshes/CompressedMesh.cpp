@@ -67,6 +67,26 @@ void DecodeUnitXY(double x, double y, bool positiveZ, float out[3])
     out[2] = (float)z;
 }
 
+// Writes n normals (x, y, z) or tangents (x, y, z, w) from their packed x and
+// y and their sign items: one per normal (z), two per tangent (z, then w).
+void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signItems, uint32_t n, bool withW,
+                       uint8_t* out, unsigned stride)
+{
+    const size_t signsPerVertex = withW ? 2 : 1;
+    dynamic_array<float> pairs(2 * (size_t)n, 0.0f, kMemTempAlloc);
+    dynamic_array<uint32_t> signs(kMemTempAlloc);
+    signs.resize_uninitialized(signsPerVertex * n);
+    xy.UnpackFloats(pairs.data(), 2, 8, 0, (int)n);
+    signItems.UnpackInts(signs.data());
+    for (uint32_t i = 0; i < n; ++i, out += stride)
+    {
+        float v[4];
+        DecodeUnitXY(pairs[2 * i], pairs[2 * i + 1], signs[signsPerVertex * i] != 0, v);
+        v[3] = signs[signsPerVertex * i + signsPerVertex - 1] != 0 ? 1.0f : -1.0f;
+        std::memcpy(out, v, withW ? 16 : 12);
+    }
+}
+
 uint8_t ColorFloatToByte(float c)
 {
     if (!(c >= 0.0f))
@@ -372,39 +392,12 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         uvStart += uvDimensions[i] * (int)n;
     }
 
-    dynamic_array<float> pairs(kMemTempAlloc);
-    dynamic_array<uint32_t> signs(kMemTempAlloc);
     if (m_Normals.m_NumItems != 0)
-    {
-        pairs.resize_initialized(2 * (size_t)n, 0.0f);
-        signs.resize_uninitialized(n);
-        m_Normals.UnpackFloats(pairs.data(), 2, 8, 0, (int)n);
-        m_NormalSigns.UnpackInts(signs.data());
-        uint8_t* out = vertices.GetChannelPointer(kShaderChannelNormal);
-        const unsigned stride = vertices.GetChannelStride(kShaderChannelNormal);
-        for (uint32_t i = 0; i < n; ++i, out += stride)
-        {
-            float normal[3];
-            DecodeUnitXY(pairs[2 * i], pairs[2 * i + 1], signs[i] != 0, normal);
-            std::memcpy(out, normal, sizeof(normal));
-        }
-    }
+        DecodeUnitVectors(m_Normals, m_NormalSigns, n, false, vertices.GetChannelPointer(kShaderChannelNormal),
+                          vertices.GetChannelStride(kShaderChannelNormal));
     if (m_Tangents.m_NumItems != 0)
-    {
-        pairs.resize_initialized(2 * (size_t)n, 0.0f);
-        signs.resize_uninitialized(2 * (size_t)n);
-        m_Tangents.UnpackFloats(pairs.data(), 2, 8, 0, (int)n);
-        m_TangentSigns.UnpackInts(signs.data());
-        uint8_t* out = vertices.GetChannelPointer(kShaderChannelTangent);
-        const unsigned stride = vertices.GetChannelStride(kShaderChannelTangent);
-        for (uint32_t i = 0; i < n; ++i, out += stride)
-        {
-            float tangent[4];
-            DecodeUnitXY(pairs[2 * i], pairs[2 * i + 1], signs[2 * i] != 0, tangent);
-            tangent[3] = signs[2 * i + 1] != 0 ? 1.0f : -1.0f;
-            std::memcpy(out, tangent, sizeof(tangent));
-        }
-    }
+        DecodeUnitVectors(m_Tangents, m_TangentSigns, n, true, vertices.GetChannelPointer(kShaderChannelTangent),
+                          vertices.GetChannelStride(kShaderChannelTangent));
     if (m_FloatColors.m_NumItems != 0)
     {
         dynamic_array<ColorRGBAf> colors(kMemTempAlloc);

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshTransfer.h"
+#include "Runtime/Meshes/Tests/MeshTreeRead.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -122,12 +123,7 @@ protected:
     void ReadWithTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Mesh& mesh,
                       TransferInstructionFlags flags = kNoTransferInstructionFlags)
     {
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead transfer;
-        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), flags, kMemDefault);
-        reader.InitRead(source, 0, bytes.size());
-        TransferObjectRoot(mesh, transfer);
-        reader.End();
+        ReadMeshWithTree(tree, bytes, mesh, flags);
     }
 
     // Counts, sub-meshes and indices equal; positions, normals and colours
