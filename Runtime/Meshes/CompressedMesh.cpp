@@ -219,7 +219,8 @@ void CompressedMesh::Compress(const Mesh& mesh, const CompressedMeshQuality& qua
         {
             const BoneInfluence& b = skin[v];
             const int last = b.weight[3] != 0.0f ? 3 : b.weight[2] != 0.0f ? 2 : b.weight[1] != 0.0f ? 1 : 0;
-            auto quantise = [](float w) { return (uint32_t)std::max(0, std::min(31, (int)(w * 31.0f))); };
+            // Weights outside [0, 1] (or NaN) are held to it.
+            auto quantise = [](float w) { return !(w > 0.0f) ? 0u : w >= 1.0f ? 31u : (uint32_t)(w * 31.0f); };
             uint32_t sum = quantise(b.weight[0]);
             weights.push_back(sum);
             bones.push_back((uint32_t)b.boneIndex[0]);
