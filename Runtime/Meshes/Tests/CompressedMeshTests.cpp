@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -205,6 +206,8 @@ TEST_F(CompressedMeshTest, BoneWeightsAreStoredIn31stsAndDecoded)
         {{0.6f, 0.3f, 0.1f, 0}, {18, 9, 4}, 3, {18.0f / 31, 9.0f / 31, 4.0f / 31, 0}},
         {{0.25f, 0.25f, 0.25f, 0.25f}, {7, 7, 7}, 4, {7.0f / 31, 7.0f / 31, 7.0f / 31, 10.0f / 31}},
         {{1.0f, 0, 0, 0}, {31}, 1, {1.0f, 0, 0, 0}},
+        // Out of range and NaN weights are held to [0, 1].
+        {{-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(), 0}, {0, 31}, 2, {0, 1.0f, 0, 0}},
     };
     for (const auto& c : cases)
     {
