@@ -337,10 +337,23 @@ void Mesh::Transfer(TransferFunction& transfer)
     }
     transfer.Align();
     {
-        // Meshes are not compressed yet: the writer stores an empty compressed
-        // mesh and the readers read the stored one and drop it.
+        // The raw form writes an empty compressed mesh and drops a stored one;
+        // the compressed form carries the geometry here.
         CompressedMesh compressed;
+        if constexpr (TransferFunction::IsWriting())
+        {
+            if (!raw)
+                compressed.Compress(*this, CompressedMesh::GetQuality(m_MeshCompression));
+        }
         transfer.Transfer(compressed, "m_CompressedMesh", kHiddenFieldFlag);
+        if constexpr (TransferFunction::IsReading())
+        {
+            bool found = true;
+            if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+                found = transfer.DidReadLastProperty();
+            if (!raw && found)
+                compressed.Decompress(*this);
+        }
     }
 
     // Back to the device's order when the mesh had it (a read leaves the new

@@ -243,6 +243,9 @@ public:
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
 
     uint8_t GetStateFlags() const { return m_StateFlags; }
+    /// The compression level the mesh is stored with (0: raw geometry).
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
     /// Marks whether the colour channel holds swizzled bytes (a copy of another mesh's state).
     void SetColorsSwizzled(bool swizzled)
     {

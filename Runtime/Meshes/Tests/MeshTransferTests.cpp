@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshTransfer.h"
+#include "Runtime/Meshes/Tests/MeshTreeRead.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -92,12 +93,7 @@ protected:
     void ReadWithTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Mesh& mesh,
                       TransferInstructionFlags flags = kNoTransferInstructionFlags)
     {
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead transfer;
-        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), flags, kMemDefault);
-        reader.InitRead(source, 0, bytes.size());
-        TransferObjectRoot(mesh, transfer);
-        reader.End();
+        ReadMeshWithTree(tree, bytes, mesh, flags);
     }
 };
 
@@ -440,14 +436,25 @@ TEST_F(MeshTransferTest, CompressedMeshStreamsIgnoreRawDataAndCopiesKeepIt)
     EXPECT_EQ(0u, compressed->GetVertexData().GetVertexCount());
     EXPECT_FALSE(compressed->HasIndexData());
 
-    // Written outside a copy, a compressed mesh's raw fields are empty; an
-    // in-memory copy keeps the raw geometry exactly.
+    // Written outside a copy, a compressed mesh's raw fields are empty and
+    // its geometry comes back from the compressed field within the
+    // quantisation; an in-memory copy keeps the raw geometry exactly.
     compressed->SetVertices(positions, 3);
     compressed->SetIndices(indices, 3, 0, kPrimitiveTriangles);
     dynamic_array<uint8_t> stored = WriteStreamed(*compressed);
     Mesh* reread = NewMesh();
     ReadStreamed(stored, *reread);
-    EXPECT_EQ(0u, reread->GetVertexData().GetVertexCount());
+    ASSERT_EQ(3u, reread->GetVertexData().GetVertexCount());
+    Vector3f back[3];
+    reread->ExtractVertexArray(back);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(positions[i].x, back[i].x, 1.0f / 65535);
+        EXPECT_NEAR(positions[i].y, back[i].y, 1.0f / 65535);
+    }
+    EXPECT_EQ(compressed->GetSharedData().m_IndexBuffer.size(), reread->GetSharedData().m_IndexBuffer.size());
+    EXPECT_EQ(0, memcmp(compressed->GetSharedData().m_IndexBuffer.data(), reread->GetSharedData().m_IndexBuffer.data(),
+                        6));
     dynamic_array<uint8_t> copied = WriteStreamed(*compressed, kSkipObjectLinks);
     EXPECT_GT(copied.size(), stored.size());
     Mesh* copy = NewMesh();

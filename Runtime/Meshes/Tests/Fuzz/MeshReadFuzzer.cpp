@@ -26,6 +26,7 @@
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -222,6 +223,42 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     old.SetArraySize("m_Vertices", 3).SetArraySize("m_UV", 2).SetArraySize("m_Colors", 4);
     old.Set("m_Vertices.Array[2].y", 1.0f).Set("m_Colors.Array[1].rgba", 0x40302010);
     write("old-arrays", kOldTree, old.Write());
+
+    // Compressed meshes of each level with skin and two uv sets; float
+    // colours outside [0, 1]; one in the other byte order; one whose m_UVInfo
+    // is 0 as in data written before the field existed.
+    const ColorRGBAf bright[4] = {ColorRGBAf(1.5f, 0, 0, 1), ColorRGBAf(0, -0.5f, 0, 1), ColorRGBAf(0, 0, 1, 1),
+                                  ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f)};
+    BoneInfluence skin[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        skin[i].weight[0] = 0.25f * (float)(i + 1);
+        skin[i].weight[1] = 1.0f - skin[i].weight[0];
+        skin[i].boneIndex[0] = i;
+        skin[i].boneIndex[1] = 3 - i;
+    }
+    mesh->SetUv(1, uvs, 4);
+    mesh->SetBoneWeights(skin, 4);
+    for (int level = 1; level <= 3; ++level)
+    {
+        mesh->SetMeshCompression((uint8_t)level);
+        write("compressed-level" + std::to_string(level), kStreamed, FuzzEntrySupport::WriteStreamed(*mesh));
+    }
+    dynamic_array<uint8_t> compressed = FuzzEntrySupport::WriteStreamed(*mesh);
+    write("compressed-tree", kTree, compressed);
+    write("compressed-swapped", kStreamedSwapped, WriteStreamed<true>(*mesh));
+    write("compressed-tree-swapped", kTreeSwapped, WriteStreamed<true>(*mesh));
+    for (size_t at = compressed.size() - 4; at-- > 0;)
+    {
+        if (compressed[at] == 0x55 && compressed[at + 1] == 0 && compressed[at + 2] == 0 && compressed[at + 3] == 0)
+        {
+            compressed[at] = 0;
+            break;
+        }
+    }
+    write("compressed-no-uvinfo", kStreamed, compressed);
+    mesh->SetColors(bright, 4);
+    write("compressed-float-colours", kStreamed, FuzzEntrySupport::WriteStreamed(*mesh));
 
     DestroySingleObject(mesh);
     DestroySingleObject(empty);

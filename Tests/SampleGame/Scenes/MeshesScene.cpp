@@ -1,0 +1,95 @@
+// "Meshes": the sample sphere with a vertex-colour gradient over its height
+// and two uv sets, stored three times: "Raw" uncompressed, "Fine" at
+// compression level 1 and "Coarse" at level 3 (positions in 20 and 10 bits,
+// colours in 8 and 4), side by side at x = -2.5, 0 and 2.5, drawn by a shader
+// that outputs the vertex colour. Below them the row "Batch" of 20 small cubes
+// of one material, which the renderer draws through dynamic batching (the CPU
+// vertex transforms). The probe on the camera (Scripts/Meshes/MeshProbe.cs)
+// compares what the meshes read back; check_meshes.py holds the same layout.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Tests/FixtureGeometry.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const ColorRGBAf kMeshesClear(0.05f, 0.05f, 0.08f, 1.0f);
+// The gradient from the sphere's bottom to its top.
+const ColorRGBAf kMeshesBottom(0.9f, 0.3f, 0.1f, 1.0f);
+const ColorRGBAf kMeshesTop(0.2f, 0.5f, 0.9f, 1.0f);
+const ColorRGBAf kMeshesBatchColor(0.3f, 0.9f, 0.4f, 1.0f);
+
+const char* const kMeshesVertexColourGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nuniform mat4 glstate_matrix_mvp;\nout vec4 vertexColour;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; vertexColour = in_COLOR0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nin vec4 vertexColour;\nout vec4 color;\nvoid main() { color = vec4(vertexColour.rgb, 1.0); }\n"
+    "#endif\n";
+
+void FillGradientSphere(Mesh& mesh)
+{
+    const FixtureShaders::Geometry g = FixtureShaders::SphereGeometry();
+    FixtureShaders::FillMesh(mesh, g.positions, g.normals, g.indices);
+    std::vector<ColorRGBA32> colours;
+    std::vector<Vector2f> uv0, uv1;
+    for (const Vector3f& p : g.positions)
+    {
+        const float t = p.y + 0.5f;
+        const ColorRGBAf c(kMeshesBottom.r + (kMeshesTop.r - kMeshesBottom.r) * t,
+                           kMeshesBottom.g + (kMeshesTop.g - kMeshesBottom.g) * t,
+                           kMeshesBottom.b + (kMeshesTop.b - kMeshesBottom.b) * t, 1.0f);
+        colours.push_back(ColorRGBA32((uint8_t)(c.r * 255.0f + 0.5f), (uint8_t)(c.g * 255.0f + 0.5f),
+                                      (uint8_t)(c.b * 255.0f + 0.5f), 255));
+        uv0.push_back(Vector2f(p.x + 0.5f, t));
+        uv1.push_back(Vector2f(2.0f * p.z, -p.x));
+    }
+    mesh.SetColors(colours.data(), colours.size());
+    mesh.SetUv(0, uv0.data(), uv0.size());
+    mesh.SetUv(1, uv1.data(), uv1.size());
+}
+} // namespace
+
+void WriteMeshesScene(SampleData::SceneWriter& scene)
+{
+    Orvel::GameObject& camera =
+        scene.AddCamera("Meshes Camera", Vector3f(0.0f, 0.0f, -8.0f), Quaternionf::identity(), kMeshesClear)
+            .GetGameObject();
+    scene.AddScript(camera, "MeshProbe");
+
+    Shader* shader = scene.AddOwnShader("Meshes/VertexColour", FixtureShaders::UnlitShaderText("Meshes/VertexColour"),
+                                        kMeshesVertexColourGLSL);
+    Orvel::Material* sphereMaterial = scene.AddMaterial("Gradient", shader, ColorRGBAf(1, 1, 1, 1));
+    const struct
+    {
+        const char* name;
+        uint8_t compression;
+        float x;
+    } spheres[3] = {{"Raw", 0, -2.5f}, {"Fine", 1, 0.0f}, {"Coarse", 3, 2.5f}};
+    for (const auto& s : spheres)
+    {
+        Mesh* mesh = SampleData::MakeMesh(s.name, &FillGradientSphere);
+        mesh->SetMeshCompression(s.compression);
+        scene.AddAsset(*mesh);
+        Orvel::GameObject& go = scene.AddGameObject(s.name, Vector3f(s.x, 0.0f, 0.0f));
+        scene.AddMeshRenderer(go, mesh, sphereMaterial);
+    }
+
+    Mesh* cube = scene.Cube();
+    Orvel::Material* batchMaterial = scene.AddMaterial("Batch", scene.UnlitShader(), kMeshesBatchColor);
+    Orvel::GameObject& row = scene.AddGameObject("Batch");
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string name = "Batch " + std::to_string(i);
+        Orvel::GameObject& go = scene.AddGameObject(name.c_str(), Vector3f(-4.75f + 0.5f * (float)i, -2.0f, 0.0f), &row);
+        go.QueryComponentTransform()->SetLocalScale(Vector3f(0.3f, 0.3f, 0.3f));
+        scene.AddMeshRenderer(go, cube, batchMaterial);
+    }
+}
