@@ -69,24 +69,6 @@ bool ClothVectorDiffers(const Vector3f& a, const Vector3f& b)
 
 // ---- the shared random generator ----------------------------------------------------
 
-ClothRandom::ClothRandom()
-{
-    x = 1;
-    y = x * 1812433253u + 1;
-    z = y * 1812433253u + 1;
-    w = z * 1812433253u + 1;
-}
-
-uint32_t ClothRandom::Next()
-{
-    const uint32_t t = x ^ (x << 11);
-    x = y;
-    y = z;
-    z = w;
-    w = w ^ (w >> 19) ^ t ^ (t >> 8);
-    return w;
-}
-
 float ClothRandom::NextFloat()
 {
     return float(Next() & 0x7FFFFFu) * 1.1920929e-7f;

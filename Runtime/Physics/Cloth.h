@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/Rand.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -184,11 +185,10 @@ private:
 }
 
 /// The process-wide xorshift-128 generator every cloth draws its random acceleration from.
-struct ClothRandom
+struct ClothRandom : Rand
 {
-    uint32_t x, y, z, w;
-    ClothRandom();
-    uint32_t Next();
+    ClothRandom() : Rand(1) {}
+    uint32_t Next() { return Get(); }
     /// (w AND 0x7FFFFF) × 2^-23 of the next draw, in [0, 1).
     float NextFloat();
 };

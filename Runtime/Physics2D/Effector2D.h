@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/Rand.h"
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/LinkedList.h"
@@ -53,23 +54,8 @@ public:
         bool effectorIsFixtureA;
     };
 
-    /// The xorshift generator of the variation settings, never reseeded.
-    struct Rand
-    {
-        uint32_t x, y, z, w;
-        Rand() : x(0), y(1), z(0x6C078966u), w(0x714ACB3Fu) {}
-        uint32_t Get()
-        {
-            const uint32_t t = x ^ (x << 11);
-            x = y;
-            y = z;
-            z = w;
-            w = w ^ (w >> 19) ^ t ^ (t >> 8);
-            return w;
-        }
-        /// A draw as a float in [0, 1], both ends included.
-        float GetFloat() { return (float)(Get() & 0x7FFFFFu) * (1.0f / 8388607.0f); }
-    };
+    /// The xorshift generator of the variation settings (seed 0), never reseeded.
+    using Rand = ::Rand;
 
     Effector2D(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Effector2D() override;

@@ -1,5 +1,7 @@
 #include "Runtime/Networking/QNET/QNETUtility.h"
 
+#include "Runtime/Core/Jobs/Rand.h"
+
 #include "Platform/Linux/GetTimeSinceStartup.h"
 
 #include <cstring>
@@ -12,23 +14,16 @@ namespace
 double (*gTimeSource)() = nullptr;
 uint32_t (*gSeedSource)() = nullptr;
 
-struct RandState
-{
-    bool seeded = false;
-    uint32_t x = 0, y = 0, z = 0, w = 0;
-};
-RandState gRand;
+Rand gRand;
+bool gRandSeeded = false;
 
 double Seconds() { return gTimeSource != nullptr ? gTimeSource() : GetTimeSinceStartup(); }
 
 void Seed()
 {
     const uint32_t t = gSeedSource != nullptr ? gSeedSource() : (uint32_t)std::time(nullptr);
-    gRand.x = t;
-    gRand.y = gRand.x * 1812433253u + 1;
-    gRand.z = gRand.y * 1812433253u + 1;
-    gRand.w = gRand.z * 1812433253u + 1;
-    gRand.seeded = true;
+    gRand.SetSeed(t);
+    gRandSeeded = true;
 }
 }
 
@@ -40,19 +35,14 @@ void SetTimeSourceForTests(double (*seconds)()) { gTimeSource = seconds; }
 void SetRandSeedSourceForTests(uint32_t (*wallClockSecond)())
 {
     gSeedSource = wallClockSecond;
-    gRand.seeded = false;
+    gRandSeeded = false;
 }
 
 uint32_t GetRand()
 {
-    if (!gRand.seeded)
+    if (!gRandSeeded)
         Seed();
-    const uint32_t s = gRand.x ^ (gRand.x << 11);
-    gRand.x = gRand.y;
-    gRand.y = gRand.z;
-    gRand.z = gRand.w;
-    gRand.w = gRand.w ^ (gRand.w >> 19) ^ s ^ (s >> 8);
-    return gRand.w;
+    return gRand.Get();
 }
 
 uint32_t GetRandNotZero() { return GetRand() | 1u; }
