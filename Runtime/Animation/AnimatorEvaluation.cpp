@@ -450,9 +450,13 @@ void Animator::ProcessAnimationsStep()
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,
                      m_AvatarDataSet.m_AvatarWorkspace, output);
+    ComputeRootMotionValues();
     if (IsRootMotionEvaluated() && output->m_MotionOutput != nullptr)
+    {
         EvaluateAvatarX(m_AvatarDataSet.m_AvatarConstant, input, output, m_AvatarDataSet.m_AvatarMemory,
                         m_AvatarDataSet.m_AvatarWorkspace);
+        ComputeHumanTargets();
+    }
 }
 
 void Animator::RetargetStep()
