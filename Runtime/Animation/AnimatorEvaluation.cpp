@@ -415,11 +415,6 @@ bool Animator::IsRootMotionEvaluated() const
 void Animator::ProcessAnimationsStep()
 {
     using namespace kinetra::animation;
-    m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
-    m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-    m_DeltaRotation = Quaternionf::identity();
-
     AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
     AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
     ControllerWorkspace* controllerWorkspace = GetControllerWorkspace();
