@@ -10,8 +10,13 @@
 // the passes; AnimatorCulling.cpp: visibility and the recorder hooks).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/AnimatorControllerParameter.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Animation/kinetra/Memory.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -25,6 +30,7 @@ class Avatar;
 class AnimationClip;
 class AnimatorController;
 class AnimatorControllerPlayable;
+class AnimatorOverrideController;
 class RuntimeAnimatorController;
 class Transform;
 typedef struct _MonoString MonoString;
@@ -250,8 +256,25 @@ public:
     static void SetExposedSkeletonTransforms(const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic,
                                              const kinetra::skeleton::SkeletonPoseAffine& pose,
                                              const OrvelEngine::Animation::AvatarBindingConstant* avatar);
-    /// Root motion of the last evaluation; no motion is applied here yet.
+    /// The root motion step of the FK pass: "OnAnimatorMove", "OnStateMove", else the built-in motion.
     void ApplyOnAnimatorMove();
+
+    // Root motion (AnimatorRootMotion.cpp).
+    /// Moves the game object by the frame's root motion; only inside ApplyOnAnimatorMove and not in playback.
+    void ApplyBuiltinRootMotion();
+    Vector3f GetAvatarPosition() const;
+    Quaternionf GetAvatarRotation() const;
+    void SetAvatarPosition(const Vector3f& position);
+    void SetAvatarRotation(const Quaternionf& rotation);
+    void SetAvatarScale(const Vector3f& scale);
+    float GetGravityWeight() const;
+    bool SupportsOnAnimatorMove();
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    const Vector3f& GetPivotPosition() const { return m_PivotPosition; }
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
 
     // Culling (AnimatorCulling.cpp).
     void InitializeVisibilityCulling();
@@ -264,6 +287,51 @@ public:
     void RemoveContainedRenderer(void* renderer);
     void SetVisibleRenderers(bool visible);
     void CollectAnimatedRenderers(const BindingsDataSet& bindings);
+
+    // Parameters, layers and states (AnimatorParameters.cpp): setters reach every controller playable of the
+    // bound graph (results OR-ed), getters and queries the first one.
+    GetSetValueResult SetFloat(int id, float value);
+    GetSetValueResult SetBool(int id, bool value);
+    GetSetValueResult SetInteger(int id, int value);
+    GetSetValueResult SetFloatDamp(int id, float value, float dampTime, float deltaTime);
+    GetSetValueResult SetTrigger(int id);
+    GetSetValueResult ResetTrigger(int id);
+    GetSetValueResult ParameterControlledByCurve(int id);
+    /// fromSample reads the sampling data set instead of the graph.
+    GetSetValueResult GetFloat(int id, float& value, bool fromSample = false);
+    GetSetValueResult GetBool(int id, bool& value);
+    GetSetValueResult GetInteger(int id, int& value);
+    bool HasParameter(int id);
+    std::vector<AnimatorControllerParameter> GetParameters();
+    /// The warning text of a parameter result (built for 2, 4 and 16 only), handed to
+    /// WarningStringIfLoggingActive; returned for the callers that show it.
+    std::string ValidateParameterString(GetSetValueResult result, const std::string& name) const;
+    std::string ValidateParameterID(GetSetValueResult result, int id) const;
+    int GetLayerCount();
+    std::string GetLayerName(int layer);
+    int GetLayerIndex(const std::string& name);
+    float GetLayerWeight(int layer);
+    void SetLayerWeight(int layer, float weight);
+    bool IsInTransition(int layer);
+    bool GetAnimatorStateInfo(int layer, StateInfoIndex which, AnimatorStateInfo& info);
+    bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info);
+    bool GetAnimatorClipInfo(int layer, bool current, dynamic_array<AnimatorClipInfo>& clips);
+    bool HasState(int layer, int stateID);
+    std::string GetAnimatorStateName(int layer, bool current);
+    std::string ResolveHash(int id);
+    void GotoState(int layer, int stateID, float normalizedTime, float transitionDuration, float transitionTime);
+    void GotoStateInFixedTime(int layer, int stateID, float fixedTime, float transitionDuration, float transitionTime);
+    void SetSpeed(float speed);
+    /// The own controller playable's behaviours; null without the Animator's own controller.
+    virtual const dynamic_array<int>* GetStateMachineBehaviours() const;
+    AnimatorController* GetAnimatorController() const;
+    AnimatorOverrideController* GetAnimatorOverrideController() const;
+    OrvelEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() const;
+    const dynamic_array<AnimationClip*>& GetAnimationClips();
+    bool ValidateHasPlayable() const;
+    bool ValidateHasAnimatorController() const;
+    AnimatorRecorderMode GetRecorderMode() const { return m_RecorderMode; }
+    void SetRecorderModeInternal(AnimatorRecorderMode mode) { m_RecorderMode = mode; }
 
     // Small queries.
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
@@ -335,6 +403,19 @@ private:
     void TransferAnimatePhysicsConversion(TransferFunction& transfer);
     void DestroyOwnedAnimationSetBindings();
     void WriteSpeedToControllerInput();
+    template<class T>
+    GetSetValueResult SetValueOnAllControllers(int id, const T& value,
+                                               GetSetValueResult (AnimatorControllerPlayable::*setter)(int, const T&));
+    /// Fills the cache; its first entry, or null without a graph or controller playables.
+    AnimatorControllerPlayable* FirstControllerPlayable();
+    GetSetValueResult GetSampledFloat(int id, float& value);
+    static std::string ParameterWarningText(GetSetValueResult result, const std::string& name);
+    float GetHumanScale() const;
+    /// The world-space root motion values of the evaluation's motion output (before the avatar root moves).
+    void ComputeRootMotionValues();
+    /// A humanoid's target and pivot positions after the avatar root moved.
+    void ComputeHumanTargets();
+    void ApplyRootTransformCurves(Transform& transform);
     bool IsRootMotionEvaluated() const;
     /// Composes the output's global pose from the values for a flattened hierarchy, then sets the exposed transforms.
     void WriteFlattenedSkeleton();

@@ -1,8 +1,7 @@
 // The Animator's visibility bookkeeping (the renderers under it whose
-// visibility events it receives) and the hooks of the pipeline that root
-// motion and the recorder fill in: here "OnAnimatorMove" runs only the
-// behaviours' "OnStateMove", nothing is recorded, and no recorded frame is
-// ever found for playback.
+// visibility events it receives) and the hooks of the pipeline that the
+// recorder fills in: here nothing is recorded, and no recorded frame is ever
+// found for playback.
 
 #include "Runtime/Animation/Animator.h"
 
@@ -122,13 +121,6 @@ void Animator::SetVisibleRenderers(bool visible)
 
 void Animator::CollectAnimatedRenderers(const BindingsDataSet&)
 {
-}
-
-void Animator::ApplyOnAnimatorMove()
-{
-    m_PassFlags |= kPassInMove;
-    FireBehaviours(kinetra::statemachine::kOnStateMove);
-    m_PassFlags &= (uint8_t)~kPassInMove;
 }
 
 void Animator::Record(float)

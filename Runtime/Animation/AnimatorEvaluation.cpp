@@ -415,11 +415,6 @@ bool Animator::IsRootMotionEvaluated() const
 void Animator::ProcessAnimationsStep()
 {
     using namespace kinetra::animation;
-    m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
-    m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-    m_DeltaRotation = Quaternionf::identity();
-
     AvatarInput* input = m_AvatarDataSet.m_AvatarInput;
     AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
     ControllerWorkspace* controllerWorkspace = GetControllerWorkspace();
@@ -450,9 +445,13 @@ void Animator::ProcessAnimationsStep()
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     EvaluateAvatarDX(generic->controllerBindingConstant, input, m_AvatarDataSet.m_AvatarMemory,
                      m_AvatarDataSet.m_AvatarWorkspace, output);
+    ComputeRootMotionValues();
     if (IsRootMotionEvaluated() && output->m_MotionOutput != nullptr)
+    {
         EvaluateAvatarX(m_AvatarDataSet.m_AvatarConstant, input, output, m_AvatarDataSet.m_AvatarMemory,
                         m_AvatarDataSet.m_AvatarWorkspace);
+        ComputeHumanTargets();
+    }
 }
 
 void Animator::RetargetStep()
