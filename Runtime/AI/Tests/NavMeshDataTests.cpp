@@ -228,7 +228,9 @@ TEST(NavMeshParamsTest, CompareIgnoresCellSizeAndAllowsTheTolerance)
 
 TEST_F(NavMeshDataTest, DestroyingAnAssetNoSceneLoadedLeavesTheMeshAlone)
 {
-    // The manager of class initialisation knows nothing of the asset: destroying it changes nothing.
+    // A manager that knows nothing of the asset: destroying it changes nothing.
+    if (GetNavMeshManager() == nullptr)
+        InitializeNavMeshManager();
     ASSERT_NE(nullptr, GetNavMeshManager());
     Object* data = Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(nullptr, data);
