@@ -60,6 +60,7 @@ struct NavBenchWorld
         time = static_cast<TimeManager*>(NavBenchMake(ClassTraits_TimeManager::kClassID));
         time->SetDeltaTimeHack(kNavBenchDeltaTime);
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        CleanupNavMeshManager();
         manager = new NavMeshManager();
         const int cells = 100, tile = 50;
         const NavTestWorld world(std::vector<std::string>(cells, std::string(cells, '.')), tile);
@@ -84,6 +85,7 @@ struct NavBenchWorld
     ~NavBenchWorld()
     {
         delete manager;
+        InitializeNavMeshManager();
         DestroySingleObject(data);
         SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
         DestroySingleObject(time);

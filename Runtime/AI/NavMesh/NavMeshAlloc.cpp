@@ -10,27 +10,27 @@ dtAllocFunc* s_AllocTemp = nullptr;
 dtFreeFunc* s_FreeTemp = nullptr;
 dtReallocFunc* s_Realloc = nullptr;
 
-void* EngineAlloc(int size)
+void* OrvelNavAlloc(int size)
 {
     return malloc_internal((size_t)(size < 0 ? 0 : size), 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
-void EngineFree(void* ptr)
+void OrvelNavFree(void* ptr)
 {
     free_alloc_internal(ptr, kMemAI);
 }
 
-void* EngineAllocTemp(int size)
+void* OrvelNavAllocTemp(int size)
 {
     return malloc_internal((size_t)(size < 0 ? 0 : size), 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
-void EngineFreeTemp(void* ptr)
+void OrvelNavFreeTemp(void* ptr)
 {
     free_alloc_internal(ptr, kMemTempAlloc);
 }
 
-void* EngineRealloc(void* ptr, int size)
+void* OrvelNavRealloc(void* ptr, int size)
 {
     return realloc_internal(ptr, (size_t)(size < 0 ? 0 : size), 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
@@ -75,7 +75,7 @@ void* dtRealloc(void* ptr, int size)
 
 void SetNavMeshEngineAllocationHooks()
 {
-    dtAllocSetCustom(EngineAlloc, EngineFree, EngineAllocTemp, EngineFreeTemp, EngineRealloc);
+    dtAllocSetCustom(OrvelNavAlloc, OrvelNavFree, OrvelNavAllocTemp, OrvelNavFreeTemp, OrvelNavRealloc);
 }
 
 void ClearNavMeshAllocationHooks()

@@ -65,6 +65,8 @@ protected:
         areas = static_cast<NavMeshAreas*>(Produce(NavMeshAreas::GetClassIDStatic()));
         areas->Reset();
         SetManagerPtrInContext(ManagerContext::kNavMeshAreas, areas);
+        // The test's own manager stands in for the one class initialisation made.
+        CleanupNavMeshManager();
         manager.reset(new NavMeshManager());
         HeardTransformChanges().clear();
         // The transform write-back runs on four workers, as in the player.
@@ -79,6 +81,7 @@ protected:
             DestroyObjectHighLevel(m_GameObjects[i], true);
         m_GameObjects.clear();
         manager.reset();
+        InitializeNavMeshManager();
         if (m_OwnJobQueue)
             DestroyJobQueue();
         SetManagerPtrInContext(ManagerContext::kNavMeshAreas, m_PreviousAreas);

@@ -226,24 +226,18 @@ TEST(NavMeshParamsTest, CompareIgnoresCellSizeAndAllowsTheTolerance)
     }
 }
 
-TEST_F(NavMeshDataTest, DestroyingTheAssetPurgesItOnce)
+TEST_F(NavMeshDataTest, DestroyingAnAssetNoSceneLoadedLeavesTheMeshAlone)
 {
-    // Without a manager nothing is called.
-    ASSERT_EQ(nullptr, GetNavMeshManager());
-    Object* lonely = Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-    ASSERT_NE(nullptr, lonely);
-    LockObjectCreation();
-    delete_object_internal(lonely);
-    UnlockObjectCreation();
-
-    NavMeshManager manager;
-    ASSERT_EQ(&manager, GetNavMeshManager());
+    // A manager that knows nothing of the asset: destroying it changes nothing.
+    if (GetNavMeshManager() == nullptr)
+        InitializeNavMeshManager();
+    ASSERT_NE(nullptr, GetNavMeshManager());
     Object* data = Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(nullptr, data);
     LockObjectCreation();
     delete_object_internal(data);
     UnlockObjectCreation();
-    ASSERT_EQ(1u, manager.GetPurgedData().size());
-    EXPECT_EQ(data, (const Object*)manager.GetPurgedData()[0]);
+    EXPECT_EQ(0, GetNavMeshManager()->GetLoadedLayerCount());
+    EXPECT_EQ(nullptr, GetNavMeshManager()->GetInternalNavMesh());
 }
 } // namespace

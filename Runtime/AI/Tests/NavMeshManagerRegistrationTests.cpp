@@ -95,9 +95,13 @@ TEST_F(NavMeshManagerRegistrationTest, CrowdSettingsCostsAndTheCleanupNotice)
     EXPECT_EQ(0.0f, manager->GetAvoidancePredictionTime());
     manager->SetPathfindingIterationsPerFrame(-1);
     EXPECT_EQ(0, manager->GetPathfindingIterationsPerFrame());
+    // Creating the mesh starts from a clean state: the settings are back at their defaults.
     LoadMap(kNavOpenRoom);
     dtCrowd* crowd = manager->GetCrowdSystem();
     ASSERT_NE(nullptr, crowd);
+    EXPECT_EQ(2.0f, crowd->getAvoidancePredictionTime());
+    EXPECT_EQ(100, crowd->getPathfindingIterationsPerFrame());
+    manager->SetAvoidancePredictionTime(-3.0f);
     EXPECT_EQ(0.0f, crowd->getAvoidancePredictionTime());
     manager->SetAvoidancePredictionTime(1.5f);
     EXPECT_EQ(1.5f, manager->GetAvoidancePredictionTime());
@@ -135,8 +139,8 @@ TEST_F(NavMeshManagerRegistrationTest, CrowdSettingsCostsAndTheCleanupNotice)
     EXPECT_EQ(0u, link.GetConnection());
     EXPECT_EQ(0, a.m_ManagerHandle);
 
-    // The least loading refuses a second data set, and loads again after clean-up.
-    EXPECT_EQ(0, manager->LoadData(&MakeData(kNavOpenRoom)));
+    // A second data set joins under the next surface; after clean-up loading starts at 1 again.
+    EXPECT_EQ(2, manager->LoadData(&MakeData(kNavOpenRoom)));
     manager->Cleanup();
     EXPECT_EQ(nullptr, manager->GetInternalNavMesh());
     LoadMap(kNavOpenRoom);

@@ -259,7 +259,6 @@ TEST_F(ObjectSerializationTest, TheManagerBasesPutBaseAroundNoFields)
         const char* text;
     } cases[] = {
         {ClassTraits_MasterServerInterface::kClassID, "Base Type:GlobalGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
-        {ClassTraits_NavMeshSettings::kClassID, "Base Type:LevelGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
     };
     for (const auto& c : cases)
     {
@@ -269,6 +268,15 @@ TEST_F(ObjectSerializationTest, TheManagerBasesPutBaseAroundNoFields)
         EXPECT_EQ(c.text, DescribeObject(*manager));
         EXPECT_TRUE(WriteObject(*manager).empty());
     }
+    // The scene's navigation settings have their one reference.
+    Object* settings = NewObject(ClassTraits_NavMeshSettings::kClassID);
+    ASSERT_NE(nullptr, settings);
+    EXPECT_EQ("Base Type:NavMeshSettings ByteSize:12 MetaFlag:0 (node index: 0)\n"
+              "\tm_NavMeshData Type:PPtr<NavMeshData> ByteSize:12 MetaFlag:0 (node index: 1)\n"
+              "\t\tm_FileID Type:int ByteSize:4 MetaFlag:1 (node index: 2)\n"
+              "\t\tm_PathID Type:SInt64 ByteSize:8 MetaFlag:1 (node index: 3)\n",
+              DescribeObject(*settings));
+    EXPECT_EQ(12u, WriteObject(*settings).size());
 }
 
 TEST_F(ObjectSerializationTest, RemappingVisitsComponentLinksUnlessTheyAreSkipped)

@@ -3,11 +3,13 @@
 // 13, z 2 to 10, with gaps south and north, and a trench at x 15 to 16 cuts
 // off the island beyond it. "Walker" carries an agent, "Link" an off-mesh link
 // from "LinkStart" over the trench to "LinkEnd", and "Blocker", off the mesh,
-// a carving box obstacle. The scene's script (Scripts/Navigation/
-// NavigationProbe.cs) reports the components it finds and ends the scene.
+// a carving box obstacle. The scene's settings name the data. The walker's
+// script (Scripts/Navigation/NavigationWalker.cs) sends it to the island and
+// ends the scene when it arrives; the blocker's moves it into the south gap.
 
 #include "Runtime/AI/NavMeshAgent.h"
 #include "Runtime/AI/NavMeshData.h"
+#include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/AI/NavMeshObstacle.h"
 #include "Runtime/AI/OffMeshLink.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
@@ -47,10 +49,15 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     tile.m_MeshData.assign(blob.data(), blob.data() + blob.size());
     floor.m_NavMeshTiles.push_back(tile);
     scene.AddAsset(floor);
+    NavMeshSettings& settings =
+        *static_cast<NavMeshSettings*>(SampleData::Make(ClassTraits_NavMeshSettings::kClassID));
+    settings.SetNavMeshData(&floor);
+    scene.AddLevelManager(settings);
 
     Orvel::GameObject& walker = scene.AddGameObject("Walker", Vector3f(4.5f, 0.0f, 4.5f));
     NavMeshAgent& agent = static_cast<NavMeshAgent&>(scene.AddComponent(walker, ClassTraits_NavMeshAgent::kClassID));
     agent.m_StoppingDistance = 0.5f;
+    scene.AddScript(walker, "NavigationWalker");
 
     Orvel::GameObject& start = scene.AddGameObject("LinkStart", Vector3f(14.5f, 0.0f, 3.5f));
     Orvel::GameObject& end = scene.AddGameObject("LinkEnd", Vector3f(16.5f, 0.0f, 3.5f));
@@ -72,7 +79,5 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     obstacle.m_Carve = true;
     obstacle.m_CarveOnlyStationary = false;
     obstacle.m_MoveThreshold = 0.1f;
-
-    Orvel::GameObject& probe = scene.AddGameObject("Navigation Probe");
-    scene.AddScript(probe, "NavigationProbe");
+    scene.AddScript(blocker, "NavigationBlocker");
 }

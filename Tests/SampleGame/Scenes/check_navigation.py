@@ -1,21 +1,63 @@
-"""Checks of "Navigation" (Scripts/Navigation/NavigationProbe.cs): the walker,
-the link and the blocker carry their navigation components in the player, no
-agent fails to join, and the picture shows the camera's clear colour."""
+"""Checks of "Navigation" (Scripts/Navigation/NavigationWalker.cs and
+NavigationBlocker.cs): the walker's agent goes through the south gap of the
+wall, crosses the trench on the off-mesh link and arrives on the island in
+time; no agent fails to join and the scene's navigation data loads; the
+picture shows the camera's clear colour."""
+
+import re
 
 import sample_run
 
-LINES = [
-    "Navigation: components Walker True, Link True, Blocker True",
-    "Navigation: done after 3 frames",
-]
+START = "Navigation started: destination (20.5, 4.5), stopping distance 0.5"
+DESTINATION = (20.5, 4.5)
+# The route at full speed takes a little over 215 frames; the crowd alone on
+# this map arrives at frame 228.
+ARRIVAL_FRAMES = (215, 290)
 CLEAR = (51, 51, 51)  # (0.2, 0.2, 0.2)
+
+POSITION = re.compile(r"^Navigation frame (\d+): agent at \((-?[\d.]+), (-?[\d.]+)\)$")
+ON_LINK = re.compile(r"^Navigation agent on the off-mesh link at frame (\d+)$")
+ARRIVED = re.compile(r"^Navigation agent arrived at frame (\d+) at \((-?[\d.]+), (-?[\d.]+)\)$")
+
+
+def check_route(lines):
+    """Problems of the walk: arrival, the link and the way around the wall."""
+    problems = []
+    positions = [(int(m.group(1)), float(m.group(2)), float(m.group(3)))
+                 for m in (POSITION.match(line) for line in lines) if m]
+    links = [int(m.group(1)) for m in (ON_LINK.match(line) for line in lines) if m]
+    arrivals = [m for m in (ARRIVED.match(line) for line in lines) if m]
+    if not arrivals:
+        return ["the agent did not arrive"]
+    frame, x, z = int(arrivals[0].group(1)), float(arrivals[0].group(2)), float(arrivals[0].group(3))
+    if not ARRIVAL_FRAMES[0] <= frame <= ARRIVAL_FRAMES[1]:
+        problems.append("arrival at frame %d, not in %d to %d" % (frame, ARRIVAL_FRAMES[0], ARRIVAL_FRAMES[1]))
+    if ((x - DESTINATION[0]) ** 2 + (z - DESTINATION[1]) ** 2) ** 0.5 > 0.6:
+        problems.append("arrival at (%.1f, %.1f), farther than 0.6 from the destination" % (x, z))
+    if len(links) != 1:
+        problems.append("%d off-mesh link lines instead of one" % len(links))
+    else:
+        link = links[0]
+        if link >= frame:
+            problems.append("the link line does not come before the arrival")
+        if any(px >= 15.0 for n, px, _ in positions if n < link):
+            problems.append("a position at x >= 15 before the link")
+        if any(px <= 16.0 for n, px, _ in positions if link + 20 <= n):
+            problems.append("a position at x <= 16 from 20 frames after the link")
+    if not any(11.0 < px < 13.0 and pz <= 2.0 for _, px, pz in positions):
+        problems.append("no position in the south gap")
+    if any(11.0 < px < 13.0 and 2.1 < pz < 9.9 for _, px, pz in positions):
+        problems.append("a position inside the wall")
+    return problems
 
 
 def check_log(lines):
-    problems = sample_run.expect_lines(lines, LINES)
+    problems = sample_run.expect_lines(lines, [START])
     if any("Failed to create agent" in line for line in lines):
         problems.append("an agent failed to join the crowd")
-    return problems
+    if any("Loading NavMesh failed" in line or "Creating NavMesh failed" in line for line in lines):
+        problems.append("the scene's navigation data did not load")
+    return problems + check_route(lines)
 
 
 def check_picture(path):

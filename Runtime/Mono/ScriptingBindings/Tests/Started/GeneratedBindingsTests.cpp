@@ -132,6 +132,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 4u   // the human pose handler calls
                   + 29u  // the movie and web-camera texture calls
                   + 75u  // the legacy particle emitter, animator and renderer calls
+                  + 6u   // the navigation agent calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -1,0 +1,60 @@
+using OrvelEngine;
+
+// Plays "Navigation": sends the walker's agent to the island behind the wall
+// and the trench, logs where it is every fifth frame, when it first stands on
+// the off-mesh link and when it arrives, then ends the scene.
+public class NavigationWalker : DizoDadurized
+{
+    public const int LastFrame = 600;
+
+    NavMeshAgent m_Agent;
+    int m_Frames;
+    bool m_OnLink;
+    bool m_Done;
+
+    string Where()
+    {
+        Vector3 p = transform.position;
+        return "(" + SampleDriver.OneDecimal(p.x) + ", " + SampleDriver.OneDecimal(p.z) + ")";
+    }
+
+    void Start()
+    {
+        Time.captureFramerate = 50;
+        m_Agent = (NavMeshAgent)gameObject.GetComponent(typeof(NavMeshAgent));
+        m_Agent.SetDestination(new Vector3(20.5f, 0.0f, 4.5f));
+        Debug.Log("Navigation started: destination (20.5, 4.5), stopping distance " +
+                  SampleDriver.OneDecimal(m_Agent.stoppingDistance));
+    }
+
+    void Update()
+    {
+        if (m_Done)
+            return;
+        ++m_Frames;
+        if (m_Frames % 5 == 0)
+            Debug.Log("Navigation frame " + m_Frames + ": agent at " + Where());
+        if (!m_OnLink && m_Agent.isOnOffMeshLink)
+        {
+            m_OnLink = true;
+            Debug.Log("Navigation agent on the off-mesh link at frame " + m_Frames);
+        }
+        if (m_Frames > 5 && m_Agent.hasPath && !m_Agent.pathPending &&
+            m_Agent.remainingDistance < m_Agent.stoppingDistance)
+        {
+            Debug.Log("Navigation agent arrived at frame " + m_Frames + " at " + Where());
+            End();
+        }
+        else if (m_Frames == LastFrame)
+        {
+            Debug.Log("Navigation agent did not arrive by frame " + LastFrame);
+            End();
+        }
+    }
+
+    void End()
+    {
+        m_Done = true;
+        SampleDriver.EndScene();
+    }
+}
