@@ -3,7 +3,10 @@ installed fonts, makes a dynamic font of "DejaVu Sans", asks it for the
 glyphs of "Orvel" at size 32, lays "Hello" out through a text generator
 (plainly, with best fit in a 120 x 40 box and without a font) and reads the
 GUI text's colour back. The picture shows the GUI text "ORVEL" in opaque red
-centred on the screen (Scenes/TextScene.cpp)."""
+centred on the screen (Scenes/TextScene.cpp): its glyphs fill part of the
+centre box (a quarter of the picture's width, an eighth of its height), and
+the picture's top-left corner (a quarter of its width and height, where text
+placed from the wrong corner or mirrored would land) holds none."""
 
 import re
 
@@ -65,11 +68,11 @@ def check_picture(path):
                 continue
             if x0 <= x < x1 and y0 <= row_index < y1:
                 centre += 1
-            if x < width / 2 and row_index < height / 2:
+            if x < width / 4 and row_index < height / 4:
                 top_left += 1
     problems = []
     if centre < MIN_RED_PIXELS:
         problems.append("%d red glyph pixels in the centre box, fewer than %d" % (centre, MIN_RED_PIXELS))
     if top_left:
-        problems.append("%d red pixels in the picture's top-left quarter" % top_left)
+        problems.append("%d red pixels in the picture's top-left corner" % top_left)
     return problems
