@@ -78,6 +78,12 @@ Font* NewBenchmarkFont()
     gGraphicsCaps.maxTextureSize = 4096;
     gGraphicsCaps.updatesTexturesThroughImage = false;
     SetFontFoldersForTesting({});
+    // The benchmarks load no modules: the font class is started here, once.
+    if (Object::ClassIDToRTTI(Font::GetClassIDStatic()) == nullptr)
+    {
+        Font::RegisterClass();
+        Font::InitializeClass();
+    }
 
     Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     font->Reset();
