@@ -290,18 +290,6 @@ TEST_F(GUITextTest, AReferenceToAnotherClassResolvesToNone)
 
 namespace
 {
-template<bool kSwap>
-std::vector<uint8_t> WriteGUIText(Object& object)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
 void ExpectSameGUIText(const GUIText& a, const GUIText& b)
 {
     EXPECT_EQ(a.GetText(), b.GetText());
@@ -357,7 +345,7 @@ TEST_F(GUITextTest, WrittenFormReadsBackInBothByteOrdersAndThroughTheTypeTree)
     EXPECT_NE(std::string::npos, description.find("MetaFlag:2048", text));
     EXPECT_LT(description.find("MetaFlag:2048", description.find("m_Alignment")), offset);
 
-    const std::vector<uint8_t> little = WriteGUIText<false>(*element);
+    const std::vector<uint8_t> little = WriteObject(*element);
     GUIText* fromLittle = static_cast<GUIText*>(Produce(ClassTraits_GUIText::kClassID));
     EXPECT_EQ(little.size(), ReadObject<false>(little, *fromLittle));
     {
