@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/ScriptingTextGenerator.h"
 #include "Runtime/TextRendering/TextFormatting.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
@@ -77,6 +78,12 @@ Font* NewBenchmarkFont()
     gGraphicsCaps.maxTextureSize = 4096;
     gGraphicsCaps.updatesTexturesThroughImage = false;
     SetFontFoldersForTesting({});
+    // The benchmarks load no modules: the font class is started here, once.
+    if (Object::ClassIDToRTTI(Font::GetClassIDStatic()) == nullptr)
+    {
+        Font::RegisterClass();
+        Font::InitializeClass();
+    }
 
     Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     font->Reset();
@@ -275,3 +282,106 @@ void BM_TextMeshGenerator_HashLookupBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_TextMeshGenerator_HashLookupBaseline);
 }
+
+// The script generator's population of a 2,000-character wrapped paragraph
+// (the layout plus its conversion to y-up records placed about the pivot)
+// against the native generator laying out the same text directly; and the
+// best-fit search over sizes 10 to 40 against one layout at the size it ends on.
+namespace
+{
+TextGenerationSettings WrappedParagraphSettings()
+{
+    TextGenerationSettings settings;
+    settings.layoutExtents = Vector2f(400.0f, 3000.0f);
+    settings.verticalWrapMode = 1;
+    settings.richText = true;
+    settings.anchor = 4;
+    settings.pivot = Vector2f(0.5f, 0.5f);
+    return settings;
+}
+
+std::string Paragraph2000()
+{
+    std::string text = Paragraph();
+    text.resize(2000);
+    return text;
+}
+}
+
+void BM_ScriptingTextGenerator_Populate2000(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(Paragraph2000().c_str());
+    const TextGenerationSettings settings = WrappedParagraphSettings();
+    ScriptingTextGenerator generator;
+    for (auto _ : state)
+    {
+        generator.GetStringRenderInfo(text, font, settings);
+        benchmark::DoNotOptimize(generator.vertexCount);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.length);
+}
+BENCHMARK(BM_ScriptingTextGenerator_Populate2000)->Unit(benchmark::kMicrosecond);
+
+void BM_NativeTextGenerator_Layout2000(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(Paragraph2000().c_str());
+    dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+    vertices.resize_initialized(4 * ((size_t)text.length + 1), UI::UIVertex());
+    for (auto _ : state)
+    {
+        NativeTextGenerator generator(text, *font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f,
+                                      Vector2f(400.0001f, 3.4028235e38f), true, 0, 1.0f, 1, 4, true, 1.0f, 1.0f, false,
+                                      false, false, &vertices);
+        generator.Setup();
+        benchmark::DoNotOptimize(generator.ProcessString());
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.length);
+}
+BENCHMARK(BM_NativeTextGenerator_Layout2000)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+TextGenerationSettings BestFitSettings(bool bestFit, int size)
+{
+    TextGenerationSettings settings;
+    settings.fontSize = size;
+    settings.bestFit = bestFit;
+    settings.bestFitMinSize = 10;
+    settings.bestFitMaxSize = 40;
+    settings.layoutExtents = Vector2f(300.0f, 120.0f);
+    return settings;
+}
+const char* const kBestFitText = "The quick brown fox jumps over the lazy dog, twice over, in a box of its own.";
+}
+
+void BM_ScriptingTextGenerator_BestFit10To40(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(kBestFitText);
+    const TextGenerationSettings settings = BestFitSettings(true, 14);
+    ScriptingTextGenerator generator;
+    for (auto _ : state)
+    {
+        generator.GetStringRenderInfo(text, font, settings);
+        benchmark::DoNotOptimize(generator.fontSizeUsedForBestFit);
+    }
+}
+BENCHMARK(BM_ScriptingTextGenerator_BestFit10To40)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptingTextGenerator_OneLayoutAtTheFittedSize(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(kBestFitText);
+    ScriptingTextGenerator search;
+    search.GetStringRenderInfo(text, font, BestFitSettings(true, 14));
+    const TextGenerationSettings settings = BestFitSettings(false, search.fontSizeUsedForBestFit);
+    ScriptingTextGenerator generator;
+    for (auto _ : state)
+    {
+        generator.GetStringRenderInfo(text, font, settings);
+        benchmark::DoNotOptimize(generator.vertexCount);
+    }
+}
+BENCHMARK(BM_ScriptingTextGenerator_OneLayoutAtTheFittedSize)->Unit(benchmark::kMicrosecond);

@@ -34,7 +34,6 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/legacy-gui/GUIElement.h"
 
 class Mesh;
 
@@ -97,15 +96,6 @@ public:
     bool ExtractImageImpl(ImageReference*, int, bool, int) const override { return false; }
 };
 
-/// The GUI elements among the placeholders draw nothing and cover no pixel.
-class PlaceholderGUIElement : public GUIElement
-{
-public:
-    PlaceholderGUIElement(MemLabelIdentifier label, ObjectCreationMode mode) : GUIElement(label, mode) {}
-    void RenderGUIElement(const Rectf&) override {}
-    Rectf GetScreenRect(const Rectf&) override { return Rectf(); }
-};
-
 /// The C++ class of a class ID: a placeholder unless the class is implemented.
 template<int kClassID>
 struct ClassOfID
@@ -136,7 +126,6 @@ template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<93> { typedef RuntimeAnimatorController Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };
-template<> struct ClassOfID<133> { typedef PlaceholderGUIElement Type; };
 template<> struct ClassOfID<180> { typedef PlaceholderAudioBehaviour Type; };
 template<> struct ClassOfID<181> { typedef AudioFilter Type; };
 template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };

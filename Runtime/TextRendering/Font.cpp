@@ -444,10 +444,17 @@ Font* Font::CreateDynamicFont(const std::vector<OrvelStr>& names, int size)
         Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     Orvel::Material* material = static_cast<Orvel::Material*>(
         Object::Produce(Orvel::Material::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    // Smart-resetting starts from the defaults: without them the tracking
+    // would stay 0 and every advance with it.
+    font->Reset();
     font->SmartReset();
+    texture->Reset();
     texture->SmartReset();
     if (material != nullptr)
+    {
+        material->Reset();
         material->SmartReset();
+    }
     if (!names.empty())
     {
         font->SetName(names[0].c_str());

@@ -80,6 +80,8 @@ public:
     const dynamic_array<float>& GetLineHeights() const { return m_LineHeights; }
     const dynamic_array<TextLineRecord>& GetLines() const { return m_Lines; }
     float GetBaseLineHeight() const { return m_BaseLineHeight; }
+    /// The height of the line being laid out (the tallest glyph line of it so far).
+    float GetCurrentLineHeight() const { return m_CurLineMax; }
 
 private:
     float PixelCorrectRound(float v) const;

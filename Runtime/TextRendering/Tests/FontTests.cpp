@@ -348,6 +348,7 @@ TEST_F(FontTest, CreateDynamicFontMakesTextureAndMaterial)
     EXPECT_STREQ("DejaVu Sans", font->GetName());
     EXPECT_TRUE(font->IsDynamic());
     EXPECT_EQ(500, font->m_FontSize);
+    EXPECT_EQ(1.0f, font->m_Tracking) << "made from the defaults: advances are not scaled to 0";
     EXPECT_STREQ("DejaVu Sans", font->m_DefaultMaterial->GetName());
     EXPECT_NE(nullptr, GetFreeTypeLibrary());
     std::vector<OrvelStr> names;

@@ -133,6 +133,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 29u  // the movie and web-camera texture calls
                   + 75u  // the legacy particle emitter, animator and renderer calls
                   + 6u   // the navigation agent calls
+                  + 54u  // the GUI text, font and text generator calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

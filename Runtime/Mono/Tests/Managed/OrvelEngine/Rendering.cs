@@ -4,7 +4,7 @@ namespace OrvelEngine
     public partial class Texture : Object { }
     public partial class Texture2D : Texture { }
     public partial class RenderTexture : Texture { }
-    public class Font : Object
+    public partial class Font : Object
     {
         // Raised when the font's texture was rebuilt: text laid out with it
         // must be laid out again.
