@@ -131,6 +131,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 3u   // the avatar builder and runtime animator controller calls
                   + 4u   // the human pose handler calls
                   + 29u  // the movie and web-camera texture calls
+                  + 106u // the event, GUI, GUI layout, settings, utility and clip calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
