@@ -282,3 +282,33 @@ namespace IMGUICalls
         }
     }
 }
+
+namespace IMGUICalls
+{
+    public static class GUICalls
+    {
+        static string Text(string text) { return text == null ? "null" : text; }
+
+        // Colours round-trip exactly; the flags and the depth as set.
+        public static string State()
+        {
+            var colour = new Color { r = 0.1f, g = 0.2f, b = 0.3f, a = 0.4f };
+            GUI.color = colour;
+            GUI.backgroundColor = new Color { r = 1, g = 0.5f, b = 0.25f, a = 0.125f };
+            GUI.contentColor = new Color { r = 0.7f, g = 0.8f, b = 0.9f, a = 1 };
+            GUI.changed = true;
+            GUI.enabled = false;
+            GUI.depth = -3;
+            Color c = GUI.color, b = GUI.backgroundColor, n = GUI.contentColor;
+            return (c.r == 0.1f && c.g == 0.2f && c.b == 0.3f && c.a == 0.4f) + " " + b.g + " " + b.a + " " + n.b + " " +
+                   GUI.changed + " " + GUI.enabled + " " + GUI.depth;
+        }
+
+        public static string Tooltips() { return Text(GUI.Internal_GetTooltip()) + " " + Text(GUI.Internal_GetMouseTooltip()); }
+        public static void SetTooltip(string text) { GUI.Internal_SetTooltip(text); }
+        public static bool PageScrollbars() { return GUI.usePageScrollbars; }
+        public static void Focus(int id) { GUI.FocusWindow(id); }
+        public static void Unfocus() { GUI.UnfocusWindow(); }
+        public static string FocusedControlName() { return "[" + GUI.GetNameOfFocusedControl() + "]"; }
+    }
+}
