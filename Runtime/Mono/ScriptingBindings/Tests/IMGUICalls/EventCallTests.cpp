@@ -10,9 +10,9 @@
 
 #include <mono/metadata/object.h>
 
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 
@@ -25,21 +25,7 @@ std::string EventCall(const char* method, std::vector<void*> arguments = {})
     return InvokeStaticString("IMGUICalls", "Calls", method, arguments);
 }
 
-class EventCallTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        GUIManager::InitGUIManager();
-        GetGUIEventManager().ClearEvents();
-    }
-    void TearDown() override
-    {
-        GetGUIEventManager().ClearEvents();
-        GUIManager::CleanupGUIManager();
-    }
-};
+typedef GUIStateCallTest EventCallTest;
 
 TEST(IMGUICallRegistration, RegistersEveryCallOnceInTheTablesOrder)
 {

@@ -14,9 +14,9 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/UTF16String.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace
@@ -30,15 +30,9 @@ void GUIAction(const char* method, std::vector<void*> arguments = {})
     InvokeStatic("IMGUICalls", "GUICalls", method, arguments);
 }
 
-class GUICallTest : public ::testing::Test
+class GUICallTest : public GUIStateCallTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        GUIManager::InitGUIManager();
-    }
-    void TearDown() override { GUIManager::CleanupGUIManager(); }
     static OnGUIState& State() { return GetSpecificGUIState(0).m_OnGUIState; }
 };
 

@@ -9,9 +9,9 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/ScriptingBindings/GUIUtilityBindings.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
@@ -30,16 +30,7 @@ std::string UtilityCall(const char* method, std::vector<void*> arguments = {})
     return InvokeStaticString("IMGUICalls", "Utility", method, arguments);
 }
 
-class GUIUtilityCallTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        GUIManager::InitGUIManager();
-    }
-    void TearDown() override { GUIManager::CleanupGUIManager(); }
-};
+typedef GUIStateCallTest GUIUtilityCallTest;
 
 TEST_F(GUIUtilityCallTest, PermanentAndControlIDsShareOneCounter)
 {
