@@ -15,9 +15,24 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/ScriptingBindings/Tests/IMGUICalls/IMGUICallTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+
+// The native styles of the test edition's GUIStyle wrapper (reached through
+// the program's own exported symbols); the other wrappers are not used here.
+extern "C" void* OrvelTestNewNativeValue(int kind)
+{
+    return kind == 3 ? new GUIStyle() : nullptr;
+}
+
+extern "C" void OrvelTestDeleteNativeValue(int kind, void* value)
+{
+    if (kind == 3)
+        delete static_cast<GUIStyle*>(value);
+}
 
 namespace
 {
@@ -94,5 +109,14 @@ TEST_F(GUICallTest, UnfocusWindowIsFocusWindowMinusOne)
     GUIAction("Unfocus");
     EXPECT_EQ(-1, state.m_MultiFrameGUIState.m_Windows->m_FocusedWindow);
     EXPECT_EQ("[]", GUICall("FocusedControlName"));
+}
+// A null content draws and measures as empty content: logged, never dereferenced.
+TEST_F(GUICallTest, NullContentDrawsAsEmptyContent)
+{
+    GUIState& state = GetSpecificGUIState(0);
+    state.m_CurrentEvent->type = InputEvent::kLayout;
+    LogCapture log;
+    EXPECT_EQ("drawn False True", InvokeStaticString("IMGUICalls", "NullContent", "Draw"));
+    EXPECT_EQ(3, log.Count("GUIContent is null. Use GUIContent.none."));
 }
 }

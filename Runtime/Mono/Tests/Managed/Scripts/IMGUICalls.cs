@@ -312,3 +312,30 @@ namespace IMGUICalls
         public static string FocusedControlName() { return "[" + GUI.GetNameOfFocusedControl() + "]"; }
     }
 }
+
+namespace IMGUICalls
+{
+    // The draw calls with a null content, through a style the test edition
+    // makes: drawn as empty content (the missing content is logged).
+    public static class NullContent
+    {
+        public static string Draw()
+        {
+            var style = new GUIStyle();
+            object ptr = typeof(GUIStyle).GetField("m_Ptr", BindingFlags.Instance | BindingFlags.NonPublic).GetValue(style);
+            var flags = BindingFlags.Static | BindingFlags.NonPublic;
+            var rect = new Rect { m_XMin = 1, m_YMin = 2, m_Width = 30, m_Height = 20 };
+            string text = "";
+            foreach (string name in new[] {"INTERNAL_CALL_DoLabel", "INTERNAL_CALL_DoButton"})
+            {
+                object[] arguments = {rect, null, ptr};
+                object result = typeof(GUI).GetMethod(name, flags).Invoke(null, arguments);
+                text += (result == null ? "drawn" : result.ToString()) + " ";
+            }
+            object[] toggle = {rect, 5, true, null, ptr};
+            text += typeof(GUI).GetMethod("INTERNAL_CALL_DoToggle", flags).Invoke(null, toggle);
+            GC.KeepAlive(style);
+            return text;
+        }
+    }
+}
