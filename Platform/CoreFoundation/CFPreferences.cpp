@@ -7,6 +7,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -364,4 +365,27 @@ Boolean CFPreferencesAppSynchronize(CFStringRef applicationID)
     if (applicationID == nullptr)
         return false;
     return SynchronizePreferences(CFStringCopyUTF8(applicationID));
+}
+
+Boolean CFPreferencesGetAppBooleanValue(CFStringRef key, CFStringRef applicationID,
+                                        Boolean* keyExistsAndHasValidFormat)
+{
+    Boolean valid = false;
+    const CFIndex number = CFPreferencesGetAppIntegerValue(key, applicationID, &valid);
+    bool result = valid && number != 0;
+    if (!valid && key != nullptr && applicationID != nullptr)
+    {
+        PreferenceValue value;
+        if (CopyPreferenceValue(CFStringCopyUTF8(applicationID), CFStringCopyUTF8(key), value) && value.type == 's')
+        {
+            std::string text = value.text;
+            for (char& c : text)
+                c = (char)std::tolower((unsigned char)c);
+            valid = text == "true" || text == "yes" || text == "false" || text == "no";
+            result = text == "true" || text == "yes";
+        }
+    }
+    if (keyExistsAndHasValidFormat != nullptr)
+        *keyExistsAndHasValidFormat = valid;
+    return valid && result;
 }

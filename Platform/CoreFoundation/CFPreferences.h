@@ -16,6 +16,12 @@ CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applica
 /// keyExistsAndHasValidFormat (may be null) tells whether such a value was found.
 CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef applicationID,
                                         Boolean* keyExistsAndHasValidFormat);
+/// The value of key as a boolean: non-zero numbers and true are true; strings
+/// "true" and "YES" (any case) or a non-zero whole number are true, "false",
+/// "NO" and "0" false. A missing key or any other value reads false, with
+/// keyExistsAndHasValidFormat (may be null) false.
+Boolean CFPreferencesGetAppBooleanValue(CFStringRef key, CFStringRef applicationID,
+                                        Boolean* keyExistsAndHasValidFormat);
 /// Sets key to a value (a string), or removes it for null; stored by CFPreferencesAppSynchronize.
 void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID);
 /// Writes the changes made since the last call into the file (a temporary file

@@ -214,6 +214,30 @@ TEST(CFPreferences, IntegerReadOfTheGlobalDomain)
     EXPECT_EQ(8, CFPreferencesGetAppIntegerValue(key.ref, app.ref, nullptr));
 }
 
+TEST(CFPreferences, BooleanReadOfTheGlobalDomain)
+{
+    const std::string home = MakeTempFolder();
+    ScopedHome scopedHome(home.c_str());
+    Str app("Apple Global Domain");
+    ASSERT_EQ(0, system(("mkdir -p '" + home + "/Library/Preferences'").c_str()));
+    WriteFile(home + "/Library/Preferences/Apple Global Domain.json",
+              "{\"AppleScrollerPagingBehavior\": true, \"Off\": false, \"Two\": 2, \"Zero\": \"0\", \"Yes\": \"YES\", "
+              "\"No\": \"no\", \"Word\": \"maybe\"}");
+    const struct { const char* key; bool value; bool valid; } cases[] = {
+        {"AppleScrollerPagingBehavior", true, true}, {"Off", false, true}, {"Two", true, true},
+        {"Zero", false, true}, {"Yes", true, true}, {"No", false, true}, {"Word", false, false},
+        {"Missing", false, false}};
+    for (const auto& c : cases)
+    {
+        Str name(c.key);
+        Boolean exists = !c.valid;
+        EXPECT_EQ(c.value, CFPreferencesGetAppBooleanValue(name.ref, app.ref, &exists) != 0) << c.key;
+        EXPECT_EQ(c.valid, exists != 0) << c.key;
+    }
+    Str missing("Missing");
+    EXPECT_FALSE(CFPreferencesGetAppBooleanValue(missing.ref, app.ref, nullptr));
+}
+
 TEST(CFPreferences, UnreadableOrMissingStorageGivesNothing)
 {
     const std::string home = MakeTempFolder();

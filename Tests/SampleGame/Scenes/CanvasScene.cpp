@@ -10,6 +10,7 @@
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 
 void WriteCanvasScripting(SampleData::SceneWriter& scene, Orvel::GameObject& canvas);
+void WriteCanvasIMGUICalls(SampleData::SceneWriter& scene);
 
 namespace
 {
@@ -30,4 +31,5 @@ void WriteCanvasScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& gui = scene.AddGameObject("Canvas GUI");
     scene.AddScript(gui, "CanvasGUI");
     WriteCanvasScripting(scene, canvas);
+    WriteCanvasIMGUICalls(scene);
 }

@@ -49,6 +49,7 @@ def check_log(lines):
     if order != [line for line in LINES if line in order]:
         problems.append("the lines come in another order")
     problems += check_scripting_log(lines)
+    problems += sample_run.checker("Canvas_IMGUI").check_imgui_log(lines)
     return problems
 
 

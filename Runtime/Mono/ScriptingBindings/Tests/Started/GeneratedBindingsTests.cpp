@@ -134,6 +134,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 75u  // the legacy particle emitter, animator and renderer calls
                   + 6u   // the navigation agent calls
                   + 54u  // the GUI text, font and text generator calls
+                  + 106u // the event, GUI, GUI layout, settings, utility and clip calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -4,8 +4,6 @@ using System;
 // given (the engine's GUI classes come with the GUI bindings).
 namespace OrvelEngine
 {
-    public sealed class ExitGUIException : Exception { }
-
     // The display mask of a script class's OnGUI; the test classes say theirs by name.
     public class GUITargetAttribute : Attribute
     {
@@ -22,10 +20,8 @@ namespace OrvelEngine
     }
 
     // Runs a window's function, recording what the native window code passed.
-    public class GUI
+    public partial class GUI
     {
-        public delegate void WindowFunction(int id);
-
         internal static void CallWindowDelegate(WindowFunction func, int id, object skin, int forceRect, float width,
                                                 float height, object style)
         {
@@ -35,7 +31,7 @@ namespace OrvelEngine
         }
     }
 
-    public class GUIUtility
+    public partial class GUIUtility
     {
         public static string journal = "";
 
