@@ -109,14 +109,14 @@ BENCHMARK(BM_VideoFrameMemcpyReference_1280x720)->Unit(benchmark::kMillisecond);
 const std::vector<uint8_t>& BenchMovie()
 {
     static const std::vector<uint8_t> bytes = [] {
-        movietest::MovieSpec spec;
-        spec.width = 640;
-        spec.height = 480;
-        spec.framesPerSecond = 50;
-        spec.frameCount = 100;
+        movietest::MovieContent content;
+        content.width = 640;
+        content.height = 480;
+        content.framesPerSecond = 50;
+        content.frameCount = 100;
         for (int i = 0; i < 100; ++i)
-            spec.frames.push_back({(uint8_t)(40 + i), (uint8_t)(90 + i), (uint8_t)(200 - i)});
-        return movietest::WriteMovie(spec);
+            content.frames.push_back({(uint8_t)(40 + i), (uint8_t)(90 + i), (uint8_t)(200 - i)});
+        return movietest::WriteMovie(content);
     }();
     return bytes;
 }

@@ -15,20 +15,20 @@ class MoviePlaybackTest : public VideoTest
 protected:
     static std::vector<uint8_t> Theora(int targetBitrate, std::vector<std::string> comments = {})
     {
-        MovieSpec spec = FlatMovie(64, 48, 4);
-        spec.targetBitrate = targetBitrate;
-        spec.theoraComments = std::move(comments);
-        return WriteMovie(spec);
+        MovieContent content = FlatMovie(64, 48, 4);
+        content.targetBitrate = targetBitrate;
+        content.theoraComments = std::move(comments);
+        return WriteMovie(content);
     }
     static std::vector<uint8_t> VorbisOnly(std::vector<std::string> comments = {}, int channels = 2)
     {
-        MovieSpec spec;
-        spec.video = false;
-        spec.audio = true;
-        spec.channels = channels;
-        spec.seconds = 0.5f;
-        spec.vorbisComments = std::move(comments);
-        return WriteMovie(spec);
+        MovieContent content;
+        content.video = false;
+        content.audio = true;
+        content.channels = channels;
+        content.seconds = 0.5f;
+        content.vorbisComments = std::move(comments);
+        return WriteMovie(content);
     }
     bool Load(MoviePlayback& playback, std::vector<uint8_t>& bytes)
     {
@@ -82,12 +82,12 @@ TEST_F(MoviePlaybackTest, DurationCommentsTheVorbisValueWinsAndTagsAreCaseSensit
     };
     for (const Case& c : cases)
     {
-        MovieSpec spec = FlatMovie(32, 32, 2);
-        spec.audio = true;
-        spec.seconds = 0.2f;
-        spec.theoraComments = c.theora;
-        spec.vorbisComments = c.vorbis;
-        std::vector<uint8_t> bytes = WriteMovie(spec);
+        MovieContent content = FlatMovie(32, 32, 2);
+        content.audio = true;
+        content.seconds = 0.2f;
+        content.theoraComments = c.theora;
+        content.vorbisComments = c.vorbis;
+        std::vector<uint8_t> bytes = WriteMovie(content);
         MoviePlayback playback;
         ASSERT_TRUE(Load(playback, bytes));
         EXPECT_TRUE(playback.MovieHasAudio() && playback.MovieHasVideo());
@@ -97,9 +97,9 @@ TEST_F(MoviePlaybackTest, DurationCommentsTheVorbisValueWinsAndTagsAreCaseSensit
 
 TEST_F(MoviePlaybackTest, OfTwoTheoraStreamsTheFirstIsUsed)
 {
-    MovieSpec spec = FlatMovie(64, 48, 2);
-    spec.secondTheora = true;
-    std::vector<uint8_t> bytes = WriteMovie(spec);
+    MovieContent content = FlatMovie(64, 48, 2);
+    content.secondTheora = true;
+    std::vector<uint8_t> bytes = WriteMovie(content);
     MoviePlayback playback;
     ASSERT_TRUE(Load(playback, bytes));
     EXPECT_EQ(64, playback.GetMovieWidth());
@@ -128,10 +128,10 @@ TEST_F(MoviePlaybackTest, BadDataIsRefusedWithThePartsMessages)
     }
     {
         // Both streams: the Vorbis setup header comes on the last header page, which ends early.
-        MovieSpec spec = FlatMovie(32, 32, 2);
-        spec.audio = true;
-        spec.seconds = 0.2f;
-        std::vector<uint8_t> bytes = WriteMovie(spec);
+        MovieContent content = FlatMovie(32, 32, 2);
+        content.audio = true;
+        content.seconds = 0.2f;
+        std::vector<uint8_t> bytes = WriteMovie(content);
         size_t end = 0;
         for (int page = 0; page < 4; ++page)
         {

@@ -33,7 +33,7 @@ struct TheoraTrack
     std::vector<TimedPage> pages;
 };
 
-void EncodeTheora(const MovieSpec& spec, int width, int height, int serial, int order, TheoraTrack& track)
+void EncodeTheora(const MovieContent& content, int width, int height, int serial, int order, TheoraTrack& track)
 {
     th_info info;
     th_info_init(&info);
@@ -43,21 +43,21 @@ void EncodeTheora(const MovieSpec& spec, int width, int height, int serial, int 
     info.pic_height = (uint32_t)height;
     info.pic_x = 0;
     info.pic_y = 0;
-    info.fps_numerator = (uint32_t)spec.framesPerSecond;
+    info.fps_numerator = (uint32_t)content.framesPerSecond;
     info.fps_denominator = 1;
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = TH_PF_420;
-    info.target_bitrate = spec.targetBitrate;
-    info.quality = spec.targetBitrate > 0 ? 0 : 48;
+    info.target_bitrate = content.targetBitrate;
+    info.quality = content.targetBitrate > 0 ? 0 : 48;
     info.keyframe_granule_shift = 6;
     track.encoder = th_encode_alloc(&info);
     ogg_stream_init(&track.stream, serial);
 
     th_comment comment;
     th_comment_init(&comment);
-    for (const std::string& text : spec.theoraComments)
+    for (const std::string& text : content.theoraComments)
         th_comment_add(&comment, const_cast<char*>(text.c_str()));
     ogg_packet packet;
     ogg_page page;
@@ -85,11 +85,11 @@ void EncodeTheora(const MovieSpec& spec, int width, int height, int serial, int 
     const int frameWidth = (int)info.frame_width, frameHeight = (int)info.frame_height;
     std::vector<uint8_t> planeY((size_t)frameWidth * frameHeight), planeCb((size_t)frameWidth * frameHeight / 4),
         planeCr((size_t)frameWidth * frameHeight / 4);
-    for (int f = 0; f < spec.frameCount; ++f)
+    for (int f = 0; f < content.frameCount; ++f)
     {
         Yuv value = {128, 128, 128};
-        if (!spec.frames.empty())
-            value = spec.frames[(size_t)std::min<int>(f, (int)spec.frames.size() - 1)];
+        if (!content.frames.empty())
+            value = content.frames[(size_t)std::min<int>(f, (int)content.frames.size() - 1)];
         std::fill(planeY.begin(), planeY.end(), value.y);
         std::fill(planeCb.begin(), planeCb.end(), value.cb);
         std::fill(planeCr.begin(), planeCr.end(), value.cr);
@@ -98,7 +98,7 @@ void EncodeTheora(const MovieSpec& spec, int width, int height, int serial, int 
         buffer[1] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, planeCb.data()};
         buffer[2] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, planeCr.data()};
         th_encode_ycbcr_in(track.encoder, buffer);
-        const int last = f == spec.frameCount - 1;
+        const int last = f == content.frameCount - 1;
         while (th_encode_packetout(track.encoder, last, &packet) > 0)
         {
             ogg_stream_packetin(&track.stream, &packet);
@@ -117,14 +117,14 @@ struct VorbisTrack
     std::vector<TimedPage> pages;
 };
 
-void EncodeVorbis(const MovieSpec& spec, int serial, int order, VorbisTrack& track)
+void EncodeVorbis(const MovieContent& content, int serial, int order, VorbisTrack& track)
 {
     vorbis_info info;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, spec.channels, spec.rate, 0.4f);
+    vorbis_encode_init_vbr(&info, content.channels, content.rate, 0.4f);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
-    for (const std::string& text : spec.vorbisComments)
+    for (const std::string& text : content.vorbisComments)
         vorbis_comment_add(&comment, text.c_str());
     vorbis_dsp_state dsp;
     vorbis_analysis_init(&dsp, &info);
@@ -148,7 +148,7 @@ void EncodeVorbis(const MovieSpec& spec, int serial, int order, VorbisTrack& tra
         const std::vector<uint8_t> bytes = PageBytes(page);
         track.headers.insert(track.headers.end(), bytes.begin(), bytes.end());
     }
-    const int frames = (int)(spec.rate * spec.seconds);
+    const int frames = (int)(content.rate * content.seconds);
     int written = 0;
     bool ended = false;
     while (!ended)
@@ -158,9 +158,9 @@ void EncodeVorbis(const MovieSpec& spec, int serial, int order, VorbisTrack& tra
         {
             float** buffer = vorbis_analysis_buffer(&dsp, count);
             for (int i = 0; i < count; ++i)
-                for (int c = 0; c < spec.channels; ++c)
-                    buffer[c][i] = spec.amplitude *
-                                   (float)std::sin(2.0 * M_PI * spec.toneHertz * (written + i) / spec.rate);
+                for (int c = 0; c < content.channels; ++c)
+                    buffer[c][i] = content.amplitude *
+                                   (float)std::sin(2.0 * M_PI * content.toneHertz * (written + i) / content.rate);
             vorbis_analysis_wrote(&dsp, count);
             written += count;
         }
@@ -178,7 +178,7 @@ void EncodeVorbis(const MovieSpec& spec, int serial, int order, VorbisTrack& tra
                 ogg_stream_packetin(&stream, &packet);
                 while (ogg_stream_pageout(&stream, &page))
                 {
-                    track.pages.push_back({(double)ogg_page_granulepos(&page) / spec.rate, order, PageBytes(page)});
+                    track.pages.push_back({(double)ogg_page_granulepos(&page) / content.rate, order, PageBytes(page)});
                     ended = ended || ogg_page_eos(&page);
                 }
             }
@@ -186,7 +186,7 @@ void EncodeVorbis(const MovieSpec& spec, int serial, int order, VorbisTrack& tra
         if (count <= 0)
         {
             while (ogg_stream_flush(&stream, &page))
-                track.pages.push_back({(double)ogg_page_granulepos(&page) / spec.rate, order, PageBytes(page)});
+                track.pages.push_back({(double)ogg_page_granulepos(&page) / content.rate, order, PageBytes(page)});
             ended = true;
         }
     }
@@ -199,16 +199,16 @@ void EncodeVorbis(const MovieSpec& spec, int serial, int order, VorbisTrack& tra
 } // namespace
 
 /// The movie's bytes.
-std::vector<uint8_t> WriteMovie(const MovieSpec& spec)
+std::vector<uint8_t> WriteMovie(const MovieContent& content)
 {
     TheoraTrack theora, second;
     VorbisTrack vorbis;
-    if (spec.video)
-        EncodeTheora(spec, spec.width, spec.height, 101, 0, theora);
-    if (spec.video && spec.secondTheora)
-        EncodeTheora(spec, spec.secondWidth, spec.secondHeight, 102, 1, second);
-    if (spec.audio)
-        EncodeVorbis(spec, 201, 2, vorbis);
+    if (content.video)
+        EncodeTheora(content, content.width, content.height, 101, 0, theora);
+    if (content.video && content.secondTheora)
+        EncodeTheora(content, content.secondWidth, content.secondHeight, 102, 1, second);
+    if (content.audio)
+        EncodeVorbis(content, 201, 2, vorbis);
 
     std::vector<uint8_t> out;
     auto append = [&out](const std::vector<uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };

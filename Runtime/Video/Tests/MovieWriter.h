@@ -17,7 +17,7 @@ struct Yuv
     uint8_t y, cb, cr;
 };
 
-struct MovieSpec
+struct MovieContent
 {
     bool video = true;
     int width = 64;
@@ -45,5 +45,5 @@ struct MovieSpec
 };
 
 /// The movie's bytes.
-std::vector<uint8_t> WriteMovie(const MovieSpec& spec);
+std::vector<uint8_t> WriteMovie(const MovieContent& content);
 } // namespace movietest

@@ -97,22 +97,22 @@ protected:
 };
 
 /// A flat Theora-only movie of frames (all one colour unless given).
-inline MovieSpec FlatMovie(int width, int height, int frames, std::vector<Yuv> colours = {})
+inline MovieContent FlatMovie(int width, int height, int frames, std::vector<Yuv> colours = {})
 {
-    MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frameCount = frames;
-    spec.frames = std::move(colours);
-    return spec;
+    MovieContent content;
+    content.width = width;
+    content.height = height;
+    content.frameCount = frames;
+    content.frames = std::move(colours);
+    return content;
 }
 /// A movie of both streams, large enough for a download to start (over 16 KiB).
-inline MovieSpec LargeMovie(std::vector<std::string> theoraComments = {})
+inline MovieContent LargeMovie(std::vector<std::string> theoraComments = {})
 {
-    MovieSpec spec = FlatMovie(320, 240, 30);
-    spec.audio = true;
-    spec.seconds = 8.0f;
-    spec.theoraComments = std::move(theoraComments);
-    return spec;
+    MovieContent content = FlatMovie(320, 240, 30);
+    content.audio = true;
+    content.seconds = 8.0f;
+    content.theoraComments = std::move(theoraComments);
+    return content;
 }
 } // namespace movietest

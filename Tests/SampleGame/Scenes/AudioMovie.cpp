@@ -33,15 +33,15 @@ std::string MovieShaderText()
 
 std::vector<uint8_t> SampleMovieBytes()
 {
-    movietest::MovieSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.framesPerSecond = 10;
-    spec.frameCount = 20;
-    spec.frames.assign(10, movietest::Yuv{81, 90, 240});
-    spec.frames.resize(20, movietest::Yuv{41, 240, 110});
-    spec.theoraComments = {"DURATION=2.0"};
-    return movietest::WriteMovie(spec);
+    movietest::MovieContent content;
+    content.width = 64;
+    content.height = 48;
+    content.framesPerSecond = 10;
+    content.frameCount = 20;
+    content.frames.assign(10, movietest::Yuv{81, 90, 240});
+    content.frames.resize(20, movietest::Yuv{41, 240, 110});
+    content.theoraComments = {"DURATION=2.0"};
+    return movietest::WriteMovie(content);
 }
 } // namespace
 

@@ -53,50 +53,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    using movietest::MovieSpec;
+    using movietest::MovieContent;
     struct Seed
     {
         const char* name;
-        MovieSpec spec;
+        MovieContent content;
     };
     std::vector<Seed> seeds;
-    MovieSpec video;
+    MovieContent video;
     video.width = 32;
     video.height = 24;
     video.frameCount = 6;
     video.frames = {{81, 90, 240}, {41, 240, 110}};
     seeds.push_back({"video", video});
-    MovieSpec audio;
+    MovieContent audio;
     audio.video = false;
     audio.audio = true;
     audio.seconds = 0.3f;
     audio.vorbisComments = {"DURATION=0.3"};
     seeds.push_back({"audio", audio});
-    MovieSpec both = video;
+    MovieContent both = video;
     both.audio = true;
     both.channels = 1;
     both.rate = 22050;
     both.seconds = 0.5f;
     seeds.push_back({"both", both});
-    MovieSpec two = video;
+    MovieContent two = video;
     two.secondTheora = true;
     two.secondWidth = 16;
     two.secondHeight = 16;
     seeds.push_back({"two-streams", two});
-    MovieSpec comments = both;
+    MovieContent comments = both;
     comments.theoraComments = {"DURATION=12.5", "TITLE=seed"};
     comments.vorbisComments = {"DURATION=7.25", "duration=3"};
     seeds.push_back({"comments", comments});
-    MovieSpec odd = video;
+    MovieContent odd = video;
     odd.width = 33;
     odd.height = 17;
     seeds.push_back({"odd-size", odd});
-    MovieSpec threeChannels = audio;
+    MovieContent threeChannels = audio;
     threeChannels.channels = 3;
     seeds.push_back({"three-channels", threeChannels});
     for (const Seed& seed : seeds)
     {
-        const std::vector<uint8_t> bytes = movietest::WriteMovie(seed.spec);
+        const std::vector<uint8_t> bytes = movietest::WriteMovie(seed.content);
         FuzzEntrySupport::WriteSeed(folder, seed.name, bytes.data(), bytes.size());
     }
 }

@@ -145,15 +145,15 @@ TEST_F(VideoTextureCallTest, ARunningCameraGivesItsPixels)
 
 TEST_F(VideoTextureCallTest, AMoviesSoundPlaysThroughASourceAndLoopsWithIt)
 {
-    movietest::MovieSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.frameCount = 20;
-    spec.audio = true;
-    spec.channels = 1;
-    spec.rate = 48000;
-    spec.seconds = 2.0f;
-    const std::vector<uint8_t> bytes = movietest::WriteMovie(spec);
+    movietest::MovieContent content;
+    content.width = 32;
+    content.height = 32;
+    content.frameCount = 20;
+    content.audio = true;
+    content.channels = 1;
+    content.rate = 48000;
+    content.seconds = 2.0f;
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(content);
     MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
     movie->SetMovieData(bytes.data(), (long)bytes.size());
     AudioClip* clip = NewClip("movie sound");
@@ -188,13 +188,13 @@ TEST_F(VideoTextureCallTest, AMoviesSoundPlaysThroughASourceAndLoopsWithIt)
 }
 TEST_F(VideoTextureCallTest, AFullClipQueueRefusesTheBufferWhichIsOfferedAgain)
 {
-    movietest::MovieSpec spec;
-    spec.video = false;
-    spec.audio = true;
-    spec.channels = 2;
-    spec.rate = 48000;
-    spec.seconds = 3.0f;
-    const std::vector<uint8_t> bytes = movietest::WriteMovie(spec);
+    movietest::MovieContent content;
+    content.video = false;
+    content.audio = true;
+    content.channels = 2;
+    content.rate = 48000;
+    content.seconds = 3.0f;
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(content);
     MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
     movie->SetMovieData(bytes.data(), (long)bytes.size());
     AudioClip* clip = NewClip("queued sound");
