@@ -78,7 +78,7 @@ TEST(AvatarPlayback, RingKeepsTheNewestFramesAndPlaysTheFrameAtOrBeforeATime)
         EXPECT_EQ(c.mark + 2.0f, controller->m_LayerWeights[2]);
     }
 
-    // The Part's own example: a ring of 3, five frames 0.1 s apart.
+    // A ring of 3 and five frames 0.1 s apart.
     playback.Init(3);
     RecordFrames(playback, source, 5, 0.1f);
     EXPECT_NEAR(0.2f, playback.StartTime(), 1e-6f);

@@ -130,7 +130,7 @@ protected:
     std::vector<uint32_t> m_Pinned;
 };
 
-// The Part's orders: canvas group, canvas renderer, canvas, rect transform utility.
+// The registration order: canvas group, canvas renderer, canvas, rect transform utility.
 const char* const kUIInternalCalls[] = {
     "OrvelEngine.CanvasGroup::get_alpha", "OrvelEngine.CanvasGroup::set_alpha",
     "OrvelEngine.CanvasGroup::get_interactable", "OrvelEngine.CanvasGroup::set_interactable",
