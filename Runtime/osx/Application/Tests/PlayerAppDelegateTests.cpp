@@ -331,6 +331,8 @@ TEST_F(PlayerAppDelegateTest, ResizingRequestsTheTruncatedContentSizeUnlessInNat
 TEST_F(PlayerAppDelegateTest, EventRules)
 {
     NSWindow* none = nullptr;
+    // The key table is process-wide: build it first so that every run sees the same codes.
+    InitCocoaScancodeToSDL();
     // Before the player has started: passed on untouched.
     NSEvent down = Event(NSEventTypeLeftMouseDown, none);
     EXPECT_FALSE(delegate.ShouldCaptureEvent(down));
@@ -372,6 +374,9 @@ TEST_F(PlayerAppDelegateTest, EventRules)
     key.characters = u"q";
     EXPECT_FALSE(delegate.DidSendEvent(key)) << "other Command keys still go to the menus";
     input->m_TextFieldInput = false;
+    key.type = NSEventTypeKeyUp;
+    delegate.DidSendEvent(key);
+    input->InputEndFrame();
 
     // Typed characters: normalised and in UTF-8; a key without an engine code changes no key state.
     InitCocoaScancodeToSDL();
