@@ -131,10 +131,14 @@ namespace OrvelEngine.Experimental.Director
         public float timeScale { get { return m_TimeScale; } }
     }
 
-    public class Playable
+    public partial class Playable
     {
         // The native playable (cleared by the engine when it takes the playable back).
         internal System.IntPtr m_Ptr;
+
+        public Playable() { }
+        // Subclasses that make an engine playable of their own pass false.
+        internal Playable(bool callCPPConstructor) { }
 
         public virtual void PrepareFrame(FrameData info) { }
         public virtual void ProcessFrame(FrameData info, object playerData) { }
