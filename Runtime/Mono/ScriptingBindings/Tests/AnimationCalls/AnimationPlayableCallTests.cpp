@@ -28,84 +28,34 @@
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/AnimationCalls/AnimationCallTestSupport.h"
 
 namespace
 {
 const char kDirector[] = "OrvelEngine.Experimental.Director";
 
-class AnimationPlayableCallTest : public GameObjectTest
+class AnimationPlayableCallTest : public AnimationCallTest
 {
 protected:
-    static void SetUpTestSuite()
+    static MonoObject* Call(MonoObject* self, const char* type, const char* method, std::vector<void*> arguments = {})
     {
-        if (ScriptingManager* scripting = GetScriptingManagerPtr())
-            scripting->RebuildClassIDToScriptingClass();
+        return AnimationCallTest::Call(self, (std::string(kDirector) + "." + type).c_str(), method, std::move(arguments));
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        GameObjectTest::SetUp();
-    }
-    void TearDown() override
-    {
-        // The playables made here go back with the Director's pending list.
-        for (Playable* playable : m_Playables)
-            playable->ScheduleForDestruction();
-        m_Playables.clear();
-        GetDirectorManager().ExecuteStage(kStageRenderImage);
-        GameObjectTest::TearDown();
-    }
-
     static MonoObject* Invoke(MonoObject* self, const char* type, const char* method, std::vector<void*> arguments,
                               MonoObject** exception)
     {
-        MonoClass* klass = TestClass(kDirector, type);
-        EXPECT_NE(nullptr, klass) << type;
-        MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
-        EXPECT_NE(nullptr, target) << type << "::" << method;
-        *exception = nullptr;
-        return target ? mono_runtime_invoke(target, self, arguments.data(), exception) : nullptr;
-    }
-    static MonoObject* Call(MonoObject* self, const char* type, const char* method, std::vector<void*> arguments = {})
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = Invoke(self, type, method, std::move(arguments), &exception);
-        EXPECT_EQ(nullptr, exception) << type << "::" << method << " raised " << MessageOf(exception);
-        return result;
+        return AnimationCallTest::Invoke(self, (std::string(kDirector) + "." + type).c_str(), method,
+                                         std::move(arguments), exception);
     }
     static MonoObject* Controller(MonoObject* self, const char* method, std::vector<void*> arguments = {})
     {
         return Call(self, "AnimatorControllerPlayable", method, std::move(arguments));
     }
-    /// The overload of the signature ("Play(int,int,single)").
     static MonoObject* CallOverload(MonoObject* self, const char* signature, std::vector<void*> arguments)
     {
-        MonoMethodDesc* description = mono_method_desc_new((std::string(":") + signature).c_str(), false);
-        MonoMethod* target = mono_method_desc_search_in_class(description, TestClass(kDirector, "AnimatorControllerPlayable"));
-        mono_method_desc_free(description);
-        EXPECT_NE(nullptr, target) << signature;
-        MonoObject* exception = nullptr;
-        MonoObject* result = target ? mono_runtime_invoke(target, self, arguments.data(), &exception) : nullptr;
-        EXPECT_EQ(nullptr, exception) << signature << " raised " << MessageOf(exception);
-        return result;
+        return AnimationCallTest::CallOverload(self, "OrvelEngine.Experimental.Director.AnimatorControllerPlayable",
+                                               signature, std::move(arguments));
     }
-    template<class T>
-    static T Unbox(MonoObject* boxed)
-    {
-        EXPECT_NE(nullptr, boxed);
-        return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
-    }
-    static std::string MessageOf(MonoObject* exception)
-    {
-        if (exception == nullptr)
-            return "<none>";
-        MonoProperty* message = mono_class_get_property_from_name(mono_object_get_class(exception), "Message");
-        MonoObject* text = message != nullptr ? mono_property_get_value(message, exception, nullptr, nullptr) : nullptr;
-        return text != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(text)) : "<none>";
-    }
-    static MonoString* Text(const char* text) { return text != nullptr ? MonoStringNew(text) : nullptr; }
-    static MonoObject* Wrap(Object* object) { return Scripting::ScriptingWrapperFor(object); }
 
     /// A managed playable made by its constructor (of one argument, or none).
     MonoObject* Construct(const char* type, MonoObject* argument, bool withArgument)
@@ -147,7 +97,6 @@ protected:
 
     static int Hash(const char* text) { return (int)crc32(0, reinterpret_cast<const Bytef*>(text), (uInt)strlen(text)); }
 
-    std::vector<Playable*> m_Playables;
 };
 }
 
@@ -289,12 +238,8 @@ TEST_F(AnimationPlayableCallTest, EveryCallOnAPlayableWithoutItsEngineObjectRais
     int hash = 5;
     float time = 0.0f;
     MonoObject* exception = nullptr;
-    MonoMethodDesc* description = mono_method_desc_new(":Play(int,int,single)", false);
-    MonoMethod* play = mono_method_desc_search_in_class(description, TestClass(kDirector, "AnimatorControllerPlayable"));
-    mono_method_desc_free(description);
-    ASSERT_NE(nullptr, play);
-    void* playArguments[] = {&hash, &layer, &time};
-    mono_runtime_invoke(play, controller, playArguments, &exception);
+    InvokeOverload(controller, "OrvelEngine.Experimental.Director.AnimatorControllerPlayable", "Play(int,int,single)",
+                   {&hash, &layer, &time}, &exception);
     EXPECT_EQ("GetRef", MessageOf(exception));
     EXPECT_TRUE(log.texts().empty());
 }
