@@ -21,6 +21,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptingBindings/AnimationClipArrays.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -65,20 +66,6 @@ void CreateForWrapper(MonoObject* wrapper)
     object->Reset();
     Scripting::ConnectScriptingWrapperToObject(wrapper, object);
     object->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-}
-
-/// A managed array of clips (the script class of class ID 74), one element
-/// per reference, null for one that resolves to nothing.
-MonoArray* ClipArray(const AnimationClipVector& clips)
-{
-    MonoClass* clipClass = GetScriptingManager().ClassIDToScriptingClass(ClassTraits_AnimationClip::kClassID);
-    MonoArray* array = scripting_array_new(clipClass, sizeof(MonoObject*), (uint32_t)clips.size());
-    for (size_t i = 0; i < clips.size(); ++i)
-    {
-        AnimationClip* clip = clips[i];
-        mono_array_setref(array, i, clip != nullptr ? Wrap(clip) : nullptr);
-    }
-    return array;
 }
 
 void EventFromManagedObject(MonoObject* element, AnimationEvent& event)
@@ -353,13 +340,13 @@ void AnimatorOverrideController_CUSTOM_Internal_SetClip(MonoObject* self, MonoOb
 
 MonoArray* AnimatorOverrideController_CUSTOM_GetOriginalClips(MonoObject* self)
 {
-    return ClipArray(Self<AnimatorOverrideController>(self).GetOriginalClips());
+    return AnimationClipReferencesToScripting(Self<AnimatorOverrideController>(self).GetOriginalClips());
 }
 
 MonoArray* AnimatorOverrideController_CUSTOM_GetOverrideClips(MonoObject* self)
 {
     const AnimationClipVector clips = Self<AnimatorOverrideController>(self).GetOverrideClips();
-    return ClipArray(clips);
+    return AnimationClipReferencesToScripting(clips);
 }
 }
 
