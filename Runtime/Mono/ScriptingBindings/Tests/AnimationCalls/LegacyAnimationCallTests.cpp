@@ -18,6 +18,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/Tests/AnimationCalls/AnimationCallTestSupport.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -323,4 +324,26 @@ TEST_F(LegacyAnimationCallTest, AClipMadeByItsConstructorIsWrappedAndLive)
     EXPECT_NE(0, clip->GetInstanceID());
     EXPECT_EQ(clip->GetSampleRate(), Unbox<float>(Call(self, "OrvelEngine.AnimationClip", "get_frameRate")));
     DestroySingleObject(clip);
+}
+
+TEST_F(LegacyAnimationCallTest, SetCurveOfAnEngineTypeAddsTheCurveAndANullCurveRemovesTheWholeOne)
+{
+    AnimationClip& clip = Clip("Move", 1.0f);
+    MonoObject* self = Wrap(&clip);
+    MonoObject* curve = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "AnimationCurve"));
+    mono_runtime_object_init(curve);
+    AnimationCurve* native = ScriptingObjectWithIntPtrField<AnimationCurve>(curve).GetPtr();
+    ASSERT_NE(nullptr, native);
+    native->AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    native->AddKey(KeyframeTpl<float>(0.5f, 3.0f));
+    MonoObject* transform = TypeObject(TestClass("OrvelEngine", "Transform"));
+    Call(self, "OrvelEngine.AnimationClip", "SetCurve", {Text("Child"), transform, Text("m_LocalScale.y"), curve});
+    AnimationCurve stored;
+    ASSERT_TRUE(clip.GetCurve(OrvelStr("Child"), ClassTraits_Transform::kClassID, PPtr<MonoScript>(),
+                              OrvelStr("m_LocalScale.y"), &stored));
+    EXPECT_EQ(2, stored.GetKeyCount());
+    // A transform curve goes as a whole.
+    Call(self, "OrvelEngine.AnimationClip", "SetCurve", {Text("Child"), transform, Text("m_LocalScale"), nullptr});
+    EXPECT_FALSE(clip.GetCurve(OrvelStr("Child"), ClassTraits_Transform::kClassID, PPtr<MonoScript>(),
+                               OrvelStr("m_LocalScale.y"), &stored));
 }
