@@ -11,6 +11,14 @@ AnimationPlayable::AnimationPlayable()
 {
 }
 
+AnimationPlayable::AnimationPlayable(MonoObject* scriptObject)
+    : Playable(scriptObject)
+    , m_TopologyChanged(false)
+    , m_Allocator(kMemAnimation)
+    , m_Allocated(false)
+{
+}
+
 AnimationPlayable::~AnimationPlayable() = default;
 
 void AnimationPlayable::DeallocateResources()

@@ -124,6 +124,8 @@ class AnimationPlayable : public Playable
 {
 public:
     AnimationPlayable();
+    /// A playable made by a script: bound to its managed object, which the base keeps alive.
+    explicit AnimationPlayable(MonoObject* scriptObject);
     ~AnimationPlayable() override;
 
     bool IsMultithreadable() const override { return false; }
@@ -190,6 +192,7 @@ protected:
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    using AnimationPlayable::AnimationPlayable;
     bool SetInputConnection(Playable* playable, int port) override;
     /// Blends the inputs by their weights; the remainder of a written value's weight below 1 is its default.
     void ProcessAnimation(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
@@ -213,6 +216,7 @@ public:
         kinetra::animation::ClipMemory* m_ClipMemory = nullptr;
     };
 
+    using AnimationPlayable::AnimationPlayable;
     /// Frees the clip memory when the playable is destroyed still allocated.
     ~AnimationClipPlayable() override;
 

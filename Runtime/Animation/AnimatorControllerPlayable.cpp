@@ -133,6 +133,12 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
 }
 
+AnimatorControllerPlayable::AnimatorControllerPlayable(MonoObject* scriptObject)
+    : AnimationPlayable(scriptObject), m_Controller(nullptr), m_StateMachineBehaviours(kMemDynamicArray),
+      m_BehaviourPlayer(this), m_StateMachineMixers(nullptr), m_StateMachineMixerCount(0)
+{
+}
+
 void AnimatorControllerPlayable::ClearTopologyFlag(AnimationPlayable* playable)
 {
     bool AnimationPlayable::*flag = &AnimatorControllerPlayable::m_TopologyChanged;

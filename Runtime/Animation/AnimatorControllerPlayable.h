@@ -83,6 +83,8 @@ public:
     };
 
     AnimatorControllerPlayable();
+    /// A controller playable made by a script, bound to its managed object.
+    explicit AnimatorControllerPlayable(MonoObject* scriptObject);
     ~AnimatorControllerPlayable() override;
 
     // Parameters.

@@ -53,6 +53,8 @@ void RegisterModuleICalls_Animation()
     ExportAnimationClipPlayableBindings();
     ExportAnimatorControllerPlayableBindings();
     ExportHumanPoseHandlerBindings();
+    // The motion facts of clips, registered with the module that owns them.
+    ExportMotionBindings();
 }
 
 void RegisterModuleICalls_ParticleSystem()

@@ -73,6 +73,8 @@ Avatar& RigAvatar()
 
 // The rig playing its controller (AnimationRigPlaying.cpp).
 void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar);
+// The rig a script blends (AnimationBlendRig.cpp).
+void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar);
 
 void WriteAnimationScene(SampleData::SceneWriter& scene)
 {
@@ -95,4 +97,5 @@ void WriteAnimationScene(SampleData::SceneWriter& scene)
     scene.AddPreloadedAsset(avatar);
     scene.AddScript(*bones[0], "RigReport");
     WriteAnimationRigPlaying(scene, *bones[0], avatar);
+    WriteAnimationBlendRig(scene, avatar);
 }

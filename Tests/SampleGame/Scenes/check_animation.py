@@ -100,6 +100,32 @@ def check_playing_pictures(path):
     return problems
 
 
+BLEND_LINE = re.compile(r"^Animation: Blend (\d+): arm (-?\d+\.\d)$")
+
+
+def check_blend_log(lines):
+    """The rig a script blends (Scenes/AnimationBlendRig.cpp, Scripts/Animation/RigBlender.cs):
+    at weight 0.5 the arm is halfway to its bind-time rotation, half of RigProbe's
+    angle of frame 10; at weight 1.0 (from frame 16) it is the angle of frame 20.
+    No state machine message, layer or GotoState complaint."""
+    blends = {}
+    for line in lines:
+        match = BLEND_LINE.match(line.strip())
+        if match:
+            blends[int(match.group(1))] = float(match.group(2))
+    problems = ["no line \"Animation: Blend %d: ...\"" % frame for frame in (10, 20) if frame not in blends]
+    angles = playing_angles(lines)
+    if 10 in blends and 10 in angles and abs(blends[10] - angles[10][1] / 2.0) > 0.2:
+        problems.append("the blended arm is at %.1f on frame 10, not half of %.1f" % (blends[10], angles[10][1]))
+    if 20 in blends and 20 in angles and abs(blends[20] - angles[20][1]) > 0.2:
+        problems.append("the blended arm is at %.1f on frame 20, not %.1f" % (blends[20], angles[20][1]))
+    for line in lines:
+        for text in ("Unknow Message ID", "Invalid Layer Index", "Animator.GotoState"):
+            if text in line:
+                problems.append("a line about the blended rig's controller: %s" % line.strip())
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Animation: Rig avatar: valid True, human False",
@@ -108,7 +134,7 @@ def check_log(lines):
     for line in lines:
         if "damaged avatar constant" in line:
             problems.append("an error about the avatar: %s" % line)
-    return problems + check_playing_log(lines)
+    return problems + check_playing_log(lines) + check_blend_log(lines)
 
 
 def check_picture(path):

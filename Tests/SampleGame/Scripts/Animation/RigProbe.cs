@@ -14,8 +14,8 @@ public class RigProbe : DizoDadurized
     void Start()
     {
         m_StartFrame = Time.frameCount;
-        m_Shoulder = GameObject.Find("Shoulder").transform;
-        m_Arm = GameObject.Find("Arm").transform;
+        m_Shoulder = transform.Find("Shoulder");
+        m_Arm = m_Shoulder.Find("Arm");
     }
 
     static float SignedAngle(float degrees)

@@ -135,6 +135,9 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 6u   // the navigation agent calls
                   + 54u  // the GUI text, font and text generator calls
                   + 106u // the event, GUI, GUI layout, settings, utility and clip calls
+                  + 46u  // the animation, mixer, clip and controller playable calls
+                  + 88u  // the clip, legacy animation, animation state and override controller calls
+                  + 36u  // the director player, playable and motion calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

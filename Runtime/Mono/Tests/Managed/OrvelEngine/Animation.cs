@@ -39,7 +39,7 @@ namespace OrvelEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class AnimationState
+    public sealed partial class AnimationState
     {
         internal System.IntPtr m_Ptr;
     }

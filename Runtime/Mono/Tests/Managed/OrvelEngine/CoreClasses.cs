@@ -131,10 +131,18 @@ namespace OrvelEngine.Experimental.Director
         public float timeScale { get { return m_TimeScale; } }
     }
 
-    public class Playable
+    public partial class Playable
     {
         // The native playable (cleared by the engine when it takes the playable back).
         internal System.IntPtr m_Ptr;
+
+        public Playable() : this(true) { }
+        // Subclasses that make an engine playable of their own pass false.
+        internal Playable(bool callCPPConstructor)
+        {
+            if (callCPPConstructor)
+                InstantiateEnginePlayable();
+        }
 
         public virtual void PrepareFrame(FrameData info) { }
         public virtual void ProcessFrame(FrameData info, object playerData) { }
