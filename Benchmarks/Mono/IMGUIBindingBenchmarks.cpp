@@ -3,9 +3,10 @@
 // converting its content and dispatching to the label) against the same
 // 1,000 labels drawn natively from prepared contents, and GUIStyle.CalcSize
 // from C# against GUIStyle::CalcSize. The ratios are the bindings' cost.
+// They run in the text binding benchmarks' executable, whose main starts the
+// scripting runtime.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
@@ -59,10 +59,14 @@ struct RepaintSetup
     TextRenderingPrivate::TextRenderingModule module;
 };
 
-MonoMethod* BenchMethod(const char* name, int arguments)
+/// The script method, or null with the benchmark skipped.
+MonoMethod* BenchMethod(benchmark::State& state, const char* name, int arguments)
 {
     MonoClass* bench = TestClass("IMGUIBench", "Bench");
-    return bench != nullptr ? mono_class_get_method_from_name(bench, name, arguments) : nullptr;
+    MonoMethod* method = bench != nullptr ? mono_class_get_method_from_name(bench, name, arguments) : nullptr;
+    if (method == nullptr)
+        state.SkipWithError("no script method");
+    return method;
 }
 
 bool InvokeBench(benchmark::State& state, MonoMethod* method, void** arguments, MonoObject** result = nullptr)
@@ -82,12 +86,9 @@ bool InvokeBench(benchmark::State& state, MonoMethod* method, void** arguments, 
 void BM_ScriptGUILabel1000(benchmark::State& state)
 {
     RepaintSetup setup;
-    MonoMethod* labels = BenchMethod("Labels", 2);
+    MonoMethod* labels = BenchMethod(state, "Labels", 2);
     if (labels == nullptr)
-    {
-        state.SkipWithError("no script method");
         return;
-    }
     int count = kLabels;
     void* arguments[] = {Scripting::ScriptingWrapperFor(setup.font), &count};
     for (auto _ : state)
@@ -116,12 +117,9 @@ BENCHMARK(BM_NativeGUILabel1000)->Unit(benchmark::kMicrosecond);
 void BM_ScriptGUIStyleCalcSize(benchmark::State& state)
 {
     RepaintSetup setup;
-    MonoMethod* calcSize = BenchMethod("CalcSize", 1);
+    MonoMethod* calcSize = BenchMethod(state, "CalcSize", 1);
     if (calcSize == nullptr)
-    {
-        state.SkipWithError("no script method");
         return;
-    }
     void* arguments[] = {Scripting::ScriptingWrapperFor(setup.font)};
     float width = 0.0f;
     for (auto _ : state)
@@ -153,18 +151,3 @@ void BM_NativeGUIStyleCalcSize(benchmark::State& state)
 BENCHMARK(BM_NativeGUIStyleCalcSize);
 }
 
-int main(int argc, char** argv)
-{
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    EnsureObjectModelForBenchmarks();
-    if (ScriptingManager* scripting = GetScriptingManagerPtr())
-        scripting->RebuildClassIDToScriptingClass();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -15,6 +15,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/ScriptingBindings/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -339,5 +340,15 @@ TEST_F(GUIStyleCallTest, LabelButtonAndToggleDrawWithTheirStyles)
     MonoObject* style = Call("NewStyle");
     EXPECT_EQ("False True", InvokeStaticString("IMGUICalls", "Controls", "LabelButtonToggle", {style}));
     EXPECT_EQ((std::vector<std::string>{"label", "button", "toggle"}), text.texts);
+}
+
+TEST_F(GUIStyleCallTest, WindowsTakeTheirStyleWithoutAFunctionOrSkin)
+{
+    MonoObject* style = Call("NewStyle");
+    EXPECT_EQ("10 20 100 50", InvokeStaticString("IMGUICalls", "Controls", "WindowWithoutFunctionOrSkin", {style}));
+    const IMGUI::GUIWindowState* windows = state->m_MultiFrameGUIState.m_Windows;
+    ASSERT_NE(nullptr, windows);
+    ASSERT_EQ(1u, windows->m_WindowList.size());
+    EXPECT_EQ(3, windows->m_WindowList[0]->m_ID);
 }
 }

@@ -8,7 +8,7 @@ namespace OrvelEngine
 {
     internal static class TestNativeValues
     {
-        internal const int Gradient = 1, RectOffset = 2, GUIStyle = 3;
+        internal const int Gradient = 1, RectOffset = 2;
         [DllImport("__Internal")] internal static extern IntPtr OrvelTestNewNativeValue(int kind);
         [DllImport("__Internal")] internal static extern void OrvelTestDeleteNativeValue(int kind, IntPtr value);
     }

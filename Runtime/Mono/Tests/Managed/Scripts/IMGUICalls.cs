@@ -9,14 +9,14 @@ namespace IMGUICalls
 {
     public static class Calls
     {
-        static string Describe(Exception e)
+        internal static string Describe(Exception e)
         {
             if (e is TargetInvocationException && e.InnerException != null)
                 e = e.InnerException;
             return e.GetType().Name + ": " + e.Message;
         }
 
-        static string Run(Action action)
+        internal static string Run(Action action)
         {
             try
             {

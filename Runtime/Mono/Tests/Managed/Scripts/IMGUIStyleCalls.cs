@@ -12,25 +12,7 @@ namespace IMGUICalls
     {
         const BindingFlags kInstance = BindingFlags.Instance | BindingFlags.NonPublic;
 
-        static string Describe(Exception e)
-        {
-            if (e is TargetInvocationException && e.InnerException != null)
-                e = e.InnerException;
-            return e.GetType().Name + ": " + e.Message;
-        }
-
-        static string Run(Action action)
-        {
-            try
-            {
-                action();
-                return "ok";
-            }
-            catch (Exception e)
-            {
-                return Describe(e);
-            }
-        }
+        static string Run(Action action) { return Calls.Run(action); }
 
         static object Private(object target, Type type, string method, params object[] arguments)
         {
@@ -361,6 +343,14 @@ namespace IMGUICalls
             bool button = GUI.Button(rect, "button", style);
             bool toggle = GUI.Toggle(rect, true, "toggle", style);
             return button + " " + toggle;
+        }
+
+        // A window declared without a function and without a skin: its rectangle.
+        public static string WindowWithoutFunctionOrSkin(GUIStyle style)
+        {
+            var rect = new Rect {m_XMin = 10, m_YMin = 20, m_Width = 100, m_Height = 50};
+            Rect placed = GUI.Window(3, rect, null, "title", style);
+            return placed.m_XMin + " " + placed.m_YMin + " " + placed.m_Width + " " + placed.m_Height;
         }
     }
 }
