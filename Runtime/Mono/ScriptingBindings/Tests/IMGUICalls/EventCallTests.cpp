@@ -75,6 +75,15 @@ TEST_F(EventCallTest, FieldsRoundTripThroughTheNativeEvent)
               EventCall("Fields"));
 }
 
+// Every named key code has its managed name; a code without a name reads as its number.
+TEST_F(EventCallTest, KeyCodesHaveTheirNames)
+{
+    EXPECT_EQ("479 Backspace Alpha0 At LeftBracket Z Delete World0 World95 Keypad0 KeypadEquals Insert PageDown F15 "
+              "Numlock LeftCommand Undo Mouse0 Mouse6 JoystickButton0 JoystickButton19 Joystick1Button0 "
+              "Joystick1Button19 Joystick11Button19 570",
+              EventCall("KeyCodes"));
+}
+
 TEST_F(EventCallTest, CopiesAreIndependentAndCopyingADisposedEventRaises)
 {
     EXPECT_EQ("Paste 1 Cut 4 | NullReferenceException: GetRef | NullReferenceException: GetRef", EventCall("Copy"));
