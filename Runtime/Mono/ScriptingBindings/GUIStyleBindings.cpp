@@ -57,15 +57,7 @@ RectOffset& RectOffsetAt(GUIStyle& style, int index)
 // GUIStyleState.
 
 void GUIStyleState_CUSTOM_Init(MonoObject* self) { StyleStateObject(self).SetPtr(new GUIStyleState()); }
-void GUIStyleState_CUSTOM_Cleanup(MonoObject* self)
-{
-    StyleStateObject object(self);
-    GUIStyleState* state = object.GetPtr();
-    if (state == nullptr)
-        return;
-    object.SetPtr(nullptr);
-    delete state;
-}
+void GUIStyleState_CUSTOM_Cleanup(MonoObject* self) { delete StyleStateObject(self).TakePtr(); }
 void GUIStyleState_CUSTOM_SetBackgroundInternal(MonoObject* self, MonoObject* value)
 {
     StyleStateOf(self).m_Background = ReadOnlyScriptingObjectOfType<Texture2D>(value).GetInstanceIDFromNativeObject();
@@ -95,15 +87,7 @@ void GUIStyle_CUSTOM_InitCopy(MonoObject* self, MonoObject* other)
     const GUIStyle& source = StyleOf(other);
     StyleObject(self).SetPtr(new GUIStyle(source));
 }
-void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
-{
-    StyleObject object(self);
-    GUIStyle* style = object.GetPtr();
-    if (style == nullptr)
-        return;
-    object.SetPtr(nullptr);
-    delete style;
-}
+void GUIStyle_CUSTOM_Cleanup(MonoObject* self) { delete StyleObject(self).TakePtr(); }
 MonoString* GUIStyle_Get_Custom_PropName(MonoObject* self) { return MonoStringNew(StyleOf(self).m_Name.c_str()); }
 void GUIStyle_Set_Custom_PropName(MonoObject* self, MonoString* value)
 {
