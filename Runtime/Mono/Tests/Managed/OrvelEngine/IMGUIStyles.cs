@@ -243,7 +243,7 @@ namespace OrvelEngine
     }
 
     // What the managed sliders remember while one is dragged.
-    internal class SliderState
+    public class SliderState
     {
         public float dragStartPos;
         public float dragStartValue;
