@@ -14,24 +14,24 @@ bool s_Registered = false;
 const char* const kAssembly = "OrvelEngine.dll";
 const char* const kNamespace = "OrvelEngine";
 
-// Optional look-ups: an engine assembly without the GUI classes leaves the
-// entries null, and the GUI then runs without those managed calls.
+// The engine assembly's GUI classes; one that is missing is reported, its
+// entry stays null and the GUI runs without that managed call.
 void FillIMGUIScriptingClasses()
 {
     if (s_Classes == nullptr)
         s_Classes = new (ORVEL_MALLOC_ALIGNED(kMemScriptManager, sizeof(IMGUIScriptingClasses), 16))
             IMGUIScriptingClasses();
     IMGUIScriptingClasses& c = *s_Classes;
-    c.event_Internal_MakeMasterEventCurrent = OptionalMethod(kAssembly, kNamespace, "Event", "Internal_MakeMasterEventCurrent");
-    c.gui_CallWindowDelegate = OptionalMethod(kAssembly, kNamespace, "GUI", "CallWindowDelegate");
-    c.guiSkin = OptionalType(kAssembly, kNamespace, "GUISkin");
-    c.guiStyle = OptionalType(kAssembly, kNamespace, "GUIStyle");
+    c.event_Internal_MakeMasterEventCurrent = RequireMethod(kAssembly, kNamespace, "Event", "Internal_MakeMasterEventCurrent");
+    c.gui_CallWindowDelegate = RequireMethod(kAssembly, kNamespace, "GUI", "CallWindowDelegate");
+    c.guiSkin = RequireType(kAssembly, kNamespace, "GUISkin");
+    c.guiStyle = RequireType(kAssembly, kNamespace, "GUIStyle");
     c.guiTargetAttribute_GetGUITargetAttrValue =
-        OptionalMethod(kAssembly, kNamespace, "GUITargetAttribute", "GetGUITargetAttrValue");
-    c.guiUtility_EndGUIFromException = OptionalMethod(kAssembly, kNamespace, "GUIUtility", "EndGUIFromException");
-    c.guiUtility_BeginGUI = OptionalMethod(kAssembly, kNamespace, "GUIUtility", "BeginGUI");
-    c.guiUtility_EndGUI = OptionalMethod(kAssembly, kNamespace, "GUIUtility", "EndGUI");
-    c.sliderState = OptionalType(kAssembly, kNamespace, "SliderState");
+        RequireMethod(kAssembly, kNamespace, "GUITargetAttribute", "GetGUITargetAttrValue");
+    c.guiUtility_EndGUIFromException = RequireMethod(kAssembly, kNamespace, "GUIUtility", "EndGUIFromException");
+    c.guiUtility_BeginGUI = RequireMethod(kAssembly, kNamespace, "GUIUtility", "BeginGUI");
+    c.guiUtility_EndGUI = RequireMethod(kAssembly, kNamespace, "GUIUtility", "EndGUI");
+    c.sliderState = RequireType(kAssembly, kNamespace, "SliderState");
 }
 
 void ClearIMGUIScriptingClasses()

@@ -64,7 +64,7 @@ const int kCameraClassID = 20;
 /// Awakening after animated properties were written.
 const int kAnimationAwakeBit = 1 << 16;
 /// The loading thread reads: references are preallocated for it.
-const uint32_t kThreadedLoadingBit = 1u << 23;
+const uint32_t kThreadedLoadingBit = kTransferThreadedLoading;
 /// The cache kind of a class without a script.
 const InitScriptingCacheType kCacheKindWithoutScript = 2;
 
@@ -1437,6 +1437,11 @@ void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized& behaviour, 
 }
 
 MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, void*, uint32_t flags)
+{
+    return TransferPPtrToMonoObjectUnChecked(instanceID, flags);
+}
+
+MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t flags)
 {
     if ((flags & kThreadedLoadingBit) == 0)
         return Scripting::GetScriptingWrapperForInstanceID(instanceID);

@@ -198,6 +198,13 @@ bool IsInstanceValid(MonoObject* object);
 /// loading thread (instruction bit 23) an object not yet in memory is
 /// preallocated for the loader.
 MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void* nullWrapperData, uint32_t flags);
+/// The same look-up without a class to check the object against: with the
+/// loading-thread bit (kTransferThreadedLoading) an object already in memory
+/// is found under the object-creation lock and one not yet loaded is
+/// preallocated; without it, the wrapper of the loaded object. Null for 0.
+MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t flags);
+/// The instruction bit of a transfer that runs on the loading thread.
+constexpr uint32_t kTransferThreadedLoading = 0x800000;
 /// How many managed DizoDadurized constructors the engine runs on this thread.
 int GetDizoDadurizedInConstructor();
 

@@ -87,6 +87,13 @@ public:
         if (m_Object != nullptr)
             *reinterpret_cast<T**>(reinterpret_cast<char*>(m_Object) + kPtrOffset) = pointer;
     }
+    /// m_Ptr, which becomes null: the caller owns what it held (null for a null object).
+    T* TakePtr() const
+    {
+        T* pointer = GetPtr();
+        SetPtr(nullptr);
+        return pointer;
+    }
 
 private:
     MonoObject* m_Object;

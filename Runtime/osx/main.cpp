@@ -1,13 +1,17 @@
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Mono/ScriptingBindings/GUIUtilityBindings.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 #include "Runtime/osx/Application/PlayerAppDelegate.h"
 #include "Runtime/osx/Configuration/ScreenSelector.h"
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
+#include "Runtime/osx/Input/Clipboard.h"
 
 int main(int argc, char** argv)
 {
     InstallLocalFileSystemOSX();
     InstallPlayerApplication();
     SetScreenSelectorFunction(&DisplayScreenSelectorIfNecessary);
+    // GUIUtility.systemCopyBuffer reads and writes the system clipboard.
+    SetSystemCopyBufferFunctions(&GetCopyBuffer, &SetCopyBuffer);
     return PlayerMain(argc, const_cast<const char**>(argv));
 }

@@ -64,6 +64,9 @@
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 
+// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
+void AddGUIClipShaderResources(SampleData::DataFile& resources);
+
 namespace
 {
 using SampleData::Add;
@@ -459,6 +462,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
+    AddGUIClipShaderResources(resources);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
 

@@ -34,11 +34,9 @@ void Event_CUSTOM_Init(MonoObject* self, int displayIndex)
 
 void Event_CUSTOM_Cleanup(MonoObject* self)
 {
-    EventObject object(self);
-    InputEvent* event = object.GetPtr();
+    InputEvent* event = EventObject(self).TakePtr();
     if (event == nullptr)
         return;
-    object.SetPtr(nullptr);
     event->~InputEvent();
     ORVEL_FREE(kMemEditorGui, event);
 }

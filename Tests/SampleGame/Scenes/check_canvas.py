@@ -61,7 +61,8 @@ def check_picture(path):
     for name, rect in (("text", TEXT),):
         for fx, fy in ((0.5, 0.5), (0.1, 0.1), (0.9, 0.9)):
             expectations.append(("the %s at %.1f, %.1f of it" % (name, fx, fy), picture_point(rect, fx, fy), CLEAR))
-    return sample_run.check_colours(path, expectations) + check_scripting_picture(path) + check_gui_layer(path)
+    return (sample_run.check_colours(path, expectations) + check_scripting_picture(path) + check_gui_layer(path) +
+            sample_run.checker("Canvas_IMGUI").check_imgui_picture(path))
 
 
 # The second image, under a canvas group at half alpha: the anchors

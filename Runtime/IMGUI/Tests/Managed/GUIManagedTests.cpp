@@ -120,6 +120,7 @@ TEST_F(GUIManagedTest, DisplayTargetsOfScriptClasses)
 {
     IMGUIModule module;
     EXPECT_EQ(6, module.QueryGUIDisplayTarget(Fixture("OnDisplaysOneAndTwo")));
+    EXPECT_EQ(1 | 8 | 32 | 128, module.QueryGUIDisplayTarget(Fixture("OnFourDisplays")));
     EXPECT_EQ(1, module.QueryGUIDisplayTarget(Fixture("Calm"))); // -1: display 0
     EXPECT_EQ(1, module.QueryGUIDisplayTarget(Fixture("AskingThrows")));
     EXPECT_EQ(1, module.QueryGUIDisplayTarget(nullptr));

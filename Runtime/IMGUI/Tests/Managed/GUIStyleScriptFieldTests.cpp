@@ -21,14 +21,14 @@
 using namespace ScriptSerializationTest;
 
 // The native values of the test assembly's wrappers (reached through the
-// program's own exported symbols).
+// program's own exported symbols); styles make theirs through their own
+// internal calls.
 extern "C" void* OrvelTestNewNativeValue(int kind)
 {
     switch (kind)
     {
     case kTestNativeGradient: return new GradientNEW();
     case kTestNativeRectOffset: return new RectOffset();
-    case kTestNativeGUIStyle: return new GUIStyle();
     default: return nullptr;
     }
 }
@@ -39,7 +39,6 @@ extern "C" void OrvelTestDeleteNativeValue(int kind, void* value)
     {
     case kTestNativeGradient: delete static_cast<GradientNEW*>(value); break;
     case kTestNativeRectOffset: delete static_cast<RectOffset*>(value); break;
-    case kTestNativeGUIStyle: delete static_cast<GUIStyle*>(value); break;
     default: break;
     }
 }

@@ -470,6 +470,11 @@ TEST_F(ScriptComponentTest, StoredReferencesOfScriptFields)
     EXPECT_EQ(wrapper, TransferPPtrToMonoObject(go.GetInstanceID(), nullptr, nullptr, 1u << 23));
     EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 1u << 23));
     EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 0));
+    // The unchecked form, as the loading thread and the main thread call it.
+    EXPECT_EQ(wrapper, TransferPPtrToMonoObjectUnChecked(go.GetInstanceID(), kTransferThreadedLoading));
+    EXPECT_EQ(wrapper, TransferPPtrToMonoObjectUnChecked(go.GetInstanceID(), 0));
+    EXPECT_EQ(nullptr, TransferPPtrToMonoObjectUnChecked(0, kTransferThreadedLoading));
+    EXPECT_EQ(nullptr, TransferPPtrToMonoObjectUnChecked(0, 0));
 }
 
 namespace

@@ -216,7 +216,6 @@ inline void ReadByName(MonoObject* source, MonoObject* target)
 enum TestNativeValueKind
 {
     kTestNativeGradient = 1,
-    kTestNativeRectOffset = 2,
-    kTestNativeGUIStyle = 3
+    kTestNativeRectOffset = 2
 };
 }

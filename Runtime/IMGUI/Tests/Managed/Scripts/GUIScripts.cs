@@ -21,6 +21,13 @@ namespace GUIFixtures
 
     public class OnDisplaysOneAndTwo : DizoDadurized
     {
+        [GUITarget(1, 2)]
+        void OnGUI() { }
+    }
+
+    public class OnFourDisplays : DizoDadurized
+    {
+        [GUITarget(0, 3, 5, 7)]
         void OnGUI() { }
     }
 
@@ -46,7 +53,7 @@ namespace GUIFixtures
             return id => { throw new InvalidOperationException("broken window"); };
         }
 
-        public static object Skin() { return new object(); }
+        public static GUISkin Skin() { return new GUISkin(); }
     }
 
     public static class WindowCalls

@@ -31,8 +31,9 @@ TEST(IMGUICallRegistration, RegistersEveryCallOnceInTheTablesOrder)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     const std::vector<std::string> names = registrationtests::RecordRegistration(&RegisterModuleICalls_IMGUI);
-    // 32 Event, 35 GUI, 3 GUILayoutUtility, 1 GUISettings, 21 GUIUtility and 14 GUIClip calls.
-    ASSERT_EQ(106u, names.size());
+    // 32 Event, 35 GUI, 3 GUILayoutUtility, 1 GUISettings, 7 GUIStyleState, 53 GUIStyle, 21 GUIUtility and
+    // 14 GUIClip calls.
+    ASSERT_EQ(166u, names.size());
     EXPECT_EQ("OrvelEngine.Event::Init", names[0]);
     EXPECT_EQ("OrvelEngine.Event::InitPtr", names[3]);
     EXPECT_EQ("OrvelEngine.Event::get_rawType", names[4]);
@@ -45,10 +46,19 @@ TEST(IMGUICallRegistration, RegistersEveryCallOnceInTheTablesOrder)
     EXPECT_EQ("OrvelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect", names[67]);
     EXPECT_EQ("OrvelEngine.GUILayoutUtility::INTERNAL_CALL_GetWindowsBounds", names[69]);
     EXPECT_EQ("OrvelEngine.GUISettings::Internal_GetCursorFlashSpeed", names[70]);
-    EXPECT_EQ("OrvelEngine.GUIUtility::Internal_GetPixelsPerPoint", names[71]);
-    EXPECT_EQ("OrvelEngine.GUIUtility::set_textFieldInput", names[91]);
-    EXPECT_EQ("OrvelEngine.GUIClip::INTERNAL_CALL_Push", names[92]);
-    EXPECT_EQ("OrvelEngine.GUIClip::Internal_GetAbsoluteMousePosition", names[105]);
+    EXPECT_EQ("OrvelEngine.GUIStyleState::Init", names[71]);
+    EXPECT_EQ("OrvelEngine.GUIStyleState::INTERNAL_set_textColor", names[77]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::Init", names[78]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::get_name", names[81]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::AssignRectOffset", names[86]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::Internal_GetLineHeight", names[107]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::Internal_Draw", names[117]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::SetDefaultFont", names[123]);
+    EXPECT_EQ("OrvelEngine.GUIStyle::Internal_CalcMinMaxWidth", names[130]);
+    EXPECT_EQ("OrvelEngine.GUIUtility::Internal_GetPixelsPerPoint", names[131]);
+    EXPECT_EQ("OrvelEngine.GUIUtility::set_textFieldInput", names[151]);
+    EXPECT_EQ("OrvelEngine.GUIClip::INTERNAL_CALL_Push", names[152]);
+    EXPECT_EQ("OrvelEngine.GUIClip::Internal_GetAbsoluteMousePosition", names[165]);
     for (size_t i = 0; i < names.size(); ++i)
     {
         EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(names[i])) << names[i];
@@ -63,6 +73,15 @@ TEST_F(EventCallTest, FieldsRoundTripThroughTheNativeEvent)
 {
     EXPECT_EQ("Ignore 1 0 [] True | 9029 3,4 -1,2.5 2 Shift, Alt True 0.5 3 q Copy 2 KeyDown True [] Used",
               EventCall("Fields"));
+}
+
+// Every named key code has its managed name; a code without a name reads as its number.
+TEST_F(EventCallTest, KeyCodesHaveTheirNames)
+{
+    EXPECT_EQ("479 Backspace Alpha0 At LeftBracket Z Delete World0 World95 Keypad0 KeypadEquals Insert PageDown F15 "
+              "Numlock LeftCommand Undo Mouse0 Mouse6 JoystickButton0 JoystickButton19 Joystick1Button0 "
+              "Joystick1Button19 Joystick11Button19 570",
+              EventCall("KeyCodes"));
 }
 
 TEST_F(EventCallTest, CopiesAreIndependentAndCopyingADisposedEventRaises)

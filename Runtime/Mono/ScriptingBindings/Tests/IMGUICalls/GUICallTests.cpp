@@ -21,18 +21,14 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
-// The native styles of the test edition's GUIStyle wrapper (reached through
-// the program's own exported symbols); the other wrappers are not used here.
-extern "C" void* OrvelTestNewNativeValue(int kind)
+// The test edition's wrappers of native values (reached through the
+// program's own exported symbols) are not used here.
+extern "C" void* OrvelTestNewNativeValue(int)
 {
-    return kind == 3 ? new GUIStyle() : nullptr;
+    return nullptr;
 }
 
-extern "C" void OrvelTestDeleteNativeValue(int kind, void* value)
-{
-    if (kind == 3)
-        delete static_cast<GUIStyle*>(value);
-}
+extern "C" void OrvelTestDeleteNativeValue(int, void*) {}
 
 namespace
 {

@@ -138,6 +138,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 46u  // the animation, mixer, clip and controller playable calls
                   + 88u  // the clip, legacy animation, animation state and override controller calls
                   + 36u  // the director player, playable and motion calls
+                  + 60u  // the GUI style state and style calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -1,33 +1,25 @@
 using System;
 
-// The managed GUI calls the native GUI code makes, recording what they were
-// given (the engine's GUI classes come with the GUI bindings).
+// The test edition's records of the managed GUI calls the native GUI code
+// makes (a journal the native tests read), and a class whose display query
+// fails.
 namespace OrvelEngine
 {
-    // The display mask of a script class's OnGUI; the test classes say theirs by name.
-    public class GUITargetAttribute : Attribute
+    public partial class GUITargetAttribute
     {
-        internal static int GetGUITargetAttrValue(Type klass, string method)
+        static partial void BeforeTargetQuery(Type klass)
         {
-            if (method != "OnGUI")
-                return 0;
-            if (klass.Name == "OnDisplaysOneAndTwo")
-                return 6;
             if (klass.Name == "AskingThrows")
                 throw new InvalidOperationException("no mask");
-            return -1;
         }
     }
 
-    // Runs a window's function, recording what the native window code passed.
     public partial class GUI
     {
-        internal static void CallWindowDelegate(WindowFunction func, int id, object skin, int forceRect, float width,
-                                                float height, object style)
+        static partial void OnWindowCall(int id, GUISkin skin, int forceRect, float width, float height)
         {
             GUIUtility.journal += "window " + id + " " + forceRect + " " + (int)width + "x" + (int)height +
                                   (skin != null ? " skinned" : "") + ";";
-            func(id);
         }
     }
 
@@ -35,20 +27,13 @@ namespace OrvelEngine
     {
         public static string journal = "";
 
-        internal static void BeginGUI(int skin, int instanceID, int useGUILayout)
+        static partial void OnBeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
-            journal += "begin " + skin + " " + useGUILayout + ";";
+            journal += "begin " + skinMode + " " + useGUILayout + ";";
         }
 
-        internal static void EndGUI(int layoutType)
-        {
-            journal += "end " + layoutType + ";";
-        }
+        static partial void OnEndGUI(int layoutType) { journal += "end " + layoutType + ";"; }
 
-        internal static bool EndGUIFromException(Exception exception)
-        {
-            journal += "from exception;";
-            return exception is ExitGUIException;
-        }
+        static partial void OnEndGUIFromException() { journal += "from exception;"; }
     }
 }

@@ -8,7 +8,7 @@ namespace OrvelEngine
 {
     internal static class TestNativeValues
     {
-        internal const int Gradient = 1, RectOffset = 2, GUIStyle = 3;
+        internal const int Gradient = 1, RectOffset = 2;
         [DllImport("__Internal")] internal static extern IntPtr OrvelTestNewNativeValue(int kind);
         [DllImport("__Internal")] internal static extern void OrvelTestDeleteNativeValue(int kind, IntPtr value);
     }
@@ -27,13 +27,12 @@ namespace OrvelEngine
         ~RectOffset() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.RectOffset, m_Ptr); }
     }
 
-    public sealed class GUIStyle
+    // The engine's GUIStyle (its native style from its own internal calls),
+    // recording the styles told that they were read from stored data.
+    public sealed partial class GUIStyle
     {
-        internal IntPtr m_Ptr;
         public static System.Collections.Generic.List<GUIStyle> Deserialized = new System.Collections.Generic.List<GUIStyle>();
-        public GUIStyle() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.GUIStyle); }
-        ~GUIStyle() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.GUIStyle, m_Ptr); }
-        internal void InternalOnAfterDeserialize() { Deserialized.Add(this); }
+        partial void AfterDeserialize() { Deserialized.Add(this); }
         public static int DeserializedCount() { return Deserialized.Count; }
     }
 }

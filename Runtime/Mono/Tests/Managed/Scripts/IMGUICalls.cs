@@ -9,14 +9,14 @@ namespace IMGUICalls
 {
     public static class Calls
     {
-        static string Describe(Exception e)
+        internal static string Describe(Exception e)
         {
             if (e is TargetInvocationException && e.InnerException != null)
                 e = e.InnerException;
             return e.GetType().Name + ": " + e.Message;
         }
 
-        static string Run(Action action)
+        internal static string Run(Action action)
         {
             try
             {
@@ -157,6 +157,21 @@ namespace IMGUICalls
         }
 
         public static int CallCount() { return InstanceCalls().Count; }
+
+        // Key codes at the edges of their groups, each through an event, as names.
+        public static string KeyCodes()
+        {
+            var e = new Event();
+            var names = new List<string>();
+            foreach (int code in new[] {8, 48, 64, 91, 122, 127, 160, 255, 256, 272, 277, 281, 296, 300, 310, 322, 323,
+                                        329, 330, 349, 350, 369, 569, 570})
+            {
+                e.keyCode = (KeyCode)code;
+                names.Add(e.keyCode.ToString());
+            }
+            e.Dispose();
+            return Enum.GetValues(typeof(KeyCode)).Length + " " + string.Join(" ", names.ToArray());
+        }
 
         // PopEvent on the queue: false and the event untouched when empty.
         public static string Pop()
