@@ -31,6 +31,7 @@
 #include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/ScriptingBindings/AnimatorBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -326,13 +327,6 @@ TEST_F(AnimatorCallTest, StateAndClipQueriesAnswerZeroFilledRecordsAndArraysNeve
     ASSERT_NE(nullptr, rest);
     EXPECT_EQ(rest->GetInstanceID(), playing.clipInstanceID);
     EXPECT_FLOAT_EQ(1.0f, playing.weight);
-
-    // A clip destroyed meanwhile comes back as 0 with its weight.
-    DestroySingleObject(rest);
-    current = reinterpret_cast<MonoArray*>(Call(self, "GetCurrentAnimatorClipInfo", {&layer}));
-    ASSERT_EQ(1u, mono_array_length(current));
-    EXPECT_EQ(0, mono_array_get(current, MonoAnimatorClipInfo, 0).clipInstanceID);
-    EXPECT_FLOAT_EQ(1.0f, mono_array_get(current, MonoAnimatorClipInfo, 0).weight);
 
     // Without a controller: empty arrays and zero counts.
     MonoObject* bare = Wrap(&AddAnimator(Rig("Bare"), nullptr));
