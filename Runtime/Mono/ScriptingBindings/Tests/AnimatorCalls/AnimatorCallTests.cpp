@@ -25,6 +25,8 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorInfo.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/Tests/AnimatorCommandsFixture.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
 #include "Runtime/Animation/kinetra/Controller.h"
@@ -88,6 +90,27 @@ MonoMethod* EngineInternalCall(const char* type, const char* method)
             return candidate;
     }
     ADD_FAILURE() << "no internal call " << type << "::" << method;
+    return nullptr;
+}
+
+/// The managed Animator's own overload of method whose first parameter is a string (not an internal call).
+MonoMethod* AnimatorStringOverload(const char* method, int parameterCount)
+{
+    MonoClass* klass = TestClass("OrvelEngine", "Animator");
+    void* iterator = nullptr;
+    while (MonoMethod* candidate = klass != nullptr ? mono_class_get_methods(klass, &iterator) : nullptr)
+    {
+        if (std::string(method) != mono_method_get_name(candidate))
+            continue;
+        MonoMethodSignature* signature = mono_method_signature(candidate);
+        if ((int)mono_signature_get_param_count(signature) != parameterCount)
+            continue;
+        void* parameters = nullptr;
+        MonoType* first = mono_signature_get_params(signature, &parameters);
+        if (first != nullptr && mono_type_get_type(first) == MONO_TYPE_STRING)
+            return candidate;
+    }
+    ADD_FAILURE() << "no Animator." << method << "(string, ...) of " << parameterCount << " parameters";
     return nullptr;
 }
 
@@ -224,6 +247,20 @@ TEST_F(AnimatorCallTest, MissingParametersAnswerZeroAndLogNothing)
     EXPECT_FALSE(Unbox<bool>(Call(self, "GetBoolString", {nullptr})));
     // A free parameter is not curve-driven.
     EXPECT_FALSE(Unbox<bool>(Call(self, "IsParameterControlledByCurveString", {Text("Lift")})));
+    EXPECT_EQ(std::vector<std::string>(), log.texts());
+
+    // Driven by the animated value 0, "Lift" is controlled by a curve, under both forms, and still quietly.
+    OrvelEngine::Animation::AnimationSetBindings* bindings = animator.GetAnimationSetBindings();
+    ASSERT_NE(nullptr, bindings);
+    ASSERT_NE(nullptr, bindings->animationSet);
+    ASSERT_NE(nullptr, bindings->animationSet->m_ParameterBindingIndex);
+    const int32_t previous = bindings->animationSet->m_ParameterBindingIndex[0];
+    bindings->animationSet->m_ParameterBindingIndex[0] = 0;
+    int lift = Hash("Lift");
+    EXPECT_TRUE(Unbox<bool>(Call(self, "IsParameterControlledByCurveID", {&lift})));
+    EXPECT_TRUE(Unbox<bool>(Call(self, "IsParameterControlledByCurveString", {Text("Lift")})));
+    Call(self, "SetFloatID", {&lift, &one});
+    bindings->animationSet->m_ParameterBindingIndex[0] = previous;
     EXPECT_EQ(std::vector<std::string>(), log.texts());
 }
 
@@ -535,5 +572,30 @@ TEST_F(AnimatorCallTest, EventArraysFillTheEngineEventsAndStopAtANullElement)
 
     ScriptingClassArrayToVector(nullptr, events);
     EXPECT_TRUE(events.empty());
+}
+TEST_F(AnimatorCallTest, TheManagedNamedFormsHashAndLeaveLayerAndTimeToTheAnimator)
+{
+    Animator& animator = CommandedAnimator();
+    MonoObject* self = Wrap(&animator);
+    const kinetra::statemachine::GotoStateInfo& request = animator.GetControllerInput()->m_GotoStateInfos[0];
+    float duration = 0.5f;
+    MonoObject* exception = nullptr;
+    void* crossFade[] = {Text("Raise"), &duration};
+    mono_runtime_invoke(AnimatorStringOverload("CrossFade", 2), self, crossFade, &exception);
+    EXPECT_EQ("", DescribeManagedException(exception));
+    EXPECT_EQ((uint32_t)Hash("Raise"), request.m_StateID);
+    EXPECT_FLOAT_EQ(0.5f, request.m_TransitionDuration);
+    Frame();
+    int layer = 0;
+    EXPECT_TRUE(Unbox<bool>(Call(self, "IsInTransition", {&layer})));
+    EXPECT_EQ(Hash("Raise"), Unbox<AnimatorStateInfo>(Call(self, "GetNextAnimatorStateInfo", {&layer})).nameHash);
+
+    // The named parameter forms reach the same parameters as the hashed ones.
+    float value = 0.4f;
+    void* setFloat[] = {Text("Lift"), &value};
+    mono_runtime_invoke(AnimatorStringOverload("SetFloat", 2), self, setFloat, &exception);
+    EXPECT_EQ("", DescribeManagedException(exception));
+    int lift = Hash("Lift");
+    EXPECT_FLOAT_EQ(0.4f, Unbox<float>(Call(self, "GetFloatID", {&lift})));
 }
 }
