@@ -7,7 +7,9 @@
 // time; the trigger "Drop" takes Raise back to Rest, AnimatorCommandsFixture.h), and an Animator on "Rig" with the avatar "RigAvatar" and that
 // controller (culling mode 0, update mode 0). The script RigProbe
 // (Scripts/Animation/RigProbe.cs) logs the two angles on frames 10, 20 and
-// 30 and captures frames 10 and 20; check_animation.py holds the checks.
+// 30 and captures frames 10 and 20; RigDriver (Scripts/Animation/RigDriver.cs)
+// sets "Lift" on frame 30 and follows the shoulder into "Raise";
+// check_animation.py holds the checks.
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -50,5 +52,6 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
     scene.AddScript(rig, "RigProbe");
+    scene.AddScript(rig, "RigDriver");
     WriteAnimationPlayRig(scene, avatar, controller);
 }

@@ -4,8 +4,8 @@ using OrvelEngine;
 // LateUpdate of frames 10, 20 and 30 of the scene logs "Animation: Frame <n>:
 // shoulder <a>, arm <b>", the local z angles of "Shoulder" and "Shoulder/Arm"
 // in degrees within (-180, 180] with one decimal; captures frames 10 and 20
-// ("frame10", "frame20") and ends the scene on frame 131 (the looping arm
-// is where it was on frame 31, two loops on; the other rigs' scripts are done by then).
+// ("frame10", "frame20") and ends the scene on frame 131 (the scripts of the
+// rig and of the other rigs are done by then).
 public class RigProbe : DizoDadurized
 {
     Transform m_Shoulder;
