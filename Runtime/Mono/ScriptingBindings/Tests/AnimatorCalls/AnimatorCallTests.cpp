@@ -34,6 +34,7 @@
 #include "Runtime/Animation/kinetra/StateMachine.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBindings/AnimatorBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -597,5 +598,50 @@ TEST_F(AnimatorCallTest, TheManagedNamedFormsHashAndLeaveLayerAndTimeToTheAnimat
     EXPECT_EQ("", DescribeManagedException(exception));
     int lift = Hash("Lift");
     EXPECT_FLOAT_EQ(0.4f, Unbox<float>(Call(self, "GetFloatID", {&lift})));
+}
+TEST_F(AnimatorCallTest, BehavioursOfTheControllerAreFoundByTheirClassOrABaseClass)
+{
+    auto FixtureClass = [](const char* name) {
+        return FixtureAssemblyClass(ORVEL_ANIMATOR_CALL_SCRIPTS, "AnimatorCallFixtures", name);
+    };
+    MonoClass* step = FixtureClass("StepBehaviour");
+    MonoClass* leap = FixtureClass("LeapBehaviour");
+    MonoClass* other = FixtureClass("OtherBehaviour");
+    ASSERT_NE(nullptr, step);
+    ASSERT_NE(nullptr, leap);
+    ASSERT_NE(nullptr, other);
+    MonoScript* leapScript = CreateMonoScriptFromScriptingType(leap);
+    ASSERT_NE(nullptr, leapScript);
+    DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    behaviour->SetScript(PPtr<MonoScript>(leapScript));
+
+    AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+    AnimatorCommandsFixture::FillLiftDropController(
+        *controller, {&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder", 90.0f)});
+    controller->GetBehavioursForEdit().push_back(PPtr<DizoDadurized>(behaviour));
+    controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+    Animator& animator = AddAnimator(Rig(), controller);
+    Frame();
+    MonoObject* self = Wrap(&animator);
+
+    // The derived behaviour answers for its base class; the array is of the class asked for.
+    std::string raised;
+    MonoObject* steps = Call(self, "GetBehaviours", {TypeObject(step)}, &raised);
+    EXPECT_EQ("", raised);
+    ASSERT_NE(nullptr, steps);
+    EXPECT_EQ(step, mono_class_get_element_class(mono_object_get_class(steps)));
+    ASSERT_EQ(1u, mono_array_length(reinterpret_cast<MonoArray*>(steps)));
+    MonoObject* found = mono_array_get(reinterpret_cast<MonoArray*>(steps), MonoObject*, 0);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(leap, mono_object_get_class(found));
+    EXPECT_EQ(found, Call(self, "GetBehaviour", {TypeObject(step)}, &raised));
+
+    // No match: an empty array of the class asked for, and null.
+    MonoObject* others = Call(self, "GetBehaviours", {TypeObject(other)}, &raised);
+    ASSERT_NE(nullptr, others);
+    EXPECT_EQ(0u, mono_array_length(reinterpret_cast<MonoArray*>(others)));
+    EXPECT_EQ(other, mono_class_get_element_class(mono_object_get_class(others)));
+    EXPECT_EQ(nullptr, Call(self, "GetBehaviour", {TypeObject(other)}, &raised));
+    EXPECT_EQ("", raised);
 }
 }
