@@ -22,15 +22,6 @@ public class RigCommands : DizoDadurized
 
     static void Log(int frame, string text) { Debug.Log("Animation: Commands " + frame + ": " + text); }
 
-    static float SignedAngle(float degrees)
-    {
-        while (degrees > 180.0f)
-            degrees -= 360.0f;
-        while (degrees <= -180.0f)
-            degrees += 360.0f;
-        return degrees;
-    }
-
     string StateName(AnimatorStateInfo state)
     {
         if (state.shortNameHash == Animator.StringToHash("Rest"))
@@ -67,7 +58,7 @@ public class RigCommands : DizoDadurized
         else if (frame == 10)
             Log(frame, "state " + StateName(m_Animator.GetCurrentAnimatorStateInfo(0)));
         else if (frame == 20 || frame == 30)
-            Log(frame, "shoulder " + SampleDriver.OneDecimal(SignedAngle(m_Shoulder.localEulerAngles.z)));
+            Log(frame, "shoulder " + SampleDriver.OneDecimal(RigProbe.SignedAngle(m_Shoulder.localEulerAngles.z)));
         else if (frame == 31)
             Log(frame, "state " + StateName(m_Animator.GetCurrentAnimatorStateInfo(0)) + ", Drop " + m_Animator.GetBool("Drop"));
         else if (frame == 42)

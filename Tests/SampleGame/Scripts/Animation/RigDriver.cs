@@ -19,15 +19,6 @@ public class RigDriver : DizoDadurized
         m_Shoulder = transform.Find("Shoulder");
     }
 
-    static float SignedAngle(float degrees)
-    {
-        while (degrees > 180.0f)
-            degrees -= 360.0f;
-        while (degrees <= -180.0f)
-            degrees += 360.0f;
-        return degrees;
-    }
-
     void Update()
     {
         if (Time.frameCount - m_StartFrame == 30)
@@ -44,7 +35,7 @@ public class RigDriver : DizoDadurized
             Debug.Log("Animation: Frame " + frame + ": state " + name);
         }
         if (frame == 40 || frame == 50 || frame == 100)
-            Debug.Log("Animation: Frame " + frame + ": shoulder " + SampleDriver.OneDecimal(SignedAngle(m_Shoulder.localEulerAngles.z)));
+            Debug.Log("Animation: Frame " + frame + ": shoulder " + SampleDriver.OneDecimal(RigProbe.SignedAngle(m_Shoulder.localEulerAngles.z)));
         if (frame == 100)
             SampleDriver.CaptureExtra("frame100");
     }

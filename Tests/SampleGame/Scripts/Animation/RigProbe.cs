@@ -19,7 +19,8 @@ public class RigProbe : DizoDadurized
         m_Arm = transform.Find("Shoulder/Arm");
     }
 
-    static float SignedAngle(float degrees)
+    /// degrees within (-180, 180].
+    public static float SignedAngle(float degrees)
     {
         while (degrees > 180.0f)
             degrees -= 360.0f;
