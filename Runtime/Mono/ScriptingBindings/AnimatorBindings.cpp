@@ -750,9 +750,12 @@ MonoArray* AnimatorClipInfoArray(MonoObject* self, int layer, bool current)
     Animator& animator = Self(self);
     dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
     animator.GetAnimatorClipInfo(layer, current, clips);
+    MonoClass* klass = GetAnimationScriptingClasses().animatorClipInfo;
+    // An engine assembly without the struct declares none of the calls returning it.
+    if (klass == nullptr)
+        return nullptr;
     MonoAnimatorClipInfo* elements = nullptr;
-    MonoArray* array =
-        CreateScriptingArray(GetAnimationScriptingClasses().animatorClipInfo, (uint32_t)clips.size(), elements);
+    MonoArray* array = CreateScriptingArray(klass, (uint32_t)clips.size(), elements);
     for (size_t i = 0; i < clips.size(); ++i)
         AnimatorClipInfoToMono(clips[i], elements[i]);
     return array;
@@ -784,6 +787,8 @@ MonoArray* Animator_Get_Custom_PropParameters(MonoObject* self)
 {
     std::vector<AnimatorControllerParameter> parameters = Self(self).GetParameters();
     MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "AnimatorControllerParameter");
+    if (klass == nullptr)
+        return nullptr;
     MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (uint32_t)parameters.size());
     for (size_t i = 0; i < parameters.size(); ++i)
     {

@@ -545,6 +545,20 @@ TEST_F(AnimatorCallTest, ClipInstancesBecomeTheirWrappersOrNull)
     EXPECT_EQ(Wrap(&clip), Call(nullptr, "ClipInstanceToScriptingObject", {&id}, &raised, "AnimatorClipInfo"));
     int unknown = id + 1000001;
     EXPECT_EQ(nullptr, Call(nullptr, "ClipInstanceToScriptingObject", {&unknown}, &raised, "AnimatorClipInfo"));
+
+    // The script form of a clip info (the clip info arrays' elements) keeps a live clip and the weight;
+    // a clip destroyed meanwhile becomes 0.
+    AnimationClip& doomed = Clip("Raise", "Shoulder", 90.0f);
+    const AnimatorClipInfo infos[] = {{clip.GetInstanceID(), 0.25f}, {doomed.GetInstanceID(), 0.75f}, {0, 1.0f}};
+    DestroySingleObject(&doomed);
+    const int expectedIDs[] = {clip.GetInstanceID(), 0, 0};
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoAnimatorClipInfo form = {-1, -1.0f};
+        AnimatorClipInfoToMono(infos[i], form);
+        EXPECT_EQ(expectedIDs[i], form.clipInstanceID) << i;
+        EXPECT_EQ(infos[i].weight, form.weight) << i;
+    }
 }
 
 TEST_F(AnimatorCallTest, EventArraysFillTheEngineEventsAndStopAtANullElement)
