@@ -16,7 +16,7 @@ public class RigProbe : DizoDadurized
     {
         m_StartFrame = Time.frameCount;
         m_Shoulder = transform.Find("Shoulder");
-        m_Arm = transform.Find("Shoulder/Arm");
+        m_Arm = m_Shoulder.Find("Arm");
     }
 
     /// degrees within (-180, 180].

@@ -2,8 +2,9 @@ using System;
 using System.Runtime.InteropServices;
 
 // The Animator component as scripts drive it (its internal calls come from
-// the native table), the records its calls exchange and the enumerations
-// that travel as 32-bit integers.
+// the native table), the target-match weights and the enumerations that
+// travel as 32-bit integers (the transition and parameter records:
+// AnimatorRecords.cs).
 namespace OrvelEngine
 {
     public enum AnimatorUpdateMode
@@ -112,34 +113,6 @@ namespace OrvelEngine
         LastBone = 54
     }
 
-    public enum AnimatorControllerParameterType
-    {
-        Float = 1,
-        Int = 3,
-        Bool = 4,
-        Trigger = 9
-    }
-
-    // The transition a layer runs; the layout native code fills.
-    [StructLayout(LayoutKind.Sequential)]
-    public struct AnimatorTransitionInfo
-    {
-        int m_FullPath;
-        int m_UserName;
-        int m_Name;
-        float m_NormalizedTime;
-        bool m_AnyState;
-        int m_TransitionType;
-
-        public int fullPathHash { get { return m_FullPath; } }
-        public int userNameHash { get { return m_UserName; } }
-        public int nameHash { get { return m_Name; } }
-        public float normalizedTime { get { return m_NormalizedTime; } }
-        public bool anyState { get { return m_AnyState; } }
-        public bool IsName(string name) { return Animator.StringToHash(name) == m_Name || Animator.StringToHash(name) == m_FullPath; }
-        public bool IsUserName(string name) { return Animator.StringToHash(name) == m_UserName; }
-    }
-
     // Per axis of the position, and for the rotation: how much of a target match applies.
     [StructLayout(LayoutKind.Sequential)]
     public struct MatchTargetWeightMask
@@ -155,24 +128,6 @@ namespace OrvelEngine
 
         public Vector3 positionXYZWeight { get { return m_PositionXYZWeight; } set { m_PositionXYZWeight = value; } }
         public float rotationWeight { get { return m_RotationWeight; } set { m_RotationWeight = value; } }
-    }
-
-    // One parameter of a controller: its 24-byte field block is what native code copies in.
-    [StructLayout(LayoutKind.Sequential)]
-    public sealed class AnimatorControllerParameter
-    {
-        internal string m_Name = "";
-        internal AnimatorControllerParameterType m_Type = AnimatorControllerParameterType.Float;
-        internal float m_DefaultFloat;
-        internal int m_DefaultInt;
-        internal bool m_DefaultBool;
-
-        public string name { get { return m_Name; } }
-        public int nameHash { get { return Animator.StringToHash(m_Name); } }
-        public AnimatorControllerParameterType type { get { return m_Type; } set { m_Type = value; } }
-        public float defaultFloat { get { return m_DefaultFloat; } set { m_DefaultFloat = value; } }
-        public int defaultInt { get { return m_DefaultInt; } set { m_DefaultInt = value; } }
-        public bool defaultBool { get { return m_DefaultBool; } set { m_DefaultBool = value; } }
     }
 
     public partial struct AnimatorClipInfo
