@@ -138,7 +138,8 @@ namespace OrvelEngine
         }
     }
 
-    public sealed partial class Animator : Behaviour
+    // The component playing its controller, or a graph a script plays on it.
+    public sealed partial class Animator : Experimental.Director.DirectorPlayer
     {
         public Vector3 deltaPosition { get { Vector3 value; INTERNAL_get_deltaPosition(out value); return value; } }
         public Quaternion deltaRotation { get { Quaternion value; INTERNAL_get_deltaRotation(out value); return value; } }
@@ -247,5 +248,13 @@ namespace OrvelEngine
         // State machine behaviours of a class (derived classes included).
         public T GetBehaviour<T>() where T : StateMachineBehaviour { return GetBehaviour(typeof(T)) as T; }
         public T[] GetBehaviours<T>() where T : StateMachineBehaviour { return GetBehaviours(typeof(T)) as T[]; }
+    }
+}
+
+namespace OrvelEngine.Experimental.Director
+{
+    // The component that plays a playable graph; its calls come from the native tables.
+    public partial class DirectorPlayer : Behaviour
+    {
     }
 }
