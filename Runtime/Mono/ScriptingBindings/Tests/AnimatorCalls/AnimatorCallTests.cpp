@@ -26,6 +26,11 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/HumanDescription.h"
+#include "Runtime/Animation/Tests/HumanRigFixture.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/Human.h"
 #include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/Tests/AnimatorCommandsFixture.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
@@ -38,6 +43,7 @@
 #include "Runtime/Mono/ScriptingBindings/AnimatorBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
@@ -119,6 +125,27 @@ MonoObject* TypeObject(MonoClass* klass)
 {
     return reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
 }
+
+/// The look-at weights of the IK pass, as the fixture script hands them over.
+math::_float4 gCapturedLookAtWeights(0.0f, 0.0f, 0.0f, 0.0f);
+int gLookAtCaptures = 0;
+
+void LookAtWeights_Capture(MonoObject* wrapper)
+{
+    Animator* animator = ReadOnlyScriptingObjectOfType<Animator>(wrapper).GetPtr();
+    const kinetra::animation::AvatarOutput* output =
+        animator != nullptr ? animator->GetAvatarDataSet().m_AvatarOutput : nullptr;
+    if (output == nullptr || output->m_HumanPoseOutput == nullptr)
+        return;
+    gCapturedLookAtWeights = output->m_HumanPoseOutput->m_LookAtWeight;
+    ++gLookAtCaptures;
+}
+
+void ExportAnimatorCallTestCalls()
+{
+    scripting_add_internal_call("AnimatorCallFixtures.LookAtWeights::Capture", ORVEL_ICALL(LookAtWeights_Capture));
+}
+ManagedTestInternalCalls gAnimatorCallTestCalls(&ExportAnimatorCallTestCalls);
 
 class AnimatorCallTest : public animatortest::AnimatorTest
 {
@@ -657,5 +684,47 @@ TEST_F(AnimatorCallTest, BehavioursOfTheControllerAreFoundByTheirClassOrABaseCla
     EXPECT_EQ(other, mono_class_get_element_class(mono_object_get_class(others)));
     EXPECT_EQ(nullptr, Call(self, "GetBehaviour", {TypeObject(other)}, &raised));
     EXPECT_EQ("", raised);
+}
+TEST_F(AnimatorCallTest, TheOverallLookAtWeightScalesBodyHeadAndEyesButNotTheClamp)
+{
+    // A humanoid on the human rig, whose only layer takes part in the IK pass.
+    HumanDescription description;
+    Orvel::GameObject& root = NewGameObject("Human");
+    MakeHumanRig(root.GetComponentTransform(), description,
+                 [this](const char* name, Transform& parent, const Vector3f& position) -> Transform& {
+                     Transform& child = NewGameObject(name).GetComponentTransform();
+                     child.SetParent(&parent, Transform::kKeepLocalPose);
+                     child.SetLocalPosition(position);
+                     return child;
+                 });
+    Avatar* avatar = NewObject<Avatar>(ClassTraits_Avatar::kClassID);
+    AvatarBuilder::Options options;
+    options.avatarType = kHumanoid;
+    options.readTransform = true;
+    ASSERT_EQ(OrvelStr(), AvatarBuilder::BuildAvatar(*avatar, root, false, description, options));
+    AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+    AnimatorCommandsFixture::FillLiftDropController(
+        *controller, {&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder", 90.0f)});
+    controller->GetAsset()->m_LayerArray[0]->m_IKPass = true;
+    controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    MonoClass* lookAt = FixtureAssemblyClass(ORVEL_ANIMATOR_CALL_SCRIPTS, "AnimatorCallFixtures", "LookAtWeights");
+    ASSERT_NE(nullptr, lookAt);
+    MonoScript* script = CreateMonoScriptFromScriptingType(lookAt);
+    ASSERT_NE(nullptr, script);
+    Animator& animator = AddAnimator(root, controller, avatar);
+    DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    root.AddComponentInternal(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    behaviour->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_TRUE(animator.IsHuman());
+    gLookAtCaptures = 0;
+    Frame();
+    ASSERT_GT(gLookAtCaptures, 0);
+    const math::_float4 weights = gCapturedLookAtWeights;
+    EXPECT_FLOAT_EQ(0.8f, weights.x);  // clamp
+    EXPECT_FLOAT_EQ(0.3f, weights.y);  // body
+    EXPECT_FLOAT_EQ(0.5f, weights.z);  // head
+    EXPECT_FLOAT_EQ(0.2f, weights.w);  // eyes
 }
 }
