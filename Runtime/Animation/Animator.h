@@ -483,6 +483,7 @@ public:
     AnimationPlayable* GetBoundPlayable() const { return m_BoundPlayable; }
     const dynamic_array<AnimationClip*>& GetAnimationClipsCache() const { return m_AnimationClips; }
     const dynamic_array<int>& GetContainedRenderers() const { return m_ContainedRenderers; }
+    const dynamic_array<int>& GetRelatedPropertyBlocks() const { return m_RelatedPropertyBlocks; }
     bool OwnsAnimationSetBindings() const { return m_OwnsAnimationSetBindings; }
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
     const AnimatorAllocator& GetAllocator() const { return m_Allocator; }
