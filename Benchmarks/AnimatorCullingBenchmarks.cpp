@@ -2,20 +2,11 @@
 
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Benchmarks/AnimatorBenchmarkRigs.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Tests/AnimatorRigFixture.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
-#include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Modules/ModuleRegistration.h"
-#include "Runtime/Director/DirectorManager.h"
-#include "Runtime/Director/PlayableController.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 
 // What culling, visibility and parameter routing cost an Animator, each as a pair read as a ratio:
@@ -28,94 +19,28 @@
 
 namespace
 {
-/// The object model with the animation classes, worker threads and a time manager with a frame's delta.
+/// The Animator benchmarks' set-up and a time manager with a frame's delta.
 void EnsureAnimatorCullingForBenchmarks()
 {
-    EnsureObjectModelForBenchmarks();
-    if (Object::ClassIDToRTTI(ClassTraits_AnimationClip::kClassID) == nullptr)
-    {
-        RegisterModuleClasses_Animation();
-        Object::InitializeAllClasses();
-    }
-    static bool initialized = false;
-    if (!initialized)
-    {
-        Animator::InitializeClass();
-        Orvel::GameObject::InitializeMessageHandlers();
-        initialized = true;
-    }
-    if (!JobQueueCreated())
-        CreateJobQueueWithWorkerCountForTests(3);
+    EnsureAnimatorForBenchmarks();
     if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
         SetManagerPtrInContext(ManagerContext::kTimeManager,
                                Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-/// Rigs "Rig" > "Shoulder" > "Arm" whose Animators play the one-state controller of a clip turning the arm.
-struct CulledRigs
+/// Rigs "Rig" > "Shoulder" > "Arm" whose Animators played one timed frame while visible, then take the
+/// culling mode given.
+struct CulledRigs : AnimatorBenchmarkRigs
 {
-    std::vector<Orvel::GameObject*> roots;
-    std::vector<Animator*> animators;
-    std::vector<PlayableController*> clocks;
-    std::vector<DirectorJob> jobs;
-    AnimationClip* clip = nullptr;
-    AnimatorController* controller = nullptr;
-
     CulledRigs(int count, Animator::CullingMode culling)
+        : AnimatorBenchmarkRigs(count, {"Shoulder", "Arm"}, "Shoulder/Arm", false, [culling](Animator& animator) {
+              EnsureAnimatorCullingForBenchmarks();
+              animator.UpdateWithDelta(0.02f);
+              animator.SetCullingMode(culling);
+          })
     {
-        EnsureAnimatorCullingForBenchmarks();
-        clip = static_cast<AnimationClip*>(
-            Object::Produce(ClassTraits_AnimationClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        AnimatorRigFixture::CompileTurn(*clip, "Shoulder/Arm", 45.0f, true);
-        controller = static_cast<AnimatorController*>(
-            Object::Produce(ClassTraits_AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        AnimatorRigFixture::FillController(*controller, {clip});
-        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
-        for (int r = 0; r < count; ++r)
-        {
-            Orvel::GameObject* root = NewBenchmarkGameObject();
-            root->SetName("Rig");
-            Transform* parent = &root->GetComponentTransform();
-            for (const char* name : {"Shoulder", "Arm"})
-            {
-                Orvel::GameObject* bone = NewBenchmarkGameObject();
-                bone->SetName(name);
-                bone->GetComponentTransform().SetParent(parent, Transform::kKeepLocalPose);
-                bone->GetComponentTransform().SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
-                parent = &bone->GetComponentTransform();
-            }
-            root->Activate();
-            Animator* animator = static_cast<Animator*>(
-                AddComponentUnchecked(*root, ClassTraits_Animator::kClassID, nullptr, nullptr));
-            animator->SetControllerInternal(PPtr<RuntimeAnimatorController>(controller));
-            animator->AwakeFromLoad(kDefaultAwakeFromLoad);
-            // A first timed evaluation while visible, then the culling mode of the benchmark.
-            animator->UpdateWithDelta(0.02f);
-            animator->SetCullingMode(culling);
-            roots.push_back(root);
-            animators.push_back(animator);
-            PlayableController* clock = new PlayableController();
-            clock->Tick(0.02f);
-            clocks.push_back(clock);
-            jobs.push_back(DirectorJob{clock, animator, 0, animator->GetBoundPlayable(), 0});
-        }
     }
-    ~CulledRigs()
-    {
-        for (Orvel::GameObject* root : roots)
-            DestroyObjectHighLevel(root, true);
-        for (PlayableController* clock : clocks)
-            delete clock;
-        DestroyObjectHighLevel(controller, true);
-        DestroyObjectHighLevel(clip, true);
-        GetDirectorManager().ExecuteStage(kStageRenderImage);
-    }
-
-    void BothPasses()
-    {
-        Animator::UpdateAvatars(jobs.data(), jobs.size(), true, false, false);
-        Animator::UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
-    }
+    void BothPasses() { UpdateAvatars(); }
 };
 
 /// The world plays with a frame's delta while it lives (the catch-up needs both).
