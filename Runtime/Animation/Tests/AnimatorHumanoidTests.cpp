@@ -446,3 +446,58 @@ TEST_F(AnimatorHumanoid, TargetsReportTheGoalOffsetOnlyForHandsAndFeet)
     animator.SetTarget(-1, 0.5f);
     EXPECT_EQ(1, animator.GetAvatarDataSet().m_AvatarInput->m_TargetIndex);
 }
+
+TEST_F(AnimatorHumanoid, AnOptimisedHierarchyAnswersOnlyItsExposedTransforms)
+{
+    Avatar* avatar = nullptr;
+    Orvel::GameObject& human = HumanRig(avatar);
+    Transform* deepFoot = FindTransformWithName(&human.GetComponentTransform(), "B_LeftFoot");
+    ASSERT_NE(nullptr, deepFoot);
+    // A transform left directly below the avatar root (the hips) for the foot, as the optimisation exposes it.
+    Transform* hips = FindTransformWithName(&human.GetComponentTransform(), "B_Hips");
+    ASSERT_NE(nullptr, hips);
+    Transform& exposedFoot = HumanChild("B_LeftFoot", *hips, Vector3f(0, 0, 0));
+    Animator& animator = AddAnimator(human, &RestController(), avatar);
+    animator.SetHasTransformHierarchy(false);
+    animator.UpdateWithDelta(0.0f);
+    ASSERT_TRUE(animator.IsInitialized());
+    EXPECT_EQ(&exposedFoot, animator.GetBoneTransform(HumanBoneNumber("LeftFoot")));
+    EXPECT_EQ(nullptr, animator.GetBoneTransform(HumanBoneNumber("Hips")));
+    EXPECT_TRUE(animator.IsBoneTransform(&exposedFoot));
+    EXPECT_FALSE(animator.IsBoneTransform(deepFoot));
+}
+
+TEST_F(AnimatorHumanoid, PlaybackPlacesTheRootWithoutSendingOnAnimatorMove)
+{
+    UseProbeHandlers();
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    animator.SetApplyRootMotion(true);
+    Probe(rig, Orvel::kSupportsAnimatorMove);
+    static int s_MoveCalls = 0;
+    s_MoveCalls = 0;
+    RebuildMessageTables([]() {
+        Orvel::GameObject::RegisterMessageHandler(
+            ClassTraits_Component::kClassID, kAnimatorMove,
+            [](void* receiver, int, MessageData&) {
+                if (dynamic_cast<JournalComponent*>(static_cast<Object*>(receiver)) != nullptr)
+                    ++s_MoveCalls;
+            },
+            0);
+    });
+    Transform& root = rig.GetComponentTransform();
+    animator.StartRecording(0);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        root.SetPosition(Vector3f((float)frame, 0.0f, 0.0f));
+        animator.UpdateWithDelta(0.1f);
+    }
+    EXPECT_EQ(3, s_MoveCalls);
+    animator.StopRecording();
+    animator.StartPlayback();
+    animator.SetPlaybackTime(0.1f);
+    root.SetPosition(Vector3f(50.0f, 0.0f, 0.0f));
+    animator.UpdateWithDelta(0.0f);
+    EXPECT_EQ(3, s_MoveCalls);
+    ExpectNearVector(Vector3f(1, 0, 0), root.GetPosition(), 1e-5f);
+}
