@@ -5,7 +5,6 @@ the rig played by its Animator (Scenes/AnimationRigPlaying.cpp,
 Scripts/Animation/RigProbe.cs): the angles logged on frames 10, 20 and 30 and
 the captures of frames 10 and 20."""
 
-import math
 import os
 import re
 
@@ -44,7 +43,9 @@ def playing_angles(lines):
 
 def check_playing_log(lines):
     """The three frame lines; the arm turns 45 degrees a second (9.0 over 10
-    frames at 50 frames a second), the shoulder stays at 0 (nothing sets "Lift")."""
+    frames at 50 frames a second), the shoulder stays at 0 until "Raise" starts
+    on frame 30, where the arm, which "Raise" does not animate, is back at its
+    bind rotation 0 (RigDriver sets "Lift" in that frame's update)."""
     angles = playing_angles(lines)
     _PLAYING.clear()
     _PLAYING.update(angles)
@@ -54,10 +55,11 @@ def check_playing_log(lines):
     for frame in (10, 20, 30):
         if abs(angles[frame][0]) > 0.1:
             problems.append("the shoulder turned to %.1f on frame %d" % (angles[frame][0], frame))
-    for first, second in ((10, 20), (20, 30)):
-        step = angles[second][1] - angles[first][1]
-        if abs(step - 9.0) > 0.2:
-            problems.append("the arm turned %.1f from frame %d to %d, not 9.0" % (step, first, second))
+    step = angles[20][1] - angles[10][1]
+    if abs(step - 9.0) > 0.2:
+        problems.append("the arm turned %.1f from frame 10 to 20, not 9.0" % step)
+    if abs(angles[30][1]) > 0.1:
+        problems.append("the arm is at %.1f on frame 30, not back at 0.0" % angles[30][1])
     return problems
 
 
@@ -134,19 +136,19 @@ def check_log(lines):
     for line in lines:
         if "damaged avatar constant" in line:
             problems.append("an error about the avatar: %s" % line)
+    problems += sample_run.checker("Animation_Commands").check_commands_log(lines)
+    problems += sample_run.checker("Animation_Lift").check_lift_log(lines)
     return problems + check_playing_log(lines) + check_blend_log(lines)
 
 
 def check_picture(path):
-    # The last picture follows frame 31: the arm has turned about a frame's
-    # 0.9 degrees past its angle of frame 30 about the shoulder's end (1, 1),
-    # and the hand with it.
-    arm = math.radians(_PLAYING[30][1] + 0.9) if 30 in _PLAYING else 0.0
-    along = (math.cos(arm), math.sin(arm))
+    # The last picture follows frame 131, a second and more after "Raise"
+    # started on frame 30: the shoulder points up from (0, 1) and the arm and
+    # the hand, at their bind rotations, continue it.
     return sample_run.check_colours(path, [
         ("the clear colour at the top left", (0, 959), CLEAR),
         ("the rig's bar", project(0.5, 0.0), RIG),
-        ("the shoulder's bar", project(0.5, 1.0), SHOULDER),
-        ("the arm's bar", project(1.0 + 0.5 * along[0], 1.0 + 0.5 * along[1]), ARM),
-        ("the hand's bar", project(1.0 + 1.5 * along[0], 1.0 + 1.5 * along[1]), HAND),
-    ]) + check_playing_pictures(path)
+        ("the shoulder's bar", project(0.0, 1.5), SHOULDER),
+        ("the arm's bar", project(0.0, 2.5), ARM),
+        ("the hand's bar", project(0.0, 3.5), HAND),
+    ]) + check_playing_pictures(path) + sample_run.checker("Animation_Lift").check_lift_pictures(path)

@@ -4,7 +4,8 @@ using OrvelEngine;
 // LateUpdate of frames 10, 20 and 30 of the scene logs "Animation: Frame <n>:
 // shoulder <a>, arm <b>", the local z angles of "Shoulder" and "Shoulder/Arm"
 // in degrees within (-180, 180] with one decimal; captures frames 10 and 20
-// ("frame10", "frame20") and ends the scene on frame 31.
+// ("frame10", "frame20") and ends the scene on frame 131 (the scripts of the
+// rig and of the other rigs are done by then).
 public class RigProbe : DizoDadurized
 {
     Transform m_Shoulder;
@@ -18,7 +19,8 @@ public class RigProbe : DizoDadurized
         m_Arm = m_Shoulder.Find("Arm");
     }
 
-    static float SignedAngle(float degrees)
+    /// degrees within (-180, 180].
+    public static float SignedAngle(float degrees)
     {
         while (degrees > 180.0f)
             degrees -= 360.0f;
@@ -38,7 +40,7 @@ public class RigProbe : DizoDadurized
             if (frame != 30)
                 SampleDriver.CaptureExtra("frame" + frame);
         }
-        if (frame == 31)
+        if (frame == 131)
             SampleDriver.EndScene();
     }
 }

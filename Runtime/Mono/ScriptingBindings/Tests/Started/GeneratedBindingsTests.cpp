@@ -139,6 +139,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 88u  // the clip, legacy animation, animation state and override controller calls
                   + 36u  // the director player, playable and motion calls
                   + 60u  // the GUI style state and style calls
+                  + 134u // the Animator calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -40,7 +40,7 @@ namespace OrvelEngine
         internal bool m_DefaultBool;
 
         public string name { get { return m_Name; } }
-        public int nameHash { get { return Experimental.Director.AnimatorControllerPlayable.StringToHash(m_Name); } }
+        public int nameHash { get { return Animator.StringToHash(m_Name); } }
         public AnimatorControllerParameterType type { get { return m_Type; } set { m_Type = value; } }
         public float defaultFloat { get { return m_DefaultFloat; } set { m_DefaultFloat = value; } }
         public int defaultInt { get { return m_DefaultInt; } set { m_DefaultInt = value; } }
