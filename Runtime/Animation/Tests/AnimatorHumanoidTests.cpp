@@ -501,3 +501,33 @@ TEST_F(AnimatorHumanoid, PlaybackPlacesTheRootWithoutSendingOnAnimatorMove)
     EXPECT_EQ(3, s_MoveCalls);
     ExpectNearVector(Vector3f(1, 0, 0), root.GetPosition(), 1e-5f);
 }
+
+TEST_F(AnimatorHumanoid, ReadOutsAreNeutralUntilInitializedAndThenReachTheAvatarData)
+{
+    Animator& idle = AddAnimator(Rig("Idle", false), &RestController());
+    ASSERT_FALSE(idle.IsInitialized());
+    EXPECT_EQ(Vector3f(1, 1, 1), idle.GetAvatarScale());
+    EXPECT_EQ(0.0f, idle.GetPivotWeight());
+    EXPECT_EQ(0.0f, idle.GetFeetPivotActive());
+    idle.SetStabilizeFeet(true);
+    EXPECT_FALSE(idle.GetStabilizeFeet());
+    EXPECT_EQ(1.0f, idle.GetTargetRotation().w);
+
+    Avatar* avatar = nullptr;
+    Orvel::GameObject& human = HumanRig(avatar);
+    human.GetComponentTransform().SetLocalScale(Vector3f(2, 2, 2));
+    Animator& animator = AddAnimator(human, &RestController(), avatar);
+    ASSERT_TRUE(animator.IsInitialized());
+    ExpectNearVector(Vector3f(2, 2, 2), animator.GetAvatarScale(), 1e-5f);
+    EXPECT_EQ(animator.GetAvatarDataSet().m_AvatarMemory->m_PivotWeight, animator.GetPivotWeight());
+    animator.SetFeetPivotActive(0.25f);
+    EXPECT_EQ(0.25f, animator.GetFeetPivotActive());
+    animator.SetStabilizeFeet(true);
+    EXPECT_TRUE(animator.GetStabilizeFeet());
+    animator.SetLayersAffectMassCenter(true);
+    EXPECT_TRUE(animator.GetLayersAffectMassCenter());
+    EXPECT_EQ(avatar->GetHumanScale(), animator.GetHumanScale());
+    EXPECT_EQ(avatar->GetLeftFeetBottomHeight(), animator.GetLeftFeetBottomHeight());
+    EXPECT_EQ(avatar->GetRightFeetBottomHeight(), animator.GetRightFeetBottomHeight());
+    EXPECT_TRUE(animator.IsOptimizable());
+}
