@@ -531,3 +531,21 @@ TEST_F(AnimatorHumanoid, ReadOutsAreNeutralUntilInitializedAndThenReachTheAvatar
     EXPECT_EQ(avatar->GetRightFeetBottomHeight(), animator.GetRightFeetBottomHeight());
     EXPECT_TRUE(animator.IsOptimizable());
 }
+
+TEST_F(AnimatorHumanoid, AMatchEndsWithoutCorrectionWhenTheOwnControllerIsGone)
+{
+    Avatar* avatar = nullptr;
+    Orvel::GameObject& human = HumanRig(avatar);
+    Animator& animator = AddAnimator(human, &RestController(), avatar);
+    animator.SetApplyRootMotion(true);
+    animator.UpdateWithDelta(0.0f);
+    const MatchTargetWeightMask mask = {Vector3f(1, 1, 1), 1.0f};
+    animator.MatchTarget(Vector3f(0, 0, 4), Quaternionf::identity(), 0, mask, 0.0f, 0.5f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    // A script binds another graph: the Animator's own controller playable is destroyed.
+    VelocityGraph(animator);
+    ASSERT_EQ(nullptr, animator.GetControllerPlayable());
+    animator.UpdateWithDelta(0.1f);
+    EXPECT_FALSE(animator.IsMatchingTarget());
+    EXPECT_EQ(Vector3f(0, 0, 0), animator.GetDeltaPosition());
+}
