@@ -501,3 +501,51 @@ TEST_F(AnimatorHumanoid, PlaybackPlacesTheRootWithoutSendingOnAnimatorMove)
     EXPECT_EQ(3, s_MoveCalls);
     ExpectNearVector(Vector3f(1, 0, 0), root.GetPosition(), 1e-5f);
 }
+
+TEST_F(AnimatorHumanoid, ReadOutsAreNeutralUntilInitializedAndThenReachTheAvatarData)
+{
+    Animator& idle = AddAnimator(Rig("Idle", false), &RestController());
+    ASSERT_FALSE(idle.IsInitialized());
+    EXPECT_EQ(Vector3f(1, 1, 1), idle.GetAvatarScale());
+    EXPECT_EQ(0.0f, idle.GetPivotWeight());
+    EXPECT_EQ(0.0f, idle.GetFeetPivotActive());
+    idle.SetStabilizeFeet(true);
+    EXPECT_FALSE(idle.GetStabilizeFeet());
+    EXPECT_EQ(1.0f, idle.GetTargetRotation().w);
+
+    Avatar* avatar = nullptr;
+    Orvel::GameObject& human = HumanRig(avatar);
+    human.GetComponentTransform().SetLocalScale(Vector3f(2, 2, 2));
+    Animator& animator = AddAnimator(human, &RestController(), avatar);
+    ASSERT_TRUE(animator.IsInitialized());
+    ExpectNearVector(Vector3f(2, 2, 2), animator.GetAvatarScale(), 1e-5f);
+    EXPECT_EQ(animator.GetAvatarDataSet().m_AvatarMemory->m_PivotWeight, animator.GetPivotWeight());
+    animator.SetFeetPivotActive(0.25f);
+    EXPECT_EQ(0.25f, animator.GetFeetPivotActive());
+    animator.SetStabilizeFeet(true);
+    EXPECT_TRUE(animator.GetStabilizeFeet());
+    animator.SetLayersAffectMassCenter(true);
+    EXPECT_TRUE(animator.GetLayersAffectMassCenter());
+    EXPECT_EQ(avatar->GetHumanScale(), animator.GetHumanScale());
+    EXPECT_EQ(avatar->GetLeftFeetBottomHeight(), animator.GetLeftFeetBottomHeight());
+    EXPECT_EQ(avatar->GetRightFeetBottomHeight(), animator.GetRightFeetBottomHeight());
+    EXPECT_TRUE(animator.IsOptimizable());
+}
+
+TEST_F(AnimatorHumanoid, AMatchEndsWithoutCorrectionWhenTheOwnControllerIsGone)
+{
+    Avatar* avatar = nullptr;
+    Orvel::GameObject& human = HumanRig(avatar);
+    Animator& animator = AddAnimator(human, &RestController(), avatar);
+    animator.SetApplyRootMotion(true);
+    animator.UpdateWithDelta(0.0f);
+    const MatchTargetWeightMask mask = {Vector3f(1, 1, 1), 1.0f};
+    animator.MatchTarget(Vector3f(0, 0, 4), Quaternionf::identity(), 0, mask, 0.0f, 0.5f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    // A script binds another graph: the Animator's own controller playable is destroyed.
+    VelocityGraph(animator);
+    ASSERT_EQ(nullptr, animator.GetControllerPlayable());
+    animator.UpdateWithDelta(0.1f);
+    EXPECT_FALSE(animator.IsMatchingTarget());
+    EXPECT_EQ(Vector3f(0, 0, 0), animator.GetDeltaPosition());
+}
