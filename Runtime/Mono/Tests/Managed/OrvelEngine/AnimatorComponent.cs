@@ -250,11 +250,3 @@ namespace OrvelEngine
         public T[] GetBehaviours<T>() where T : StateMachineBehaviour { return GetBehaviours(typeof(T)) as T[]; }
     }
 }
-
-namespace OrvelEngine.Experimental.Director
-{
-    // The component that plays a playable graph; its calls come from the native tables.
-    public partial class DirectorPlayer : Behaviour
-    {
-    }
-}
