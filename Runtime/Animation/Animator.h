@@ -17,6 +17,7 @@
 #include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorInfo.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/kinetra/Memory.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -28,6 +29,7 @@
 
 class Avatar;
 class AnimationClip;
+struct AnimationClipStats;
 class AnimatorController;
 class AnimatorControllerPlayable;
 class AnimatorOverrideController;
@@ -37,6 +39,10 @@ typedef struct _MonoString MonoString;
 
 namespace kinetra
 {
+namespace human
+{
+struct HumanPose;
+}
 namespace animation
 {
 struct AvatarConstant;
@@ -49,6 +55,8 @@ struct ControllerConstant;
 struct ControllerInput;
 struct ControllerMemory;
 struct ControllerWorkspace;
+struct BlendTreeNodeConstant;
+struct BlendTreeWorkspace;
 }
 }
 
@@ -338,6 +346,107 @@ public:
     AnimatorRecorderMode GetRecorderMode() const { return m_RecorderMode; }
     void SetRecorderModeInternal(AnimatorRecorderMode mode) { m_RecorderMode = mode; }
 
+    // IK goals, hints and look-at (AnimatorIK.cpp): only inside the IK pass of an initialized human avatar,
+    // for goal indices 0-3; otherwise setters do nothing and getters answer zero, weight 0 or the identity.
+    static bool ValidateGoalIndex(int index) { return (uint32_t)index < 4u; }
+    Vector3f GetGoalPosition(int index) const;
+    void SetGoalPosition(int index, const Vector3f& position);
+    Quaternionf GetGoalRotation(int index) const;
+    void SetGoalRotation(int index, const Quaternionf& rotation);
+    float GetGoalWeightPosition(int index) const;
+    void SetGoalWeightPosition(int index, float weight);
+    float GetGoalWeightRotation(int index) const;
+    void SetGoalWeightRotation(int index, float weight);
+    Vector3f GetHintPosition(int index) const;
+    void SetHintPosition(int index, const Vector3f& position);
+    float GetHintWeightPosition(int index) const;
+    void SetHintWeightPosition(int index, float weight);
+    void SetLookAtPosition(Vector3f position);
+    void SetLookAtClampWeight(float weight);
+    void SetLookAtBodyWeight(float weight);
+    void SetLookAtHeadWeight(float weight);
+    void SetLookAtEyesWeight(float weight);
+
+    // Body, bones and read-outs (AnimatorIK.cpp).
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation() const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    /// humanBone is a human bone number (HumanTrait); unmapped bones are ignored.
+    void SetBoneLocalRotation(int humanBone, Quaternionf rotation);
+    Transform* GetBoneTransform(int humanBone);
+    bool IsBoneTransform(Transform* transform);
+    /// The muscle's value of the last Sample; whether the muscle exists for a human avatar.
+    bool GetMuscleValue(int muscleId, float* value);
+    Vector3f GetAvatarScale() const;
+    /// The avatar's human scale, 1 without an avatar.
+    float GetHumanScale() const;
+    Vector3f GetAngualrVelocity() const { return m_AngularVelocity; }
+    float GetPivotWeight() const;
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool value);
+    bool GetLayersAffectMassCenter() const;
+    void SetLayersAffectMassCenter(bool value);
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+
+    // Target matching requests (AnimatorTargetMatching.cpp); targets 0 root, 1 body, 2-5 the goals.
+    static bool ValidateTargetIndex(int index) { return (uint32_t)index < 6u; }
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int target,
+                     const MatchTargetWeightMask& mask, float startNormalizedTime, float targetNormalizedTime);
+    void SetTarget(int target, float targetNormalizedTime);
+    Quaternionf GetTargetRotation() const;
+    bool IsMatchingTarget() const;
+    void InterruptMatchTarget(bool completeMatch);
+    bool IsInMatchTargetState();
+    bool ShouldInterruptMatchTarget();
+
+    // Culling mode, avatar and controller, graph changes (AnimatorSwitching.cpp).
+    void SetCullingMode(CullingMode mode);
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    const kinetra::animation::AvatarConstant* GetAvatarConstant();
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    void PostProcessTopologyChangeMultithreaded(const FrameData& frameData, Playable* playable, int outputIndex) override;
+    void WriteDefaultValuesNoDirty();
+    /// The blend tree of the last state of the layer whose name, path or full-path hash is stateID; the outputs
+    /// are left as they are when none matches.
+    void GetRootBlendTreeConstantAndWorkspace(int layer, int stateID,
+                                              const kinetra::animation::BlendTreeNodeConstant*& constant,
+                                              kinetra::animation::BlendTreeWorkspace*& workspace);
+
+    // Recorder (AnimatorRecorder.cpp).
+    void PrepareForPlayback();
+    /// frameCount above 10000 is limited (with a warning), below 1 records without a limit.
+    void StartRecording(int frameCount);
+    void StopRecording();
+    float GetRecorderStartTime() const;
+    float GetRecorderStopTime() const;
+    void StartPlayback();
+    void StopPlayback();
+    float GetPlaybackTime() const;
+    void SetPlaybackTime(float time);
+    const AvatarPlayback& GetAvatarPlayback() const { return m_AvatarPlayback; }
+
+    // Modes, flags and statistics (AnimatorModes.cpp).
+    void SetUpdateMode(UpdateMode mode);
+    void SetLinearVelocityBlending(bool value);
+    void SetHasTransformHierarchy(bool value);
+    void SetAllowConstantClipSamplingOptimization(bool value);
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    void SetLogWarnings(bool value) { m_LogWarnings = value; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    bool IsOptimizable() const;
+    bool HasRootMotion() const;
+    bool IsRootTranslationOrRotationControllerByCurves() const;
+    AnimationClipStats GetClipStats();
+    /// Three lines of clip and curve counts, or "Not initialized".
+    std::string GetStats();
+    /// "Instance memory: " and the Animator's run-time memory, or "Not initialized".
+    std::string GetPerformanceHints();
+
     // Small queries.
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     bool HasAnimatorController() const;
@@ -415,7 +524,20 @@ private:
     AnimatorControllerPlayable* FirstControllerPlayable();
     GetSetValueResult GetSampledFloat(int id, float& value);
     static std::string ParameterWarningText(GetSetValueResult result, const std::string& name);
-    float GetHumanScale() const;
+    /// The human scale of the avatar constant in use, 1 for a generic one.
+    float GetConstantHumanScale() const;
+    /// The output human pose while the IK guard holds for the goal (-1: the look-at, no goal), else null.
+    kinetra::human::HumanPose* GetIKHumanPose(int goalIndex) const;
+    /// The output human pose of an initialized human avatar, else null.
+    kinetra::human::HumanPose* GetBodyHumanPose() const;
+    /// The avatar memory becomes a single-block copy of source (the block is reused when it is large enough).
+    void ReplaceAvatarMemory(const kinetra::animation::AvatarMemory& source);
+    /// The own controller memory's playback flag (nothing without the Animator's own controller).
+    void SetControllerInPlayback(bool inPlayback);
+    /// The rebuild after a topology change of the bound graph (main thread).
+    void RebuildAfterTopologyChange();
+    /// The correction of a running target match applied to the evaluation's motion output (humanoids).
+    void TargetMatch();
     /// The world-space root motion values of the evaluation's motion output (before the avatar root moves).
     void ComputeRootMotionValues();
     /// A humanoid's target and pivot positions after the avatar root moved.
@@ -465,6 +587,9 @@ private:
     bool m_HasTransformHierarchy;
     dynamic_array<AnimationClipEventInfo> m_AnimationEvents;
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
+    AvatarPlayback m_AvatarPlayback{kMemAnimation};
+    /// A topology change seen on a worker thread: the rebuild runs on the main thread before the next FK pass.
+    bool m_TopologyRebuildPending = false;
     dynamic_array<AnimationClip*> m_AnimationClips;
     AnimatorControllerPlayable* m_ControllerPlayable;
     AnimationPlayable* m_BoundPlayable;

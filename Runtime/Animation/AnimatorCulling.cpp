@@ -1,18 +1,24 @@
-// The Animator's visibility bookkeeping (the renderers under it whose
-// visibility events it receives) and the hooks of the pipeline that the
-// recorder fills in: here nothing is recorded, and no recorded frame is ever
-// found for playback.
+// The Animator's visibility bookkeeping: the renderers under it whose
+// visibility events it receives, the catch-up evaluation when it becomes
+// visible again, and the renderers whose material properties it animates.
 
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Director/PlayableController.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
 {
 const int kAnimatorRendererClassID = 25;
+/// The bind type of a renderer material property curve.
+const uint32_t kAnimatorRendererMaterialBinding = 22;
 
 Renderer* AnimatorResolveRenderer(int instanceID)
 {
@@ -116,20 +122,44 @@ void Animator::RemoveContainedRenderer(void* renderer)
 
 void Animator::SetVisibleRenderers(bool visible)
 {
+    const bool catchUp = visible && !m_Visible;
     m_Visible = visible;
+    if (!catchUp || !IsWorldPlaying())
+        return;
+    TimeManager* timeManager = GetTimeManagerPtr();
+    const float deltaTime = timeManager != nullptr ? timeManager->GetDeltaTime() : 0.0f;
+    if (deltaTime == 0.0f || m_PlayableController == nullptr)
+        return;
+    if (!IsInitialized())
+        CreateObject();
+    WriteSpeedToControllerInput();
+    if (!IsInitialized())
+        return;
+    // Skipped frames leave nothing to blend from: the pose is evaluated afresh.
+    kinetra::animation::AvatarMemory& memory = *m_AvatarDataSet.m_AvatarMemory;
+    const bool doForward = m_CullingMode == kCullingSkipAll || memory.m_FirstEval;
+    memory.m_FirstEval = true;
+    memory.m_SkeletonPoseOutputReady = false;
+    if (m_ControllerPlayable == nullptr)
+        return;
+    m_PlayableController->Tick(deltaTime);
+    const DirectorJob job{m_PlayableController, this, 0, m_ControllerPlayable, 0};
+    UpdateAvatars(&job, 1, doForward, true, true);
 }
 
-void Animator::CollectAnimatedRenderers(const BindingsDataSet&)
+void Animator::CollectAnimatedRenderers(const BindingsDataSet& bindings)
 {
-}
-
-void Animator::Record(float)
-{
-}
-
-void Animator::SetPlaybackTimeInternal(float)
-{
-    // No frame is ever recorded here, so no time finds one.
-    m_PlaybackDeltaTime = 0.0f;
-    m_PlaybackTime = 0.0f;
+    const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = bindings.m_GenericBindingConstant;
+    if (generic == nullptr)
+        return;
+    const Object* previous = nullptr;
+    for (uint64_t i = 0; i < generic->genericBindingsCount; ++i)
+    {
+        const BoundCurve& curve = generic->genericBindings[i];
+        if (curve.bindType != kAnimatorRendererMaterialBinding || curve.targetObject == nullptr)
+            continue;
+        if (curve.targetObject != previous)
+            m_RelatedPropertyBlocks.push_back(curve.targetObject->GetInstanceID());
+        previous = curve.targetObject;
+    }
 }

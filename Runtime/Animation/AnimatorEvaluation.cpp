@@ -198,6 +198,10 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
 
     if (doFK)
     {
+        // Rebuilds that a worker-thread prepare of this stage found due run here, on the main thread.
+        for (size_t i = 0; i < jobCount; ++i)
+            if (!stale(jobs[i]) && static_cast<Animator*>(jobs[i].player)->m_TopologyRebuildPending)
+                static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
         dynamic_array<Animator*> forward(kMemTempAlloc);
         for (size_t i = 0; i < jobCount; ++i)
         {

@@ -31,7 +31,7 @@ math::_float4 RootMotionRotate(const math::_float4& q, const math::_float4& v)
 }
 }
 
-float Animator::GetHumanScale() const
+float Animator::GetConstantHumanScale() const
 {
     const kinetra::animation::AvatarConstant* avatar = m_AvatarDataSet.m_AvatarConstant;
     return avatar != nullptr && avatar->isHuman() ? avatar->m_Human->m_Scale : 1.0f;
@@ -49,9 +49,13 @@ void Animator::ComputeRootMotionValues()
     if (motion == nullptr || !IsRootMotionEvaluated())
         return;
     const bool human = IsHuman();
-    const float scale = human ? GetHumanScale() : 1.0f;
+    const float scale = human ? GetConstantHumanScale() : 1.0f;
     if (human)
+    {
         motion->m_TargetX.t = motion->m_TargetX.t * math::_float4(scale, scale, scale, 1.0f);
+        TargetMatch();
+        m_CompleteMatch = false;
+    }
     const math::trsX& root = m_AvatarDataSet.m_AvatarMemory->m_AvatarX;
     const math::_float4 q = IsInitialized() ? math::normalize(root.q) : math::_float4(0, 0, 0, 1);
     const math::_float4 h(scale, scale, scale, 1.0f);
@@ -68,7 +72,7 @@ void Animator::ComputeHumanTargets()
         m_AvatarDataSet.m_AvatarOutput != nullptr ? m_AvatarDataSet.m_AvatarOutput->m_MotionOutput : nullptr;
     if (motion == nullptr || !IsHuman())
         return;
-    const float scale = GetHumanScale();
+    const float scale = GetConstantHumanScale();
     const kinetra::animation::AvatarMemory& memory = *m_AvatarDataSet.m_AvatarMemory;
     const math::trsX& root = memory.m_AvatarX;
     m_TargetPosition = RootMotionVector(root.t + RootMotionRotate(root.q, motion->m_TargetX.t * root.s));
