@@ -22,6 +22,7 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -130,6 +131,11 @@ struct SamplingRig
 static void BM_AnimatorSample4BoneRig(benchmark::State& state)
 {
     SamplingRig rig;
+    if (!rig.animator->Sample(*rig.clip, 0.5f))
+    {
+        state.SkipWithError("the Animator does not sample the clip");
+        return;
+    }
     float time = 0.0f;
     for (auto _ : state)
     {
