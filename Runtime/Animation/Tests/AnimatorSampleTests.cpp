@@ -1,6 +1,7 @@
 // Sampling one clip on a game object (through its Animator or as legacy
 // curves), the skin matrices read from an Animator's skeleton pose and the
-// animation module's bone mapping and pose fence.
+// animation module's bone mapping and pose fence; optimising the hierarchy an
+// Animator drives.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
 #include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Animation/TransformHierarchyOptimization.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/TransformPath.h"
 
 namespace
 {
@@ -355,4 +358,78 @@ TEST_F(AnimatorSkinTest, ThePoseFenceIsTheAnimatorsOwnAndIsCompletedBeforeTheNex
     flat.UpdateWithDelta(0.25f);
     EXPECT_EQ(1, s_SkinJobRuns.load());
     EXPECT_TRUE(fence.IsEmpty());
+}
+
+// The Animator's hierarchy optimisation.
+
+namespace
+{
+class AnimatorHierarchyTest : public AnimatorSampleTest
+{
+protected:
+    /// The rig with its avatar and a weapon (a MeshRenderer) below the arm.
+    Animator& ArmedRig()
+    {
+        Animator& animator = AddAnimator(Rig(), &RestController(), &RigAvatar());
+        Orvel::GameObject& weapon = NewGameObject("Weapon");
+        EXPECT_NE(nullptr, AddComponentUnchecked(weapon, 23, nullptr, nullptr));
+        Attach(weapon, ArmOf(animator.GetGameObject()).GetGameObject());
+        return animator;
+    }
+};
+} // namespace
+
+TEST_F(AnimatorHierarchyTest, OptimisingOnceFlattensTheNeededBonesAndDeoptimisingRestoresThem)
+{
+    Animator& animator = ArmedRig();
+    Orvel::GameObject& go = animator.GetGameObject();
+    Transform& root = go.GetComponentTransform();
+    Transform* arm = &ArmOf(go);
+    const Vector3f armWorld = arm->GetPosition();
+
+    OptimizeTransformHierarchy(go, nullptr, 0);
+    EXPECT_FALSE(animator.GetHasTransformHierarchy());
+    EXPECT_EQ(nullptr, FindTransformWithName(&root, "Shoulder"));
+    ASSERT_EQ(arm, FindTransformWithName(&root, "Arm"));
+    EXPECT_EQ(&root, arm->GetParent());
+    EXPECT_NEAR(armWorld.x, arm->GetPosition().x, 1e-5f);
+    EXPECT_NEAR(armWorld.y, arm->GetPosition().y, 1e-5f);
+    // The Animator now keeps the pose itself.
+    animator.UpdateWithDelta(0.1f);
+    kinetra::skeleton::SkeletonPoseAffine* temporary = nullptr;
+    EXPECT_NE(nullptr, animator.GetGlobalSpaceSkeletonPose(temporary));
+    Animator::FreeGlobalSpaceSkeletonPose(temporary);
+
+    // A second optimisation finds the flag clear and changes nothing.
+    OptimizeTransformHierarchy(go, nullptr, 0);
+    EXPECT_EQ(&root, arm->GetParent());
+    EXPECT_EQ(1u, root.GetChildrenCount());
+
+    // De-optimising recreates the shoulder in the default pose and reuses the arm.
+    DeoptimizeTransformHierarchy(go);
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+    Transform* shoulder = FindRelativeTransformWithPath(root, "Shoulder", false);
+    ASSERT_NE(nullptr, shoulder);
+    EXPECT_EQ(arm, FindRelativeTransformWithPath(root, "Shoulder/Arm", false));
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), shoulder->GetLocalPosition());
+    EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), arm->GetLocalPosition());
+    Track(&shoulder->GetGameObject());
+    // Again: the hierarchy is there, nothing to do.
+    DeoptimizeTransformHierarchy(go);
+    EXPECT_EQ(shoulder, FindRelativeTransformWithPath(root, "Shoulder", false));
+    EXPECT_EQ(1u, root.GetChildrenCount());
+}
+
+TEST_F(AnimatorHierarchyTest, WithoutAValidAvatarOrAnAnimatorNothingIsOptimised)
+{
+    Animator& generic = AddAnimator(Rig("Generic"), &RestController());
+    OptimizeTransformHierarchy(generic.GetGameObject(), nullptr, 0);
+    EXPECT_TRUE(generic.GetHasTransformHierarchy());
+    EXPECT_EQ(1u, Child(generic.GetGameObject(), 0).GetChildrenCount());
+
+    Orvel::GameObject& plain = Rig("Plain");
+    const OrvelStr exposed[] = {"Shoulder/Arm"};
+    OptimizeTransformHierarchy(plain, exposed, 1);
+    DeoptimizeTransformHierarchy(plain);
+    EXPECT_EQ(1u, Child(plain, 0).GetChildrenCount());
 }
