@@ -4,7 +4,7 @@
 // controller "RigController" (one layer, the float parameter "Lift" with
 // default 0, the states "Rest" (default) and "Raise", one transition Rest to
 // Raise when "Lift" is greater than 0.5, of duration 0 and without exit
-// time), and an Animator on "Rig" with the avatar "RigAvatar" and that
+// time; the trigger "Drop" takes Raise back to Rest, AnimatorCommandsFixture.h), and an Animator on "Rig" with the avatar "RigAvatar" and that
 // controller (culling mode 0, update mode 0). The script RigProbe
 // (Scripts/Animation/RigProbe.cs) logs the two angles on frames 10, 20 and
 // 30 and captures frames 10 and 20; check_animation.py holds the checks.
@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Tests/AnimatorCommandsFixture.h"
 #include "Runtime/Animation/Tests/AnimatorRigFixture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Tests/SampleGame/SceneWriting.h"
@@ -27,6 +28,9 @@ AnimationClip& RigTurnClip(const char* name, const char* path, float degrees, bo
 }
 }
 
+// The rig scripts command (AnimationPlayRig.cpp).
+void WriteAnimationPlayRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
+
 void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar)
 {
     AnimationClip& rest = RigTurnClip("Rest", "Shoulder/Arm", 45.0f, true);
@@ -37,7 +41,7 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
     AnimatorController& controller =
         *static_cast<AnimatorController*>(SampleData::Make(ClassTraits_AnimatorController::kClassID));
     controller.SetName("RigController");
-    AnimatorRigFixture::FillController(controller, {&rest, &raise}, "Lift");
+    AnimatorCommandsFixture::FillLiftDropController(controller, {&rest, &raise});
     scene.AddAsset(controller);
 
     Animator& animator = static_cast<Animator&>(scene.AddComponent(rig, ClassTraits_Animator::kClassID));
@@ -46,4 +50,5 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
     scene.AddScript(rig, "RigProbe");
+    WriteAnimationPlayRig(scene, avatar, controller);
 }

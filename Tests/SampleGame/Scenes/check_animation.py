@@ -108,13 +108,14 @@ def check_log(lines):
     for line in lines:
         if "damaged avatar constant" in line:
             problems.append("an error about the avatar: %s" % line)
+    problems += sample_run.checker("Animation_Commands").check_commands_log(lines)
     return problems + check_playing_log(lines)
 
 
 def check_picture(path):
-    # The last picture follows frame 31: the arm has turned about a frame's
-    # 0.9 degrees past its angle of frame 30 about the shoulder's end (1, 1),
-    # and the hand with it.
+    # The last picture follows frame 131, two loops of the arm's 1 s clip
+    # after frame 31: the arm has turned about a frame's 0.9 degrees past its
+    # angle of frame 30 about the shoulder's end (1, 1), and the hand with it.
     arm = math.radians(_PLAYING[30][1] + 0.9) if 30 in _PLAYING else 0.0
     along = (math.cos(arm), math.sin(arm))
     return sample_run.check_colours(path, [

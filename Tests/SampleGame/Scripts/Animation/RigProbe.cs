@@ -4,7 +4,8 @@ using OrvelEngine;
 // LateUpdate of frames 10, 20 and 30 of the scene logs "Animation: Frame <n>:
 // shoulder <a>, arm <b>", the local z angles of "Shoulder" and "Shoulder/Arm"
 // in degrees within (-180, 180] with one decimal; captures frames 10 and 20
-// ("frame10", "frame20") and ends the scene on frame 31.
+// ("frame10", "frame20") and ends the scene on frame 131 (the looping arm
+// is where it was on frame 31, two loops on; the other rigs' scripts are done by then).
 public class RigProbe : DizoDadurized
 {
     Transform m_Shoulder;
@@ -14,8 +15,8 @@ public class RigProbe : DizoDadurized
     void Start()
     {
         m_StartFrame = Time.frameCount;
-        m_Shoulder = GameObject.Find("Shoulder").transform;
-        m_Arm = GameObject.Find("Arm").transform;
+        m_Shoulder = transform.Find("Shoulder");
+        m_Arm = transform.Find("Shoulder/Arm");
     }
 
     static float SignedAngle(float degrees)
@@ -38,7 +39,7 @@ public class RigProbe : DizoDadurized
             if (frame != 30)
                 SampleDriver.CaptureExtra("frame" + frame);
         }
-        if (frame == 31)
+        if (frame == 131)
             SampleDriver.EndScene();
     }
 }

@@ -135,6 +135,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 6u   // the navigation agent calls
                   + 54u  // the GUI text, font and text generator calls
                   + 106u // the event, GUI, GUI layout, settings, utility and clip calls
+                  + 134u // the Animator calls
                   + 2u   // the animator utility calls
               , names.size());
     std::vector<std::string> notOnce;

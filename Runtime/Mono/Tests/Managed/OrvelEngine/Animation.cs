@@ -29,7 +29,7 @@ namespace OrvelEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct AnimatorClipInfo
+    public partial struct AnimatorClipInfo
     {
         int m_ClipInstanceID;
         float m_Weight;
