@@ -488,8 +488,10 @@ public:
     AnimationPlayable* GetBoundPlayable() const { return m_BoundPlayable; }
     const dynamic_array<AnimationClip*>& GetAnimationClipsCache() const { return m_AnimationClips; }
     const dynamic_array<int>& GetContainedRenderers() const { return m_ContainedRenderers; }
+    const dynamic_array<int>& GetRelatedPropertyBlocks() const { return m_RelatedPropertyBlocks; }
     bool OwnsAnimationSetBindings() const { return m_OwnsAnimationSetBindings; }
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    float GetMatchStartTime() const { return m_MatchStartTime; }
     const AnimatorAllocator& GetAllocator() const { return m_Allocator; }
 
     /// What the passes scheduled (tests and benchmarks read it).
@@ -526,8 +528,10 @@ private:
     static std::string ParameterWarningText(GetSetValueResult result, const std::string& name);
     /// The human scale of the avatar constant in use, 1 for a generic one.
     float GetConstantHumanScale() const;
-    /// The output human pose while the IK guard holds for the goal (-1: the look-at, no goal), else null.
-    kinetra::human::HumanPose* GetIKHumanPose(int goalIndex) const;
+    /// The output human pose while the IK guard holds (the IK pass of an initialized human avatar), else null.
+    kinetra::human::HumanPose* GetIKHumanPose() const;
+    /// As GetIKHumanPose, and only for goal indices 0-3.
+    kinetra::human::HumanPose* GetGoalHumanPose(int goalIndex) const;
     /// The output human pose of an initialized human avatar, else null.
     kinetra::human::HumanPose* GetBodyHumanPose() const;
     /// The avatar memory becomes a single-block copy of source (the block is reused when it is large enough).

@@ -43,10 +43,8 @@ math::_float4 AnimatorIKQuat4(const Quaternionf& q)
 
 // The IK pass: the output human pose of an initialized human avatar while the pass runs.
 
-kinetra::human::HumanPose* Animator::GetIKHumanPose(int goalIndex) const
+kinetra::human::HumanPose* Animator::GetIKHumanPose() const
 {
-    if (goalIndex != -1 && !ValidateGoalIndex(goalIndex))
-        return nullptr;
     if (!IsInIKPass())
         return nullptr;
     return GetBodyHumanPose();
@@ -54,19 +52,19 @@ kinetra::human::HumanPose* Animator::GetIKHumanPose(int goalIndex) const
 
 Vector3f Animator::GetGoalPosition(int index) const
 {
-    const kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    const kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     return pose != nullptr ? AnimatorIKVector(pose->m_GoalArray[index].m_X.t) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Animator::SetGoalPosition(int index, const Vector3f& position)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(index))
+    if (kinetra::human::HumanPose* pose = GetGoalHumanPose(index))
         pose->m_GoalArray[index].m_X.t = AnimatorIKFloat4(position);
 }
 
 Quaternionf Animator::GetGoalRotation(int index) const
 {
-    const kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    const kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     if (pose == nullptr)
         return Quaternionf::identity();
     const math::_float4 offset = kinetra::human::HumanGetGoalOrientationOffset(index);
@@ -76,7 +74,7 @@ Quaternionf Animator::GetGoalRotation(int index) const
 
 void Animator::SetGoalRotation(int index, const Quaternionf& rotation)
 {
-    kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     if (pose == nullptr)
         return;
     const math::_float4 offset = kinetra::human::HumanGetGoalOrientationOffset(index);
@@ -85,80 +83,85 @@ void Animator::SetGoalRotation(int index, const Quaternionf& rotation)
 
 float Animator::GetGoalWeightPosition(int index) const
 {
-    const kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    const kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     return pose != nullptr ? pose->m_GoalArray[index].m_WeightT : 0.0f;
 }
 
 void Animator::SetGoalWeightPosition(int index, float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(index))
+    if (kinetra::human::HumanPose* pose = GetGoalHumanPose(index))
         pose->m_GoalArray[index].m_WeightT = weight;
 }
 
 float Animator::GetGoalWeightRotation(int index) const
 {
-    const kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    const kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     return pose != nullptr ? pose->m_GoalArray[index].m_WeightR : 0.0f;
 }
 
 void Animator::SetGoalWeightRotation(int index, float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(index))
+    if (kinetra::human::HumanPose* pose = GetGoalHumanPose(index))
         pose->m_GoalArray[index].m_WeightR = weight;
 }
 
 Vector3f Animator::GetHintPosition(int index) const
 {
-    const kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    const kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     return pose != nullptr ? AnimatorIKVector(pose->m_GoalArray[index].m_HintT) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Animator::SetHintPosition(int index, const Vector3f& position)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(index))
+    if (kinetra::human::HumanPose* pose = GetGoalHumanPose(index))
         pose->m_GoalArray[index].m_HintT = AnimatorIKFloat4(position);
 }
 
 float Animator::GetHintWeightPosition(int index) const
 {
-    const kinetra::human::HumanPose* pose = GetIKHumanPose(index);
+    const kinetra::human::HumanPose* pose = GetGoalHumanPose(index);
     return pose != nullptr ? pose->m_GoalArray[index].m_HintWeightT : 0.0f;
 }
 
 void Animator::SetHintWeightPosition(int index, float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(index))
+    if (kinetra::human::HumanPose* pose = GetGoalHumanPose(index))
         pose->m_GoalArray[index].m_HintWeightT = weight;
 }
 
 void Animator::SetLookAtPosition(Vector3f position)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(-1))
+    if (kinetra::human::HumanPose* pose = GetIKHumanPose())
         pose->m_LookAtPosition = AnimatorIKFloat4(position);
 }
 
 void Animator::SetLookAtClampWeight(float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(-1))
+    if (kinetra::human::HumanPose* pose = GetIKHumanPose())
         pose->m_LookAtWeight.x = weight;
 }
 
 void Animator::SetLookAtBodyWeight(float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(-1))
+    if (kinetra::human::HumanPose* pose = GetIKHumanPose())
         pose->m_LookAtWeight.y = weight;
 }
 
 void Animator::SetLookAtHeadWeight(float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(-1))
+    if (kinetra::human::HumanPose* pose = GetIKHumanPose())
         pose->m_LookAtWeight.z = weight;
 }
 
 void Animator::SetLookAtEyesWeight(float weight)
 {
-    if (kinetra::human::HumanPose* pose = GetIKHumanPose(-1))
+    if (kinetra::human::HumanPose* pose = GetIKHumanPose())
         pose->m_LookAtWeight.w = weight;
+}
+
+kinetra::human::HumanPose* Animator::GetGoalHumanPose(int goalIndex) const
+{
+    return ValidateGoalIndex(goalIndex) ? GetIKHumanPose() : nullptr;
 }
 
 // The body: an initialized human avatar, in or outside the IK pass.

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+const int kMeshRendererClassID = 23;
+
+class AnimatorCulling : public animatortest::AnimatorTest
+{
+protected:
+    void TearDown() override
+    {
+        SetIsWorldPlaying(m_WasPlaying);
+        animatortest::AnimatorTest::TearDown();
+    }
+    static Renderer& AddRenderer(Orvel::GameObject& go)
+    {
+        return *static_cast<Renderer*>(AddComponentUnchecked(go, kMeshRendererClassID, (MonoScript*)nullptr, nullptr));
+    }
+    void Playing(float deltaTime)
+    {
+        SetIsWorldPlaying(true);
+        m_Time->m_ActiveTime.m_DeltaTime = deltaTime;
+    }
+
+    bool m_WasPlaying = IsWorldPlaying();
+};
+
+float CullingZDegrees(const Quaternionf& q)
+{
+    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+}
+}
+
+TEST_F(AnimatorCulling, SkipAllWithoutRenderersNeverBecomesVisibleAndModeNoneIsVisibleAtOnce)
+{
+    Animator& animator = AddAnimator(Rig(), &RestController(), nullptr, Animator::kCullingSkipAll);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    EXPECT_FALSE(animator.IsVisible());
+    animator.SetCullingMode(Animator::kCullingNone);
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(Animator::kCullingNone, animator.GetCullingMode());
+    animator.SetCullingMode(Animator::kCullingSkipAll);
+    EXPECT_FALSE(animator.IsVisible());
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
+}
+
+TEST_F(AnimatorCulling, NestedRenderersAreWatchedInHierarchyOrderAndKeepTheVisibilityOnASwitch)
+{
+    Orvel::GameObject& rig = Rig();
+    Renderer& shoulder = AddRenderer(Child(rig, 0).GetGameObject());
+    Renderer& arm = AddRenderer(ArmOf(rig).GetGameObject());
+    Animator& animator = AddAnimator(rig, &RestController(), nullptr, Animator::kCullingSkipWrites);
+    animator.SetCullingMode(Animator::kCullingSkipAll);
+    ASSERT_EQ(2u, animator.GetContainedRenderers().size());
+    EXPECT_EQ(shoulder.GetInstanceID(), animator.GetContainedRenderers()[0]);
+    EXPECT_EQ(arm.GetInstanceID(), animator.GetContainedRenderers()[1]);
+    // Watching renderers keeps the visibility as it was until one of them reports.
+    shoulder.RendererBecameInvisible();
+    EXPECT_FALSE(animator.IsVisible());
+
+    arm.RendererBecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    // Back and forth through mode none: with renderers watched, the visibility stays until one reports.
+    animator.SetCullingMode(Animator::kCullingNone);
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
+    animator.SetCullingMode(Animator::kCullingSkipWrites);
+    EXPECT_EQ(2u, animator.GetContainedRenderers().size());
+    EXPECT_TRUE(animator.IsVisible());
+    // Neither renderer is in the renderer scene: becoming invisible leaves nothing visible.
+    shoulder.RendererBecameInvisible();
+    EXPECT_FALSE(animator.IsVisible());
+}
+
+TEST_F(AnimatorCulling, DeletingTheOnlyWatchedRendererLeavesTheVisibility)
+{
+    Orvel::GameObject& rig = Rig();
+    Renderer& renderer = AddRenderer(ArmOf(rig).GetGameObject());
+    Animator& animator = AddAnimator(rig, &RestController(), nullptr, Animator::kCullingSkipAll);
+    animator.SetCullingMode(Animator::kCullingSkipWrites);
+    ASSERT_EQ(1u, animator.GetContainedRenderers().size());
+    renderer.RendererBecameVisible();
+    ASSERT_TRUE(animator.IsVisible());
+    DestroyObjectHighLevel(&renderer, true);
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
+    EXPECT_TRUE(animator.IsVisible());
+}
+
+TEST_F(AnimatorCulling, BecomingVisibleCatchesUpOnlyInAPlayingFrameWithTime)
+{
+    Orvel::GameObject& rig = Rig();
+    Renderer& renderer = AddRenderer(ArmOf(rig).GetGameObject());
+    Animator& animator = AddAnimator(rig, &RestController(), nullptr, Animator::kCullingSkipAll);
+    ASSERT_EQ(1u, animator.GetContainedRenderers().size());
+    const float before = CullingZDegrees(ArmOf(rig).GetLocalRotation());
+
+    // Not playing: only stored.
+    SetIsWorldPlaying(false);
+    m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+    renderer.RendererBecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+    renderer.RendererBecameInvisible();
+    ASSERT_FALSE(animator.IsVisible());
+
+    // A paused frame: only stored.
+    Playing(0.0f);
+    renderer.RendererBecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+    EXPECT_EQ(before, CullingZDegrees(ArmOf(rig).GetLocalRotation()));
+    renderer.RendererBecameInvisible();
+
+    // A frame with time: one forced evaluation of this Animator, written to the hierarchy.
+    Playing(0.5f);
+    renderer.RendererBecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_GT(Animator::GetPassStatistics().jobGroups, 0);
+    EXPECT_NEAR(22.5f, CullingZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+    // Already visible: a second event changes nothing.
+    const int groups = Animator::GetPassStatistics().jobGroups;
+    renderer.RendererBecameVisible();
+    EXPECT_EQ(groups, Animator::GetPassStatistics().jobGroups);
+}
+
+TEST_F(AnimatorCulling, RenderersWithAnimatedMaterialsAreCollectedOncePerRun)
+{
+    Orvel::GameObject& rig = Rig();
+    Renderer& a = AddRenderer(Child(rig, 0).GetGameObject());
+    Renderer& b = AddRenderer(ArmOf(rig).GetGameObject());
+    Animator& animator = AddAnimator(rig, nullptr);
+    BoundCurve curves[5];
+    Object* targets[5] = {&a, &a, &b, &rig, &a};
+    const uint32_t types[5] = {22, 22, 22, 5, 22};
+    for (int i = 0; i < 5; ++i)
+    {
+        curves[i].bindType = types[i];
+        curves[i].targetObject = targets[i];
+    }
+    OrvelEngine::Animation::AnimatorGenericBindingConstant generic = {};
+    generic.genericBindingsCount = 5;
+    generic.genericBindings = curves;
+    Animator::BindingsDataSet bindings;
+    animator.CollectAnimatedRenderers(bindings);
+    EXPECT_TRUE(animator.GetRelatedPropertyBlocks().empty());
+    bindings.m_GenericBindingConstant = &generic;
+    animator.CollectAnimatedRenderers(bindings);
+    const std::vector<int> expected = {a.GetInstanceID(), b.GetInstanceID(), a.GetInstanceID()};
+    EXPECT_EQ(expected, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
+                                         animator.GetRelatedPropertyBlocks().end()));
+    bindings.m_GenericBindingConstant = nullptr;
+}

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Animation/kinetra/BlendTree.h"
+#include "Runtime/Animation/kinetra/Controller.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Director/PlayableController.h"
+
+namespace
+{
+class AnimatorSwitching : public animatortest::AnimatorTest
+{
+protected:
+    void TearDown() override
+    {
+        SetIsWorldPlaying(m_WasPlaying);
+        animatortest::AnimatorTest::TearDown();
+    }
+    bool m_WasPlaying = IsWorldPlaying();
+};
+
+float SwitchingZDegrees(const Quaternionf& q)
+{
+    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+}
+
+float CurrentStateTime(Animator& animator)
+{
+    AnimatorStateInfo info = {};
+    animator.GetAnimatorStateInfo(0, kCurrentState, info);
+    return info.normalizedTime;
+}
+
+/// A mixer whose binding rebuilds record the thread they ran on.
+class ThreadProbeMixer : public AnimationMixerPlayable
+{
+public:
+    void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override
+    {
+        ++clipQueries;
+        if (!Thread::CurrentThreadIsMainThread())
+            ++workerClipQueries;
+        AnimationMixerPlayable::GetAnimationClips(clips);
+    }
+    int clipQueries = 0;
+    int workerClipQueries = 0;
+};
+}
+
+TEST_F(AnimatorSwitching, AnOverrideOfTheControllerInUseKeepsTheStateAndSwapsTheClips)
+{
+    Orvel::GameObject& rig = Rig();
+    AnimationClip& rest = Clip("Rest", "Shoulder/Arm", 45.0f);
+    AnimatorController& controller = Controller({&rest});
+    Animator& animator = AddAnimator(rig, &controller);
+    animator.UpdateWithDelta(0.25f);
+    animator.UpdateWithDelta(0.25f);
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    const float time = CurrentStateTime(animator);
+    ASSERT_NEAR(0.5f, time, 1e-4f);
+
+    AnimatorOverrideController* over =
+        NewObject<AnimatorOverrideController>(ClassTraits_AnimatorOverrideController::kClassID);
+    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(&controller));
+    over->SetClip(PPtr<AnimationClip>(&rest), PPtr<AnimationClip>(&Clip("Wide", "Shoulder/Arm", 90.0f)));
+    animator.SetRuntimeAnimatorController(over);
+    EXPECT_EQ(over, animator.GetRuntimeAnimatorController());
+    EXPECT_EQ(playable, animator.GetControllerPlayable());
+    EXPECT_NEAR(time, CurrentStateTime(animator), 1e-5f);
+    animator.UpdateWithDelta(0.0f);
+    EXPECT_NEAR(45.0f, SwitchingZDegrees(ArmOf(rig).GetLocalRotation()), 0.3f);
+
+    // Another controller rebinds: its state machine starts over.
+    animator.SetRuntimeAnimatorController(&RestController());
+    EXPECT_NEAR(0.0f, CurrentStateTime(animator), 1e-5f);
+    // The same controller again does nothing.
+    animator.UpdateWithDelta(0.25f);
+    animator.SetRuntimeAnimatorController(animator.GetRuntimeAnimatorController());
+    EXPECT_NEAR(0.25f, CurrentStateTime(animator), 1e-4f);
+}
+
+TEST_F(AnimatorSwitching, AnOverrideWithNothingToOverrideIsRefusedWithTheError)
+{
+    AnimatorController& controller = RestController();
+    Animator& animator = AddAnimator(Rig(), &controller);
+    AnimatorOverrideController* empty =
+        NewObject<AnimatorOverrideController>(ClassTraits_AnimatorOverrideController::kClassID);
+    empty->SetName("Empty");
+    LogRecorder log;
+    animator.SetRuntimeAnimatorController(empty);
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ("Could not set Runtime Animator Controller. The controller Empty is an AnimatorOverrideController with "
+              "no AnimatorController to override.",
+              log.entries()[0].text);
+    EXPECT_EQ(&controller, animator.GetRuntimeAnimatorController());
+    EXPECT_TRUE(animator.IsInitialized());
+    // Null clears the controller.
+    animator.SetRuntimeAnimatorController(nullptr);
+    EXPECT_EQ(nullptr, animator.GetRuntimeAnimatorController());
+    EXPECT_EQ(nullptr, animator.GetBindingsDataSet().m_GenericBindingConstant);
+}
+
+TEST_F(AnimatorSwitching, AvatarChangesRebindAndTheAvatarQueriesFollowIt)
+{
+    Animator& animator = AddAnimator(Rig(), &RestController());
+    EXPECT_FALSE(animator.IsOptimizable());
+    EXPECT_FALSE(animator.HasRootMotion());
+    EXPECT_EQ(1.0f, animator.GetHumanScale());
+    EXPECT_EQ(0.0f, animator.GetLeftFeetBottomHeight());
+    Avatar& avatar = RigAvatar();
+    animator.SetAvatar(&avatar);
+    EXPECT_EQ(&avatar, animator.GetAvatar());
+    EXPECT_TRUE(animator.IsOptimizable());
+    EXPECT_EQ(avatar.GetAsset(), animator.GetAvatarConstant());
+    const kinetra::animation::AvatarMemory* memory = animator.GetAvatarDataSet().m_AvatarMemory;
+    animator.SetAvatar(&avatar);
+    EXPECT_EQ(memory, animator.GetAvatarDataSet().m_AvatarMemory);
+    animator.SetAvatar(nullptr);
+    EXPECT_EQ(nullptr, animator.GetAvatar());
+    EXPECT_TRUE(animator.IsInitialized());
+}
+
+TEST_F(AnimatorSwitching, UpdateModeChangesReplayOnlyWhilePlaying)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    ASSERT_TRUE(animator.IsAddedToManager());
+    SetIsWorldPlaying(false);
+    animator.SetUpdateMode(Animator::kUpdateModeAnimatePhysics);
+    EXPECT_EQ(Animator::kUpdateModeAnimatePhysics, animator.GetUpdateMode());
+    ASSERT_NE(nullptr, animator.GetPlayableController());
+    EXPECT_EQ(kStageAnimationBegin, animator.GetPlayableController()->GetPrepareStage());
+
+    animator.SetUpdateMode(Animator::kUpdateModeNormal);
+    SetIsWorldPlaying(true);
+    animator.SetUpdateMode(Animator::kUpdateModeAnimatePhysics);
+    ASSERT_NE(nullptr, animator.GetPlayableController());
+    EXPECT_EQ(kStageFixedUpdate, animator.GetPlayableController()->GetPrepareStage());
+    Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+    Frame();
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+    m_Time->m_ActiveTime.m_DeltaTime = 0.02f;
+    GetDirectorManager().OnAdvanceTime();
+    GetDirectorManager().ExecuteStage(kStageFixedUpdate);
+    GetDirectorManager().ExecuteStage(kStageFixedUpdatePostPhysics);
+    EXPECT_GT(Animator::GetPassStatistics().jobGroups, 0);
+}
+
+TEST_F(AnimatorSwitching, FlagsStoreAndANewHierarchyFormClearsTheAnimator)
+{
+    Animator& animator = AddAnimator(Rig(), &RestController(), &RigAvatar());
+    ASSERT_TRUE(animator.IsInitialized());
+    animator.SetLinearVelocityBlending(true);
+    EXPECT_TRUE(animator.GetLinearVelocityBlending());
+    animator.SetAllowConstantClipSamplingOptimization(false);
+    EXPECT_FALSE(animator.GetAllowConstantClipSamplingOptimization());
+    animator.SetLogWarnings(false);
+    EXPECT_FALSE(animator.GetLogWarnings());
+    EXPECT_TRUE(animator.GetFireEvents());
+    animator.SetHasTransformHierarchy(true);
+    EXPECT_TRUE(animator.IsInitialized());
+    animator.SetHasTransformHierarchy(false);
+    EXPECT_FALSE(animator.GetHasTransformHierarchy());
+    EXPECT_FALSE(animator.IsInitialized());
+}
+
+TEST_F(AnimatorSwitching, DisablingDestroysTheControllerAndEnablingPlaysTheOwnControllerPlayable)
+{
+    Animator& animator = AddAnimator(Rig(), &RestController());
+    ASSERT_NE(nullptr, animator.GetPlayableController());
+    animator.SetEnabled(false);
+    EXPECT_EQ(nullptr, animator.GetPlayableController());
+    animator.SetEnabled(true);
+    ASSERT_NE(nullptr, animator.GetPlayableController());
+    EXPECT_EQ(animator.GetControllerPlayable(), animator.GetBoundPlayable());
+}
+
+TEST_F(AnimatorSwitching, StatisticsDescribeTheClipsOrSayNotInitialized)
+{
+    Animator& idle = AddAnimator(Rig("Idle"), nullptr);
+    EXPECT_EQ("Not initialized", idle.GetStats());
+    EXPECT_EQ("Not initialized", idle.GetPerformanceHints());
+    const AnimationClipStats none = idle.GetClipStats();
+    EXPECT_EQ(0u, none.totalCurves);
+
+    Animator& animator =
+        AddAnimator(Rig(), &Controller({&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder", 90.0f)}));
+    const std::string stats = animator.GetStats();
+    EXPECT_EQ(0u, stats.find("Clip Count: 2\nCurves Pos: ")) << stats;
+    EXPECT_NE(std::string::npos, stats.find("\nCurves Count: ")) << stats;
+    EXPECT_EQ('\n', stats.back());
+    EXPECT_EQ(0u, animator.GetPerformanceHints().find("Instance memory: "));
+    EXPECT_FALSE(animator.IsRootTranslationOrRotationControllerByCurves());
+}
+
+TEST_F(AnimatorSwitching, ATopologyChangeSeenOnAWorkerRebuildsOnTheMainThreadBeforeTheFrameEvaluates)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, nullptr);
+    ThreadProbeMixer* mixer = m_GraphAlloc.Construct<ThreadProbeMixer>();
+    m_Graphs.push_back(mixer);
+    animator.Play(mixer, nullptr);
+    m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+    GetDirectorManager().OnAdvanceTime();
+    Frame();
+    ASSERT_EQ(mixer, animator.GetBoundPlayable());
+    const int queries = mixer->clipQueries;
+
+    // A clip joins the graph; the Director's prepare reports it from a worker thread.
+    AnimationClipPlayable* clip = m_GraphAlloc.Construct<AnimationClipPlayable>();
+    clip->SetClip(&Clip("Rest", "Shoulder/Arm", 45.0f));
+    ASSERT_TRUE(Playable::Connect(clip, mixer, 0, -1));
+    std::thread worker([&] {
+        FrameData frame = {};
+        animator.PostProcessTopologyChangeMultithreaded(frame, mixer, 0);
+    });
+    worker.join();
+    EXPECT_EQ(queries, mixer->clipQueries);
+    GetDirectorManager().OnAdvanceTime();
+    Frame();
+    EXPECT_GT(mixer->clipQueries, queries);
+    EXPECT_EQ(0, mixer->workerClipQueries);
+    // The new clip was bound and evaluated in the same frame.
+    EXPECT_GT(std::fabs(SwitchingZDegrees(ArmOf(rig).GetLocalRotation())), 1.0f);
+
+    // Called on the main thread, the rebuild runs at once.
+    const int before = mixer->clipQueries;
+    AnimationClipPlayable* second = m_GraphAlloc.Construct<AnimationClipPlayable>();
+    second->SetClip(&Clip("Raise", "Shoulder", 9.0f));
+    ASSERT_TRUE(Playable::Connect(second, mixer, 0, -1));
+    FrameData frame = {};
+    animator.PostProcessTopologyChangeMultithreaded(frame, mixer, 0);
+    EXPECT_GT(mixer->clipQueries, before);
+}
+
+TEST_F(AnimatorSwitching, TheRootBlendTreeOfAStateIdIsTheLastMatchingStates)
+{
+    AnimatorController& controller = Controller({&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder", 9.0f)});
+    kinetra::animation::ControllerConstant* constant = controller.GetAsset();
+    kinetra::statemachine::StateMachineConstant* machine = constant->m_StateMachineArray[0].Get();
+    kinetra::statemachine::StateConstant* first = machine->m_StateConstantArray[0].Get();
+    kinetra::statemachine::StateConstant* second = machine->m_StateConstantArray[1].Get();
+    // The second state shares the first one's name hash.
+    second->m_NameID = first->m_NameID;
+    Animator& animator = AddAnimator(Rig(), &controller);
+    const kinetra::animation::BlendTreeNodeConstant* node = nullptr;
+    kinetra::animation::BlendTreeWorkspace* workspace = nullptr;
+    animator.GetRootBlendTreeConstantAndWorkspace(0, (int)first->m_NameID, node, workspace);
+    const kinetra::animation::BlendTreeConstant* tree = kinetra::statemachine::GetBlendTreeConstant(*second, 0);
+    ASSERT_NE(nullptr, tree);
+    EXPECT_EQ(tree->m_NodeArray[0].Get(), node);
+    EXPECT_NE(nullptr, workspace);
+    // An unknown id and a bad layer leave the outputs alone.
+    const kinetra::animation::BlendTreeNodeConstant* untouched = node;
+    animator.GetRootBlendTreeConstantAndWorkspace(0, 12345, node, workspace);
+    animator.GetRootBlendTreeConstantAndWorkspace(3, (int)first->m_NameID, node, workspace);
+    EXPECT_EQ(untouched, node);
+}
