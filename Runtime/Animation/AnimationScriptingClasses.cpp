@@ -35,7 +35,7 @@ void InitializeAnimationScriptingClasses()
     table->animator = EngineClass("Animator");
     table->animatorClipInfo = EngineClass("AnimatorClipInfo");
     table->animatorStateInfo = RequiredEngineClass("AnimatorStateInfo");
-    table->animatorTransitionInfo = EngineClass("AnimatorTransitionInfo");
+    table->animatorTransitionInfo = RequiredEngineClass("AnimatorTransitionInfo");
     table->animatorControllerPlayable = OptionalType(kEngineAssemblyName, kDirectorNameSpace, "AnimatorControllerPlayable");
     table->humanBone = RequiredEngineClass("HumanBone");
     table->skeletonBone = RequiredEngineClass("SkeletonBone");

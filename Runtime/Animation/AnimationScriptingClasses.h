@@ -2,8 +2,8 @@
 
 // The engine assembly's classes the animation code hands to scripts, looked
 // up once per scripting domain; a class the assembly lacks stays null (the
-// required ones, events, state infos and the two description bones, are
-// logged as missing).
+// required ones, events, state and transition infos and the two description
+// bones, are logged as missing).
 
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 

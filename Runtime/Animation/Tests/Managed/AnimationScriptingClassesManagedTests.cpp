@@ -34,6 +34,7 @@ TEST_F(AnimationScriptingClassesManagedTest, EveryEntryNamesItsClassAndAReloadRe
     EXPECT_EQ("OrvelEngine.AnimationState", ClassFullName(classes.animationState));
     EXPECT_EQ("OrvelEngine.AnimatorClipInfo", ClassFullName(classes.animatorClipInfo));
     EXPECT_EQ("OrvelEngine.AnimatorStateInfo", ClassFullName(classes.animatorStateInfo));
+    EXPECT_EQ("OrvelEngine.AnimatorTransitionInfo", ClassFullName(classes.animatorTransitionInfo));
     EXPECT_EQ("OrvelEngine.HumanBone", ClassFullName(classes.humanBone));
     EXPECT_EQ("OrvelEngine.SkeletonBone", ClassFullName(classes.skeletonBone));
 
