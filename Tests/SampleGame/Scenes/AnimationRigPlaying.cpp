@@ -30,6 +30,8 @@ AnimationClip& RigTurnClip(const char* name, const char* path, float degrees, bo
 
 // The rig scripts command (AnimationPlayRig.cpp).
 void WriteAnimationPlayRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
+// The rig that records and plays back (AnimationRecordRig.cpp).
+void WriteAnimationRecordRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
 
 void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar)
 {
@@ -51,4 +53,5 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
     scene.AddScript(rig, "RigProbe");
     WriteAnimationPlayRig(scene, avatar, controller);
+    WriteAnimationRecordRig(scene, avatar, controller);
 }

@@ -109,6 +109,7 @@ def check_log(lines):
         if "damaged avatar constant" in line:
             problems.append("an error about the avatar: %s" % line)
     problems += sample_run.checker("Animation_Commands").check_commands_log(lines)
+    problems += sample_run.checker("Animation_Record").check_record_log(lines)
     return problems + check_playing_log(lines)
 
 
