@@ -186,8 +186,14 @@ TEST_F(AnimatorSampleTest, LegacyRotationsAreNormalisedAndEulerCurvesConvertedIn
     SampleAnimation(rig, *moves, 5.0f, 8);
     EXPECT_FLOAT_EQ(3.0f, ArmOf(rig).GetLocalPosition().x);
     EXPECT_FLOAT_EQ(2.0f, shoulder.GetLocalScale().y);
-    // The world position follows the written local values.
+    // The world position follows the written local values, and the scale's awake reclassifies the transform.
     EXPECT_NEAR(6.0f, ArmOf(rig).GetPosition().x, 1e-4f);
+    EXPECT_EQ(kUniformScaleTransform, shoulder.m_LocalTransformType);
+
+    // Rotation writes make no such call: a scale stored behind the transform's back stays unclassified.
+    shoulder.m_LocalScale = Vector3f(1.0f, 3.0f, 1.0f);
+    SampleAnimation(rig, *clip, 0.0f, 0);
+    EXPECT_EQ(kUniformScaleTransform, shoulder.m_LocalTransformType);
 }
 
 // Skin matrices from the Animator's pose.
