@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/AnimatorBenchmarkRigs.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -31,94 +31,14 @@
 
 namespace
 {
-/// The object model with the animation classes and worker threads (the benchmark program installs no module
-/// table and starts no job queue).
-void EnsureAnimatorPipelineForBenchmarks()
-{
-    EnsureObjectModelForBenchmarks();
-    if (Object::ClassIDToRTTI(ClassTraits_AnimationClip::kClassID) == nullptr)
-    {
-        RegisterModuleClasses_Animation();
-        Object::InitializeAllClasses();
-    }
-    static bool initialized = false;
-    if (!initialized)
-    {
-        Animator::InitializeClass();
-        Orvel::GameObject::InitializeMessageHandlers();
-        initialized = true;
-    }
-    if (!JobQueueCreated())
-        CreateJobQueueWithWorkerCountForTests(3);
-}
-
 /// Rigs "Rig" > "B1" > "B2" > "B3", each with an Animator playing the one-state controller of one clip.
-struct AnimatorRigs
+struct AnimatorRigs : AnimatorBenchmarkRigs
 {
-    std::vector<Orvel::GameObject*> roots;
-    std::vector<Transform*> bones;
-    std::vector<Animator*> animators;
-    std::vector<PlayableController*> controllers;
-    std::vector<DirectorJob> jobs;
-    AnimationClip* clip = nullptr;
-    AnimatorController* controller = nullptr;
-
     explicit AnimatorRigs(int count)
+        : AnimatorBenchmarkRigs(count, {"B1", "B2", "B3"}, "B1", true,
+                                // One update of the controller, so that its state plays the clip.
+                                [](Animator& animator) { animator.UpdateWithDelta(0.0f); })
     {
-        EnsureAnimatorPipelineForBenchmarks();
-        clip = static_cast<AnimationClip*>(
-            Object::Produce(ClassTraits_AnimationClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        AnimatorRigFixture::CompileTurn(*clip, "B1", 45.0f, true, 1.0f, true);
-        controller = static_cast<AnimatorController*>(
-            Object::Produce(ClassTraits_AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        AnimatorRigFixture::FillController(*controller, {clip});
-        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
-        for (int r = 0; r < count; ++r)
-        {
-            Orvel::GameObject* root = NewBenchmarkGameObject();
-            root->SetName("Rig");
-            Transform* parent = &root->GetComponentTransform();
-            for (const char* name : {"B1", "B2", "B3"})
-            {
-                Orvel::GameObject* bone = NewBenchmarkGameObject();
-                bone->SetName(name);
-                bone->GetComponentTransform().SetParent(parent, Transform::kKeepLocalPose);
-                bone->GetComponentTransform().SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
-                parent = &bone->GetComponentTransform();
-                if (std::string(name) == "B1")
-                    bones.push_back(parent);
-            }
-            root->Activate();
-            Animator* animator = static_cast<Animator*>(
-                AddComponentUnchecked(*root, ClassTraits_Animator::kClassID, nullptr, nullptr));
-            animator->SetControllerInternal(PPtr<RuntimeAnimatorController>(controller));
-            animator->AwakeFromLoad(kDefaultAwakeFromLoad);
-            // One update of the controller, so that its state plays the clip.
-            animator->UpdateWithDelta(0.0f);
-            roots.push_back(root);
-            animators.push_back(animator);
-            // The Director's clock of each rig, advanced by a frame.
-            PlayableController* clock = new PlayableController();
-            clock->Tick(0.02f);
-            controllers.push_back(clock);
-            jobs.push_back(DirectorJob{clock, animator, 0, animator->GetBoundPlayable(), 0});
-        }
-    }
-    ~AnimatorRigs()
-    {
-        for (Orvel::GameObject* root : roots)
-            DestroyObjectHighLevel(root, true);
-        for (PlayableController* clock : controllers)
-            delete clock;
-        DestroyObjectHighLevel(controller, true);
-        DestroyObjectHighLevel(clip, true);
-        GetDirectorManager().ExecuteStage(kStageRenderImage);
-    }
-
-    void UpdateAvatars()
-    {
-        Animator::UpdateAvatars(jobs.data(), jobs.size(), true, false, false);
-        Animator::UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
     }
 };
 

@@ -82,26 +82,7 @@ protected:
     }
 
     /// The rig's avatar with "Shoulder" as its root motion node.
-    Avatar& RootMotionAvatar()
-    {
-        kinetra::memory::ChainedAllocator alloc(4096);
-        const char* const paths[] = {"", "Shoulder", "Shoulder/Arm"};
-        kinetra::skeleton::Skeleton* skeleton = kinetra::skeleton::CreateSkeleton(3, 0, alloc);
-        kinetra::skeleton::SkeletonPose* pose = kinetra::skeleton::CreateSkeletonPose<math::trsX>(skeleton, alloc);
-        Avatar::TOSMap tos;
-        for (int i = 0; i < 3; ++i)
-        {
-            skeleton->m_Node[i].m_ParentId = i - 1;
-            skeleton->m_ID[i] = i == 0 ? 0u : kinetra::processCRC32(paths[i]);
-            tos[skeleton->m_ID[i]] = paths[i];
-        }
-        Avatar* avatar = NewObject<Avatar>(ClassTraits_Avatar::kClassID);
-        avatar->SetAsset(kinetra::animation::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 1,
-                                                                  math::trsX(), alloc),
-                         tos);
-        alloc.Reset();
-        return *avatar;
-    }
+    Avatar& RootMotionAvatar() { return RigAvatar(1); }
 
     /// A graph of one clip under a root velocity mixer, bound to an Animator on go.
     RootVelocityMixer& VelocityGraph(Animator& animator)

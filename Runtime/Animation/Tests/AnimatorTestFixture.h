@@ -90,8 +90,8 @@ protected:
     }
     AnimatorController& RestController() { return Controller({&Clip("Rest", "Shoulder/Arm", 45.0f)}); }
 
-    /// The rig's avatar: the four nodes identified by their paths' checksums.
-    Avatar& RigAvatar()
+    /// The rig's avatar: the four nodes identified by their paths' checksums (and a root motion node, or -1).
+    Avatar& RigAvatar(int rootMotionNode = -1)
     {
         kinetra::memory::ChainedAllocator alloc(4096);
         const char* const paths[] = {"", "Shoulder", "Shoulder/Arm"};
@@ -106,8 +106,8 @@ protected:
             tos[skeleton->m_ID[i]] = paths[i];
         }
         Avatar* avatar = NewObject<Avatar>(ClassTraits_Avatar::kClassID);
-        avatar->SetAsset(kinetra::animation::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1,
-                                                                  math::trsX(), alloc),
+        avatar->SetAsset(kinetra::animation::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr,
+                                                                  rootMotionNode, math::trsX(), alloc),
                          tos);
         alloc.Reset();
         return *avatar;
