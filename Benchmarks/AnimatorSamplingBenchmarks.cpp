@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/AnimatorBenchmarkRigs.h"
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -41,25 +42,6 @@
 
 namespace
 {
-void EnsureAnimatorSamplingForBenchmarks()
-{
-    EnsureObjectModelForBenchmarks();
-    if (Object::ClassIDToRTTI(ClassTraits_AnimationClip::kClassID) == nullptr)
-    {
-        RegisterModuleClasses_Animation();
-        Object::InitializeAllClasses();
-    }
-    static bool initialized = false;
-    if (!initialized)
-    {
-        Animator::InitializeClass();
-        Orvel::GameObject::InitializeMessageHandlers();
-        initialized = true;
-    }
-    if (!JobQueueCreated())
-        CreateJobQueueWithWorkerCountForTests(3);
-}
-
 template<class T>
 T* ProduceForSampling(int classID)
 {
@@ -89,7 +71,7 @@ struct SamplingRig
 
     SamplingRig()
     {
-        EnsureAnimatorSamplingForBenchmarks();
+        EnsureAnimatorForBenchmarks();
         root = NamedNode("Rig", nullptr);
         Transform* parent = &root->GetComponentTransform();
         for (const char* name : {"B1", "B2", "B3", "B4"})
@@ -186,7 +168,7 @@ struct LegacyEulerRig
 
     LegacyEulerRig()
     {
-        EnsureAnimatorSamplingForBenchmarks();
+        EnsureAnimatorForBenchmarks();
         root = NamedNode("Legacy", nullptr);
         clip = ProduceForSampling<AnimationClip>(ClassTraits_AnimationClip::kClassID);
         clip->SetLegacy(true);
@@ -261,7 +243,7 @@ struct SkinnedRig
 
     SkinnedRig()
     {
-        EnsureAnimatorSamplingForBenchmarks();
+        EnsureAnimatorForBenchmarks();
         root = NamedNode("Skinned", nullptr);
         kinetra::memory::ChainedAllocator alloc(1 << 16);
         kinetra::skeleton::Skeleton* skeleton = kinetra::skeleton::CreateSkeleton(kSkinBoneCount, 0, alloc);
@@ -409,7 +391,7 @@ struct AvatarRootSearch
 
     AvatarRootSearch()
     {
-        EnsureAnimatorSamplingForBenchmarks();
+        EnsureAnimatorForBenchmarks();
         root = NamedNode("Searched", nullptr);
         Transform* holder = &NamedNode("Holder", &root->GetComponentTransform())->GetComponentTransform();
         transformCount = 2;

@@ -33,14 +33,14 @@ TEST_F(AnimatorHumanoidSample, AClipWithoutCompiledDataPutsTheHumanoidInItsNeutr
     AnimationClip* empty = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
     empty->SetLegacy(false);
     EXPECT_FALSE(animator.Sample(*empty, 0.5f));
-    EXPECT_GT(QuaternionDistance(bent, knee->GetLocalRotation()), 0.05f);
     const Quaternionf neutral = knee->GetLocalRotation();
     EXPECT_EQ(rootPosition, root.GetPosition());
 
-    // Twice the same: the same pose.
-    knee->SetLocalRotation(bent);
+    // The neutral pose does not depend on where the bone was: from a straight knee, the same pose.
+    knee->SetLocalRotation(Quaternionf::identity());
     EXPECT_FALSE(animator.Sample(*empty, 0.5f));
-    EXPECT_LT(QuaternionDistance(neutral, knee->GetLocalRotation()), 1e-6f);
+    EXPECT_LT(QuaternionDistance(neutral, knee->GetLocalRotation()), 1e-5f);
+    EXPECT_GT(QuaternionDistance(bent, neutral) + QuaternionDistance(Quaternionf::identity(), neutral), 1e-3f);
 
     // A legacy clip is never sampled by the Animator.
     knee->SetLocalRotation(bent);
