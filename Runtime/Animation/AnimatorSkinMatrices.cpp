@@ -85,7 +85,9 @@ void CalculateSkinMatricesFromPose(const CalculateSkinMatricesTask& task, const 
 void DoCalculateAnimatorSkinMatrices(CalculateSkinMatricesTask* task)
 {
     // The renderer's layer knows the Animator only as a component.
-    Animator* animator = static_cast<Animator*>(task->animator);
+    Animator* animator = task->animator != nullptr && task->animator->IsDerivedFrom(ClassTraits_Animator::kClassID)
+                             ? static_cast<Animator*>(task->animator)
+                             : nullptr;
     kinetra::skeleton::SkeletonPoseAffine* temporary = nullptr;
     const kinetra::skeleton::SkeletonPoseAffine* pose =
         animator != nullptr ? animator->GetGlobalSpaceSkeletonPose(temporary) : nullptr;

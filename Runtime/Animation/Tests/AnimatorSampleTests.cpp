@@ -301,6 +301,13 @@ TEST_F(AnimatorSkinTest, TheTaskReadsTheReadyPoseOrATemporaryDefaultPoseAndRelea
     EXPECT_EQ(1, log.Count("no animated pose. thread failure."));
     const Matrix4x4f identity;
     ExpectSame(&identity, out, 1);
+    // A component that is no Animator has no pose either.
+    CalculateSkinMatricesTask* stray = NewSkinTask(generic, indices, 1, 0, nullptr, out);
+    stray->animator = &generic.GetGameObject().GetComponentTransform();
+    out[0].SetTranslate(Vector3f(5.0f, 5.0f, 5.0f));
+    DoCalculateAnimatorSkinMatrices(stray);
+    EXPECT_EQ(2, log.Count("no animated pose. thread failure."));
+    ExpectSame(&identity, out, 1);
 }
 
 TEST_F(AnimatorSkinTest, BonePathHashesMapToAvatarSkeletonNodesUntilOneIsMissing)
