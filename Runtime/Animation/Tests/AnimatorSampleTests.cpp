@@ -273,8 +273,18 @@ TEST_F(AnimatorSkinTest, TheTaskReadsTheReadyPoseOrATemporaryDefaultPoseAndRelea
     mesh->AddRef();
     {
         LogCapture log;
+        kinetra::test::RecordingEngineAllocator recorder;
         DoCalculateAnimatorSkinMatrices(NewSkinTask(flat, indices, 2, 1, mesh, out));
         EXPECT_TRUE(log.Messages().empty());
+        // The temporary pose is made and freed under TempAlloc.
+        size_t temporaryBlocks = 0;
+        for (const kinetra::test::RecordingEngineAllocator::Request& request : recorder.allocations)
+            temporaryBlocks += request.label == kMemTempAlloc ? 1 : 0;
+        size_t freedBlocks = 0;
+        for (const auto& freed : recorder.frees)
+            freedBlocks += freed.second == kMemTempAlloc ? 1 : 0;
+        EXPECT_GT(temporaryBlocks, 0u);
+        EXPECT_EQ(temporaryBlocks, freedBlocks);
     }
     ExpectSame(expected, out, 2);
     // The bone one unit along the shoulder, moved by its bind pose, relative to the shoulder.
@@ -288,7 +298,11 @@ TEST_F(AnimatorSkinTest, TheTaskReadsTheReadyPoseOrATemporaryDefaultPoseAndRelea
     ASSERT_EQ(nullptr, temporary);
     Expected(*pose, indices, 2, 0, mesh, expected);
     mesh->AddRef();
-    DoCalculateAnimatorSkinMatrices(NewSkinTask(flat, indices, 2, 0, mesh, out));
+    {
+        kinetra::test::RecordingEngineAllocator recorder;
+        DoCalculateAnimatorSkinMatrices(NewSkinTask(flat, indices, 2, 0, mesh, out));
+        EXPECT_TRUE(recorder.allocations.empty());
+    }
     ExpectSame(expected, out, 2);
     EXPECT_EQ(1, mesh->GetRefCount());
     mesh->Release();
