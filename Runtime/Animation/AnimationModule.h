@@ -10,8 +10,12 @@
 class KinetraAnimation : public IAnimation
 {
 public:
-    /// False: the Animator (class 95) has no skeleton pose to map onto yet.
+    /// The Animator's avatar skeleton nodes of the bone path hashes; false (nothing
+    /// written) while it has its transforms, or without an avatar skeleton, and
+    /// false with the error at the first hash the skeleton lacks (written 0xFFFF).
     bool PathHashesToIndices(Orvel::Component& animator, const uint32_t* pathHashes, size_t count,
                              uint16_t* indices) override;
+    /// The Animator's own fence of its global-space skeleton pose.
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component* animator) override;
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding) override;
 };

@@ -11,9 +11,17 @@ namespace
 AnimationScriptingClasses* gAnimationScriptingClasses = nullptr;
 bool gCallbacksRegistered = false;
 
+const char* const kDirectorNameSpace = "OrvelEngine.Experimental.Director";
+
 MonoClass* EngineClass(const char* name)
 {
     return OptionalType(kEngineAssemblyName, kEngineNameSpace, name);
+}
+
+/// A class the animation code cannot do without: its absence is logged.
+MonoClass* RequiredEngineClass(const char* name)
+{
+    return RequireType(kEngineAssemblyName, kEngineNameSpace, name);
 }
 } // namespace
 
@@ -22,15 +30,15 @@ void InitializeAnimationScriptingClasses()
     AnimationScriptingClasses* table = static_cast<AnimationScriptingClasses*>(
         ORVEL_MALLOC_ALIGNED(kMemScriptManager, sizeof(AnimationScriptingClasses), 16));
     std::memset(static_cast<void*>(table), 0, sizeof(*table));
-    table->animationEvent = EngineClass("AnimationEvent");
+    table->animationEvent = RequiredEngineClass("AnimationEvent");
     table->animationState = EngineClass("AnimationState");
     table->animator = EngineClass("Animator");
     table->animatorClipInfo = EngineClass("AnimatorClipInfo");
-    table->animatorStateInfo = EngineClass("AnimatorStateInfo");
-    table->animatorTransitionInfo = EngineClass("AnimatorTransitionInfo");
-    table->animatorControllerPlayable = EngineClass("AnimatorControllerPlayable");
-    table->humanBone = EngineClass("HumanBone");
-    table->skeletonBone = EngineClass("SkeletonBone");
+    table->animatorStateInfo = RequiredEngineClass("AnimatorStateInfo");
+    table->animatorTransitionInfo = RequiredEngineClass("AnimatorTransitionInfo");
+    table->animatorControllerPlayable = OptionalType(kEngineAssemblyName, kDirectorNameSpace, "AnimatorControllerPlayable");
+    table->humanBone = RequiredEngineClass("HumanBone");
+    table->skeletonBone = RequiredEngineClass("SkeletonBone");
     CleanupAnimationScriptingClasses();
     gAnimationScriptingClasses = table;
 }

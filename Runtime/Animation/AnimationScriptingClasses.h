@@ -1,7 +1,9 @@
 #pragma once
 
 // The engine assembly's classes the animation code hands to scripts, looked
-// up once per scripting domain; a class the assembly lacks stays null.
+// up once per scripting domain; a class the assembly lacks stays null (the
+// required ones, events, state and transition infos and the two description
+// bones, are logged as missing).
 
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 

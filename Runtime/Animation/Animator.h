@@ -258,9 +258,14 @@ public:
     void SetPlaybackTimeInternal(float time);
     bool IsPlayingBack() const;
     bool IsAutoPlayingBack() const;
+    /// Poses the hierarchy as clip gives it at time, through a private single-clip controller
+    /// (AnimatorSample.cpp); false for a legacy clip, without a controller or without compiled data.
+    bool Sample(AnimationClip& clip, float time);
     /// Null without a global pose; else the output's pose once ready, or a temporary pose (also in outPose).
     kinetra::skeleton::SkeletonPoseAffine* GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine*& outPose);
     static void FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPoseAffine* pose);
+    /// Guards the global-space pose: skin jobs store their fence here, pose writers complete it first.
+    JobFence& GetGlobalPoseFence() { return m_GlobalPoseFence; }
     static void SetExposedSkeletonTransforms(const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic,
                                              const kinetra::skeleton::SkeletonPoseAffine& pose,
                                              const OrvelEngine::Animation::AvatarBindingConstant* avatar);

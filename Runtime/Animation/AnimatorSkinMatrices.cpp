@@ -1,5 +1,8 @@
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
 
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/kinetra/Skeleton.h"
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -44,12 +47,6 @@ void ForceAffineBottomRow(Matrix4x4f& m)
     m.Get(3, 3) = 1.0f;
 }
 
-/// The Animator's global-space skeleton pose. The Animator class is not built
-/// yet, so no component has one.
-const Matrix4x4f* GetAnimatorGlobalSpaceSkeletonPose(Orvel::Component*)
-{
-    return nullptr;
-}
 } // namespace
 
 void CalculateSkinMatricesFromPose(const CalculateSkinMatricesTask& task, const Matrix4x4f* globalPose)
@@ -87,7 +84,17 @@ void CalculateSkinMatricesFromPose(const CalculateSkinMatricesTask& task, const 
 
 void DoCalculateAnimatorSkinMatrices(CalculateSkinMatricesTask* task)
 {
-    CalculateSkinMatricesFromPose(*task, GetAnimatorGlobalSpaceSkeletonPose(task->animator));
+    // The renderer's layer knows the Animator only as a component.
+    Animator* animator = task->animator != nullptr && task->animator->IsDerivedFrom(ClassTraits_Animator::kClassID)
+                             ? static_cast<Animator*>(task->animator)
+                             : nullptr;
+    kinetra::skeleton::SkeletonPoseAffine* temporary = nullptr;
+    const kinetra::skeleton::SkeletonPoseAffine* pose =
+        animator != nullptr ? animator->GetGlobalSpaceSkeletonPose(temporary) : nullptr;
+    // An affine transform is four columns of four floats, as a column-major matrix.
+    static_assert(sizeof(math::affineX) == sizeof(Matrix4x4f), "a pose node is one matrix");
+    CalculateSkinMatricesFromPose(*task, pose != nullptr ? reinterpret_cast<const Matrix4x4f*>(pose->m_X.Get()) : nullptr);
+    Animator::FreeGlobalSpaceSkeletonPose(temporary);
     if (task->sharedMeshData != nullptr)
         task->sharedMeshData->Release();
     ORVEL_FREE(kMemTempJobAlloc, task);

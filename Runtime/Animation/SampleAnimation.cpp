@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
@@ -40,6 +41,10 @@ void SampleAnimation(Orvel::GameObject& go, AnimationClip& clip, float time, int
 {
     const float t = WrapTime(time, clip.GetRange(), wrapMode);
     Transform& root = go.GetComponentTransform();
+    // A compiled clip goes through the Animator, at the unwrapped time.
+    if (Animator* animator = go.QueryComponent<Animator>())
+        if (animator->Sample(clip, time))
+            return;
 
     AnimationClip::QuaternionCurves& rotations = clip.GetRotationCurves();
     for (size_t i = 0; i < rotations.size(); ++i)

@@ -9,8 +9,8 @@ namespace Orvel
 class GameObject;
 }
 
-/// Wraps the time with the wrap mode and writes the clip's legacy curves
-/// (rotation, Euler, position, scale, then float curves) into what they bind
-/// to below go. The Animator's own sampling of compiled clips comes with the
-/// Animator class.
+/// Samples the clip through go's Animator when that can (a compiled clip and a
+/// controller); otherwise wraps the time with the wrap mode and writes the
+/// clip's legacy curves (rotation, Euler, position, scale, then float curves)
+/// into what they bind to below go.
 void SampleAnimation(Orvel::GameObject& go, AnimationClip& clip, float time, int wrapMode);

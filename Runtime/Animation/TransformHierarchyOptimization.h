@@ -51,3 +51,13 @@ bool OptimizeTransformHierarchyOfAvatar(Orvel::GameObject& go, const Avatar& ava
 /// Rebuilds the bone transforms below avatarRoot in the avatar's default pose,
 /// reusing transforms by name, and gives skinned meshes their bones back.
 bool DeoptimizeTransformHierarchyOfAvatar(const Avatar& avatar, Transform& avatarRoot);
+
+/// The Animator's entry points: go carries the Animator. Optimising needs a
+/// valid avatar with a skeleton, the bone transforms in place and an avatar
+/// root; afterwards the Animator reads its bones from its own pose. Exposed
+/// transforms are kept by their last path component. Any missing condition
+/// leaves everything as it is.
+void OptimizeTransformHierarchy(Orvel::GameObject& go, const OrvelStr* exposedTransforms, size_t count);
+/// Rebuilds the bones of an optimised character and gives its Animator its
+/// transforms back; nothing happens unless the hierarchy is optimised.
+void DeoptimizeTransformHierarchy(Orvel::GameObject& go);

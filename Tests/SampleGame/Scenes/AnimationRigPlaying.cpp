@@ -32,6 +32,8 @@ AnimationClip& RigTurnClip(const char* name, const char* path, float degrees, bo
 
 // The rig scripts command (AnimationPlayRig.cpp).
 void WriteAnimationPlayRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
+// The rig that records and plays back (AnimationRecordRig.cpp).
+void WriteAnimationRecordRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
 
 void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar)
 {
@@ -54,4 +56,5 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
     scene.AddScript(rig, "RigProbe");
     scene.AddScript(rig, "RigDriver");
     WriteAnimationPlayRig(scene, avatar, controller);
+    WriteAnimationRecordRig(scene, avatar, controller);
 }

@@ -138,6 +138,7 @@ def check_log(lines):
             problems.append("an error about the avatar: %s" % line)
     problems += sample_run.checker("Animation_Commands").check_commands_log(lines)
     problems += sample_run.checker("Animation_Lift").check_lift_log(lines)
+    problems += sample_run.checker("Animation_Record").check_record_log(lines)
     return problems + check_playing_log(lines) + check_blend_log(lines)
 
 

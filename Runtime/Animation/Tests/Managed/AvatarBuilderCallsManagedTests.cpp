@@ -1,6 +1,7 @@
-// The avatar builder and runtime animator controller calls from managed code:
-// their registration, the game object check, the logged build error with the
-// invalid avatar it still returns, and the controller's clip array.
+// The avatar builder, animator utility and runtime animator controller calls
+// from managed code: their registration, the game object check, the logged
+// build error with the invalid avatar it still returns, the controller's clip
+// array and the hierarchy calls.
 
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <mono/metadata/class.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -236,16 +238,49 @@ TEST_F(AvatarBuilderCallsTest, AvatarGroupsRegisterInTheModulesOrder)
                 names.push_back(name);
         }
     }
-    // The animator utility's two calls wait for the Animator; the other 29 of the avatar side are here.
-    ASSERT_EQ(29u, names.size());
+    // The 31 calls of the avatar side.
+    ASSERT_EQ(31u, names.size());
     EXPECT_EQ("OrvelEngine.RuntimeAnimatorController::get_animationClips", names[0]);
-    EXPECT_EQ("OrvelEngine.AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", names[1]);
-    EXPECT_EQ("OrvelEngine.AvatarBuilder::BuildGenericAvatar", names[2]);
-    EXPECT_EQ("OrvelEngine.Avatar::get_isValid", names[3]);
+    EXPECT_EQ("OrvelEngine.AnimatorUtility::OptimizeTransformHierarchy", names[1]);
+    EXPECT_EQ("OrvelEngine.AnimatorUtility::DeoptimizeTransformHierarchy", names[2]);
+    EXPECT_EQ("OrvelEngine.AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", names[3]);
+    EXPECT_EQ("OrvelEngine.AvatarBuilder::BuildGenericAvatar", names[4]);
+    EXPECT_EQ("OrvelEngine.Avatar::get_isValid", names[5]);
     const char* const handler[] = {"Dispose", "Internal_HumanPoseHandler", "INTERNAL_CALL_Internal_GetHumanPose",
                                    "INTERNAL_CALL_Internal_SetHumanPose"};
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(std::string("OrvelEngine.HumanPoseHandler::") + handler[i], names[25 + i]);
+        EXPECT_EQ(std::string("OrvelEngine.HumanPoseHandler::") + handler[i], names[27 + i]);
     for (const std::string& name : names)
         EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name;
+}
+
+TEST_F(AvatarBuilderCallsTest, HierarchyCallsNeedAGameObjectAndTakeANullNameArray)
+{
+    MonoObject* exception = nullptr;
+    MonoArray* names = mono_array_new(mono_domain_get(), mono_get_string_class(), 1);
+    mono_array_setref(names, 0, MonoStringNew("Arm"));
+    Call("AnimatorUtility", "OptimizeTransformHierarchy", {nullptr, names}, &exception);
+    EXPECT_EQ("NullReferenceException: ", ExceptionText(exception));
+    Call("AnimatorUtility", "DeoptimizeTransformHierarchy", {nullptr}, &exception);
+    EXPECT_EQ("NullReferenceException: ", ExceptionText(exception));
+
+    // A destroyed game object is null as well.
+    Orvel::GameObject& doomed = NewGameObject("Doomed");
+    MonoObject* doomedWrapper = Scripting::ScriptingWrapperFor(&doomed);
+    DestroyObjectHighLevel(&doomed);
+    Call("AnimatorUtility", "OptimizeTransformHierarchy", {doomedWrapper, nullptr}, &exception);
+    EXPECT_EQ("NullReferenceException: ", ExceptionText(exception));
+
+    // Without an Animator nothing is optimised, with or without names.
+    Orvel::GameObject& root = Rig();
+    MonoObject* go = Scripting::ScriptingWrapperFor(&root);
+    LogCapture log;
+    Call("AnimatorUtility", "OptimizeTransformHierarchy", {go, nullptr}, &exception);
+    EXPECT_EQ(nullptr, exception) << ExceptionText(exception);
+    Call("AnimatorUtility", "OptimizeTransformHierarchy", {go, names}, &exception);
+    EXPECT_EQ(nullptr, exception) << ExceptionText(exception);
+    Call("AnimatorUtility", "DeoptimizeTransformHierarchy", {go}, &exception);
+    EXPECT_EQ(nullptr, exception) << ExceptionText(exception);
+    EXPECT_EQ(1u, root.GetComponentTransform().GetChildrenCount());
+    EXPECT_TRUE(log.Messages().empty());
 }

@@ -140,6 +140,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 36u  // the director player, playable and motion calls
                   + 60u  // the GUI style state and style calls
                   + 134u // the Animator calls
+                  + 2u   // the animator utility calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
