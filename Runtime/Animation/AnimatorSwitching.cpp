@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
