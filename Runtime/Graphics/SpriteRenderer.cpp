@@ -76,6 +76,12 @@ uint8_t SpriteColorByte(float value)
     return (uint8_t)(value * 255.0f + 0.5f);
 }
 
+/// The job function the device's scheduler calls with a job's data.
+void SpriteGeometryJobEntry(void* data)
+{
+    SpriteRenderer::RenderGeometryJob(static_cast<SpriteRendererGeometryJob*>(data));
+}
+
 /// Post-multiplies the mirroring into a matrix: negated x and y axes.
 void ApplySpriteFlips(Matrix4x4f& matrix, bool flipX, bool flipY)
 {
@@ -179,7 +185,7 @@ void SpriteRenderer::SetupProperties()
 void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
 {
     sheet.ReservePropertyCount(4);
-    TextureID textureID;
+    TextureID textureID = 0;
     Vector4f texelSize(0.0f, 0.0f, 0.0f, 0.0f);
     if (Texture2D* texture = renderData.texture)
     {
@@ -191,7 +197,7 @@ void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRen
     sheet.SetVector(gSpriteMainTexTexelSize.index, texelSize);
     if (renderData.alphaTexture.GetInstanceID() != 0)
     {
-        TextureID alphaID;
+        TextureID alphaID = 0;
         if (Texture2D* alpha = renderData.alphaTexture)
             alphaID = alpha->GetUnscaledTextureID();
         sheet.SetTextureWithNoAuxiliaryProperties(gSpriteAlphaTex.index, alphaID, kTexDim2D);
@@ -404,12 +410,14 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         {
             DynamicVBOChunkHandle chunk;
             device.ScheduleDynamicVBOGeometryJobsInternal(
-                reinterpret_cast<GeometryJobFunc*>(&SpriteRenderer::RenderGeometryJob), instructions,
+                &SpriteGeometryJobEntry, instructions,
                 instructionCount, kPrimitiveTriangles, &chunk);
+            // Without room in the dynamic buffer the jobs only release their references.
+            const bool haveChunk = chunk.vertexData != nullptr && chunk.indexData != nullptr;
             device.PutGeometryJobFence(id);
             if (sheet != nullptr)
                 device.SetShaderPropertiesShared(*sheet);
-            if (chunk.vertexData != nullptr && chunk.indexData != nullptr)
+            if (haveChunk)
             {
                 const DynamicVBO::DrawParams params = {stride, 0, totalVertices, 0, totalIndices};
                 device.GetDynamicVBO().DrawChunk(chunk, channels, mask, declaration, &params);
