@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RectTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
+#include "Runtime/Textures/Texture2D.h"
 
 struct StoredSprite
 {
@@ -78,3 +87,71 @@ inline StoredSprite QuadStoredSprite()
     std::copy(t, t + 4, s.uvTransform);
     return s;
 }
+
+/// Stand-ins of the layout of files whose sprite vertices also stored their
+/// texture coordinate ("SpriteVertex" version 1): their type tree and
+/// streamed bytes make stored sprites of that form.
+struct OldSpriteVertex
+{
+    Vector3f pos;
+    Vector2f uv;
+    static const char* GetTypeString() { return "SpriteVertex"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(pos, "pos");
+        transfer.Transfer(uv, "uv");
+    }
+};
+
+struct OldRenderData
+{
+    PPtr<Texture2D> texture, alphaTexture;
+    std::vector<OldSpriteVertex> vertices;
+    std::vector<uint16_t> indices;
+    Rectf textureRect;
+    Vector2f textureRectOffset;
+    uint32_t settingsRaw = 0;
+    Vector4f uvTransform = Vector4f(1, 0, 1, 0);
+    static const char* GetTypeString() { return "SpriteRenderData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(texture, "texture");
+        transfer.Transfer(alphaTexture, "alphaTexture");
+        transfer.Transfer(vertices, "vertices");
+        transfer.Transfer(indices, "indices");
+        transfer.Align();
+        transfer.Transfer(textureRect, "textureRect");
+        transfer.Transfer(textureRectOffset, "textureRectOffset");
+        transfer.Transfer(settingsRaw, "settingsRaw");
+        transfer.Transfer(uvTransform, "uvTransform");
+    }
+};
+
+struct OldStoredSprite
+{
+    std::string name = "Old";
+    Rectf rect = Rectf(0, 0, 8, 8);
+    Vector2f offset;
+    Vector4f border;
+    float pixelsToUnits = 1.0f;
+    uint32_t extrude = 0;
+    bool isPolygon = false;
+    OldRenderData rd;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(rect, "m_Rect");
+        transfer.Transfer(offset, "m_Offset");
+        transfer.Transfer(border, "m_Border");
+        transfer.Transfer(pixelsToUnits, "m_PixelsToUnits");
+        transfer.Transfer(extrude, "m_Extrude");
+        transfer.Transfer(isPolygon, "m_IsPolygon");
+        transfer.Align();
+        transfer.Transfer(rd, "m_RD");
+        transfer.Align();
+    }
+};

@@ -303,78 +303,9 @@ TEST_F(SpriteTest, StreamedImageIsTheDocumentedLayout)
     EXPECT_TRUE(read->HasValidGeometry());
 }
 
-namespace
-{
-/// The layout of files whose sprite vertices also stored their texture coordinate.
-struct OldSpriteVertex
-{
-    Vector3f pos;
-    Vector2f uv;
-    static const char* GetTypeString() { return "SpriteVertex"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(pos, "pos");
-        transfer.Transfer(uv, "uv");
-    }
-};
-
-struct OldRenderData
-{
-    PPtr<Texture2D> texture, alphaTexture;
-    std::vector<OldSpriteVertex> vertices;
-    std::vector<uint16_t> indices;
-    Rectf textureRect;
-    Vector2f textureRectOffset;
-    uint32_t settingsRaw = 0;
-    Vector4f uvTransform = Vector4f(1, 0, 1, 0);
-    static const char* GetTypeString() { return "SpriteRenderData"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(texture, "texture");
-        transfer.Transfer(alphaTexture, "alphaTexture");
-        transfer.Transfer(vertices, "vertices");
-        transfer.Transfer(indices, "indices");
-        transfer.Align();
-        transfer.Transfer(textureRect, "textureRect");
-        transfer.Transfer(textureRectOffset, "textureRectOffset");
-        transfer.Transfer(settingsRaw, "settingsRaw");
-        transfer.Transfer(uvTransform, "uvTransform");
-    }
-};
-
-struct OldSprite
-{
-    std::string name = "Old";
-    Rectf rect = Rectf(0, 0, 8, 8);
-    Vector2f offset;
-    Vector4f border;
-    float pixelsToUnits = 1.0f;
-    uint32_t extrude = 0;
-    bool isPolygon = false;
-    OldRenderData rd;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(name, "m_Name");
-        transfer.Transfer(rect, "m_Rect");
-        transfer.Transfer(offset, "m_Offset");
-        transfer.Transfer(border, "m_Border");
-        transfer.Transfer(pixelsToUnits, "m_PixelsToUnits");
-        transfer.Transfer(extrude, "m_Extrude");
-        transfer.Transfer(isPolygon, "m_IsPolygon");
-        transfer.Align();
-        transfer.Transfer(rd, "m_RD");
-        transfer.Align();
-    }
-};
-}
-
 TEST_F(SpriteTest, TypeTreeReaderTakesTheCoordinatesOfOldVertices)
 {
-    OldSprite old;
+    OldStoredSprite old;
     old.rd.vertices = {{Vector3f(1, 2, 0), Vector2f(0.25f, 0.5f)}, {Vector3f(3, 4, 0), Vector2f(0.75f, 1)},
                        {Vector3f(5, 6, 0), Vector2f(1, 0)}};
     old.rd.indices = {0, 1, 2};
