@@ -63,6 +63,7 @@
 #include "Tests/SampleGame/FontShader.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
+#include "Tests/SampleGame/Scenes/SpritesScene.h"
 
 namespace
 {
@@ -459,6 +460,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
+    AddSpriteDefaultResources(resources, persistent);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
 
