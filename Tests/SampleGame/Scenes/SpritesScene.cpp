@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Graphics/TextureAtlas.h"
+#include "Runtime/Graphics/Tests/SpriteFixtureShader.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
@@ -30,30 +31,6 @@ namespace
 {
 const int kSpriteSize = 32;
 const float kSpritePixelsPerUnit = 32.0f;
-
-const char* const kSpriteFixtureGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\n"
-    "in vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
-    "uniform mat4 glstate_matrix_mvp;\n"
-    "out vec4 vertexColor;\nout vec2 uv;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; vertexColor = in_COLOR0; uv = in_TEXCOORD0.xy; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _MainTex;\n"
-    "in vec4 vertexColor;\nin vec2 uv;\nout vec4 color;\n"
-    "void main() { color = texture(_MainTex, uv) * vertexColor; if (color.a < 0.001) discard; }\n"
-    "#endif\n";
-
-std::string SpriteFixtureShaderText(const std::string& name)
-{
-    return "Shader \"" + name + "\" {\n"
-           "Properties { _MainTex (\"Sprite Texture\", 2D) = \"white\" {} }\n"
-           "SubShader { Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" }\n"
-           "Pass { Cull Off Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"
-           "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-           "}\n}\n";
-}
 
 /// A 32 x 32 texture of one colour, or a white disc of radius 15 on transparent pixels.
 Texture2D* MakeSpriteSource(const ColorRGBA32& colour, bool disc)
@@ -120,7 +97,7 @@ void WriteSpritesScene(SampleData::SceneWriter& scene)
         scene.AddAsset(*sprites[i]);
     }
 
-    Shader* shader = scene.AddOwnShader("Sprites/Fixture", SpriteFixtureShaderText("Sprites/Fixture"), kSpriteFixtureGLSL);
+    Shader* shader = scene.AddOwnShader("Sprites/Fixture", SpriteFixtures::SpriteFixtureShaderText("Sprites/Fixture"), SpriteFixtures::kSpriteFixtureGLSL);
     Orvel::Material* material = scene.AddMaterial("Sprites", shader, ColorRGBAf(1, 1, 1, 1));
 
     const struct
@@ -156,7 +133,7 @@ void AddSpriteDefaultResources(SampleData::DataFile& resources, SampleData::File
     const int64_t kShaderPathID = 10753;
     const int64_t kMaterialPathID = 10754;
     Shader* shader =
-        SampleData::MakeShader("Sprites-Default", SpriteFixtureShaderText("Sprites/Default"), kSpriteFixtureGLSL);
+        SampleData::MakeShader("Sprites-Default", SpriteFixtures::SpriteFixtureShaderText("Sprites/Default"), SpriteFixtures::kSpriteFixtureGLSL);
     Orvel::Material* material = SampleData::MakeMaterial(shader, ColorRGBAf(1, 1, 1, 1));
     material->SetName("Sprites-Default");
     for (const std::pair<Object*, int64_t>& entry :
@@ -166,5 +143,5 @@ void AddSpriteDefaultResources(SampleData::DataFile& resources, SampleData::File
         persistent.fileIndices[entry.first->GetInstanceID()] = 0;
     }
     SampleData::Add(resources, kMaterialPathID, *material, kFileLocalReferences);
-    SampleData::AddShader(resources, kShaderPathID, *shader, kSpriteFixtureGLSL);
+    SampleData::AddShader(resources, kShaderPathID, *shader, SpriteFixtures::kSpriteFixtureGLSL);
 }
