@@ -97,24 +97,34 @@ Vector4f Sprite::GetPadding(bool) const
                     m_Rect.height - (margin.y + packed.height));
 }
 
+namespace
+{
+/// The device size of the sprite's texture; false without a texture.
+bool SpriteTextureDeviceSize(const SpriteRenderData& rd, float& width, float& height)
+{
+    Texture2D* texture = rd.texture;
+    if (texture == nullptr)
+        return false;
+    width = (float)texture->GetGLWidth();
+    height = (float)texture->GetGLHeight();
+    return true;
+}
+}
+
 Vector4f Sprite::GetOuterUVs(bool) const
 {
-    Texture2D* texture = m_RD.texture;
-    if (texture == nullptr)
+    float W, H;
+    if (!SpriteTextureDeviceSize(m_RD, W, H))
         return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
-    const float W = (float)texture->GetGLWidth();
-    const float H = (float)texture->GetGLHeight();
     const Rectf& r = m_RD.textureRect;
     return Vector4f(r.x / W, r.y / H, (r.x + r.width) / W, (r.y + r.height) / H);
 }
 
 Vector4f Sprite::GetInnerUVs(bool) const
 {
-    Texture2D* texture = m_RD.texture;
-    if (texture == nullptr)
+    float W, H;
+    if (!SpriteTextureDeviceSize(m_RD, W, H))
         return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
-    const float W = (float)texture->GetGLWidth();
-    const float H = (float)texture->GetGLHeight();
     const Rectf& r = m_RD.textureRect;
     const Vector4f p = GetPadding();
     const Vector4f& b = m_Border;

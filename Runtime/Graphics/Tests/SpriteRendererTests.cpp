@@ -272,7 +272,9 @@ TEST_F(SpriteRendererTest, NothingToDrawReleasesEveryReference)
         AABB bounds;
         renderer->GetLocalAABB(bounds);
         if (renderer != &hollow)
+        {
             EXPECT_EQ(Vector3f(0, 0, 0), bounds.m_Extent);
+        }
     }
     EXPECT_TRUE(device.vbo->draws.empty());
     DrawBatch({&none, &gone, &hollow});

@@ -125,6 +125,20 @@ void AppendSeedWord(dynamic_array<uint8_t>& bytes, uint64_t value, size_t size)
         bytes.push_back((uint8_t)(value >> (8 * i)));
 }
 
+/// Seeds "<name>" (the streamed read) and "<name>_safe" of one class's stored data.
+void WriteStreamedAndSafeSeeds(const char* folder, const std::string& name, uint8_t classIndex,
+                               const dynamic_array<uint8_t>& data)
+{
+    for (uint8_t mode : {(uint8_t)0, kSafe})
+    {
+        dynamic_array<uint8_t> seed(kMemDefault);
+        seed.push_back(classIndex);
+        seed.push_back(mode);
+        seed.insert(seed.end(), data.begin(), data.end());
+        FuzzEntrySupport::WriteSeed(folder, name + (mode == kSafe ? "_safe" : ""), seed);
+    }
+}
+
 /// The animator override controller (class 221) stores a name, a controller
 /// reference and a list of clip pairs, which its default object leaves empty:
 /// this form holds two pairs and refers to the object itself (by the instance
@@ -195,14 +209,7 @@ void WriteGUITextureSeeds(const char* folder, const std::vector<int>& classes)
             }
         for (int32_t border : entry.borders)
             AppendSeedWord(data, (uint32_t)border, 4);
-        for (uint8_t mode : {(uint8_t)0, kSafe})
-        {
-            dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)(found - classes.begin()));
-            seed.push_back(mode);
-            seed.insert(seed.end(), data.begin(), data.end());
-            FuzzEntrySupport::WriteSeed(folder, std::string(entry.name) + (mode == kSafe ? "_safe" : ""), seed);
-        }
+        WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(found - classes.begin()), data);
     }
 }
 }
@@ -263,14 +270,7 @@ void WriteSpriteSeeds(const char* folder, const std::vector<int>& classes)
         AppendSeedWord(data, 1u << 6, 4);
         for (float v : {100.0f, 4.0f, 100.0f, 4.0f})
             floatWord(data, v);
-        for (uint8_t mode : {(uint8_t)0, kSafe})
-        {
-            dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)(found - classes.begin()));
-            seed.push_back(mode);
-            seed.insert(seed.end(), data.begin(), data.end());
-            FuzzEntrySupport::WriteSeed(folder, std::string(entry.name) + (mode == kSafe ? "_safe" : ""), seed);
-        }
+        WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(found - classes.begin()), data);
     }
 }
 }
@@ -328,13 +328,6 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         dynamic_array<uint8_t> data(kMemDefault);
         WriteObjectToVector(*object, &data);
         FuzzEntrySupport::DestroyObject(object);
-        for (uint8_t mode : {(uint8_t)0, kSafe})
-        {
-            dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)i);
-            seed.push_back(mode);
-            seed.insert(seed.end(), data.begin(), data.end());
-            FuzzEntrySupport::WriteSeed(folder, "class" + std::to_string(classes[i]) + (mode == kSafe ? "_safe" : ""), seed);
-        }
+        WriteStreamedAndSafeSeeds(folder, "class" + std::to_string(classes[i]), (uint8_t)i, data);
     }
 }
