@@ -34,6 +34,7 @@ void DrawSpriteRaw(const ChannelAssigns& channels, Sprite& sprite, const ColorRG
     SpriteRenderData& renderData = sprite.GetRenderData(false);
     if (!sprite.HasValidGeometry())
         return;
+    renderData.CalculateUVsIfNeeded(false, sprite.GetSourcePivot(), sprite.m_Rect);
     SharedSpriteRenderData* shared = renderData.AcquireSharedData();
     DrawSharedSprite(channels, *shared, color);
     shared->Release();

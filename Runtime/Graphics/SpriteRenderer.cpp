@@ -217,7 +217,10 @@ SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
     Sprite* sprite = m_Sprite;
     if (sprite == nullptr || !sprite->HasValidGeometry())
         return nullptr;
-    SharedSpriteRenderData& geometry = sprite->GetRenderDataForPlayMode().GetSharedData();
+    SpriteRenderData& renderData = sprite->GetRenderDataForPlayMode();
+    // A sprite made at run time gets its texture coordinates on first use.
+    renderData.CalculateUVsIfNeeded(false, sprite->GetSourcePivot(), sprite->m_Rect);
+    SharedSpriteRenderData& geometry = renderData.GetSharedData();
     if (geometry.vertices.empty() || geometry.indices.empty())
         return nullptr;
     geometry.AddRef();

@@ -543,3 +543,19 @@ TEST_F(SpriteRendererTest, ComponentDefaultsTransformAndStoredForm)
     EXPECT_LT(color, flipX);
     EXPECT_LT(flipX, flipY);
 }
+
+TEST_F(SpriteRendererTest, SpritesMadeAtRunTimeGetTheirTextureCoordinatesOnFirstUse)
+{
+    // A 2 x 2 quad at the corner of a 4 x 4 texture, never loaded.
+    Sprite* sprite = NewQuadSprite(NewTexture(4, 4));
+    ASSERT_TRUE(sprite->GetRenderData().AreUVsDirty());
+    SpriteRenderer& renderer = NewRenderer("Fresh", sprite);
+    renderer.Render(0, SpriteShaderChannels());
+    EXPECT_FALSE(sprite->GetRenderData().AreUVsDirty());
+    ASSERT_EQ(1u, device.vbo->draws.size());
+    Vector2f topLeft, bottomRight;
+    std::memcpy(&topLeft, device.vbo->draws[0].chunk.vertices.data() + 16, sizeof(topLeft));
+    std::memcpy(&bottomRight, device.vbo->draws[0].chunk.vertices.data() + 3 * kSpriteStride + 16, sizeof(bottomRight));
+    EXPECT_EQ(Vector2f(0.0f, 0.5f), topLeft);
+    EXPECT_EQ(Vector2f(0.5f, 0.0f), bottomRight);
+}
