@@ -252,15 +252,20 @@ void SpriteRenderer::UpdateTransformInfo()
 
 ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color)
 {
+    return GetDeviceColor(color, GetActiveColorSpace(), GetGraphicsCaps().needsToSwizzleVertexColors);
+}
+
+ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
+{
     float r = color.r, g = color.g, b = color.b;
-    if (GetActiveColorSpace() == kLinearColorSpace)
+    if (colorSpace == kLinearColorSpace)
     {
         r = GammaToLinearSpace(r);
         g = GammaToLinearSpace(g);
         b = GammaToLinearSpace(b);
     }
     ColorRGBA32 packed(SpriteColorByte(r), SpriteColorByte(g), SpriteColorByte(b), SpriteColorByte(color.a));
-    if (GetGraphicsCaps().needsToSwizzleVertexColors)
+    if (swizzleColors)
         std::swap(packed.r, packed.b);
     return packed;
 }
@@ -324,6 +329,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         GetMeshVertexFormatManager().GetDefault(mask)->GetVertexDeclaration(channels.GetSourceMap());
     const ShaderPropertySheet* sheet =
         data.count != 0 ? static_cast<SpriteRenderer*>(data.instances[0].renderer)->m_CustomProperties : nullptr;
+    const int colorSpace = GetActiveColorSpace();
+    const bool swizzleColors = GetGraphicsCaps().needsToSwizzleVertexColors;
 
     uint32_t next = 0;
     while (next < data.count)
@@ -389,6 +396,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 job->schedulerOwned = 0;
                 job->indexBase = totalVertices;
                 job->entryCount = 0;
+                job->colorSpace = colorSpace;
+                job->swizzleColors = swizzleColors;
                 jobVertices = jobIndices = 0;
                 ++jobCount;
             }
@@ -445,7 +454,7 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
         {
             TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], geometry->vertices.data(),
                             (int)geometry->vertices.size(), geometry->indices.data(), (int)geometry->indices.size(),
-                            GetDeviceColor(job->color[k]), (int)indexBase);
+                            GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
             indexBase += (uint32_t)geometry->vertices.size();
         }
         geometry->Release();

@@ -31,6 +31,10 @@ struct SpriteRendererGeometryJob
     /// The vertices in the chunk before this job's first vertex.
     uint32_t indexBase;
     uint32_t entryCount;
+    /// The colour space and the device's colour byte order as the main thread
+    /// saw them when it made the job: workers do not ask the settings.
+    int32_t colorSpace;
+    bool swizzleColors;
 };
 
 /// The renderer of one sprite (class 212, sealed): every frame it writes the
@@ -82,6 +86,8 @@ public:
     static void RenderGeometryJob(SpriteRendererGeometryJob* job);
     /// The tint as the device's vertex colour (linear when the colour space is).
     static ColorRGBA32 GetDeviceColor(const ColorRGBAf& color);
+    /// The same for a given colour space and byte order.
+    static ColorRGBA32 GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors);
 
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color;
