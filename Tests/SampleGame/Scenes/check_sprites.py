@@ -7,7 +7,10 @@ origin). In the first picture the sorting orders 2, 0 and 1 put "Red" over
 disc's centre shows its tint and the corners of its rectangle the background
 (its mesh is traced from the disc); the centre of every sprite of "Crowd"
 shows red. In the last picture "Green", raised to order 5, covers -0.5 to
-0.5."""
+0.5. A render of the camera makes a few draw calls, not one per sprite: the
+crowd's 400 sprites of one material batch."""
+
+import re
 
 import sample_run
 
@@ -23,13 +26,26 @@ DISC = (2.0, 1.5)
 CROWD = [(-1.9 + 0.2 * i, -2.95 + 0.1 * j) for j in range(20) for i in range(20)]
 
 LINES = ["Sprites: orders 2 0 1"]
+DRAW_CALLS_LINE = re.compile(r"^Sprites: a render makes (\d+) draw calls$")
+# Every sprite shares the material and the atlas, so the sorted renderers make
+# one batch, drawn in one pass (one draw call); a sort that split them would
+# still make only a few. One draw per sprite would be over 400.
+MOST_DRAW_CALLS = 12
 
 
 def check_log(lines):
     problems = sample_run.expect_lines(lines, LINES)
+    draw_calls = None
     for line in sample_run.scene_lines(lines, "Sprites"):
-        if line not in LINES:
+        match = DRAW_CALLS_LINE.match(line)
+        if match:
+            draw_calls = int(match.group(1))
+        elif line not in LINES:
             problems.append("unexpected line %r" % line)
+    if draw_calls is None:
+        problems.append("no line of the draw calls")
+    elif not 1 <= draw_calls <= MOST_DRAW_CALLS:
+        problems.append("a render makes %d draw calls, not 1 to %d" % (draw_calls, MOST_DRAW_CALLS))
     return problems
 
 

@@ -1,12 +1,16 @@
 using OrvelEngine;
+using OrvelEngineInternal;
 
 // On the camera of "Sprites": on frame 5 logs the sorting orders of "Red",
-// "Green" and "Blue" as the renderers give them ("Sprites: orders 2 0 1"); the
+// "Green" and "Blue" as the renderers give them ("Sprites: orders 2 0 1"); on
+// frame 6 renders the camera once and logs the draw calls it made ("Sprites:
+// a render makes <n> draw calls": the 400 sprites of "Crowd" batch); the
 // first picture is taken on frame 10; on frame 12 "Green" is raised to order
 // 5, above the other two; the scene's own picture is taken on frame 20.
 public class SpriteProbe : DizoDadurized
 {
     public const int ReportFrame = 5;
+    public const int StatisticsFrame = 6;
     public const int FirstPictureFrame = 10;
     public const int RaiseFrame = 12;
     public const int LastFrame = 20;
@@ -38,6 +42,14 @@ public class SpriteProbe : DizoDadurized
                 orders += " " + (renderer != null ? renderer.sortingOrder.ToString() : "none");
             }
             Log("orders" + orders);
+        }
+        else if (frame == StatisticsFrame)
+        {
+            Camera camera = (Camera)gameObject.GetComponent(typeof(Camera));
+            RenderStatistics.Begin();
+            camera.Render();
+            RenderStatistics.End();
+            Log("a render makes " + RenderStatistics.drawCalls + " draw calls");
         }
         else if (frame == FirstPictureFrame)
         {
