@@ -32,9 +32,16 @@ namespace DrawUtil
 void DrawSpriteRaw(const ChannelAssigns& channels, Sprite& sprite, const ColorRGBAf& color)
 {
     SpriteRenderData& renderData = sprite.GetRenderData(false);
-    if (renderData.m_SharedRenderData == nullptr)
-        renderData.m_SharedRenderData = new (kMemSprites, 16, __FILE__, __LINE__) SharedSpriteRenderData();
-    const SharedSpriteRenderData& geometry = *renderData.m_SharedRenderData;
+    if (!sprite.HasValidGeometry())
+        return;
+    renderData.CalculateUVsIfNeeded(false, sprite.GetSourcePivot(), sprite.m_Rect);
+    SharedSpriteRenderData* shared = renderData.AcquireSharedData();
+    DrawSharedSprite(channels, *shared, color);
+    shared->Release();
+}
+
+void DrawSharedSprite(const ChannelAssigns& channels, const SharedSpriteRenderData& geometry, const ColorRGBAf& color)
+{
     if (geometry.indices.empty())
         return;
     const uint32_t channelMask = CalculateSpriteChannelMask(channels);

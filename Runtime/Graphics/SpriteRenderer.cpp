@@ -1,12 +1,57 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
+#include <cmath>
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/OrvelPropertySheetTransfer.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+static_assert(offsetof(SpriteRendererGeometryJob, vertexData) == offsetof(GeometryJobData, vertexData) &&
+                  offsetof(SpriteRendererGeometryJob, indexData) == offsetof(GeometryJobData, indexData) &&
+                  offsetof(SpriteRendererGeometryJob, geometry) == sizeof(GeometryJobData),
+              "the scheduler writes a geometry job's first three words");
 
 namespace
 {
+Orvel::Material* gDefaultSpriteMaterial = nullptr;
+Lumora::FastPropertyName gSpriteMainTex;
+Lumora::FastPropertyName gSpriteAlphaTex;
+Lumora::FastPropertyName gSpriteAlphaSplitEnabled;
+Lumora::FastPropertyName gSpriteMainTexTexelSize;
+
+/// A batched pass draws at most this many vertices (16-bit indices, with room to spare).
+const uint32_t kSpriteBatchMaxVertices = 32767;
+const uint32_t kSpriteBatchMaxJobs = 128;
+
+void LoadDefaultSpriteMaterial()
+{
+    gDefaultSpriteMaterial = dynamic_cast<Orvel::Material*>(
+        GetBuiltinResourceManager().GetResource(ClassTraits_Material::kClassID, "Sprites-Default.mat"));
+}
+
 bool FitSpriteOf(Orvel::GameObject& gameObject, UI::SpriteFit& fit)
 {
     Orvel::Component* found = gameObject.QueryComponentExactTypeImplementation(ClassTraits_SpriteRenderer::kClassID);
@@ -21,24 +66,96 @@ bool FitSpriteOf(Orvel::GameObject& gameObject, UI::SpriteFit& fit)
     }
     return true;
 }
+
+uint8_t SpriteColorByte(float value)
+{
+    if (!(value >= 0.0f))
+        return 0;
+    if (value > 1.0f)
+        return 255;
+    return (uint8_t)(value * 255.0f + 0.5f);
+}
+
+/// The job function the device's scheduler calls with a job's data.
+void SpriteGeometryJobEntry(void* data)
+{
+    SpriteRenderer::RenderGeometryJob(static_cast<SpriteRendererGeometryJob*>(data));
+}
+
+/// Post-multiplies the mirroring into a matrix: negated x and y axes.
+void ApplySpriteFlips(Matrix4x4f& matrix, bool flipX, bool flipY)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        if (flipX)
+            matrix.Get(row, 0) = -matrix.Get(row, 0);
+        if (flipY)
+            matrix.Get(row, 1) = -matrix.Get(row, 1);
+    }
+}
 }
 
 void SpriteRenderer::InitializeClass()
 {
     UI::SetSpriteFitSource(&FitSpriteOf);
+    SpriteHooks::SetReloadAll(&Sprite::ReloadAll);
+    gSpriteMainTex.Init("_MainTex");
+    gSpriteAlphaTex.Init("_AlphaTex");
+    gSpriteAlphaSplitEnabled.Init("_AlphaSplitEnabled");
+    gSpriteMainTexTexelSize.Init("_MainTex_TexelSize");
+    GlobalCallbacks::Get().initializedEngineGraphics.RegisterOnce(&LoadDefaultSpriteMaterial);
+    InitializeSpriteRendererAnimationBindingInterface();
 }
 
 void SpriteRenderer::CleanupClass()
 {
+    CleanupSpriteRendererAnimationBindingInterface();
+    gDefaultSpriteMaterial = nullptr;
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&LoadDefaultSpriteMaterial);
+    SpriteHooks::SetReloadAll(nullptr);
     UI::SetSpriteFitSource(nullptr);
 }
 
-SpriteRenderer::SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+Orvel::Material* SpriteRenderer::GetDefaultSpriteMaterial()
 {
+    return gDefaultSpriteMaterial;
+}
+
+SpriteRenderer::SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(kRendererSprite, label, mode), m_Sprite(), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_FlipX(false), m_FlipY(false)
+{
+    m_CastShadows = 0;
+    m_ReceiveShadows = 0;
+    m_UseLightProbes = 0;
+    m_ReflectionProbeUsage = 0;
 }
 
 SpriteRenderer::~SpriteRenderer()
 {
+}
+
+template<class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Align();
+    transfer.Transfer(m_FlipX, "m_FlipX");
+    transfer.Transfer(m_FlipY, "m_FlipY");
+}
+
+void SpriteRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    BoundsChanged();
+    SetupProperties();
+}
+
+void SpriteRenderer::SmartReset()
+{
+    SetMaterialCount(1);
+    SetMaterial(PPtr<Orvel::Material>(gDefaultSpriteMaterial), 0);
 }
 
 Sprite* SpriteRenderer::GetSprite() const
@@ -46,4 +163,304 @@ Sprite* SpriteRenderer::GetSprite() const
     return m_Sprite;
 }
 
+void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
+{
+    if (sprite == m_Sprite)
+        return;
+    m_Sprite = sprite;
+    BoundsChanged();
+    SetupProperties();
+}
+
+void SpriteRenderer::SetupProperties()
+{
+    Sprite* sprite = m_Sprite;
+    if (sprite == nullptr)
+        return;
+    ShaderPropertySheet& sheet = GetCustomPropertiesRememberToUpdateHash();
+    SetupProperties(sheet, GetSpriteRenderDataInContext(sprite));
+    sheet.ComputeHash();
+}
+
+void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
+{
+    sheet.ReservePropertyCount(4);
+    TextureID textureID = 0;
+    Vector4f texelSize(0.0f, 0.0f, 0.0f, 0.0f);
+    if (Texture2D* texture = renderData.texture)
+    {
+        textureID = texture->GetUnscaledTextureID();
+        texelSize = Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(), (float)texture->GetDataWidth(),
+                             (float)texture->GetDataHeight());
+    }
+    sheet.SetTextureWithNoAuxiliaryProperties(gSpriteMainTex.index, textureID, kTexDim2D);
+    sheet.SetVector(gSpriteMainTexTexelSize.index, texelSize);
+    if (renderData.alphaTexture.GetInstanceID() != 0)
+    {
+        TextureID alphaID = 0;
+        if (Texture2D* alpha = renderData.alphaTexture)
+            alphaID = alpha->GetUnscaledTextureID();
+        sheet.SetTextureWithNoAuxiliaryProperties(gSpriteAlphaTex.index, alphaID, kTexDim2D);
+        sheet.SetFloat(gSpriteAlphaSplitEnabled.index, 1.0f);
+    }
+    else
+        sheet.SetFloat(gSpriteAlphaSplitEnabled.index, 0.0f);
+}
+
+const SpriteRenderData& SpriteRenderer::GetSpriteRenderDataInContext(Sprite* sprite)
+{
+    return sprite->GetRenderDataForPlayMode();
+}
+
+SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
+{
+    Sprite* sprite = m_Sprite;
+    if (sprite == nullptr || !sprite->HasValidGeometry())
+        return nullptr;
+    SpriteRenderData& renderData = sprite->GetRenderDataForPlayMode();
+    // A sprite made at run time gets its texture coordinates on first use.
+    renderData.CalculateUVsIfNeeded(false, sprite->GetSourcePivot(), sprite->m_Rect);
+    SharedSpriteRenderData& geometry = renderData.GetSharedData();
+    if (geometry.vertices.empty() || geometry.indices.empty())
+        return nullptr;
+    geometry.AddRef();
+    return &geometry;
+}
+
+void SpriteRenderer::UpdateLocalAABB()
+{
+    Sprite* sprite = m_Sprite;
+    m_TransformInfo.localAABB = sprite != nullptr ? sprite->GetBounds(Vector2f(0.0f, 0.0f)) : AABB();
+}
+
+void SpriteRenderer::UpdateTransformInfo()
+{
+    Transform& transform = GetTransform();
+    if (m_TransformDirty)
+    {
+        const uint32_t type = (uint32_t)transform.CalculateTransformMatrix(m_TransformInfo.worldMatrix);
+        // Always drawn as non-uniformly scaled, never as mirrored by a negative scale.
+        m_TransformInfo.transformType = (type & ~7u) | 2u;
+    }
+    if (m_BoundsDirty)
+    {
+        UpdateLocalAABB();
+        m_LocalBoundsMayBeStale = false;
+    }
+    TransformAABBSlow(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color)
+{
+    return GetDeviceColor(color, GetActiveColorSpace(), GetGraphicsCaps().needsToSwizzleVertexColors);
+}
+
+ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
+{
+    float r = color.r, g = color.g, b = color.b;
+    if (colorSpace == kLinearColorSpace)
+    {
+        r = GammaToLinearSpace(r);
+        g = GammaToLinearSpace(g);
+        b = GammaToLinearSpace(b);
+    }
+    ColorRGBA32 packed(SpriteColorByte(r), SpriteColorByte(g), SpriteColorByte(b), SpriteColorByte(color.a));
+    if (swizzleColors)
+        std::swap(packed.r, packed.b);
+    return packed;
+}
+
+void SpriteRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
+{
+    if (subsetIndex >= 1)
+    {
+        const Orvel::GameObject* go = GetGameObjectPtr();
+        DebugStringToFile(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to "
+                                 "reset the SpriteRenderer's material list.",
+                                 go != nullptr ? go->GetName() : "")
+                              .c_str(),
+                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    SharedSpriteRenderData* geometry = GetGeometry();
+    if (geometry == nullptr)
+        return;
+    Matrix4x4f flips;
+    ApplySpriteFlips(flips, m_FlipX, m_FlipY);
+    // The caller has set the world matrix: the flips go under it.
+    RenderAlone(*geometry, flips, channels);
+    geometry->Release();
+}
+
+void SpriteRenderer::RenderAlone(SharedSpriteRenderData& geometry, const Matrix4x4f& matrix,
+                                 const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t mask = CalculateSpriteChannelMask(channels);
+    const uint32_t stride = CalculateVertexSize(mask, VertexLayouts::kVertexChannelsDefault);
+    const uint32_t vertexCount = (uint32_t)geometry.vertices.size();
+    const uint32_t indexCount = (uint32_t)geometry.indices.size();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle handle = vbo.AllocateHandle();
+    if (!vbo.GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &handle))
+        return;
+    uint8_t* vertexCursor = handle.vertexData;
+    uint16_t* indexCursor = reinterpret_cast<uint16_t*>(handle.indexData);
+    TransformSprite(vertexCursor, indexCursor, mask, matrix, geometry.vertices.data(), (int)vertexCount,
+                    geometry.indices.data(), (int)indexCount, GetDeviceColor(m_Color), 0);
+    vbo.ReleaseChunk(handle, vertexCount, indexCount);
+    if (m_CustomProperties != nullptr)
+        device.SetShaderPropertiesShared(*m_CustomProperties);
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefault(mask);
+    vbo.DrawChunk(handle, channels, format->GetAvailableChannels(),
+                  format->GetVertexDeclaration(channels.GetSourceMap()), nullptr);
+}
+
+void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrix(Matrix4x4f());
+
+    GeometryJobInstruction* instructions = (GeometryJobInstruction*)ORVEL_MALLOC_ALIGNED(
+        kMemTempAlloc, sizeof(GeometryJobInstruction) * kSpriteBatchMaxJobs, 16);
+    const uint32_t mask = CalculateSpriteChannelMask(channels);
+    const uint32_t stride = CalculateVertexSize(mask, VertexLayouts::kVertexChannelsDefault);
+    VertexDeclaration* declaration =
+        GetMeshVertexFormatManager().GetDefault(mask)->GetVertexDeclaration(channels.GetSourceMap());
+    const ShaderPropertySheet* sheet =
+        data.count != 0 ? static_cast<SpriteRenderer*>(data.instances[0].renderer)->m_CustomProperties : nullptr;
+    const int colorSpace = GetActiveColorSpace();
+    const bool swizzleColors = GetGraphicsCaps().needsToSwizzleVertexColors;
+
+    uint32_t next = 0;
+    while (next < data.count)
+    {
+        const UniqueSmallID id = device.CreateGeometryJobFence();
+        SpriteRendererGeometryJob* job = nullptr;
+        uint32_t jobCount = 0;
+        uint32_t instructionCount = 0;
+        uint32_t totalVertices = 0, totalIndices = 0;
+        uint32_t jobVertices = 0, jobIndices = 0;
+
+        auto closeJob = [&]() {
+            GeometryJobInstruction& instruction = instructions[instructionCount++];
+            ClearGeometryJobInstruction(instruction);
+            instruction.fence = id;
+            instruction.data = reinterpret_cast<GeometryJobData*>(job);
+            instruction.vertexStride = stride;
+            instruction.vertexCount = jobVertices;
+            instruction.indexCount = jobIndices;
+            job = nullptr;
+        };
+
+        while (next < data.count && jobCount < kSpriteBatchMaxJobs)
+        {
+            const BatchInstanceData& item = data.instances[next];
+            SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
+            SharedSpriteRenderData* geometry = renderer.GetGeometry();
+            if (geometry == nullptr)
+            {
+                ++next;
+                continue;
+            }
+            const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
+            const uint32_t indexCount = (uint32_t)geometry->indices.size();
+            if (vertexCount > kSpriteBatchMaxVertices)
+            {
+                if (totalVertices != 0)
+                {
+                    // Drawn after this pass, in its own order.
+                    geometry->Release();
+                    break;
+                }
+                // Too large for any pass: drawn alone, with its world matrix.
+                Matrix4x4f world = item.xform;
+                ApplySpriteFlips(world, renderer.m_FlipX, renderer.m_FlipY);
+                device.SetWorldMatrix(Matrix4x4f());
+                renderer.RenderAlone(*geometry, world, channels);
+                geometry->Release();
+                ++next;
+                continue;
+            }
+            if (totalVertices + vertexCount > kSpriteBatchMaxVertices)
+            {
+                geometry->Release();
+                break;
+            }
+            if (job == nullptr)
+            {
+                job = (SpriteRendererGeometryJob*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc,
+                                                                       sizeof(SpriteRendererGeometryJob), 16);
+                job->vertexData = nullptr;
+                job->indexData = nullptr;
+                job->schedulerOwned = 0;
+                job->indexBase = totalVertices;
+                job->entryCount = 0;
+                job->colorSpace = colorSpace;
+                job->swizzleColors = swizzleColors;
+                jobVertices = jobIndices = 0;
+                ++jobCount;
+            }
+            const uint32_t entry = job->entryCount++;
+            job->geometry[entry] = geometry;
+            job->color[entry] = renderer.m_Color;
+            job->channelMask[entry] = mask;
+            job->matrix[entry] = item.xform;
+            ApplySpriteFlips(job->matrix[entry], renderer.m_FlipX, renderer.m_FlipY);
+            jobVertices += vertexCount;
+            jobIndices += indexCount;
+            totalVertices += vertexCount;
+            totalIndices += indexCount;
+            ++next;
+            if (job->entryCount == SpriteRendererGeometryJob::kMaxEntries)
+                closeJob();
+        }
+        if (job != nullptr)
+            closeJob();
+
+        if (instructionCount != 0)
+        {
+            DynamicVBOChunkHandle chunk;
+            device.ScheduleDynamicVBOGeometryJobsInternal(
+                &SpriteGeometryJobEntry, instructions,
+                instructionCount, kPrimitiveTriangles, &chunk);
+            // Without room in the dynamic buffer the jobs only release their references.
+            const bool haveChunk = chunk.vertexData != nullptr && chunk.indexData != nullptr;
+            device.PutGeometryJobFence(id);
+            if (sheet != nullptr)
+                device.SetShaderPropertiesShared(*sheet);
+            if (haveChunk)
+            {
+                const DynamicVBO::DrawParams params = {stride, 0, totalVertices, 0, totalIndices};
+                device.GetDynamicVBO().DrawChunk(chunk, channels, mask, declaration, &params);
+            }
+        }
+        else
+            device.PutGeometryJobFence(id);
+    }
+    ORVEL_FREE(kMemTempAlloc, instructions);
+}
+
+void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
+{
+    uint8_t* vertexCursor = static_cast<uint8_t*>(job->vertexData);
+    uint16_t* indexCursor = static_cast<uint16_t*>(job->indexData);
+    const bool write = vertexCursor != nullptr && indexCursor != nullptr;
+    uint32_t indexBase = job->indexBase;
+    for (uint32_t k = 0; k < job->entryCount; ++k)
+    {
+        SharedSpriteRenderData* geometry = job->geometry[k];
+        if (write)
+        {
+            TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], geometry->vertices.data(),
+                            (int)geometry->vertices.size(), geometry->indices.data(), (int)geometry->indices.size(),
+                            GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
+            indexBase += (uint32_t)geometry->vertices.size();
+        }
+        geometry->Release();
+    }
+    ORVEL_FREE(kMemTempJobAlloc, job);
+}
+
 IMPLEMENT_OBJECT_CLASS(SpriteRenderer, SpriteRenderer)
+IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)

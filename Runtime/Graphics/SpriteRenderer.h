@@ -1,27 +1,104 @@
 #pragma once
 
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class Sprite;
+class ShaderPropertySheet;
+class SharedSpriteRenderData;
+struct GeometryJobData;
+struct SpriteRenderData;
 
-/// The renderer of a sprite (class 212, sealed). So far only what the rect
-/// transform reads of it: its sprite reference; drawing comes with the sprite
-/// rendering code.
+/// The data of one batched geometry job: up to 64 sprites written one after
+/// another into the job's part of a shared chunk. Freed by the job itself.
+struct SpriteRendererGeometryJob
+{
+    enum { kMaxEntries = 64 };
+
+    /// The write positions (set by the device's scheduler) and its own field.
+    void* vertexData;
+    void* indexData;
+    uint64_t schedulerOwned;
+
+    SharedSpriteRenderData* geometry[kMaxEntries];
+    ColorRGBAf color[kMaxEntries];
+    uint32_t channelMask[kMaxEntries];
+    Matrix4x4f matrix[kMaxEntries];
+    /// The vertices in the chunk before this job's first vertex.
+    uint32_t indexBase;
+    uint32_t entryCount;
+    /// The colour space and the device's colour byte order as the main thread
+    /// saw them when it made the job: workers do not ask the settings.
+    int32_t colorSpace;
+    bool swizzleColors;
+};
+
+/// The renderer of one sprite (class 212, sealed): every frame it writes the
+/// sprite's vertices, tinted and optionally mirrored, into the device's dynamic
+/// vertex buffer, alone or many at once through geometry jobs.
 class SpriteRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode);
     ~SpriteRenderer() override;
 
-    /// Lets a rect transform's smart reset fit the sprite (UI::SetSpriteFitSource).
+    /// Loads the default material once graphics are up, registers the
+    /// animation binding, and lets texture reloads and rect transforms reach sprites.
     static void InitializeClass();
     static void CleanupClass();
+    /// The built-in "Sprites-Default.mat"; null before graphics are initialised.
+    static Orvel::Material* GetDefaultSpriteMaterial();
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void SmartReset() override;
 
     /// The sprite, loaded when needed; null when none is set or it cannot be loaded.
     Sprite* GetSprite() const;
-    void SetSprite(PPtr<Sprite> sprite) { m_Sprite = sprite; }
+    /// Stores a different sprite, dirties the bounds and rewrites the texture properties.
+    void SetSprite(PPtr<Sprite> sprite);
+    const ColorRGBAf& GetColor() const { return m_Color; }
+    void SetColor(const ColorRGBAf& color) { m_Color = color; }
+    bool GetFlipX() const { return m_FlipX; }
+    void SetFlipX(bool flip) { m_FlipX = flip; }
+    bool GetFlipY() const { return m_FlipY; }
+    void SetFlipY(bool flip) { m_FlipY = flip; }
+
+    /// Writes the resolved sprite's textures into the custom property sheet.
+    void SetupProperties();
+    static void SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData);
+    static const SpriteRenderData& GetSpriteRenderDataInContext(Sprite* sprite);
+    /// The sprite's geometry with one reference for the caller; null when there
+    /// is nothing to draw.
+    SharedSpriteRenderData* GetGeometry() const;
+
+    void UpdateLocalAABB() override;
+    void UpdateTransformInfo() override;
+    bool AllowsBatching() const override { return true; }
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
+    /// Writes one job's sprites (on a worker) and releases their geometry.
+    static void RenderGeometryJob(SpriteRendererGeometryJob* job);
+    /// The tint as the device's vertex colour (linear when the colour space is).
+    static ColorRGBA32 GetDeviceColor(const ColorRGBAf& color);
+    /// The same for a given colour space and byte order.
+    static ColorRGBA32 GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors);
 
     PPtr<Sprite> m_Sprite;
+    ColorRGBAf m_Color;
+    bool m_FlipX;
+    bool m_FlipY;
+
+private:
+    /// Draws one sprite of more vertices than a batch may hold, with its world matrix.
+    void RenderAlone(SharedSpriteRenderData& geometry, const Matrix4x4f& world, const ChannelAssigns& channels);
 };
+
+/// Lets animation curves switch a sprite renderer's sprite ("m_Sprite").
+void InitializeSpriteRendererAnimationBindingInterface();
+void CleanupSpriteRendererAnimationBindingInterface();

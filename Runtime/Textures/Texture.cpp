@@ -45,7 +45,19 @@ void ReloadAll(bool, bool) {}
 }
 namespace SpriteHooks
 {
-void ReloadAll() {}
+namespace
+{
+void (*gSpriteReloadAll)() = nullptr;
+}
+void ReloadAll()
+{
+    if (gSpriteReloadAll != nullptr)
+        gSpriteReloadAll();
+}
+void SetReloadAll(void (*reloadAll)())
+{
+    gSpriteReloadAll = reloadAll;
+}
 }
 
 // ---------------------------------------------------------------------------

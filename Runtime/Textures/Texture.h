@@ -155,4 +155,10 @@ protected:
 /// Hooks of the procedural materials and sprites that the global reloads
 /// call; they do nothing until those classes exist.
 namespace ProceduralMaterialHooks { void ReloadAll(bool unload, bool load); }
-namespace SpriteHooks { void ReloadAll(); }
+namespace SpriteHooks
+{
+/// Calls what the sprite area installed (nothing when it installed nothing).
+void ReloadAll();
+/// Installs the sprites' reload (null removes it): sprites live above textures.
+void SetReloadAll(void (*reloadAll)());
+}

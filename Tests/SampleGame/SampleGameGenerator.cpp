@@ -63,6 +63,7 @@
 #include "Tests/SampleGame/FontShader.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
+#include "Tests/SampleGame/Scenes/SpritesScene.h"
 
 // The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
 void AddGUIClipShaderResources(SampleData::DataFile& resources);
@@ -463,6 +464,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
     AddGUIClipShaderResources(resources);
+    AddSpriteDefaultResources(resources, persistent);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
 

@@ -42,12 +42,12 @@ protected:
         return texture;
     }
 
-    Sprite* NewSprite(Texture2D* texture, float width, float height)
+    /// A quad sprite of the texture's rectangle from (0, 0), one pixel per unit, pivot as a fraction.
+    Sprite* NewSprite(Texture2D* texture, float width, float height, const Vector2f& pivot = Vector2f(0.0f, 0.0f))
     {
         Sprite* sprite = static_cast<Sprite*>(Produce(ClassTraits_Sprite::kClassID));
-        sprite->m_Texture = texture;
-        sprite->m_Rect = RectT<float>(0.0f, 0.0f, width, height);
-        sprite->m_PixelsToUnits = 1.0f;
+        sprite->Initialize(texture, Rectf(0.0f, 0.0f, width, height), pivot, 1.0f, 0, kSpriteMeshTypeFullRect,
+                           Vector4f(0.0f, 0.0f, 0.0f, 0.0f), false);
         return sprite;
     }
 

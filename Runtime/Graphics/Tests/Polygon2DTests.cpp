@@ -199,9 +199,9 @@ TEST_F(SpriteOutlineTest, GenerateFromTracesTheSpriteAndAddsTheOffset)
     for (int y = 5; y < 15; ++y)
         for (int x = 5; x < 15; ++x)
             reinterpret_cast<ColorRGBA32*>(pixels.GetRowPtr(y))[x] = ColorRGBA32(255, 255, 255, 255);
-    Sprite* sprite = NewSprite(texture, 20, 20);
-    sprite->m_Pivot = Vector2f(10, 10);
-    sprite->m_PixelsToUnits = 2.0f;
+    Sprite* sprite = static_cast<Sprite*>(Produce(ClassTraits_Sprite::kClassID));
+    sprite->Initialize(texture, Rectf(0, 0, 20, 20), Vector2f(0.5f, 0.5f), 2.0f, 0, kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0), false);
 
     std::vector<dynamic_array<Vector2f, 4> > traced;
     sprite->GenerateOutline(0.0f, 0, true, traced, 0);
@@ -229,7 +229,10 @@ TEST_F(SpriteOutlineTest, GenerateFromTracesTheSpriteAndAddsTheOffset)
 
 TEST_F(SpriteOutlineTest, UnreadableTextureLeavesTheOutline)
 {
-    Texture2D* texture = NewTexture();
+    // Sized, but its pixels left the CPU once uploaded.
+    Texture2D* texture = NewFilledTexture(8, 8, kTexFormatRGBA32);
+    texture->Apply(false, true);
+    ASSERT_FALSE(texture->HasPixelData());
     Sprite* sprite = NewSprite(texture, 8, 8);
     std::vector<dynamic_array<Vector2f, 4> > outline(2);
     LogCapture log;

@@ -100,9 +100,8 @@ TEST_F(RectTransformTest, SmartResetFitsTheRectToASpriteRenderer)
     EXPECT_EQ(std::vector<std::string>{"Rect:OnRectTransformDimensionsChange"}, Heard());
 
     Sprite* sprite = NewObject<Sprite>(ClassTraits_Sprite::kClassID);
-    sprite->m_Rect = Rectf(0, 0, 64, 32);
-    sprite->m_PixelsToUnits = 32;
-    sprite->m_Pivot = Vector2f(16, 8);
+    sprite->Initialize(nullptr, Rectf(0, 0, 64, 32), Vector2f(0.25f, 0.25f), 32.0f, 0, kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0), false);
     renderer->SetSprite(PPtr<Sprite>(sprite));
     rect.SmartReset();
     ExpectVector(Vector2f(2, 1), rect.GetSizeDelta());

@@ -341,10 +341,8 @@ TEST_F(Collider2DTest, PolygonSmartResetTracesTheSprite)
             reinterpret_cast<ColorRGBA32*>(pixels.GetRowPtr(y))[x] = ColorRGBA32(255, 255, 255, 255);
     Sprite* sprite = static_cast<Sprite*>(
         Object::Produce(ClassTraits_Sprite::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    sprite->m_Texture = texture;
-    sprite->m_Rect = RectT<float>(0.0f, 0.0f, 20.0f, 20.0f);
-    sprite->m_PixelsToUnits = 1.0f;
-    sprite->m_Pivot = Vector2f(10.0f, 10.0f);
+    sprite->Initialize(texture, Rectf(0.0f, 0.0f, 20.0f, 20.0f), Vector2f(0.5f, 0.5f), 1.0f, 0,
+                       kSpriteMeshTypeFullRect, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), false);
 
     Orvel::GameObject& go = CreateGameObject("Sprite", "Transform", nullptr);
     SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddComponent(go, "SpriteRenderer", nullptr));

@@ -125,6 +125,20 @@ void AppendSeedWord(dynamic_array<uint8_t>& bytes, uint64_t value, size_t size)
         bytes.push_back((uint8_t)(value >> (8 * i)));
 }
 
+/// Seeds "<name>" (the streamed read) and "<name>_safe" of one class's stored data.
+void WriteStreamedAndSafeSeeds(const char* folder, const std::string& name, uint8_t classIndex,
+                               const dynamic_array<uint8_t>& data)
+{
+    for (uint8_t mode : {(uint8_t)0, kSafe})
+    {
+        dynamic_array<uint8_t> seed(kMemDefault);
+        seed.push_back(classIndex);
+        seed.push_back(mode);
+        seed.insert(seed.end(), data.begin(), data.end());
+        FuzzEntrySupport::WriteSeed(folder, name + (mode == kSafe ? "_safe" : ""), seed);
+    }
+}
+
 /// The animator override controller (class 221) stores a name, a controller
 /// reference and a list of clip pairs, which its default object leaves empty:
 /// this form holds two pairs and refers to the object itself (by the instance
@@ -195,14 +209,68 @@ void WriteGUITextureSeeds(const char* folder, const std::vector<int>& classes)
             }
         for (int32_t border : entry.borders)
             AppendSeedWord(data, (uint32_t)border, 4);
-        for (uint8_t mode : {(uint8_t)0, kSafe})
+        WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(found - classes.begin()), data);
+    }
+}
+}
+
+namespace
+{
+/// Stored sprites (class 213) with meshes that drawing must refuse: an index
+/// past the vertices, indices not in threes, and a plain quad. The form: the
+/// name, rectangle, offset, border, pixels per unit, extrusion and polygon
+/// flag (aligned), the texture and alpha texture references, the positions
+/// (count, then x, y, z each) and the 16-bit indices (count, aligned), then
+/// the packed rectangle, its offset, the settings and the uv transform.
+void WriteSpriteSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const std::vector<int>::const_iterator found = std::find(classes.begin(), classes.end(), 213);
+    if (found == classes.end())
+        return;
+    const struct
+    {
+        const char* name;
+        uint32_t vertexCount;
+        std::vector<uint16_t> indices;
+    } seeds[] = {
+        {"class213_quad", 4, {0, 1, 2, 2, 1, 3}},
+        {"class213_index_past_vertices", 4, {0, 1, 2, 2, 1, 4}},
+        {"class213_indices_not_in_threes", 4, {0, 1, 2, 3}},
+        {"class213_indices_without_vertices", 0, {0, 0, 0}},
+    };
+    auto floatWord = [](dynamic_array<uint8_t>& bytes, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        AppendSeedWord(bytes, bits, 4);
+    };
+    for (const auto& entry : seeds)
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        AppendSeedWord(data, 0, 4); // an empty name
+        for (float v : {0.0f, 0.0f, 8.0f, 8.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 100.0f})
+            floatWord(data, v); // rectangle, offset, border, pixels per unit
+        AppendSeedWord(data, 0, 4); // extrusion
+        AppendSeedWord(data, 0, 4); // not a polygon, aligned
+        for (int reference = 0; reference < 2; ++reference)
         {
-            dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)(found - classes.begin()));
-            seed.push_back(mode);
-            seed.insert(seed.end(), data.begin(), data.end());
-            FuzzEntrySupport::WriteSeed(folder, std::string(entry.name) + (mode == kSafe ? "_safe" : ""), seed);
+            AppendSeedWord(data, 0, 4);
+            AppendSeedWord(data, 0, 8);
         }
+        AppendSeedWord(data, entry.vertexCount, 4);
+        for (uint32_t v = 0; v < entry.vertexCount; ++v)
+            for (float c : {(float)(v & 1), (float)(v >> 1), 0.0f})
+                floatWord(data, c * 0.08f);
+        AppendSeedWord(data, entry.indices.size(), 4);
+        for (uint16_t index : entry.indices)
+            AppendSeedWord(data, index, 2);
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+        for (float v : {0.0f, 0.0f, 8.0f, 8.0f, 0.0f, 0.0f})
+            floatWord(data, v); // packed rectangle and its offset
+        AppendSeedWord(data, 1u << 6, 4);
+        for (float v : {100.0f, 4.0f, 100.0f, 4.0f})
+            floatWord(data, v);
+        WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(found - classes.begin()), data);
     }
 }
 }
@@ -212,6 +280,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     const std::vector<int>& classes = RealClasses();
     WriteGUITextureSeeds(folder, classes);
+    WriteSpriteSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)
@@ -259,13 +328,6 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         dynamic_array<uint8_t> data(kMemDefault);
         WriteObjectToVector(*object, &data);
         FuzzEntrySupport::DestroyObject(object);
-        for (uint8_t mode : {(uint8_t)0, kSafe})
-        {
-            dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)i);
-            seed.push_back(mode);
-            seed.insert(seed.end(), data.begin(), data.end());
-            FuzzEntrySupport::WriteSeed(folder, "class" + std::to_string(classes[i]) + (mode == kSafe ? "_safe" : ""), seed);
-        }
+        WriteStreamedAndSafeSeeds(folder, "class" + std::to_string(classes[i]), (uint8_t)i, data);
     }
 }
