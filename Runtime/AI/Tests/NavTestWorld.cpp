@@ -149,6 +149,22 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
             cells.push_back(cell);
         }
 
+    const size_t mapCells = cells.size();
+    std::vector<ExtraQuad> extras;
+    for (const ExtraQuad& quad : extraQuads)
+    {
+        if (quad.x0 < (float)x0 || quad.x0 >= (float)(x0 + m_TileSize) || quad.z0 < (float)z0 ||
+            quad.z0 >= (float)(z0 + m_TileSize))
+            continue;
+        extras.push_back(quad);
+        if (cells.empty())
+            ymin = ymax = quad.y;
+        ymin = std::min(ymin, quad.y);
+        ymax = std::max(ymax, quad.y);
+    }
+    if (raisedCentre != 0.0f && !cells.empty())
+        ymax = std::max(ymax, ymax + raisedCentre);
+
     // A border edge faces a walkable cell when any character beyond it is walkable.
     auto borderCode = [&](int x, int z, int dx, int dz, int side) -> uint16_t {
         for (int k = 0; k < cellSize; ++k)
@@ -167,11 +183,13 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
     header.version = DT_NAVMESH_VERSION;
     header.x = tx;
     header.y = ty;
-    header.polyCount = (int)cells.size();
-    header.vertCount = (int)cells.size() * 4;
-    header.detailMeshCount = (int)cells.size();
-    header.detailVertCount = 0;
-    header.detailTriCount = (int)cells.size() * 2;
+    const size_t quads = cells.size() + extras.size();
+    const bool raised = raisedCentre != 0.0f;
+    header.polyCount = (int)quads;
+    header.vertCount = (int)quads * 4;
+    header.detailMeshCount = (int)quads;
+    header.detailVertCount = raised ? (int)quads : 0;
+    header.detailTriCount = (int)quads * (raised ? 4 : 2);
     header.bmin[0] = (float)x0;
     header.bmin[1] = ymin;
     header.bmin[2] = (float)z0;
@@ -213,6 +231,15 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
             Append(out, v);
         }
     }
+    for (const ExtraQuad& quad : extras)
+    {
+        const float v[4][3] = { { quad.x0, quad.y, quad.z0 },
+                                { quad.x0, quad.y, quad.z1 },
+                                { quad.x1, quad.y, quad.z1 },
+                                { quad.x1, quad.y, quad.z0 } };
+        for (int k = 0; k < 4; ++k)
+            Append(out, v[k]);
+    }
     for (size_t i = 0; i < cells.size(); ++i)
     {
         const Cell& cell = cells[i];
@@ -238,21 +265,62 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
         poly.area = (uint8_t)cell.area;
         Append(out, poly);
     }
-    for (size_t i = 0; i < cells.size(); ++i)
+    for (size_t i = 0; i < extras.size(); ++i)
+    {
+        dtPoly poly;
+        memset(&poly, 0, sizeof(poly));
+        for (int k = 0; k < 4; ++k)
+            poly.verts[k] = (uint16_t)((mapCells + i) * 4 + k);
+        poly.flags = 1;
+        poly.vertCount = 4;
+        poly.area = 0;
+        Append(out, poly);
+    }
+    for (size_t i = 0; i < quads; ++i)
     {
         dtDetailSubMesh mesh;
-        mesh.vertBase = 0;
-        mesh.triBase = (uint32_t)(i * 2);
-        mesh.vertCount = 0;
-        mesh.triCount = 2;
+        mesh.vertBase = raised ? (uint32_t)i : 0;
+        mesh.triBase = (uint32_t)(i * (raised ? 4 : 2));
+        mesh.vertCount = raised ? 1 : 0;
+        mesh.triCount = raised ? 4 : 2;
         Append(out, mesh);
     }
-    for (size_t i = 0; i < cells.size(); ++i)
+    if (raised)
     {
-        const dtDetailTriangle a = { { 0, 1, 2 }, 0x05 };
-        const dtDetailTriangle b = { { 0, 2, 3 }, 0x14 };
-        Append(out, a);
-        Append(out, b);
+        // The centre of each quad, raised: the mean of its corners' heights plus raisedCentre.
+        std::vector<float> centres(quads * 3, 0.0f);
+        float vertex[3];
+        for (size_t i = 0; i < quads; ++i)
+        {
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 3; ++j)
+                {
+                    memcpy(&vertex[j], out.data() + sizeof(dtTileHeader) + ((i * 4 + k) * 3 + j) * 4, 4);
+                    centres[i * 3 + j] += vertex[j] * 0.25f;
+                }
+            centres[i * 3 + 1] += raisedCentre;
+        }
+        for (size_t i = 0; i < quads; ++i)
+        {
+            const float centre[3] = { centres[i * 3], centres[i * 3 + 1], centres[i * 3 + 2] };
+            Append(out, centre);
+        }
+        for (size_t i = 0; i < quads; ++i)
+            for (uint16_t k = 0; k < 4; ++k)
+            {
+                const dtDetailTriangle tri = { { k, (uint16_t)((k + 1) % 4), 4 }, 0x01 };
+                Append(out, tri);
+            }
+    }
+    else
+    {
+        for (size_t i = 0; i < quads; ++i)
+        {
+            const dtDetailTriangle a = { { 0, 1, 2 }, 0x05 };
+            const dtDetailTriangle b = { { 0, 2, 3 }, 0x14 };
+            Append(out, a);
+            Append(out, b);
+        }
     }
     for (const dtTileBVNode& node : nodes)
         Append(out, node);
