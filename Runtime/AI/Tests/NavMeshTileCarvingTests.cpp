@@ -82,7 +82,11 @@ bool InsidePolygon(const dynamic_array<Vector3f>& poly, float x, float z)
 class NavMeshTileCarvingTest : public NavQueryTest
 {
 protected:
-    NavTileBlob Build(NavTestWorld& world, int cellSize = 8) { return NavTileBlob(world.BuildTile(0, 0, false, cellSize)); }
+    NavTileBlob Build(NavTestWorld& world, int cellSize = 8)
+    {
+        world.sharedVertices = true;
+        return NavTileBlob(world.BuildTile(0, 0, false, cellSize));
+    }
 };
 } // namespace
 

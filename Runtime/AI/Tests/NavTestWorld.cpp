@@ -185,8 +185,35 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
     header.y = ty;
     const size_t quads = cells.size() + extras.size();
     const bool raised = raisedCentre != 0.0f;
+    // Corner positions and each quad's four vertex indices (shared by position when asked, as baked tiles do).
+    std::vector<float> vertexTable;
+    std::vector<uint16_t> quadVertices;
+    auto addVertex = [&](float vx, float vy, float vz, bool share) {
+        if (share)
+            for (size_t v = 0; v < vertexTable.size() / 3; ++v)
+                if (vertexTable[v * 3] == vx && vertexTable[v * 3 + 1] == vy && vertexTable[v * 3 + 2] == vz)
+                    return quadVertices.push_back((uint16_t)v);
+        quadVertices.push_back((uint16_t)(vertexTable.size() / 3));
+        vertexTable.insert(vertexTable.end(), { vx, vy, vz });
+    };
+    for (const Cell& cell : cells)
+    {
+        const float corners[4][2] = { { (float)cell.x, (float)cell.z },
+                                      { (float)cell.x, (float)(cell.z + cellSize) },
+                                      { (float)(cell.x + cellSize), (float)(cell.z + cellSize) },
+                                      { (float)(cell.x + cellSize), (float)cell.z } };
+        for (int k = 0; k < 4; ++k)
+            addVertex(corners[k][0], y(corners[k][0], corners[k][1]), corners[k][1], sharedVertices);
+    }
+    for (const ExtraQuad& quad : extras)
+    {
+        addVertex(quad.x0, quad.y, quad.z0, false);
+        addVertex(quad.x0, quad.y, quad.z1, false);
+        addVertex(quad.x1, quad.y, quad.z1, false);
+        addVertex(quad.x1, quad.y, quad.z0, false);
+    }
     header.polyCount = (int)quads;
-    header.vertCount = (int)quads * 4;
+    header.vertCount = (int)(vertexTable.size() / 3);
     header.detailMeshCount = (int)quads;
     header.detailVertCount = raised ? (int)quads : 0;
     header.detailTriCount = (int)quads * (raised ? 4 : 2);
@@ -219,27 +246,8 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
 
     std::vector<uint8_t> out;
     Append(out, header);
-    for (const Cell& cell : cells)
-    {
-        const float corners[4][2] = { { (float)cell.x, (float)cell.z },
-                                      { (float)cell.x, (float)(cell.z + cellSize) },
-                                      { (float)(cell.x + cellSize), (float)(cell.z + cellSize) },
-                                      { (float)(cell.x + cellSize), (float)cell.z } };
-        for (int k = 0; k < 4; ++k)
-        {
-            const float v[3] = { corners[k][0], y(corners[k][0], corners[k][1]), corners[k][1] };
-            Append(out, v);
-        }
-    }
-    for (const ExtraQuad& quad : extras)
-    {
-        const float v[4][3] = { { quad.x0, quad.y, quad.z0 },
-                                { quad.x0, quad.y, quad.z1 },
-                                { quad.x1, quad.y, quad.z1 },
-                                { quad.x1, quad.y, quad.z0 } };
-        for (int k = 0; k < 4; ++k)
-            Append(out, v[k]);
-    }
+    for (float v : vertexTable)
+        Append(out, v);
     for (size_t i = 0; i < cells.size(); ++i)
     {
         const Cell& cell = cells[i];
@@ -248,7 +256,7 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
         dtPoly poly;
         memset(&poly, 0, sizeof(poly));
         for (int k = 0; k < 4; ++k)
-            poly.verts[k] = (uint16_t)(i * 4 + k);
+            poly.verts[k] = quadVertices[i * 4 + k];
         // Edge k runs from vertex k to k + 1: -x, +z, +x, -z.
         const int dirs[4][3] = { { -1, 0, 4 }, { 0, 1, 2 }, { 1, 0, 0 }, { 0, -1, 6 } };
         for (int k = 0; k < 4; ++k)
@@ -270,7 +278,7 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
         dtPoly poly;
         memset(&poly, 0, sizeof(poly));
         for (int k = 0; k < 4; ++k)
-            poly.verts[k] = (uint16_t)((mapCells + i) * 4 + k);
+            poly.verts[k] = quadVertices[(mapCells + i) * 4 + k];
         poly.flags = 1;
         poly.vertCount = 4;
         poly.area = 0;
@@ -289,15 +297,11 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
     {
         // The centre of each quad, raised: the mean of its corners' heights plus raisedCentre.
         std::vector<float> centres(quads * 3, 0.0f);
-        float vertex[3];
         for (size_t i = 0; i < quads; ++i)
         {
             for (int k = 0; k < 4; ++k)
                 for (int j = 0; j < 3; ++j)
-                {
-                    memcpy(&vertex[j], out.data() + sizeof(dtTileHeader) + ((i * 4 + k) * 3 + j) * 4, 4);
-                    centres[i * 3 + j] += vertex[j] * 0.25f;
-                }
+                    centres[i * 3 + j] += vertexTable[quadVertices[i * 4 + k] * 3 + j] * 0.25f;
             centres[i * 3 + 1] += raisedCentre;
         }
         for (size_t i = 0; i < quads; ++i)

@@ -27,6 +27,9 @@ public:
     /// four triangles (k, k + 1, centre).
     float raisedCentre = 0.0f;
 
+    /// Quads share the vertices at equal positions (as baked tiles do) instead of four of their own each.
+    bool sharedVertices = false;
+
     /// An extra quad of a tile at height y over [x0, x1] x [z0, z1] (world units), linked to nothing, area 0.
     struct ExtraQuad
     {
