@@ -260,3 +260,31 @@ TEST_F(NavMeshCarvingTest, AgentRepathsAroundAFreshHole)
     EXPECT_TRUE(valid);
     EXPECT_EQ(0, LiveIsBaked(1, 0, 0));
 }
+
+TEST_F(NavMeshCarvingTest, EightTilesCarveAtOnceOnTheWorkers)
+{
+    const std::vector<std::string> rows(16, std::string(32, '.'));
+    LoadMap(rows, 8);
+    std::vector<NavMeshObstacle*> carvers;
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 4; ++tx)
+            carvers.push_back(&NewCarver(Vector3f(tx * 8.0f + 4.0f, 0, ty * 8.0f + 4.0f)));
+    manager->UpdatePostScript();
+    EXPECT_EQ(8u, manager->GetCarvingSystem()->GetTileCount());
+    manager->Update();
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 4; ++tx)
+            EXPECT_EQ(0, LiveIsBaked(1, tx, ty)) << tx << " " << ty;
+    // Everything moves at once: every tile is re-carved while the main thread waits in the next update.
+    for (NavMeshObstacle* carver : carvers)
+    {
+        Transform& transform = TransformOf(*carver);
+        transform.SetPosition(transform.GetPosition() + Vector3f(1.0f, 0, 1.0f));
+    }
+    manager->UpdatePostScript();
+    EXPECT_TRUE(manager->GetCarvingSystem()->IsCarving() || manager->GetCarvingSystem()->GetTileCount() == 8u);
+    manager->Update();
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 4; ++tx)
+            EXPECT_EQ(0, LiveIsBaked(1, tx, ty)) << tx << " " << ty;
+}
