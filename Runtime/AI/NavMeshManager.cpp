@@ -192,6 +192,8 @@ int NavMeshManager::LoadData(const NavMeshData* data)
         ErrorString("Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings.");
         return 0;
     }
+    // Carving jobs in flight look up source tiles in the layer table that loading is about to change.
+    UpdateCarvingResults();
     const int id = LoadDataInternal(data);
     if (id == 0 && m_Layers.empty())
         Cleanup();
