@@ -11,7 +11,7 @@
 
 namespace
 {
-void ExpectPlane(const Plane& plane, const Vector3f& normal, float distance, int index)
+void ExpectHullPlane(const Plane& plane, const Vector3f& normal, float distance, int index)
 {
     EXPECT_NEAR(normal.x, plane.normal.x, 1e-5f) << index;
     EXPECT_NEAR(normal.y, plane.normal.y, 1e-5f) << index;
@@ -26,12 +26,12 @@ TEST(CarveHulls, AxisAlignedBoxGivesSidesThenCaps)
     dynamic_array<Plane> hull(kMemTempAlloc);
     ASSERT_TRUE(CalculateBoxHull(hull, box, Vector3f(0, 0, 0), 1.5f, 0.25f));
     ASSERT_EQ(6u, hull.size());
-    ExpectPlane(hull[0], Vector3f(-1, 0, 0), 0.75f, 0);
-    ExpectPlane(hull[1], Vector3f(0, 0, 1), 0.75f, 1);
-    ExpectPlane(hull[2], Vector3f(1, 0, 0), -5.25f, 2);
-    ExpectPlane(hull[3], Vector3f(0, 0, -1), -3.25f, 3);
-    ExpectPlane(hull[4], Vector3f(0, -1, 0), -1.0f, 4);
-    ExpectPlane(hull[5], Vector3f(0, 1, 0), -1.5f, 5);
+    ExpectHullPlane(hull[0], Vector3f(-1, 0, 0), 0.75f, 0);
+    ExpectHullPlane(hull[1], Vector3f(0, 0, 1), 0.75f, 1);
+    ExpectHullPlane(hull[2], Vector3f(1, 0, 0), -5.25f, 2);
+    ExpectHullPlane(hull[3], Vector3f(0, 0, -1), -3.25f, 3);
+    ExpectHullPlane(hull[4], Vector3f(0, -1, 0), -1.0f, 4);
+    ExpectHullPlane(hull[5], Vector3f(0, 1, 0), -1.5f, 5);
 
     dynamic_array<Vector3f> lines(kMemTempAlloc);
     CalculateHullWireMesh(lines, box, 1.5f, 0.25f);
@@ -48,7 +48,7 @@ TEST(CarveHulls, AxisAlignedBoxGivesSidesThenCaps)
     // The hull is relative to the origin, and the array is reused (emptied first).
     ASSERT_TRUE(CalculateBoxHull(hull, box, Vector3f(3, 1, -2), 1.5f, 0.25f));
     ASSERT_EQ(6u, hull.size());
-    ExpectPlane(hull[0], Vector3f(-1, 0, 0), -2.25f, 0); // x = 0.75 - 3
+    ExpectHullPlane(hull[0], Vector3f(-1, 0, 0), -2.25f, 0); // x = 0.75 - 3
 
     NavMeshCarveData unknown = box;
     unknown.m_Shape = 7;
@@ -73,8 +73,8 @@ TEST(CarveHulls, TiltedBoxesGetHorizontalCapsAndCubesNever)
     EXPECT_NEAR(-v.y, hull[4].normal.y, 1e-3f);
     EXPECT_NEAR(v.x, hull[5].normal.x, 1e-3f);
     EXPECT_NEAR(v.y, hull[5].normal.y, 1e-3f);
-    ExpectPlane(hull[6], Vector3f(0, -1, 0), box.m_Bounds.m_Min.y - 2.0f, 6);
-    ExpectPlane(hull[7], Vector3f(0, 1, 0), -box.m_Bounds.m_Max.y, 7);
+    ExpectHullPlane(hull[6], Vector3f(0, -1, 0), box.m_Bounds.m_Min.y - 2.0f, 6);
+    ExpectHullPlane(hull[7], Vector3f(0, 1, 0), -box.m_Bounds.m_Max.y, 7);
 
     // Three equal extents: the up direction stays (0, 1, 0) however the cube turns.
     const float c = std::sqrt(0.5f);
@@ -92,8 +92,8 @@ TEST(CarveHulls, TiltedBoxesGetHorizontalCapsAndCubesNever)
     const NavMeshCarveData unit = MakeBoxRecord(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     ASSERT_TRUE(CalculateBoxHull(hull, unit, Vector3f(0, 0, 0), 2.0f, 0.5f));
     ASSERT_EQ(6u, hull.size());
-    ExpectPlane(hull[4], Vector3f(0, -1, 0), -3.0f, 4);
-    ExpectPlane(hull[5], Vector3f(0, 1, 0), -1.0f, 5);
+    ExpectHullPlane(hull[4], Vector3f(0, -1, 0), -3.0f, 4);
+    ExpectHullPlane(hull[5], Vector3f(0, 1, 0), -1.0f, 5);
 
     // Zero extents project onto one point: no hull.
     const NavMeshCarveData point = MakeBoxRecord(Vector3f(1, 1, 1), Vector3f(0, 0, 0));
@@ -109,8 +109,8 @@ TEST(CarveHulls, CapsuleGetsAnOctagonAndPoleCaps)
     ASSERT_TRUE(CalculateCapsuleHull(hull, capsule, Vector3f(0, 0, 0), 2.0f, 0.5f));
     ASSERT_EQ(10u, hull.size());
     const float R = 0.4f * 1.0823922f;
-    ExpectPlane(hull[8], Vector3f(0, -1, 0), -R - 2.0f, 8);
-    ExpectPlane(hull[9], Vector3f(0, 1, 0), -R, 9);
+    ExpectHullPlane(hull[8], Vector3f(0, -1, 0), -R - 2.0f, 8);
+    ExpectHullPlane(hull[9], Vector3f(0, 1, 0), -R, 9);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(0.0f, hull[k].normal.y);
 }

@@ -9,7 +9,7 @@
 
 namespace
 {
-DynamicMesh::Polygon Poly(std::initializer_list<Vector3f> list)
+DynamicMesh::Polygon MeshTestPoly(std::initializer_list<Vector3f> list)
 {
     DynamicMesh::Polygon out(kMemTempAlloc);
     for (const Vector3f& p : list)
@@ -18,7 +18,7 @@ DynamicMesh::Polygon Poly(std::initializer_list<Vector3f> list)
 }
 
 /// The square prism [x0, x1] x [z0, z1] (vertical sides only).
-DynamicMesh::Hull SquareHull(float x0, float z0, float x1, float z1)
+DynamicMesh::Hull MeshTestSquareHull(float x0, float z0, float x1, float z1)
 {
     DynamicMesh::Hull hull(kMemTempAlloc);
     hull.push_back(Plane(Vector3f(-1, 0, 0), x0));
@@ -28,12 +28,12 @@ DynamicMesh::Hull SquareHull(float x0, float z0, float x1, float z1)
     return hull;
 }
 
-void AddQuad(DynamicMesh& mesh, float x0, float z0, float x1, float z1, int data)
+void MeshTestAddQuad(DynamicMesh& mesh, float x0, float z0, float x1, float z1, int data)
 {
-    mesh.AddPolygon(Poly({ Vector3f(x0, 0, z0), Vector3f(x0, 0, z1), Vector3f(x1, 0, z1), Vector3f(x1, 0, z0) }), data);
+    mesh.AddPolygon(MeshTestPoly({ Vector3f(x0, 0, z0), Vector3f(x0, 0, z1), Vector3f(x1, 0, z1), Vector3f(x1, 0, z0) }), data);
 }
 
-float MeshArea(const DynamicMesh& mesh)
+float MeshTestArea(const DynamicMesh& mesh)
 {
     float area = 0.0f;
     DynamicMesh::Polygon poly(kMemTempAlloc);
@@ -80,9 +80,9 @@ TEST(DynamicMesh, WelderJoinsAcrossCellsButNotAtTheRadius)
 TEST(DynamicMesh, HullInsideQuadLeavesConvexPiecesAroundTheHole)
 {
     DynamicMesh mesh(0.001f);
-    AddQuad(mesh, 0, 0, 4, 4, 7);
+    MeshTestAddQuad(mesh, 0, 0, 4, 4, 7);
     DynamicMesh::HullContainer hulls;
-    hulls.push_back(SquareHull(1, 1, 3, 3));
+    hulls.push_back(MeshTestSquareHull(1, 1, 3, 3));
     ASSERT_TRUE(mesh.ClipPolys(hulls));
     ASSERT_GT(mesh.PolyCount(), 1u);
     DynamicMesh::Polygon poly(kMemTempAlloc);
@@ -98,18 +98,18 @@ TEST(DynamicMesh, HullInsideQuadLeavesConvexPiecesAroundTheHole)
                                              poly[(k + 1) % poly.size()]),
                       0.01f);
     }
-    EXPECT_NEAR(12.0f, MeshArea(mesh), 1e-4f);
+    EXPECT_NEAR(12.0f, MeshTestArea(mesh), 1e-4f);
 
     // Outside one plane of a hull: untouched; wholly inside: gone.
     DynamicMesh other(0.001f);
-    AddQuad(other, 10, 10, 11, 11, 1);
-    AddQuad(other, 1, 1, 2, 2, 2);
+    MeshTestAddQuad(other, 10, 10, 11, 11, 1);
+    MeshTestAddQuad(other, 1, 1, 2, 2, 2);
     EXPECT_TRUE(other.ClipPolys(hulls));
     ASSERT_EQ(1u, other.PolyCount());
     EXPECT_EQ(0, other.GetPoly(0).m_Status);
     EXPECT_EQ(1, other.GetData(0));
     DynamicMesh::HullContainer far;
-    far.push_back(SquareHull(20, 20, 21, 21));
+    far.push_back(MeshTestSquareHull(20, 20, 21, 21));
     EXPECT_FALSE(other.ClipPolys(far));
 }
 
@@ -117,31 +117,31 @@ TEST(DynamicMesh, TouchingHullCutsAtTheVertex)
 {
     // A hull meeting the quad's corner (3, 3) within the weld distance.
     DynamicMesh mesh(0.01f);
-    AddQuad(mesh, 0, 0, 3, 3, 4);
+    MeshTestAddQuad(mesh, 0, 0, 3, 3, 4);
     DynamicMesh::HullContainer hulls;
-    hulls.push_back(SquareHull(3.005f, 3.005f, 5, 5));
+    hulls.push_back(MeshTestSquareHull(3.005f, 3.005f, 5, 5));
     ASSERT_TRUE(mesh.ClipPolys(hulls));
     ASSERT_GE(mesh.PolyCount(), 1u);
     for (size_t i = 0; i < mesh.PolyCount(); ++i)
         EXPECT_EQ(1, mesh.GetPoly(i).m_Status);
-    EXPECT_NEAR(9.0f, MeshArea(mesh), 1e-3f);
+    EXPECT_NEAR(9.0f, MeshTestArea(mesh), 1e-3f);
 }
 
 TEST(DynamicMesh, MergesOnlyConvexUnions)
 {
     DynamicMesh mesh(0.001f);
     DynamicMesh::Polygon merged(kMemTempAlloc);
-    const DynamicMesh::Polygon a = Poly({ Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1) });
-    const DynamicMesh::Polygon b = Poly({ Vector3f(0, 0, 0), Vector3f(1, 0, 1), Vector3f(1, 0, 0) });
+    const DynamicMesh::Polygon a = MeshTestPoly({ Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1) });
+    const DynamicMesh::Polygon b = MeshTestPoly({ Vector3f(0, 0, 0), Vector3f(1, 0, 1), Vector3f(1, 0, 0) });
     ASSERT_TRUE(mesh.MergePolygons(merged, a, b));
     EXPECT_EQ(4u, merged.size());
     EXPECT_NEAR(1.0f, CarvePolygonArea(merged), 1e-6f);
 
-    const DynamicMesh::Polygon left = Poly({ Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1), Vector3f(1, 0, 0) });
-    const DynamicMesh::Polygon right = Poly({ Vector3f(1, 0, 0), Vector3f(1, 0, 1), Vector3f(2, 0, 1), Vector3f(2, 0, 0) });
+    const DynamicMesh::Polygon left = MeshTestPoly({ Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1), Vector3f(1, 0, 0) });
+    const DynamicMesh::Polygon right = MeshTestPoly({ Vector3f(1, 0, 0), Vector3f(1, 0, 1), Vector3f(2, 0, 1), Vector3f(2, 0, 0) });
     EXPECT_FALSE(mesh.MergePolygons(merged, left, right)); // corners with K = 0 at x = 1
     EXPECT_TRUE(merged.empty());
-    const DynamicMesh::Polygon apart = Poly({ Vector3f(5, 0, 5), Vector3f(5, 0, 6), Vector3f(6, 0, 6) });
+    const DynamicMesh::Polygon apart = MeshTestPoly({ Vector3f(5, 0, 5), Vector3f(5, 0, 6), Vector3f(6, 0, 6) });
     EXPECT_FALSE(mesh.MergePolygons(merged, a, apart));
 
     DynamicMesh::PolygonContainer list;
@@ -156,7 +156,7 @@ TEST(DynamicMesh, MergesOnlyConvexUnions)
     DynamicMesh whole(0.001f);
     whole.AddPolygon(a, 1);
     whole.AddPolygon(b, 1);
-    whole.AddPolygon(Poly({ Vector3f(1, 0, 0), Vector3f(1, 0, 1), Vector3f(2, 0, 0) }), 2);
+    whole.AddPolygon(MeshTestPoly({ Vector3f(1, 0, 0), Vector3f(1, 0, 1), Vector3f(2, 0, 0) }), 2);
     whole.MergePolygons();
     ASSERT_EQ(2u, whole.PolyCount());
     EXPECT_EQ(4, whole.GetPoly(0).m_VertexCount);
@@ -167,10 +167,10 @@ TEST(DynamicMesh, FindNeighborsLinksSharedEdgesAndDropsUnusedVertices)
 {
     DynamicMesh mesh(0.001f);
     mesh.AddVertex(Vector3f(9, 9, 9)); // unused
-    AddQuad(mesh, 0, 0, 1, 1, 0);
-    AddQuad(mesh, 1, 0, 2, 1, 1);
+    MeshTestAddQuad(mesh, 0, 0, 1, 1, 0);
+    MeshTestAddQuad(mesh, 1, 0, 2, 1, 1);
     // A sliver of three nearly collinear points collapses.
-    mesh.AddPolygon(Poly({ Vector3f(5, 0, 5), Vector3f(5.0000001f, 0, 5.5f), Vector3f(5, 0, 6) }), 2);
+    mesh.AddPolygon(MeshTestPoly({ Vector3f(5, 0, 5), Vector3f(5.0000001f, 0, 5.5f), Vector3f(5, 0, 6) }), 2);
     mesh.FindNeighbors();
     ASSERT_EQ(2u, mesh.PolyCount());
     EXPECT_EQ(6u, mesh.VertCount());
@@ -218,7 +218,7 @@ TEST(DynamicMesh, ManyPlaneFootprintKeepsItsCut)
     const float before = CarvePolygonArea(hexagon);
     ASSERT_TRUE(mesh.ClipPolys(hulls));
     EXPECT_GT(mesh.PolyCount(), 1u);
-    EXPECT_NEAR(before - 3.1286893f, MeshArea(mesh), 2e-2f); // minus the 40-gon's area
+    EXPECT_NEAR(before - 3.1286893f, MeshTestArea(mesh), 2e-2f); // minus the 40-gon's area
     // A footprint listing other polygons cuts nothing.
     DynamicMesh untouched(0.0001f);
     untouched.AddPolygon(hexagon, 4);

@@ -13,10 +13,10 @@
 
 namespace
 {
-const std::vector<std::string> kTwoTiles = { "................", "................", "................",
+const std::vector<std::string> kCarveTwoTiles = { "................", "................", "................",
                                              "................", "................", "................",
                                              "................", "................" };
-const std::vector<std::string> kOneTile = { "........", "........", "........", "........",
+const std::vector<std::string> kCarveOneTile = { "........", "........", "........", "........",
                                             "........", "........", "........", "........" };
 
 class NavMeshCarvingTest : public NavComponentTest
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(NavMeshCarvingTest, SlotsAreReusedAndANewSlotDirtiesNothing)
 {
-    LoadMap(kTwoTiles, 8);
+    LoadMap(kCarveTwoTiles, 8);
     NavMeshCarving carving(*manager);
     NavMeshObstacle& far = NewCarver(Vector3f(100, 0, 100));
     int a = -1, b = -1;
@@ -96,7 +96,7 @@ TEST_F(NavMeshCarvingTest, SlotsAreReusedAndANewSlotDirtiesNothing)
 
 TEST_F(NavMeshCarvingTest, MovingRestoresTheOldTileAndCarvesTheNew)
 {
-    LoadMap(kTwoTiles, 8);
+    LoadMap(kCarveTwoTiles, 8);
     NavMeshCarving carving(*manager);
     NavMeshObstacle& obstacle = NewCarver(Vector3f(4, 0, 4));
     int handle = -1;
@@ -135,7 +135,7 @@ TEST_F(NavMeshCarvingTest, MovingRestoresTheOldTileAndCarvesTheNew)
 
 TEST_F(NavMeshCarvingTest, TilesAreEnlargedByTheAgentRadiusAndHeight)
 {
-    LoadMap(kOneTile, 8);
+    LoadMap(kCarveOneTile, 8);
     struct Case
     {
         Vector3f position;
@@ -162,13 +162,13 @@ TEST_F(NavMeshCarvingTest, TilesAreEnlargedByTheAgentRadiusAndHeight)
 
 TEST_F(NavMeshCarvingTest, AReloadedSurfaceIsCarvedWhereObstaclesRest)
 {
-    LoadMap(kTwoTiles, 8);
+    LoadMap(kCarveTwoTiles, 8);
     NavMeshCarving carving(*manager);
     NavMeshObstacle& obstacle = NewCarver(Vector3f(4, 0, 4));
     int handle = -1;
     carving.AddObstacle(obstacle, handle);
     Pass(carving);
-    ASSERT_EQ(2, manager->LoadData(&MakeData(kTwoTiles, 8)));
+    ASSERT_EQ(2, manager->LoadData(&MakeData(kCarveTwoTiles, 8)));
     carving.SetDirtyLayer(2);
     carving.PrepareCarving();
     ASSERT_EQ(1u, carving.GetTileCount());
@@ -205,7 +205,7 @@ TEST_F(NavMeshCarvingTest, LargerObstaclesAtOnePositionAreCarvedFirst)
 
 TEST_F(NavMeshCarvingTest, ManagerCarvesAfterScriptsAndSwapsInTheNextUpdate)
 {
-    LoadMap(kTwoTiles, 8);
+    LoadMap(kCarveTwoTiles, 8);
     NavMeshObstacle& obstacle = NewCarver(Vector3f(4, 0, 4));
     manager->UpdatePostScript();
     // Frame N: the jobs run, the live tile stays baked until the next update.
@@ -237,7 +237,7 @@ TEST_F(NavMeshCarvingTest, ManagerCarvesAfterScriptsAndSwapsInTheNextUpdate)
 
 TEST_F(NavMeshCarvingTest, AgentRepathsAroundAFreshHole)
 {
-    LoadMap(kOneTile, 8);
+    LoadMap(kCarveOneTile, 8);
     NavMeshAgent& agent = Add<NavMeshAgent>(NewObject("Agent", Vector3f(0.5f, 0, 4)));
     ASSERT_TRUE(agent.InCrowdSystem());
     ASSERT_TRUE(agent.SetDestination(Vector3f(7.5f, 0, 4)));

@@ -48,14 +48,14 @@ struct CarvedTile
     }
 };
 
-void Carve(CarvedTile& out, NavTileBlob& source, const std::vector<NavMeshCarveData>& records, float height = 2.0f,
+void CarveTestTile(CarvedTile& out, NavTileBlob& source, const std::vector<NavMeshCarveData>& records, float height = 2.0f,
            float radius = 0.5f, float tileSize = 16.0f)
 {
     out.result = CarveNavMeshTile(&out.data, &out.size, source.data(), source.size(), records.size(),
                                   records.empty() ? nullptr : records.data(), height, radius, tileSize);
 }
 
-dynamic_array<Vector3f> PolygonOf(const dtMeshTile& tile, int p)
+dynamic_array<Vector3f> CarveTestPolygon(const dtMeshTile& tile, int p)
 {
     dynamic_array<Vector3f> out(kMemTempAlloc);
     const dtPoly& poly = tile.polys[p];
@@ -67,7 +67,7 @@ dynamic_array<Vector3f> PolygonOf(const dtMeshTile& tile, int p)
     return out;
 }
 
-bool InsidePolygon(const dynamic_array<Vector3f>& poly, float x, float z)
+bool CarveTestInside(const dynamic_array<Vector3f>& poly, float x, float z)
 {
     for (size_t k = 0; k < poly.size(); ++k)
     {
@@ -111,7 +111,7 @@ TEST_F(NavMeshTileCarvingTest, ResultCodesForMissingRecordsAndForeignSources)
         NavTileBlob blob = Build(world);
         memcpy(blob.data() + c.word * 4, &c.value, 4);
         CarvedTile out;
-        Carve(out, blob, records);
+        CarveTestTile(out, blob, records);
         EXPECT_EQ(2, out.result) << c.word << " " << c.value;
         EXPECT_EQ(nullptr, out.data);
     }
@@ -124,7 +124,7 @@ TEST_F(NavMeshTileCarvingTest, ResultCodesForMissingRecordsAndForeignSources)
     NavMeshCarveData nan = records[0];
     nan.m_Position.x = std::nanf("");
     CarvedTile out;
-    Carve(out, blob, { unknown, flat, nan }, 2.0f, 0.0f);
+    CarveTestTile(out, blob, { unknown, flat, nan }, 2.0f, 0.0f);
     EXPECT_EQ(1, out.result);
     EXPECT_EQ(nullptr, out.data);
 }
@@ -135,7 +135,7 @@ TEST_F(NavMeshTileCarvingTest, BoxInOneQuadLeavesAHoleAndCopiesTheRest)
     NavTileBlob source = Build(world);
     const dtTileHeader& sourceHeader = *reinterpret_cast<const dtTileHeader*>(source.data());
     CarvedTile out;
-    Carve(out, source, { MakeBoxRecord(Vector3f(4, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
+    CarveTestTile(out, source, { MakeBoxRecord(Vector3f(4, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
     ASSERT_EQ(0, out.result);
     ASSERT_NE(nullptr, out.data);
     ASSERT_EQ(DT_SUCCESS, dtValidateTileData(out.data, out.size));
@@ -160,8 +160,8 @@ TEST_F(NavMeshTileCarvingTest, BoxInOneQuadLeavesAHoleAndCopiesTheRest)
     int pieces = 0;
     for (int p = 0; p < header.polyCount; ++p)
     {
-        const dynamic_array<Vector3f> poly = PolygonOf(tile, p);
-        EXPECT_FALSE(InsidePolygon(poly, 4.0f, 4.0f)) << p;
+        const dynamic_array<Vector3f> poly = CarveTestPolygon(tile, p);
+        EXPECT_FALSE(CarveTestInside(poly, 4.0f, 4.0f)) << p;
         bool first = true;
         for (const Vector3f& v : poly)
             first = first && v.x <= 8.0f && v.z <= 8.0f;
@@ -248,26 +248,26 @@ TEST_F(NavMeshTileCarvingTest, BridgesAboveTheCapAndWholeTileCover)
     world.extraQuads.push_back({ 2.0f, 2.0f, 6.0f, 6.0f, 3.0f });
     NavTileBlob source = Build(world);
     CarvedTile out;
-    Carve(out, source, { MakeBoxRecord(Vector3f(4, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
+    CarveTestTile(out, source, { MakeBoxRecord(Vector3f(4, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
     ASSERT_EQ(0, out.result);
     ASSERT_EQ(DT_SUCCESS, dtValidateTileData(out.data, out.size));
     const dtMeshTile tile = out.View();
     int bridges = 0;
     for (int p = 0; p < out.Header().polyCount; ++p)
     {
-        const dynamic_array<Vector3f> poly = PolygonOf(tile, p);
+        const dynamic_array<Vector3f> poly = CarveTestPolygon(tile, p);
         if (poly[0].y != 3.0f)
             continue;
         ++bridges;
         EXPECT_EQ(4, poly.size());
-        EXPECT_TRUE(InsidePolygon(poly, 4.0f, 4.0f));
+        EXPECT_TRUE(CarveTestInside(poly, 4.0f, 4.0f));
     }
     EXPECT_EQ(1, bridges);
 
     NavTestWorld plain(kCarveRoom, 16);
     NavTileBlob whole = Build(plain);
     CarvedTile covered;
-    Carve(covered, whole, { MakeBoxRecord(Vector3f(8, 0, 8), Vector3f(10, 1, 10)) });
+    CarveTestTile(covered, whole, { MakeBoxRecord(Vector3f(8, 0, 8), Vector3f(10, 1, 10)) });
     EXPECT_EQ(0, covered.result);
     EXPECT_EQ(nullptr, covered.data);
     EXPECT_EQ(0, covered.size);
@@ -287,13 +287,13 @@ TEST_F(NavMeshTileCarvingTest, PortalsOnTheBoundsWithinOneHundredth)
         NavTileBlob source = Build(world);
         reinterpret_cast<dtTileHeader*>(source.data())->bmax[0] += c.moved;
         CarvedTile out;
-        Carve(out, source, { MakeBoxRecord(Vector3f(12, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
+        CarveTestTile(out, source, { MakeBoxRecord(Vector3f(12, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
         ASSERT_EQ(0, out.result);
         const dtMeshTile tile = out.View();
         int found = 0;
         for (int p = 0; p < out.Header().polyCount; ++p)
         {
-            const dynamic_array<Vector3f> poly = PolygonOf(tile, p);
+            const dynamic_array<Vector3f> poly = CarveTestPolygon(tile, p);
             for (size_t k = 0; k < poly.size(); ++k)
             {
                 const Vector3f& a = poly[k];
@@ -321,7 +321,7 @@ TEST_F(NavMeshTileCarvingTest, FlagsFollowTheAreaModuloThirtyTwo)
     CarveTileView(view, source.data());
     view.polys[3].area = 40;
     CarvedTile out;
-    Carve(out, source, { MakeBoxRecord(Vector3f(4, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
+    CarveTestTile(out, source, { MakeBoxRecord(Vector3f(4, 0, 4), Vector3f(0.5f, 1, 0.5f)) });
     ASSERT_EQ(0, out.result);
     const dtMeshTile tile = out.View();
     for (int p = 0; p < out.Header().polyCount; ++p)
@@ -346,7 +346,7 @@ TEST_F(NavMeshTileCarvingTest, RebuiltPiecesOfARaisedSurfaceGetClippedDetailMesh
     dtMeshTile sourceTile;
     CarveTileView(sourceTile, source.data());
     CarvedTile out;
-    Carve(out, source, { MakeBoxRecord(Vector3f(2, 0, 2), Vector3f(0.5f, 1, 0.5f)) });
+    CarveTestTile(out, source, { MakeBoxRecord(Vector3f(2, 0, 2), Vector3f(0.5f, 1, 0.5f)) });
     ASSERT_EQ(0, out.result);
     ASSERT_EQ(DT_SUCCESS, dtValidateTileData(out.data, out.size));
     const dtMeshTile tile = out.View();
@@ -371,7 +371,7 @@ TEST_F(NavMeshTileCarvingTest, RebuiltPiecesOfARaisedSurfaceGetClippedDetailMesh
     {
         const dtPoly& poly = tile.polys[p];
         const dtDetailSubMesh& pd = tile.detailMeshes[p];
-        const dynamic_array<Vector3f> corners = PolygonOf(tile, p);
+        const dynamic_array<Vector3f> corners = CarveTestPolygon(tile, p);
         bool first = true;
         for (const Vector3f& v : corners)
             first = first && v.x <= 8.0f && v.z <= 8.0f;

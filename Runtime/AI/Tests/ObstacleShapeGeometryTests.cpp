@@ -9,7 +9,7 @@
 
 namespace
 {
-void AxisAlignedBoxCorners(float* corners, const Vector3f& min, const Vector3f& max)
+void ShapeTestBoxCorners(float* corners, const Vector3f& min, const Vector3f& max)
 {
     for (int k = 0; k < 8; ++k)
     {
@@ -19,7 +19,7 @@ void AxisAlignedBoxCorners(float* corners, const Vector3f& min, const Vector3f& 
     }
 }
 
-dynamic_array<Vector2f> Points(std::initializer_list<Vector2f> list)
+dynamic_array<Vector2f> ShapeTestPoints(std::initializer_list<Vector2f> list)
 {
     dynamic_array<Vector2f> out(kMemTempAlloc);
     for (const Vector2f& p : list)
@@ -49,7 +49,7 @@ TEST(ObstacleShapeGeometry, SlabPointsAreStrictAndTheHullStartsAtTheSmallestPoin
 {
     // Corners exactly on the slab planes and no edge strictly crossing them: nothing.
     float corners[24];
-    AxisAlignedBoxCorners(corners, Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    ShapeTestBoxCorners(corners, Vector3f(0, 0, 0), Vector3f(2, 2, 2));
     float penetration = -1.0f;
     const float centre[3] = { 1, 0, 1 };
     EXPECT_FALSE(AlignedCylinderOverlapsOrientedBox(&penetration, corners, centre, 0.5f, 0.0f, 2.0f));
@@ -58,7 +58,7 @@ TEST(ObstacleShapeGeometry, SlabPointsAreStrictAndTheHullStartsAtTheSmallestPoin
     EXPECT_EQ(0, CalculateExpandedClippedBoxConvexHull(segments, hull, corners, 0.0f, 2.0f, 0.5f));
 
     // A box standing through the lower plane: the edge points at minY make the square, clockwise from (0, 0).
-    AxisAlignedBoxCorners(corners, Vector3f(0, -1, 0), Vector3f(2, 1, 2));
+    ShapeTestBoxCorners(corners, Vector3f(0, -1, 0), Vector3f(2, 1, 2));
     ASSERT_EQ(4, CalculateExpandedClippedBoxConvexHull(segments, hull, corners, 0.0f, 3.0f, 0.5f));
     const float expected[8] = { 0, 0, 0, 2, 2, 2, 2, 0 };
     for (int k = 0; k < 8; ++k)
@@ -86,11 +86,11 @@ TEST(ObstacleShapeGeometry, ConvexHullDropsCollinearPointsAndWindsClockwise)
         dynamic_array<Vector2f> in, out;
     };
     Case cases[] = {
-        { Points({ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { -1, -1 } }), Points({ { -1, -1 }, { 3, 3 } }) },
-        { Points({ { 2, 0 }, { 0, 0 }, { 0, 2 }, { 2, 2 }, { 1, 0 } }),
-          Points({ { 0, 0 }, { 0, 2 }, { 2, 2 }, { 2, 0 } }) },
-        { Points({ { 4, 4 } }), Points({}) },
-        { Points({}), Points({}) },
+        { ShapeTestPoints({ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { -1, -1 } }), ShapeTestPoints({ { -1, -1 }, { 3, 3 } }) },
+        { ShapeTestPoints({ { 2, 0 }, { 0, 0 }, { 0, 2 }, { 2, 2 }, { 1, 0 } }),
+          ShapeTestPoints({ { 0, 0 }, { 0, 2 }, { 2, 2 }, { 2, 0 } }) },
+        { ShapeTestPoints({ { 4, 4 } }), ShapeTestPoints({}) },
+        { ShapeTestPoints({}), ShapeTestPoints({}) },
     };
     for (Case& c : cases)
     {
@@ -107,7 +107,7 @@ TEST(ObstacleShapeGeometry, ConvexHullDropsCollinearPointsAndWindsClockwise)
 
 TEST(ObstacleShapeGeometry, CircleAgainstHull)
 {
-    const dynamic_array<Vector2f> square = Points({ { 0, 0 }, { 0, 2 }, { 2, 2 }, { 2, 0 } });
+    const dynamic_array<Vector2f> square = ShapeTestPoints({ { 0, 0 }, { 0, 2 }, { 2, 2 }, { 2, 0 } });
     struct Case
     {
         Vector2f centre;
@@ -128,7 +128,7 @@ TEST(ObstacleShapeGeometry, CircleAgainstHull)
         EXPECT_NEAR(c.penetration, penetration, 1e-5f);
     }
     float penetration = -1.0f;
-    EXPECT_FALSE(CircleHullOverlap(&penetration, Points({}), Vector2f(0, 0), 1.0f));
+    EXPECT_FALSE(CircleHullOverlap(&penetration, ShapeTestPoints({}), Vector2f(0, 0), 1.0f));
 }
 
 TEST(ObstacleShapeGeometry, ClippedCapsuleCases)
