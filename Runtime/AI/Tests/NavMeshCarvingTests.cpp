@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/NavMesh/NavMesh.h"
@@ -287,4 +288,26 @@ TEST_F(NavMeshCarvingTest, EightTilesCarveAtOnceOnTheWorkers)
     for (int ty = 0; ty < 2; ++ty)
         for (int tx = 0; tx < 4; ++tx)
             EXPECT_EQ(0, LiveIsBaked(1, tx, ty)) << tx << " " << ty;
+}
+
+TEST_F(NavMeshCarvingTest, AnUnusableSourceRemovesTheLiveTile)
+{
+    LoadMap(kCarveTwoTiles, 8);
+    NavMeshCarving carving(*manager);
+    NavMeshObstacle& obstacle = NewCarver(Vector3f(12, 0, 4));
+    int handle = -1;
+    carving.AddObstacle(obstacle, handle);
+    // The baked bytes of tile (1, 0) stop being a tile of this format (the mesh reads them in place).
+    unsigned char* bytes = const_cast<unsigned char*>(manager->GetSourceTileDataAt(1, 1, 0)->m_MeshData.data());
+    const int32_t foreign = 17;
+    memcpy(bytes + 4, &foreign, 4);
+    Pass(carving);
+    EXPECT_EQ(-1, LiveIsBaked(1, 1, 0));
+    EXPECT_EQ(1, LiveIsBaked(1, 0, 0));
+    const int32_t native = DT_NAVMESH_VERSION;
+    memcpy(bytes + 4, &native, 4);
+    // Once the obstacle goes the baked tile comes back.
+    carving.RemoveObstacle(handle);
+    Pass(carving);
+    EXPECT_EQ(1, LiveIsBaked(1, 1, 0));
 }
