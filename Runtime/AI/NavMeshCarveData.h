@@ -2,6 +2,8 @@
 
 // One carving obstacle's shape as the carving system copies it: a plain value.
 
+#include <cmath>
+
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -15,3 +17,14 @@ struct NavMeshCarveData
     Vector3f m_ZAxis;
     MinMaxAABB m_Bounds;  ///< World-aligned bounds of the rotated shape.
 };
+
+/// Whether every number of the record is finite (a script can give an obstacle a NaN centre).
+inline bool NavMeshCarveDataFinite(const NavMeshCarveData& d)
+{
+    const Vector3f* vectors[7] = { &d.m_Position, &d.m_Extents, &d.m_XAxis, &d.m_YAxis,
+                                   &d.m_ZAxis, &d.m_Bounds.m_Min, &d.m_Bounds.m_Max };
+    for (const Vector3f* v : vectors)
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return false;
+    return true;
+}

@@ -9,6 +9,7 @@
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
 #include "Runtime/AI/NavMesh/NavMeshQuery.h"
 #include "Runtime/AI/NavMeshAgent.h"
+#include "Runtime/AI/NavMeshCarving.h"
 #include "Runtime/AI/NavMeshObstacle.h"
 #include "Runtime/AI/NavMeshPath.h"
 #include "Runtime/AI/OffMeshLink.h"
@@ -164,6 +165,9 @@ NavMeshManager::~NavMeshManager()
     if (m_CrowdSystem != nullptr)
         ORVEL_DELETE(m_CrowdSystem, kMemAI);
     m_CrowdSystem = nullptr;
+    if (m_CarvingSystem != nullptr)
+        ORVEL_DELETE(m_CarvingSystem, kMemAI);
+    m_CarvingSystem = nullptr;
     ORVEL_DELETE(m_SceneDataRegistry, kMemAI);
     m_SceneDataRegistry = nullptr;
     if (gManager == this)
@@ -188,6 +192,8 @@ int NavMeshManager::LoadData(const NavMeshData* data)
         ErrorString("Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings.");
         return 0;
     }
+    // Carving jobs in flight look up source tiles in the layer table that loading is about to change.
+    UpdateCarvingResults();
     const int id = LoadDataInternal(data);
     if (id == 0 && m_Layers.empty())
         Cleanup();
@@ -289,6 +295,8 @@ int NavMeshManager::LoadDataInternal(const NavMeshData* data)
             layer.offMeshConnections.push_back(ref);
     }
     m_Layers[id] = layer;
+    if (m_CarvingSystem != nullptr)
+        m_CarvingSystem->SetDirtyLayer(id);
     return id;
 }
 
@@ -363,6 +371,9 @@ int NavMeshManager::GetNavMeshDataInstanceID(int index) const
 
 void NavMeshManager::Cleanup()
 {
+    // A pass in flight reads the source tiles and owns carved data: finish it while the mesh exists.
+    if (m_CarvingSystem != nullptr)
+        m_CarvingSystem->ApplyCarveResults();
     NotifyNavMeshCleanup();
     if (m_NavMeshQuery != nullptr)
         dtFreeNavMeshQuery(m_NavMeshQuery);
@@ -437,6 +448,8 @@ const NavMeshTileData* NavMeshManager::GetSourceTileDataAt(int surfaceID, int x,
 
 dtQueryStatus NavMeshManager::RemoveTileAt(int surfaceID, int x, int y)
 {
+    if (m_NavMesh == nullptr)
+        return DT_FAILURE;
     const dtPolygonRef ref = m_NavMesh->getTileRefAt(x, y, surfaceID);
     if (ref == 0)
         return DT_FAILURE;
@@ -446,7 +459,7 @@ dtQueryStatus NavMeshManager::RemoveTileAt(int surfaceID, int x, int y)
 void NavMeshManager::RestoreTileAt(int surfaceID, int x, int y)
 {
     const NavMeshTileData* source = GetSourceTileDataAt(surfaceID, x, y);
-    if (source == nullptr || source->m_MeshData.empty())
+    if (m_NavMesh == nullptr || source == nullptr || source->m_MeshData.empty())
         return;
     unsigned char* bytes = const_cast<unsigned char*>(source->m_MeshData.data());
     const dtPolygonRef ref = m_NavMesh->getTileRefAt(x, y, surfaceID);
@@ -462,6 +475,11 @@ void NavMeshManager::RestoreTileAt(int surfaceID, int x, int y)
 
 dtQueryStatus NavMeshManager::AddTile(unsigned char* bytes, int size, int surfaceID)
 {
+    if (m_NavMesh == nullptr)
+    {
+        dtFree(bytes);
+        return DT_FAILURE;
+    }
     const dtQueryStatus status = m_NavMesh->addTile(bytes, size, 1, surfaceID, nullptr);
     if (!dtStatusSucceed(status))
         dtFree(bytes);
@@ -497,7 +515,8 @@ void NavMeshManager::UnregisterObstacle(int& handle)
     if (handle >= 0 && (size_t)handle < m_Obstacles.size())
     {
         ObstacleEntry& entry = m_Obstacles[handle];
-        // The carving system arrives with carving; until then no obstacle has a carve handle.
+        if (entry.carveHandle != -1 && m_CarvingSystem != nullptr)
+            m_CarvingSystem->RemoveObstacle(entry.carveHandle);
         entry.carveHandle = -1;
         if (entry.crowdHandle != -1 && m_CrowdSystem != nullptr)
             m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
@@ -730,13 +749,20 @@ void NavMeshManager::UpdateNavMeshObstacles()
         NavMeshObstacle& obstacle = *entry.obstacle;
         obstacle.UpdateState();
         const bool carving = obstacle.m_Carve && !obstacle.IsMoving();
-        // Carving sources go to the carving system, which comes with carving.
+        if (m_CarvingSystem != nullptr)
+        {
+            if (carving && entry.carveHandle == -1)
+                m_CarvingSystem->AddObstacle(obstacle, entry.carveHandle);
+            else if (!carving && entry.carveHandle != -1)
+                m_CarvingSystem->RemoveObstacle(entry.carveHandle);
+        }
         if (m_CrowdSystem == nullptr)
             continue;
         if (carving)
         {
             if (entry.crowdHandle != -1)
                 m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+            entry.crowdHandle = -1;
             continue;
         }
         Vector3f center, axisX, axisY, axisZ;
@@ -812,19 +838,26 @@ void NavMeshManager::UpdatePostScript()
 
 void NavMeshManager::UpdateCarving()
 {
-    // The carving system arrives with obstacle carving; until then there is nothing to carve.
-    if (m_CarvingSystem == nullptr)
+    if (m_CarvingSystem == nullptr || m_NavMesh == nullptr)
         return;
+    m_CarvingSystem->PrepareCarving();
+    m_CarvingSystem->Carve();
+    // Outside play mode nothing applies the pass in a later frame.
+    if (!IsWorldPlaying())
+        m_CarvingSystem->ApplyCarveResults();
 }
 
 void NavMeshManager::UpdateCarvingResults()
 {
     if (m_CarvingSystem == nullptr)
         return;
+    m_CarvingSystem->ApplyCarveResults();
 }
 
 void NavMeshManager::InitializeCarvingSystem()
 {
+    if (m_CarvingSystem == nullptr)
+        m_CarvingSystem = ORVEL_NEW(NavMeshCarving, kMemAI)(*this);
 }
 
 // Queries. None of them logs: without a mesh they answer false, 0 or the invalid hit.

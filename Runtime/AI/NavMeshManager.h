@@ -174,7 +174,7 @@ public:
     void UpdatePostScript();
     void UpdateCarving();
     void UpdateCarvingResults();
-    /// Creates the carving system when there is none (completed with carving; none yet).
+    /// Creates the carving system when there is none; it lives until the manager is destroyed.
     void InitializeCarvingSystem();
     /// While the world plays, links rebuild when their ends moved; otherwise every link rebuilds.
     void UpdateOffMeshLinks();

@@ -161,9 +161,13 @@ void dtObstacleAvoidanceQuery::addMovingSegment(const float* p, const float* q, 
 void dtObstacleAvoidanceQuery::addCapsule(const float* centre, const float* extents, const float* axis,
                                           const float* vel)
 {
-    float pts[4];
+    float pts[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     float r = 0.0f;
-    const int n = CalculateClippedCapsule(pts, &r, centre, extents, axis, m_pos[1], m_pos[1] + m_height);
+    int n = CalculateClippedCapsule(pts, &r, centre, extents, axis, m_pos[1], m_pos[1] + m_height);
+    // An upright core cut to the span has both ends at one point seen from above: one circle.
+    const float ex = pts[2] - pts[0], ez = pts[3] - pts[1];
+    if (n == 2 && ex * ex + ez * ez < 1e-8f)
+        n = 1;
     for (int i = 0; i < n; ++i)
     {
         const float p3[3] = { pts[i * 2], 0.0f, pts[i * 2 + 1] };

@@ -1,21 +1,18 @@
 #pragma once
 
-// Horizontal cross-sections of obstacle shapes within an agent's vertical
-// span, as the crowd's avoidance sees them.
+// The two obstacle shapes, an oriented box and an oriented capsule, as the crowd, local avoidance and carving
+// see them: world extents, a capsule fitted to extents, the part of a shape within a horizontal slab (an agent's
+// height range) seen from above, and a vertical cylinder (an agent) tested against either shape.
+//
+// y is up. A Vector2f holds a horizontal point as world (x, z). Shapes are float pointers: position 3 floats,
+// extents 3 floats (half sizes along the shape's own axes; for a capsule x and z are its radius and y its half
+// height including the caps), axes 3 floats each (unit, world space). A box's 8 corners are indexed by three
+// bits, one per box axis, so that its 12 edges join corners whose indices differ in one bit. Hulls are wound
+// clockwise in (x, z), the winding of the navigation mesh. None of these functions uses the heap.
 
-/// The horizontal cross-section of a capsule (radius max(extents.x, extents.z), core segment of half length
-/// max(extents.y - radius, 0) along the unit axis through centre) within [yMin, yMax]: 0, 1 (a circle) or 2
-/// points (the ends of the clipped core segment seen from above), 2 floats (x, z) each; radius receives the
-/// cross-section radius.
-int CalculateClippedCapsule(float* points, float* radius, const float* centre, const float* extents,
-                            const float* axis, float yMin, float yMax);
-
-/// The convex hull in x and z of the part of a box (8 corners) between yMin and yMax, clockwise seen from
-/// above (so that (-dz, dx) of an edge points out). hull: 2 floats per vertex; edges: 4 floats per vertex,
-/// the edge from vertex k to k + 1 (wrapping) moved out by radius. Returns the vertex count, 0 when fewer
-/// than 3 remain.
-int CalculateExpandedClippedBoxConvexHull(float* edges, float* hull, const float* corners, float yMin, float yMax,
-                                          float radius);
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 
 /// Half sizes of the world-aligned box around an oriented box.
 void CalcBoxWorldExtents(float* out, const float* extents, const float* axisX, const float* axisY, const float* axisZ);
@@ -23,11 +20,38 @@ void CalcBoxWorldExtents(float* out, const float* extents, const float* axisX, c
 void CalcCapsuleWorldExtents(float* out, const float* extents, const float* axisX, const float* axisY,
                              const float* axisZ);
 
-/// Whether the vertical cylinder (position, radius, yMin..yMax) overlaps the part of the box (8 corners) in
-/// that height range; depth receives the penetration depth (0 without overlap).
-bool AlignedCylinderOverlapsOrientedBox(float* depth, const float* corners, const float* position, float radius,
-                                        float yMin, float yMax);
-/// The same against a capsule clipped to the height range.
-bool AlignedCylinderOverlapsOrientedCapsule(float* depth, const float* centre, const float* extents,
-                                            const float* axis, const float* position, float radius, float yMin,
-                                            float yMax);
+/// The radius (the larger of extents x and z) and the half length of the core segment (0 for a sphere).
+void FitCapsuleToExtents(float* radius, float* halfHeight, const float* extents);
+
+/// The points of the box (exactly 8 corners, else none) within the slab, projected: corners strictly inside the
+/// slab, then the points where edges strictly cross maxY and minY.
+void CalculatePointsFromClippedBox(dynamic_array<Vector2f>& out, const dynamic_array<Vector3f>& corners, float minY,
+                                   float maxY);
+/// The hull's sort order: by x, then by y (world z).
+bool CompareVertices(const Vector2f& a, const Vector2f& b);
+/// The convex hull (monotone chain) of points, which are sorted in place: clockwise in (x, z), collinear points
+/// dropped, starting at the smallest point. One point gives an empty hull.
+void CalculateConvexHull(dynamic_array<Vector2f>& hull, dynamic_array<Vector2f>& points);
+/// The hull of the box's part within the slab, 3 floats per point at height minY; the number of points.
+int CalculateClippedBoxConvexHull(float* out, const float* corners, float minY, float maxY);
+/// The same hull (points: 2 floats each) with each edge k (from point k to k + 1) moved out by radius
+/// (segments: 4 floats each). The number of points, 0 (nothing written) when fewer than 3.
+int CalculateExpandedClippedBoxConvexHull(float* segments, float* points, const float* corners, float minY, float maxY,
+                                          float radius);
+
+/// Whether a circle overlaps the convex hull, judged against the hull edge whose wedge from the hull's centroid
+/// holds the centre. Inside: penetration = distance to that edge + radius; outside: radius - distance, an
+/// overlap only when the squared distance is below radius².
+bool CircleHullOverlap(float* penetration, const dynamic_array<Vector2f>& hull, const Vector2f& centre, float radius);
+/// Whether the vertical cylinder (position, radius, minY..maxY) overlaps the box's part within that slab.
+bool AlignedCylinderOverlapsOrientedBox(float* penetration, const float* corners, const float* position, float radius,
+                                        float minY, float maxY);
+
+/// The capsule cut to the slab, seen from above: 0 (nothing), 1 (a circle at segment[0..1]) or 2 (a segment of
+/// 4 floats); radius receives the cut's radius.
+int CalculateClippedCapsule(float* segment, float* radius, const float* position, const float* extents,
+                            const float* axis, float minY, float maxY);
+/// Whether the vertical cylinder overlaps the capsule's part within the slab; penetration 0 without overlap.
+bool AlignedCylinderOverlapsOrientedCapsule(float* penetration, const float* capsulePosition,
+                                            const float* capsuleExtents, const float* capsuleAxis,
+                                            const float* position, float radius, float minY, float maxY);

@@ -111,7 +111,8 @@ TEST_F(NavQueryTest, CrowdBoxObstacleOnTheWay)
     const dtCrowdHandle a = s.Add(1.5f, 2.5f, 13.5f, 2.5f);
     dtCrowdHandle ob = -1;
     ASSERT_TRUE(s.crowd.AddObstacle(ob));
-    const float centre[3] = { 7.5f, 1, 2.5f }, zero[3] = { 0, 0, 0 }, ext[3] = { 1, 1, 1 };
+    // Taller than the agents' span (a box whose faces lie exactly on its bounds would not be seen).
+    const float centre[3] = { 7.5f, 1, 2.5f }, zero[3] = { 0, 0, 0 }, ext[3] = { 1, 1.5f, 1 };
     const float ax[3] = { 1, 0, 0 }, ay[3] = { 0, 1, 0 }, az[3] = { 0, 0, 1 };
     s.crowd.SetObstaclePositionAndVelocity(ob, centre, zero);
     s.crowd.SetObstacleBox(ob, ext, ax, ay, az);

@@ -105,6 +105,9 @@ protected:
         return *static_cast<T*>(AddComponent(go, T::GetClassIDStatic(), nullptr, nullptr));
     }
 
+    /// Whether MakeData's tiles share vertices between quads, as baked tiles do (carving links by shared vertices).
+    bool sharedTileVertices = false;
+
     /// A navigation data asset with every tile of the map, walkable radius as given.
     NavMeshData& MakeData(const std::vector<std::string>& rows, int tileSize = 0, float walkableRadius = 0.5f)
     {
@@ -112,6 +115,7 @@ protected:
         for (const std::string& row : rows)
             size = std::max(size, row.size());
         NavTestWorld world(rows, tileSize != 0 ? tileSize : (int)size);
+        world.sharedVertices = sharedTileVertices;
         NavMeshData& data = *static_cast<NavMeshData*>(Produce(NavMeshData::GetClassIDStatic()));
         data.m_NavMeshParams.tileSize = (float)world.TileSize();
         data.m_NavMeshParams.walkableHeight = 2.0f;

@@ -14,7 +14,7 @@
 
 namespace
 {
-const float kInf = std::numeric_limits<float>::infinity();
+const float kQueryInf = std::numeric_limits<float>::infinity();
 const std::vector<std::string> kQueryRoom = { "........", "........", "........", "........" };
 /// A wall row at z 2 to 3 with the open rows 0, 1, 3 and 4 on either side.
 const std::vector<std::string> kQueryUnreachable = { "......", "......", "######", "......", "......" };
@@ -26,8 +26,8 @@ class NavMeshManagerQueryTest : public NavComponentTest
 protected:
     static void ExpectInvalid(const NavMeshHit& hit, const char* what)
     {
-        EXPECT_EQ(kInf, hit.position.x) << what;
-        EXPECT_EQ(kInf, hit.distance) << what;
+        EXPECT_EQ(kQueryInf, hit.position.x) << what;
+        EXPECT_EQ(kQueryInf, hit.distance) << what;
         EXPECT_EQ(0u, hit.mask) << what;
         EXPECT_EQ(0, hit.hit) << what;
     }

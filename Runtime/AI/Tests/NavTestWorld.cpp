@@ -149,6 +149,22 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
             cells.push_back(cell);
         }
 
+    const size_t mapCells = cells.size();
+    std::vector<ExtraQuad> extras;
+    for (const ExtraQuad& quad : extraQuads)
+    {
+        if (quad.x0 < (float)x0 || quad.x0 >= (float)(x0 + m_TileSize) || quad.z0 < (float)z0 ||
+            quad.z0 >= (float)(z0 + m_TileSize))
+            continue;
+        extras.push_back(quad);
+        if (cells.empty())
+            ymin = ymax = quad.y;
+        ymin = std::min(ymin, quad.y);
+        ymax = std::max(ymax, quad.y);
+    }
+    if (raisedCentre != 0.0f && !cells.empty())
+        ymax = std::max(ymax, ymax + raisedCentre);
+
     // A border edge faces a walkable cell when any character beyond it is walkable.
     auto borderCode = [&](int x, int z, int dx, int dz, int side) -> uint16_t {
         for (int k = 0; k < cellSize; ++k)
@@ -167,11 +183,40 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
     header.version = DT_NAVMESH_VERSION;
     header.x = tx;
     header.y = ty;
-    header.polyCount = (int)cells.size();
-    header.vertCount = (int)cells.size() * 4;
-    header.detailMeshCount = (int)cells.size();
-    header.detailVertCount = 0;
-    header.detailTriCount = (int)cells.size() * 2;
+    const size_t quads = cells.size() + extras.size();
+    const bool raised = raisedCentre != 0.0f;
+    // Corner positions and each quad's four vertex indices (shared by position when asked, as baked tiles do).
+    std::vector<float> vertexTable;
+    std::vector<uint16_t> quadVertices;
+    auto addVertex = [&](float vx, float vy, float vz, bool share) {
+        if (share)
+            for (size_t v = 0; v < vertexTable.size() / 3; ++v)
+                if (vertexTable[v * 3] == vx && vertexTable[v * 3 + 1] == vy && vertexTable[v * 3 + 2] == vz)
+                    return quadVertices.push_back((uint16_t)v);
+        quadVertices.push_back((uint16_t)(vertexTable.size() / 3));
+        vertexTable.insert(vertexTable.end(), { vx, vy, vz });
+    };
+    for (const Cell& cell : cells)
+    {
+        const float corners[4][2] = { { (float)cell.x, (float)cell.z },
+                                      { (float)cell.x, (float)(cell.z + cellSize) },
+                                      { (float)(cell.x + cellSize), (float)(cell.z + cellSize) },
+                                      { (float)(cell.x + cellSize), (float)cell.z } };
+        for (int k = 0; k < 4; ++k)
+            addVertex(corners[k][0], y(corners[k][0], corners[k][1]), corners[k][1], sharedVertices);
+    }
+    for (const ExtraQuad& quad : extras)
+    {
+        addVertex(quad.x0, quad.y, quad.z0, false);
+        addVertex(quad.x0, quad.y, quad.z1, false);
+        addVertex(quad.x1, quad.y, quad.z1, false);
+        addVertex(quad.x1, quad.y, quad.z0, false);
+    }
+    header.polyCount = (int)quads;
+    header.vertCount = (int)(vertexTable.size() / 3);
+    header.detailMeshCount = (int)quads;
+    header.detailVertCount = raised ? (int)quads : 0;
+    header.detailTriCount = (int)quads * (raised ? 4 : 2);
     header.bmin[0] = (float)x0;
     header.bmin[1] = ymin;
     header.bmin[2] = (float)z0;
@@ -201,18 +246,8 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
 
     std::vector<uint8_t> out;
     Append(out, header);
-    for (const Cell& cell : cells)
-    {
-        const float corners[4][2] = { { (float)cell.x, (float)cell.z },
-                                      { (float)cell.x, (float)(cell.z + cellSize) },
-                                      { (float)(cell.x + cellSize), (float)(cell.z + cellSize) },
-                                      { (float)(cell.x + cellSize), (float)cell.z } };
-        for (int k = 0; k < 4; ++k)
-        {
-            const float v[3] = { corners[k][0], y(corners[k][0], corners[k][1]), corners[k][1] };
-            Append(out, v);
-        }
-    }
+    for (float v : vertexTable)
+        Append(out, v);
     for (size_t i = 0; i < cells.size(); ++i)
     {
         const Cell& cell = cells[i];
@@ -221,7 +256,7 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
         dtPoly poly;
         memset(&poly, 0, sizeof(poly));
         for (int k = 0; k < 4; ++k)
-            poly.verts[k] = (uint16_t)(i * 4 + k);
+            poly.verts[k] = quadVertices[i * 4 + k];
         // Edge k runs from vertex k to k + 1: -x, +z, +x, -z.
         const int dirs[4][3] = { { -1, 0, 4 }, { 0, 1, 2 }, { 1, 0, 0 }, { 0, -1, 6 } };
         for (int k = 0; k < 4; ++k)
@@ -238,21 +273,58 @@ std::vector<uint8_t> NavTestWorld::BuildTile(int tx, int ty, bool bvTree, int ce
         poly.area = (uint8_t)cell.area;
         Append(out, poly);
     }
-    for (size_t i = 0; i < cells.size(); ++i)
+    for (size_t i = 0; i < extras.size(); ++i)
+    {
+        dtPoly poly;
+        memset(&poly, 0, sizeof(poly));
+        for (int k = 0; k < 4; ++k)
+            poly.verts[k] = quadVertices[(mapCells + i) * 4 + k];
+        poly.flags = 1;
+        poly.vertCount = 4;
+        poly.area = 0;
+        Append(out, poly);
+    }
+    for (size_t i = 0; i < quads; ++i)
     {
         dtDetailSubMesh mesh;
-        mesh.vertBase = 0;
-        mesh.triBase = (uint32_t)(i * 2);
-        mesh.vertCount = 0;
-        mesh.triCount = 2;
+        mesh.vertBase = raised ? (uint32_t)i : 0;
+        mesh.triBase = (uint32_t)(i * (raised ? 4 : 2));
+        mesh.vertCount = raised ? 1 : 0;
+        mesh.triCount = raised ? 4 : 2;
         Append(out, mesh);
     }
-    for (size_t i = 0; i < cells.size(); ++i)
+    if (raised)
     {
-        const dtDetailTriangle a = { { 0, 1, 2 }, 0x05 };
-        const dtDetailTriangle b = { { 0, 2, 3 }, 0x14 };
-        Append(out, a);
-        Append(out, b);
+        // The centre of each quad, raised: the mean of its corners' heights plus raisedCentre.
+        std::vector<float> centres(quads * 3, 0.0f);
+        for (size_t i = 0; i < quads; ++i)
+        {
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 3; ++j)
+                    centres[i * 3 + j] += vertexTable[quadVertices[i * 4 + k] * 3 + j] * 0.25f;
+            centres[i * 3 + 1] += raisedCentre;
+        }
+        for (size_t i = 0; i < quads; ++i)
+        {
+            const float centre[3] = { centres[i * 3], centres[i * 3 + 1], centres[i * 3 + 2] };
+            Append(out, centre);
+        }
+        for (size_t i = 0; i < quads; ++i)
+            for (uint16_t k = 0; k < 4; ++k)
+            {
+                const dtDetailTriangle tri = { { k, (uint16_t)((k + 1) % 4), 4 }, 0x01 };
+                Append(out, tri);
+            }
+    }
+    else
+    {
+        for (size_t i = 0; i < quads; ++i)
+        {
+            const dtDetailTriangle a = { { 0, 1, 2 }, 0x05 };
+            const dtDetailTriangle b = { { 0, 2, 3 }, 0x14 };
+            Append(out, a);
+            Append(out, b);
+        }
     }
     for (const dtTileBVNode& node : nodes)
         Append(out, node);

@@ -23,6 +23,21 @@ public:
     /// Optional height y(x, z) of every vertex (0 without one).
     std::function<float(float, float)> height;
 
+    /// When not 0, every quad's detail surface gets one detail vertex at its centre raised by this much and the
+    /// four triangles (k, k + 1, centre).
+    float raisedCentre = 0.0f;
+
+    /// Quads share the vertices at equal positions (as baked tiles do) instead of four of their own each.
+    bool sharedVertices = false;
+
+    /// An extra quad of a tile at height y over [x0, x1] x [z0, z1] (world units), linked to nothing, area 0.
+    struct ExtraQuad
+    {
+        float x0, z0, x1, z1, y;
+    };
+    /// Extra quads appended after the map's polygons of whichever tile holds their minimum corner.
+    std::vector<ExtraQuad> extraQuads;
+
     /// The blob of tile (tx, ty): cellSize world units per quad, with or without a BV tree.
     std::vector<uint8_t> BuildTile(int tx, int ty, bool bvTree = false, int cellSize = 1) const;
 

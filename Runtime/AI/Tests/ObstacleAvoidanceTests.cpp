@@ -165,7 +165,8 @@ TEST(ObstacleAvoidance, BoxBesideAgentAddsFacingEdges)
 {
     dtObstacleAvoidanceQuery q;
     q.reset(kOrigin, 0.5f, 2.0f);
-    const float centre[3] = { 3, 1, 0 }, extents[3] = { 1, 1, 1 };
+    // Taller than the agent's span: corners exactly on its bounds would not count.
+    const float centre[3] = { 3, 1, 0 }, extents[3] = { 1, 1.5f, 1 };
     const float ax[3] = { 1, 0, 0 }, ay[3] = { 0, 1, 0 }, az[3] = { 0, 0, 1 };
     const float vel[3] = { 0.25f, 0, 0 };
     q.addBox(centre, extents, ax, ay, az, vel);
@@ -263,8 +264,8 @@ TEST(ObstacleShapes, WorldExtentsAndCylinderOverlaps)
     EXPECT_EQ(2.0f, out[1]); // 1.5 of core + 0.5
     EXPECT_EQ(0.5f, out[2]);
 
-    // A unit box at (7.5, 1, 2.5) against an agent cylinder of radius 0.5.
-    const float centre[3] = { 7.5f, 1, 2.5f }, unit[3] = { 1, 1, 1 };
+    // A box at (7.5, 1, 2.5), taller than the agent's span, against an agent cylinder of radius 0.5.
+    const float centre[3] = { 7.5f, 1, 2.5f }, unit[3] = { 1, 1.5f, 1 };
     const float wx[3] = { 1, 0, 0 }, wy[3] = { 0, 1, 0 }, wz[3] = { 0, 0, 1 };
     float corners[24];
     CalculateOrientedBoxCorners(corners, centre, unit, wx, wy, wz);
@@ -275,7 +276,7 @@ TEST(ObstacleShapes, WorldExtentsAndCylinderOverlaps)
     };
     const Case cases[] = {
         { 5.0f, 2.5f, 0.0f, 0.0f, false },  // 1.5 away
-        { 6.0f, 2.5f, 0.0f, 0.0f, true },   // touching
+        { 6.0f, 2.5f, 0.0f, 0.0f, false },  // touching is no overlap (d² = r²)
         { 6.2f, 2.5f, 0.0f, 0.2f, true },
         { 7.5f, 2.5f, 0.0f, 1.5f, true },   // inside: distance to the nearest face + radius
         { 6.2f, 2.5f, 3.0f, 0.0f, false },  // above the box

@@ -43,7 +43,8 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     floor.m_NavMeshParams.walkableRadius = 0.5f;
     floor.m_NavMeshParams.walkableClimb = 0.4f;
     floor.m_NavMeshParams.cellSize = 0.2f;
-    const NavTestWorld world(NavigationFloorRows(), 24);
+    NavTestWorld world(NavigationFloorRows(), 24);
+    world.sharedVertices = true; // as baked tiles: carving links the rebuilt polygons by their shared corners
     const std::vector<uint8_t> blob = world.BuildTile(0, 0, true);
     NavMeshTileData tile;
     tile.m_MeshData.assign(blob.data(), blob.data() + blob.size());

@@ -1,8 +1,9 @@
 """Checks of "Navigation" (Scripts/Navigation/NavigationWalker.cs and
-NavigationBlocker.cs): the walker's agent goes through the south gap of the
-wall, crosses the trench on the off-mesh link and arrives on the island in
-time; no agent fails to join and the scene's navigation data loads; the
-picture shows the camera's clear colour."""
+NavigationBlocker.cs): the walker's agent heads for the south gap of the
+wall; the carving blocker closes that gap at frame 25, so the agent goes
+round through the north gap, crosses the trench on the off-mesh link and
+arrives on the island in time; no agent fails to join and the scene's
+navigation data loads; the picture shows the camera's clear colour."""
 
 import re
 
@@ -10,9 +11,11 @@ import sample_run
 
 START = "Navigation started: destination (20.5, 4.5), stopping distance 0.5"
 DESTINATION = (20.5, 4.5)
-# The route at full speed takes a little over 215 frames; the crowd alone on
-# this map arrives at frame 228.
-ARRIVAL_FRAMES = (215, 290)
+# The northern route at full speed takes a little over 310 frames; the crowd
+# alone, with the tile swapped at frame 26 for one without the south gap,
+# arrives at frame 336.
+ARRIVAL_FRAMES = (310, 420)
+PLACED = "Navigation blocker placed at frame 25"
 CLEAR = (51, 51, 51)  # (0.2, 0.2, 0.2)
 
 POSITION = re.compile(r"^Navigation frame (\d+): agent at \((-?[\d.]+), (-?[\d.]+)\)$")
@@ -44,8 +47,15 @@ def check_route(lines):
             problems.append("a position at x >= 15 before the link")
         if any(px <= 16.0 for n, px, _ in positions if link + 20 <= n):
             problems.append("a position at x <= 16 from 20 frames after the link")
-    if not any(11.0 < px < 13.0 and pz <= 2.0 for _, px, pz in positions):
-        problems.append("no position in the south gap")
+    if not any(11.0 < px < 13.0 and pz >= 10.0 for _, px, pz in positions):
+        problems.append("no position in the north gap")
+    if PLACED not in lines:
+        problems.append("no line %r" % PLACED)
+    else:
+        placed = lines.index(PLACED)
+        after = [m for m in (POSITION.match(line) for line in lines[placed + 1:]) if m]
+        if any(11.0 < float(m.group(2)) < 13.0 and float(m.group(3)) <= 2.0 for m in after):
+            problems.append("a position in the south gap after the blocker closed it")
     if any(11.0 < px < 13.0 and 2.1 < pz < 9.9 for _, px, pz in positions):
         problems.append("a position inside the wall")
     return problems
