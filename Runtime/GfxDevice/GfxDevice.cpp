@@ -33,7 +33,8 @@ enum
     kDefaultVertexStride = 8,
     kOddNegativeScaleBit = 4,
     kDepthFormatWithStencil = 2,
-    kClassSkinnedMeshRenderer = 137
+    kClassSkinnedMeshRenderer = 137,
+    kClassMesh = 43
 };
 }
 
@@ -938,16 +939,29 @@ namespace
 {
 SkinnedMeshResourcesCallback s_UnloadSkinnedMesh = nullptr;
 SkinnedMeshResourcesCallback s_ReloadSkinnedMesh = nullptr;
+SkinnedMeshResourcesCallback s_UnloadMesh = nullptr;
+SkinnedMeshResourcesCallback s_ReloadMesh = nullptr;
+
+void ForEachObjectOfClass(int classID, SkinnedMeshResourcesCallback callback)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(classID, objects, false);
+    if (callback == nullptr)
+        return;
+    for (Object* object : objects)
+        callback(*object);
+}
 
 void ForEachSkinnedMeshRenderer(SkinnedMeshResourcesCallback callback)
 {
-    dynamic_array<Object*> renderers(kMemTempAlloc);
-    Object::FindObjectsOfType(kClassSkinnedMeshRenderer, renderers, false);
-    if (callback == nullptr)
-        return;
-    for (Object* renderer : renderers)
-        callback(*renderer);
+    ForEachObjectOfClass(kClassSkinnedMeshRenderer, callback);
 }
+}
+
+void SetMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload)
+{
+    s_UnloadMesh = unload;
+    s_ReloadMesh = reload;
 }
 
 void SetSkinnedMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload)
@@ -960,7 +974,10 @@ void RecreateSkinnedMeshResources()
 {
     // Every renderer lets go of its resources before any makes new ones; the
     // second search finds the renderers as they are then.
+    // The meshes come back before the renderers that draw them.
     ForEachSkinnedMeshRenderer(s_UnloadSkinnedMesh);
+    ForEachObjectOfClass(kClassMesh, s_UnloadMesh);
+    ForEachObjectOfClass(kClassMesh, s_ReloadMesh);
     ForEachSkinnedMeshRenderer(s_ReloadSkinnedMesh);
 }
 
