@@ -126,6 +126,8 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
     if (failed)
     {
         ReleaseChunkInternal(*handle, 0, 0);
+        // A refused chunk holds nothing: drawing it anyway draws nothing.
+        chunk->vertexCount = chunk->indexCount = 0;
         handle->vertexData = handle->indexData = nullptr;
         return false;
     }
