@@ -353,3 +353,24 @@ TEST_F(MeshUploadTest, BoneBoundsGrowByTheBindPoseSpacePositionsOfWeightedVertic
     EXPECT_EQ(shaped[0].GetMin(), Vector3f(0, 0, -4));
     EXPECT_EQ(shaped[0].GetMax(), Vector3f(1, 2, 0));
 }
+
+// A device reset unloads every mesh's device copy and reloads it, from its
+// file when its CPU copy is gone.
+TEST_F(MeshUploadTest, ADeviceResetReloadsEveryMesh)
+{
+    Mesh* readable = NewQuad("Readable");
+    readable->UploadMeshData(false);
+    Mesh* dropped = LoadMesh(WriteMeshFile("reset.assets", false));
+    ASSERT_NE(dropped, nullptr);
+    const size_t readableUploads = UploadsOf(*readable).size(), droppedUploads = UploadsOf(*dropped).size();
+    device.uploads.clear();
+    const int deletes = device.CountCalls("DeleteBuffer");
+
+    RecreateSkinnedMeshResources();
+    EXPECT_GE(device.CountCalls("DeleteBuffer") - deletes, 4) << "both meshes let go of their buffers";
+    EXPECT_EQ(UploadsOf(*readable).size(), readableUploads);
+    EXPECT_EQ(UploadsOf(*dropped).size(), droppedUploads);
+    EXPECT_TRUE(Drawable(*readable));
+    EXPECT_TRUE(Drawable(*dropped));
+    EXPECT_EQ(dropped->GetVertexData().GetDataPtr(), nullptr);
+}
