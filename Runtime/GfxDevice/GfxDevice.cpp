@@ -299,17 +299,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     {
         const uint32_t quadCount = indexCount / 4;
         uint16_t* triangles = (uint16_t*)ORVEL_MALLOC(kMemTempAlloc, (quadCount * 6 + 1) * sizeof(uint16_t));
-        for (uint32_t q = 0; q < quadCount; ++q)
-        {
-            const uint16_t* quad = indices + q * 4;
-            uint16_t* out = triangles + q * 6;
-            out[0] = quad[0];
-            out[1] = quad[1];
-            out[2] = quad[2];
-            out[3] = quad[0];
-            out[4] = quad[2];
-            out[5] = quad[3];
-        }
+        DynamicVBO::TranslateQuadsToTriangleList(triangles, indices, quadCount * 4);
         written = TransformIndices(batch.indexCursor, triangles, 0, quadCount * 6, firstVertex, batch.vertexCount,
                                    false);
         ORVEL_FREE(kMemTempAlloc, triangles);

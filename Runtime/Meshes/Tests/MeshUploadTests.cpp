@@ -105,6 +105,16 @@ protected:
         }
         return found;
     }
+    static void ExpectSameUploads(const std::vector<RecordingGfxDevice::Upload>& again,
+                                  const std::vector<RecordingGfxDevice::Upload>& first)
+    {
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+        {
+            EXPECT_EQ(again[i].size, first[i].size) << "upload " << i;
+            EXPECT_EQ(again[i].words, first[i].words) << "upload " << i;
+        }
+    }
     static bool Drawable(Mesh& mesh)
     {
         MeshBuffers buffers;
@@ -182,13 +192,7 @@ TEST_F(MeshUploadTest, AReadableMeshReloadsFromMemory)
     LogRecorder log;
     mesh->ReloadToGfxDevice();
     EXPECT_TRUE(log.texts().empty()) << "no file is asked for";
-    const std::vector<RecordingGfxDevice::Upload> again = UploadsOf(*mesh);
-    ASSERT_EQ(again.size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i)
-    {
-        EXPECT_EQ(again[i].size, first[i].size);
-        EXPECT_EQ(again[i].words, first[i].words);
-    }
+    ExpectSameUploads(UploadsOf(*mesh), first);
     EXPECT_TRUE(Drawable(*mesh));
 }
 
@@ -208,13 +212,7 @@ TEST_F(MeshUploadTest, ADroppedMeshReloadsItsDeviceCopyFromItsFile)
     EXPECT_FALSE(Drawable(*mesh));
     device.uploads.clear();
     mesh->ReloadToGfxDevice();
-    const std::vector<RecordingGfxDevice::Upload> again = UploadsOf(*mesh);
-    ASSERT_EQ(again.size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i)
-    {
-        EXPECT_EQ(again[i].size, first[i].size);
-        EXPECT_EQ(again[i].words, first[i].words);
-    }
+    ExpectSameUploads(UploadsOf(*mesh), first);
     EXPECT_TRUE(Drawable(*mesh));
     EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr) << "dropped again";
     // Physics has no baked data of it and no CPU copy to cook: none, and no crash.
