@@ -20,7 +20,7 @@ uint32_t DynamicVBO::s_FrameIndex = 0;
 std::atomic<uint32_t> DynamicVBO::s_CurrentChunkId{0};
 uint32_t DynamicVBO::s_CurrentRenderThreadChunkId = 0;
 
-DynamicVBO::DynamicVBO() : m_QuadIndices(), m_RenderThread(!Thread::CurrentThreadIsMainThread()) {}
+DynamicVBO::DynamicVBO() : m_QuadIndices(kMemTempAlloc), m_RenderThread(!Thread::CurrentThreadIsMainThread()) {}
 
 DynamicVBO::~DynamicVBO() {}
 
@@ -107,9 +107,9 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
         // are made in device memory on release.
         if (indexCount != 0)
         {
-            m_QuadIndices.resize(indexCount);
-            handle->indexData = (uint8_t*)m_QuadIndices.data();
-            failed = handle->indexData == nullptr;
+            m_QuadIndices.resize_uninitialized(indexCount);
+            failed = m_QuadIndices.size() != indexCount || m_QuadIndices.data() == nullptr;
+            handle->indexData = failed ? nullptr : (uint8_t*)m_QuadIndices.data();
         }
         indexBytes = 0;
     }
@@ -160,8 +160,7 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCoun
             else
                 chunk->vertexCount = chunk->indexCount = 0; // nothing to draw without its indices
         }
-        m_QuadIndices.clear();
-        m_QuadIndices.shrink_to_fit();
+        m_QuadIndices.clear_dealloc();
     }
     ReleaseChunkInternal(handle, chunk->vertexCount, chunk->indexCount);
     handle.vertexData = handle.indexData = nullptr;

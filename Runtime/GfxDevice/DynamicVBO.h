@@ -2,8 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
-
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ChannelAssigns;
@@ -121,6 +120,6 @@ public:
 
 protected:
     /// Where callers write quad indices when the device cannot draw quads.
-    std::vector<uint16_t> m_QuadIndices;
+    dynamic_array<uint16_t> m_QuadIndices;
     bool m_RenderThread;
 };
