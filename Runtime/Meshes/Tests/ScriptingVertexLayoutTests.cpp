@@ -173,10 +173,14 @@ TEST(ScriptingVertexLayout, NativeLayoutsGiveTheirStreamsCodesAndRoundTrip)
                 expectedStreams = s + 1;
         EXPECT_EQ(streamCount, expectedStreams) << entry.name;
         for (int c = 0; c < kShaderChannelCount; ++c)
+        {
             if (native[c].dimension != 0)
+            {
                 EXPECT_EQ(script[native[c].stream].channels[c],
                           NativeToScriptingVertexDataType({native[c].format, native[c].dimension}))
                     << entry.name << " channel " << c;
+            }
+        }
 
         NativeLayout back;
         ASSERT_TRUE(ScriptingToNativeVertexLayout(script, streamCount, back.streams, back.channels)) << entry.name;
