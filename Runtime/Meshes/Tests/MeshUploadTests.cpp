@@ -215,6 +215,19 @@ TEST_F(MeshUploadTest, ADroppedMeshReloadsItsDeviceCopyFromItsFile)
     ExpectSameUploads(UploadsOf(*mesh), first);
     EXPECT_TRUE(Drawable(*mesh));
     EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr) << "dropped again";
+    // A private copy of the payload, made while another holder shares it,
+    // has no vertex bytes either: the mesh still counts as dropped.
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    EXPECT_NE(&mesh->GetWritableSharedData(), held) << "made private";
+    EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    EXPECT_EQ(mesh->GetVertexData().GetVertexCount(), 4u);
+    held->Release();
+    mesh->UploadMeshData(true);
+    EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    device.uploads.clear();
+    mesh->UnloadFromGfxDevice();
+    mesh->ReloadToGfxDevice();
+    ExpectSameUploads(UploadsOf(*mesh), first);
     // Physics has no baked data of it and no CPU copy to cook: none, and no crash.
     EXPECT_EQ(mesh->GetSharedPxMesh(), nullptr);
 }
