@@ -238,13 +238,13 @@ TEST_F(MeshUploadTest, AReloadWhoseFileCannotBeReadLeavesTheMeshUndrawn)
     Mesh* mesh = LoadMesh(path);
     ASSERT_NE(mesh, nullptr);
     ASSERT_TRUE(Drawable(*mesh));
+    // The file goes, and the persistent manager lets go of the copy it had open.
     ASSERT_EQ(0, std::remove(path.c_str()));
-    // The persistent manager no longer knows the object's file either.
-    manager->MakeObjectUnpersistent(mesh->GetInstanceID(), kDontDestroyFromFile);
+    manager->UnloadStream(path);
     LogRecorder log;
     mesh->ReloadToGfxDevice();
     ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries()[0].text, "Trying to reload asset from disk that is not stored on disk");
+    EXPECT_EQ(log.entries()[0].text, "Trying to reload asset but can't find object on disk");
     EXPECT_EQ(log.entries()[0].instanceID, mesh->GetInstanceID());
     EXPECT_FALSE(Drawable(*mesh));
     EXPECT_EQ(mesh->GetSharedRenderingData()->m_GfxIndexBuffer, nullptr);
