@@ -18,7 +18,7 @@ bool NeedsQuadTranslation(GfxPrimitiveType primitive)
 
 uint32_t DynamicVBO::s_FrameIndex = 0;
 std::atomic<uint32_t> DynamicVBO::s_CurrentChunkId{0};
-uint32_t DynamicVBO::s_CurrentRenderThreadChunkId = 0;
+std::atomic<uint32_t> DynamicVBO::s_CurrentRenderThreadChunkId{0};
 
 DynamicVBO::DynamicVBO() : m_QuadIndices(kMemTempAlloc), m_RenderThread(!Thread::CurrentThreadIsMainThread()) {}
 
@@ -35,7 +35,7 @@ DynamicVBOChunkHandle DynamicVBO::AllocateHandle()
     DynamicVBOChunkHandle handle;
     if (m_RenderThread)
     {
-        handle.id = s_CurrentRenderThreadChunkId++;
+        handle.id = s_CurrentRenderThreadChunkId.fetch_add(1, std::memory_order_relaxed);
         handle.frame = kRenderThreadFrameStamp;
     }
     else
@@ -196,5 +196,5 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAss
 
 void DynamicVBO::SwapBuffers(uint32_t)
 {
-    s_CurrentRenderThreadChunkId = 0;
+    s_CurrentRenderThreadChunkId.store(0, std::memory_order_relaxed);
 }

@@ -115,8 +115,10 @@ public:
     static uint32_t s_FrameIndex;
     /// Next chunk ID of main-thread instances.
     static std::atomic<uint32_t> s_CurrentChunkId;
-    /// Next chunk ID of render-thread instances.
-    static uint32_t s_CurrentRenderThreadChunkId;
+    /// Next chunk ID of render-thread instances. The player has one render
+    /// thread; the counter is atomic all the same, so that processes driving
+    /// several (test clients, each on a thread of its own) number safely.
+    static std::atomic<uint32_t> s_CurrentRenderThreadChunkId;
 
 protected:
     /// Where callers write quad indices when the device cannot draw quads.
