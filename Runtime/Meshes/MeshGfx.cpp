@@ -368,8 +368,10 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     if (m_StateFlags & (kVerticesDirty | kIndicesDirty))
         CreateMesh();
     // An unreadable mesh keeps only what drawing and bounds need; a skinned one
-    // keeps everything, because CPU skinning and the bone bounds read it.
-    if (m_IsReadable || !m_SharedData->m_Skin.empty())
+    // keeps everything, because CPU skinning and the bone bounds read it. Nor
+    // is anything dropped before the device holds its copy (no device yet):
+    // a mesh made at run time would be lost.
+    if (m_IsReadable || !m_SharedData->m_Skin.empty() || (m_StateFlags & (kVerticesDirty | kIndicesDirty)))
         return;
     SharedMeshData& data = GetWritableSharedData();
     if (!m_KeepVertices)

@@ -171,6 +171,20 @@ TEST_F(MeshUploadTest, AnUnreadableUploadDropsTheCpuCopyUnlessKeptOrSkinned)
     }
 }
 
+TEST_F(MeshUploadTest, WithoutADeviceNothingIsDroppedBeforeItIsUploaded)
+{
+    SetGfxDevice(nullptr);
+    Mesh* mesh = NewQuad();
+    mesh->UploadMeshData(true);
+    EXPECT_FALSE(mesh->CanAccessFromScript());
+    EXPECT_NE(mesh->GetVertexData().GetDataPtr(), nullptr) << "the only copy";
+    EXPECT_TRUE(mesh->HasIndexData());
+    SetGfxDevice(&device);
+    mesh->UploadMeshData(true);
+    EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr) << "uploaded, then dropped";
+    EXPECT_TRUE(Drawable(*mesh));
+}
+
 TEST_F(MeshUploadTest, AReadableUploadKeepsEverything)
 {
     Mesh* mesh = NewQuad();
