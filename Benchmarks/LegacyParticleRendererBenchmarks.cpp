@@ -31,7 +31,7 @@ namespace
 const int kLegacyDrawParticles = 16250;
 
 /// A dynamic buffer that hands out one block, kept between frames.
-class LegacyBenchVBO : public DynamicVBO
+class LegacyBenchVBO : public HeapDynamicVBO
 {
 public:
     std::vector<uint8_t> memory;

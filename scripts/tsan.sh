@@ -4,8 +4,9 @@
 # containers, the job queue, the threaded stream buffer, the asynchronous
 # read manager, the threaded graphics client, the audio kit's mixer, the
 # persistent manager's loading thread, the QNET queues and reactor thread, and
-# the Director's deferral stacks and connection pool, and the navigation
-# agents' crowd update with its transform jobs and the obstacle carving jobs.
+# the Director's deferral stacks and connection pool, the dynamic vertex
+# buffer's handle allocation, and the navigation agents' crowd update with its
+# transform jobs and the obstacle carving jobs.
 # Extra arguments go to ctest.
 # Warnings are errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
 set -euo pipefail

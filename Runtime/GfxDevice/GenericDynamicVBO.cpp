@@ -1,15 +1,15 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 
 namespace
 {
-const uint32_t kNoChunk = 0xFFFFFFFFu;
-const uint32_t kRenderThreadStamp = 0x80000000u;
+const uint32_t kGenericNoChunk = 0xFFFFFFFFu;
+const uint32_t kGenericRenderThreadStamp = 0x80000000u;
 
 uint32_t NextPowerOfTwo(uint32_t value)
 {
@@ -18,7 +18,19 @@ uint32_t NextPowerOfTwo(uint32_t value)
         result <<= 1;
     return result < value ? value : result;
 }
+
+void PrepareChunkArray(GenericDynamicVBO::ChunkArray& chunks)
+{
+    // Relabelled only while it holds no memory: what is freed goes back under
+    // the label it was taken with.
+    if (chunks.capacity() == 0)
+        chunks.set_memory_label(kMemRenderer);
+    chunks.reserve(64);
+}
 } // namespace
+
+GenericDynamicVBO::ChunkArray GenericDynamicVBO::s_ChunkArray[2];
+GenericDynamicVBO::ChunkArray GenericDynamicVBO::s_RenderThreadChunkArray;
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, uint32_t bufferMode, uint32_t minVertexBufferSize,
                                      uint32_t minIndexBufferSize)
@@ -26,18 +38,15 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, uint32_t bufferMode, uin
     , m_BufferMode(bufferMode)
     , m_MinVertexBufferSize(minVertexBufferSize)
     , m_MinIndexBufferSize(minIndexBufferSize)
-    , m_RenderThread(!Thread::CurrentThreadIsMainThread())
-    , m_FrameIndex(0)
-    , m_NextChunkID(0)
 {
     m_Vertices.minimum = minVertexBufferSize;
     m_Indices.minimum = minIndexBufferSize;
     m_Indices.index = true;
     m_Vertices.buffers.reserve(8);
     m_Indices.buffers.reserve(8);
-    for (std::vector<GenericDynamicVBOChunk>& chunks : m_Chunks)
-        chunks.reserve(64);
-    m_RenderThreadChunks.reserve(64);
+    for (ChunkArray& chunks : s_ChunkArray)
+        PrepareChunkArray(chunks);
+    PrepareChunkArray(s_RenderThreadChunkArray);
 }
 
 GenericDynamicVBO::~GenericDynamicVBO()
@@ -46,33 +55,17 @@ GenericDynamicVBO::~GenericDynamicVBO()
         m_Device.DeleteBuffer(buffer);
     for (GfxBuffer* buffer : m_Indices.buffers)
         m_Device.DeleteBuffer(buffer);
-}
-
-DynamicVBOChunkHandle GenericDynamicVBO::NewHandle()
-{
-    DynamicVBOChunkHandle handle;
-    handle.id = m_NextChunkID++;
-    handle.frame = m_RenderThread ? kRenderThreadStamp : (m_FrameIndex & 0x7FFFFFFFu);
-    return handle;
-}
-
-bool GenericDynamicVBO::IsHandleValid(const DynamicVBOChunkHandle& handle) const
-{
-    if (handle.id == kNoChunk)
-        return false;
-    if (m_RenderThread || (handle.frame & kRenderThreadStamp) != 0)
-        return true;
-    return (handle.frame & 0x7FFFFFFFu) == (m_FrameIndex & 0x7FFFFFFFu);
+    for (ChunkArray& chunks : s_ChunkArray)
+        chunks.clear_dealloc();
+    s_RenderThreadChunkArray.clear_dealloc();
 }
 
 GenericDynamicVBOChunk* GenericDynamicVBO::HandleToChunk(const DynamicVBOChunkHandle& handle, bool create)
 {
-    if (handle.id == kNoChunk)
+    if (handle.id == kGenericNoChunk)
         return nullptr;
-    // Handles made on the render thread have their own records; the others
-    // (a render-thread instance keeps the client's handles) by frame parity.
-    std::vector<GenericDynamicVBOChunk>& chunks =
-        (handle.frame & kRenderThreadStamp) != 0 ? m_RenderThreadChunks : m_Chunks[handle.frame & 1u];
+    ChunkArray& chunks =
+        (handle.frame & kGenericRenderThreadStamp) != 0 ? s_RenderThreadChunkArray : s_ChunkArray[handle.frame & 1u];
     if (handle.id >= chunks.size())
     {
         if (!create)
@@ -80,96 +73,12 @@ GenericDynamicVBOChunk* GenericDynamicVBO::HandleToChunk(const DynamicVBOChunkHa
         const size_t wanted = (size_t)handle.id + 1;
         if (wanted > chunks.capacity())
             chunks.reserve(wanted > chunks.capacity() * 2 ? wanted : chunks.capacity() * 2);
-        chunks.resize(wanted);
+        const size_t held = chunks.size();
+        chunks.resize_uninitialized(wanted);
+        for (size_t i = held; i < wanted; ++i)
+            chunks[i] = GenericDynamicVBOChunk();
     }
     return &chunks[handle.id];
-}
-
-bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive,
-                                 DynamicVBOChunkHandle* handle)
-{
-    if (handle->id == kNoChunk || (!m_RenderThread && !IsHandleValid(*handle)))
-        *handle = NewHandle();
-    handle->vertexData = handle->indexData = nullptr;
-    GenericDynamicVBOChunk* chunk = HandleToChunk(*handle, true);
-    *chunk = GenericDynamicVBOChunk();
-    chunk->stride = stride;
-    chunk->vertexCount = vertexCount;
-    chunk->indexCount = indexCount;
-    chunk->primitive = primitive;
-    chunk->indexed = indexCount != 0;
-
-    const uint64_t vertexBytes64 = (uint64_t)stride * vertexCount;
-    uint64_t indexBytes64 = (uint64_t)indexCount * 2u;
-    bool failed = vertexBytes64 > 0x7FFFFFFFu || indexBytes64 > 0x7FFFFFFFu;
-    if (!failed && primitive == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad)
-    {
-        // The caller writes quad indices into the scratch; the triangle indices
-        // are made on release.
-        if (indexCount != 0)
-        {
-            m_QuadScratch.resize(indexCount);
-            handle->indexData = (uint8_t*)m_QuadScratch.data();
-        }
-        indexBytes64 = 0;
-    }
-    if (!failed && vertexBytes64 != 0)
-    {
-        handle->vertexData = (uint8_t*)Allocate(m_Vertices, (uint32_t)vertexBytes64, *handle, true);
-        failed = handle->vertexData == nullptr;
-    }
-    if (!failed && indexBytes64 != 0)
-    {
-        handle->indexData = (uint8_t*)Allocate(m_Indices, (uint32_t)indexBytes64, *handle, false);
-        failed = handle->indexData == nullptr;
-    }
-    if (failed)
-    {
-        ReleaseChunkInternal(*handle, 0, 0);
-        handle->vertexData = handle->indexData = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount)
-{
-    GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
-    if (chunk == nullptr)
-        return;
-    // Never more than was reserved.
-    chunk->vertexCount = vertexCount < chunk->vertexCount ? vertexCount : chunk->vertexCount;
-    chunk->indexCount = indexCount < chunk->indexCount ? indexCount : chunk->indexCount;
-    if (chunk->primitive == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad)
-    {
-        const uint32_t count = (chunk->indexed ? chunk->indexCount : chunk->vertexCount) & ~3u;
-        if (count != 0)
-        {
-            uint16_t* triangles = (uint16_t*)Allocate(m_Indices, (count / 4) * 12, handle, false);
-            handle.indexData = (uint8_t*)triangles;
-            if (triangles != nullptr)
-            {
-                for (uint32_t q = 0; q < count; q += 4)
-                {
-                    uint16_t v[4];
-                    for (uint32_t k = 0; k < 4; ++k)
-                        v[k] = chunk->indexed ? m_QuadScratch[q + k] : (uint16_t)(q + k);
-                    const uint16_t six[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
-                    for (uint32_t k = 0; k < 6; ++k)
-                        triangles[(q / 4) * 6 + k] = six[k];
-                }
-                chunk->primitive = kPrimitiveTriangles;
-                chunk->indexed = true;
-                chunk->indexCount = (count / 4) * 6;
-            }
-            else
-                chunk->vertexCount = chunk->indexCount = 0; // nothing to draw without its indices
-        }
-        m_QuadScratch.clear();
-        m_QuadScratch.shrink_to_fit();
-    }
-    ReleaseChunkInternal(handle, chunk->vertexCount, chunk->indexCount);
-    handle.vertexData = handle.indexData = nullptr;
 }
 
 void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount,
@@ -213,7 +122,7 @@ bool GenericDynamicVBO::Reserve(BufferList& list, size_t position, uint32_t want
 bool GenericDynamicVBO::ReserveVertexBuffer(size_t position, uint32_t size) { return Reserve(m_Vertices, position, size); }
 bool GenericDynamicVBO::ReserveIndexBuffer(size_t position, uint32_t size) { return Reserve(m_Indices, position, size); }
 
-void* GenericDynamicVBO::Allocate(BufferList& list, uint32_t bytes, const DynamicVBOChunkHandle& handle, bool vertices)
+void* GenericDynamicVBO::Allocate(BufferList& list, uint32_t bytes, const DynamicVBOChunkHandle& handle)
 {
     GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
     if (chunk == nullptr)
@@ -253,40 +162,23 @@ void* GenericDynamicVBO::Allocate(BufferList& list, uint32_t bytes, const Dynami
     void* write = m_Device.BeginBufferWrite(buffer, list.writeOffset, bytes);
     // Only a begun write is ended on release.
     if (write != nullptr)
-        (vertices ? chunk->vertexBuffer : chunk->indexBuffer) = buffer;
+        (list.index ? chunk->indexBuffer : chunk->vertexBuffer) = buffer;
     return write;
 }
 
-void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t,
-                                  VertexDeclaration* declaration, const DrawParams* params)
+void* GenericDynamicVBO::AllocateVB(uint32_t bytes, const DynamicVBOChunkHandle& handle)
 {
-    GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
-    if (chunk == nullptr || (chunk->indexed && chunk->indexCount == 0) || chunk->vertexCount == 0)
-        return;
-    uint32_t stride = chunk->stride, vertexOffset = 0, vertexCount = chunk->vertexCount, indexOffset = 0,
-             indexCount = chunk->indexCount;
-    if (params != nullptr)
-    {
-        stride = params->stride;
-        vertexOffset = params->firstVertex;
-        vertexCount = params->vertexCount;
-        indexOffset = params->firstIndex;
-        indexCount = params->indexCount;
-    }
-    DrawBuffersRange range = {chunk->primitive, 0, 0, 0, 0, vertexCount, 1};
-    if (chunk->indexed)
-    {
-        range.firstIndexByte = indexOffset;
-        range.indexCount = indexCount;
-        range.baseVertex = vertexOffset;
-    }
-    else
-        range.firstVertex = vertexOffset;
-    DrawChunkInternal(handle, channels, declaration, range, stride);
+    return Allocate(m_Vertices, bytes, handle);
+}
+
+void* GenericDynamicVBO::AllocateIB(uint32_t bytes, const DynamicVBOChunkHandle& handle)
+{
+    return Allocate(m_Indices, bytes, handle);
 }
 
 void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels,
-                                          VertexDeclaration* declaration, DrawBuffersRange& range, uint32_t stride)
+                                          uint32_t channelMask, VertexDeclaration* declaration,
+                                          DrawBuffersRange& range, uint32_t stride)
 {
     GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
     if (chunk == nullptr || stride == 0)
@@ -299,17 +191,23 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, c
     }
     else
         range.firstVertex = (range.firstVertex + chunk->vertexOffset + stride - 1) / stride;
-    const VertexStreamSource stream = {chunk->vertexBuffer, stride, 0};
-    m_Device.DrawBuffers(chunk->indexed ? chunk->indexBuffer : nullptr, &stream, 1, &range, 1, declaration, channels);
+    MeshBuffers buffers;
+    buffers.vertexBuffers[0].buffer = chunk->vertexBuffer;
+    buffers.vertexBuffers[0].stride = stride;
+    buffers.vertexBufferCount = 1;
+    buffers.vertexDecl = declaration;
+    // A shader may read channels the chunk lacks (colour, by default): the
+    // device's default streams feed them, in the slots the declaration names.
+    AddDefaultStreamsToMeshBuffers(m_Device, buffers, range, channels.GetSourceMap(), channelMask);
+    m_Device.DrawBuffers(chunk->indexed ? chunk->indexBuffer : nullptr, buffers.vertexBuffers,
+                         buffers.vertexBufferCount, &range, 1, declaration, channels);
 }
 
 void GenericDynamicVBO::SwapBuffers(uint32_t frame)
 {
     DynamicVBO::SwapBuffers(frame);
-    m_Chunks[m_FrameIndex & 1u].clear();
-    m_RenderThreadChunks.clear();
-    ++m_FrameIndex;
-    m_NextChunkID = 0;
+    s_ChunkArray[frame & 1u].clear();
+    s_RenderThreadChunkArray.clear();
     m_Vertices.current = m_Indices.current = -1;
     m_Vertices.writeOffset = m_Indices.writeOffset = 0;
 }

@@ -33,7 +33,8 @@ enum
     kDefaultVertexStride = 8,
     kOddNegativeScaleBit = 4,
     kDepthFormatWithStencil = 2,
-    kClassSkinnedMeshRenderer = 137
+    kClassSkinnedMeshRenderer = 137,
+    kClassMesh = 43
 };
 }
 
@@ -298,17 +299,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     {
         const uint32_t quadCount = indexCount / 4;
         uint16_t* triangles = (uint16_t*)ORVEL_MALLOC(kMemTempAlloc, (quadCount * 6 + 1) * sizeof(uint16_t));
-        for (uint32_t q = 0; q < quadCount; ++q)
-        {
-            const uint16_t* quad = indices + q * 4;
-            uint16_t* out = triangles + q * 6;
-            out[0] = quad[0];
-            out[1] = quad[1];
-            out[2] = quad[2];
-            out[3] = quad[0];
-            out[4] = quad[2];
-            out[5] = quad[3];
-        }
+        DynamicVBO::TranslateQuadsToTriangleList(triangles, indices, quadCount * 4);
         written = TransformIndices(batch.indexCursor, triangles, 0, quadCount * 6, firstVertex, batch.vertexCount,
                                    false);
         ORVEL_FREE(kMemTempAlloc, triangles);
@@ -938,16 +929,29 @@ namespace
 {
 SkinnedMeshResourcesCallback s_UnloadSkinnedMesh = nullptr;
 SkinnedMeshResourcesCallback s_ReloadSkinnedMesh = nullptr;
+SkinnedMeshResourcesCallback s_UnloadMesh = nullptr;
+SkinnedMeshResourcesCallback s_ReloadMesh = nullptr;
+
+void ForEachObjectOfClass(int classID, SkinnedMeshResourcesCallback callback)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(classID, objects, false);
+    if (callback == nullptr)
+        return;
+    for (Object* object : objects)
+        callback(*object);
+}
 
 void ForEachSkinnedMeshRenderer(SkinnedMeshResourcesCallback callback)
 {
-    dynamic_array<Object*> renderers(kMemTempAlloc);
-    Object::FindObjectsOfType(kClassSkinnedMeshRenderer, renderers, false);
-    if (callback == nullptr)
-        return;
-    for (Object* renderer : renderers)
-        callback(*renderer);
+    ForEachObjectOfClass(kClassSkinnedMeshRenderer, callback);
 }
+}
+
+void SetMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload)
+{
+    s_UnloadMesh = unload;
+    s_ReloadMesh = reload;
 }
 
 void SetSkinnedMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload)
@@ -960,7 +964,10 @@ void RecreateSkinnedMeshResources()
 {
     // Every renderer lets go of its resources before any makes new ones; the
     // second search finds the renderers as they are then.
+    // The meshes come back before the renderers that draw them.
     ForEachSkinnedMeshRenderer(s_UnloadSkinnedMesh);
+    ForEachObjectOfClass(kClassMesh, s_UnloadMesh);
+    ForEachObjectOfClass(kClassMesh, s_ReloadMesh);
     ForEachSkinnedMeshRenderer(s_ReloadSkinnedMesh);
 }
 

@@ -408,6 +408,9 @@ void RecreateSkinnedMeshResources();
 /// them when it is cleaned up, so the device needs no renderer code.
 typedef void (*SkinnedMeshResourcesCallback)(Object& renderer);
 void SetSkinnedMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload);
+/// The same for every mesh (class 43): its device copy goes with the
+/// renderers' resources and comes back before them.
+void SetMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload);
 
 /// Reloads what a back end lost: flag 4 textures, flag 1 render textures; flag 2
 /// (shaders) cannot be reloaded here and logs an error.

@@ -66,6 +66,7 @@ struct GraphicsCapsGLES
     bool hasSeamlessCubemap;    ///< desktop levels
     bool hasMultisampleRenderToTexture;
     bool hasTimerQuery, hasStereo, hasRenderTargetStencil, hasDepthTexture, hasHalfVertex;
+    bool hasByteVertex; ///< signed byte vertex components can be read
     bool hasAdvancedBlend, hasAdvancedBlendCoherent, hasMipMaxLevel, hasDXT, isMobileGPU;
     bool unbindBuffersAfterUse;  ///< buffers are unbound after each buffer operation; false here
     bool renderbufferNoBind;     ///< renderbuffers get storage without a bind; false here

@@ -108,3 +108,40 @@ VertexDeclaration* MeshVertexFormat::CreateVertexDeclaration(uint32_t mask, cons
     GfxDevice& device = m_RealDevice ? GetRealGfxDevice() : GetGfxDevice();
     return device.GetVertexDeclaration(out);
 }
+
+// ----------------------------------------------------------------------------
+// Default streams
+
+void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount,
+                                    uint32_t requestedChannels, uint32_t availableChannels)
+{
+    const uint32_t missing = requestedChannels & ~availableChannels & GetGraphicsCaps().requiredShaderChannels;
+    if (missing == 0)
+        return;
+    bool kindAdded[kGfxDefaultVertexBufferCount] = {false, false};
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (!(missing & (1u << channel)))
+            continue;
+        const int kind = channel == kShaderChannelNormal || channel == kShaderChannelTangent
+                             ? kGfxDefaultVertexBufferRedBlue
+                             : kGfxDefaultVertexBufferWhiteBlack;
+        if (kindAdded[kind])
+            continue;
+        kindAdded[kind] = true;
+        // Four slots in all: a default stream without room is left out.
+        if (buffers.vertexBufferCount >= 4)
+            continue;
+        VertexStreamSource& slot = buffers.vertexBuffers[buffers.vertexBufferCount++];
+        slot.buffer = device.GetDefaultVertexBuffer((GfxDefaultVertexBufferType)kind, vertexCount);
+        slot.stride = 8;
+        slot.padding = 0;
+    }
+}
+
+void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
+                                    uint32_t requestedChannels, uint32_t availableChannels)
+{
+    AddDefaultStreamsToMeshBuffers(device, buffers, range.baseVertex + range.firstVertex + range.vertexCount,
+                                   requestedChannels, availableChannels);
+}

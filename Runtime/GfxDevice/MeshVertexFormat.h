@@ -5,7 +5,20 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 
+class GfxBuffer;
+class GfxDevice;
 class VertexDeclaration;
+
+/// What one draw of a mesh needs: its index buffer, up to four vertex streams
+/// (the mesh's own, an additional-streams mesh's and the device's default
+/// streams together) and the declaration that reads them.
+struct MeshBuffers
+{
+    GfxBuffer* indexBuffer = nullptr;
+    int32_t vertexBufferCount = 0;
+    VertexStreamSource vertexBuffers[4] = {};
+    VertexDeclaration* vertexDecl = nullptr;
+};
 
 /// One vertex channel layout and the device declarations drawn with it, one
 /// per requested channel mask and second format. Channels the layout lacks
@@ -41,3 +54,11 @@ private:
     /// Key: low half the effective mask, high half the second format's number.
     std::map<uint64_t, VertexDeclaration*> m_Declarations;
 };
+
+/// Appends the device's default streams for channels requested that neither
+/// the mesh nor its additional streams hold and the device must be fed.
+/// Writes nothing past the fourth slot: a default stream without room is skipped.
+void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount,
+                                    uint32_t requestedChannels, uint32_t availableChannels);
+void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
+                                    uint32_t requestedChannels, uint32_t availableChannels);

@@ -93,6 +93,10 @@ SharedMeshData::SharedMeshData(MemLabelIdentifier, const SharedMeshData& source)
     m_Skin2.assign(source.m_Skin2.begin(), source.m_Skin2.end());
     m_Skin1.set_memory_label(source.m_Skin1.get_memory_label());
     m_Skin1.assign(source.m_Skin1.begin(), source.m_Skin1.end());
+    // A payload whose vertex bytes were dropped stays without them: zeroed
+    // bytes in their place would pass for the mesh's vertices.
+    if (source.m_VertexData.GetDataPtr() == nullptr)
+        m_VertexData.Deallocate();
 }
 
 void ClearBlendShapes(BlendShapeData& data)

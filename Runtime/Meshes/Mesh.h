@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Containers/StrideIterator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Geometry/AABB.h"
@@ -224,10 +225,16 @@ public:
     void UnshareMeshRenderingData();
     /// Whether the payload still holds index bytes (dynamic batching copies them).
     bool HasIndexData() const { return !m_SharedData->m_IndexBuffer.empty(); }
+    /// Uploads what is dirty; an unreadable mesh without skin then frees its
+    /// vertex bytes and indices (unless kept by its keep flags).
     void UploadMeshData(bool markNoLongerReadable);
     void UnloadFromGfxDevice();
+    /// Rebuilds the device copy: from the file when the CPU copy was dropped,
+    /// else from memory.
+    void ReloadToGfxDevice();
     void ClearSkinCache();
-    void UpdateVertexFormat() {}
+    /// Converts byte and half-float channels that the device cannot read to float.
+    void UpdateVertexFormat();
 
     // Skinning look-ups.
     const void* GetSkinInfluence(int bonesPerVertex);
@@ -255,6 +262,8 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     /// Whether the index bytes stay in memory after the upload.
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    /// Whether the vertex bytes stay in memory after the upload.
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     uint32_t GetMeshID() const { return m_MeshID; }
     int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
     SharedMeshRenderingData* GetSharedRenderingData() const { return m_SharedRenderingData; }
@@ -296,3 +305,10 @@ private:
     IntermediateUsers m_IntermediateUsers;
     int m_OwnerInstanceID;
 };
+
+/// Grows outBounds[b] (one per bind pose) by every position that bone b moves
+/// with a weight above 0, in that bone's bind-pose space; with blend-shape
+/// vertices by the two corners of each vertex's box over all its shapes.
+void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const StrideIterator<Vector3f>& positions,
+                             const BoneInfluence* influences, size_t vertexCount,
+                             const dynamic_array<BlendShapeVertex>& shapeVertices, MinMaxAABB* outBounds);

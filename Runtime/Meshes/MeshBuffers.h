@@ -15,17 +15,6 @@ class GfxBuffer;
 class GfxDevice;
 struct SubMesh;
 
-/// What one draw of a mesh needs: its index buffer, up to four vertex streams
-/// (the mesh's own, an additional-streams mesh's and the device's default
-/// streams together) and the declaration that reads them.
-struct MeshBuffers
-{
-    GfxBuffer* indexBuffer = nullptr;
-    int32_t vertexBufferCount = 0;
-    VertexStreamSource vertexBuffers[4] = {};
-    VertexDeclaration* vertexDecl = nullptr;
-};
-
 /// A mesh's device copy. Copied bit for bit on write: a private copy names the
 /// same device buffers as the one it came from and takes them over, so the old
 /// copy (still held by a renderer) leaves them alone when it is destroyed.
@@ -73,14 +62,6 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool stripsAsTriang
 
 /// A hull or domain program is active: strips go as triangles, quads as quads.
 bool IsTessellationActive(const GfxDevice& device);
-
-/// Appends the device's default streams for channels requested that neither
-/// the mesh nor its additional streams hold and the device must be fed.
-/// Writes nothing past the fourth slot: a default stream without room is skipped.
-void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount,
-                                    uint32_t requestedChannels, uint32_t availableChannels);
-void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
-                                    uint32_t requestedChannels, uint32_t availableChannels);
 
 /// One MeshVertexFormat per distinct channel layout, numbered 1, 2, 3 ... in
 /// creation order; a format keeps its address while the manager lives.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 // ----------------------------------------------------------------------------
@@ -111,43 +114,6 @@ bool IsTessellationActive(const GfxDevice& device)
 }
 
 // ----------------------------------------------------------------------------
-// Default streams
-
-void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount,
-                                    uint32_t requestedChannels, uint32_t availableChannels)
-{
-    const uint32_t missing = requestedChannels & ~availableChannels & GetGraphicsCaps().requiredShaderChannels;
-    if (missing == 0)
-        return;
-    bool kindAdded[kGfxDefaultVertexBufferCount] = {false, false};
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (!(missing & (1u << channel)))
-            continue;
-        const int kind = channel == kShaderChannelNormal || channel == kShaderChannelTangent
-                             ? kGfxDefaultVertexBufferRedBlue
-                             : kGfxDefaultVertexBufferWhiteBlack;
-        if (kindAdded[kind])
-            continue;
-        kindAdded[kind] = true;
-        // Four slots in all: a default stream without room is left out.
-        if (buffers.vertexBufferCount >= 4)
-            continue;
-        VertexStreamSource& slot = buffers.vertexBuffers[buffers.vertexBufferCount++];
-        slot.buffer = device.GetDefaultVertexBuffer((GfxDefaultVertexBufferType)kind, vertexCount);
-        slot.stride = 8;
-        slot.padding = 0;
-    }
-}
-
-void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
-                                    uint32_t requestedChannels, uint32_t availableChannels)
-{
-    AddDefaultStreamsToMeshBuffers(device, buffers, range.baseVertex + range.firstVertex + range.vertexCount,
-                                   requestedChannels, availableChannels);
-}
-
-// ----------------------------------------------------------------------------
 // MeshVertexFormatManager
 
 namespace
@@ -210,6 +176,29 @@ MeshVertexFormatManager& GetMeshVertexFormatManager()
 
 // ----------------------------------------------------------------------------
 // Mesh
+
+namespace
+{
+// What a device reset asks of every mesh (RecreateSkinnedMeshResources).
+void UnloadMeshFromGfxDevice(Object& mesh)
+{
+    static_cast<Mesh&>(mesh).UnloadFromGfxDevice();
+}
+void ReloadMeshToGfxDevice(Object& mesh)
+{
+    static_cast<Mesh&>(mesh).ReloadToGfxDevice();
+}
+void RegisterMeshDeviceResetCallbacks(void*)
+{
+    SetMeshResourcesCallbacks(&UnloadMeshFromGfxDevice, &ReloadMeshToGfxDevice);
+}
+void ClearMeshDeviceResetCallbacks(void*)
+{
+    SetMeshResourcesCallbacks(nullptr, nullptr);
+}
+RegisterRuntimeInitializeAndCleanup s_MeshDeviceResetRegistration(&RegisterMeshDeviceResetCallbacks,
+                                                                   &ClearMeshDeviceResetCallbacks);
+} // namespace
 
 void Mesh::DeleteGpuSkinSourceBuffers()
 {
@@ -378,7 +367,69 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     UpdateVertexFormat();
     if (m_StateFlags & (kVerticesDirty | kIndicesDirty))
         CreateMesh();
-    // The CPU copy is kept: reloading a dropped copy from its file is not built.
+    // An unreadable mesh keeps only what drawing and bounds need; a skinned one
+    // keeps everything, because CPU skinning and the bone bounds read it. Nor
+    // is anything dropped before the device holds its copy (no device yet):
+    // a mesh made at run time would be lost.
+    if (m_IsReadable || !m_SharedData->m_Skin.empty() || (m_StateFlags & (kVerticesDirty | kIndicesDirty)))
+        return;
+    SharedMeshData& data = GetWritableSharedData();
+    if (!m_KeepVertices)
+        data.m_VertexData.Deallocate();
+    if (!m_KeepIndices)
+        data.m_IndexBuffer.clear_dealloc();
+}
+
+void Mesh::ReloadToGfxDevice()
+{
+    m_StateFlags |= kVerticesDirty | kIndicesDirty;
+    if (!m_IsReadable && GetVertexData().GetDataPtr() == nullptr)
+    {
+        // The CPU copy is gone: the file holds the only one. When it cannot be
+        // read (the persistent manager says why) the mesh stays undrawn.
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager == nullptr || !manager->ReloadFromDisk(*this))
+        {
+            if (manager == nullptr)
+                ErrorStringObject("Trying to reload asset from disk that is not stored on disk", GetInstanceID());
+            m_SharedRenderingData->Unload();
+            DeleteGpuSkinSourceBuffers();
+        }
+    }
+    else
+        AwakeFromLoad(kDefaultAwakeFromLoad);
+    SwizzleVertexColorsIfNeeded(true);
+}
+
+void Mesh::UpdateVertexFormat()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const VertexData& vertices = GetVertexData();
+    VertexChannelsLayout layout = vertices.GetChannelsLayout();
+    uint32_t convert = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        ChannelFormatDimension& entry = layout.channels[channel];
+        if (entry.dimension == 0)
+            continue;
+        if ((entry.format == kChannelFormatByte && !caps.gles.hasByteVertex) ||
+            (entry.format == kChannelFormatFloat16 && !caps.gles.hasHalfVertex))
+        {
+            entry.format = kChannelFormatFloat;
+            convert |= 1u << channel;
+            // A normal is three floats whatever its stored dimension.
+            if (channel == kShaderChannelNormal)
+                entry.dimension = 3;
+        }
+    }
+    // Without its bytes a dropped copy has nothing to convert: its reload from
+    // the file passes through here again.
+    if (convert == 0 || (vertices.GetDataPtr() == nullptr && vertices.GetVertexCount() != 0))
+        return;
+    SharedMeshData& data = GetWritableSharedData();
+    data.m_VertexData.Resize(vertices.GetVertexCount(), convert, 0, CalculateStreamsLayout(), layout);
+    m_StateFlags |= kVerticesDirty;
+    SwizzleVertexColorsIfNeeded(true);
 }
 
 void Mesh::UnloadFromGfxDevice()

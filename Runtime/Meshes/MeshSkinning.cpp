@@ -125,24 +125,30 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
     const uint8_t* base = vertices.GetChannelPointer(kShaderChannelVertex);
     if (base == nullptr || position.format != kChannelFormatFloat || position.dimension < 3)
         return m_CachedBonesAABB;
-    const unsigned stride = vertices.GetChannelStride(kShaderChannelVertex);
-    auto positionOf = [&](size_t i) { return *reinterpret_cast<const Vector3f*>(base + i * stride); };
+    const StrideIterator<Vector3f> positions = {base, vertices.GetChannelStride(kShaderChannelVertex)};
+    ComputeBoneBindPoseAABB(bindPoses.data(), boneCount, positions, skin.data(), vertexCount, m_Shapes.vertices,
+                            m_CachedBonesAABB.data());
+    return m_CachedBonesAABB;
+}
 
+void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const StrideIterator<Vector3f>& positions,
+                             const BoneInfluence* influences, size_t vertexCount,
+                             const dynamic_array<BlendShapeVertex>& shapeVertices, MinMaxAABB* outBounds)
+{
     // With blend shapes each vertex covers the box of its base position and
     // every moved position; its two corners are what the bones see.
-    const dynamic_array<BlendShapeVertex>& moved = m_Shapes.vertices;
     dynamic_array<Vector3f> lows(kMemTempAlloc), highs(kMemTempAlloc);
-    if (!moved.empty())
+    if (!shapeVertices.empty())
     {
         lows.resize_uninitialized(vertexCount);
         highs.resize_uninitialized(vertexCount);
         for (size_t i = 0; i < vertexCount; ++i)
-            lows[i] = highs[i] = positionOf(i);
-        for (const BlendShapeVertex& r : moved)
+            lows[i] = highs[i] = positions[i];
+        for (const BlendShapeVertex& r : shapeVertices)
         {
             if (r.index >= vertexCount)
                 continue;
-            const Vector3f p = positionOf(r.index) + r.vertex;
+            const Vector3f p = positions[r.index] + r.vertex;
             lows[r.index] = Vector3f(std::min(lows[r.index].x, p.x), std::min(lows[r.index].y, p.y),
                                      std::min(lows[r.index].z, p.z));
             highs[r.index] = Vector3f(std::max(highs[r.index].x, p.x), std::max(highs[r.index].y, p.y),
@@ -152,17 +158,18 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
     for (size_t i = 0; i < vertexCount; ++i)
         for (int k = 0; k < 4; ++k)
         {
-            if (!(skin[i].weight[k] > 0.0f))
+            if (!(influences[i].weight[k] > 0.0f))
                 continue;
-            const int bone = skin[i].boneIndex[k];
+            const int bone = influences[i].boneIndex[k];
+            if (bone < 0 || (size_t)bone >= boneCount)
+                continue;
             const Matrix4x4f& pose = bindPoses[bone];
-            if (moved.empty())
-                m_CachedBonesAABB[bone].Encapsulate(pose.MultiplyPoint3(positionOf(i)));
+            if (shapeVertices.empty())
+                outBounds[bone].Encapsulate(pose.MultiplyPoint3(positions[i]));
             else
             {
-                m_CachedBonesAABB[bone].Encapsulate(pose.MultiplyPoint3(lows[i]));
-                m_CachedBonesAABB[bone].Encapsulate(pose.MultiplyPoint3(highs[i]));
+                outBounds[bone].Encapsulate(pose.MultiplyPoint3(lows[i]));
+                outBounds[bone].Encapsulate(pose.MultiplyPoint3(highs[i]));
             }
         }
-    return m_CachedBonesAABB;
 }

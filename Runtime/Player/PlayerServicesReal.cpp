@@ -22,6 +22,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -359,9 +360,10 @@ void Real_MemoryFrameMaintenance()
 
 void Real_SwapDynamicBuffers()
 {
-    static uint32_t s_Frame = 0;
+    // The frame that ends is the one the dynamic geometry's handles carry.
+    const uint32_t frame = DynamicVBO::NextFrame();
     if (GfxDevice* device = Device())
-        device->SwapDynamicVBOBuffers(++s_Frame);
+        device->SwapDynamicVBOBuffers(frame);
 }
 
 void Real_PresentDeviceFrame()

@@ -188,7 +188,7 @@ TEST(BatchRendering, TransformSpriteOffsetsIndicesAndWritesItsChannels)
 }
 
 /// A dynamic buffer that keeps the indices and counts of its last chunk.
-class BatchVBO : public DynamicVBO
+class BatchVBO : public HeapDynamicVBO
 {
 public:
     bool refuse = false;

@@ -20,7 +20,7 @@ namespace
 typedef DrawImmediate::ImmediateVert ImmediateVert;
 
 /// A dynamic vertex buffer that keeps what each chunk was asked for, held and drew.
-class ChunkRecordingVBO : public DynamicVBO
+class ChunkRecordingVBO : public HeapDynamicVBO
 {
 public:
     struct Chunk

@@ -171,6 +171,9 @@ TEST_F(GLESFakeTest, EmptyExtensionStringTurnsExtensionFeaturesOff)
     EXPECT_EQ(caps.sparseTextureSupport, 0);
     EXPECT_FALSE(caps.hasComputeShaders);
     EXPECT_TRUE(caps.gles.hasUniformBuffer) << "level features stay on";
+    // Mesh channels in half floats and bytes are read as they are stored.
+    EXPECT_TRUE(caps.gles.hasHalfVertex);
+    EXPECT_TRUE(caps.gles.hasByteVertex);
 }
 
 TEST_F(GLESFakeTest, ShaderPlatformKeywordPerLevel)

@@ -53,6 +53,12 @@ public:
 class GenericDynamicVBOTest : public ::testing::Test
 {
 protected:
+    // Every test starts a frame of its own with fresh chunk numbering.
+    void SetUp() override
+    {
+        DynamicVBO::NextFrame();
+        DynamicVBO::s_CurrentRenderThreadChunkId = 0;
+    }
     void TearDown() override { gGraphicsCaps = GraphicsCaps(); }
     // A chunk of count vertices of stride 12 whose first float is the vertex number, and the given indices.
     static bool WriteChunk(GenericDynamicVBO& vbo, DynamicVBOChunkHandle& handle, uint32_t count,
@@ -125,7 +131,7 @@ TEST_F(GenericDynamicVBOTest, AFullRingMovesOnAndAFrameSwapStartsAgainFromTheFir
     EXPECT_EQ(device.draws.back().indexBuffer, nullptr);
     EXPECT_TRUE(vbo.IsHandleValid(b));
 
-    vbo.SwapBuffers(1);
+    vbo.SwapBuffers(DynamicVBO::NextFrame() & 0xFFFFu);
     EXPECT_FALSE(vbo.IsHandleValid(b)) << "a handle of the ended frame";
     const size_t drawn = device.draws.size();
     vbo.DrawChunk(b, channels, 1, nullptr, nullptr);
@@ -152,7 +158,7 @@ TEST_F(GenericDynamicVBOTest, OtherModesTakeOneExactlySizedBufferPerChunk)
     EXPECT_EQ(vbo.GetVertexBuffers()[0]->GetBufferSize(), 36u);
     EXPECT_EQ(vbo.GetVertexBuffers()[1]->GetBufferSize(), 24u);
     EXPECT_EQ(vbo.GetIndexBuffers()[0]->GetBufferSize(), 6u);
-    vbo.SwapBuffers(1);
+    vbo.SwapBuffers(DynamicVBO::NextFrame() & 0xFFFFu);
     DynamicVBOChunkHandle c;
     ASSERT_TRUE(WriteChunk(vbo, c, 1, {}));
     EXPECT_EQ(vbo.GetVertexBuffers()[0]->GetBufferSize(), 12u) << "resized to exactly the chunk";

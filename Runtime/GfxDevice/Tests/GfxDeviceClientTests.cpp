@@ -434,8 +434,9 @@ TEST(GeometryJobTasks, DynamicJobsShareOneChunkAlignedPerStride)
     EXPECT_EQ(handle.vertexData + 48, (uint8_t*)data[1].vertexData); // 36 bytes, then the next multiple of 16
     EXPECT_EQ(handle.indexData + 12, (uint8_t*)data[1].indexData);
     device.PutGeometryJobFence(fence);
-    EXPECT_EQ(2u, device.GetDynamicVBO().GetLastReleasedVertices()); // 80 bytes at stride 48
-    EXPECT_EQ(9u, device.GetDynamicVBO().GetLastReleasedIndices());
+    const HeapDynamicVBO& vbo = static_cast<const HeapDynamicVBO&>(device.GetDynamicVBO());
+    EXPECT_EQ(2u, vbo.GetLastReleasedVertices()); // 80 bytes at stride 48
+    EXPECT_EQ(9u, vbo.GetLastReleasedIndices());
 
     device.GetGeometryJobTasks().PutGeometryJobFence(device, 77); // never scheduled: nothing happens
     EXPECT_TRUE(GeometryJobTasks::CompareJobs(instructions[0], instructions[1]));

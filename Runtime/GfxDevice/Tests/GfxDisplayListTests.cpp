@@ -26,7 +26,7 @@
 namespace
 {
 // A dynamic VBO that notes what reaches it and can refuse chunks.
-class NotingVBO : public DynamicVBO
+class NotingVBO : public HeapDynamicVBO
 {
 public:
     std::vector<std::string> notes;

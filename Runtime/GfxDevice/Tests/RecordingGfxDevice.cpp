@@ -158,6 +158,41 @@ void RecordingGfxDevice::AfterPluginRender()
     GfxThreadableDevice::AfterPluginRender();
 }
 
+GenericDynamicVBOChunk* HeapDynamicVBO::HandleToChunk(const DynamicVBOChunkHandle& handle, bool create)
+{
+    if (!handle.IsValid())
+        return nullptr;
+    const std::pair<uint32_t, uint32_t> key(handle.frame, handle.id);
+    auto found = m_Records.find(key);
+    if (found != m_Records.end())
+        return &found->second;
+    return create ? &m_Records[key] : nullptr;
+}
+
+void* HeapDynamicVBO::AllocateVB(uint32_t bytes, const DynamicVBOChunkHandle&)
+{
+    m_VertexBlock.assign(bytes, 0);
+    return m_VertexBlock.data();
+}
+
+void* HeapDynamicVBO::AllocateIB(uint32_t bytes, const DynamicVBOChunkHandle&)
+{
+    m_IndexBlock.assign(bytes, 0);
+    return m_IndexBlock.data();
+}
+
+void HeapDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle&, uint32_t vertexCount, uint32_t indexCount)
+{
+    m_LastReleasedVertices = vertexCount;
+    m_LastReleasedIndices = indexCount;
+}
+
+void HeapDynamicVBO::SwapBuffers(uint32_t frame)
+{
+    DynamicVBO::SwapBuffers(frame);
+    m_Records.clear();
+}
+
 DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()
 {
     Record("CreateDynamicVBO");

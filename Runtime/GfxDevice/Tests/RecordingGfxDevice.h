@@ -25,15 +25,43 @@ public:
 #undef GFX_DEVICE_PURE_OP
 };
 
+/// A dynamic vertex buffer for tests over the base's chunk protocol: chunks are
+/// plain heap blocks (the last vertex and index blocks stay until the next
+/// chunk), records are kept per handle until a swap, and draws do nothing.
+class HeapDynamicVBO : public DynamicVBO
+{
+public:
+    GenericDynamicVBOChunk* HandleToChunk(const DynamicVBOChunkHandle& handle, bool create) override;
+    void* AllocateVB(uint32_t bytes, const DynamicVBOChunkHandle& handle) override;
+    void* AllocateIB(uint32_t bytes, const DynamicVBOChunkHandle& handle) override;
+    void DrawChunkInternal(const DynamicVBOChunkHandle&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+                           DrawBuffersRange&, uint32_t) override
+    {
+    }
+    void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
+    void SwapBuffers(uint32_t frame) override;
+
+    /// The counts of the last released chunk, for checks.
+    uint32_t GetLastReleasedVertices() const { return m_LastReleasedVertices; }
+    uint32_t GetLastReleasedIndices() const { return m_LastReleasedIndices; }
+
+private:
+    std::map<std::pair<uint32_t, uint32_t>, GenericDynamicVBOChunk> m_Records;
+    std::vector<uint8_t> m_VertexBlock;
+    std::vector<uint8_t> m_IndexBlock;
+    uint32_t m_LastReleasedVertices = 0;
+    uint32_t m_LastReleasedIndices = 0;
+};
+
 /// A dynamic vertex buffer that records the frames it was swapped with.
-class RecordingDynamicVBO : public DynamicVBO
+class RecordingDynamicVBO : public HeapDynamicVBO
 {
 public:
     std::vector<uint32_t> swappedFrames;
     void SwapBuffers(uint32_t frame) override
     {
         swappedFrames.push_back(frame);
-        DynamicVBO::SwapBuffers(frame);
+        HeapDynamicVBO::SwapBuffers(frame);
     }
 };
 

@@ -227,6 +227,7 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     caps->hasStencilTarget = g.hasRenderTargetStencil;
     caps->hasStencilBinding = g.hasDepthTexture && g.hasRenderTargetStencil && g.hasPackedDepthStencil;
     g.hasHalfVertex = r.Desktop() || r.ES3() || ext("GL_OES_vertex_half_float");
+    g.hasByteVertex = true; // every GL level reads GL_BYTE attributes
     g.hasAdvancedBlend = r.level == kGfxLevelES31AEP || (!rx.clamped && ext("GL_KHR_blend_equation_advanced GL_NV_blend_equation_advanced"));
     g.hasAdvancedBlendCoherent = !rx.clamped && ext("GL_KHR_blend_equation_advanced_coherent GL_NV_blend_equation_advanced_coherent");
     caps->hasRenderTargetHDR = false;

@@ -105,6 +105,15 @@ public:
     void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t channelMask,
                    VertexDeclaration* declaration, const DrawParams* params) override;
+    /// The chunk operations above replay on the real device, which keeps the
+    /// records and the memory: these slots are never reached.
+    void* AllocateVB(uint32_t, const DynamicVBOChunkHandle&) override { return nullptr; }
+    void* AllocateIB(uint32_t, const DynamicVBOChunkHandle&) override { return nullptr; }
+    void DrawChunkInternal(const DynamicVBOChunkHandle&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+                           DrawBuffersRange&, uint32_t) override
+    {
+    }
+    void ReleaseChunkInternal(const DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
     void DoLockstep();
 
 private:

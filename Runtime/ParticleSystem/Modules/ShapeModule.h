@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Containers/StrideIterator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
@@ -32,15 +33,6 @@ inline bool CompareMeshTriangleData(const MeshTriangleData& a, const MeshTriangl
 {
     return a.area > b.area;
 }
-
-/// A pointer walking an array of T with a byte step (0 for a constant).
-template<class T>
-struct StrideIterator
-{
-    const uint8_t* data;
-    unsigned stride;
-    const T& operator[](size_t i) const { return *reinterpret_cast<const T*>(data + i * stride); }
-};
 
 /// How mesh emission picks its points.
 enum MeshDistributionMode

@@ -333,7 +333,7 @@ TEST_F(ParticleSystemRendererTest, BillboardRenderersShareOneBatchAndOneIndexJob
     EXPECT_EQ(2u, device.batches.size());
     ParticleSystemGeometryJob::ScheduleJobs(renderers, 2, other);
     EXPECT_EQ(2u, device.batches.size());
-    device.SwapDynamicVBOBuffers(1);
+    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
     ParticleSystemGeometryJob::ScheduleJobs(renderers, 2, other);
     EXPECT_EQ(3u, device.batches.size());
 }
@@ -350,7 +350,7 @@ TEST_F(ParticleSystemRendererTest, TheSharedIndexListStopsAtOneSliceAndNativeQua
     EXPECT_EQ(98304u, device.batches[0].instructions[1].indexCount);
 
     GetGraphicsCaps().hasNativeQuad = true;
-    device.SwapDynamicVBOBuffers(1);
+    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
     ParticleSystemGeometryJob::ScheduleJobs(renderers, 1, camera);
     ASSERT_EQ(2u, device.batches.size());
     EXPECT_EQ(kPrimitiveQuads, device.batches[1].primitive);

@@ -28,7 +28,7 @@ struct LegacyVertex
 static_assert(sizeof(LegacyVertex) == 36, "the renderer's vertex layout");
 
 /// A dynamic buffer that hands out its own memory (or refuses) and records draws.
-class ChunkRecordingVBO : public DynamicVBO
+class ChunkRecordingVBO : public HeapDynamicVBO
 {
 public:
     bool refuse = false;

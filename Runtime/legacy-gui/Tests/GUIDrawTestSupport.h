@@ -13,7 +13,7 @@
 namespace guitests
 {
 /// Keeps a copy of the chunks written; can refuse chunks.
-class CapturingVBO : public DynamicVBO
+class CapturingVBO : public HeapDynamicVBO
 {
 public:
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive,

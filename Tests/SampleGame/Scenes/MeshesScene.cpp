@@ -57,6 +57,8 @@ void FillGradientSphere(Mesh& mesh)
 }
 } // namespace
 
+void WriteMeshesUploadObjects(SampleData::SceneWriter& scene, Orvel::Material* vertexColourMaterial);
+
 void WriteMeshesScene(SampleData::SceneWriter& scene)
 {
     Orvel::GameObject& camera =
@@ -81,6 +83,7 @@ void WriteMeshesScene(SampleData::SceneWriter& scene)
         Orvel::GameObject& go = scene.AddGameObject(s.name, Vector3f(s.x, 0.0f, 0.0f));
         scene.AddMeshRenderer(go, mesh, sphereMaterial);
     }
+    WriteMeshesUploadObjects(scene, sphereMaterial);
 
     Mesh* cube = scene.Cube();
     Orvel::Material* batchMaterial = scene.AddMaterial("Batch", scene.UnlitShader(), kMeshesBatchColor);

@@ -29,7 +29,7 @@ COMPRESSED_LINE = re.compile(r"^Meshes: (Fine|Coarse) vertices (\d+) triangles (
 
 
 def check_log(lines):
-    problems = []
+    lines, problems = sample_run.checker("Meshes_Upload").split_log(lines)
     raw = None
     compressed = {}
     for line in sample_run.scene_lines(lines, "Meshes"):
@@ -94,6 +94,7 @@ def check_picture(path):
     problems = sample_run.check_colours(path, [("the top left corner", (0, HEIGHT - 1), CLEAR)])
     if problems:
         return problems
+    problems += sample_run.checker("Meshes_Upload").check_picture(path)
     centres = {name: project(x, 0.0, 0.0) for name, x in SPHERES.items()}
     for name, x in sorted(SPHERES.items()):
         centre = centres[name]

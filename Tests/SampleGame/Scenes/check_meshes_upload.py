@@ -1,0 +1,50 @@
+"""Checks of the objects of "Meshes" whose CPU copies are dropped
+(Scenes/MeshesUpload.cpp, Scripts/Meshes/MeshUpload.cs): the upload's line and
+the one refused read of its vertices in the log, and in the picture both
+cubes, the run-time "Uploaded" and the stored "Unreadable", drawn where they
+stand in their colours: their device copies survive the dropped CPU copies."""
+
+import math
+import re
+
+import sample_run
+
+WIDTH, HEIGHT = 1280, 960
+CAMERA_Z = -8.0
+FOCAL = (HEIGHT / 2) / math.tan(math.radians(30))
+CUBES = {"Uploaded": ((-2.5, 2.2), (230, 200, 40)), "Unreadable": ((2.5, 2.2), (200, 60, 200))}
+HALF_SIZE = 0.4  # the cubes are scaled to 0.8
+COLOUR_TOLERANCE = 12
+
+UPLOAD_LINE = "Meshes: uploaded readable False vertices 24"
+REFUSED = "Not allowed to access vertices on mesh"
+LINE = re.compile(r"^Meshes: uploaded ")
+
+
+def split_log(lines):
+    """The "Meshes:" lines of these objects' own checks taken out of lines,
+    and the problems they show."""
+    ours = [line for line in lines if LINE.match(line)]
+    rest = [line for line in lines if not LINE.match(line)]
+    problems = []
+    if ours != [UPLOAD_LINE]:
+        problems.append("the upload logged %r, not [%r]" % (ours, UPLOAD_LINE))
+    refusals = sum(1 for line in lines if REFUSED in line)
+    if refusals != 1:
+        problems.append("%d lines %r, not one" % (refusals, REFUSED))
+    return rest, problems
+
+
+def check_picture(path):
+    problems = []
+    for name, ((x, y), colour) in sorted(CUBES.items()):
+        # The front face, at z = -0.4, seen from the camera; a grid well inside it.
+        depth = -HALF_SIZE - CAMERA_Z
+        cx, cy = WIDTH / 2 + x * FOCAL / depth, HEIGHT / 2 + y * FOCAL / depth
+        half = 0.6 * HALF_SIZE * FOCAL / depth
+        points = [(int(round(cx + fx * half)), int(round(cy + fy * half))) for fx in (-1, 0, 1) for fy in (-1, 0, 1)]
+        _, colours = sample_run.pixels(path, points)
+        for point, found in zip(points, colours):
+            if not sample_run.near(colour, found, COLOUR_TOLERANCE):
+                problems.append("%s at %s is %s, not %s" % (name, point, found, colour))
+    return problems
