@@ -25,6 +25,10 @@ const int kNoCallbackArgument = -1000;
 /// The domain a foreign thread is attached to before it calls managed code;
 /// taken when the local user is first made.
 extern MonoDomain* s_ScriptingDomain;
+/// Takes the domain when it is still unknown; call on the main thread (the
+/// local user does at its construction, and every request before it starts
+/// the kit, so that completions on other threads can attach).
+void TakeScriptingDomain();
 
 /// One queued callback: a managed method name (a constant text) and its argument.
 struct GcCallback

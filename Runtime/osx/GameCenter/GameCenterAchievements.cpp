@@ -215,6 +215,7 @@ namespace GcAchievementDescription
 {
 void LoadAchievementDescriptions()
 {
+    TakeScriptingDomain();
     GameKit::GameKitInterface* kit = QueryGKAchievementDescriptionClass() != nullptr ? GameKit::GetGameKit() : nullptr;
     if (kit == nullptr)
     {
@@ -292,6 +293,7 @@ bool s_ShowBanner = false;
 
 void LoadAchievements()
 {
+    TakeScriptingDomain();
     GameKit::GameKitInterface* kit = QueryGKAchievementClass() != nullptr ? GameKit::GetGameKit() : nullptr;
     auto completion = [](const std::vector<GameKit::GKAchievement>* achievements, const GameKit::GKError* error) {
         ScopedGameCenterThreadAttach attach;
@@ -330,6 +332,7 @@ void LoadAchievements()
 
 void ReportProgress(const std::string& identifier, double progress)
 {
+    TakeScriptingDomain();
     if (achievementCache != nullptr)
     {
         ReportProgressWithCache(identifier, progress);
@@ -361,6 +364,7 @@ void ReportProgress(const std::string& identifier, double progress)
 
 void ResetAllAchievements()
 {
+    TakeScriptingDomain();
     GameKit::GameKitInterface* kit = QueryGKAchievementClass() != nullptr ? GameKit::GetGameKit() : nullptr;
     if (kit == nullptr)
     {
@@ -384,6 +388,7 @@ namespace GcScore
 {
 void ReportScore(long long value, const std::string& category)
 {
+    TakeScriptingDomain();
     GameKit::GameKitInterface* kit = QueryGKScoreClass() != nullptr ? GameKit::GetGameKit() : nullptr;
     if (kit == nullptr)
     {
@@ -400,6 +405,7 @@ void ReportScore(long long value, const std::string& category)
 
 void LoadScores(const std::string& category)
 {
+    TakeScriptingDomain();
     GameKit::GameKitInterface* kit = QueryGKLeaderboardClass() != nullptr ? GameKit::GetGameKit() : nullptr;
     if (kit == nullptr)
     {
@@ -446,6 +452,7 @@ void GcLeaderboard::Create(MonoArray* userIDs)
 
 void GcLeaderboard::LoadScores(const std::string& identifier, int from, int count, int playerScope, int timeScope)
 {
+    TakeScriptingDomain();
     if (m_Leaderboard == nullptr)
         Create();
     GKLeaderboardSetIdentifier(*m_Leaderboard, identifier);

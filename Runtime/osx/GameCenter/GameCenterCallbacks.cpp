@@ -7,6 +7,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"
 
@@ -38,6 +39,12 @@ void CallGameCenterPlatform(const char* name, AddArguments addArguments)
     addArguments(invocation.arguments);
     invocation.Invoke();
 }
+}
+
+void TakeScriptingDomain()
+{
+    if (s_ScriptingDomain == nullptr && Thread::CurrentThreadIsMainThread())
+        s_ScriptingDomain = scripting_domain_get();
 }
 
 ScopedGameCenterThreadAttach::ScopedGameCenterThreadAttach() : m_Thread(nullptr)

@@ -136,7 +136,7 @@ void LoadUsersByIdentifiers(const std::vector<std::string>* identifiers, UserLis
 
 GcLocalUser::GcLocalUser() : m_Supported(false), m_UserImage(0)
 {
-    s_ScriptingDomain = scripting_domain_get();
+    TakeScriptingDomain();
     SetGameCenterSupported();
 }
 
