@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include <mono/metadata/appdomain.h>
 
@@ -118,8 +119,8 @@ void ReportProgressWithCache(const std::string& identifier, double progress)
 }
 
 /// The completion of a scores load: quick (no leaderboard object) or full.
-void CompleteScoresLoad(const GameKit::GKLeaderboardResult& result, const GameKit::GKError* error,
-                        GcLeaderboard* full, MonoObject* managedSelf)
+void CompleteScoresLoad(const GameKit::GKLeaderboardResult& result, const GameKit::GKError* error, bool full,
+                        MonoObject* managedSelf)
 {
     ScopedGameCenterThreadAttach attach;
     CoreScriptingClasses* classes = Classes();
@@ -135,7 +136,7 @@ void CompleteScoresLoad(const GameKit::GKLeaderboardResult& result, const GameKi
             FillScoreData(score, *static_cast<GcScoreData*>(scripting_array_element_ptr(scores, intptr_t(i),
                                                                                          sizeof(GcScoreData))));
         }
-        if (full != nullptr)
+        if (full)
         {
             if (managedSelf != nullptr)
             {
@@ -165,10 +166,10 @@ void CompleteScoresLoad(const GameKit::GKLeaderboardResult& result, const GameKi
     else
     {
         SystemLog("Failed to load scores %s\n", error->localizedDescription.c_str());
-        if (full != nullptr)
+        if (full)
             TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 0);
     }
-    if (full == nullptr)
+    if (!full)
         InvokeGameCenterCallback("ScoreLoaderCallbackWrapper", scores);
 }
 }
@@ -423,19 +424,30 @@ void LoadScores(const std::string& category)
     leaderboard.rangeLength = 1;
     kit->loadScoresWithCompletionHandler(leaderboard, [](const GameKit::GKLeaderboardResult& result,
                                                          const GameKit::GKError* error) {
-        CompleteScoresLoad(result, error, nullptr, nullptr);
+        CompleteScoresLoad(result, error, false, nullptr);
     });
 }
 }
 
-GcLeaderboard::GcLeaderboard() : m_Leaderboard(nullptr), m_ManagedSelf(0), m_Loading(false)
+struct GcLeaderboard::LoadState
+{
+    std::recursive_mutex mutex;
+    ScriptingGCHandle managedSelf = 0;
+    bool loading = false;
+    bool disposed = false;
+};
+
+GcLeaderboard::GcLeaderboard() : m_Leaderboard(nullptr), m_State(std::make_shared<LoadState>())
 {
 }
 
 GcLeaderboard::~GcLeaderboard()
 {
     delete m_Leaderboard;
-    scripting_gchandle_free(m_ManagedSelf);
+    std::lock_guard<std::recursive_mutex> lock(m_State->mutex);
+    scripting_gchandle_free(m_State->managedSelf);
+    m_State->managedSelf = 0;
+    m_State->disposed = true;
 }
 
 void GcLeaderboard::Create()
@@ -466,28 +478,38 @@ void GcLeaderboard::LoadScores(const std::string& identifier, int from, int coun
         TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 0);
         return;
     }
-    m_Loading = true;
-    kit->loadScoresWithCompletionHandler(*m_Leaderboard, [this](const GameKit::GKLeaderboardResult& result,
-                                                                const GameKit::GKError* error) {
-        m_Loading = false;
-        CompleteScoresLoad(result, error, this, GetManagedSelf());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_State->mutex);
+        m_State->loading = true;
+    }
+    std::shared_ptr<LoadState> state = m_State;
+    kit->loadScoresWithCompletionHandler(*m_Leaderboard, [state](const GameKit::GKLeaderboardResult& result,
+                                                                 const GameKit::GKError* error) {
+        // The managed object stays known while the completion runs; a
+        // leaderboard disposed of meanwhile gets no setter calls.
+        std::lock_guard<std::recursive_mutex> lock(state->mutex);
+        state->loading = false;
+        CompleteScoresLoad(result, error, true, state->disposed ? nullptr : scripting_gchandle_get_target(state->managedSelf));
     });
 }
 
 bool GcLeaderboard::Loading() const
 {
-    return m_Loading;
+    std::lock_guard<std::recursive_mutex> lock(m_State->mutex);
+    return m_State->loading;
 }
 
 void GcLeaderboard::RegisterManagedSelf(MonoObject* self)
 {
-    scripting_gchandle_free(m_ManagedSelf);
-    m_ManagedSelf = self != nullptr ? scripting_gchandle_weak_new(self) : 0;
+    std::lock_guard<std::recursive_mutex> lock(m_State->mutex);
+    scripting_gchandle_free(m_State->managedSelf);
+    m_State->managedSelf = self != nullptr ? scripting_gchandle_weak_new(self) : 0;
 }
 
 MonoObject* GcLeaderboard::GetManagedSelf() const
 {
-    return scripting_gchandle_get_target(m_ManagedSelf);
+    std::lock_guard<std::recursive_mutex> lock(m_State->mutex);
+    return scripting_gchandle_get_target(m_State->managedSelf);
 }
 
 void GcLeaderboard::ShowLeaderboardUI()

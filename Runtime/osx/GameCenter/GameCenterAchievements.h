@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Platform/GameKit/GameKit.h"
@@ -100,9 +101,12 @@ public:
     static void ShowLeaderboardUI();
     static void ShowLeaderboardUI(const std::string& category, int timeScope);
 
+    /// What a pending load's completion shares with its leaderboard, which
+    /// may be disposed of before the kit completes.
+    struct LoadState;
+
 private:
     GameKit::GKLeaderboardRequest* m_Leaderboard;
-    ScriptingGCHandle m_ManagedSelf;
-    bool m_Loading;
+    std::shared_ptr<LoadState> m_State;
 };
 }

@@ -248,6 +248,23 @@ TEST_F(GameCenterAchievementTest, AFullLoadWithUsersSetsTheLeaderboardObject)
     EXPECT_EQ("[LeaderboardCallbackWrapper 0][]", Frames(2));
 }
 
+TEST_F(GameCenterAchievementTest, ALeaderboardDisposedOfBeforeItsLoadCompletesGetsNoSetters)
+{
+    m_Kit.completeOnWorker = true;
+    m_Kit.leaderboard.title = "Laps";
+    MonoObject* probe = mono_object_new(mono_domain_get(), TestClass(kNamespace, "LeaderboardProbe"));
+    ASSERT_NE(nullptr, probe);
+    {
+        GameCenter::GcLeaderboard leaderboard;
+        leaderboard.Create();
+        leaderboard.RegisterManagedSelf(probe);
+        leaderboard.LoadScores("board", 1, 25, 0, 2);
+    }
+    m_Kit.RunPendingOnWorker();
+    EXPECT_EQ("", ProbeSetters());
+    EXPECT_EQ("[LeaderboardCallbackWrapper 1][]", Frames(2));
+}
+
 TEST_F(GameCenterAchievementTest, WithoutTheKitEveryRequestEndsWithItsFailureSilently)
 {
     GameKit::SetGameKit(nullptr);
