@@ -38,6 +38,7 @@ set(ORVEL_LAYERS
   "kits            IOKitHID          Platform/IOKitHID"
   "kits            PlatformCGL       Platform/CGL"
   "kits            Umbra             Platform/Umbra"
+  "kits            GameKit           Platform/GameKit"
   "kits            OrvelTestSupport  Tests/Support"
   "math            Math              Runtime/Math"
   "geometry        Geometry          Runtime/Geometry"
@@ -97,6 +98,9 @@ set(ORVEL_LAYERS
   "subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
   "subsystems      UI                Runtime/UI"
   "subsystems      IMGUI             Runtime/IMGUI"
+  # The game-service bridge of the shell, which the scripts' calls and the
+  # player loop reach.
+  "subsystems      OSXGameCenter     Runtime/osx/GameCenter"
   # The internal calls of every area, registered under their managed names.
   "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
   "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"

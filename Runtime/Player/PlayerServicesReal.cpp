@@ -62,6 +62,7 @@
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
+#include "Runtime/osx/GameCenter/GameCenter.h"
 
 // The engine's own operations behind the player's service table.
 namespace PlayerServiceImpl
@@ -144,6 +145,11 @@ void Real_InitDisplayManager()
 void Real_OrvelDisplayManager_InitScripting()
 {
     ::OrvelDisplayManager_InitScripting();
+}
+
+void Real_ExecuteGameCenterCallbacks()
+{
+    GameCenter::ExecuteGameCenterCallbacks();
 }
 
 void Real_InitRenderBufferManager()

@@ -31,6 +31,7 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     scene.AddMeshRenderer(box, scene.Cube(), scene.AddMaterial("Services Box", scene.UnlitShader(), kServicesBoxColor));
     Orvel::GameObject& probe = scene.AddGameObject("Services Probe");
     scene.AddScript(probe, "ServicesProbe");
+    scene.AddScript(probe, "ServicesGameCenter");
 }
 
 void WriteServicesRoomScene(SampleData::SceneWriter& scene)

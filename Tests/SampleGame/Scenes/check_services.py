@@ -61,6 +61,23 @@ def check_log(lines):
     order = [line for line in sample_run.scene_lines(lines, "Services") if line in LINES]
     if order != [line for line in LINES if line in order]:
         problems.append("the lines come in another order")
+    problems += check_game_center(lines)
+    return problems
+
+
+GAME_CENTER_LINES = [
+    "Services: game center authenticated False",
+    "Services: game center user '' id '' underage False image 76x76",
+    "Services: game center friends 0",
+]
+
+
+def check_game_center(lines):
+    """The local user without the platform's framework: each answer once, and
+    the framework's absence is silent."""
+    problems = ["%d lines %r" % (lines.count(line), line) for line in GAME_CENTER_LINES if lines.count(line) != 1]
+    problems += ["a game-service line %r" % line for line in lines
+                 if "gamekit" in line.lower() or "game center signed in" in line]
     return problems
 
 

@@ -141,6 +141,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 60u  // the GUI style state and style calls
                   + 134u // the Animator calls
                   + 2u   // the animator utility calls
+                  + 8u   // the game-service platform's local-user calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
