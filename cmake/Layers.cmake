@@ -38,6 +38,7 @@ set(ORVEL_LAYERS
   "kits            IOKitHID          Platform/IOKitHID"
   "kits            PlatformCGL       Platform/CGL"
   "kits            Umbra             Platform/Umbra"
+  "kits            Enlighten         Platform/Enlighten"
   "kits            OrvelTestSupport  Tests/Support"
   "math            Math              Runtime/Math"
   "geometry        Geometry          Runtime/Geometry"
