@@ -187,7 +187,7 @@ ClusterAlbedoWorkspaceMaterialData* BuildMaterialData(Geo::IGeoStream* stream)
     KitPayloadCursor cursor(payload, size);
     uint32_t w = 0, h = 0, C = 0, I = 0;
     uint64_t samples = 0, members = 0;
-    bool ok = cursor.U32(w) && cursor.U32(h) && cursor.U32(C) && w >= 1 && h >= 1 && C >= 1;
+    bool ok = cursor.U32(w) && cursor.U32(h) && cursor.U32(C) && w >= 1 && h >= 1 && C >= 1 && w <= 65536 && h <= 65536;
     for (uint32_t c = 0; ok && c < C; ++c)
     {
         uint32_t S = 0;

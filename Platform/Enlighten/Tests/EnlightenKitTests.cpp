@@ -286,6 +286,10 @@ TEST_F(EnlightenKitTest, Readers_RefuseBadHeadersAndValues)
     const uint16_t outside = 8;
     memcpy(caw.data() + 32 + 16, &outside, 2); // first sample's x, albedo width 8
     EXPECT_FALSE(ReadAndDelete(KitFileKind::Material, caw));
+    std::vector<uint8_t> wideCaw = WriteMaterialDataFile(system);
+    const uint32_t tooWide = 70000; // wider than a sample's 16-bit x can reach
+    memcpy(wideCaw.data() + 32, &tooWide, 4);
+    EXPECT_FALSE(ReadAndDelete(KitFileKind::Material, wideCaw));
     WrittenFiles written;
     std::vector<uint8_t> rpc = written.files[3].second;
     const uint32_t badSystem = 1;

@@ -28,7 +28,10 @@ void WalkMaterialData(const Enlighten::ClusterAlbedoWorkspaceMaterialData* m)
         for (uint32_t k = 0; k < m->instanceClusterCount[i]; ++k)
             if (m->instanceClusters[m->instanceClusterStart[i] + k] >= m->clusterCount)
                 abort();
-    // Build the working blocks and feed them a texture of the data's size.
+    // Build the working blocks and feed them a texture of the data's size
+    // (for sizes a test texture can hold).
+    if ((uint64_t)m->albedoWidth * m->albedoHeight > (1u << 22))
+        return;
     std::vector<uint8_t> texels((size_t)m->albedoWidth * m->albedoHeight * 4, 200);
     void* memory = Geo::AlignedMalloc(Enlighten::CalcDynamicMaterialWorkspaceSize(m), 16, "FuzzWorkspace");
     Enlighten::DynamicMaterialWorkspace* workspace = Enlighten::CreateDynamicMaterialWorkspace(m, memory);
