@@ -22,15 +22,7 @@ public:
         if (m_Left < 4)
             return false;
         memcpy(&value, m_Data, 4);
-        Skip(4);
-        return true;
-    }
-    bool I32(int32_t& value)
-    {
-        uint32_t bits;
-        if (!U32(bits))
-            return false;
-        memcpy(&value, &bits, 4);
+        Advance(4);
         return true;
     }
     bool F32(float& value)
@@ -38,7 +30,7 @@ public:
         if (m_Left < 4)
             return false;
         memcpy(&value, m_Data, 4);
-        Skip(4);
+        Advance(4);
         return std::isfinite(value);
     }
     bool NonNegative(float& value) { return F32(value) && value >= 0.0f; }
@@ -47,7 +39,7 @@ public:
         if (m_Left < 2)
             return false;
         memcpy(&value, m_Data, 2);
-        Skip(2);
+        Advance(2);
         return true;
     }
     bool Guid(Geo::GeoGuid& value)
@@ -55,16 +47,23 @@ public:
         if (m_Left < 16)
             return false;
         memcpy(&value, m_Data, 16);
-        Skip(16);
+        Advance(16);
         return true;
     }
     // Whether count items of itemSize bytes are still there.
     bool Holds(uint64_t count, uint64_t itemSize) const { return count <= m_Left / itemSize; }
     bool AtEnd() const { return m_Left == 0; }
     const uint8_t* Here() const { return m_Data; }
+    bool Skip(uint64_t n)
+    {
+        if (n > m_Left)
+            return false;
+        Advance((size_t)n);
+        return true;
+    }
 
 private:
-    void Skip(size_t n)
+    void Advance(size_t n)
     {
         m_Data += n;
         m_Left -= n;
@@ -144,10 +143,13 @@ RadSystemCore* BuildRadSystemCore(Geo::IGeoStream* stream)
     }
     ok = ok && cursor.Holds((uint64_t)W * H, 4);
     const int32_t* map = reinterpret_cast<const int32_t*>(cursor.Here());
-    for (uint64_t i = 0; ok && i < (uint64_t)W * H; ++i)
+    if (ok)
     {
-        int32_t index = 0;
-        ok = cursor.I32(index) && index >= -1 && index < (int64_t)C;
+        // One pass without branches: index + 1 must lie in 0 .. C (-1 is no cluster).
+        uint32_t outside = 0;
+        for (uint64_t i = 0; i < (uint64_t)W * H; ++i)
+            outside |= (uint32_t)((uint32_t)map[i] + 1u > C);
+        ok = outside == 0 && cursor.Skip((uint64_t)W * H * 4);
     }
     ok = ok && cursor.U32(T) && cursor.Holds(T, sizeof(RadTransfer));
     const RadTransfer* transfers = reinterpret_cast<const RadTransfer*>(cursor.Here());
