@@ -80,6 +80,35 @@ bool ReadFiniteFloats(KitPayloadCursor& cursor, float* values, int count)
     return true;
 }
 
+// Copies `lists` checked count-prefixed lists of itemSize-byte items from p
+// into one array, recording each list's start and count; returns p past them.
+const uint8_t* FlattenCountedLists(const uint8_t* p, uint32_t lists, size_t itemSize, uint32_t* start, uint32_t* count, uint8_t* items)
+{
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < lists; ++i)
+    {
+        uint32_t n;
+        memcpy(&n, p, 4);
+        p += 4;
+        start[i] = next;
+        count[i] = n;
+        memcpy(items + itemSize * next, p, itemSize * n);
+        p += itemSize * n;
+        next += n;
+    }
+    return p;
+}
+
+// The block of an object rebuilt from a checked payload; the payload is freed
+// when the block cannot be had.
+uint8_t* AllocateRebuiltObject(size_t size, const char* description, uint8_t* payload, const char* payloadDescription)
+{
+    uint8_t* block = static_cast<uint8_t*>(Geo::AlignedMalloc(size, 16, description));
+    if (block == nullptr)
+        Geo::AlignedFree(payload, payloadDescription);
+    return block;
+}
+
 template <typename T>
 T* FinishKitObject(uint8_t* block, const KitHeader& header)
 {
@@ -223,12 +252,9 @@ ClusterAlbedoWorkspaceMaterialData* BuildMaterialData(Geo::IGeoStream* stream)
     // The object: its fixed part, then the per-cluster and per-instance arrays.
     const size_t fixed = RoundUpKit(sizeof(ClusterAlbedoWorkspaceMaterialData));
     const size_t total = fixed + 8 * (size_t)C + 4 * (size_t)samples + 24 * (size_t)I + 4 * (size_t)members;
-    uint8_t* block = static_cast<uint8_t*>(Geo::AlignedMalloc(total, 16, "ClusterAlbedoWorkspaceMaterialData"));
+    uint8_t* block = AllocateRebuiltObject(total, "ClusterAlbedoWorkspaceMaterialData", payload, "MaterialDataRead");
     if (block == nullptr)
-    {
-        Geo::AlignedFree(payload, "MaterialDataRead");
         return nullptr;
-    }
     ClusterAlbedoWorkspaceMaterialData* object = FinishKitObject<ClusterAlbedoWorkspaceMaterialData>(block, header);
     uint8_t* at = block + fixed;
     Geo::GeoGuid* guids = reinterpret_cast<Geo::GeoGuid*>(at);
@@ -245,19 +271,7 @@ ClusterAlbedoWorkspaceMaterialData* BuildMaterialData(Geo::IGeoStream* stream)
     at += 4 * (size_t)members;
     AlbedoSample* sampleArray = reinterpret_cast<AlbedoSample*>(at);
 
-    const uint8_t* p = payload + 12;
-    uint32_t nextSample = 0;
-    for (uint32_t c = 0; c < C; ++c)
-    {
-        uint32_t S;
-        memcpy(&S, p, 4);
-        p += 4;
-        sampleStart[c] = nextSample;
-        sampleCount[c] = S;
-        memcpy(sampleArray + nextSample, p, 4 * (size_t)S);
-        p += 4 * (size_t)S;
-        nextSample += S;
-    }
+    const uint8_t* p = FlattenCountedLists(payload + 12, C, sizeof(AlbedoSample), sampleStart, sampleCount, reinterpret_cast<uint8_t*>(sampleArray));
     p += 4;
     uint32_t nextMember = 0;
     for (uint32_t i = 0; i < I; ++i)
@@ -324,12 +338,9 @@ RadProbeSetCore* BuildProbeSetCore(Geo::IGeoStream* stream)
     }
     const size_t fixed = RoundUpKit(sizeof(RadProbeSetCore));
     const size_t total = fixed + 16 * (size_t)M + 8 * (size_t)N + sizeof(ProbeEntry) * (size_t)entries;
-    uint8_t* block = static_cast<uint8_t*>(Geo::AlignedMalloc(total, 16, "RadProbeSetCore"));
+    uint8_t* block = AllocateRebuiltObject(total, "RadProbeSetCore", payload, "ProbeSetCoreRead");
     if (block == nullptr)
-    {
-        Geo::AlignedFree(payload, "ProbeSetCoreRead");
         return nullptr;
-    }
     RadProbeSetCore* object = FinishKitObject<RadProbeSetCore>(block, header);
     uint8_t* at = block + fixed;
     Geo::GeoGuid* guids = reinterpret_cast<Geo::GeoGuid*>(at);
@@ -342,18 +353,7 @@ RadProbeSetCore* BuildProbeSetCore(Geo::IGeoStream* stream)
     const uint8_t* p = payload + 8;
     memcpy(guids, p, 16 * (size_t)M);
     p += 16 * (size_t)M;
-    uint32_t next = 0;
-    for (uint32_t n = 0; n < N; ++n)
-    {
-        uint32_t E;
-        memcpy(&E, p, 4);
-        p += 4;
-        start[n] = next;
-        count[n] = E;
-        memcpy(entryArray + next, p, sizeof(ProbeEntry) * (size_t)E);
-        p += sizeof(ProbeEntry) * (size_t)E;
-        next += E;
-    }
+    FlattenCountedLists(p, N, sizeof(ProbeEntry), start, count, reinterpret_cast<uint8_t*>(entryArray));
     Geo::AlignedFree(payload, "ProbeSetCoreRead");
     object->probeCount = N;
     object->systemCount = M;
