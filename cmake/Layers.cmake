@@ -39,6 +39,7 @@ set(ORVEL_LAYERS
   "kits            PlatformCGL       Platform/CGL"
   "kits            Umbra             Platform/Umbra"
   "kits            GameKit           Platform/GameKit"
+  "kits            Enlighten         Platform/Enlighten"
   "kits            OrvelTestSupport  Tests/Support"
   "math            Math              Runtime/Math"
   "geometry        Geometry          Runtime/Geometry"
