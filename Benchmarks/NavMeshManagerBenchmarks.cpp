@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "Benchmarks/NavMazeMap.h"
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/AI/NavMesh/NavMeshQuery.h"
 #include "Runtime/AI/NavMeshData.h"
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshPath.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+
+void RegisterModuleClasses_AI();
 
 namespace
 {
@@ -30,7 +32,10 @@ struct ManagerMaze
 {
     ManagerMaze()
     {
-        EnsureObjectModelForBenchmarks();
+        EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_AI, ClassTraits_NavMeshData::kClassID);
+        // The class initialisation that makes the player's manager ran before the module's classes were added.
+        if (GetNavMeshManager() == nullptr)
+            InitializeNavMeshManager();
         manager = GetNavMeshManager();
         const NavTestWorld world(NavBenchmarkMaze(kManagerBenchCells), kManagerBenchTileCells);
         data = static_cast<NavMeshData*>(
