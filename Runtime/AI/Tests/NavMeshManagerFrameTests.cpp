@@ -30,6 +30,28 @@ protected:
     Transform* linkEnd = nullptr;
 };
 
+TEST_F(NavMeshManagerFrameTest, WithoutAMeshOnlyTheObstaclesAreUpdated)
+{
+    time->SetDeltaTimeHack(0.125f);
+    OffMeshLink& link = NewFrameLink(Vector3f(1.5f, 0, 1.5f), Vector3f(5.5f, 0, 1.5f));
+    ASSERT_TRUE(link.GetUpdatePending());
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(NewObject("Pushed", Vector3f(2, 0, 2)));
+    obstacle.m_Carve = true;
+    obstacle.m_CarveOnlyStationary = true;
+    obstacle.m_MoveThreshold = 0.2f;
+    manager->Update();
+    manager->UpdatePostScript();
+    EXPECT_FALSE(obstacle.IsMoving());
+    TransformOf(obstacle).SetPosition(Vector3f(3, 0, 2));
+    manager->Update();
+    manager->UpdatePostScript();
+    // The link waits for a mesh; the obstacle's state follows its transform all the same.
+    EXPECT_TRUE(link.GetUpdatePending());
+    EXPECT_EQ(0u, link.GetConnection());
+    EXPECT_TRUE(obstacle.IsMoving());
+    EXPECT_EQ(nullptr, manager->GetInternalNavMesh());
+}
+
 TEST_F(NavMeshManagerFrameTest, AnAgentOnARebuiltLinkFollowsItsNewConnection)
 {
     LoadMap({ "....######....", "....######....", "....######...." });
