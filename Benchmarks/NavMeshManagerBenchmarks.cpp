@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/NavBenchmarkData.h"
 #include "Benchmarks/NavMazeMap.h"
 #include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/AI/NavMesh/NavMeshQuery.h"
@@ -40,19 +41,7 @@ struct ManagerMaze
         const NavTestWorld world(NavBenchmarkMaze(kManagerBenchCells), kManagerBenchTileCells);
         data = static_cast<NavMeshData*>(
             Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        data->m_NavMeshParams.tileSize = (float)kManagerBenchTileCells;
-        data->m_NavMeshParams.walkableHeight = 2.0f;
-        data->m_NavMeshParams.walkableRadius = 0.5f;
-        data->m_NavMeshParams.walkableClimb = 0.4f;
-        data->m_NavMeshParams.cellSize = 0.2f;
-        for (int ty = 0; ty < kManagerBenchCells / kManagerBenchTileCells; ++ty)
-            for (int tx = 0; tx < kManagerBenchCells / kManagerBenchTileCells; ++tx)
-            {
-                const std::vector<uint8_t> blob = world.BuildTile(tx, ty, true);
-                NavMeshTileData tile;
-                tile.m_MeshData.assign(blob.data(), blob.data() + blob.size());
-                data->m_NavMeshTiles.push_back(tile);
-            }
+        FillNavBenchmarkData(*data, world, kManagerBenchCells, kManagerBenchTileCells, 0.4f);
         surfaceID = manager != nullptr ? manager->LoadData(data) : 0;
         filter.setIncludeFlags(~(1u << 9));
     }
