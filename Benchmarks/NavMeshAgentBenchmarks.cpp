@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/NavBenchmarkData.h"
 #include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/NavMeshAgent.h"
@@ -65,19 +66,7 @@ struct NavBenchWorld
         const int cells = 100, tile = 50;
         const NavTestWorld world(std::vector<std::string>(cells, std::string(cells, '.')), tile);
         data = static_cast<NavMeshData*>(NavBenchMake(ClassTraits_NavMeshData::kClassID));
-        data->m_NavMeshParams.tileSize = (float)tile;
-        data->m_NavMeshParams.walkableHeight = 2.0f;
-        data->m_NavMeshParams.walkableRadius = 0.5f;
-        data->m_NavMeshParams.walkableClimb = 0.5f;
-        data->m_NavMeshParams.cellSize = 0.2f;
-        for (int ty = 0; ty < cells / tile; ++ty)
-            for (int tx = 0; tx < cells / tile; ++tx)
-            {
-                const std::vector<uint8_t> blob = world.BuildTile(tx, ty, true);
-                NavMeshTileData tileData;
-                tileData.m_MeshData.assign(blob.data(), blob.data() + blob.size());
-                data->m_NavMeshTiles.push_back(tileData);
-            }
+        FillNavBenchmarkData(*data, world, cells, tile, 0.5f);
         manager->LoadData(data);
         manager->SetPathfindingIterationsPerFrame(100000);
     }

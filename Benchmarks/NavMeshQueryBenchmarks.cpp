@@ -19,6 +19,7 @@
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
 #include "Runtime/AI/NavMesh/NavMeshGeometry.h"
 #include "Runtime/AI/NavMesh/NavMeshQuery.h"
+#include "Benchmarks/NavMazeMap.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
 
 namespace
@@ -26,45 +27,9 @@ namespace
 const int kCells = 128;
 const int kTileCells = 32;
 
-/// A depth-first maze: rooms on even coordinates, walls ('9') elsewhere, passages opened between rooms.
-std::vector<std::string> Maze()
-{
-    std::vector<std::string> rows(kCells, std::string(kCells, '9'));
-    const int rooms = kCells / 2;
-    std::vector<bool> seen(rooms * rooms, false);
-    std::mt19937 random(1234);
-    std::vector<std::pair<int, int>> stack = { { 0, 0 } };
-    seen[0] = true;
-    rows[0][0] = '.';
-    const int dirs[4][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
-    while (!stack.empty())
-    {
-        const auto cur = stack.back();
-        int options[4], n = 0;
-        for (int d = 0; d < 4; ++d)
-        {
-            const int x = cur.first + dirs[d][0], z = cur.second + dirs[d][1];
-            if (x >= 0 && z >= 0 && x < rooms && z < rooms && !seen[z * rooms + x])
-                options[n++] = d;
-        }
-        if (n == 0)
-        {
-            stack.pop_back();
-            continue;
-        }
-        const int d = options[random() % n];
-        const int x = cur.first + dirs[d][0], z = cur.second + dirs[d][1];
-        seen[z * rooms + x] = true;
-        rows[cur.second * 2 + dirs[d][1]][cur.first * 2 + dirs[d][0]] = '.';
-        rows[z * 2][x * 2] = '.';
-        stack.push_back({ x, z });
-    }
-    return rows;
-}
-
 struct MazeWorld
 {
-    MazeWorld() : world(Maze(), kTileCells)
+    MazeWorld() : world(NavBenchmarkMaze(kCells), kTileCells)
     {
         SetNavMeshEngineAllocationHooks();
         mesh = dtAllocNavMesh();
