@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -158,7 +156,7 @@ void ScheduleCullingAllGroups(JobFence& fence, const SceneCullingParameters& par
     {
         CullingGroup& group = *groups[g];
         CullingGroupData& entry = data->groups[g];
-        memset(&entry, 0, sizeof(entry));
+        entry = CullingGroupData();
         entry.spheres = group.GetBoundingSpheres();
         entry.updateType = group.GetUpdateType(cameraInstanceID);
         if ((entry.updateType & CullingGroup::kUpdateDistance) != 0)

@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memcpy(points.data(), data + at, count * sizeof(Vector3f));
 
     std::vector<LineVertex> vertices(2 * count + 2);
+    const std::vector<uint32_t> sentinel(6, kSentinel);
     for (LineVertex& v : vertices)
-        memcpy(&v, std::vector<uint32_t>(6, kSentinel).data(), sizeof(LineVertex));
+        memcpy(static_cast<void*>(&v), sentinel.data(), sizeof(LineVertex));
     float box[6] = { std::numeric_limits<float>::infinity(),  std::numeric_limits<float>::infinity(),
                      std::numeric_limits<float>::infinity(),  -std::numeric_limits<float>::infinity(),
                      -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
