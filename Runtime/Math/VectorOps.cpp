@@ -220,10 +220,25 @@ Vector3f NormalizeRobust(const Vector3f& a)
 
 namespace
 {
+// Snaps a component within 0.00001 of a whole number to it; magnitudes of 2^24
+// and more (and non-finite values) stay, below 2^-23 become a signed zero.
 float MakeNiceComponent(float value)
 {
-    const float whole = std::round(value);
-    return std::fabs(value - whole) <= Vector3f::epsilon ? whole : value;
+    const float magnitude = std::fabs(value);
+    if (!(magnitude < 16777216.0f))
+        return value;
+    if (magnitude < 1.1920928955078125e-7f)
+        return std::copysign(0.0f, value);
+    const float whole = std::trunc(magnitude);
+    const float fraction = magnitude - whole;
+    float result;
+    if (fraction < 0.00001f)
+        result = whole;
+    else if (fraction > 0.99999f)
+        result = whole + 1.0f;
+    else
+        return value;
+    return std::copysign(result, value);
 }
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Serialize/TransferFunctions/RectTransfer.h"
@@ -162,6 +163,7 @@ void Camera::ThreadedCleanup()
 
 void Camera::InitializeClass()
 {
+    InstallLineCameraHooks();
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_Camera::kClassID, kTransformChanged, &CameraTransformChanged,
                                               0);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");

@@ -17,6 +17,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderStandIns.h"
@@ -121,8 +122,9 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     (void)GetITerrainManager();
 
     Camera* cullingCamera = parameters.camera;
-    CullingGroupManager::CullAndSendEvents(scp, cullingCamera != nullptr ? cullingCamera->GetInstanceID() : 0,
-                                           results.output.visible[kStaticRenderers], results);
+    if (s_CullingGroupManager != nullptr)
+        s_CullingGroupManager->CullAndSendEvents(scp, cullingCamera != nullptr ? cullingCamera->GetInstanceID() : 0,
+                                                 results.output, JobFence());
     Orvel::GetRendererScene().RecalculateDirtyBounds();
     PrepareCullingParametersRendererArrays(parameters, results);
 

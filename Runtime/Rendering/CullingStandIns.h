@@ -1,7 +1,7 @@
 #pragma once
 
 // Services of later issues that camera culling calls, in their least form
-// under their final names: culling groups (shadow culling is ShadowCulling.h).
+// under their final names (shadow culling is ShadowCulling.h).
 // Each does only what is said here; its owner replaces it. The per-object
 // light lists are built in Runtime/Lighting/PerObjectLightCulling.
 
@@ -29,11 +29,3 @@ struct SceneCullingParameters;
 struct ShaderReplaceData;
 struct ShadowedLight;
 struct ActiveLights;
-
-
-namespace CullingGroupManager
-{
-/// Nothing: there are no culling groups yet.
-void CullAndSendEvents(const SceneCullingParameters& parameters, int cameraInstanceID, const IndexList& staticOutput,
-                       CullResults& results);
-}

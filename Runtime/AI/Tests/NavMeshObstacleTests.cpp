@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Graphics/Tests/PlainRendererBounds.h"
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
@@ -224,7 +225,7 @@ TEST_F(NavMeshObstacleTest, FittingRoundsTheRendererBoundsToMillimetres)
         static_cast<Renderer*>(Object::Produce(120, 0, kMemBaseObject, kCreateObjectDefault));
     renderer->Reset();
     obstacle.GetGameObject().AddComponentInternal(renderer);
-    renderer->SetLocalAABB(AABB(Vector3f(0.0004f, 2.0006f, -0.0006f), Vector3f(0.3f, 1.2f, 0.4f)));
+    SetPlainRendererLocalBounds(*renderer, AABB(Vector3f(0.0004f, 2.0006f, -0.0006f), Vector3f(0.3f, 1.2f, 0.4f)));
     obstacle.m_Shape = kObstacleShapeCapsule;
     obstacle.FitExtents();
     EXPECT_NEAR(0.0f, obstacle.m_Center.x, 1e-6f);

@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/Tests/PlainRendererBounds.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include "Runtime/Geometry/AABB.h"
@@ -33,7 +34,7 @@ protected:
         if (classID == kSkinnedMeshRenderer)
             static_cast<SkinnedMeshRenderer*>(renderer)->SetLocalAABB(local);
         else
-            renderer->SetLocalAABB(local);
+            SetPlainRendererLocalBounds(*renderer, local);
         return renderer;
     }
 };
@@ -94,7 +95,7 @@ TEST_F(GameObjectBoundsTest, WorldBoundsFollowTheTransformWhenItIsFlaggedDirty)
     EXPECT_FALSE(renderer->m_BoundsDirty);
 
     // An extent component that is not a number counts as a size.
-    renderer->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(0, std::nanf(""), 0)));
+    SetPlainRendererLocalBounds(*renderer, AABB(Vector3f(0, 0, 0), Vector3f(0, std::nanf(""), 0)));
     EXPECT_TRUE(CalculateWorldAABB(go, box));
 }
 

@@ -3,13 +3,6 @@
 
 namespace OrvelEngine
 {
-    public partial class CullingGroup
-    {
-        // Native culling calls this with the group, the address of its event
-        // records and their count; events reach scripts through a later callback.
-        static unsafe void SendEvents(CullingGroup cullingGroup, System.IntPtr eventsPtr, int count) { }
-    }
-
     // A host of the master server's list, filled field by field by native code
     // in this order.
     [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]

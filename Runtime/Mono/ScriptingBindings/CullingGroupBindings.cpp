@@ -1,7 +1,9 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/Transform.h"
@@ -131,9 +133,26 @@ void CullingGroup_Set_Custom_PropTargetCamera(MonoObject* self, MonoObject* came
 }
 }
 
+namespace
+{
+// The engine assembly's CullingGroup.SendEvents reads the records during the call.
+void SendCullingGroupEventsToScript(CullingGroup&, MonoObject* scriptObject, const CullingGroupEvent* events, int count)
+{
+    const ScriptingMethodMono& method = GetCoreScriptingClasses().cullingGroup_SendEvents;
+    if (method.IsNull() || scriptObject == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(scriptObject);
+    invocation.arguments.AddIntPtr(const_cast<CullingGroupEvent*>(events));
+    invocation.arguments.AddInt(count);
+    invocation.Invoke();
+}
+}
+
 // Registered one call at a time.
 void ExportCullingGroupBindings()
 {
+    CullingGroup::SetEventSink(&SendCullingGroupEventsToScript);
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/CullingGroupBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -466,8 +466,8 @@ void Skybox_Set_Custom_PropMaterial(MonoObject* self, MonoObject* material)
         Self<TrailRenderer>(self).field = value;                               \
     }
 ORVEL_TRAIL_FIELD(Time, float, m_Time)
-ORVEL_TRAIL_FIELD(StartWidth, float, m_StartWidth)
-ORVEL_TRAIL_FIELD(EndWidth, float, m_EndWidth)
+ORVEL_TRAIL_FIELD(StartWidth, float, m_LineParameters.startWidth)
+ORVEL_TRAIL_FIELD(EndWidth, float, m_LineParameters.endWidth)
 ORVEL_TRAIL_FIELD(Autodestruct, bool, m_Autodestruct)
 #undef ORVEL_TRAIL_FIELD
 
@@ -480,17 +480,12 @@ void TrailRenderer_CUSTOM_Clear(MonoObject* self)
 
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetWidth(MonoObject* self, float start, float end)
 {
-    LineRenderer& line = Self<LineRenderer>(self);
-    line.m_StartWidth = start;
-    line.m_EndWidth = end;
-    line.BoundsChanged();
+    Self<LineRenderer>(self).SetWidth(start, end);
 }
 
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetColors(MonoObject* self, const ColorRGBAf* start, const ColorRGBAf* end)
 {
-    LineRenderer& line = Self<LineRenderer>(self);
-    line.m_StartColor = ColorToBytes(*start);
-    line.m_EndColor = ColorToBytes(*end);
+    Self<LineRenderer>(self).SetColors(ColorToBytes(*start), ColorToBytes(*end));
 }
 
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetVertexCount(MonoObject* self, int count)

@@ -169,6 +169,16 @@ TEST_F(TransformTest, PositionWithALocalOffsetPutsThatPointOnTheTarget)
 TEST_F(TransformTest, NiceValuesAndCopies)
 {
     EXPECT_EQ(Vector3f(1, -2, 0.5f), MakeNice(Vector3f(1.000004f, -1.999996f, 0.5f)));
+    struct NiceCase
+    {
+        Vector3f in, out;
+    };
+    for (const NiceCase& c : { NiceCase{ Vector3f(2.000004f, -0.000001f, 7.999995f), Vector3f(2, -0.0f, 8) },
+                               NiceCase{ Vector3f(0.5f, 3e-8f, 16777218.0f), Vector3f(0.5f, 0, 16777218.0f) },
+                               NiceCase{ Vector3f(0.999995f, -2.000003f, 0.5f), Vector3f(1, -2, 0.5f) },
+                               NiceCase{ Vector3f(1e-8f, 3.000004f, -0.3f), Vector3f(0, 3, -0.3f) } })
+        EXPECT_EQ(c.out, MakeNice(c.in));
+    EXPECT_TRUE(std::signbit(MakeNice(Vector3f(-0.000001f, 0, 0)).x)) << "the sign is kept";
     Transform& t = NewTransform("T");
     t.m_LocalScale = Vector3f(2.000005f, 1, 1);
     t.m_LocalPosition = Vector3f(0.000003f, 3.00002f, 7);

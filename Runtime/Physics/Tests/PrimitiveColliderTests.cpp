@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Graphics/Tests/PlainRendererBounds.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GarbageCollector.h"
@@ -131,7 +132,7 @@ TEST_F(PrimitiveColliderTest, SmartResetFitsTheRendererBounds)
     Orvel::GameObject& go = NewGameObject("Drawn");
     Renderer* renderer = NewObject<Renderer>(kPlainRenderer);
     go.AddComponentInternal(renderer);
-    renderer->SetLocalAABB(AABB(Vector3f(2, 0, 0), Vector3f(0.5f, 1.0f, 1.5f)));
+    SetPlainRendererLocalBounds(*renderer, AABB(Vector3f(2, 0, 0), Vector3f(0.5f, 1.0f, 1.5f)));
     BoxCollider& box = Add<BoxCollider>(go);
     box.SmartReset();
     EXPECT_EQ(Vector3f(2, 0, 0), box.GetCenter());
@@ -283,7 +284,7 @@ TEST_F(PrimitiveColliderTest, CapsuleSmartResetAndStoredForm)
     Orvel::GameObject& go = NewGameObject("Drawn");
     Renderer* renderer = NewObject<Renderer>(kPlainRenderer);
     go.AddComponentInternal(renderer);
-    renderer->SetLocalAABB(AABB(Vector3f(2, 0, 0), Vector3f(0.5f, 1.0f, 1.5f)));
+    SetPlainRendererLocalBounds(*renderer, AABB(Vector3f(2, 0, 0), Vector3f(0.5f, 1.0f, 1.5f)));
     CapsuleCollider& capsule = Add<CapsuleCollider>(go);
     capsule.m_Direction = 0;
     capsule.SmartReset();

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
@@ -14,36 +14,7 @@
 
 namespace
 {
-std::vector<CullingGroup*>& ListedGroups()
-{
-    static std::vector<CullingGroup*> groups;
-    return groups;
-}
-}
-
-void CullingGroupManager::AddCullingGroup(CullingGroup& group)
-{
-    std::vector<CullingGroup*>& groups = ListedGroups();
-    group.SetManagerIndex((int)groups.size());
-    groups.push_back(&group);
-}
-
-void CullingGroupManager::RemoveCullingGroup(CullingGroup& group)
-{
-    std::vector<CullingGroup*>& groups = ListedGroups();
-    const int index = group.GetManagerIndex();
-    if (index < 0 || index >= (int)groups.size())
-        return;
-    CullingGroup* last = groups.back();
-    groups[(size_t)index] = last;
-    last->SetManagerIndex(index);
-    groups.pop_back();
-    group.SetManagerIndex(-1);
-}
-
-int CullingGroupManager::GetCullingGroupCount()
-{
-    return (int)ListedGroups().size();
+CullingGroupEventSink gCullingGroupEventSink = nullptr;
 }
 
 CullingGroup::CullingGroup()
@@ -61,13 +32,24 @@ CullingGroup::CullingGroup()
     , m_LastDistanceInfinite(false)
     , m_BoundingSphereArray(0)
 {
-    CullingGroupManager::AddCullingGroup(*this);
+    if (s_CullingGroupManager != nullptr)
+        s_CullingGroupManager->AddCullingGroup(this);
+}
+
+void CullingGroup::Init()
+{
+    m_ScriptingObject = 0;
+    m_BoundingSpheres = nullptr;
+    m_BoundingSphereArrayLength = 0;
+    m_BoundingSphereArray = 0;
+    if (m_ManagerIndex == -1 && s_CullingGroupManager != nullptr)
+        s_CullingGroupManager->AddCullingGroup(this);
 }
 
 CullingGroup::~CullingGroup()
 {
-    if (m_ManagerIndex != -1)
-        CullingGroupManager::RemoveCullingGroup(*this);
+    if (m_ManagerIndex != -1 && s_CullingGroupManager != nullptr)
+        s_CullingGroupManager->RemoveCullingGroup(this);
     scripting_gchandle_free(m_BoundingSphereArray);
     scripting_gchandle_free(m_ScriptingObject);
 }
@@ -87,10 +69,12 @@ void CullingGroup::SetEnabled(bool enabled)
 {
     if (enabled == IsEnabled())
         return;
+    if (s_CullingGroupManager == nullptr)
+        return;
     if (enabled)
-        CullingGroupManager::AddCullingGroup(*this);
+        s_CullingGroupManager->AddCullingGroup(this);
     else
-        CullingGroupManager::RemoveCullingGroup(*this);
+        s_CullingGroupManager->RemoveCullingGroup(this);
 }
 
 void CullingGroup::SetBoundingSpheres(MonoArray* spheres)
@@ -103,7 +87,13 @@ void CullingGroup::SetBoundingSpheres(MonoArray* spheres)
         scripting_gchandle_free(m_BoundingSphereArray);
         m_BoundingSphereArray = spheres != nullptr ? scripting_gchandle_new((MonoObject*)spheres) : 0;
     }
-    m_BoundingSphereArrayLength = mono_array_length_safe(spheres);
+    UseBoundingSphereStorage(first, (int)mono_array_length_safe(spheres));
+}
+
+void CullingGroup::UseBoundingSphereStorage(Vector4f* spheres, int length)
+{
+    m_BoundingSpheres = spheres;
+    m_BoundingSphereArrayLength = spheres != nullptr && length > 0 ? (uint32_t)length : 0;
     SetBoundingSphereCount((int)m_BoundingSphereArrayLength);
 }
 
@@ -144,7 +134,7 @@ void CullingGroup::EraseSwapBack(int index)
 
 void CullingGroup::SetBoundingDistances(const float* distances, int count)
 {
-    if (distances == nullptr)
+    if (distances == nullptr || count < 0)
         count = 0;
     if (count > kMaxBoundingDistances)
     {
@@ -210,4 +200,63 @@ int CullingGroup::QueryIndices(bool visible, int distanceIndex, int options, int
         ++count;
     }
     return count;
+}
+
+uint32_t CullingGroup::GetUpdateType(int cameraInstanceID) const
+{
+    uint32_t type = m_BoundingDistances.empty() ? kUpdateVisibility : (kUpdateVisibility | kUpdateDistance);
+    if (cameraInstanceID != m_TargetCamera)
+        type &= ~(uint32_t)kUpdateVisibility;
+    return type;
+}
+
+namespace
+{
+// Sends one event per sphere whose current state differs from its previous
+// one and passes the filter, copying the state across.
+void SendCullingGroupChanges(CullingGroup& group, bool visibleOnly)
+{
+    dynamic_array<uint8_t>& current = group.GetCurrentStates();
+    dynamic_array<uint8_t>& previous = group.GetPreviousStates();
+    const int count = group.GetBoundingSphereCount();
+    CullingGroupEvent* events =
+        count > 0 ? (CullingGroupEvent*)ORVEL_MALLOC(kMemTempAlloc, sizeof(CullingGroupEvent) * (size_t)count) : nullptr;
+    int eventCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t now = current[(size_t)i];
+        const uint8_t before = previous[(size_t)i];
+        if (now == before || (visibleOnly && (now & CullingGroup::kVisibleMask) == 0))
+            continue;
+        CullingGroupEvent& event = events[eventCount++];
+        event.index = i;
+        event.previousState = before;
+        event.currentState = now;
+        previous[(size_t)i] = now;
+    }
+    group.SendEvents(events, eventCount);
+    if (events != nullptr)
+        ORVEL_FREE(kMemTempAlloc, events);
+}
+}
+
+void CullingGroup::NotifyVisible()
+{
+    SendCullingGroupChanges(*this, true);
+}
+
+void CullingGroup::NotifyInvisible()
+{
+    SendCullingGroupChanges(*this, false);
+}
+
+void CullingGroup::SendEvents(const CullingGroupEvent* events, int count)
+{
+    if (gCullingGroupEventSink != nullptr)
+        gCullingGroupEventSink(*this, GetScriptingObject(), events, count);
+}
+
+void CullingGroup::SetEventSink(CullingGroupEventSink sink)
+{
+    gCullingGroupEventSink = sink;
 }

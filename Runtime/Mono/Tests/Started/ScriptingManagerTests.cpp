@@ -136,11 +136,11 @@ TEST(ScriptingTables, TheCoreTableIsBuiltOnFirstUseAndRebuiltByEachFill)
     CoreScriptingClasses& core = GetCoreScriptingClasses();
     EXPECT_EQ(Engine("DizoDadurized"), core.dizoDadurized);
     EXPECT_EQ(nullptr, core.hostData);
-    EXPECT_TRUE(core.cullingGroup_SendEvents.IsNull());
+    EXPECT_FALSE(core.cullingGroup_SendEvents.IsNull());
     EXPECT_FALSE(core.stackTraceUtility_SetProjectFolder.IsNull());
     EXPECT_EQ(nullptr, core.androidJNIHelper); // optional and missing: not reported
     EXPECT_EQ(1, CountLogged(log, "Unable to find type [OrvelEngine.dll]OrvelEngine.HostData"));
-    EXPECT_EQ(1, CountLogged(log, "Unable to find method SendEvents in [OrvelEngine.dll]OrvelEngine.CullingGroup"));
+    EXPECT_EQ(0, CountLogged(log, "Unable to find method SendEvents in [OrvelEngine.dll]OrvelEngine.CullingGroup"));
     EXPECT_EQ(0, CountLogged(log, "AndroidJNIHelper"));
 
     // Registered once: a fill rebuilds the table once more.

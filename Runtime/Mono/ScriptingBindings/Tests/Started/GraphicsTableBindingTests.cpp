@@ -17,6 +17,8 @@
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Projector.h"
 #include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -279,11 +281,11 @@ TEST_F(GraphicsTableTest, ShadowModesAndLineColours)
     {
         float r = c.r, g = c.g, b = c.b, a = c.a;
         Call("Renderers", "SetColors", {W(line), &r, &g, &b, &a});
-        EXPECT_EQ(c.expected.r, line->m_StartColor.r);
-        EXPECT_EQ(c.expected.g, line->m_StartColor.g);
-        EXPECT_EQ(c.expected.b, line->m_StartColor.b);
-        EXPECT_EQ(c.expected.a, line->m_StartColor.a);
-        EXPECT_EQ(255, line->m_EndColor.a);
+        EXPECT_EQ(c.expected.r, line->m_Parameters.m_StartColor.r);
+        EXPECT_EQ(c.expected.g, line->m_Parameters.m_StartColor.g);
+        EXPECT_EQ(c.expected.b, line->m_Parameters.m_StartColor.b);
+        EXPECT_EQ(c.expected.a, line->m_Parameters.m_StartColor.a);
+        EXPECT_EQ(255, line->m_Parameters.m_EndColor.a);
     }
 }
 
@@ -330,10 +332,13 @@ TEST_F(GraphicsTableTest, ADisposedBlockRaisesGetRefInsteadOfFreeingTwice)
 
 TEST_F(GraphicsTableTest, TrailProjectorLensFlareAndProbes)
 {
-    TrailRenderer* trail = New<TrailRenderer>(ClassTraits_TrailRenderer::kClassID);
-    trail->AddPoint(Vector3f(1.0f, 0.0f, 0.0f));
+    Orvel::GameObject& trailObject = CreateGameObject("Trail", "Transform", "TrailRenderer", nullptr);
+    TrailRenderer* trail = trailObject.QueryComponent<TrailRenderer>();
+    trail->UpdateRenderer(); // the first update after a reset records the object's position
+    ASSERT_EQ(1, trail->GetPointCount());
     EXPECT_EQ("2.5 True", CallString("Renderers", "Trail", {W(trail)}));
     EXPECT_EQ(0, trail->GetPointCount());
+    DestroyObjectHighLevel(&trailObject, true);
     Projector* projector = New<Projector>(ClassTraits_Projector::kClassID);
     Orvel::Material* material = NamedMaterial("Projected");
     EXPECT_EQ("True 6 True", CallString("Renderers", "Projector", {W(projector), W(material)}));

@@ -443,9 +443,9 @@ TEST_F(TextureBindingTest, CrossFadeDurationMustBePositive)
     GetLODGroupManager().SetCrossFadeAnimationDuration(before);
 }
 
-// No culling job fills a group's state bytes yet, so every sphere reads
-// invisible in distance band 0: the queries are checked against that stand-in
-// (their range checks and what they return for it), not against culled spheres.
+// No camera culls the group here, so every sphere reads invisible in distance
+// band 0: the queries' range checks and what they return for never-culled
+// spheres (culled ones: CullingGroupEventTests.cpp).
 TEST_F(TextureBindingTest, CullingGroupQueriesOfNeverCulledSpheresAndDisposal)
 {
     const int listed = CullingGroupManager::GetCullingGroupCount();

@@ -48,6 +48,7 @@ namespace OrvelEngine
     public partial class CullingGroup : IDisposable
     {
         internal IntPtr m_Ptr;
+        StateChanged m_OnStateChanged;
 
         public CullingGroup() { Init(); }
         ~CullingGroup()

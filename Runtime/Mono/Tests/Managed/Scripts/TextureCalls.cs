@@ -243,8 +243,8 @@ namespace TextureCalls
         static CullingGroup s_Kept;
         static WeakReference s_KeptSpheres;
 
-        // Nothing culls the spheres yet: each reads invisible in distance band 0,
-        // so the visibility and distance queries see only that.
+        // No camera culls the spheres here: each reads invisible in distance
+        // band 0, so the visibility and distance queries see only that.
         public static string Culling()
         {
             CullingGroup group = new CullingGroup();
