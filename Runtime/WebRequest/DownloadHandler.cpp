@@ -1,5 +1,7 @@
 #include "Runtime/WebRequest/DownloadHandler.h"
 
+#include "Runtime/Files/AssetBundles/CachingManager.h"
+
 #include <cstring>
 #include <vector>
 
@@ -363,9 +365,9 @@ void DownloadHandlerAssetBundle::Init(const std::string& url, const Hash128* ver
     m_LoadOperation->Release();
     m_LoadOperation->SetExpectedCRC(crc);
     m_LoadOperation->SetThreadedConversion(true);
-    // A version names the bundle's entry in the bundle cache, which this
-    // player does not have yet: the bundle is downloaded every time.
-    (void)version;
+    // A version names the bundle's entry in the bundle cache.
+    if (version != nullptr)
+        m_LoadOperation->SetCachePath(Cache::URLToPath(url, *version));
 }
 
 DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -46,11 +47,10 @@ OrvelWebStream::OrvelWebStream(const std::string& url, const Hash128& version, u
     , m_LoadOperation(nullptr)
     , m_AssetBundleInstanceID(0)
 {
-    (void)version;
     m_LoadOperation = ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)(url);
-    // The bundle cache is not part of this player yet: a cached download is
-    // streamed like any other and nothing is stored.
-    (void)cached;
+    // A cached download is stored as the entry of its URL and version.
+    if (cached)
+        m_LoadOperation->SetCachePath(Cache::URLToPath(url, version));
     m_LoadOperation->SetExpectedCRC(crc);
     m_LoadOperation->SetThreadedConversion(true);
 
