@@ -402,7 +402,11 @@ CachingManager::~CachingManager()
 void CachingManager::Reset()
 {
     Dispose();
-    SetCurrentCache(MakeSafeCacheName(GetDefaultApplicationIdentifierForCache()), INT64_MAX);
+    // A player without a bundle identifier keeps its cache under its company and product names.
+    std::string name = MakeSafeCacheName(GetDefaultApplicationIdentifierForCache());
+    if (name.empty())
+        name = MakeSafeCacheName(GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion0));
+    SetCurrentCache(name, INT64_MAX);
     std::vector<Cache*> scratch;
     GlobalCachingManager::ReadCacheIndices(scratch, false);
     for (Cache* cache : scratch)

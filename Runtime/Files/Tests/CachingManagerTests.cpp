@@ -11,11 +11,9 @@
 #include <thread>
 #include <vector>
 
-using namespace filestest;
-
 namespace
 {
-bool LoggedText(const LogCapture& log, const std::string& text)
+bool LoggedText(const filestest::LogCapture& log, const std::string& text)
 {
     for (const auto& message : log.messages)
     {
@@ -39,7 +37,7 @@ protected:
     {
         const std::string folder = CacheFolder(cache) + "/" + name;
         EXPECT_TRUE(CreateDirectoryRecursive(folder));
-        WriteFile(folder + "/__data", std::string(size, 'x'));
+        filestest::WriteFile(folder + "/__data", std::string(size, 'x'));
         if (timeStamp != 0)
         {
             EXPECT_NE(0u, CachingManager::WriteInfoFile(folder, { "__data" }, timeStamp));
@@ -47,7 +45,7 @@ protected:
         return folder;
     }
 
-    TempFolder m_Folder;
+    filestest::TempFolder m_Folder;
     ScopedEnv m_Home;
 };
 
@@ -102,7 +100,7 @@ TEST_F(CachingTest, EntryInfoFilesAreCheckedLineByLine)
     const std::string folder = m_Folder.Path();
     for (const Case& c : cases)
     {
-        WriteFile(folder + "/__info", c.text);
+        filestest::WriteFile(folder + "/__info", c.text);
         int64_t timeStamp = 0;
         EXPECT_EQ(c.withoutList, CachingManager::ReadInfoFile(folder, &timeStamp, nullptr)) << c.text;
         std::vector<std::string> files;
@@ -115,7 +113,7 @@ TEST_F(CachingTest, EntryInfoFilesAreCheckedLineByLine)
     }
     // What is written reads back, and the answer is the bytes written.
     EXPECT_EQ(std::string("-1\n42\n1\n__data\n").size(), CachingManager::WriteInfoFile(folder, { "__data" }, 42));
-    EXPECT_EQ("-1\n42\n1\n__data\n", ReadFile(folder + "/__info"));
+    EXPECT_EQ("-1\n42\n1\n__data\n", filestest::ReadFile(folder + "/__info"));
     EXPECT_EQ(0u, CachingManager::WriteInfoFile(folder + "/missing", { "__data" }, 42));
 }
 
@@ -125,7 +123,7 @@ TEST_F(CachingTest, TheCacheInfoFileHoldsExpirationVersionAndOldestEntry)
     ASSERT_TRUE(CreateDirectoryRecursive(CacheFolder("Game")));
     cache.ReadCacheIndex("Game", false);
     ASSERT_TRUE(cache.WriteCacheInfoFile(true));
-    EXPECT_EQ(Format("%lld\n1\n0\n", (long long)cache.GetExpirationTime()), ReadFile(CacheFolder("Game") + "/__info"));
+    EXPECT_EQ(Format("%lld\n1\n0\n", (long long)cache.GetExpirationTime()), filestest::ReadFile(CacheFolder("Game") + "/__info"));
 
     const int64_t now = CachingManager::GenerateTimeStamp();
     MakeEntry("Game", "b", 10, now - 100);
@@ -138,25 +136,25 @@ TEST_F(CachingTest, TheCacheInfoFileHoldsExpirationVersionAndOldestEntry)
     EXPECT_EQ(cache.GetExpirationTime(), expiration);
     EXPECT_EQ(now - 200, oldest);
 
-    WriteFile(CacheFolder("Game") + "/__info", "12345\n");
+    filestest::WriteFile(CacheFolder("Game") + "/__info", "12345\n");
     EXPECT_TRUE(Cache::ReadCacheInfoFile(CacheFolder("Game"), &expiration, &oldest));
     EXPECT_EQ(12345, expiration);
-    WriteFile(CacheFolder("Game") + "/__info", "12345\n0\n7\n");
+    filestest::WriteFile(CacheFolder("Game") + "/__info", "12345\n0\n7\n");
     EXPECT_FALSE(Cache::ReadCacheInfoFile(CacheFolder("Game"), &expiration, &oldest));
-    WriteFile(CacheFolder("Game") + "/__info", "12345\n1\n");
+    filestest::WriteFile(CacheFolder("Game") + "/__info", "12345\n1\n");
     EXPECT_FALSE(Cache::ReadCacheInfoFile(CacheFolder("Game"), &expiration, &oldest));
     // A folder that does not exist gets no info file.
     Cache missing;
     missing.ReadCacheIndex("Missing", false);
     EXPECT_FALSE(missing.WriteCacheInfoFile(true));
-    EXPECT_FALSE(Exists(CacheFolder("Missing")));
+    EXPECT_FALSE(filestest::Exists(CacheFolder("Missing")));
 }
 
 TEST_F(CachingTest, ExpirationDelaysDecideWhichEntriesTheIndexKeeps)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(CacheFolder("Game")));
     {
-        LogCapture log;
+        filestest::LogCapture log;
         Cache cache;
         cache.ReadCacheIndex("Game", false);
         cache.SetExpirationDelay(13000000);
@@ -185,7 +183,7 @@ TEST_F(CachingTest, ExpirationDelaysDecideWhichEntriesTheIndexKeeps)
         cache.SetExpirationDelay(c.delay);
         EXPECT_EQ(c.delay, cache.GetExpirationDelay());
         cache.AddToCache(folder, 5);
-        EXPECT_EQ(c.kept, Exists(folder)) << c.delay << " " << c.stamp;
+        EXPECT_EQ(c.kept, filestest::Exists(folder)) << c.delay << " " << c.stamp;
         EXPECT_EQ(c.kept ? 5 : 0, cache.GetBytesUsed());
         DeleteFileOrDirectory(folder);
     }
@@ -212,15 +210,15 @@ TEST_F(CachingTest, EvictionTakesTheLeastRecentEntriesNotInUse)
     EXPECT_EQ(3u, cache.GetEntries().size());
     EXPECT_TRUE(cache.FreeSpace(300));
     EXPECT_EQ(500, cache.GetBytesUsed());
-    EXPECT_FALSE(Exists(first));
-    EXPECT_TRUE(Exists(second));
+    EXPECT_FALSE(filestest::Exists(first));
+    EXPECT_TRUE(filestest::Exists(second));
 
     // An entry without info file is the first to go.
     cache.AddToCache(noInfo, 100);
     ASSERT_EQ(noInfo, cache.GetEntries().front().path);
     EXPECT_TRUE(cache.FreeSpace(500));
-    EXPECT_FALSE(Exists(noInfo));
-    EXPECT_TRUE(Exists(second));
+    EXPECT_FALSE(filestest::Exists(noInfo));
+    EXPECT_TRUE(filestest::Exists(second));
 
     // A locked file and a loaded bundle keep their entries even when the request then fails.
     File lock;
@@ -228,8 +226,8 @@ TEST_F(CachingTest, EvictionTakesTheLeastRecentEntriesNotInUse)
     ASSERT_TRUE(lock.Lock(kFileLockExclusive, false));
     cache.DidLoadAssetBundle(third);
     EXPECT_FALSE(cache.FreeSpace(900));
-    EXPECT_TRUE(Exists(second));
-    EXPECT_TRUE(Exists(third));
+    EXPECT_TRUE(filestest::Exists(second));
+    EXPECT_TRUE(filestest::Exists(third));
     EXPECT_EQ(500, cache.GetBytesUsed());
     lock.Lock(kFileLockUnlock, false);
     lock.Close();
@@ -276,21 +274,21 @@ TEST_F(CachingTest, TemporaryFolders)
     ASSERT_TRUE(lock.Open(busy + "__lock", kWritePermission));
     ASSERT_TRUE(lock.Lock(kFileLockExclusive, false));
     manager.ClearTempFolder();
-    EXPECT_FALSE(Exists(folder));
-    EXPECT_TRUE(Exists(busy));
+    EXPECT_FALSE(filestest::Exists(folder));
+    EXPECT_TRUE(filestest::Exists(busy));
     lock.Lock(kFileLockUnlock, false);
     lock.Close();
 
     // Moving onto an existing folder moves nothing.
     ASSERT_TRUE(CreateDirectoryRecursive(CacheFolder("Game/taken")));
-    LogCapture log;
+    filestest::LogCapture log;
     const std::string source = busy.substr(0, busy.size() - 1);
     EXPECT_FALSE(manager.MoveTempFolder(source, CacheFolder("Game/taken")));
     EXPECT_TRUE(LoggedText(log, "Unable to move cache folder '" + source + "' to '" + CacheFolder("Game/taken") +
                                     "': destination exists"));
-    EXPECT_TRUE(Exists(busy + "__lock"));
+    EXPECT_TRUE(filestest::Exists(busy + "__lock"));
     EXPECT_TRUE(manager.MoveTempFolder(source, CacheFolder("Game/moved")));
-    EXPECT_TRUE(Exists(CacheFolder("Game/moved/__lock")));
+    EXPECT_TRUE(filestest::Exists(CacheFolder("Game/moved/__lock")));
     manager.ClearTempFolder();
 }
 
@@ -301,7 +299,7 @@ TEST_F(CachingTest, TheIndexIsReadOnAThreadOfItsOwn)
     for (int i = 0; i < 200; ++i)
     {
         const std::string entry = MakeEntry("Game", Format("%03d", i), (size_t)i, now - 1000 + i);
-        total += i + (int64_t)ReadFile(entry + "/__info").size();
+        total += i + (int64_t)filestest::ReadFile(entry + "/__info").size();
     }
     // "Temp" is never read as a cache, whatever it holds.
     ASSERT_TRUE(CreateDirectoryRecursive(Root() + "/Temp/x"));
@@ -313,7 +311,7 @@ TEST_F(CachingTest, TheIndexIsReadOnAThreadOfItsOwn)
         ASSERT_TRUE(cache.IsReady());
         EXPECT_EQ(total, cache.GetBytesUsed());
         EXPECT_EQ(200u, cache.GetEntries().size());
-        EXPECT_TRUE(Exists(CacheFolder("Game") + "/__info"));
+        EXPECT_TRUE(filestest::Exists(CacheFolder("Game") + "/__info"));
     }
     {
         // Destroying the cache while its thread walks ends the thread.
@@ -332,10 +330,10 @@ TEST_F(CachingTest, ExpiredCachesAreDeletedWhenTheIndicesAreRead)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(CacheFolder("Old")));
     ASSERT_TRUE(CreateDirectoryRecursive(CacheFolder("New")));
-    WriteFile(CacheFolder("Old") + "/__info", "100\n1\n0\n");
+    filestest::WriteFile(CacheFolder("Old") + "/__info", "100\n1\n0\n");
     GetGlobalCachingManager().ClearAllExpiredCaches();
-    EXPECT_FALSE(Exists(CacheFolder("Old")));
-    EXPECT_TRUE(Exists(CacheFolder("New")));
+    EXPECT_FALSE(filestest::Exists(CacheFolder("Old")));
+    EXPECT_TRUE(filestest::Exists(CacheFolder("New")));
     EXPECT_EQ(1u, GetGlobalCachingManager().GetCacheIndices().size());
     GetGlobalCachingManager().RebuildAllCaches();
 }
@@ -344,7 +342,7 @@ TEST_F(CachingTest, LinksAreNeitherFollowedNorCounted)
 {
     const std::string outside = m_Folder.Path() + "/outside";
     ASSERT_TRUE(CreateDirectoryRecursive(outside));
-    WriteFile(outside + "/big", std::string(1000, 'y'));
+    filestest::WriteFile(outside + "/big", std::string(1000, 'y'));
     const std::string entry = MakeEntry("Game", "linked", 10, 0);
     ASSERT_EQ(0, symlink(outside.c_str(), (entry + "/link").c_str()));
     EXPECT_EQ(10, GetFolderSizeRecursive(entry));
@@ -354,19 +352,19 @@ TEST_F(CachingTest, LinksAreNeitherFollowedNorCounted)
     cache.SetMaximumDiskSpaceAvailable(10);
     cache.AddToCache(entry, GetFolderSizeRecursive(entry));
     EXPECT_TRUE(cache.FreeSpace(10));
-    EXPECT_FALSE(Exists(entry));
-    EXPECT_TRUE(Exists(outside + "/big"));
+    EXPECT_FALSE(filestest::Exists(entry));
+    EXPECT_TRUE(filestest::Exists(outside + "/big"));
 }
 
 TEST_F(CachingTest, CleaningRefusesNamesOutsideTheRootAndFoldersInUse)
 {
     CachingManager& manager = GetCachingManager();
     ASSERT_TRUE(CreateDirectoryRecursive(Root()));
-    WriteFile(m_Folder.Path() + "/Library/keep", "k");
+    filestest::WriteFile(m_Folder.Path() + "/Library/keep", "k");
     const char* const bad[] = { "..", "../Caches", "/tmp", "Game/../..", "" };
     for (const char* name : bad)
         EXPECT_FALSE(manager.CleanCache(name)) << name;
-    EXPECT_TRUE(Exists(m_Folder.Path() + "/Library/keep"));
+    EXPECT_TRUE(filestest::Exists(m_Folder.Path() + "/Library/keep"));
 
     const std::string entry = MakeEntry("Game", "e", 1, CachingManager::GenerateTimeStamp());
     {
@@ -374,13 +372,13 @@ TEST_F(CachingTest, CleaningRefusesNamesOutsideTheRootAndFoldersInUse)
         ASSERT_TRUE(lock.Open(CacheFolder("Game") + "/__lock", kWritePermission));
         ASSERT_TRUE(lock.Lock(kFileLockExclusive, false));
         EXPECT_FALSE(manager.CleanCache("Game"));
-        EXPECT_TRUE(Exists(entry));
+        EXPECT_TRUE(filestest::Exists(entry));
         lock.Lock(kFileLockUnlock, false);
     }
     Cache cache;
     cache.ReadCacheIndex("Game", true);
     EXPECT_TRUE(cache.CleanCache());
-    EXPECT_FALSE(Exists(CacheFolder("Game")));
+    EXPECT_FALSE(filestest::Exists(CacheFolder("Game")));
     EXPECT_EQ(0, cache.GetBytesUsed());
     EXPECT_EQ("", cache.GetFolder("../x", false));
 }
