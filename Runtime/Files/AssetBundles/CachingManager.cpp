@@ -266,6 +266,17 @@ void Cache::AddToCache(const std::string& path, int64_t size)
         return;
     }
     Mutex::AutoLock lock(m_Mutex);
+    // A folder indexed again (a replaced entry, or one the index thread also
+    // found) keeps one record, so its bytes count once.
+    for (Entries::iterator it = m_Entries.begin(); it != m_Entries.end(); ++it)
+    {
+        if (it->path == path)
+        {
+            m_BytesUsed.store(m_BytesUsed.load() - it->size);
+            m_Entries.erase(it);
+            break;
+        }
+    }
     m_BytesUsed.store(m_BytesUsed.load() + size);
     CachedFile entry;
     entry.path = path;

@@ -247,10 +247,14 @@ TEST_F(CachingTest, TimestampUpdatesReorderTheIndex)
     cache.AddToCache(b, 1);
     const int64_t later = CachingManager::GenerateTimeStamp() + 5;
     cache.UpdateTimestamp(a, later);
+    // Indexing a folder again keeps one record with the new size.
+    cache.AddToCache(b, 7);
+    EXPECT_EQ(8, cache.GetBytesUsed());
     cache.UpdateTimestamp(CacheFolder("Game") + "/unknown", 5);
     const std::vector<Cache::CachedFile> entries = cache.GetEntries();
     ASSERT_EQ(2u, entries.size());
     EXPECT_EQ(b, entries[0].path);
+    EXPECT_EQ(7, entries[0].size);
     EXPECT_EQ(a, entries[1].path);
     EXPECT_EQ(later, entries[1].timeStamp);
     EXPECT_EQ(1, entries[1].size);
