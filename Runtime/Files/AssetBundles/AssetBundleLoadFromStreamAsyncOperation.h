@@ -84,7 +84,7 @@ public:
     const char* GetResultStr() const;
 
     /// Freed by the last Release.
-    ~AssetBundleLoadFromStreamAsyncOperation();
+    virtual ~AssetBundleLoadFromStreamAsyncOperation();
 
 private:
     /// Keeps the first failure only.
