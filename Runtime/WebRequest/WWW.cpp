@@ -665,7 +665,8 @@ int DownloadedAssetBundleInstanceID(WWW& download)
     // Cached downloads (type 2) hand out the bundle of their cache entry or download.
     if (download.GetType() == 2)
     {
-        AssetBundle* bundle = static_cast<WWWCached&>(download).GetAssetBundle();
+        WWWCached* cached = dynamic_cast<WWWCached*>(&download);
+        AssetBundle* bundle = cached != nullptr ? cached->GetAssetBundle() : nullptr;
         return bundle != nullptr ? bundle->GetInstanceID() : 0;
     }
     OrvelWebStream* stream = download.GetOrvelWebStream();
