@@ -81,6 +81,7 @@ DownloadHandlerBuffer::DownloadHandlerBuffer(uint64_t initialCapacity)
 
 size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 {
+    Mutex::AutoLock lock(m_BufferMutex);
     if (!m_Buffer.Append(data, length))
     {
         m_FailedAllocation = true;
@@ -92,6 +93,7 @@ size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 
 void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
+    Mutex::AutoLock lock(m_BufferMutex);
     if (m_Buffer.Capacity() >= length)
         return;
     if (length > kMaxAnnouncedReserve)
@@ -104,9 +106,23 @@ float DownloadHandlerBuffer::GetProgress()
 {
     if (m_Done)
         return 1.0f;
+    Mutex::AutoLock lock(m_BufferMutex);
     if (m_Buffer.Capacity() == 0)
         return 0.5f;
-    return (float)((double)m_Buffer.Length() / (double)m_Buffer.Capacity());
+    const double progress = (double)m_Buffer.Length() / (double)m_Buffer.Capacity();
+    return progress < 1.0 ? (float)progress : 1.0f;
+}
+
+uint64_t DownloadHandlerBuffer::GetMemorySize() const
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    return m_Buffer.Capacity();
+}
+
+uint64_t DownloadHandlerBuffer::GetLength() const
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    return m_Buffer.Length();
 }
 
 // ---------------------------------------------------------------------------
