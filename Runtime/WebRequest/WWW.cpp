@@ -209,7 +209,9 @@ struct CoroutineDownloadHooksInstaller
     {
         gCoroutineDownloadHooks.callWhenDone = &CoroutineCallWhenDone;
         gCoroutineDownloadHooks.waitCall = &WWWDelayCall::Callback;
+        gCoroutineDownloadHooks.waitUserData = &WaitedUserData;
     }
+    static void* WaitedUserData(void* callUserData) { return static_cast<WWWDelayCall*>(callUserData)->userData; }
 } gCoroutineDownloadHooksInstaller;
 }
 
