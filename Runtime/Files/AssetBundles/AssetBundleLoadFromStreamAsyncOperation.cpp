@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Hash/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Files/IO/File.h"
@@ -347,7 +348,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::LoadCachedArchive()
     ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
     if (!IsFileCreated(dataPath) ||
         reader->Initialize(FileSystemEntry(dataPath.c_str())) != ArchiveStorageHeader::kArchiveReadOk ||
-        !reader->IsDirectoryRead() || reader->HasStreamBlocks())
+        !reader->IsDirectoryRead() || reader->HasStreamBlocks() || !IsCrc32Valid(*reader))
     {
         reader->Release();
         DeleteFileOrDirectory(folder);
@@ -389,6 +390,35 @@ void AssetBundleLoadFromStreamAsyncOperation::IntegrateImmediately()
     if (load)
         TryToLoadAndInitializeAssetBundle();
     Release();
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::IsCrc32Valid(ArchiveStorageReader& reader)
+{
+    if (m_ExpectedCRC == 0)
+        return true;
+    uint64_t total = 0;
+    for (const ArchiveStorageHeader::StorageBlock& block : reader.blocksInfo.blocks)
+        total += block.uncompressedSize;
+    const size_t kBufferSize = 32768;
+    dynamic_array<uint8_t> buffer(kBufferSize, kMemTempAlloc);
+    uint32_t crc = CRCBegin();
+    for (uint64_t position = 0; position < total;)
+    {
+        const uint64_t want = total - position < kBufferSize ? total - position : kBufferSize;
+        uint64_t read = 0;
+        if (!reader.Read(position, want, buffer.data(), &read) || read == 0)
+            break;
+        crc = CRCFeed(crc, buffer.data(), (size_t)read);
+        position += read;
+    }
+    crc = CRCDone(crc);
+    if (crc == m_ExpectedCRC)
+        return true;
+    Mutex::AutoLock lock(m_Mutex);
+    Fail(Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", m_ExpectedCRC, crc,
+                m_Name.c_str()),
+         kResultCRCMismatch);
+    return false;
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle()
@@ -436,6 +466,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle(
     {
         reader->Release();
         Fail("The AssetBundle '" + m_Name + "' can't be loaded: archives that must be converted first are not read yet.");
+        return false;
+    }
+    if (!IsCrc32Valid(*reader))
+    {
+        reader->Release();
         return false;
     }
     const std::vector<ArchiveStorageHeader::Node>& nodes = reader->directoryInfo.nodes;

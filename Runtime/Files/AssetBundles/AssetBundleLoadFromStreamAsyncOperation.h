@@ -64,13 +64,14 @@ public:
     void IntegrateImmediately();
     /// The loaded bundle's instance ID (0 when there is none).
     int GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID.load(); }
-    /// 0 when the operation succeeded; 3 the cache failed, 4 not a bundle,
+    /// 0 when the operation succeeded; 2 the CRC differs, 3 the cache failed, 4 not a bundle,
     /// 5 no serialized data, 6 incompatible, 7 already loaded, 9 not a whole
     /// or valid archive.
     int GetResult() const { return m_Result; }
 
     enum
     {
+        kResultCRCMismatch = 2,
         kResultCacheFailed = 3,
         kResultNotBundle = 4,
         kResultNoSerializedData = 5,
@@ -87,6 +88,8 @@ public:
     virtual ~AssetBundleLoadFromStreamAsyncOperation();
 
 private:
+    /// Checks the data of every block against the expected CRC (when one is set).
+    bool IsCrc32Valid(class ArchiveStorageReader& reader);
     /// Keeps the first failure only.
     void Fail(const std::string& message, int result = kResultDecompressionFailed);
     /// Picks a temporary folder of the current cache for the entry; false (with a warning) when it cannot.

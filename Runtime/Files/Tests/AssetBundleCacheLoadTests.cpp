@@ -216,6 +216,21 @@ TEST_F(AssetBundleCacheLoadTest, ResultCodesOfStreamedLoads)
     EXPECT_EQ(AssetBundleLoadFromStreamAsyncOperation::kResultAlreadyLoaded, second.result);
     UnloadAssetBundle(CachedBundleOf(first.instanceID), true);
 
+    // A CRC that the data does not have refuses the bundle.
+    {
+        AssetBundleLoadFromStreamAsyncOperation* checked =
+            ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)("http://127.0.0.1/crc.orvel");
+        checked->SetExpectedCRC(0x1234);
+        checked->FeedStream(archive.data(), archive.size());
+        checked->FinalizeStream();
+        const Loaded crc = Integrate(checked);
+        EXPECT_EQ(AssetBundleLoadFromStreamAsyncOperation::kResultCRCMismatch, crc.result);
+        EXPECT_EQ(0, crc.instanceID);
+        EXPECT_EQ(0u, crc.text.find("CRC Mismatch. Provided 1234, calculated ")) << crc.text;
+        EXPECT_NE(std::string::npos, crc.text.find(" from data. Will not load AssetBundle 'http://127.0.0.1/crc.orvel'"));
+        EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("twice"));
+    }
+
     // Bytes past what the header states are refused before they are kept.
     AssetBundleLoadFromStreamAsyncOperation* operation =
         ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)("long");
