@@ -1,5 +1,6 @@
 #include "Runtime/WebRequest/DownloadHandler.h"
 
+#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 
 #include <cstring>
@@ -388,6 +389,7 @@ void DownloadHandlerAssetBundle::Init(const std::string& url, const Hash128* ver
 
 DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
 {
+    UnloadAbandonedBundle();
     ReleaseOperation();
 }
 
@@ -457,17 +459,26 @@ float DownloadHandlerAssetBundle::GetProgress()
 
 void DownloadHandlerAssetBundle::OnAbort()
 {
+    // Runs on the request's worker: objects are never destroyed here. An
+    // obtained bundle is unloaded by the main thread's next use of the handler.
     if (m_AssetBundle != nullptr)
-    {
-        if (m_AssetBundle->IsDerivedFrom(ClassTraits_AssetBundle::kClassID))
-            GetAssetBundleManager()->UnloadAssetBundle(static_cast<AssetBundle*>(m_AssetBundle));
-        m_AssetBundle = nullptr;
-    }
+        m_UnloadPending.store(true);
     ReleaseOperation();
+}
+
+void DownloadHandlerAssetBundle::UnloadAbandonedBundle()
+{
+    if (!m_UnloadPending.exchange(false))
+        return;
+    Object* object = m_AssetBundle;
+    m_AssetBundle = nullptr;
+    if (object != nullptr && object->IsDerivedFrom(ClassTraits_AssetBundle::kClassID))
+        UnloadAssetBundle(static_cast<AssetBundle*>(object), false);
 }
 
 Object* DownloadHandlerAssetBundle::GetAssetBundle()
 {
+    UnloadAbandonedBundle();
     if (m_LoadOperation == nullptr || m_AssetBundle != nullptr || m_State != kStateReadyToIntegrate)
         return m_AssetBundle;
     // Integration drops one reference: hold one more so the result can be read.

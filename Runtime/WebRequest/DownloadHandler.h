@@ -206,7 +206,12 @@ private:
     void ReleaseOperation();
 
     AssetBundleLoadFromStreamAsyncOperation* m_LoadOperation;
+    /// Unloads on the calling (main) thread a bundle that an abort gave up.
+    void UnloadAbandonedBundle();
+
     Object* m_AssetBundle;
+    /// Set by an abort (on the request's worker) once a bundle was obtained.
+    std::atomic<bool> m_UnloadPending{false};
     std::atomic<int> m_State;
 };
 

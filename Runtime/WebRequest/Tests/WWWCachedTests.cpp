@@ -1,7 +1,9 @@
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Files/IO/Tests/FilesTestSupport.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
+#include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 #include "Runtime/WebRequest/WWWCached.h"
@@ -168,5 +171,29 @@ TEST(WWWCachedLogs, CredentialsInURLsAreMasked)
     EXPECT_EQ("http://***@host/a@b", MaskURLCredentials("http://user:secret@host/a@b"));
     EXPECT_EQ("http://host/path", MaskURLCredentials("http://host/path"));
     EXPECT_EQ("***@proxy:8080", MaskURLCredentials("me:pw@proxy:8080"));
+}
+}
+
+namespace
+{
+TEST_F(WWWCachedTest, AnAbortAfterTheBundleWasObtainedUnloadsItOnTheMainThread)
+{
+    DownloadHandlerAssetBundle* handler = ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)("http://127.0.0.1/lamps", 0u);
+    handler->Prepare();
+    ASSERT_EQ(m_Archive.size(), handler->OnReceiveData(m_Archive.data(), m_Archive.size()));
+    handler->OnCompleteContent();
+    Object* bundle = handler->GetAssetBundle();
+    ASSERT_NE(nullptr, bundle);
+    const int bundleID = bundle->GetInstanceID();
+
+    // A later request of the same handler fails: its worker aborts the handler.
+    std::thread worker([handler]() { handler->OnAbort(); });
+    worker.join();
+    EXPECT_EQ(bundle, Object::IDToPointer(bundleID)) << "nothing is destroyed off the main thread";
+    EXPECT_EQ(nullptr, handler->GetAssetBundle());
+    EXPECT_EQ(nullptr, Object::IDToPointer(bundleID));
+    EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("lamps"));
+    EXPECT_FALSE(GetAssetBundleFileSystem()->IsMountedToGlobal());
+    handler->Release();
 }
 }
