@@ -77,8 +77,8 @@ public:
 
 CachedEntryFixture& Entry()
 {
-    static CachedEntryFixture* fixture = new CachedEntryFixture();
-    return *fixture;
+    static CachedEntryFixture fixture;
+    return fixture;
 }
 
 void BM_LoadCachedArchiveAndIntegrate(benchmark::State& state)

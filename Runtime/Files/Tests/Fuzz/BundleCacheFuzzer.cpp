@@ -42,6 +42,16 @@ const char kFuzzCacheName[] = "Fuzz/Cache";
 
 std::string gScratch;
 
+/// The scratch folder goes when the process ends.
+void RemoveCacheFuzzScratch()
+{
+    if (gScratch.empty())
+        return;
+    const std::string command = "rm -rf '" + gScratch + "'";
+    int status = std::system(command.c_str());
+    (void)status;
+}
+
 bool InitializeCacheFuzz()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
@@ -57,6 +67,7 @@ bool InitializeCacheFuzz()
     if (made == nullptr)
         abort();
     gScratch = made;
+    std::atexit(&RemoveCacheFuzzScratch);
     const std::string home = gScratch + "/home";
     mkdir(home.c_str(), 0755);
     setenv("HOME", home.c_str(), 1);
