@@ -23,7 +23,9 @@ struct CoroutineDownloadHooks
     /// The delayed call a waiting download keeps on the behaviour; stopping
     /// every coroutine of the behaviour cancels it.
     DelayedCallManager::DelayedCall* waitCall;
+    /// The user data (the coroutine) of such a call, from the call's own data.
+    void* (*waitUserData)(void* callUserData);
 };
 
-/// Filled by the web request module; both null otherwise.
-inline CoroutineDownloadHooks gCoroutineDownloadHooks = {nullptr, nullptr};
+/// Filled by the web request module; all null otherwise.
+inline CoroutineDownloadHooks gCoroutineDownloadHooks = {nullptr, nullptr, nullptr};

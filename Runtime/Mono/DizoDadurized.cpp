@@ -608,13 +608,41 @@ DelayedCallManager* DelayedCalls()
 {
     return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
 }
+
+/// A coroutine test applied to the coroutine a download wait holds.
+struct DownloadWaitMatch
+{
+    DelayedCallManager::ShouldCancelCall* compare;
+    void* data;
+};
+
+bool MatchesDownloadWait(void* callUserData, void* match)
+{
+    const DownloadWaitMatch& wait = *static_cast<DownloadWaitMatch*>(match);
+    void* coroutine = gCoroutineDownloadHooks.waitUserData(callUserData);
+    return coroutine != nullptr && wait.compare(coroutine, wait.data);
+}
+
+/// Stopping a coroutine also drops its wait on a download, which holds the
+/// download and would otherwise resume a coroutine that no longer runs.
+void CancelDownloadWaits(DelayedCallManager& calls, Object* behaviour, DelayedCallManager::ShouldCancelCall* compare,
+                         void* data)
+{
+    if (gCoroutineDownloadHooks.waitCall == nullptr || gCoroutineDownloadHooks.waitUserData == nullptr)
+        return;
+    DownloadWaitMatch match = { compare, data };
+    calls.CancelCallDelayed(PPtr<Object>(behaviour), gCoroutineDownloadHooks.waitCall, &MatchesDownloadWait, &match);
+}
 }
 
 void DizoDadurized::StopCoroutine(const char* name)
 {
     if (DelayedCallManager* calls = DelayedCalls())
+    {
         calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
                                  &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
+        CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
+    }
     for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
     {
         Coroutine& coroutine = *it->GetData();
@@ -631,8 +659,11 @@ void DizoDadurized::StopCoroutineFromEnumeratorManaged(MonoObject* enumerator)
     if (enumerator == nullptr)
         return;
     if (DelayedCallManager* calls = DelayedCalls())
+    {
         calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
                                  &Coroutine::CompareCoroutineEnumerator, &enumerator);
+        CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineEnumerator, &enumerator);
+    }
     for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
     {
         Coroutine& coroutine = *it->GetData();
@@ -651,8 +682,11 @@ void DizoDadurized::StopCoroutineManaged(Coroutine* coroutine)
     // Keeps the coroutine while its cancelled continuation lets go of it.
     ++coroutine->m_RefCount;
     if (DelayedCallManager* calls = DelayedCalls())
+    {
         calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::CompareCoroutineDirect,
                                  coroutine);
+        CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineDirect, coroutine);
+    }
     if (coroutine->m_Behaviour == this)
         StopCoroutineUnlinked(*coroutine);
     Coroutine::CleanupCoroutine(coroutine);

@@ -1,5 +1,8 @@
 #include "Runtime/WebRequest/DownloadHandler.h"
 
+#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
+
 #include <cstring>
 #include <vector>
 
@@ -79,6 +82,7 @@ DownloadHandlerBuffer::DownloadHandlerBuffer(uint64_t initialCapacity)
 
 size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 {
+    Mutex::AutoLock lock(m_BufferMutex);
     if (!m_Buffer.Append(data, length))
     {
         m_FailedAllocation = true;
@@ -90,6 +94,7 @@ size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 
 void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
+    Mutex::AutoLock lock(m_BufferMutex);
     if (m_Buffer.Capacity() >= length)
         return;
     if (length > kMaxAnnouncedReserve)
@@ -102,9 +107,23 @@ float DownloadHandlerBuffer::GetProgress()
 {
     if (m_Done)
         return 1.0f;
+    Mutex::AutoLock lock(m_BufferMutex);
     if (m_Buffer.Capacity() == 0)
         return 0.5f;
-    return (float)((double)m_Buffer.Length() / (double)m_Buffer.Capacity());
+    const double progress = (double)m_Buffer.Length() / (double)m_Buffer.Capacity();
+    return progress < 1.0 ? (float)progress : 1.0f;
+}
+
+uint64_t DownloadHandlerBuffer::GetMemorySize() const
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    return m_Buffer.Capacity();
+}
+
+uint64_t DownloadHandlerBuffer::GetLength() const
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    return m_Buffer.Length();
 }
 
 // ---------------------------------------------------------------------------
@@ -363,13 +382,14 @@ void DownloadHandlerAssetBundle::Init(const std::string& url, const Hash128* ver
     m_LoadOperation->Release();
     m_LoadOperation->SetExpectedCRC(crc);
     m_LoadOperation->SetThreadedConversion(true);
-    // A version names the bundle's entry in the bundle cache, which this
-    // player does not have yet: the bundle is downloaded every time.
-    (void)version;
+    // A version names the bundle's entry in the bundle cache.
+    if (version != nullptr)
+        m_LoadOperation->SetCachePath(Cache::URLToPath(url, *version));
 }
 
 DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
 {
+    UnloadAbandonedBundle();
     ReleaseOperation();
 }
 
@@ -439,17 +459,26 @@ float DownloadHandlerAssetBundle::GetProgress()
 
 void DownloadHandlerAssetBundle::OnAbort()
 {
+    // Runs on the request's worker: objects are never destroyed here. An
+    // obtained bundle is unloaded by the main thread's next use of the handler.
     if (m_AssetBundle != nullptr)
-    {
-        if (m_AssetBundle->IsDerivedFrom(ClassTraits_AssetBundle::kClassID))
-            GetAssetBundleManager()->UnloadAssetBundle(static_cast<AssetBundle*>(m_AssetBundle));
-        m_AssetBundle = nullptr;
-    }
+        m_UnloadPending.store(true);
     ReleaseOperation();
+}
+
+void DownloadHandlerAssetBundle::UnloadAbandonedBundle()
+{
+    if (!m_UnloadPending.exchange(false))
+        return;
+    Object* object = m_AssetBundle;
+    m_AssetBundle = nullptr;
+    if (object != nullptr && object->IsDerivedFrom(ClassTraits_AssetBundle::kClassID))
+        UnloadAssetBundle(static_cast<AssetBundle*>(object), false);
 }
 
 Object* DownloadHandlerAssetBundle::GetAssetBundle()
 {
+    UnloadAbandonedBundle();
     if (m_LoadOperation == nullptr || m_AssetBundle != nullptr || m_State != kStateReadyToIntegrate)
         return m_AssetBundle;
     // Integration drops one reference: hold one more so the result can be read.

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Hash/Hash128.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Files/IO/FileSystem/FileAccessor.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
@@ -103,12 +104,15 @@ public:
     void OnReceiveContentLength(uint64_t length) override;
     void OnCompleteContent() override { m_Done = true; }
     const uint8_t* GetBytes() const override { return m_Buffer.Data(); }
-    uint64_t GetMemorySize() const override { return m_Buffer.Capacity(); }
-    uint64_t GetLength() const override { return m_Buffer.Length(); }
+    uint64_t GetMemorySize() const override;
+    uint64_t GetLength() const override;
     float GetProgress() override;
 
 protected:
     DownloadBuffer m_Buffer;
+    /// Taken by the worker while the buffer grows and by every reader of its
+    /// size, so that a read during a transfer sees one consistent state.
+    mutable Mutex m_BufferMutex;
 };
 
 class Texture2D;
@@ -202,7 +206,12 @@ private:
     void ReleaseOperation();
 
     AssetBundleLoadFromStreamAsyncOperation* m_LoadOperation;
+    /// Unloads on the calling (main) thread a bundle that an abort gave up.
+    void UnloadAbandonedBundle();
+
     Object* m_AssetBundle;
+    /// Set by an abort (on the request's worker) once a bundle was obtained.
+    std::atomic<bool> m_UnloadPending{false};
     std::atomic<int> m_State;
 };
 

@@ -1,7 +1,5 @@
 #include "Runtime/WebRequest/OrvelWebStream.h"
 
-#include <openssl/sha.h>
-
 #include <chrono>
 #include <thread>
 
@@ -10,6 +8,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -48,11 +47,10 @@ OrvelWebStream::OrvelWebStream(const std::string& url, const Hash128& version, u
     , m_LoadOperation(nullptr)
     , m_AssetBundleInstanceID(0)
 {
-    (void)version;
     m_LoadOperation = ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)(url);
-    // The bundle cache is not part of this player yet: a cached download is
-    // streamed like any other and nothing is stored.
-    (void)cached;
+    // A cached download is stored as the entry of its URL and version.
+    if (cached)
+        m_LoadOperation->SetCachePath(Cache::URLToPath(url, version));
     m_LoadOperation->SetExpectedCRC(crc);
     m_LoadOperation->SetThreadedConversion(true);
 
@@ -333,17 +331,3 @@ bool ReadString(const uint8_t*& cursor, const uint8_t* end, std::string* out)
 }
 }
 
-std::string GenerateHash(const void* data, size_t length)
-{
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    static const unsigned char kEmpty = 0;
-    SHA1(data != nullptr ? (const unsigned char*)data : &kEmpty, data != nullptr ? length : 0, digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text(2 * SHA_DIGEST_LENGTH, '0');
-    for (int i = 0; i < SHA_DIGEST_LENGTH; ++i)
-    {
-        text[2 * i] = kHex[digest[i] >> 4];
-        text[2 * i + 1] = kHex[digest[i] & 15];
-    }
-    return text;
-}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Hash/GenerateHash.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Threads/ThreadPriority.h"
 
@@ -109,6 +110,3 @@ bool ReadBigEndian(const uint8_t*& cursor, const uint8_t* end, uint32_t& value);
 bool ReadString(const uint8_t*& cursor, const uint8_t* end, std::string* out);
 }
 
-/// The SHA-1 digest of the bytes as 40 lowercase hexadecimal digits (the bundle
-/// cache names its entries with it).
-std::string GenerateHash(const void* data, size_t length);

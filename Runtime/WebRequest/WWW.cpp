@@ -22,6 +22,8 @@
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/WebError.h"
+#include "Runtime/WebRequest/WWWCached.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 
 namespace
 {
@@ -207,7 +209,9 @@ struct CoroutineDownloadHooksInstaller
     {
         gCoroutineDownloadHooks.callWhenDone = &CoroutineCallWhenDone;
         gCoroutineDownloadHooks.waitCall = &WWWDelayCall::Callback;
+        gCoroutineDownloadHooks.waitUserData = &WaitedUserData;
     }
+    static void* WaitedUserData(void* callUserData) { return static_cast<WWWDelayCall*>(callUserData)->userData; }
 } gCoroutineDownloadHooksInstaller;
 }
 
@@ -336,6 +340,8 @@ int WWWCurl::GetURL()
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WWWCurl::ProgressCallback);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        // libcurl would follow a redirect loop without end; the same limit as web requests.
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 32L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorBuffer);
         std::string userAgent =
             std::string("OrvelPlayer/") + kOrvelWebVersionString + " (" + kWWWProductAddress + ")";
@@ -586,7 +592,8 @@ void SetupCurlProxyServerBasedOnEnvironmentVariable(CURL* curl, const char* url)
 {
     if (const char* proxy = getenv("ORVEL_PROXYSERVER"))
     {
-        printf_console("Setting up proxyserver from ORVEL_PROXYSERVER environment variable. Setting to: %s\n", proxy);
+        printf_console("Setting up proxyserver from ORVEL_PROXYSERVER environment variable. Setting to: %s\n",
+                       MaskURLCredentials(proxy).c_str());
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
         return;
     }
@@ -657,10 +664,13 @@ int DownloadedAssetBundleInstanceID(WWW& download)
     if (!download.HasDownloadedOrMayBlock())
         return 0;
     download.BlockUntilDone();
-    // Cached downloads (type 2) hand out their bundle through the bundle
-    // cache, which this player does not have yet: they give none.
+    // Cached downloads (type 2) hand out the bundle of their cache entry or download.
     if (download.GetType() == 2)
-        return 0;
+    {
+        WWWCached* cached = dynamic_cast<WWWCached*>(&download);
+        AssetBundle* bundle = cached != nullptr ? cached->GetAssetBundle() : nullptr;
+        return bundle != nullptr ? bundle->GetInstanceID() : 0;
+    }
     OrvelWebStream* stream = download.GetOrvelWebStream();
     if (stream == nullptr)
         return 0;

@@ -68,6 +68,8 @@ public:
     AssetMap m_Container;
     ArchiveStorageReader* m_ArchiveStorage;
     std::string m_DeleteOnUnloadPath;
+    /// The bundle cache entry it was opened from (kept from eviction while loaded); empty otherwise.
+    std::string m_CachedEntryFolder;
     ConstantString m_AssetBundleName;
     std::vector<ConstantString> m_Dependencies;
     bool m_IsStreamedSceneAssetBundle;

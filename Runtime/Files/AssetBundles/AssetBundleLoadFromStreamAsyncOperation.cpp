@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Hash/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
+#include "Runtime/Files/IO/File.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
@@ -23,9 +27,16 @@ namespace
 {
 enum
 {
-    kResultOk = 0,
-    kResultFailed = 1
+    kResultOk = 0
 };
+
+const char kCachedArchiveFileName[] = "__data";
+const char kCacheLockFileName[] = "__lock";
+
+void LogCacheWarning(const std::string& message)
+{
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning);
+}
 
 /// Bytes enough for any archive header: signature, version, two version texts and sizes.
 const size_t kHeaderProbeLimit = 1024;
@@ -58,10 +69,37 @@ AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation
     , m_Result(kResultOk)
     , m_AssetBundleInstanceID(0)
     , m_Integrated(false)
+    , m_LockFile(nullptr)
+    , m_CachedReader(nullptr)
 {
 }
 
-AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation() {}
+AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation()
+{
+    CloseLockFile();
+    if (m_CachedReader != nullptr)
+        m_CachedReader->Release();
+}
+
+void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
+{
+    if (m_LockFile == nullptr)
+        return;
+    m_LockFile->Lock(kFileLockUnlock, false);
+    m_LockFile->Close();
+    ORVEL_DELETE(m_LockFile, kMemFile);
+    m_LockFile = nullptr;
+}
+
+void AssetBundleLoadFromStreamAsyncOperation::AbortCleanup()
+{
+    CloseLockFile();
+    if (!m_OutputFolder.empty())
+    {
+        DeleteFileOrDirectory(m_OutputFolder);
+        m_OutputFolder.clear();
+    }
+}
 
 void AssetBundleLoadFromStreamAsyncOperation::Release()
 {
@@ -69,9 +107,11 @@ void AssetBundleLoadFromStreamAsyncOperation::Release()
         ORVEL_DELETE(this, kMemFile);
 }
 
-void AssetBundleLoadFromStreamAsyncOperation::Fail(const std::string& message)
+void AssetBundleLoadFromStreamAsyncOperation::Fail(const std::string& message, int result)
 {
-    m_Result = kResultFailed;
+    if (m_Result != kResultOk)
+        return;
+    m_Result = result;
     m_ResultText = message;
 }
 
@@ -130,11 +170,24 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedStream(const void* bytes, size
     }
     if (count == 0)
         return true;
+    // Bytes past the size the header states, or a stated size past the cap, are refused before they are kept.
+    const uint64_t expected = m_ExpectedSize.load();
+    const uint64_t limit = expected != 0 ? expected : kMaxStreamedArchiveSize;
+    if (count > limit || m_Data.size() > limit - count)
+    {
+        Fail("The AssetBundle '" + m_Name + "' can't be loaded because it brings more data than its archive holds.");
+        m_Data.clear();
+        m_DownloadedBytes.store(0);
+        return false;
+    }
     m_Data.append(static_cast<const char*>(bytes), count);
     m_DownloadedBytes.store(m_Data.size());
-    if (!UpdateExpectedSize())
+    if (!UpdateExpectedSize() || m_ExpectedSize.load() > kMaxStreamedArchiveSize ||
+        (m_ExpectedSize.load() != 0 && m_Data.size() > m_ExpectedSize.load()))
     {
         Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+        m_Data.clear();
+        m_DownloadedBytes.store(0);
         return false;
     }
     return true;
@@ -157,36 +210,159 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinalizeStream()
         Fail("The AssetBundle '" + m_Name + "' download ended before the whole archive arrived.");
         return false;
     }
-    if (!m_CachePath.empty())
+    // The cache holds the archive as it arrived; without room it is read from memory, uncached.
+    if (!TryInitializeDiskCache())
     {
-        const std::string folder = DeleteLastPathNameComponent(m_CachePath);
-        if ((!folder.empty() && !CreateDirectoryRecursive(folder)) ||
-            !WriteBytesToFile(m_Data.data(), m_Data.size(), m_CachePath))
-        {
-            Fail("The AssetBundle '" + m_Name + "' could not be stored in the cache at '" + m_CachePath + "'.");
-            return false;
-        }
+        m_CachePath.clear();
+        return true;
     }
+    if (!WriteCachedArchive() || !MoveFilesToCachePath())
+    {
+        AbortCleanup();
+        return false;
+    }
+    ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+    const std::string dataPath = AppendPathName(m_OutputFolder, kCachedArchiveFileName);
+    if (reader->Initialize(FileSystemEntry(dataPath.c_str())) != ArchiveStorageHeader::kArchiveReadOk)
+    {
+        reader->Release();
+        Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+        AbortCleanup();
+        return false;
+    }
+    m_CachedReader = reader;
+    m_CachedFolder = m_OutputFolder;
+    m_OutputFolder.clear();
+    // The bytes live in the cache now.
+    std::string().swap(m_Data);
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
+{
+    if (m_CachePath.empty())
+        return false;
+    CachingManager& manager = GetCachingManager();
+    Cache& cache = manager.GetCurrentCache();
+    const std::string folder = cache.GetFolder(m_CachePath, false);
+    if (folder.empty())
+        return false;
+    if (IsDirectoryCreated(folder) && !DeleteFileOrDirectory(folder))
+    {
+        LogCacheWarning(Format("Couldn't remove existing cached file '%s'.", folder.c_str()));
+        return false;
+    }
+    const int64_t size = static_cast<int64_t>(m_Data.size());
+    if (size > manager.GetCachingDiskSpaceFree() && !cache.FreeSpace(size))
+    {
+        LogCacheWarning("Not enough space in cache to write file.");
+        return false;
+    }
+    std::string temp = manager.GetTempFolder();
+    if (!temp.empty() && temp.back() == '/')
+        temp.pop_back();
+    if (temp.empty() || !CreateDirectory(temp))
+    {
+        LogCacheWarning(Format("Couldn't create temporary cache directory '%s'!", temp.c_str()));
+        return false;
+    }
+    m_OutputFolder = temp;
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::WriteCachedArchive()
+{
+    SetFileFlags(m_OutputFolder, 3, 3);
+    m_LockFile = ORVEL_NEW(File, kMemFile)();
+    m_LockFile->Open(AppendPathName(m_OutputFolder, kCacheLockFileName), kWritePermission);
+    m_LockFile->Lock(kFileLockExclusive, false);
+    const std::string dataPath = AppendPathName(m_OutputFolder, kCachedArchiveFileName);
+    if (!WriteBytesToFile(m_Data.data(), m_Data.size(), dataPath))
+    {
+        Fail(Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
+                    dataPath.c_str(), m_Name.c_str()),
+             kResultCacheFailed);
+        return false;
+    }
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::MoveFilesToCachePath()
+{
+    if (m_CachePath.empty())
+        return true;
+    CachingManager& manager = GetCachingManager();
+    Cache& cache = manager.GetCurrentCache();
+    const std::vector<std::string> files(1, kCachedArchiveFileName);
+    const size_t infoSize = CachingManager::WriteInfoFile(m_OutputFolder, files, CachingManager::GenerateTimeStamp());
+    if (infoSize == 0)
+    {
+        Fail(Format("Couldn't write cache header file when caching AssetBundle '%s'.", m_Name.c_str()),
+             kResultCacheFailed);
+        return false;
+    }
+    const int64_t dataSize =
+        static_cast<int64_t>(GetFileLength(AppendPathName(m_OutputFolder, kCachedArchiveFileName)));
+    CloseLockFile();
+    DeleteFileOrDirectory(AppendPathName(m_OutputFolder, kCacheLockFileName));
+    if (cache.GetFolder("", true).empty() && !CreateDirectoryRecursive(GetCachingManagerPath(cache.GetName(), false)))
+    {
+        Fail(Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
+                    m_Name.c_str()),
+             kResultCacheFailed);
+        return false;
+    }
+    const std::string destination = cache.GetFolder(m_CachePath, false);
+    if (destination.empty() || !manager.MoveTempFolder(m_OutputFolder, destination))
+    {
+        Fail(Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
+                    m_OutputFolder.c_str(), destination.c_str(), m_Name.c_str()),
+             kResultCacheFailed);
+        return false;
+    }
+    m_OutputFolder = destination;
+    cache.AddToCache(destination, dataSize + static_cast<int64_t>(infoSize));
     return true;
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::LoadCachedArchive()
 {
-    if (m_CachePath.empty() || !IsFileCreated(m_CachePath))
+    if (m_CachePath.empty())
         return false;
-    dynamic_array<uint8_t> bytes(kMemFile);
-    if (!ReadBufferFromFile(&bytes, m_CachePath))
+    CachingManager& manager = GetCachingManager();
+    Cache& cache = manager.GetCurrentCache();
+    const std::string folder = cache.GetFolder(m_CachePath, false);
+    if (folder.empty())
         return false;
-    Mutex::AutoLock lock(m_Mutex);
-    m_Data.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    m_DownloadedBytes.store(m_Data.size());
-    m_HeaderChecked = false;
-    if (m_Data.empty() || !UpdateExpectedSize() || !m_HeaderChecked)
+    std::vector<std::string> files;
+    if (!CachingManager::ReadInfoFile(folder, nullptr, &files))
     {
-        m_Data.clear();
-        m_DownloadedBytes.store(0);
+        DeleteFileOrDirectory(folder);
         return false;
     }
+    const int64_t now = CachingManager::GenerateTimeStamp();
+    CachingManager::WriteInfoFile(folder, files, now);
+    cache.UpdateTimestamp(folder, now);
+
+    const std::string dataPath = AppendPathName(folder, kCachedArchiveFileName);
+    ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+    if (!IsFileCreated(dataPath) ||
+        reader->Initialize(FileSystemEntry(dataPath.c_str())) != ArchiveStorageHeader::kArchiveReadOk ||
+        !reader->IsDirectoryRead() || reader->HasStreamBlocks() || !IsCrc32Valid(*reader))
+    {
+        reader->Release();
+        DeleteFileOrDirectory(folder);
+        return false;
+    }
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_CachedReader != nullptr)
+        m_CachedReader->Release();
+    m_CachedReader = reader;
+    m_CachedFolder = folder;
+    m_Data.clear();
+    m_DownloadedBytes.store(0);
+    m_ExpectedSize.store(0);
+    m_HeaderChecked = true;
     m_Finalized = true;
     return true;
 }
@@ -216,6 +392,35 @@ void AssetBundleLoadFromStreamAsyncOperation::IntegrateImmediately()
     Release();
 }
 
+bool AssetBundleLoadFromStreamAsyncOperation::IsCrc32Valid(ArchiveStorageReader& reader)
+{
+    if (m_ExpectedCRC == 0)
+        return true;
+    uint64_t total = 0;
+    for (const ArchiveStorageHeader::StorageBlock& block : reader.blocksInfo.blocks)
+        total += block.uncompressedSize;
+    const size_t kBufferSize = 32768;
+    dynamic_array<uint8_t> buffer(kBufferSize, kMemTempAlloc);
+    uint32_t crc = CRCBegin();
+    for (uint64_t position = 0; position < total;)
+    {
+        const uint64_t want = total - position < kBufferSize ? total - position : kBufferSize;
+        uint64_t read = 0;
+        if (!reader.Read(position, want, buffer.data(), &read) || read == 0)
+            break;
+        crc = CRCFeed(crc, buffer.data(), (size_t)read);
+        position += read;
+    }
+    crc = CRCDone(crc);
+    if (crc == m_ExpectedCRC)
+        return true;
+    Mutex::AutoLock lock(m_Mutex);
+    Fail(Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", m_ExpectedCRC, crc,
+                m_Name.c_str()),
+         kResultCRCMismatch);
+    return false;
+}
+
 bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle()
 {
     const std::string notSerialized =
@@ -224,8 +429,15 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle(
         "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.",
         m_Name.c_str());
 
-    // The reader gets a copy of the bytes of its own, freed with its file.
+    // The reader gets a copy of the bytes of its own, freed with its file,
+    // unless the archive is read from its cache entry.
     ArchiveStorageReader* reader = nullptr;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        reader = m_CachedReader;
+        m_CachedReader = nullptr;
+    }
+    if (reader == nullptr)
     {
         Mutex::AutoLock lock(m_Mutex);
         if (!m_Finalized || !m_HeaderChecked || m_Data.empty())
@@ -256,11 +468,16 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle(
         Fail("The AssetBundle '" + m_Name + "' can't be loaded: archives that must be converted first are not read yet.");
         return false;
     }
+    if (!IsCrc32Valid(*reader))
+    {
+        reader->Release();
+        return false;
+    }
     const std::vector<ArchiveStorageHeader::Node>& nodes = reader->directoryInfo.nodes;
     if (nodes.empty())
     {
         reader->Release();
-        Fail(notSerialized);
+        Fail(notSerialized, kResultNoSerializedData);
         return false;
     }
     reader->mountPrefix = GetAssetBundlePrefix(nodes[0].path);
@@ -275,7 +492,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle(
     if (paths.empty() || persistent == nullptr)
     {
         reader->Release();
-        Fail(notSerialized);
+        Fail(notSerialized, kResultNoSerializedData);
         return false;
     }
 
@@ -288,7 +505,8 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle(
             reader->Release();
             Fail(Format("The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is "
                         "already loaded.",
-                        m_Name.c_str()));
+                        m_Name.c_str()),
+                 kResultAlreadyLoaded);
             return false;
         }
     }
@@ -313,7 +531,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle(
         UnloadAssetBundleFileStreams(paths);
         bundles->RemoveArchive(reader);
         reader->Release();
-        Fail(error);
+        Fail(error, kResultIncompatible);
         return false;
     }
     return InitializeAssetBundle(paths[0], reader);
@@ -349,11 +567,17 @@ bool AssetBundleLoadFromStreamAsyncOperation::InitializeAssetBundle(const std::s
     std::string error;
     if (!TestAssetBundleCompatibility(*bundle, m_Name, error))
     {
-        Fail(error);
+        Fail(error, kResultIncompatible);
         UnloadAssetBundle(bundle, true);
         return false;
     }
     GetAssetBundleManager()->RegisterAssetBundle(bundle);
+    if (!m_CachedFolder.empty())
+    {
+        // A loaded bundle's entry is never evicted under it.
+        bundle->m_CachedEntryFolder = m_CachedFolder;
+        GetCachingManager().DidLoadAssetBundle(m_CachedFolder);
+    }
     m_AssetBundleInstanceID.store(bundle->GetInstanceID());
     return true;
 }

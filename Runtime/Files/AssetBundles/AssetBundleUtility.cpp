@@ -1,4 +1,5 @@
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 
 #include <cstring>
 
@@ -304,6 +305,7 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         return;
     }
     const std::string deleteOnUnload = bundle->m_DeleteOnUnloadPath;
+    const std::string cachedEntry = bundle->m_CachedEntryFolder;
     const int bundleID = bundle->GetInstanceID();
 
     // The bundle's serialized files, as they are mounted under the root.
@@ -350,6 +352,8 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     reader->Release();
     if (!deleteOnUnload.empty())
         DeleteFileOrDirectoryIfExists(deleteOnUnload.c_str(), true);
+    if (!cachedEntry.empty())
+        GetCachingManager().DidUnloadAssetBundle(cachedEntry);
 }
 
 AssetBundleDownloadHooks gAssetBundleDownloadHooks = {};

@@ -64,7 +64,7 @@ TEST_F(AssetBundleStreamLoadTest, ADownloadHandsOutTheBundleOfItsWebStream)
 
     FinishedDownload* download = new FinishedDownload(stream);
     download->type = 2;
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*download)) << "cached downloads have no bundle cache yet";
+    EXPECT_EQ(nullptr, ExtractAssetBundle(*download)) << "a cached-download type on anything but a WWWCached gives none";
     download->type = 0;
     AssetBundle* bundle = ExtractAssetBundle(*download);
     ASSERT_NE(nullptr, bundle);

@@ -157,3 +157,15 @@ TEST_F(WWWTests, ProxyFromTheEnvironmentVariable)
     EXPECT_EQ(nullptr, www->GetError());
     EXPECT_EQ(10u, www->GetSize());
 }
+
+TEST_F(WWWTests, RedirectsPastTheLimitEndWithTheTransferError)
+{
+    // 32 redirects are followed; one more ends the download instead of following on.
+    WWWRef within(GetWWW(Server().Url("/redirect/32")));
+    ASSERT_TRUE(WaitDone(within.www));
+    EXPECT_EQ(nullptr, within.www->GetError());
+    WWWRef beyond(GetWWW(Server().Url("/redirect/33")));
+    ASSERT_TRUE(WaitDone(beyond.www));
+    ASSERT_NE(nullptr, beyond.www->GetError());
+    EXPECT_EQ(CURLE_TOO_MANY_REDIRECTS, beyond->GetResult());
+}

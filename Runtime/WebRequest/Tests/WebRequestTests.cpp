@@ -560,3 +560,34 @@ TEST_F(WebRequestTests, HandlerWithoutRoomEndsWithOutOfMemory)
     EXPECT_EQ(13, request->GetResult());
     EXPECT_STREQ("Out of memory", GetWebErrorString(13));
 }
+
+TEST_F(WebRequestTests, BufferProgressReadDuringATransferStaysConsistent)
+{
+    // Unannounced (chunked) bytes make the worker grow the buffer while this
+    // thread reads the progress and sizes.
+    for (const char* mode : { "length", "chunked" })
+    {
+        DownloadHandlerBuffer* buffer = ORVEL_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+        const std::string url = Server().Url(std::string("/bytes/4194304?mode=") + mode);
+        OrvelWebRequest* request = MakeRequest(url, buffer);
+        ASSERT_NE(nullptr, request);
+        WebError error = 0;
+        OrvelWebRequestAsyncOperation* operation = request->Send(&error);
+        ASSERT_NE(nullptr, operation);
+        float highest = 0.0f;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!request->IsDone() && std::chrono::steady_clock::now() < deadline)
+        {
+            const float progress = buffer->GetProgress();
+            highest = progress > highest ? progress : highest;
+            (void)buffer->GetMemorySize();
+            OrvelWebRequestManager::InvokeScriptHandlers();
+        }
+        EXPECT_LE(highest, 1.0f) << mode;
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_EQ(4194304u, buffer->GetLength()) << mode;
+        operation->Release();
+        request->Release();
+        buffer->Release();
+    }
+}

@@ -56,7 +56,7 @@ void RemoveTree(const std::string& dir)
 }
 }
 
-bool WebTestServer::Start(bool tls, const std::string& archivePath)
+bool WebTestServer::Start(bool tls, const std::string& archivePath, const std::string& logPath)
 {
     Stop();
     m_Tls = tls;
@@ -75,6 +75,8 @@ bool WebTestServer::Start(bool tls, const std::string& archivePath)
     }
     if (!archivePath.empty())
         args.insert(args.end(), { "--archive", archivePath });
+    if (!logPath.empty())
+        args.insert(args.end(), { "--log", logPath });
 
     int fds[2];
     if (pipe(fds) != 0)

@@ -14,8 +14,10 @@ public:
     WebTestServer& operator=(const WebTestServer&) = delete;
 
     /// Starts the server; with tls, over a one-day self-signed certificate
-    /// made in a fresh temporary folder. archivePath (optional) is served at /archive.
-    bool Start(bool tls = false, const std::string& archivePath = std::string());
+    /// made in a fresh temporary folder. archivePath (optional) is served at
+    /// /archive; with logPath every request adds a line "METHOD /path" to that file.
+    bool Start(bool tls = false, const std::string& archivePath = std::string(),
+               const std::string& logPath = std::string());
     void Stop();
 
     int GetPort() const { return m_Port; }

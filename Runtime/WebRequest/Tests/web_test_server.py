@@ -3,7 +3,10 @@
 
 Listens on 127.0.0.1 on a port the system chooses, prints the port on the
 first line of standard output and serves until it is killed or has been idle
-for 120 seconds. Usage: web_test_server.py [--tls CERT KEY] [--archive FILE]
+for 120 seconds. Usage:
+  web_test_server.py [--tls CERT KEY] [--archive FILE] [--root FOLDER] [--log FILE]
+--root serves the files of FOLDER under "/files/"; --log appends one line per
+request ("GET /files/props.orvel") to FILE.
 """
 import http.server
 import json
@@ -17,6 +20,9 @@ import urllib.parse
 IDLE_LIMIT = 120.0
 last_activity = time.monotonic()
 archive_bytes = b""
+files_root = None
+request_log = None
+request_log_lock = threading.Lock()
 
 
 def pattern(n):
@@ -61,12 +67,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         global last_activity
         last_activity = time.monotonic()
         url = urllib.parse.urlparse(self.path)
+        if request_log:
+            with request_log_lock, open(request_log, "a") as log:
+                log.write("%s %s\n" % (self.command, url.path))
         query = urllib.parse.parse_qs(url.query)
         parts = [p for p in url.path.split("/") if p]
         body = self.read_body()
         route = parts[0] if parts else ""
         arg = parts[1] if len(parts) > 1 else ""
 
+        if route == "files" and files_root:
+            name = "/".join(parts[1:])
+            root = os.path.realpath(files_root)
+            path = os.path.realpath(os.path.join(root, name))
+            if not name or not path.startswith(root + os.sep) or not os.path.isfile(path):
+                self.send_simple(404, b"not found")
+            else:
+                with open(path, "rb") as f:
+                    self.send_simple(200, f.read(), [("Content-Type", "application/octet-stream")])
+            return
         if route == "status":
             code = int(arg)
             headers = []
@@ -164,7 +183,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    global archive_bytes
+    global archive_bytes, files_root, request_log
     args = sys.argv[1:]
     tls = None
     while args:
@@ -174,6 +193,12 @@ def main():
         elif args[0] == "--archive":
             with open(args[1], "rb") as f:
                 archive_bytes = f.read()
+            args = args[2:]
+        elif args[0] == "--root":
+            files_root = args[1]
+            args = args[2:]
+        elif args[0] == "--log":
+            request_log = args[1]
             args = args[2:]
         else:
             sys.exit("unknown argument " + args[0])

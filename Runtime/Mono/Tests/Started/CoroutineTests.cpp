@@ -183,7 +183,7 @@ TEST_F(CoroutineTest, WithoutTheDownloadHooksAYieldedDownloadResumesNextFrame)
     // As in a program without web requests: the download is not looked at,
     // whether or not it has a native object.
     const CoroutineDownloadHooks installed = gCoroutineDownloadHooks;
-    gCoroutineDownloadHooks = CoroutineDownloadHooks{nullptr, nullptr};
+    gCoroutineDownloadHooks = CoroutineDownloadHooks{nullptr, nullptr, nullptr};
     int notADownload = 0;
     void* const natives[] = {nullptr, &notADownload};
     GameObject& go = NewGameObject("Go");

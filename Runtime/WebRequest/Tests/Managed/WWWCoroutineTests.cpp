@@ -91,3 +91,23 @@ TEST_F(CoroutineTest, StoppingADownloadWaitReleasesTheDownload)
     SetStatic("download", nullptr);
     download->Release();
 }
+
+TEST_F(CoroutineTest, StoppingOneCoroutineByNameCancelsItsDownloadWait)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& runner = Runner(go);
+    ManualDownload* download = new ManualDownload();
+    SetStatic("download", ManagedDownload(download));
+    InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("n"))});
+    EXPECT_EQ("n0", TakeJournal());
+    EXPECT_EQ(2, download->GetRefCount());
+    runner.StopCoroutine("WaitDownload");
+    EXPECT_EQ(1, download->GetRefCount()) << "the stopped coroutine's wait let go of the download";
+    download->done = true;
+    m_Frames->Frame();
+    m_Frames->Frame();
+    EXPECT_EQ("", TakeJournal()) << "a stopped coroutine never resumes";
+    EXPECT_TRUE(runner.GetActiveCoroutines().empty());
+    SetStatic("download", nullptr);
+    download->Release();
+}

@@ -1,0 +1,56 @@
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromCacheAsyncOperation.h"
+
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
+
+AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(const std::string& url)
+    : AssetBundleLoadFromStreamAsyncOperation(url)
+    , m_URL(url)
+    , m_Found(false)
+    , m_JobDone(false)
+    , m_Done(false)
+{
+    SetThreadedConversion(true);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::Execute()
+{
+    SetCachePath(Cache::URLToPath(m_URL, m_Hash));
+    // The cache must exist before the worker asks for it.
+    GetCachingManager();
+    // The job holds a reference of its own until the main thread integrates.
+    BackgroundJobQueue& queue = GetBackgroundJobQueue();
+    if (!queue.IsInitialized())
+    {
+        LoadCachedArchiveJob(this);
+        return;
+    }
+    queue.ScheduleJob(&AssetBundleLoadFromCacheAsyncOperation::LoadCachedArchiveJob, this);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::LoadCachedArchiveJob(void* userData)
+{
+    AssetBundleLoadFromCacheAsyncOperation* operation = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(userData);
+    operation->m_Found.store(operation->LoadCachedArchive());
+    operation->m_JobDone.store(true);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::ExecuteSynchronously()
+{
+    SetCachePath(Cache::URLToPath(m_URL, m_Hash));
+    m_Found.store(LoadCachedArchive());
+    m_JobDone.store(true);
+    Update();
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::Update()
+{
+    if (m_Done.load() || !m_JobDone.load())
+        return;
+    // Integration drops the reference the job held; a miss has nothing to integrate.
+    if (m_Found.load())
+        IntegrateImmediately();
+    else
+        Release();
+    m_Done.store(true);
+}
