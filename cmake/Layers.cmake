@@ -97,6 +97,8 @@ set(ORVEL_LAYERS
   "subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
   "subsystems      UI                Runtime/UI"
   "subsystems      IMGUI             Runtime/IMGUI"
+  # The terrain: over the physics and rendering areas it feeds.
+  "terrain         Terrain           Runtime/Terrain"
   # The internal calls of every area, registered under their managed names.
   "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
   "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"
