@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -124,6 +126,8 @@ protected:
     void SetUp() override
     {
         GameObjectTest::SetUp();
+        // Base maps upload to a device.
+        SetGfxDevice(&m_Device);
         RebuildMessageTables([]() {
             Orvel::GameObject::RegisterMessageHandler(ClassTraits_Transform::kClassID, kTerrainChanged,
                                                       &RecordTerrainMessage, MessageData::kInt);
@@ -139,6 +143,7 @@ protected:
             SetIPhysics(m_PreviousPhysics);
         m_Physics.reset();
         RebuildMessageTables(nullptr);
+        SetGfxDevice(nullptr);
     }
 
     TerrainData& NewTerrainData() { return *NewObject<TerrainData>(TerrainData::GetClassIDStatic()); }
@@ -158,6 +163,7 @@ protected:
     }
 
 private:
+    RecordingGfxDevice m_Device;
     std::unique_ptr<RecordingTerrainPhysics> m_Physics;
     bool m_PhysicsRemoved = false;
     IPhysics* m_PreviousPhysics = nullptr;
