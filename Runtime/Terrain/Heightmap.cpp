@@ -147,6 +147,20 @@ void Heightmap::GetHeights(int xBase, int yBase, int width, int height, float* h
 {
     if (width < 1 || height < 1 || m_Heights.empty())
         return;
+    const bool inside = xBase >= 0 && yBase >= 0 && (long long)xBase + width <= m_Width &&
+                        (long long)yBase + height <= m_Height &&
+                        (long long)m_Heights.size() >= (long long)m_Width * m_Height;
+    if (inside)
+    {
+        // The whole rectangle lies in the grid: no index needs limiting.
+        for (int i = 0; i < width; ++i)
+        {
+            const int16_t* column = &m_Heights[(size_t)(xBase + i) * m_Height + yBase];
+            for (int j = 0; j < height; ++j)
+                heights[i + (size_t)j * width] = (float)column[j] / (float)kHeightmapMaxSample;
+        }
+        return;
+    }
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i)
             heights[i + j * width] = (float)m_Heights[SampleIndex(xBase + i, yBase + j)] / (float)kHeightmapMaxSample;
