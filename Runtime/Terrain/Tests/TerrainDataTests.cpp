@@ -386,3 +386,39 @@ TEST_F(TerrainDataTest, TypeTreeCarriesNamesVersionsAndFlags)
     EXPECT_TRUE(foundHeightmap);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TerrainDataTest, AStoredHeightmapThatDisagreesWithItsSizesIsRebuilt)
+{
+    struct Case
+    {
+        const char* what;
+        int heights, errors, width, levels;
+    };
+    for (const Case& c : { Case{ "short heights", 100, 5, 33, 1 }, Case{ "long heights", 5000, 5, 33, 1 },
+                           Case{ "short errors", 1089, 4, 33, 1 }, Case{ "odd width", 1089, 5, 34, 1 },
+                           Case{ "too many levels", 1089, 5, 33, 12 } })
+    {
+        TerrainData& data = NewTerrainData();
+        Heightmap& heightmap = data.GetHeightmap();
+        heightmap.SetResolution(33);
+        heightmap.m_Heights.resize_initialized(c.heights, 7);
+        heightmap.m_PrecomputedError.resize_initialized(c.errors, 0.0f);
+        heightmap.m_Width = c.width;
+        heightmap.m_Levels = c.levels;
+        LogRecorder log;
+        EXPECT_TRUE(heightmap.RepairAfterLoad()) << c.what;
+        EXPECT_EQ(33, heightmap.GetWidth()) << c.what;
+        EXPECT_EQ(1, heightmap.GetMipLevels()) << c.what;
+        EXPECT_EQ(1089u, heightmap.m_Heights.size()) << c.what;
+        EXPECT_EQ(0, heightmap.m_Heights[0]) << c.what;
+        EXPECT_EQ(5u, heightmap.m_PrecomputedError.size()) << c.what;
+        ASSERT_EQ(1u, log.entries().size()) << c.what;
+        EXPECT_EQ(data.GetInstanceID(), log.entries()[0].instanceID);
+        EXPECT_FALSE(heightmap.RepairAfterLoad()) << c.what;
+    }
+    Heightmap empty(nullptr);
+    EXPECT_FALSE(empty.RepairAfterLoad());
+}
+} // namespace
