@@ -376,11 +376,15 @@ TEST_F(TerrainDataTest, TypeTreeCarriesNamesVersionsAndFlags)
             EXPECT_EQ(1u, node.m_MetaFlag & 1u);
         }
         if (type == "DetailPrototype")
+        {
             EXPECT_EQ(2, node.m_Version);
+        }
         if (type == "Heightmap")
             foundHeightmap = true;
         if (type == "Vector3f" && std::string(it.Name()) == "m_Scale")
+        {
             EXPECT_EQ(0x200000u, node.m_MetaFlag & 0x200000u);
+        }
     }
     EXPECT_TRUE(foundDetail);
     EXPECT_TRUE(foundHeightmap);

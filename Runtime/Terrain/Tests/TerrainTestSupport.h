@@ -88,7 +88,7 @@ private:
 };
 
 /// A shape user that counts how often it was asked to rebuild.
-class CountingShapeUser : public HeightmapShapeUser
+class CountingShapeUser final : public HeightmapShapeUser
 {
 public:
     explicit CountingShapeUser(Heightmap& heightmap) : m_Link(this), m_Root(&heightmap.GetShapeUsers())
