@@ -102,6 +102,8 @@ set(ORVEL_LAYERS
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"
+  # The terrain: over the physics and rendering areas it feeds.
+  "terrain         Terrain           Runtime/Terrain"
   # The internal calls of every area, registered under their managed names.
   "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
   "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"

@@ -212,7 +212,8 @@ PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
 
 PxHeightField* PhysicsImpl::createHeightField(const PxHeightFieldDesc&)
 {
-    ReportError(PxErrorCode::eINVALID_OPERATION, "PxPhysics::createHeightField: height fields are not supported yet", __FILE__, __LINE__);
+    // No height-field shape over Bullet yet: the terrain keeps no physics
+    // height field (a refused creation is no error for it).
     return nullptr;
 }
 

@@ -425,9 +425,29 @@ struct PxTriangleMeshGeometry : PxGeometry
 
 // Height fields are described here for the interface; the SDK does not build
 // them yet (createHeightField returns null).
+struct PxHeightFieldFormat
+{
+    enum Enum
+    {
+        /// 16-bit height samples with two material indices and the tessellation bit.
+        eS16_TM = 1
+    };
+};
+
+/// One height-field sample: 4 bytes.
+struct PxHeightFieldSample
+{
+    int16_t height = 0;
+    /// The first triangle's material; bit 0x80 is the tessellation flag.
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+static_assert(sizeof(PxHeightFieldSample) == 4, "a height-field sample is 4 bytes");
+
 struct PxHeightFieldDesc
 {
     PxU32 nbRows = 0, nbColumns = 0;
+    PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
     PxStridedData samples;
     float thickness = -1.0f;
     float convexEdgeThreshold = 0.0f;
@@ -438,6 +458,12 @@ class PxHeightField
 {
 public:
     virtual void release() = 0;
+    /// Replaces the samples of the description's rectangle starting at (startRow, startColumn).
+    virtual bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& desc, bool shrinkBounds) = 0;
+    virtual PxU32 getNbRows() const = 0;
+    virtual PxU32 getNbColumns() const = 0;
+    virtual float getThickness() const = 0;
+    virtual float getConvexEdgeThreshold() const = 0;
 protected:
     virtual ~PxHeightField() {}
 };

@@ -1,0 +1,104 @@
+// "Terrain": a terrain asset, "Hill", built through the asset's own calls: a
+// round hill of resolution 129 (three patch levels) over 200 x 200 with a
+// height of 40, two one-colour texture layers (green, and brown where x lies
+// past the middle) on 64-texel alphamap and base map, kept in the scene's
+// shared assets and preloaded with the scene. A game object "Terrain" carries
+// the terrain component. The scene's script (Scripts/Terrain/TerrainProbe.cs)
+// finds the asset and reads its base map.
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const int kHillResolution = 129;
+const int kHillMapResolution = 64;
+
+/// A 16 x 16 texture of one colour.
+Texture2D* MakeTerrainLayerTexture(const char* name, const ColorRGBA32& colour)
+{
+    Texture2D* texture = static_cast<Texture2D*>(SampleData::Make(ClassTraits_Texture2D::kClassID));
+    texture->SetName(name);
+    texture->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    std::vector<ColorRGBA32> pixels(16 * 16, colour);
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    texture->RebuildMipMap();
+    return texture;
+}
+
+TerrainData& MakeHill(SampleData::SceneWriter& scene)
+{
+    TerrainData& hill = *static_cast<TerrainData*>(SampleData::Make(TerrainData::GetClassIDStatic()));
+    hill.SetName("Hill");
+    Heightmap& heightmap = hill.GetHeightmap();
+    heightmap.SetResolution(kHillResolution);
+    // A raised cosine over the radius: 1 in the middle, 0 from the border out.
+    const int side = heightmap.GetWidth();
+    std::vector<float> heights((size_t)side * side);
+    const float centre = (float)(side - 1) * 0.5f;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const float radius = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre)) / centre;
+            heights[(size_t)x + (size_t)y * side] = radius < 1.0f ? 0.5f + 0.5f * std::cos(radius * 3.1415927f) : 0.0f;
+        }
+    heightmap.SetHeights(0, 0, side, side, heights.data(), false);
+    heightmap.SetSize(Vector3f(200.0f, 40.0f, 200.0f));
+
+    SplatDatabase& splats = hill.GetSplatDatabase();
+    splats.Init(kHillMapResolution, kHillMapResolution);
+    Texture2D* grass = MakeTerrainLayerTexture("Hill Grass", ColorRGBA32(60, 140, 60, 255));
+    Texture2D* soil = MakeTerrainLayerTexture("Hill Soil", ColorRGBA32(150, 110, 70, 255));
+    scene.AddAsset(*grass);
+    scene.AddAsset(*soil);
+    std::vector<SplatPrototype> layers(2);
+    layers[0].texture = PPtr<Texture2D>(grass);
+    layers[1].texture = PPtr<Texture2D>(soil);
+    for (SplatPrototype& layer : layers)
+        layer.tileSize = Vector2f(10.0f, 10.0f);
+    splats.SetSplatPrototypes(layers);
+    // Layer 1 where x lies past the middle, layer 0 elsewhere.
+    std::vector<float> weights((size_t)kHillMapResolution * kHillMapResolution * 2);
+    for (int v = 0; v < kHillMapResolution; ++v)
+        for (int u = 0; u < kHillMapResolution; ++u)
+        {
+            const bool east = ((float)u + 0.5f) / (float)kHillMapResolution > 0.5f;
+            float* texel = &weights[((size_t)v * kHillMapResolution + u) * 2];
+            texel[0] = east ? 0.0f : 1.0f;
+            texel[1] = east ? 1.0f : 0.0f;
+        }
+    splats.SetAlphamaps(0, 0, kHillMapResolution, kHillMapResolution, weights.data());
+    for (int i = 0; i < splats.GetAlphaTextureCount(); ++i)
+        scene.AddAsset(*splats.GetAlphaTexture(i));
+    return hill;
+}
+} // namespace
+
+void WriteTerrainScene(SampleData::SceneWriter& scene)
+{
+    // The asset's calls upload its runtime textures to a device.
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    TerrainData& hill = MakeHill(scene);
+    scene.AddPreloadedAsset(hill);
+    // The runtime textures are the asset's own, never written.
+    hill.GetSplatDatabase().MainThreadCleanup();
+    SetGfxDevice(nullptr);
+
+    scene.AddCamera("Terrain Camera", Vector3f(0.0f, 60.0f, -120.0f), SampleData::LookDownAtOrigin(60.0f, 120.0f),
+                    ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    Orvel::GameObject& terrain = scene.AddGameObject("Terrain");
+    scene.AddComponent(terrain, Terrain::GetClassIDStatic());
+    Orvel::GameObject& probe = scene.AddGameObject("Terrain Probe");
+    scene.AddScript(probe, "TerrainProbe");
+}
