@@ -1,21 +1,125 @@
 #include "Runtime/Lighting/FlareManager.h"
 
+#include <alloca.h>
+#include <cmath>
+#include <new>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Geometry/Ray.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Lighting/LightingVertexColor.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+
+LightingCameraHooks gLightingCameraHooks = {nullptr, nullptr, nullptr};
 
 namespace
 {
 RuntimeStatic<FlareManager> s_FlareManager(kMemRenderer, false, "s_FlareManager");
+
+/// Room for the physics module's 48-byte hit record, which the flare test never reads.
+struct alignas(8) FlareRaycastHitStorage
+{
+    unsigned char bytes[48];
+};
+
+void FlareVisibilityJob(void* data)
+{
+    FlareManager::UpdateFunction(static_cast<FlareManagerUpdateData*>(data));
 }
+
+void FlareGeometryJobTrampoline(void* data)
+{
+    FlareManager::RenderGeometryJob(static_cast<FlareManagerGeometryJob*>(data));
+}
+
+const uint32_t kFlareVertexChannelMask = 13;
+const uint32_t kFlareVertexStride = 24;
+
+MeshVertexFormat* GetFlareVertexFormat()
+{
+    static MeshVertexFormat* s_Format = nullptr;
+    if (s_Format == nullptr)
+        s_Format = GetMeshVertexFormatManager().GetDefault(kFlareVertexChannelMask);
+    return s_Format;
+}
+
+FlareManagerGeometryJob* NewFlareGeometryJob()
+{
+    void* memory = ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(FlareManagerGeometryJob), 16);
+    FlareManagerGeometryJob* job = new (memory) FlareManagerGeometryJob();
+    job->header = GeometryJobData{nullptr, nullptr, 0, 0};
+    job->elementCount = 0;
+    job->quadCount = 0;
+    return job;
+}
+
+void CloseFlareGeometryJob(GeometryJobInstruction* instructions, int& count, FlareManagerGeometryJob* job,
+                           uint32_t fence)
+{
+    GeometryJobInstruction& instruction = instructions[count++];
+    ClearGeometryJobInstruction(instruction);
+    instruction.fence = fence;
+    instruction.data = &job->header;
+    instruction.vertexStride = kFlareVertexStride;
+    instruction.vertexCount = 4u * (uint32_t)job->quadCount;
+    instruction.indexCount = 0;
+}
+
+/// Bytes of a colour as the vertex stores them: quantised, then as StoreLightingVertexColor.
+void QuantiseFlareColor(const ColorRGBAf& color, uint8_t out[4])
+{
+    const uint8_t bytes[4] = {NormalizedFloatToByte(color.r), NormalizedFloatToByte(color.g),
+                              NormalizedFloatToByte(color.b), NormalizedFloatToByte(color.a)};
+    StoreLightingVertexColor(bytes, out);
+}
+
+/// The flare asset of a record's instance ID, or null.
+Flare* ResolveFlareAsset(int instanceID)
+{
+    PPtr<Flare> flare;
+    flare.SetInstanceID(instanceID);
+    return flare;
+}
+
+/// A temporary array on the stack under the job-list limit, else under "TempAlloc".
+struct FlareScratch
+{
+    void* memory = nullptr;
+    bool onHeap = false;
+    ~FlareScratch()
+    {
+        if (onHeap)
+            ORVEL_FREE(kMemTempAlloc, memory);
+    }
+};
+
+/// Under this many bytes the job list lives on the stack.
+const size_t kFlareJobListStackBytes = 2000;
+} // namespace
 
 FlareManager::FlareManager() : m_Material(nullptr)
 {
-    // The flare material is made from the shader once materials can be created from
-    // code; without the shader there is none either way.
     ScriptMapper* mapper = GetScriptMapperPtr();
-    if (mapper != nullptr)
-        (void)mapper->FindShader("Hidden/Internal-Flare");
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-Flare") : nullptr;
+    if (shader != nullptr)
+        m_Material = Orvel::Material::CreateMaterial(shader, 61);
 }
 
 int FlareManager::AddFlare()
@@ -68,6 +172,325 @@ void FlareManager::AddCamera(Camera& camera)
 void FlareManager::RemoveCamera(Camera& camera)
 {
     m_Cameras.erase(&camera);
+}
+
+void FlareManager::Update()
+{
+    LightingCameraView view;
+    if (gLightingCameraHooks.currentCamera == nullptr || !gLightingCameraHooks.currentCamera(view) || view.camera == nullptr)
+        return;
+    auto found = m_Cameras.find(view.camera);
+    if (found == m_Cameras.end())
+        return;
+    std::vector<float>& visibility = found->second;
+    const Camera& camera = *view.camera;
+
+    // One (function, data) pair per record at most.
+    const size_t listBytes = m_Flares.size() * sizeof(Job);
+    const bool onHeap = listBytes >= kFlareJobListStackBytes;
+    Job* jobs = nullptr;
+    if (!m_Flares.empty())
+        jobs = onHeap ? (Job*)ORVEL_MALLOC_ALIGNED(kMemTempAlloc, listBytes, 16) : (Job*)alloca(listBytes);
+    int jobCount = 0;
+    FlareManagerUpdateData* current = nullptr;
+    for (size_t i = 0; i < m_Flares.size(); ++i)
+    {
+        FlareEntry& entry = m_Flares[i];
+        if (!entry.used)
+            continue;
+        if (current != nullptr && current->count == FlareManagerUpdateData::kMaxRecords)
+        {
+            jobs[jobCount++] = Job{&FlareVisibilityJob, current};
+            current = nullptr;
+        }
+        if (current == nullptr)
+        {
+            void* memory = ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(FlareManagerUpdateData), 16);
+            current = new (memory) FlareManagerUpdateData();
+            current->count = 0;
+            current->farClip = view.farClip;
+            current->cameraPosition = view.position;
+        }
+        const Vector3f world = entry.directional ? view.position + entry.position : entry.position;
+        const int slot = current->count++;
+        current->entries[slot] = &entry;
+        current->visibility[slot] = &visibility[i];
+        current->viewportPositions[slot] = gLightingCameraHooks.worldToViewportPoint != nullptr
+                                               ? gLightingCameraHooks.worldToViewportPoint(camera, world)
+                                               : Vector3f(-1.0f, -1.0f, 0.0f);
+    }
+    if (current != nullptr)
+        jobs[jobCount++] = Job{&FlareVisibilityJob, current};
+
+    if (jobCount > 0)
+    {
+        JobFence fence;
+        ScheduleDifferentJobsConcurrent(fence, jobs, jobCount, kJobPriorityNormal);
+        CompleteFenceInternal(fence);
+    }
+    if (onHeap && jobs != nullptr)
+        ORVEL_FREE(kMemTempAlloc, jobs);
+}
+
+void FlareManager::UpdateFunction(FlareManagerUpdateData* data)
+{
+    const float dt = IsWorldPlaying() && GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetDeltaTime() : 1.0f;
+    IRaycast* raycast = GetRaycastInterface();
+    for (int i = 0; i < data->count; ++i)
+    {
+        const FlareEntry& entry = *data->entries[i];
+        const Vector3f& viewport = data->viewportPositions[i];
+        float target = 0.0f;
+        const bool inDepth = entry.directional || viewport.z < data->farClip;
+        if (inDepth && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f)
+        {
+            target = 1.0f;
+            if (raycast != nullptr)
+            {
+                Vector3f direction;
+                float length;
+                if (entry.directional)
+                {
+                    direction = -entry.position;
+                    length = 10000.0f;
+                }
+                else
+                {
+                    const Vector3f delta = entry.position - data->cameraPosition;
+                    length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+                    direction = length > 0.0f ? delta / length : delta;
+                }
+                FlareRaycastHitStorage hit;
+                if (raycast->Raycast(Ray(data->cameraPosition, direction), length, (int)~entry.ignoreLayers, 0,
+                                     *reinterpret_cast<RaycastHit*>(&hit)))
+                    target = 0.0f;
+            }
+        }
+        float& v = *data->visibility[i];
+        const float step = entry.fadeSpeed * dt;
+        if (target > v)
+        {
+            v += step;
+            if (v > 1.0f)
+                v = 1.0f;
+        }
+        else if (v > target)
+        {
+            v -= 0.5f * step;
+            if (v < 0.0f)
+                v = 0.0f;
+        }
+    }
+    data->~FlareManagerUpdateData();
+    ORVEL_FREE(kMemTempJobAlloc, data);
+}
+
+void FlareManager::RenderFlares()
+{
+    Shader* shader = m_Material != nullptr ? m_Material->GetShader() : nullptr;
+    if (shader == nullptr)
+        return;
+    const int subShader = shader->GetActiveSubShaderIndex();
+    LightingCameraView view;
+    if (gLightingCameraHooks.currentCamera == nullptr || !gLightingCameraHooks.currentCamera(view) || view.camera == nullptr)
+        return;
+    Update();
+    auto found = m_Cameras.find(view.camera);
+    if (found == m_Cameras.end())
+        return;
+    const std::vector<float>& visibility = found->second;
+    const Matrix4x4f& W = view.worldToCamera;
+
+    GfxDevice& device = GetGfxDevice();
+    const UniqueSmallID fence = device.CreateGeometryJobFence();
+    const size_t records = m_Flares.size();
+    // At most one job per record plus one per further 64 elements of a long flare: the
+    // instruction list grows with the elements, the drawn list with the records.
+    size_t instructionCapacity = 0;
+    for (const FlareEntry& entry : m_Flares)
+    {
+        if (!entry.used)
+            continue;
+        const Flare* flare = ResolveFlareAsset(entry.flare);
+        instructionCapacity += flare != nullptr ? flare->m_Elements.size() / FlareManagerGeometryJob::kMaxElements + 1 : 0;
+    }
+    if (records == 0 || instructionCapacity == 0)
+        return;
+    const size_t instructionBytes = instructionCapacity * sizeof(GeometryJobInstruction) + 15;
+    const size_t drawnBytes = records * sizeof(int) + 15;
+    FlareScratch instructionBlock, drawnBlock;
+    instructionBlock.onHeap = instructionBytes >= kFlareJobListStackBytes;
+    instructionBlock.memory = instructionBlock.onHeap ? ORVEL_MALLOC_ALIGNED(kMemTempAlloc, instructionBytes, 16)
+                                                      : alloca(instructionBytes);
+    drawnBlock.onHeap = drawnBytes >= kFlareJobListStackBytes;
+    drawnBlock.memory =
+        drawnBlock.onHeap ? ORVEL_MALLOC_ALIGNED(kMemTempAlloc, drawnBytes, 16) : alloca(drawnBytes);
+    GeometryJobInstruction* instructions =
+        reinterpret_cast<GeometryJobInstruction*>(((uintptr_t)instructionBlock.memory + 15) & ~(uintptr_t)15);
+    int* drawn = reinterpret_cast<int*>(((uintptr_t)drawnBlock.memory + 15) & ~(uintptr_t)15);
+    int instructionCount = 0, drawnCount = 0;
+
+    RenderSettings* settings = GetRenderSettingsPtr();
+    FlareManagerGeometryJob* job = nullptr;
+    for (size_t i = 0; i < records; ++i)
+    {
+        const FlareEntry& entry = m_Flares[i];
+        const float v = visibility[i];
+        if (!entry.used || !(v > 0.0f))
+            continue;
+        const Flare* flare = ResolveFlareAsset(entry.flare);
+        if (flare == nullptr)
+            continue;
+        Texture* texture = flare->m_FlareTexture;
+        if (texture == nullptr)
+            continue;
+        const Vector3f p = entry.directional ? W.MultiplyVector3(-entry.position * (2.0f * view.nearClip))
+                                             : W.MultiplyPoint3(entry.position);
+        float b = v * entry.brightness;
+        if (flare->m_UseFog && settings != nullptr)
+            b *= 1.0f - settings->CalcFogFactor(p.z);
+        const Vector2f halfTexel(texture->GetTexelSizeX() * 0.5f, texture->GetTexelSizeY() * 0.5f);
+        if (job == nullptr)
+            job = NewFlareGeometryJob();
+        else if (job->elementCount > 0 &&
+                 job->elementCount + (int)flare->m_Elements.size() > FlareManagerGeometryJob::kMaxElements)
+        {
+            CloseFlareGeometryJob(instructions, instructionCount, job, fence);
+            job = NewFlareGeometryJob();
+        }
+        // A flare longer than a job goes on over the next jobs in element order.
+        for (const Flare::FlareElement& element : flare->m_Elements)
+        {
+            if (job->elementCount == FlareManagerGeometryJob::kMaxElements)
+            {
+                CloseFlareGeometryJob(instructions, instructionCount, job, fence);
+                job = NewFlareGeometryJob();
+            }
+            const int e = job->elementCount++;
+            job->elements[e] = element;
+            job->brightness[e] = b;
+            job->lightColor[e] = entry.color;
+            job->textureLayout[e] = flare->m_TextureLayout;
+            job->viewPosition[e] = p;
+            job->halfTexel[e] = halfTexel;
+            job->quadCount++;
+        }
+        drawn[drawnCount++] = (int)i;
+    }
+    if (job != nullptr && job->elementCount > 0)
+        CloseFlareGeometryJob(instructions, instructionCount, job, fence);
+    else if (job != nullptr)
+    {
+        job->~FlareManagerGeometryJob();
+        ORVEL_FREE(kMemTempJobAlloc, job);
+    }
+    if (instructionCount == 0)
+        return;
+
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicVBOGeometryJobsInternal(&FlareGeometryJobTrampoline, instructions, (uint32_t)instructionCount,
+                                                  kPrimitiveQuads, &chunk);
+    device.PutGeometryJobFence(fence);
+
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+
+    static const Lumora::FastPropertyName kSLPropFlareTexture("_FlareTexture");
+    MeshVertexFormat* format = GetFlareVertexFormat();
+    VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(kFlareVertexChannelMask) : nullptr;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const ChannelAssigns* channels = nullptr;
+    uint32_t batchFirst = 0, batchCount = 0;
+    const Texture* previous = nullptr;
+    auto drawBatch = [&]() {
+        if (batchCount == 0 || channels == nullptr)
+            return;
+        DynamicVBO::DrawParams params;
+        params.stride = kFlareVertexStride;
+        params.firstVertex = batchFirst * kFlareVertexStride;
+        params.vertexCount = batchCount;
+        params.firstIndex = 0;
+        params.indexCount = batchCount / 4 * 6;
+        vbo.DrawChunk(chunk, *channels, kFlareVertexChannelMask, declaration, &params);
+    };
+    for (int d = 0; d < drawnCount; ++d)
+    {
+        const Flare* flare = ResolveFlareAsset(m_Flares[drawn[d]].flare);
+        Texture* texture = flare->m_FlareTexture;
+        const uint32_t vertices = 4u * (uint32_t)flare->m_Elements.size();
+        if (texture == previous)
+        {
+            batchCount += vertices;
+            continue;
+        }
+        drawBatch();
+        batchFirst += batchCount;
+        g_SharedPassContext->properties.SetTexture(kSLPropFlareTexture.index, texture);
+        channels = m_Material->SetPassSlow(0, *g_SharedPassContext, subShader);
+        batchCount = vertices;
+        previous = texture;
+    }
+    drawBatch();
+
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+}
+
+void FlareManager::RenderGeometryJob(FlareManagerGeometryJob* job)
+{
+    FlareVertex* out = static_cast<FlareVertex*>(job->header.vertexData);
+    for (int i = 0; out != nullptr && i < job->elementCount; ++i)
+    {
+        const Flare::FlareElement& e = job->elements[i];
+        const float b = job->brightness[i];
+        const Vector3f& p = job->viewPosition[i];
+        const float len = std::sqrt(p.x * p.x + p.y * p.y);
+        const Vector2f d = len > 9.99999975e-06f ? Vector2f(p.x / len, p.y / len) : Vector2f(1.0f, 0.0f);
+        const Vector2f& half = job->halfTexel[i];
+        const FlareImageRect uv = ComputeFlareImageRect(job->textureLayout[i], (int)e.m_ImageIndex, half.x, half.y);
+        const float r = e.m_Size * p.z * (e.m_Zoom ? b * 0.01f : 0.01f);
+        float a, c;
+        if (e.m_Rotate)
+        {
+            const float m = r * 1.4f;
+            a = d.x * m;
+            c = d.y * m;
+        }
+        else
+            a = c = r;
+        const float f = LinearToGammaSpace(b);
+        ColorRGBAf col;
+        if (e.m_UseLightColor)
+        {
+            const ColorRGBAf& lc = job->lightColor[i];
+            col = ColorRGBAf(e.m_Color.r * lc.r, e.m_Color.g * lc.g, e.m_Color.b * lc.b, e.m_Color.a * lc.a);
+            if (e.m_Fade)
+                col = ColorRGBAf(col.r * f, col.g * f, col.b * f, col.a * f);
+        }
+        else
+            col = ColorRGBAf(e.m_Color.r * f, e.m_Color.g * f, e.m_Color.b * f, e.m_Color.a * f);
+        uint8_t bytes[4];
+        QuantiseFlareColor(col, bytes);
+        const float t = e.m_Position;
+        const float cx = (1.0f - t) * p.x, cy = (1.0f - t) * p.y, cz = p.z;
+        const Vector3f positions[4] = {Vector3f(cx - a, cy - c, cz), Vector3f(cx + c, cy - a, cz),
+                                       Vector3f(cx + a, cy + c, cz), Vector3f(cx - c, cy + a, cz)};
+        const Vector2f uvs[4] = {Vector2f(uv.xMax, 1.0f - uv.yMin), Vector2f(uv.xMin, 1.0f - uv.yMin),
+                                 Vector2f(uv.xMin, 1.0f - uv.yMax), Vector2f(uv.xMax, 1.0f - uv.yMax)};
+        for (int k = 0; k < 4; ++k)
+        {
+            FlareVertex& vertex = out[4 * i + k];
+            vertex.position = positions[k];
+            for (int ch = 0; ch < 4; ++ch)
+                vertex.color[ch] = bytes[ch];
+            vertex.uv = uvs[k];
+        }
+    }
+    job->~FlareManagerGeometryJob();
+    ORVEL_FREE(kMemTempJobAlloc, job);
 }
 
 FlareManager& GetFlareManager()

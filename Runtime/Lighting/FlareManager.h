@@ -4,18 +4,28 @@
 // component or a light with a flare), addressed by its index, and one
 // visibility value per record for every camera that draws flares. Records are
 // reused, never erased, so a handle stays valid while its owner holds it.
-// Visibility updates and drawing come with the lens flare components; this is
-// the record half that lights use.
+// Each time a camera draws its flares the manager fades its values in worker
+// jobs (visible and unobstructed: in, else out) and then draws every visible
+// flare's elements as camera-facing quads.
 
 #include <map>
 #include <vector>
 
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/Lighting/Flare.h"
+#include "Runtime/Lighting/LightingCameraHooks.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Camera;
 class Object;
-namespace Orvel { class Material; }
+namespace Orvel { class Material; class GameObject; }
+
+
+struct FlareManagerUpdateData;
+struct FlareManagerGeometryJob;
 
 class FlareManager
 {
@@ -49,9 +59,22 @@ public:
     /// Forgets the camera; an unknown one is left alone.
     void RemoveCamera(Camera& camera);
 
+    /// Brings the current camera's visibility values up to date in jobs of at most
+    /// 10 records and waits for them; nothing for an unregistered camera.
+    void Update();
+    /// The job body: fades each of the job's records, then frees the data.
+    static void UpdateFunction(FlareManagerUpdateData* data);
+    /// Updates visibility, then draws every visible flare of the current camera as
+    /// camera-space quads with the flare material (nothing without the material).
+    void RenderFlares();
+    /// Writes the four vertices of each of the job's elements, then frees the data.
+    static void RenderGeometryJob(FlareManagerGeometryJob* job);
+
     const std::vector<FlareEntry>& GetFlares() const { return m_Flares; }
     const std::map<Camera*, std::vector<float> >& GetCameras() const { return m_Cameras; }
     Orvel::Material* GetMaterial() const { return m_Material; }
+    /// Tests draw with a material of their own (the manager lives for the process).
+    void SetMaterialForTests(Orvel::Material* material) { m_Material = material; }
 
 private:
     std::map<Camera*, std::vector<float> > m_Cameras;
@@ -59,6 +82,42 @@ private:
     Orvel::Material* m_Material;
 };
 
+/// The data of one visibility job (label "TempJobAlloc"), freed by the job.
+struct FlareManagerUpdateData
+{
+    enum { kMaxRecords = 10 };
+    FlareManager::FlareEntry* entries[kMaxRecords];
+    float* visibility[kMaxRecords];
+    Vector3f viewportPositions[kMaxRecords];
+    int count;
+    float farClip;
+    Vector3f cameraPosition;
+};
+
 /// The manager, created on first use (label "Renderer", alignment 16) and destroyed
 /// at the run-time statics' clean-up.
 FlareManager& GetFlareManager();
+
+/// The data of one flare geometry job (label "TempJobAlloc"), freed by the job.
+struct FlareManagerGeometryJob
+{
+    enum { kMaxElements = 64 };
+    GeometryJobData header;
+    Flare::FlareElement elements[kMaxElements];
+    float brightness[kMaxElements];
+    ColorRGBAf lightColor[kMaxElements];
+    int textureLayout[kMaxElements];
+    Vector3f viewPosition[kMaxElements];
+    Vector2f halfTexel[kMaxElements];
+    int elementCount;
+    int quadCount;
+};
+
+/// A flare vertex: camera-space position, colour bytes, first texture coordinate.
+struct FlareVertex
+{
+    Vector3f position;
+    uint8_t color[4];
+    Vector2f uv;
+};
+static_assert(sizeof(FlareVertex) == 24, "a flare vertex is 24 bytes");

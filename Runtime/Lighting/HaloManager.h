@@ -1,15 +1,21 @@
 #pragma once
 
 // The records of every halo (Halo components and lights with a halo), each
-// addressed by an integer handle. Drawing them as a camera renderable belongs
-// with the halo components; this is the record half that lights use.
+// addressed by an integer handle, and their drawing: every camera draws all
+// halos on its layers as camera-facing octagons in one draw call. The
+// rendering area calls RenderRenderable as a camera renderable at queue 3000.
 
 #include <vector>
 
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Object;
+struct ShaderPassContext;
+struct HaloManagerGeometryJob;
+namespace Orvel { class Material; }
 
 class HaloManager
 {
@@ -32,6 +38,12 @@ public:
     /// Erases the first record with handle, keeping the others' order; none: nothing.
     void DeleteHalo(int handle, Object* owner);
 
+    /// Draws the halos for the current camera; nothing without records, with a
+    /// replacement shader, without the halo material or without a current camera.
+    void RenderRenderable(bool replacementShader, ShaderPassContext& context);
+    /// Writes the 21 vertices of each of the job's halos, then frees the data.
+    static void RenderGeometryJob(HaloManagerGeometryJob* job);
+
     const std::vector<Halo>& GetHalos() const { return m_Halos; }
 
 private:
@@ -44,3 +56,27 @@ void InitializeHaloManager();
 void CleanupHaloManager();
 /// The manager; null outside InitializeHaloManager/CleanupHaloManager.
 HaloManager* GetHaloManager();
+/// Makes the halo material from "Hidden/Internal-Halo" once the shader is there.
+void LoadHaloMaterial();
+/// The halo material, or null.
+Orvel::Material* GetHaloMaterial();
+/// Tests draw with a material of their own.
+void SetHaloMaterialForTests(Orvel::Material* material);
+
+/// The data of one halo geometry job (label "TempJobAlloc"), freed by the job.
+struct HaloManagerGeometryJob
+{
+    enum { kMaxHalos = 64, kVerticesPerHalo = 21 };
+    GeometryJobData header;
+    HaloManager::Halo halos[kMaxHalos];
+    int count;
+};
+
+/// A halo vertex: camera-space position, colour bytes, first texture coordinate.
+struct HaloVertex
+{
+    Vector3f position;
+    uint8_t color[4];
+    Vector2f uv;
+};
+static_assert(sizeof(HaloVertex) == 24, "a halo vertex is 24 bytes");

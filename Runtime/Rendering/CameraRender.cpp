@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
+#include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/ReflectionProbeCaptureHooks.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -112,7 +113,7 @@ int SoftParticlesKeyword()
 
 void RenderFlares()
 {
-    GetRenderStandInCalls().push_back("RenderFlares");
+    GetFlareManager().RenderFlares();
 }
 
 namespace
@@ -645,6 +646,8 @@ namespace
 // The areas below rendering that render outside the camera loop save and
 // restore the render state through these; installed before main.
 const bool s_RenderStateHooksInstalled = (SetRenderStateHooks({&StoreRenderState, &RestoreRenderState}), true);
+// The flare and halo passes read cameras through these; installed before main.
+const bool s_LightingCameraHooksInstalled = InstallLightingCameraHooks();
 // The reflection probes capture through the hidden camera with these; installed
 // before main.
 const bool s_ReflectionProbeCaptureHooksInstalled =

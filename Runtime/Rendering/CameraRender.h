@@ -14,8 +14,10 @@ void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
 
 class Behaviour;
 class Camera;
-/// Draws the lens flares the current camera sees (records "RenderFlares" until flares land).
+/// Draws the lens flares the current camera sees.
 void RenderFlares();
+/// Lets the flare and halo passes read cameras (installed before main).
+bool InstallLightingCameraHooks();
 /// Draws an enabled GUI layer (class 92) of the camera's game object. The GUI
 /// area installs it at its class initialisation; while none is installed the
 /// camera draws no GUI layer.

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/HaloManager.h"
+#include "Runtime/Rendering/HaloRenderable.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -161,12 +162,15 @@ void RenderManager::InitializeClass()
     if (gRenderManager == nullptr)
         CreateRenderManager();
     InitializeHaloManager();
+    AddHaloCameraRenderable(*gRenderManager);
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Register(&RenderManager::RemoveAllIntermediateRenderers);
 }
 
 void RenderManager::CleanupClass()
 {
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&RenderManager::RemoveAllIntermediateRenderers);
+    if (gRenderManager != nullptr)
+        RemoveHaloCameraRenderable(*gRenderManager);
     CleanupHaloManager();
     DrawUtil::SetCurrentCameraViewFunc(nullptr);
     ORVEL_DELETE(gRenderManager, kMemRenderer);

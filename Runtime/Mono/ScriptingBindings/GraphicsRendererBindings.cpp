@@ -13,7 +13,8 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Graphics/LensFlare.h"
+#include "Runtime/Lighting/Flare.h"
+#include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Projector.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -526,7 +527,10 @@ MonoObject* LensFlare_Get_Custom_PropFlare(MonoObject* self)
 
 void LensFlare_Set_Custom_PropFlare(MonoObject* self, MonoObject* flare)
 {
-    Self<LensFlare>(self).SetFlare(ReadOnlyScriptingObjectOfType<Object>(flare).GetPtr());
+    Object* asset = ReadOnlyScriptingObjectOfType<Object>(flare).GetPtr();
+    Self<LensFlare>(self).SetFlare(asset != nullptr && asset->IsDerivedFrom(ClassTraits_Flare::kClassID)
+                                       ? static_cast<Flare*>(asset)
+                                       : nullptr);
 }
 
 float LensFlare_Get_Custom_PropBrightness(MonoObject* self)

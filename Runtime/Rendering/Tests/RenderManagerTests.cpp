@@ -189,6 +189,10 @@ TEST_F(RenderManagerTest, CameraRenderablesKeepQueueAndInsertionOrder)
         void RenderRenderable(const CullResults&, ShaderPassContext&) override {}
     } a, b, c;
     RenderManager& manager = GetRenderManager();
+    // The halos are the class start-up's own renderable at queue 3000.
+    ASSERT_EQ(1u, manager.GetCameraRenderables().size());
+    EXPECT_EQ(3000, manager.GetCameraRenderables().begin()->first);
+    Renderable* halos = manager.GetCameraRenderables().begin()->second;
     manager.AddCameraRenderable(&a, 3000);
     manager.AddCameraRenderable(&b, 2000);
     manager.AddCameraRenderable(&c, 3000);
@@ -196,12 +200,12 @@ TEST_F(RenderManagerTest, CameraRenderablesKeepQueueAndInsertionOrder)
     std::vector<Renderable*> order;
     for (const auto& entry : manager.GetCameraRenderables())
         order.push_back(entry.second);
-    EXPECT_EQ((std::vector<Renderable*>{ &a, &b, &a, &c }), order);
+    EXPECT_EQ((std::vector<Renderable*>{ &a, &b, halos, &a, &c }), order);
     manager.RemoveCameraRenderable(&a);
     order.clear();
     for (const auto& entry : manager.GetCameraRenderables())
         order.push_back(entry.second);
-    EXPECT_EQ((std::vector<Renderable*>{ &b, &c }), order) << "every entry of a is gone";
+    EXPECT_EQ((std::vector<Renderable*>{ &b, halos, &c }), order) << "every entry of a is gone";
     manager.RemoveCameraRenderable(&b);
     manager.RemoveCameraRenderable(&c);
 

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Graphics/LensFlare.h"
+#include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Projector.h"
 #include "Runtime/Graphics/TrailRenderer.h"
