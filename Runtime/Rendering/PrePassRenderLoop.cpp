@@ -45,7 +45,7 @@ const int kPrePassLoopRenderPathSlot = 3;
 // Neither device back end has a GPU that removes hidden surfaces itself.
 const bool kPrePassGPURemovesHiddenSurfaces = false;
 
-Orvel::Material* s_LightMaterial = nullptr;
+Orvel::Material* s_PrePassLightMaterial = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_PrePassCleanup(nullptr, CleanupPrepassRenderLoop);
 
@@ -63,20 +63,20 @@ int LoopPrePassSubShader(const RenderObjectData& object)
 
 void CleanupPrepassRenderLoop(void*)
 {
-    s_LightMaterial = nullptr;
+    s_PrePassLightMaterial = nullptr;
 }
 
 namespace PrePassPrivate
 {
 Orvel::Material* GetLightMaterial()
 {
-    if (s_LightMaterial == nullptr)
+    if (s_PrePassLightMaterial == nullptr)
     {
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
             settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting)
-                .CreateMaterialIfNeeded(&s_LightMaterial, 2);
+                .CreateMaterialIfNeeded(&s_PrePassLightMaterial, 2);
     }
-    return s_LightMaterial;
+    return s_PrePassLightMaterial;
 }
 }
 

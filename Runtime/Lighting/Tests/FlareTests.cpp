@@ -433,7 +433,7 @@ TEST_F(FlareTest, ManyFlaresAreSpreadOverJobs)
 // Drawing.
 
 /// A dynamic buffer that hands out its own memory and records the draws.
-class FlareChunkVBO : public DynamicVBO
+class FlareChunkVBO : public HeapDynamicVBO
 {
 public:
     std::vector<uint8_t> memory;
