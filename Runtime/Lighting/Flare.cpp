@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/Flare.h"
 
+#include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Textures/Texture.h"

@@ -4,6 +4,7 @@
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
