@@ -123,10 +123,15 @@ public:
     virtual ~IApplication() {}
 };
 
+class Renderer;
+class Vector4f;
+
 class IEnlighten
 {
 public:
     virtual ~IEnlighten() {}
+    /// Hands the renderer's new emission colour (sRGB) to the real-time GI runtime.
+    virtual void FastUpdateEmissive(Renderer* /*renderer*/, const Vector4f& /*emission*/) {}
     /// Takes up the systems and probe sets of the active GI scene mapping from the scene's data folder.
     virtual void SyncRuntimeData(int /*sceneHandle*/) {}
     /// Synchronises the loaded systems and probe sets with the active mapping, loading new ones

@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBinding.h"
 
 #include <cmath>
 
@@ -96,10 +97,21 @@ Renderer::RendererList& GetNextFrameUpdateRenderers()
 
 void InitializeRendererAnimationBindingInterface()
 {
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr)
+        return;
+    gRendererBinding = ORVEL_NEW(RendererAnimationBinding, kMemAnimation)();
+    gMaterialBinding = ORVEL_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
+    animation->RegisterIAnimationBinding(ClassTraits_Renderer::kClassID, 21, gRendererBinding);
+    animation->RegisterIAnimationBinding(ClassTraits_Renderer::kClassID, 22, gMaterialBinding);
 }
 
 void CleanupRendererAnimationBindingInterface()
 {
+    ORVEL_DELETE(gRendererBinding, kMemAnimation);
+    ORVEL_DELETE(gMaterialBinding, kMemAnimation);
+    gRendererBinding = nullptr;
+    gMaterialBinding = nullptr;
 }
 
 Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMode mode)
