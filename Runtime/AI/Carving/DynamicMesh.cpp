@@ -439,32 +439,40 @@ bool DynamicMesh::ClipPass(const Hull& hull, Applies applies, Polygon& poly, Pol
     return cut;
 }
 
+namespace
+{
+// The working buffers of one clipping run over a set of hulls, sized for the
+// common polygon so that most passes allocate nothing more.
+struct DynamicMeshClipScratch
+{
+    DynamicMeshClipScratch()
+        : poly(kMemTempAlloc), inter(kMemTempAlloc), triangle(kMemTempAlloc), labels(kMemTempAlloc)
+    {
+        poly.reserve(6);
+        inter.reserve(32);
+        triangle.reserve(32);
+        labels.reserve(32);
+        result.reserve(12);
+    }
+    DynamicMesh::Polygon poly, inter, triangle;
+    dynamic_array<unsigned char> labels;
+    DynamicMesh::PolygonContainer result;
+};
+} // namespace
+
 bool DynamicMesh::ClipPolys(const HullContainer& hulls)
 {
-    Polygon poly(kMemTempAlloc), inter(kMemTempAlloc), triangle(kMemTempAlloc);
-    poly.reserve(6);
-    inter.reserve(32);
-    triangle.reserve(32);
-    dynamic_array<unsigned char> labels(kMemTempAlloc);
-    labels.reserve(32);
-    PolygonContainer result;
-    result.reserve(12);
+    DynamicMeshClipScratch scratch;
     bool cut = false;
     for (const Hull& hull : hulls)
-        cut |= ClipPass(hull, [](size_t) { return true; }, poly, inter, triangle, labels, result);
+        cut |= ClipPass(hull, [](size_t) { return true; }, scratch.poly, scratch.inter, scratch.triangle, scratch.labels,
+                        scratch.result);
     return cut;
 }
 
 bool DynamicMesh::ClipPolys(const DetailHullContainer& hulls)
 {
-    Polygon poly(kMemTempAlloc), inter(kMemTempAlloc), triangle(kMemTempAlloc);
-    poly.reserve(6);
-    inter.reserve(32);
-    triangle.reserve(32);
-    dynamic_array<unsigned char> labels(kMemTempAlloc);
-    labels.reserve(32);
-    PolygonContainer result;
-    result.reserve(12);
+    DynamicMeshClipScratch scratch;
     bool cut = false;
     for (const DetailHull& hull : hulls)
     {
@@ -473,8 +481,8 @@ bool DynamicMesh::ClipPolys(const DetailHullContainer& hulls)
         const dynamic_array<int>& polys = hull.m_Polys;
         cut |= ClipPass(
             hull.m_Planes,
-            [&](size_t i) { return std::find(polys.begin(), polys.end(), m_Data[i]) != polys.end(); }, poly, inter,
-            triangle, labels, result);
+            [&](size_t i) { return std::find(polys.begin(), polys.end(), m_Data[i]) != polys.end(); }, scratch.poly,
+            scratch.inter, scratch.triangle, scratch.labels, scratch.result);
     }
     return cut;
 }
