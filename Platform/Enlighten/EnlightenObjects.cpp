@@ -32,14 +32,14 @@ SystemSolveState* SystemSolveState::Create(const RadSystemCore* core, const Inpu
     const size_t texels = (size_t)core->outputWidth * core->outputHeight;
     const size_t header = SolveRound(sizeof(SystemSolveState));
     const size_t colours = SolveRound(12 * C);
-    const size_t total = header + 6 * colours + SolveRound(4 * C) + SolveRound(12 * N) + SolveRound(4 * C) + SolveRound(8 * C) + SolveRound(4 * texels);
+    const size_t total = header + 7 * colours + SolveRound(4 * C) + SolveRound(12 * N) + SolveRound(4 * C) + SolveRound(8 * C) + SolveRound(12 * (size_t)core->transferCount) + SolveRound(4 * texels);
     uint8_t* block = static_cast<uint8_t*>(Geo::AlignedMalloc(total, 16, kSolveTag));
     if (block == nullptr)
         return nullptr;
     memset(block, 0, total);
     SystemSolveState* state = reinterpret_cast<SystemSolveState*>(block);
     uint8_t* at = block + header;
-    float** arrays[6] = { &state->albedo, &state->emission, &state->direct, &state->bounce, &state->irradiance, &state->nextIrradiance };
+    float** arrays[7] = { &state->albedo, &state->emission, &state->direct, &state->bounce, &state->irradiance, &state->nextIrradiance, &state->directionSums };
     for (float** array : arrays)
     {
         *array = reinterpret_cast<float*>(at);
@@ -53,6 +53,8 @@ SystemSolveState* SystemSolveState::Create(const RadSystemCore* core, const Inpu
     at += SolveRound(4 * C);
     state->clusterBytes = at;
     at += SolveRound(8 * C);
+    state->transferDirections = reinterpret_cast<float*>(at);
+    at += SolveRound(12 * (size_t)core->transferCount);
     state->outputScratch = at;
     state->clusterCount = (uint32_t)C;
     state->pointCount = (uint32_t)N;
@@ -66,6 +68,17 @@ SystemSolveState* SystemSolveState::Create(const RadSystemCore* core, const Inpu
     }
     for (size_t i = 0; i < N; ++i)
         ++state->clusterPoints[inputWorkspace->points[i].cluster];
+    for (uint32_t t = 0; t < core->transferCount; ++t)
+    {
+        const float* to = core->clusters[core->transfers[t].sender].centre;
+        const float* from = core->clusters[core->transfers[t].receiver].centre;
+        float* direction = state->transferDirections + 3 * (size_t)t;
+        for (int k = 0; k < 3; ++k)
+            direction[k] = to[k] - from[k];
+        const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+        for (int k = 0; k < 3; ++k)
+            direction[k] = length > 0.0f ? direction[k] / length : 0.0f;
+    }
     return state;
 }
 

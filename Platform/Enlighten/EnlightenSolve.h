@@ -22,9 +22,11 @@ struct SystemSolveState
     float* bounce;         // B of the last solve, 3 per cluster
     float* irradiance;     // H of the last solve, 3 per cluster
     float* nextIrradiance; // H being made, 3 per cluster
+    float* directionSums;  // the arriving light's direction being summed, 3 per cluster
     float* visibility;     // environment visibility per cluster (0 when not finite)
     float* pointLight;     // the input lighting being made, 3 per point
     uint32_t* clusterPoints; // input points per cluster
+    float* transferDirections; // per transfer the unit vector from receiver to sender
     uint8_t* clusterBytes;   // per cluster its irradiance and directional texel
     uint8_t* outputScratch;  // 4 bytes per output texel
 

@@ -169,8 +169,11 @@ void LightAtPoint(const SolverLight& light, const float* position, const float* 
     else
     {
         float toLight[3] = { light.position[0] - position[0], light.position[1] - position[1], light.position[2] - position[2] };
-        const float distance = std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
-        if (!(light.range > 0.0f) || !(distance > 0.0f) || distance >= light.range)
+        const float squared = toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2];
+        if (!(light.range > 0.0f) || !(squared > 0.0f) || squared >= light.range * light.range)
+            return;
+        const float distance = std::sqrt(squared);
+        if (distance >= light.range)
             return;
         for (float& v : toLight)
             v /= distance;
@@ -275,38 +278,33 @@ void SolveSystem(BaseWorker& worker, BaseSystem& system)
         for (int k = 0; k < 3; ++k)
             state->nextIrradiance[3 * (size_t)c + k] = state->visibility[c] * env[k];
     }
+    // One pass over the transfers: the new H and the dominant direction of
+    // the arriving light.
+    memset(state->directionSums, 0, 12 * (size_t)C);
     for (uint32_t t = 0; t < core->transferCount; ++t)
     {
         const RadTransfer& transfer = core->transfers[t];
         const float* sent = state->bounce + 3 * (size_t)transfer.sender;
         float* received = state->nextIrradiance + 3 * (size_t)transfer.receiver;
+        const float* direction = state->transferDirections + 3 * (size_t)t;
+        float* sum = state->directionSums + 3 * (size_t)transfer.receiver;
+        const float weight = transfer.factor * SolverLuminance(sent);
         for (int k = 0; k < 3; ++k)
+        {
             received[k] += transfer.factor * sent[k];
+            sum[k] += weight * direction[k];
+        }
     }
     for (size_t i = 0; i < 3 * (size_t)C; ++i)
         state->irradiance[i] = SolverFiniteOrZero(state->nextIrradiance[i]);
 
-    // The dominant direction of the arriving light, summed into nextIrradiance.
-    memset(state->nextIrradiance, 0, 12 * (size_t)C);
-    for (uint32_t t = 0; t < core->transferCount; ++t)
-    {
-        const RadTransfer& transfer = core->transfers[t];
-        const float* to = core->clusters[transfer.sender].centre;
-        const float* from = core->clusters[transfer.receiver].centre;
-        float direction[3] = { to[0] - from[0], to[1] - from[1], to[2] - from[2] };
-        NormaliseSolverVector(direction);
-        const float weight = transfer.factor * SolverLuminance(state->bounce + 3 * (size_t)transfer.sender);
-        float* sum = state->nextIrradiance + 3 * (size_t)transfer.receiver;
-        for (int k = 0; k < 3; ++k)
-            sum[k] += weight * direction[k];
-    }
     for (uint32_t c = 0; c < C; ++c)
     {
         const float* h = state->irradiance + 3 * (size_t)c;
         const float scaled[3] = { outputScale * h[0], outputScale * h[1], outputScale * h[2] };
         uint8_t* bytes = state->clusterBytes + 8 * (size_t)c;
         EncodeRGBM(scaled, bytes);
-        float* direction = state->nextIrradiance + 3 * (size_t)c;
+        float* direction = state->directionSums + 3 * (size_t)c;
         NormaliseSolverVector(direction);
         for (int k = 0; k < 3; ++k)
             bytes[4 + k] = EncodeUnitByte(direction[k] * 0.5f + 0.5f);
