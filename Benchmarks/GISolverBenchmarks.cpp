@@ -31,24 +31,8 @@ SystemDescription BenchSystemDescription()
     system.outputHeight = 64;
     system.albedoWidth = 25;
     system.albedoHeight = 40;
-    Quad floor;
-    floor.corners[0] = { 0, 0, 20 };
-    floor.corners[1] = { 25, 0, 20 };
-    floor.corners[2] = { 25, 0, 0 };
-    floor.corners[3] = { 0, 0, 0 };
-    floor.gridX = 25;
-    floor.gridY = 20;
-    floor.output = { 0, 0, 64, 32 };
-    floor.albedo = { 0, 0, 25, 20 };
-    Quad ceiling;
-    ceiling.corners[0] = { 0, 3, 0 };
-    ceiling.corners[1] = { 25, 3, 0 };
-    ceiling.corners[2] = { 25, 3, 20 };
-    ceiling.corners[3] = { 0, 3, 20 };
-    ceiling.gridX = 25;
-    ceiling.gridY = 20;
-    ceiling.output = { 0, 32, 64, 32 };
-    ceiling.albedo = { 0, 20, 25, 20 };
+    const Quad floor = GridQuad({ 0, 0, 20 }, { 25, 0, 20 }, { 25, 0, 0 }, { 0, 0, 0 }, 25, 20, { 0, 0, 64, 32 }, { 0, 0, 25, 20 }, 1);
+    const Quad ceiling = GridQuad({ 0, 3, 0 }, { 25, 3, 0 }, { 25, 3, 20 }, { 0, 3, 20 }, 25, 20, { 0, 32, 64, 32 }, { 0, 20, 25, 20 }, 2);
     system.quads = { floor, ceiling };
     return system;
 }

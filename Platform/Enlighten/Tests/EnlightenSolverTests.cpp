@@ -39,24 +39,8 @@ SystemDescription FloorAndWallSystem()
     system.outputHeight = 8;
     system.albedoWidth = 8;
     system.albedoHeight = 4;
-    Quad floor;
-    floor.corners[0] = { 0, 0, 0 };
-    floor.corners[1] = { 4, 0, 0 };
-    floor.corners[2] = { 4, 0, -4 };
-    floor.corners[3] = { 0, 0, -4 };
-    floor.gridX = floor.gridY = 4;
-    floor.output = { 0, 0, 8, 8 };
-    floor.albedo = { 0, 0, 4, 4 };
-    floor.instance = SolverGuid(0, 1);
-    Quad wall;
-    wall.corners[0] = { 0, 0, -4 };
-    wall.corners[1] = { 4, 0, -4 };
-    wall.corners[2] = { 4, 4, -4 };
-    wall.corners[3] = { 0, 4, -4 };
-    wall.gridX = wall.gridY = 4;
-    wall.output = { 8, 0, 8, 8 };
-    wall.albedo = { 4, 0, 4, 4 };
-    wall.instance = SolverGuid(0, 2);
+    const Quad floor = GridQuad({ 0, 0, 0 }, { 4, 0, 0 }, { 4, 0, -4 }, { 0, 0, -4 }, 4, 4, { 0, 0, 8, 8 }, { 0, 0, 4, 4 }, 1);
+    const Quad wall = GridQuad({ 0, 0, -4 }, { 4, 0, -4 }, { 4, 4, -4 }, { 0, 4, -4 }, 4, 4, { 8, 0, 8, 8 }, { 4, 0, 4, 4 }, 2);
     system.quads = { floor, wall };
     return system;
 }
@@ -70,15 +54,7 @@ SystemDescription LoneQuadSystem()
     system.outputHeight = 6;
     system.albedoWidth = 3;
     system.albedoHeight = 3;
-    Quad quad;
-    quad.corners[0] = { 100, 0, 0 };
-    quad.corners[1] = { 103, 0, 0 };
-    quad.corners[2] = { 103, 0, -3 };
-    quad.corners[3] = { 100, 0, -3 };
-    quad.gridX = quad.gridY = 3;
-    quad.output = { 0, 0, 6, 6 };
-    quad.albedo = { 0, 0, 3, 3 };
-    quad.instance = SolverGuid(0, 3);
+    const Quad quad = GridQuad({ 100, 0, 0 }, { 103, 0, 0 }, { 103, 0, -3 }, { 100, 0, -3 }, 3, 3, { 0, 0, 6, 6 }, { 0, 0, 3, 3 }, 3);
     system.quads = { quad };
     return system;
 }

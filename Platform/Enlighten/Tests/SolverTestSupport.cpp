@@ -142,6 +142,22 @@ IGpuTexture* ByteBlockAllocator::Create3D(int, int, int, TextureFormat)
     return nullptr;
 }
 
+Quad GridQuad(const Vec3& c0, const Vec3& c1, const Vec3& c2, const Vec3& c3, int gridX, int gridY, const TexelRect& output, const TexelRect& albedo,
+              uint64_t instance)
+{
+    Quad quad;
+    quad.corners[0] = c0;
+    quad.corners[1] = c1;
+    quad.corners[2] = c2;
+    quad.corners[3] = c3;
+    quad.gridX = gridX;
+    quad.gridY = gridY;
+    quad.output = output;
+    quad.albedo = albedo;
+    quad.instance.B = instance;
+    return quad;
+}
+
 ByteBlockUpdater* OutputOf(const BaseSystem* system, OutputTextureType type)
 {
     IGpuTexture* texture = system != nullptr ? system->GetGpuTexture(type) : nullptr;

@@ -128,6 +128,10 @@ private:
     TextureCalls* m_Calls;
 };
 
+// A quad of gridX × gridY clusters over the given output and albedo texels.
+Quad GridQuad(const Vec3& c0, const Vec3& c1, const Vec3& c2, const Vec3& c3, int gridX, int gridY, const TexelRect& output, const TexelRect& albedo,
+              uint64_t instance = 0);
+
 // The byte-block updater behind a system's output, or null.
 ByteBlockUpdater* OutputOf(const BaseSystem* system, OutputTextureType type);
 
