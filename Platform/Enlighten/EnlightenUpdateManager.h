@@ -291,6 +291,10 @@ public:
     ~MultithreadCpuUpdateManager() override;
 };
 
+// The engine allocates its manager and its systems with an alignment of 8.
+static_assert(alignof(MultithreadCpuUpdateManager) <= 8, "a manager needs no more than 8-byte alignment");
+static_assert(alignof(CpuSystem) <= 8, "a system needs no more than 8-byte alignment");
+
 template <typename Target, typename Value>
 void SetObjectParameterCommand<Target, Value>::Execute(BaseWorker& worker)
 {
