@@ -896,3 +896,42 @@ TEST_F(EnlightenSolverTest, BadInputIsIgnoredAndNothingNotFiniteReachesTheOutput
     EXPECT_TRUE(scene.manager->IsUpdateLimited());
     StandIn::SetUpdateLimited(false);
 }
+
+namespace
+{
+// A group whose threads take no chunk (as when every stop check answers true).
+class IdleGroup : public CallingThreadGroup
+{
+public:
+    using CallingThreadGroup::CallingThreadGroup;
+    void Run(TaskProcessor* tasks, const wchar_t*) override
+    {
+        for (int i = 0; i < m_Threads; ++i)
+            EXPECT_EQ(tasks[i].threadIndex, i);
+    }
+};
+} // namespace
+
+TEST_F(EnlightenSolverTest, ChunksAGroupLeavesRunOnTheCallingThread)
+{
+    EXPECT_FALSE(MultithreadCpuWorkerCommon::DoNextTask(nullptr, 0));
+    TextureCalls calls[2];
+    std::vector<uint8_t> outputs[2];
+    for (int idle = 0; idle < 2; ++idle)
+    {
+        ByteBlockAllocator allocator(&calls[idle]);
+        LoadedSystem lone(LoneQuadSystem());
+        IThreadGroup* group = idle ? static_cast<IThreadGroup*>(new IdleGroup(3, nullptr)) : new CallingThreadGroup(3, nullptr);
+        MultithreadCpuUpdateManager* manager = MultithreadCpuUpdateManager::Create(EngineProperties(&allocator, group));
+        BaseSystem* system = manager->AllocateSystem(lone.core, lone.inputWorkspace, lone.visibility, 1);
+        ASSERT_TRUE(manager->EnqueueAddSystem(system));
+        manager->EnqueueSetObjectParameter(system, &BaseSystem::SetEmissiveEnvironment, kSceneEnvironment);
+        std::vector<float> environment = FlatEnvironment(2, 0.7f, 0.2f, 0.1f);
+        manager->EnqueueUpdateEmissiveEnvironment(kSceneEnvironment, 2, environment.data());
+        manager->Update();
+        outputs[idle] = OutputOf(system, OutputTextureType_Irradiance)->GetBytes();
+        EXPECT_EQ(system->GetSolveState()->solveCount, 1);
+        manager->Release();
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
