@@ -276,8 +276,8 @@ TEST_F(EnlightenSolverTest, SceneStopsMarkingOutputsAndIsTheSameForEveryRunAndTh
         for (int update = 1; update <= 64 && settledAt < 0; ++update)
         {
             scene.Updates(1);
-            quietRuns = scene.textureCalls.updates == lastUpdates ? quietRuns + 1 : 0;
-            lastUpdates = scene.textureCalls.updates;
+            quietRuns = scene.textureCalls.updates.load() == lastUpdates ? quietRuns + 1 : 0;
+            lastUpdates = scene.textureCalls.updates.load();
             if (quietRuns == 3)
                 settledAt = update;
         }
@@ -608,7 +608,7 @@ TEST_F(EnlightenSolverTest, AllocateSystemChecksItsPartsAndAddsEachGuidOnce)
     manager->FlushCommands();
     EXPECT_FALSE(manager->HasSystem(a.guid));
     EXPECT_EQ(g_CountedDestructions.load(), 1);
-    EXPECT_EQ(calls.released, 2) << "both output textures released with the system";
+    EXPECT_EQ(calls.released.load(), 2) << "both output textures released with the system";
 
     // After the removal the GUID may be added again; Release destroys it.
     BaseSystem* again = manager->AllocateSystem(a.core, a.inputWorkspace, a.visibility, 1);
@@ -651,7 +651,7 @@ TEST_F(EnlightenSolverTest, ProbeSetsAndCubeMapsRefuseWhatDoesNotFit)
     BaseCubeMap* withoutTexture = manager->AllocateCubeMap(cubeCore, nullptr, 1, identity);
     ASSERT_NE(withoutTexture, nullptr);
     EXPECT_EQ(withoutTexture->GetGpuTexture(), nullptr) << "the engine's allocator answers null";
-    EXPECT_EQ(calls.cubeMapsAsked, 1);
+    EXPECT_EQ(calls.cubeMapsAsked.load(), 1);
     EXPECT_TRUE(manager->EnqueueAddCubeMap(withoutTexture));
     manager->FlushCommands();
     EXPECT_TRUE(manager->HasCubeMap(cubeDescription.guid));
@@ -660,7 +660,7 @@ TEST_F(EnlightenSolverTest, ProbeSetsAndCubeMapsRefuseWhatDoesNotFit)
     EXPECT_NE(withTexture->GetGpuTexture(), nullptr);
     EXPECT_FALSE(manager->EnqueueAddCubeMap(withTexture)) << "same GUID";
     withTexture->Release();
-    EXPECT_EQ(calls.released, 1);
+    EXPECT_EQ(calls.released.load(), 1);
     manager->EnqueueRemoveCubeMap(cubeDescription.guid, 0);
     manager->FlushCommands();
     EXPECT_FALSE(manager->HasCubeMap(cubeDescription.guid));
@@ -835,7 +835,7 @@ TEST_F(EnlightenSolverTest, OutputsGoOnlyWhereAnUpdaterNamesMemoryOfTheFormat)
         for (uint8_t byte : output->GetBytes())
             nonZero += byte != 0;
         EXPECT_EQ(nonZero != 0, c.written) << c.what;
-        EXPECT_EQ(calls.updates != 0, c.written) << c.what;
+        EXPECT_EQ(calls.updates.load() != 0, c.written) << c.what;
         for (int y = 0; y < 6; ++y)
         {
             for (int pad = 0; pad < c.extraPitch; ++pad)

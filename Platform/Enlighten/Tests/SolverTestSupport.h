@@ -4,6 +4,7 @@
 // record) and texture adapters over plain byte blocks that count their calls;
 // and kit objects loaded from described systems and probe sets.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,17 +56,18 @@ public:
     void Run(TaskProcessor* tasks, const wchar_t* phaseName) override;
 };
 
+// Counted from the solver's threads as well.
 struct TextureCalls
 {
-    int created = 0;
-    int cubeMapsAsked = 0;
-    int otherCreatesAsked = 0;
-    int released = 0;
-    int updates = 0;
-    int subSectionUpdates = 0;
-    int pointerQueries = 0;
-    int formatQueries = 0;
-    std::vector<int> createdFormats;
+    std::atomic<int> created{ 0 };
+    std::atomic<int> cubeMapsAsked{ 0 };
+    std::atomic<int> otherCreatesAsked{ 0 };
+    std::atomic<int> released{ 0 };
+    std::atomic<int> updates{ 0 };
+    std::atomic<int> subSectionUpdates{ 0 };
+    std::atomic<int> pointerQueries{ 0 };
+    std::atomic<int> formatQueries{ 0 };
+    std::vector<int> createdFormats; // made on the caller's thread
 };
 
 // CPU memory of rowPitch × height bytes, zeroed.
