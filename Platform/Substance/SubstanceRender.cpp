@@ -345,7 +345,15 @@ struct SubstanceHandle_
         for (const LinkedSlot& slot : output.slots)
             if (sources.find(slot.node) == sources.end())
                 ComputeNode(slot.node, sources[slot.node]);
-        const RenderImage& first = sources[output.slots[0].node];
+        RenderImage& first = sources[output.slots[0].node];
+        bool identity = output.applyLevels == 0;
+        for (uint32_t s = 0; s < 4; ++s)
+            identity = identity && output.slots[s].node == output.slots[0].node && output.slots[s].channel == s;
+        if (identity)
+        {
+            level0 = std::move(first);
+            return;
+        }
         level0.width = first.width;
         level0.height = first.height;
         level0.pixels.assign((size_t)level0.width * level0.height * 4, 0);
@@ -353,16 +361,21 @@ struct SubstanceHandle_
         {
             const LinkedSlot& slot = output.slots[s];
             const RenderImage& source = sources[slot.node];
+            uint8_t levels[256];
+            for (int value = 0; value < 256; ++value)
+                levels[value] = output.applyLevels != 0 ? ColourByte(slot.levelMin + (value / 255.0f) * (slot.levelMax - slot.levelMin)) : (uint8_t)value;
+            const bool sameSize = source.width == level0.width && source.height == level0.height;
             for (uint32_t y = 0; y < level0.height; ++y)
+            {
+                const size_t sy = sameSize ? y : (size_t)((uint64_t)y * source.height / level0.height);
+                const uint8_t* row = &source.pixels[sy * source.width * 4 + slot.channel];
+                uint8_t* out = &level0.pixels[(size_t)y * level0.width * 4 + s];
                 for (uint32_t x = 0; x < level0.width; ++x)
                 {
-                    const size_t sx = (size_t)((uint64_t)x * source.width / level0.width);
-                    const size_t sy = (size_t)((uint64_t)y * source.height / level0.height);
-                    uint8_t value = source.pixels[(sy * source.width + sx) * 4 + slot.channel];
-                    if (output.applyLevels != 0)
-                        value = ColourByte(slot.levelMin + (value / 255.0f) * (slot.levelMax - slot.levelMin));
-                    level0.pixels[((size_t)y * level0.width + x) * 4 + s] = value;
+                    const size_t sx = sameSize ? x : (size_t)((uint64_t)x * source.width / level0.width);
+                    out[(size_t)x * 4] = levels[row[sx * 4]];
                 }
+            }
         }
     }
 
