@@ -1,7 +1,7 @@
 // The procedural texture kit generating a 512 x 512 checker with its full mip
 // chain, raw and as DXT5, each against a hand-written loop doing the same work
-// (the raw pattern and its box-filtered chain in one buffer; the block
-// compressor called directly on the same chain): the kit's own cost over the
+// (the raw pattern and its box-filtered chain in one buffer; stb's block
+// compressor, through the kit's one-line wrapper, called directly on the same chain): the kit's own cost over the
 // bare computation.
 
 #include <benchmark/benchmark.h>
@@ -11,18 +11,8 @@
 #include <vector>
 
 #include "Platform/Substance/Substance.h"
+#include "Platform/Substance/SubstanceDxt.h"
 #include "Platform/Substance/Tests/SubstancePackageWriter.h"
-
-#define STB_DXT_STATIC
-#define STB_DXT_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_dxt.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace
 {
@@ -187,7 +177,7 @@ void BM_SubstanceCheckerDXT5BlockCompressor(benchmark::State& state)
                             const uint32_t sx = bx + x < side ? bx + x : side - 1, sy = by + y < side ? by + y : side - 1;
                             std::memcpy(block + (y * 4 + x) * 4, level + ((size_t)sy * side + sx) * 4, 4);
                         }
-                    stb_compress_dxt_block(out, block, 1, STB_DXT_NORMAL);
+                    SubstanceCompressDxtBlock(out, block, true);
                     out += 16;
                 }
             level += (size_t)side * side * 4;

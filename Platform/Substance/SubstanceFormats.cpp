@@ -118,6 +118,49 @@ void ReadParameter(FormatCursor& cursor, LinkedParameter& parameter)
     cursor.Bytes(parameter.value, 16);
 }
 
+// The fixed fields of the linked records, before their identifiers.
+void ReadInputFields(FormatCursor& cursor, LinkedInput& input)
+{
+    input.uid = cursor.U32();
+    input.type = cursor.I32();
+    cursor.Bytes(input.value, 16);
+}
+
+void ReadNodeFields(FormatCursor& cursor, LinkedNode& node)
+{
+    node.uid = cursor.U32();
+    node.generator = cursor.U32();
+    ReadParameter(cursor, node.size);
+    for (LinkedParameter& parameter : node.parameters)
+        ReadParameter(cursor, parameter);
+}
+
+void ReadOutputFields(FormatCursor& cursor, LinkedOutput& output)
+{
+    output.uid = cursor.U32();
+    output.format = cursor.U32();
+    output.mipmaps = cursor.U32();
+    output.created = cursor.U32();
+    output.node = cursor.U32();
+    for (LinkedSlot& slot : output.slots)
+    {
+        slot.node = cursor.U32();
+        slot.channel = cursor.U32();
+        slot.levelMin = cursor.F32();
+        slot.levelMax = cursor.F32();
+    }
+    output.applyLevels = cursor.U32();
+}
+
+// A checked identifier: its length field, then its terminated bytes.
+const char* DecodeIdentifier(FormatCursor& cursor, const uint8_t* base, std::string& identifier)
+{
+    const uint32_t length = cursor.U32();
+    const char* text = (const char*)(base + cursor.Position(base));
+    identifier.assign(text, length);
+    return text;
+}
+
 void AppendParameter(std::vector<uint8_t>& bytes, const LinkedParameter& parameter)
 {
     AppendU32(bytes, parameter.kind);
@@ -368,9 +411,7 @@ unsigned int IndexLinkedData(const void* data, size_t size, LinkedLayout& layout
     {
         found.inputOffsets.push_back((uint32_t)cursor.Position(base));
         LinkedInput input;
-        input.uid = cursor.U32();
-        input.type = cursor.I32();
-        cursor.Bytes(input.value, 16);
+        ReadInputFields(cursor, input);
         cursor.String(identifier, 0, true);
         if (!cursor.Ok() || !IsKnownInputType(input.type))
             return kSubstanceErrorBadLinkedData;
@@ -380,11 +421,7 @@ unsigned int IndexLinkedData(const void* data, size_t size, LinkedLayout& layout
     {
         found.nodeOffsets.push_back((uint32_t)cursor.Position(base));
         LinkedNode node;
-        node.uid = cursor.U32();
-        node.generator = cursor.U32();
-        ReadParameter(cursor, node.size);
-        for (LinkedParameter& parameter : node.parameters)
-            ReadParameter(cursor, parameter);
+        ReadNodeFields(cursor, node);
         if (!cursor.Ok() || node.generator >= kGeneratorCount
             || !LinkedParameterValid(node.size, inputTypes, node.size.kind != kParameterNone, false, node.generator, -1))
             return kSubstanceErrorBadLinkedData;
@@ -399,19 +436,7 @@ unsigned int IndexLinkedData(const void* data, size_t size, LinkedLayout& layout
     {
         found.outputOffsets.push_back((uint32_t)cursor.Position(base));
         LinkedOutput output;
-        output.uid = cursor.U32();
-        output.format = cursor.U32();
-        output.mipmaps = cursor.U32();
-        output.created = cursor.U32();
-        output.node = cursor.U32();
-        for (LinkedSlot& slot : output.slots)
-        {
-            slot.node = cursor.U32();
-            slot.channel = cursor.U32();
-            slot.levelMin = cursor.F32();
-            slot.levelMax = cursor.F32();
-        }
-        output.applyLevels = cursor.U32();
+        ReadOutputFields(cursor, output);
         cursor.String(identifier, 0, true);
         if (!cursor.Ok())
             return kSubstanceErrorBadLinkedData;
@@ -444,12 +469,8 @@ LinkedInput DecodeLinkedInput(const uint8_t* data, uint32_t offset, const char**
 {
     FormatCursor cursor(data + offset, SIZE_MAX / 2);
     LinkedInput input;
-    input.uid = cursor.U32();
-    input.type = cursor.I32();
-    cursor.Bytes(input.value, 16);
-    const uint32_t length = cursor.U32();
-    const char* text = (const char*)(data + offset + 28);
-    input.identifier.assign(text, length);
+    ReadInputFields(cursor, input);
+    const char* text = DecodeIdentifier(cursor, data + offset, input.identifier);
     if (identifier != nullptr)
         *identifier = text;
     return input;
@@ -459,11 +480,7 @@ LinkedNode DecodeLinkedNode(const uint8_t* data, uint32_t offset)
 {
     FormatCursor cursor(data + offset, kLinkedNode);
     LinkedNode node;
-    node.uid = cursor.U32();
-    node.generator = cursor.U32();
-    ReadParameter(cursor, node.size);
-    for (LinkedParameter& parameter : node.parameters)
-        ReadParameter(cursor, parameter);
+    ReadNodeFields(cursor, node);
     return node;
 }
 
@@ -471,22 +488,8 @@ LinkedOutput DecodeLinkedOutput(const uint8_t* data, uint32_t offset, const char
 {
     FormatCursor cursor(data + offset, SIZE_MAX / 2);
     LinkedOutput output;
-    output.uid = cursor.U32();
-    output.format = cursor.U32();
-    output.mipmaps = cursor.U32();
-    output.created = cursor.U32();
-    output.node = cursor.U32();
-    for (LinkedSlot& slot : output.slots)
-    {
-        slot.node = cursor.U32();
-        slot.channel = cursor.U32();
-        slot.levelMin = cursor.F32();
-        slot.levelMax = cursor.F32();
-    }
-    output.applyLevels = cursor.U32();
-    const uint32_t length = cursor.U32();
-    const char* text = (const char*)(data + offset + 20 + 64 + 4 + 4);
-    output.identifier.assign(text, length);
+    ReadOutputFields(cursor, output);
+    const char* text = DecodeIdentifier(cursor, data + offset, output.identifier);
     if (identifier != nullptr)
         *identifier = text;
     return output;

@@ -269,8 +269,8 @@ protected:
     std::vector<std::vector<uint8_t>> m_Linked;
 };
 
-// The linker's own graph: a checker of inputs 1-3 with output 10.
-std::vector<uint8_t> CheckerPackage()
+// A checker of inputs 1-3 (red, white, 4 tiles) with output 10.
+SubstancePackageWriter CheckerWriter()
 {
     SubstancePackageWriter writer;
     writer.AddGraph("checker")
@@ -278,7 +278,12 @@ std::vector<uint8_t> CheckerPackage()
         .AddFloatInput(2, "colourB", kInputFloat4, 1, 1, 1, 1)
         .AddFloatInput(3, "tiling", kInputFloat1, 4)
         .AddOutput(10, "diffuse", kGeneratorChecker, 1, 2, 3);
-    return writer.Bytes();
+    return writer;
+}
+
+std::vector<uint8_t> CheckerPackage()
+{
+    return CheckerWriter().Bytes();
 }
 
 SubstanceLinkerShuffle_ Shuffle(uint32_t source, const uint32_t channels[4], float levelMin = 0, float levelMax = 1, bool apply = false)
@@ -786,12 +791,7 @@ TEST_F(SubstanceKitTest, RefusedPackagesAddNothing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SubstancePackageWriter writer;
-        writer.AddGraph("checker")
-            .AddFloatInput(1, "a", kInputFloat4, 1, 0, 0, 1)
-            .AddFloatInput(2, "b", kInputFloat4, 1, 1, 1, 1)
-            .AddFloatInput(3, "tiling", kInputFloat1, 4)
-            .AddOutput(10, "out", kGeneratorChecker, 1, 2, 3);
+        SubstancePackageWriter writer = CheckerWriter();
         writer.AddGraph("noise").AddIntInput(4, "$randomseed", kInputInteger1, 3).AddOutput(11, "out", kGeneratorNoise, 4);
         SubstancePackageWriter::Damage damage;
         c.breaker(writer, damage);
@@ -821,13 +821,7 @@ TEST_F(SubstanceKitTest, RefusedPackagesAddNothing)
 
 TEST_F(SubstanceKitTest, RefusedLinkedDataMakesNoHandle)
 {
-    SubstancePackageWriter writer;
-    writer.AddGraph("checker")
-        .AddFloatInput(1, "a", kInputFloat4, 1, 0, 0, 1)
-        .AddFloatInput(2, "b", kInputFloat4, 1, 1, 1, 1)
-        .AddFloatInput(3, "tiling", kInputFloat1, 4)
-        .AddOutput(10, "out", kGeneratorChecker, 1, 2, 3);
-    const std::vector<uint8_t> linked = Link(writer.Bytes());
+    const std::vector<uint8_t> linked = Link(CheckerPackage());
     ASSERT_FALSE(linked.empty());
     LinkedGraphData good;
     ASSERT_TRUE(SubstanceLinkedReader::Read(linked.data(), linked.size(), good));

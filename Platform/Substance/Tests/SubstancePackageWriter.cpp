@@ -27,38 +27,37 @@ SubstancePackageWriter& SubstancePackageWriter::AddGraph(const std::string& prot
     return *this;
 }
 
-SubstancePackageWriter& SubstancePackageWriter::AddFloatInput(uint32_t uid, const std::string& identifier, int32_t type, float x, float y, float z, float w)
+namespace
+{
+PackageInput WriterInput(uint32_t uid, const std::string& identifier, int32_t type, const void* value)
 {
     PackageInput input;
     input.uid = uid;
     input.identifier = identifier;
     input.type = type;
+    std::memcpy(input.value, value, 16);
+    return input;
+}
+} // namespace
+
+SubstancePackageWriter& SubstancePackageWriter::AddFloatInput(uint32_t uid, const std::string& identifier, int32_t type, float x, float y, float z, float w)
+{
     const float values[4] = { x, y, z, w };
-    std::memcpy(input.value, values, 16);
-    m_Graphs.back().inputs.push_back(input);
+    m_Graphs.back().inputs.push_back(WriterInput(uid, identifier, type, values));
     return *this;
 }
 
 SubstancePackageWriter& SubstancePackageWriter::AddIntInput(uint32_t uid, const std::string& identifier, int32_t type, int32_t x, int32_t y, int32_t z, int32_t w)
 {
-    PackageInput input;
-    input.uid = uid;
-    input.identifier = identifier;
-    input.type = type;
     const int32_t values[4] = { x, y, z, w };
-    std::memcpy(input.value, values, 16);
-    m_Graphs.back().inputs.push_back(input);
+    m_Graphs.back().inputs.push_back(WriterInput(uid, identifier, type, values));
     return *this;
 }
 
 SubstancePackageWriter& SubstancePackageWriter::AddImageInput(uint32_t uid, const std::string& identifier, uint32_t requestedFormat)
 {
-    PackageInput input;
-    input.uid = uid;
-    input.identifier = identifier;
-    input.type = kInputImage;
-    std::memcpy(input.value, &requestedFormat, 4);
-    m_Graphs.back().inputs.push_back(input);
+    const uint32_t values[4] = { requestedFormat, 0, 0, 0 };
+    m_Graphs.back().inputs.push_back(WriterInput(uid, identifier, kInputImage, values));
     return *this;
 }
 
