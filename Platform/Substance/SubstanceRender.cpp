@@ -224,7 +224,7 @@ struct SubstanceHandle_
         hints = 0;
     }
 
-    void ComputeImage(const LinkedNode& node, uint32_t inputIndex, RenderImage& image)
+    void ComputeImage(uint32_t inputIndex, RenderImage& image)
     {
         RenderInputState& state = inputs[inputIndex];
         if (context->imageLock != nullptr)
@@ -236,7 +236,6 @@ struct SubstanceHandle_
             request.mipmapCount = 1;
             context->imageLock(this, 0, inputIndex, &state.image, &request);
         }
-        (void)node;
         const SubstanceTextureInput_* record = state.image;
         const SubstanceTexture_* texture = record != nullptr ? &record->mTexture : nullptr;
         if (texture != nullptr && texture->buffer != nullptr && texture->level0Width != 0 && texture->level0Height != 0)
@@ -325,7 +324,7 @@ struct SubstanceHandle_
                 break;
             }
             case kGeneratorImage:
-                ComputeImage(node, node.parameters[0].input, image);
+                ComputeImage(node.parameters[0].input, image);
                 break;
             default:
                 break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Substance/Substance.h"
+#include "Platform/Substance/SubstanceDxt.h"
 #include "Platform/Substance/SubstanceStandIn.h"
 #include "Platform/Substance/Tests/SubstancePackageWriter.h"
 #include "Runtime/Core/Logging/Console.h"
@@ -395,6 +396,52 @@ TEST_F(SubstanceKitTest, OutputSizesLevelsAndEncodedBytes)
         EXPECT_EQ(0, result.channelsOrder);
         EXPECT_EQ(c.levels, result.mipmapCount);
         EXPECT_EQ(std::vector<size_t>{ c.bytes }, m_Log.allocationSizes);
+        Close(handle);
+    }
+}
+
+TEST_F(SubstanceKitTest, BlockEncodingsFollowRowOrderAndRepeatEdgeTexels)
+{
+    // 32 x 16 with 8 x 4 tiles: every block of level 0 is one colour, and
+    // a row of blocks differs from a column.
+    SubstancePackageWriter writer;
+    AddSizedGraph(writer, "checker", 5, 4)
+        .AddFloatInput(1, "a", kInputFloat4, 1, 0, 0, 1)
+        .AddFloatInput(2, "b", kInputFloat4, 0, 1, 0, 0.5f)
+        .AddIntInput(3, "tiling", kInputInteger1, 4)
+        .AddOutput(10, "out", kGeneratorChecker, 1, 2, 3);
+    for (uint32_t format : { 1u, 17u })
+    {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        const bool alpha = format == 17;
+        uint32_t created = 0;
+        SubstanceHandle_* handle = Open(Link(writer.Bytes(), 1, [&](SubstanceLinkerHandle_* linker) {
+            const SubstanceLinkerShuffle_ record = Shuffle(10, kIdentityChannels);
+            EXPECT_EQ(0u, substanceLinkerHandleCreateOutput(linker, &created, format, 0, 2, &record));
+        }));
+        Generate(handle, { 10, created });
+        auto uniformBlock = [&](const uint8_t* texel) {
+            uint8_t texels[64];
+            for (int i = 0; i < 16; ++i)
+                std::memcpy(texels + 4 * i, texel, 4);
+            std::vector<uint8_t> block(alpha ? 16 : 8);
+            SubstanceCompressDxtBlock(block.data(), texels, alpha);
+            return block;
+        };
+        const uint8_t red[4] = { 255, 0, 0, 255 }, green[4] = { 0, 255, 0, 128 };
+        const std::vector<uint8_t> blockA = uniformBlock(red), blockB = uniformBlock(green);
+        const uint8_t* encoded = (const uint8_t*)Result(created).buffer;
+        const size_t blockBytes = blockA.size();
+        for (int b = 0; b < 32; ++b)
+        {
+            const std::vector<uint8_t>& expected = ((b % 8) / 2 + (b / 8)) % 2 == 0 ? blockA : blockB;
+            EXPECT_EQ(0, std::memcmp(encoded + b * blockBytes, expected.data(), blockBytes)) << "block " << b;
+        }
+        // Levels 16 x 8, 8 x 4, 4 x 2, 2 x 1, 1 x 1 follow; the last is its one raw texel repeated.
+        ASSERT_EQ(6, Result(created).mipmapCount);
+        const uint8_t* rawLast = (const uint8_t*)Result(10).buffer + (32 * 16 + 16 * 8 + 8 * 4 + 4 * 2 + 2 * 1) * 4;
+        const std::vector<uint8_t> last = uniformBlock(rawLast);
+        EXPECT_EQ(0, std::memcmp(encoded + (32 + 8 + 2 + 1 + 1) * blockBytes, last.data(), blockBytes));
         Close(handle);
     }
 }
