@@ -19,24 +19,24 @@ namespace
 const uint32_t kBenchSide = 512;
 const uint32_t kBenchTiling = 8;
 
-void* BenchMalloc(size_t size, size_t alignment)
+void* SubstanceBenchMalloc(size_t size, size_t alignment)
 {
     return aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
-void BenchFree(void* pointer)
+void SubstanceBenchFree(void* pointer)
 {
     free(pointer);
 }
 
-void BenchTakeOutput(SubstanceHandle_* handle, unsigned int index, size_t)
+void SubstanceBenchTakeOutput(SubstanceHandle_* handle, unsigned int index, size_t)
 {
     SubstanceOutputDesc_ description;
     SubstanceTexture_ result;
     if (substanceHandleGetOutputDesc(handle, index, &description) == 0 && substanceHandleGetOutputs(handle, 2, description.outputId, 1, &result) == 0)
     {
         benchmark::DoNotOptimize(result.buffer);
-        BenchFree(result.buffer);
+        SubstanceBenchFree(result.buffer);
     }
 }
 
@@ -76,9 +76,9 @@ struct BenchSubstance
         substanceLinkerHandleRelease(linker);
         substanceLinkerContextRelease(linkerContext);
         substanceContextInitImpl(&context, nullptr, 0x10004, 0);
-        substanceContextSetCallback(context, 5, (void*)&BenchMalloc);
-        substanceContextSetCallback(context, 6, (void*)&BenchFree);
-        substanceContextSetCallback(context, 2, (void*)&BenchTakeOutput);
+        substanceContextSetCallback(context, 5, (void*)&SubstanceBenchMalloc);
+        substanceContextSetCallback(context, 6, (void*)&SubstanceBenchFree);
+        substanceContextSetCallback(context, 2, (void*)&SubstanceBenchTakeOutput);
         substanceHandleInit(&handle, context, linked.data(), linked.size(), 0);
     }
 
@@ -124,7 +124,7 @@ void HandWrittenCheckerChain(std::vector<uint8_t>& chain)
     }
 }
 
-size_t BenchChainBytes()
+size_t SubstanceBenchChainBytes()
 {
     size_t bytes = 0;
     for (uint32_t side = kBenchSide; side >= 1; side >>= 1)
@@ -141,7 +141,7 @@ void BM_SubstanceCheckerRawChain(benchmark::State& state)
 
 void BM_SubstanceCheckerRawChainHandWritten(benchmark::State& state)
 {
-    std::vector<uint8_t> chain(BenchChainBytes());
+    std::vector<uint8_t> chain(SubstanceBenchChainBytes());
     for (auto _ : state)
     {
         HandWrittenCheckerChain(chain);
@@ -158,9 +158,9 @@ void BM_SubstanceCheckerDXT5(benchmark::State& state)
 
 void BM_SubstanceCheckerDXT5BlockCompressor(benchmark::State& state)
 {
-    std::vector<uint8_t> chain(BenchChainBytes());
+    std::vector<uint8_t> chain(SubstanceBenchChainBytes());
     HandWrittenCheckerChain(chain);
-    std::vector<uint8_t> blocks(BenchChainBytes() / 4 + 64);
+    std::vector<uint8_t> blocks(SubstanceBenchChainBytes() / 4 + 64);
     for (auto _ : state)
     {
         const uint8_t* level = chain.data();
