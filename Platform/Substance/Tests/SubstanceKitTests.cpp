@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1029,5 +1030,40 @@ TEST_F(SubstanceKitTest, CallLogNamesEveryCallWithItsArguments)
     EXPECT_EQ(0u, substanceLinkerHandleInit(&linker, context));
     EXPECT_EQ(0u, substanceLinkerHandleRelease(linker));
     EXPECT_EQ(0u, substanceLinkerContextRelease(context));
+}
+} // namespace
+
+namespace
+{
+TEST_F(SubstanceKitTest, HooksServeAWorkerAndTheMainThreadAtOnce)
+{
+    SubstancePackageWriter writer;
+    AddSizedGraph(writer, "solid", 2, 2).AddFloatInput(1, "colour", kInputFloat4, 1, 0, 0, 1).AddOutput(10, "a", kGeneratorSolid, 1);
+    SubstanceHandle_* handle = Open(Link(writer.Bytes()));
+    m_Log.takeResults = false;
+    SubstanceStandIn::ClearCallLog();
+    const int kRounds = 200;
+    std::thread worker([&] {
+        const unsigned int uid = 10;
+        for (int i = 0; i < kRounds; ++i)
+        {
+            substanceHandlePushSetInput(handle, 0x800, 1, kInputFloat4, nullptr, 0);
+            substanceHandlePushOutputs(handle, 2, &uid, 1, 0);
+            substanceHandleStart(handle, 0);
+            substanceHandleFlush(handle);
+        }
+    });
+    size_t seen = 0;
+    for (int i = 0; i < kRounds; ++i)
+    {
+        seen = std::max(seen, SubstanceStandIn::CallLog().size());
+        (void)SubstanceStandIn::GetHintCount();
+        SubstanceStandIn::FailNext("substanceLinkerHandleLink", 3);
+    }
+    worker.join();
+    EXPECT_EQ((size_t)kRounds * 4, SubstanceStandIn::CallLog().size());
+    EXPECT_LE(seen, (size_t)kRounds * 4);
+    EXPECT_EQ(kRounds, m_Log.allocations);
+    EXPECT_EQ(0, SubstanceStandIn::GetHintCount());
 }
 } // namespace
