@@ -40,6 +40,7 @@ set(ORVEL_LAYERS
   "kits            Umbra             Platform/Umbra"
   "kits            GameKit           Platform/GameKit"
   "kits            Enlighten         Platform/Enlighten"
+  "kits            Substance         Platform/Substance"
   "kits            OrvelTestSupport  Tests/Support"
   "math            Math              Runtime/Math"
   "geometry        Geometry          Runtime/Geometry"
