@@ -10,7 +10,10 @@
 // - the halo fans are the vertex colour times the alpha of the global fall-off
 //   texture "_HaloFalloff", added to the frame and depth tested against the scene.
 // Like every built-in shader of the player they are data: the player finds
-// them by name through the script mapper.
+// them by name through the script mapper. Beside them, a projector shader of
+// the tests and the sample game ("Flares/Projected"): it multiplies the frame
+// by "_ShadowTex" at the "_Projector" coordinates and draws nothing outside
+// [0, 1]^2 (or behind the projector).
 
 #include <string>
 #include <vector>
@@ -61,4 +64,25 @@ inline std::string HaloText()
 
 const char* const kHaloFragment = "uniform sampler2D _HaloFalloff;\nin vec4 tint;\nin vec2 uv;\nout vec4 color;\n"
                                   "void main() { color = tint * texture(_HaloFalloff, uv).a; }\n";
+
+const char* const kProjectedGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform mat4 _Projector;\n"
+    "out vec4 projected;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; projected = _Projector * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _ShadowTex;\nin vec4 projected;\nout vec4 color;\n"
+    "void main() {\n"
+    "  vec2 uv = projected.xy / projected.w;\n"
+    "  if (projected.w <= 0.0 || uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0) discard;\n"
+    "  color = texture(_ShadowTex, uv); }\n#endif\n";
+
+inline std::string ProjectedText()
+{
+    return "Shader \"Flares/Projected\" {\nProperties { _ShadowTex (\"Cookie\", 2D) = \"white\" {} }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "Pass { ZWrite Off ZTest LEqual Blend DstColor Zero "
+           "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+           "}\n}\n";
+}
 }

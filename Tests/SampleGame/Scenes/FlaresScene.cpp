@@ -24,6 +24,7 @@
 #include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Tests/FlareShaders.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
@@ -41,26 +42,6 @@ const int kProjectorTextureSize = 64;
 const float kProjectorDiscRadius = 24.0f;
 const Vector3f kSunPlace(3.0f, 2.0f, 10.0f);
 const Vector3f kHaloPlace(-3.0f, 2.0f, 0.0f);
-
-/// Multiplies the frame by "_ShadowTex" at the "_Projector" coordinates; nothing outside [0, 1]^2.
-const char* const kProjectedGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform mat4 _Projector;\n"
-    "out vec4 projected;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; projected = _Projector * in_POSITION0; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\nuniform sampler2D _ShadowTex;\nin vec4 projected;\nout vec4 color;\n"
-    "void main() {\n"
-    "  vec2 uv = projected.xy / projected.w;\n"
-    "  if (projected.w <= 0.0 || uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0) discard;\n"
-    "  color = texture(_ShadowTex, uv); }\n#endif\n";
-
-const char* const kProjectedShaderText =
-    "Shader \"Flares/Projected\" {\nProperties { _ShadowTex (\"Cookie\", 2D) = \"white\" {} }\n"
-    "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
-    "Pass { ZWrite Off ZTest LEqual Blend DstColor Zero "
-    "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-    "}\n}\n";
 
 /// A size x size texture: colour inside the disc of radius about the centre, outside.
 Texture2D* MakeDiscTexture(const char* name, int size, float radius, const ColorRGBA32& inside,
@@ -105,7 +86,7 @@ void WriteFlaresScene(SampleData::SceneWriter& scene)
     Texture2D* cookie = MakeDiscTexture("Projector Disc", kProjectorTextureSize, kProjectorDiscRadius,
                                         ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 0, 255));
     scene.AddAsset(*cookie);
-    Shader* projected = scene.AddOwnShader("Flares/Projected", kProjectedShaderText, kProjectedGLSL);
+    Shader* projected = scene.AddOwnShader("Flares/Projected", FlareShaders::ProjectedText(), FlareShaders::kProjectedGLSL);
     Orvel::Material* projectorMaterial =
         scene.AddMaterial("Projected Disc", projected, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     projectorMaterial->SetTexture(Lumora::FastPropertyName("_ShadowTex").index, cookie);
