@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/OneBlockDynamicVBO.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Geometry/Ray.h"
@@ -167,25 +168,10 @@ void BM_FlareUpdateLoop(benchmark::State& state)
 }
 BENCHMARK(BM_FlareUpdateLoop)->UseRealTime();
 
-/// A dynamic buffer that hands out one block, kept between frames.
-class HaloBenchVBO : public HeapDynamicVBO
-{
-public:
-    std::vector<uint8_t> memory;
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t, GfxPrimitiveType, DynamicVBOChunkHandle* handle) override
-    {
-        memory.resize((size_t)stride * vertexCount);
-        *handle = AllocateHandle();
-        handle->vertexData = memory.data();
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
-};
-
 class HaloBenchDevice : public RecordingGfxDevice
 {
 public:
-    DynamicVBO* CreateDynamicVBO() override { return ORVEL_NEW(HaloBenchVBO, kMemGfxDevice)(); }
+    DynamicVBO* CreateDynamicVBO() override { return ORVEL_NEW(OneBlockDynamicVBO, kMemGfxDevice)(); }
 };
 
 HaloManager::Halo BenchHalo(int i)
