@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/OneBlockDynamicVBO.h"
 #include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -30,28 +31,13 @@ namespace
 {
 const int kLegacyDrawParticles = 16250;
 
-/// A dynamic buffer that hands out one block, kept between frames.
-class LegacyBenchVBO : public HeapDynamicVBO
-{
-public:
-    std::vector<uint8_t> memory;
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t, GfxPrimitiveType, DynamicVBOChunkHandle* handle) override
-    {
-        memory.resize((size_t)stride * vertexCount);
-        *handle = AllocateHandle();
-        handle->vertexData = memory.data();
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
-};
-
 class LegacyBenchDevice : public RecordingGfxDevice
 {
 public:
     Matrix4x4f view = Matrix4x4f::identity;
     void SetViewMatrix(const Matrix4x4f& matrix) override { view = matrix; }
     const Matrix4x4f& GetViewMatrix() const override { return view; }
-    DynamicVBO* CreateDynamicVBO() override { return ORVEL_NEW(LegacyBenchVBO, kMemGfxDevice)(); }
+    DynamicVBO* CreateDynamicVBO() override { return ORVEL_NEW(OneBlockDynamicVBO, kMemGfxDevice)(); }
     void SetShaderPropertiesShared(const ShaderPropertySheet&) override {}
 };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -218,6 +219,10 @@ void GenericAnimationBindingCache::RegisterIAnimationBinding(int classID, int cu
     m_RegisteredBindings.push_back(registered);
     m_CustomBindings[customType] = binding;
 }
+
+static_assert(offsetof(GenericBinding, isPPtrCurve) - offsetof(GenericBinding, attribute) ==
+                  (size_t)kCurveBindingPPtrFlagOffset,
+              "custom bindings find the object-reference flag where IsPPtrCurveBinding reads it");
 
 void GenericAnimationBindingCache::CreateGenericBinding(const char* path, int classID, int scriptInstanceID,
                                                         const char* attribute, bool pptrCurve,

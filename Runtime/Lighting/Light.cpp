@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/Lighting/FlareManager.h"
+#include "Runtime/Lighting/LightAnimationBinding.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingTransfer.h"
@@ -272,10 +273,12 @@ void Light::InitializeClass()
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_Light::kClassID, kTransformChanged, &LightTransformChanged,
                                               0);
     RegisterAllowNameConversion("Light", "m_IndirectIntensity", "m_BounceIntensity");
+    InitializeLightAnimationBindingInterface();
 }
 
 void Light::CleanupClass()
 {
+    CleanupLightAnimationBindingInterface();
 }
 
 void Light::UnshareLightData() const

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Rendering/HaloRenderable.h"
+#include "Runtime/Rendering/ProjectorRenderable.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -163,12 +164,14 @@ void RenderManager::InitializeClass()
         CreateRenderManager();
     InitializeHaloManager();
     AddHaloCameraRenderable(*gRenderManager);
+    InstallProjectorRenderableHooks();
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Register(&RenderManager::RemoveAllIntermediateRenderers);
 }
 
 void RenderManager::CleanupClass()
 {
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&RenderManager::RemoveAllIntermediateRenderers);
+    UninstallProjectorRenderableHooks();
     if (gRenderManager != nullptr)
         RemoveHaloCameraRenderable(*gRenderManager);
     CleanupHaloManager();

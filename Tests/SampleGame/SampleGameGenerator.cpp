@@ -49,6 +49,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
+#include "Runtime/Lighting/Tests/FlareShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -510,7 +511,7 @@ int main(int argc, char** argv)
     // The reflection probes' cube copy, blur and blend shaders follow it (path
     // IDs 6 to 8), always included and found by name the same way; then the
     // deferred paths' built-in light shaders, which the graphics settings name,
-    // and the copy blit the render loops end with. A shader of several programs
+    // the copy blit the render loops end with, and the flare and halo shaders. A shader of several programs
     // gives them as its blob's entries instead of one GLSL text.
     struct IncludedShader
     {
@@ -535,6 +536,8 @@ int main(int argc, char** argv)
         {"Hidden/Internal-PrePassLighting", DeferredShaders::PrePassLightingText(), "", nullptr,
          DeferredShaders::PrePassLightingPrograms()},
         {"Hidden/BlitCopy", DeferredShaders::BlitCopyText(), "", nullptr, DeferredShaders::BlitCopyPrograms()},
+        {"Hidden/Internal-Flare", FlareShaders::FlareText(), FlareShaders::Program(FlareShaders::kFlareFragment), nullptr},
+        {"Hidden/Internal-Halo", FlareShaders::HaloText(), FlareShaders::Program(FlareShaders::kHaloFragment), nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

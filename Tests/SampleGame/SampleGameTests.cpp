@@ -361,7 +361,9 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/CubeBlend",
                                  "Hidden/Internal-DeferredShading",
                                  "Hidden/Internal-PrePassLighting",
-                                 "Hidden/BlitCopy"};
+                                 "Hidden/BlitCopy",
+                                 "Hidden/Internal-Flare",
+                                 "Hidden/Internal-Halo"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

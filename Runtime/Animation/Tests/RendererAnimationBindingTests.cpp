@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Tests/RecordingAnimationModule.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject.h"
@@ -33,22 +34,6 @@ public:
         pushes.push_back(std::make_pair(renderer, emission));
     }
     std::vector<std::pair<Renderer*, Vector4f> > pushes;
-};
-
-class RendererBindingTestAnimation : public IAnimation
-{
-public:
-    void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding) override
-    {
-        registered.push_back({ classID, customType, binding });
-    }
-    struct Row
-    {
-        int classID;
-        int customType;
-        IAnimationBinding* binding;
-    };
-    std::vector<Row> registered;
 };
 
 class RendererAnimationBindingTest : public GameObjectTest
@@ -279,7 +264,7 @@ TEST(RendererAnimationBindingInterfaceTest, RegistersBothForRenderersInOrderOnly
     EXPECT_EQ(nullptr, gRendererBinding);
     EXPECT_EQ(nullptr, gMaterialBinding);
 
-    RendererBindingTestAnimation animation;
+    animationtests::RecordingAnimationModule animation;
     SetIAnimation(&animation);
     InitializeRendererAnimationBindingInterface();
     ASSERT_EQ(2u, animation.registered.size());

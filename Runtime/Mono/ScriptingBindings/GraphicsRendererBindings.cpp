@@ -16,7 +16,7 @@
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Graphics/LineRenderer.h"
-#include "Runtime/Graphics/Projector.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
@@ -424,12 +424,12 @@ ORVEL_PROJECTOR_FIELD(OrthographicSize, float, m_OrthographicSize)
 
 int Projector_Get_Custom_PropIgnoreLayers(MonoObject* self)
 {
-    return (int)Self<Projector>(self).m_IgnoreLayers;
+    return (int)Self<Projector>(self).m_IgnoreLayers.m_Bits;
 }
 
 void Projector_Set_Custom_PropIgnoreLayers(MonoObject* self, int value)
 {
-    Self<Projector>(self).m_IgnoreLayers = (uint32_t)value;
+    Self<Projector>(self).m_IgnoreLayers.m_Bits = (uint32_t)value;
 }
 
 MonoObject* Projector_Get_Custom_PropMaterial(MonoObject* self)

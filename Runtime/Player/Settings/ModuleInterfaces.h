@@ -55,6 +55,16 @@ struct BoundCurve
     Object* targetObject = nullptr;
 };
 
+/// Where the object-reference flag of a curve binding sits, in bytes after its
+/// attribute word (the animation module checks its layout against it).
+enum { kCurveBindingPPtrFlagOffset = 11 };
+/// Whether the curve binding whose attribute word is at binding (the argument of
+/// BindValue) belongs to an object-reference curve.
+inline bool IsPPtrCurveBinding(const void* binding)
+{
+    return static_cast<const uint8_t*>(binding)[kCurveBindingPPtrFlagOffset] != 0;
+}
+
 /// A custom binding: how curves reach values that are not plain fields. The
 /// binding argument of GenerateBinding and BindValue is the address of the
 /// curve binding's attribute word (GenerateBinding may set it).

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Graphics/LineRenderer.h"
-#include "Runtime/Graphics/Projector.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
