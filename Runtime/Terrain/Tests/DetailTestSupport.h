@@ -16,14 +16,16 @@
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
-class DetailTest : public TerrainTest
+/// The detail helpers over a fixture base (the terrain fixture, or the camera one for the renderer).
+template<class Base>
+class DetailTestOn : public Base
 {
 protected:
     /// An asset of size (100, 10, 100) on a flat 33-sample heightmap with a
     /// detail grid of resolution ÷ perPatch patches a side.
     TerrainData& NewDetailAsset(int resolution = 32, int perPatch = 8)
     {
-        TerrainData& data = NewTerrainData();
+        TerrainData& data = *this->template NewObject<TerrainData>(TerrainData::GetClassIDStatic());
         data.GetHeightmap().SetResolution(33);
         data.GetHeightmap().SetSize(Vector3f(100.0f, 10.0f, 100.0f));
         data.GetDetailDatabase().SetDetailResolution(resolution, perPatch);
@@ -33,7 +35,7 @@ protected:
     /// A 16 x 16 texture of one colour.
     Texture2D* NewDetailTexture(const ColorRGBA32& colour, int side = 16)
     {
-        Texture2D* texture = NewObject<Texture2D>(Texture2D::GetClassIDStatic());
+        Texture2D* texture = this->template NewObject<Texture2D>(Texture2D::GetClassIDStatic());
         texture->Reset();
         EXPECT_TRUE(texture->InitTexture(side, side, kTexFormatRGBA32, Texture2D::kMipmapMask, 1));
         std::vector<ColorRGBA32> texels((size_t)side * side, colour);
@@ -73,9 +75,9 @@ protected:
             classes.push_back(23);
         if (parts.filter)
             classes.push_back(33);
-        Orvel::GameObject& go = NewGameObjectWith(classes);
+        Orvel::GameObject& go = this->NewGameObjectWith(classes);
         go.SetName("Rock");
-        Mesh* mesh = NewObject<Mesh>(Mesh::GetClassIDStatic());
+        Mesh* mesh = this->template NewObject<Mesh>(Mesh::GetClassIDStatic());
         std::vector<Vector3f> positions;
         std::vector<Vector3f> normals;
         std::vector<Vector2f> uvs;
@@ -107,7 +109,8 @@ protected:
             renderer->SetMaterialCount(parts.materials);
             if (parts.material)
                 for (int i = 0; i < parts.materials; ++i)
-                    renderer->SetMaterial(PPtr<Orvel::Material>(NewObject<Orvel::Material>(Orvel::Material::GetClassIDStatic())), i);
+                    renderer->SetMaterial(
+                        PPtr<Orvel::Material>(this->template NewObject<Orvel::Material>(Orvel::Material::GetClassIDStatic())), i);
         }
         if (parts.filter && parts.mesh)
             go.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh));
@@ -154,7 +157,9 @@ protected:
     Mesh* Keep(Mesh* mesh)
     {
         if (mesh != nullptr)
-            Track(mesh);
+            this->Track(mesh);
         return mesh;
     }
 };
+
+typedef DetailTestOn<TerrainTest> DetailTest;
