@@ -54,8 +54,11 @@ bool DetailPrototypeDrawsIn(const DetailPrototype& prototype, DetailRenderMode m
 
 uint8_t DetailColorByte(float value)
 {
-    value = std::min(std::max(value, 0.0f), 1.0f);
-    return value > 1.0f ? (uint8_t)255 : (uint8_t)(int)(value * 255.0f + 0.5f);
+    // Not-a-number (from stored sizes or spreads) counts as 0.
+    if (!(value > 0.0f))
+        return 0;
+    value = std::min(value, 1.0f);
+    return (uint8_t)(int)(value * 255.0f + 0.5f);
 }
 
 /// Typed views of one block of working memory holding every per-vertex array.
@@ -186,7 +189,9 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int px, int py, const Vector3f& si
                 const int c = coverage[y * S + x];
                 if (c == 0)
                     continue;
-                m_Random.SetSeed((uint32_t)((P * px + py) * 1013 + ((int)l * S * S + y * S + x)));
+                // Modulo 2^32, as the generator's words are.
+                m_Random.SetSeed(((uint32_t)P * (uint32_t)px + (uint32_t)py) * 1013u +
+                                 ((uint32_t)l * (uint32_t)(S * S) + (uint32_t)(y * S + x)));
                 const int fits = (kDetailPatchVertexBudget - vertices) / prototypeVertices;
                 const int k = (int)((float)std::min(c, fits) * density + DetailDitherOffset(x, y));
                 const float cornerX = (float)px / (float)P + (float)x / (float)(S * P);
