@@ -147,8 +147,9 @@ void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float
     if (data == nullptr || camera == nullptr)
         return;
     DetailDatabase& details = data->GetDetailDatabase();
-    if (IsWorldPlaying())
-        m_WindTime += GetTimeManager().GetDeltaTime() * details.m_WavingGrassStrength * 0.05f;
+    TimeManager* time = GetTimeManagerPtr();
+    if (IsWorldPlaying() && time != nullptr)
+        m_WindTime += time->GetDeltaTime() * details.m_WavingGrassStrength * 0.05f;
     ++m_FrameIndex;
     m_TerrainSize = data->GetHeightmap().GetSize();
     const int P = details.GetPatchCount();
