@@ -186,12 +186,24 @@ void BM_TerrainDetailBuildMeshHandWritten(benchmark::State& state)
 }
 BENCHMARK(BM_TerrainDetailBuildMeshHandWritten)->Unit(benchmark::kMicrosecond);
 
+/// 16 x 16 patches of one instance a cell, every patch mesh built and cached by a first render.
+struct CachedDetailBench
+{
+    CachedDetailBench() : scene(16, 1), renderer(PPtr<TerrainData>(scene.data), Vector3f(0, 0, 0))
+    {
+        renderer.Render(scene.camera, 200.0f, 0, 1.0f, true);
+        scene.camera->GetIntermediateRenderers().Clear(0);
+    }
+    ~CachedDetailBench() { renderer.Cleanup(); }
+    DetailBenchScene scene;
+    DetailRenderer renderer;
+};
+
 void BM_TerrainDetailRenderCached(benchmark::State& state)
 {
-    DetailBenchScene scene(16, 1);
-    DetailRenderer renderer(PPtr<TerrainData>(scene.data), Vector3f(0, 0, 0));
-    renderer.Render(scene.camera, 200.0f, 0, 1.0f, true);
-    scene.camera->GetIntermediateRenderers().Clear(0);
+    CachedDetailBench bench;
+    DetailBenchScene& scene = bench.scene;
+    DetailRenderer& renderer = bench.renderer;
     for (auto _ : state)
     {
         renderer.Render(scene.camera, 200.0f, 0, 1.0f, true);
@@ -199,17 +211,15 @@ void BM_TerrainDetailRenderCached(benchmark::State& state)
         scene.camera->GetIntermediateRenderers().Clear(0);
     }
     state.SetItemsProcessed(state.iterations() * 256);
-    renderer.Cleanup();
 }
 BENCHMARK(BM_TerrainDetailRenderCached)->Unit(benchmark::kMicrosecond);
 
 /// The same boxes in a plain array, culled and drawn with the same renderers.
 void BM_TerrainDetailRenderCachedHandWritten(benchmark::State& state)
 {
-    DetailBenchScene scene(16, 1);
-    DetailRenderer renderer(PPtr<TerrainData>(scene.data), Vector3f(0, 0, 0));
-    renderer.Render(scene.camera, 200.0f, 0, 1.0f, true);
-    scene.camera->GetIntermediateRenderers().Clear(0);
+    CachedDetailBench bench;
+    DetailBenchScene& scene = bench.scene;
+    DetailRenderer& renderer = bench.renderer;
     struct Cached
     {
         Mesh* mesh;
@@ -246,7 +256,6 @@ void BM_TerrainDetailRenderCachedHandWritten(benchmark::State& state)
         scene.camera->GetIntermediateRenderers().Clear(0);
     }
     state.SetItemsProcessed(state.iterations() * 256);
-    renderer.Cleanup();
 }
 BENCHMARK(BM_TerrainDetailRenderCachedHandWritten)->Unit(benchmark::kMicrosecond);
 }
