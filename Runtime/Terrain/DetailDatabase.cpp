@@ -33,7 +33,12 @@ const int kMeshFilterClassID = 33;
 const char kZeroDetailResolution[] = "Terrain has zero detail resolution";
 const char kDetailInconsistent[] = "Terrain detail data is inconsistent: the detail layers were cleared.";
 
-Lumora::FastPropertyName gDetailPrototypeMainTex("_MainTex");
+/// "_MainTex", interned by the first refresh.
+int DetailPrototypeMainTex()
+{
+    static const Lumora::FastPropertyName name("_MainTex");
+    return name.index;
+}
 
 int ClampDetailInt(int value, int lo, int hi)
 {
@@ -451,7 +456,7 @@ void DetailDatabase::RefreshPrototypesStep1(Texture2D** textures)
                 CleanupPrototype(prototype, "No triangles available " + name);
                 continue;
             }
-            Texture* mainTexture = material->GetTexture(gDetailPrototypeMainTex.index);
+            Texture* mainTexture = material->GetTexture(DetailPrototypeMainTex());
             textures[i] = mainTexture != nullptr && mainTexture->IsDerivedFrom(Texture2D::GetClassIDStatic())
                               ? static_cast<Texture2D*>(mainTexture)
                               : nullptr;

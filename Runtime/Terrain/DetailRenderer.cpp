@@ -34,14 +34,26 @@ const char* const kDetailShaderNames[kDetailRenderModeCount] = {
     "Hidden/TerrainEngine/Details/WavingDoublePass",
 };
 
-Lumora::FastPropertyName gDetailCutoff("_Cutoff");
-Lumora::FastPropertyName gDetailMainTex("_MainTex");
-Lumora::FastPropertyName gDetailMaxDistanceSqr("_maxDistanceSqr");
-Lumora::FastPropertyName gDetailCameraPosition("_CameraPosition");
-Lumora::FastPropertyName gDetailWaveAndDistance("_WaveAndDistance");
-Lumora::FastPropertyName gDetailWavingTint("_WavingTint");
-Lumora::FastPropertyName gDetailCameraRight("_CameraRight");
-Lumora::FastPropertyName gDetailCameraUp("_CameraUp");
+/// The shader property names of the detail renderer, interned once, by the
+/// first renderer (after the name registry has started, so that none waits
+/// in its pending list at static initialisation).
+struct DetailPropertyNames
+{
+    Lumora::FastPropertyName cutoff{ "_Cutoff" };
+    Lumora::FastPropertyName mainTex{ "_MainTex" };
+    Lumora::FastPropertyName maxDistanceSqr{ "_maxDistanceSqr" };
+    Lumora::FastPropertyName cameraPosition{ "_CameraPosition" };
+    Lumora::FastPropertyName waveAndDistance{ "_WaveAndDistance" };
+    Lumora::FastPropertyName wavingTint{ "_WavingTint" };
+    Lumora::FastPropertyName cameraRight{ "_CameraRight" };
+    Lumora::FastPropertyName cameraUp{ "_CameraUp" };
+};
+
+const DetailPropertyNames& DetailNames()
+{
+    static const DetailPropertyNames names;
+    return names;
+}
 
 Shader* FindDetailShader(const char* name)
 {
@@ -84,7 +96,7 @@ DetailRenderer::DetailRenderer(PPtr<TerrainData> terrainData, const Vector3f& te
         }
         m_DetailMaterials[mode] = Orvel::Material::CreateMaterial(shader, kDetailMaterialHideFlags);
         if (m_DetailMaterials[mode] != nullptr)
-            m_DetailMaterials[mode]->SetFloat(gDetailCutoff.index, 0.375f);
+            m_DetailMaterials[mode]->SetFloat(DetailNames().cutoff.index, 0.375f);
     }
     if (missing)
         DebugStringToFile("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse "
@@ -158,8 +170,8 @@ void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float
 
     details.UpdateDetailPrototypesIfDirty();
     for (Orvel::Material* material : m_DetailMaterials)
-        if (material != nullptr && material->HasProperty(gDetailMainTex.index))
-            material->SetTexture(gDetailMainTex.index, details.GetAtlasTexture());
+        if (material != nullptr && material->HasProperty(DetailNames().mainTex.index))
+            material->SetTexture(DetailNames().mainTex.index, details.GetAtlasTexture());
 
     const Transform& cameraTransform = camera->GetGameObject().GetComponentTransform();
     const Vector3f c = cameraTransform.GetPosition() - m_TerrainPosition;
@@ -216,16 +228,16 @@ void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float
     sheet.ReservePropertyCount(6);
     for (int mode = 0; mode < kDetailRenderModeCount; ++mode)
     {
-        sheet.SetFloat(gDetailMaxDistanceSqr.index, sqrDistance);
-        sheet.SetVector(gDetailCameraPosition.index, Vector4f(c.x, c.y, c.z, 1.0f / sqrDistance));
-        sheet.SetVector(gDetailWaveAndDistance.index,
+        sheet.SetFloat(DetailNames().maxDistanceSqr.index, sqrDistance);
+        sheet.SetVector(DetailNames().cameraPosition.index, Vector4f(c.x, c.y, c.z, 1.0f / sqrDistance));
+        sheet.SetVector(DetailNames().waveAndDistance.index,
                         Vector4f(m_WindTime, details.m_WavingGrassSpeed * 0.4f,
                                  mode == kDetailRenderVertexLit ? 0.0f : details.m_WavingGrassAmount * 6.0f,
                                  sqrDistance));
         const ColorRGBAf& tint = details.m_WavingGrassTint;
-        sheet.SetVector(gDetailWavingTint.index, Vector4f(tint.r, tint.g, tint.b, tint.a), true);
-        sheet.SetVector(gDetailCameraRight.index, Vector4f(right.x, right.y, right.z, 0.0f));
-        sheet.SetVector(gDetailCameraUp.index, Vector4f(up.x, up.y, up.z, 0.0f));
+        sheet.SetVector(DetailNames().wavingTint.index, Vector4f(tint.r, tint.g, tint.b, tint.a), true);
+        sheet.SetVector(DetailNames().cameraRight.index, Vector4f(right.x, right.y, right.z, 0.0f));
+        sheet.SetVector(DetailNames().cameraUp.index, Vector4f(up.x, up.y, up.z, 0.0f));
         sheet.ComputeHash();
         PPtr<Orvel::Material> material(m_DetailMaterials[mode]);
         for (PatchCache::value_type& item : m_PatchCache[mode])
