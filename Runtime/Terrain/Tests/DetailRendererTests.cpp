@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -272,7 +273,9 @@ TEST_F(DetailRendererTest, WithoutCollectingOneRenderBuildsEveryNonEmptyPatch)
     {
         EXPECT_NE(nullptr, entry.second.mesh);
         if (entry.second.patchX > 3 || entry.second.patchZ > 3)
+        {
             EXPECT_FALSE(entry.second.visible) << entry.first;
+        }
     }
     // Moving away keeps every mesh.
     camera.GetGameObject().GetComponentTransform().SetPosition(Vector3f(95, 1, 95));
@@ -309,9 +312,13 @@ TEST_F(DetailRendererTest, PaintingRebuildsExactlyTheChangedPatches)
     for (const DetailRenderer::PatchCache::value_type& entry : renderer.GetPatchCache(kDetailRenderWaving))
     {
         if (expectedMissing.count(entry.first) != 0)
+        {
             EXPECT_NE(nullptr, entry.second.mesh);
+        }
         else
+        {
             EXPECT_EQ(before[entry.first], entry.second.mesh) << entry.first;
+        }
     }
 }
 
@@ -365,6 +372,20 @@ TEST_F(DetailRendererTest, WindTimeMovesOnlyWhileTheWorldPlaysAndFramesAlwaysCou
     renderer.Render(&camera, 20.0f, 0, 1.0f, true);
     EXPECT_EQ(0.0f, renderer.GetWindTime());
     EXPECT_EQ(2, renderer.GetFrameIndex());
+    // Playing: delta time × strength (0.5) × 0.05 a frame.
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time = NewObject<TimeManager>(TimeManager::GetClassIDStatic());
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    time->SetDeltaTimeHack(0.2f);
+    SetIsWorldPlaying(true);
+    renderer.Render(&camera, 20.0f, 0, 1.0f, true);
+    renderer.Render(&camera, 20.0f, 0, 1.0f, true);
+    SetIsWorldPlaying(false);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, previous);
+    EXPECT_FLOAT_EQ(2 * 0.2f * 0.5f * 0.05f, renderer.GetWindTime());
+    const std::vector<MeshIntermediateRenderer*> drawn = Drawn(camera);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_FLOAT_EQ(renderer.GetWindTime(), VectorOf(*drawn.back(), "_WaveAndDistance").x);
     // Without patches only the counters move.
     TerrainData& empty = NewDetailAsset(0, 8);
     DetailRenderer& idle = NewRenderer(empty);
