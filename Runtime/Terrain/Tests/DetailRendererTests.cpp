@@ -362,6 +362,35 @@ TEST_F(DetailRendererTest, ShaderValuesFollowTheModeTheCameraAndTheWavingSetting
               renderer.GetMaterial(kDetailRenderWaving)->GetTexture(MaterialTests::Prop("_MainTex")));
 }
 
+TEST_F(DetailRendererTest, BillboardPatchesAreNeitherBuiltNorDrawnWithoutASupportedShader)
+{
+    for (bool supported : { true, false })
+    {
+        // Programs of every type report that they cannot run: the shaders made now are unsupported.
+        for (int type = 0; type < 64; ++type)
+            m_Factory.answers[type] = supported ? ShaderTests::ProgramFactory::kCreate
+                                                : ShaderTests::ProgramFactory::kUnsupported;
+        AddDetailShaders();
+        TerrainData& data = NewDetailAsset(80, 8);
+        DetailDatabase& details = data.GetDetailDatabase();
+        Texture2D* texture = NewDetailTexture(ColorRGBA32(200, 200, 40, 255));
+        details.SetDetailPrototypes({ TexturePrototype(texture, kDetailRenderBillboard), TexturePrototype(texture) });
+        PaintPatch(details, 5, 5, 0, 2);
+        PaintPatch(details, 5, 5, 1, 2);
+        DetailRenderer& renderer = NewRenderer(data);
+        ASSERT_EQ(supported, renderer.GetMaterial(kDetailRenderBillboard)->GetShader()->IsSupported());
+        Camera& camera = CameraAt(Vector3f(55, 1, 50));
+        LogRecorder log;
+        renderer.Render(&camera, 20.0f, 0, 1.0f, true);
+        EXPECT_TRUE(log.entries().empty());
+        EXPECT_EQ(supported ? 1u : 0u, renderer.GetPatchCache(kDetailRenderBillboard).size());
+        EXPECT_EQ(1u, renderer.GetPatchCache(kDetailRenderWaving).size());
+        GetRenderManager().RemoveAllIntermediateRenderers();
+        for (Shader* shader : m_Shaders)
+            GetScriptMapper().GetShaders().Remove(shader->GetInstanceID());
+    }
+}
+
 TEST_F(DetailRendererTest, WindTimeMovesOnlyWhileTheWorldPlaysAndFramesAlwaysCount)
 {
     AddDetailShaders();
