@@ -51,6 +51,7 @@
 #include "Runtime/Lighting/Tests/CubeShaders.h"
 #include "Runtime/Lighting/Tests/FlareShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
+#include "Runtime/Terrain/Tests/DetailFixtureShader.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -538,6 +539,8 @@ int main(int argc, char** argv)
         {"Hidden/BlitCopy", DeferredShaders::BlitCopyText(), "", nullptr, DeferredShaders::BlitCopyPrograms()},
         {"Hidden/Internal-Flare", FlareShaders::FlareText(), FlareShaders::Program(FlareShaders::kFlareFragment), nullptr},
         {"Hidden/Internal-Halo", FlareShaders::HaloText(), FlareShaders::Program(FlareShaders::kHaloFragment), nullptr},
+        {DetailFixture::kWavingDetailShaderName, DetailFixture::WavingDetailShaderText(), DetailFixture::kWavingDetailGLSL,
+         nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

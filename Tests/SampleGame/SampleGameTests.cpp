@@ -354,7 +354,7 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
     // The canvas shader, the reflection probes' cube shaders, the deferred
-    // paths' light shaders and the copy blit.
+    // paths' light shaders, the copy blit and the waving detail shader.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -363,7 +363,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/Internal-PrePassLighting",
                                  "Hidden/BlitCopy",
                                  "Hidden/Internal-Flare",
-                                 "Hidden/Internal-Halo"};
+                                 "Hidden/Internal-Halo",
+                                 "Hidden/TerrainEngine/Details/WavingDoublePass"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)
