@@ -5,9 +5,11 @@
 // blue. "Mover", a grey cube at (-3, -1, 0), carries a trail renderer (time
 // 100, widths 0.4 to 0.1, minimum distance 0.1, keys green to blue, opaque).
 // "Leaver" is an empty object at (0, -3, 0) whose place a culling group
-// watches. The probe on the camera (Scripts/Lines/LineProbe.cs) renders the
-// camera every frame, moves "Mover" and "Leaver" and logs the group's events;
-// check_lines.py projects the same layout.
+// watches. "Swatch" is a cube whose Animator animates its renderer's colour
+// override and swaps its material (LinesSwatch.cpp). The probe on the camera
+// (Scripts/Lines/LineProbe.cs) renders the camera every frame, moves "Mover"
+// and "Leaver" and logs the group's events; check_lines.py projects the same
+// layout.
 
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -27,6 +29,9 @@ ColorRGBA32 LinesTrailKey(int i)
     return ColorRGBA32(0, (uint8_t)(255 - blue), (uint8_t)blue, 255);
 }
 } // namespace
+
+// The animated swatch (LinesSwatch.cpp).
+void WriteLinesSwatch(SampleData::SceneWriter& scene);
 
 void WriteLinesScene(SampleData::SceneWriter& scene)
 {
@@ -62,4 +67,5 @@ void WriteLinesScene(SampleData::SceneWriter& scene)
         trail.m_Colors.m_Color[i] = LinesTrailKey(i);
 
     scene.AddGameObject("Leaver", Vector3f(0.0f, -3.0f, 0.0f));
+    WriteLinesSwatch(scene);
 }

@@ -11,7 +11,12 @@ squared radius. "Ribbon" (y = 2, widths 0.2 to 0.6, red to blue) covers rows
 whose height grows linearly from its left end to its right; in the picture of
 frame 40 the trail of "Mover" (y = -1, from x = -2.9 to 1, keys green to
 blue from the head) shows the gradient's colours by point index, green beside
-the cube and bluer toward its start."""
+the cube and bluer toward its start. The Animator of "Swatch" (a cube at
+(-5.5, 4, 0)) plays a 2 s clip from the scene's load, one frame of 1/50 s a
+frame: on frame 40 the renderer's own "_Color" override shows (red falling
+from 1 to 0, green rising from 0 to 1 over the clip) over the plain
+material; by the last frame the clip has swapped the slot's material for
+"Swatch Tint", which draws its own white and not the override."""
 
 import math
 import re
@@ -33,6 +38,10 @@ RIBBON = ((-3.0, 2.0), (3.0, 2.0))
 RIBBON_WIDTHS = (0.2, 0.6)
 RED = (255, 0, 0)
 BLUE = (0, 0, 255)
+SWATCH = (-5.5, 4.0)
+SWATCH_CLIP_LENGTH = 2.0
+FRAME_SECONDS = 1.0 / 50.0
+WHITE = (255, 255, 255)
 # The trail's keys from the head (key 0) to the tail, as the generator makes them.
 TRAIL_KEYS = [(0, 255 - (255 * i + 2) // 4, (255 * i + 2) // 4) for i in range(5)]
 
@@ -200,6 +209,19 @@ def trail_problems(path):
     return problems
 
 
+def swatch_override(frame):
+    """The swatch's "_Color" override as the clip has it on a frame."""
+    t = min(frame * FRAME_SECONDS / SWATCH_CLIP_LENGTH, 1.0)
+    return (int(round(255 * (1.0 - t))), int(round(255 * t)), 0)
+
+
+def swatch_problems(path, name, expected, what):
+    value = sample_run.pixels(path, [pixel(*SWATCH)])[1][0]
+    if not sample_run.near(expected, value, 12):
+        return ["%s: the swatch is %s, not %s %s" % (name, value, what, expected)]
+    return []
+
+
 def check_picture(path):
     if not path:
         return ["no picture"]
@@ -208,6 +230,9 @@ def check_picture(path):
         problems = ribbon_problems(path, "last picture")
         problems += ribbon_problems(moving, "picture of frame %d" % PICTURE_FRAME)
         problems += trail_problems(moving)
+        problems += swatch_problems(moving, "picture of frame %d" % PICTURE_FRAME, swatch_override(PICTURE_FRAME),
+                                    "the animated colour override")
+        problems += swatch_problems(path, "last picture", WHITE, "the swapped material's own colour")
     except (ValueError, IndexError, OSError) as error:
         problems = ["a picture is unreadable: %s" % error]
     return problems
