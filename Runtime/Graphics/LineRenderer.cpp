@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
+#include "Runtime/Serialize/TransferFunctions/ArrayElementFlags.h"
 #include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
@@ -25,6 +26,8 @@ namespace
 {
 enum { kLineBatchSize = 128 };
 const TransferMetaFlags kLineHiddenFlags = (TransferMetaFlags)0x800;
+/// The stored points' element nodes are drawn inline.
+const TransferMetaFlags kLineInlinePointFlags = (TransferMetaFlags)0x200000;
 
 /// One renderer's geometry job: the device's header, then what the worker reads.
 struct LineRendererGeometryJob
@@ -95,8 +98,8 @@ void LineParameters::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(startWidth, "startWidth", kLineHiddenFlags);
     transfer.Transfer(endWidth, "endWidth", kLineHiddenFlags);
-    GradientTransferDetail::TransferKey(transfer, m_StartColor, "m_StartColor", kLineHiddenFlags);
-    GradientTransferDetail::TransferKey(transfer, m_EndColor, "m_EndColor", kLineHiddenFlags);
+    GradientTransferDetail::TransferKey(transfer, m_StartColor, "m_StartColor", kLineHiddenFlags, kHiddenFieldFlag);
+    GradientTransferDetail::TransferKey(transfer, m_EndColor, "m_EndColor", kLineHiddenFlags, kHiddenFieldFlag);
 }
 
 template<class TransferFunction>
@@ -108,6 +111,7 @@ void LineRenderer::Transfer(TransferFunction& transfer)
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_Positions, "m_Positions");
+        AddLastArrayElementMetaFlags(transfer, "m_Positions", kLineInlinePointFlags);
         transfer.Transfer(m_Parameters, "m_Parameters", kLineHiddenFlags);
         transfer.Transfer(m_UseWorldSpace, "m_UseWorldSpace");
     }

@@ -87,7 +87,7 @@ void GradientDeprecated<5>::Transfer(TransferFunction& transfer)
 {
     static const char* const kNames[5] = { "m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]" };
     for (int i = 0; i < 5; ++i)
-        GradientTransferDetail::TransferKey(transfer, m_Color[i], kNames[i], kNoTransferFlags);
+        GradientTransferDetail::TransferKey(transfer, m_Color[i], kNames[i], kNoTransferFlags, kHiddenFieldFlag);
 }
 
 template<class TransferFunction>

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/kinetra/OffsetPtr.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialize/TransferFunctions/ArrayElementFlags.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -63,46 +64,6 @@ struct MotionNeighborList
 
 /// The meta flag of the "Vector2f" element nodes of the 2D blend data.
 const TransferMetaFlags kVector2fElementMetaFlags = (TransferMetaFlags)0x200000;
-
-namespace detail
-{
-template<class TransferFunction, class = void>
-struct BuildsTypeTree : std::false_type
-{
-};
-template<class TransferFunction>
-struct BuildsTypeTree<TransferFunction, std::void_t<decltype(std::declval<TransferFunction&>().GetTypeTree()),
-                                                     decltype(std::declval<TransferFunction&>().GetActiveIterator())> >
-    : std::true_type
-{
-};
-}
-
-/// While a type tree is built: adds flags to the element node of the array
-/// field named name that was declared last under the current node.
-template<class TransferFunction>
-void AddLastArrayElementMetaFlags(TransferFunction& transfer, const char* name, TransferMetaFlags flags)
-{
-    if constexpr (detail::BuildsTypeTree<TransferFunction>::value)
-    {
-        const TypeTreeIterator first = transfer.GetActiveIterator().Children();
-        if (first.IsNull())
-            return;
-        const TypeTreeIterator field = first.Last();
-        if (std::strcmp(field.Name(), name) != 0 || field.Children().IsNull())
-            return;
-        const TypeTreeIterator size = field.Children().Children();
-        if (size.IsNull() || size.Next().IsNull())
-            return;
-        transfer.GetTypeTree().GetNode(size.Next().GetIndex()).m_MetaFlag |= (uint32_t)flags;
-    }
-    else
-    {
-        (void)transfer;
-        (void)name;
-        (void)flags;
-    }
-}
 
 /// Pair data of the ordered pair (i, j) of n children lies at j * n + i.
 struct Blend2dDataConstant

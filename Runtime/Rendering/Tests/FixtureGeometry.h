@@ -21,6 +21,15 @@ inline const char* const kUnlitGLSL =
     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
     "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
 
+/// Draws in the vertex colour (opaque).
+inline const char* const kVertexColourGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nuniform mat4 glstate_matrix_mvp;\nout vec4 vertexColour;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; vertexColour = in_COLOR0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nin vec4 vertexColour;\nout vec4 color;\nvoid main() { color = vec4(vertexColour.rgb, 1.0); }\n"
+    "#endif\n";
+
 /// _Color lit by the main directional light: colour x light colour x N.L.
 inline const char* const kDiffuseGLSL =
     "#version 410\n"

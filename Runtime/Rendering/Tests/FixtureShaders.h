@@ -41,6 +41,15 @@ inline std::string DiffuseShaderText(const std::string& name)
     return ShaderText(name, "\"Queue\"=\"Geometry\"", "\"LightMode\"=\"ForwardBase\"");
 }
 
+/// The vertex-colour shader (kVertexColourGLSL) drawing both faces: ribbons
+/// that face the camera wind their triangles both ways.
+inline std::string VertexColourShaderText(const std::string& name)
+{
+    return "Shader \"" + name + "\" {\nSubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "Pass { Cull Off Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+           "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+}
+
 /// Fills mesh with one triangle sub-mesh; false when the mesh refuses the indices.
 inline bool FillMesh(Mesh& mesh, const std::vector<Vector3f>& positions, const std::vector<Vector3f>& normals,
                      const std::vector<uint32_t>& indices)

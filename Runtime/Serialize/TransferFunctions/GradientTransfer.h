@@ -88,15 +88,16 @@ void ReadKeyFromTypeTree(TransferFunction& transfer, ColorRGBA32& key, const cha
 
 /// One key as a "ColorRGBA" field: its bytes r, g, b, a in memory order for every
 /// stream, whatever its byte order. Other ColorRGBA32 fields (a text mesh's colour)
-/// share the form with their own meta flags.
+/// share the form with their own meta flags; wordFlags are those of the "rgba" word.
 template<class TransferFunction>
-void TransferKey(TransferFunction& transfer, ColorRGBA32& key, const char* name, TransferMetaFlags flags = kFieldFlags)
+void TransferKey(TransferFunction& transfer, ColorRGBA32& key, const char* name, TransferMetaFlags flags = kFieldFlags,
+                 TransferMetaFlags wordFlags = kNoTransferFlags)
 {
     if constexpr (TransferFunction::NeedsTypeTree() && !TransferFunction::IsReading())
     {
         transfer.BeginTransfer(name, Orvel::CommonString::gLiteral_ColorRGBA, &key, flags);
         transfer.SetVersion(kColorKeyVersion);
-        transfer.BeginTransfer("rgba", Orvel::CommonString::gLiteral_unsigned_int, &key, kNoTransferFlags);
+        transfer.BeginTransfer("rgba", Orvel::CommonString::gLiteral_unsigned_int, &key, wordFlags);
         transfer.GetActiveNode().m_ByteSize = (int32_t)sizeof(ColorRGBA32);
         transfer.EndTransfer();
         transfer.EndTransfer();

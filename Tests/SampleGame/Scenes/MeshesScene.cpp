@@ -26,13 +26,6 @@ const ColorRGBAf kMeshesBottom(0.9f, 0.3f, 0.1f, 1.0f);
 const ColorRGBAf kMeshesTop(0.2f, 0.5f, 0.9f, 1.0f);
 const ColorRGBAf kMeshesBatchColor(0.3f, 0.9f, 0.4f, 1.0f);
 
-const char* const kMeshesVertexColourGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nuniform mat4 glstate_matrix_mvp;\nout vec4 vertexColour;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; vertexColour = in_COLOR0; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\nin vec4 vertexColour;\nout vec4 color;\nvoid main() { color = vec4(vertexColour.rgb, 1.0); }\n"
-    "#endif\n";
 
 void FillGradientSphere(Mesh& mesh)
 {
@@ -67,7 +60,7 @@ void WriteMeshesScene(SampleData::SceneWriter& scene)
     scene.AddScript(camera, "MeshProbe");
 
     Shader* shader = scene.AddOwnShader("Meshes/VertexColour", FixtureShaders::UnlitShaderText("Meshes/VertexColour"),
-                                        kMeshesVertexColourGLSL);
+                                        FixtureShaders::kVertexColourGLSL);
     Orvel::Material* sphereMaterial = scene.AddMaterial("Gradient", shader, ColorRGBAf(1, 1, 1, 1));
     const struct
     {

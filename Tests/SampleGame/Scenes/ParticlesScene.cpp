@@ -18,19 +18,13 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Tests/FixtureGeometry.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
 {
 const ColorRGBAf kParticlesClear(0.2f, 0.3f, 0.5f, 1.0f);
-
-const char* const kVertexColourGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nuniform mat4 glstate_matrix_mvp;\nout vec4 colour;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; colour = in_COLOR0; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\nin vec4 colour;\nout vec4 color;\nvoid main() { color = vec4(colour.rgb, 1.0); }\n#endif\n";
 
 void SetConstant(MinMaxCurve& curve, float value)
 {
@@ -93,7 +87,7 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
     scene.AddScript(camera.GetGameObject(), "ParticlesScene");
 
     Shader* shader =
-        scene.AddOwnShader("Sample/Particle", FixtureShaders::UnlitShaderText("Sample/Particle"), kVertexColourGLSL);
+        scene.AddOwnShader("Sample/Particle", FixtureShaders::UnlitShaderText("Sample/Particle"), FixtureShaders::kVertexColourGLSL);
     Orvel::Material* streamMaterial = scene.AddMaterial("Stream", shader, ColorRGBAf(1, 1, 1, 1));
     Orvel::Material* cubesMaterial = scene.AddMaterial("Cubes", shader, ColorRGBAf(1, 1, 1, 1));
 

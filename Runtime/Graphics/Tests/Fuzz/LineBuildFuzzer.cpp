@@ -87,7 +87,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     auto seed = [&](const char* name, const Matrix4x4f& camera, float w0, float w1, uint8_t flags,
-                    const std::vector<Vector3f>& points) {
+                    const std::vector<Vector3f>& points, size_t trailingBytes = 0) {
         std::vector<uint8_t> bytes;
         auto put = [&](const void* p, size_t n) {
             const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -106,6 +106,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         put(keys, sizeof(keys));
         if (!points.empty())
             put(points.data(), points.size() * sizeof(Vector3f));
+        bytes.insert(bytes.end(), trailingBytes, (uint8_t)0x7F);
         FuzzEntrySupport::WriteSeed(folder, name, bytes.data(), bytes.size());
     };
     Matrix4x4f view = Matrix4x4f::identity;
@@ -117,4 +118,19 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     seed("bgra-along-view", Matrix4x4f::identity, 1, 1, 2, { Vector3f(0, 0, 0), Vector3f(0, 0, 1) });
     seed("nan-widths", view, nan, inf, 1, { Vector3f(nan, 0, 0), Vector3f(inf, -inf, 0), Vector3f(0, 0, 0) });
     seed("one-point", view, 1, 1, 0, { Vector3f(1, 2, 3) });
+    seed("header-only", view, 1, 1, 3, {});
+    // Repeated points: zero width at the first of them.
+    seed("duplicate-points", view, 1, 2, 0, { Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0) });
+    // Every point at the camera: no side vector anywhere.
+    Matrix4x4f zero;
+    for (int i = 0; i < 16; ++i)
+        zero.GetPtr()[i] = 0.0f;
+    seed("zero-camera", zero, 1, 1, 1, { Vector3f(0, 0, 0), Vector3f(1, 1, 1), Vector3f(2, 2, 2) });
+    // A last point cut short: its 7 bytes are not a point.
+    seed("partial-point", view, 0.5f, 0.5f, 2, { Vector3f(0, 0, 0), Vector3f(0, 1, 0) }, 7);
+    // More points than the entry builds: it stops at its limit.
+    std::vector<Vector3f> many;
+    for (size_t i = 0; i < kMaxPoints + 4; ++i)
+        many.push_back(Vector3f((float)i * 0.01f, (float)(i % 7), 0.0f));
+    seed("beyond-the-limit", view, 0.1f, 3.0f, 1, many);
 }

@@ -273,6 +273,84 @@ void WriteSpriteSeeds(const char* folder, const std::vector<int>& classes)
         WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(found - classes.begin()), data);
     }
 }
+
+/// Line (120) and trail (96) renderers: the renderer's fields of a default
+/// object as written, then their own fields, laid out by hand: three points,
+/// a point count larger than the stream holds, and non-finite widths.
+void WriteRibbonSeeds(const char* folder, const std::vector<int>& classes)
+{
+    // The bytes after the renderer's fields in a new object: no points, two
+    // widths, two colours, the world-space flag; a trail's time, widths,
+    // five keys, minimum distance and autodestruct flag.
+    const size_t kLineTail = 4 + 8 + 8 + 1;
+    const size_t kTrailTail = 4 + 8 + 20 + 4 + 1;
+    auto floatWord = [](dynamic_array<uint8_t>& bytes, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        AppendSeedWord(bytes, bits, 4);
+    };
+    auto rendererPart = [](int classID, size_t tail, dynamic_array<uint8_t>& out) {
+        Object* object = Make(classID);
+        if (object == nullptr)
+            return false;
+        WriteObjectToVector(*object, &out);
+        FuzzEntrySupport::DestroyObject(object);
+        if (out.size() < tail)
+            return false;
+        out.resize_uninitialized(out.size() - tail);
+        return true;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    const std::vector<int>::const_iterator line = std::find(classes.begin(), classes.end(), 120);
+    if (line != classes.end())
+    {
+        const struct
+        {
+            const char* name;
+            uint32_t count;
+            int points;
+            float widths[2];
+        } seeds[] = {
+            {"class120_three_points", 3, 3, {0.2f, 0.6f}},
+            {"class120_count_past_stream", 1000, 2, {1.0f, 1.0f}},
+            {"class120_nan_widths", 2, 2, {nan, inf}},
+        };
+        for (const auto& entry : seeds)
+        {
+            dynamic_array<uint8_t> data(kMemDefault);
+            if (!rendererPart(120, kLineTail, data))
+                break;
+            AppendSeedWord(data, entry.count, 4);
+            for (int i = 0; i < entry.points; ++i)
+                for (float c : {(float)i - 1.0f, 2.0f, 0.0f})
+                    floatWord(data, c);
+            floatWord(data, entry.widths[0]);
+            floatWord(data, entry.widths[1]);
+            AppendSeedWord(data, 0xFF0000FFu, 4); // red: r, g, b, a from the lowest byte
+            AppendSeedWord(data, 0xFFFF0000u, 4); // blue
+            data.push_back(1);
+            WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(line - classes.begin()), data);
+        }
+    }
+
+    const std::vector<int>::const_iterator trail = std::find(classes.begin(), classes.end(), 96);
+    if (trail != classes.end())
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        if (rendererPart(96, kTrailTail, data))
+        {
+            for (float v : {nan, nan, -inf})
+                floatWord(data, v); // time and widths
+            for (uint32_t key : {0xFF00FF00u, 0xFFBF4000u, 0xFF7F8000u, 0xFF40BF00u, 0x00FF0000u})
+                AppendSeedWord(data, key, 4);
+            floatWord(data, nan);
+            data.push_back(1);
+            WriteStreamedAndSafeSeeds(folder, "class96_nan_time_and_widths", (uint8_t)(trail - classes.begin()), data);
+        }
+    }
+}
 }
 
 // Seeds: each class's default object as written, for the streamed and the safe read.
@@ -281,6 +359,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     const std::vector<int>& classes = RealClasses();
     WriteGUITextureSeeds(folder, classes);
     WriteSpriteSeeds(folder, classes);
+    WriteRibbonSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)
