@@ -20,7 +20,9 @@ void SpeedTreeWindAsset::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void SpeedTreeWindAsset::MainThreadCleanup()
 {
-    SpeedTreeWindManager::GetInstance().UnregisterGlobalWind(m_Wind);
+    // After the manager's clean-up there is nothing left to unregister from.
+    if (SpeedTreeWindManager* manager = SpeedTreeWindManager::GetInstancePtr())
+        manager->UnregisterGlobalWind(m_Wind);
 }
 
 template<class TransferFunction>

@@ -144,6 +144,11 @@ SpeedTreeWindManager& SpeedTreeWindManager::GetInstance()
     return *s_SpeedTreeWindManager;
 }
 
+SpeedTreeWindManager* SpeedTreeWindManager::GetInstancePtr()
+{
+    return s_SpeedTreeWindManager;
+}
+
 Vector3f SpeedTreeWindManager::GetCachedGlobalWindVector()
 {
     if (m_CachedGlobalWindTime == m_Time)

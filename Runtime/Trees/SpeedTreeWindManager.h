@@ -76,6 +76,8 @@ public:
 
     /// The one manager (created on first use when the run-time start-up has not made it).
     static SpeedTreeWindManager& GetInstance();
+    /// The manager, or null while it does not exist (before start-up, after clean-up).
+    static SpeedTreeWindManager* GetInstancePtr();
 
     /// Finds or makes the tree's wind and advances its times once per tick; null when it has none.
     SpeedTreeWind* TickWind(SpeedTreeWindTimes& times, SpeedTreeLocalWind*& localWind, const AABB& bounds,
