@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Trees/Tests/WindTestSupport.h"
 
 using namespace windtests;
@@ -305,4 +308,24 @@ TEST_F(WindManagerTest, FillsWriteTheTableAndTheTreesTimes)
     reinterpret_cast<float*>(full.GetValues().data())[3] = 42.0f; // not rehashed: still looks empty
     SpeedTreeWindManager::FillWindProperties(full, false, nullptr, times);
     EXPECT_EQ(42.0f, Values(full)[3]) << "an already empty sheet costs one hash comparison and no write";
+}
+
+TEST_F(WindManagerTest, TheFrameHookStepsTheOneManagerAtTheGameTime)
+{
+    EXPECT_NE(nullptr, gPlayerLoopCallbacks.WindUpdate);
+    EXPECT_EQ(&SpeedTreeWindManager::GetInstance(), SpeedTreeWindManager::GetInstancePtr());
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time = NewObject<TimeManager>(TimeManager::GetClassIDStatic());
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    time->SetTime(12.25);
+    gPlayerLoopCallbacks.WindUpdate();
+    EXPECT_EQ(12.25f, SpeedTreeWindManager::GetInstance().GetTime());
+
+    // The zones' summed force pulses at the time since the level loaded.
+    WindZone& zone = NewZone(0, Vector3f(0, 0, 0));
+    zone.SetWindPulseFrequency(0.2f);
+    const float sinceLoad = (float)time->GetTimeSinceLevelLoad();
+    EXPECT_EQ(zone.ComputeWindForce(kTreeBox, sinceLoad).w, WindManager::GetInstance().ComputeWindForce(kTreeBox).w);
+    EXPECT_NE(zone.ComputeWindForce(kTreeBox, 0.0f).w, WindManager::GetInstance().ComputeWindForce(kTreeBox).w);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, previous);
 }

@@ -185,3 +185,18 @@ TEST_F(WindZonesTest, ManagerSumsTheListedZonesAtTheTimeSinceLevelLoad)
     const Vector4f sum = WindManager::GetInstance().ComputeWindForce(kUnitBoxAtOrigin);
     ExpectVector(Vector4f(0.0f, 0.0f, 1.0f + 0.91f, 1.0f + 0.91f), sum);
 }
+
+TEST_F(WindZonesTest, ADestroyedListClearsTheLinksOfItsZones)
+{
+    WindZone& a = NewZone(0, Vector3f(0, 0, 0), 0.0f, false);
+    WindZone& b = NewZone(1, Vector3f(0, 0, 0), 0.0f, false);
+    {
+        WindManager list;
+        list.GetList().push_back(a.GetNode());
+        list.GetList().push_back(b.GetNode());
+        EXPECT_TRUE(a.GetNode().IsInList());
+    }
+    EXPECT_FALSE(a.GetNode().IsInList());
+    EXPECT_EQ(nullptr, b.GetNode().GetNext());
+    EXPECT_EQ(&a, a.GetNode().GetData()) << "the zones themselves are untouched";
+}
