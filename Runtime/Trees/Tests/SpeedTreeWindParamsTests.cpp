@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -48,7 +49,7 @@ TypeTreeIterator Child(const TypeTreeIterator& node, const char* name)
 
 void ExpectNoMetaFlags(const TypeTreeIterator& node)
 {
-    EXPECT_EQ(0u, node.GetNode().m_MetaFlag & ~(uint32_t)0) << node.Name();
+    EXPECT_EQ(0u, node.GetNode().m_MetaFlag) << node.Name();
     for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
         ExpectNoMetaFlags(it);
 }
