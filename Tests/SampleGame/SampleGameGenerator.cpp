@@ -50,6 +50,7 @@
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
+#include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -535,6 +536,10 @@ int main(int argc, char** argv)
         {"Hidden/Internal-PrePassLighting", DeferredShaders::PrePassLightingText(), "", nullptr,
          DeferredShaders::PrePassLightingPrograms()},
         {"Hidden/BlitCopy", DeferredShaders::BlitCopyText(), "", nullptr, DeferredShaders::BlitCopyPrograms()},
+        {"Nature/Terrain/Diffuse", TerrainFixtureShaders::FirstPassText(), TerrainFixtureShaders::kSplatGLSL, nullptr},
+        {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", TerrainFixtureShaders::AddPassText(),
+         TerrainFixtureShaders::kSplatGLSL, nullptr},
+        {"Diffuse", TerrainFixtureShaders::BaseMapText(), TerrainFixtureShaders::kBaseMapGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

@@ -354,14 +354,17 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
     // The canvas shader, the reflection probes' cube shaders, the deferred
-    // paths' light shaders and the copy blit.
+    // paths' light shaders, the copy blit and the terrain's ground shaders.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
                                  "Hidden/CubeBlend",
                                  "Hidden/Internal-DeferredShading",
                                  "Hidden/Internal-PrePassLighting",
-                                 "Hidden/BlitCopy"};
+                                 "Hidden/BlitCopy",
+                                 "Nature/Terrain/Diffuse",
+                                 "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
+                                 "Diffuse"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)
