@@ -4,6 +4,12 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Lighting/ReflectionSample.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
@@ -259,4 +265,161 @@ TEST_F(TerrainComponentTest, NewTerrainGameObjectsAndTheModule)
     EXPECT_FALSE(GlobalCallbacks::Get().afterCullingOutputReady.Contains(&TerrainManager::AfterCullingOutputReady));
     InitializeModule_Terrain();
     EXPECT_NE(nullptr, GetITerrainManager());
+}
+
+namespace
+{
+/// A camera seeing every layer, and the frame counter the component reads.
+class TerrainCullingTest : public TerrainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainComponentTest::SetUp();
+        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_Time = static_cast<TimeManager*>(NewObject<Object>(TimeManager::GetClassIDStatic()));
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
+        TerrainComponentTest::TearDown();
+    }
+    Camera& NewCamera(const Vector3f& position = Vector3f(50, 5, -50))
+    {
+        Orvel::GameObject& go = NewGameObject("Camera");
+        go.QueryComponentTransform()->SetPosition(position);
+        return *static_cast<Camera*>(AddComponentUnchecked(go, ClassTraits_Camera::kClassID, nullptr, nullptr));
+    }
+    CullingParameters AllLayers() const
+    {
+        CullingParameters parameters;
+        parameters.cullingMask = 0xFFFFFFFFu;
+        return parameters;
+    }
+
+    TimeManager* m_Time = nullptr;
+
+private:
+    Object* m_PreviousTime = nullptr;
+};
+}
+
+TEST_F(TerrainCullingTest, StaleEntriesAreCollectedByUnsignedFrameDifference)
+{
+    Terrain& terrain = NewTerrain(&NewAsset());
+    Camera& old = NewCamera();
+    Camera& later = NewCamera();
+    m_Time->m_FrameCount = (int)0xFFFFFFF0u;
+    ASSERT_NE(nullptr, terrain.GetRenderer(&old, true));
+    m_Time->m_FrameCount = 80;
+    ASSERT_NE(nullptr, terrain.GetRenderer(&later, true));
+    m_Time->m_FrameCount = 84; // 100 frames after 0xFFFFFFF0
+    terrain.GarbageCollectRenderers();
+    ASSERT_EQ(2u, terrain.GetRenderers().size());
+    m_Time->m_FrameCount = 85;
+    terrain.GarbageCollectRenderers();
+    ASSERT_EQ(1u, terrain.GetRenderers().size());
+    EXPECT_EQ(&later, terrain.GetRenderers()[0].camera);
+
+    old.SetCullingMask(0);
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&old, true));
+    EXPECT_EQ(1u, terrain.GetRenderers().size());
+}
+
+TEST_F(TerrainCullingTest, AnOlderStoredFormChoosesTheMaterialTypeFromItsTemplate)
+{
+    Terrain& terrain = NewTerrain(&NewAsset());
+    const struct
+    {
+        bool withTemplate;
+        Terrain::MaterialType type;
+    } cases[] = {{false, Terrain::kMaterialLegacyDiffuse}, {true, Terrain::kMaterialCustom}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.withTemplate);
+        Orvel::Material* material = NewObject<Orvel::Material>(ClassTraits_Material::kClassID);
+        terrain.SetMaterialTemplate(c.withTemplate ? PPtr<Orvel::Material>(material) : PPtr<Orvel::Material>());
+        terrain.SetMaterialType(Terrain::kMaterialStandard);
+        const std::vector<uint8_t> bytes = WriteObject(terrain);
+        TypeTree tree = GenerateTypeTree(terrain);
+        tree.GetNode(0).m_Version = 2;
+        Terrain& read = NewTerrain();
+        EXPECT_EQ(bytes.size(), ReadObjectSafe(tree, bytes, read));
+        EXPECT_EQ(c.type, read.GetMaterialType());
+    }
+}
+
+TEST_F(TerrainCullingTest, HeightmapChangesRebuildAtTheNextFlush)
+{
+    Terrain& terrain = NewTerrain(&NewAsset());
+    Camera& camera = NewCamera();
+    TerrainRenderer* renderer = terrain.GetRenderer(&camera, true)->terrain;
+    renderer->GetNodeAt(0).mode = QuadTreeNode::kNodeDrawn;
+    terrain.OnTerrainChanged(TerrainData::kChangedHeightmap);
+    EXPECT_EQ(QuadTreeNode::kNodeDrawn, renderer->GetNodeAt(0).mode);
+    terrain.FlushDirty();
+    EXPECT_EQ(QuadTreeNode::kNodeHidden, renderer->GetNodeAt(0).mode);
+    EXPECT_EQ(renderer, terrain.GetRenderer(&camera, false)->terrain);
+}
+
+TEST_F(TerrainCullingTest, CullingBuildsRenderersMovedTerrainsFlushAndOpenSidesStayOpen)
+{
+    Terrain& terrain = NewTerrain(&NewAsset());
+    Terrain& neighbour = NewTerrain(&NewAsset(), Vector3f(100, 0, 0));
+    terrain.SetNeighbors(nullptr, nullptr, &neighbour, nullptr);
+    Camera& camera = NewCamera();
+    Manager().CullAllTerrains(&camera, AllLayers());
+    ASSERT_EQ(1u, terrain.GetRenderers().size());
+    TerrainRenderer* renderer = terrain.GetRenderers()[0].terrain;
+    EXPECT_EQ(neighbour.GetRenderers()[0].terrain, renderer->m_Neighbors[1]);
+
+    neighbour.m_DrawHeightmap = false;
+    Manager().CullAllTerrains(&camera, AllLayers());
+    EXPECT_EQ(nullptr, terrain.GetRenderers()[0].terrain->m_Neighbors[1]);
+
+    terrain.GetGameObjectPtr()->QueryComponentTransform()->SetPosition(Vector3f(0, 1, 0));
+    Manager().CullAllTerrains(&camera, AllLayers());
+    ASSERT_EQ(1u, terrain.GetRenderers().size());
+    EXPECT_EQ(Vector3f(0, 1, 0), terrain.GetRenderers()[0].terrain->GetPosition());
+
+    CullingParameters none;
+    none.cullingMask = 0;
+    Terrain& unseen = NewTerrain(&NewAsset(), Vector3f(0, 0, 500));
+    Manager().CullAllTerrains(&camera, none);
+    EXPECT_TRUE(unseen.GetRenderers().empty());
+    camera.GetIntermediateRenderers().Clear(0);
+}
+
+TEST_F(TerrainCullingTest, OnlyTheHeightmapFlagAloneDrawsSplatMaterialsAtAnyDistance)
+{
+    Terrain& terrain = NewTerrain(&NewAsset());
+    Camera& camera = NewCamera(Vector3f(50, 5, -5000));
+    const struct
+    {
+        int flags;
+        bool near;
+    } cases[] = {{1, true}, {3, false}, {7, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        terrain.m_EditorRenderFlags = c.flags;
+        Manager().CullAllTerrains(&camera, AllLayers());
+        TerrainRenderer* renderer = terrain.GetRenderers()[0].terrain;
+        const QuadTreeNode& root = renderer->GetNodeAt(renderer->GetNodeCount() - 1);
+        EXPECT_EQ(QuadTreeNode::kNodeDrawn, root.mode);
+        EXPECT_EQ(c.near, (root.flags & QuadTreeNode::kNodeNear) != 0);
+        camera.GetIntermediateRenderers().Clear(0);
+    }
+}
+
+TEST_F(TerrainCullingTest, AReflectionAnchorOnATerrainTakesItsWorldBounds)
+{
+    Terrain& terrain = NewTerrain(&NewAsset(33, Vector3f(100, 10, 60)), Vector3f(5, 0, 7));
+    AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_EQ(nullptr, FindProbeFromAnchor(terrain.GetGameObjectPtr()->QueryComponentTransform(), box));
+    const AABB expected = terrain.GetWorldAABB();
+    EXPECT_EQ(expected.GetCenter(), box.GetCenter());
+    EXPECT_EQ(expected.GetExtent(), box.GetExtent());
+    EXPECT_EQ(Vector3f(55, expected.GetCenter().y, 37), box.GetCenter());
 }
