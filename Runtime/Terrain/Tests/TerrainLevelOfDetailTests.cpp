@@ -223,3 +223,27 @@ TEST_F(TerrainLevelOfDetailTest, TheTwoPassesAllocateNothing)
     }
     EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
 }
+
+TEST_F(TerrainLevelOfDetailTest, ACloserCameraDrawsFinerPatches)
+{
+    TerrainData& asset = NewAsset(513, 512.0f);
+    std::vector<float> heights(513 * 513);
+    for (int y = 0; y < 513; ++y)
+        for (int x = 0; x < 513; ++x)
+            heights[(size_t)(x + y * 513)] = 0.5f + 0.25f * std::sin(x * 0.05f) * std::cos(y * 0.07f);
+    asset.GetHeightmap().SetHeights(0, 0, 513, 513, heights.data(), false);
+    TerrainRenderer renderer(0, &asset, Vector3f(0, 0, 0));
+    int finest[3] = {};
+    const float distances[3] = {1000.0f, 60.0f, 1.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        renderer.RenderStep1(&NewCamera(Vector3f(256, 30, -distances[i])), 0, 5.0f, 1000.0f);
+        renderer.RenderStep2();
+        finest[i] = renderer.GetLevels();
+        for (int n = 0; n < renderer.GetNodeCount(); ++n)
+            if (renderer.GetNodeAt(n).mode == QuadTreeNode::kNodeDrawn)
+                finest[i] = std::min(finest[i], renderer.GetNodeAt(n).level);
+    }
+    EXPECT_GT(finest[0], finest[1]);
+    EXPECT_GT(finest[1], finest[2]);
+}
