@@ -49,7 +49,9 @@ Terrain::Terrain(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Terrain::~Terrain()
 {
-    m_Renderers.clear_dealloc();
+    // Renderers built for a camera while the component was never added to the
+    // manager (so never flushed by leaving it) go with it.
+    Flush();
 }
 
 void Terrain::SetDefaultValues()

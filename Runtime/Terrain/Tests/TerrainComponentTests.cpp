@@ -112,7 +112,9 @@ TEST_F(TerrainComponentTest, LightmapIndicesAndScaleOffsets)
         EXPECT_EQ(c.stored, terrain.GetLightmapIndex(0));
         EXPECT_EQ(c.logs, !log.entries().empty());
         if (c.logs && !log.entries().empty())
+        {
             EXPECT_EQ("Lightmap index must be less than 65535", log.entries()[0].text);
+        }
     }
     terrain.SetLightmapST(Vector4f(2, 4, 0.1f, 0.2f), 1);
     terrain.SetDynamicUVST(Vector4f(0.5f, 0.25f, 0.5f, 0.25f), Vector4f(1, 1, 0, 0));

@@ -181,9 +181,13 @@ TEST_F(TerrainLevelOfDetailTest, TransitionsAreEnforcedAcrossTerrainBorders)
         {
             ASSERT_GE(levels[x][y], 0) << "gap at " << x << " " << y;
             if (x + 1 < levels.size())
+            {
                 EXPECT_LE(std::abs(levels[x][y] - levels[x + 1][y]), 1) << x << " " << y;
+            }
             if (y + 1 < levels[x].size())
+            {
                 EXPECT_LE(std::abs(levels[x][y] - levels[x][y + 1]), 1) << x << " " << y;
+            }
         }
     EXPECT_EQ(1, levels[8][0]); // the flat terrain's first column is one level above the rough one
 
@@ -196,11 +200,17 @@ TEST_F(TerrainLevelOfDetailTest, TransitionsAreEnforcedAcrossTerrainBorders)
         const int mask = flat.CalculateEdgeMask(node);
         const int n = flat.GetPatchCountX(node.level);
         if (node.x == n - 1)
+        {
             EXPECT_NE(0, mask & 2);
+        }
         if (node.y == n - 1)
+        {
             EXPECT_NE(0, mask & 4);
+        }
         if (node.y == 0)
+        {
             EXPECT_NE(0, mask & 8);
+        }
     }
 }
 

@@ -229,7 +229,9 @@ TEST_F(TerrainQuadtreeTest, PatchVerticesAreInterleavedInOneStream)
         SCOPED_TRACE(i);
         EXPECT_EQ(offsets[i] >= 0, channels[i].IsValid());
         if (offsets[i] >= 0)
+        {
             EXPECT_EQ(offsets[i], channels[i].offset);
+        }
     }
 }
 
