@@ -48,7 +48,8 @@ const char* kMissingTerrainShaders =
 const int kRuntimeMaterialHideFlags = 61;
 
 // The property names are interned once, when the runtime starts.
-RegisterRuntimeInitializeAndCleanup s_SplatPropertyNames(&SplatMaterials::InitializePropertyNames, nullptr, 0);
+RegisterRuntimeInitializeAndCleanup s_SplatPropertyNames(&SplatMaterials::InitializePropertyNames,
+                                                         &SplatMaterials::CleanupPropertyNames, 0);
 
 int TerrainNormalMapKeyword()
 {
@@ -121,6 +122,16 @@ void SplatMaterials::InitializePropertyNames(void*)
     kSLPropMetallicTex.Init("_MetallicTex");
     kSLPropSpecColor.Init("_SpecColor");
     kSLPropShininess.Init("_Shininess");
+}
+
+void SplatMaterials::CleanupPropertyNames(void*)
+{
+    // A later start interns them again in the new registry.
+    kSLPropMainTex = kSLPropControl = kSLPropSpecularTex = kSLPropMetallicTex = kSLPropSpecColor = kSLPropShininess =
+        Lumora::FastPropertyName();
+    for (int j = 0; j < 4; ++j)
+        kSLSplat[j] = kSLSplatNormal[j] = kSLSplatSpecular[j] = kSLSplatMetallic[j] = kSLSplatSmoothness[j] =
+            Lumora::FastPropertyName();
 }
 
 const Lumora::FastPropertyName& SplatMaterials::GetMainTexPropertyName()

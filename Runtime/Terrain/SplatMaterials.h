@@ -51,6 +51,7 @@ public:
 
     /// Interns the property names (at runtime start, else on first use).
     static void InitializePropertyNames(void* = nullptr);
+    static void CleanupPropertyNames(void* = nullptr);
     /// "_MainTex": the base-map material's main texture.
     static const Lumora::FastPropertyName& GetMainTexPropertyName();
     static Lumora::FastPropertyName kSLPropMainTex;
