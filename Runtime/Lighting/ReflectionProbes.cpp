@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -137,8 +138,16 @@ ReflectionProbe* ResolveAnchor(const Transform* anchor, AABB& box)
     if (probe != nullptr && probe->GetType() == ReflectionProbe::kTypeCube &&
         probe->GetSlotIndex() != ReflectionProbe::kNoSlot)
         return probe;
-    // A terrain anchor takes the terrain's bounds through the terrain manager, which this
-    // player does not have.
+    // A terrain anchor (class 218) takes the terrain's world bounds through the terrain manager.
+    const int kTerrainClassID = 218;
+    if (go != nullptr)
+        if (ITerrainManager* terrains = GetITerrainManager())
+            for (int i = 0; i < go->GetComponentCount(); ++i)
+                if (go->GetComponentClassIDAtIndex(i) == kTerrainClassID)
+                {
+                    box = terrains->GetWorldAABB(go->GetComponentPtrAtIndex(i));
+                    return nullptr;
+                }
     box.SetCenterAndExtent(anchor->GetPosition(), box.GetExtent());
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/MeshTopology.h"
 
+#include "Runtime/Geometry/Striper.h"
+
 namespace
 {
 template<class T>
@@ -67,6 +69,28 @@ void Destripify(const uint16_t* strip, int count, dynamic_array<uint32_t>& trian
 void Destripify(const uint32_t* strip, int count, dynamic_array<uint32_t>& triangles)
 {
     AppendStripTriangles(strip, count, triangles);
+}
+
+bool Stripify(const uint32_t* triangles, int indexCount, dynamic_array<uint32_t>& strip)
+{
+    strip.clear();
+    if (indexCount <= 0 || triangles == nullptr)
+        return false;
+    STRIPERCREATE create;
+    create.NbFaces = (uint32_t)(indexCount / 3);
+    create.DFaces = triangles;
+    // The builder's buffers go with it on every return.
+    Striper striper;
+    if (!striper.Init(create))
+        return false;
+    STRIPERRESULT result;
+    if (!striper.Compute(result) || result.NbStrips != 1)
+        return false;
+    const uint32_t length = result.StripLengths[0];
+    strip.resize_uninitialized(length);
+    for (uint32_t i = 0; i < length; ++i)
+        strip[i] = result.StripRuns[i];
+    return true;
 }
 
 void Destripify(const uint16_t* strip, int count, uint16_t* out, int)

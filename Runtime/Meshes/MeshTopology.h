@@ -62,6 +62,10 @@ void Destripify(const uint32_t* strip, int count, dynamic_array<uint32_t>& trian
 void Destripify(const uint16_t* strip, int count, uint16_t* out, int outCount);
 void Destripify(const uint16_t* strip, int count, uint32_t* out, int outCount);
 void Destripify(const uint32_t* strip, int count, uint32_t* out, int outCount);
+/// Turns a triangle list (indexCount / 3 triangles) into exactly one strip,
+/// sized to its length; false (strip empty) for an empty list or when the
+/// triangles do not join into a single strip.
+bool Stripify(const uint32_t* triangles, int indexCount, dynamic_array<uint32_t>& strip);
 
 /// Appends a, b, c, a, c, d for each quad a, b, c, d; left-over indices are ignored.
 void QuadsToTriangles(const uint16_t* quads, int indexCount, dynamic_array<uint32_t>& triangles);

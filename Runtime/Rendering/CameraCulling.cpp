@@ -118,8 +118,10 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     PrepareCullingParameters(parameters, renderingPath, results);
     SceneCullingParameters& scp = results.sceneCullParameters;
 
-    // A registered terrain manager culls its terrains here; none exists yet.
-    (void)GetITerrainManager();
+    // A registered terrain manager culls and draws its terrains for this camera.
+    if (ITerrainManager* terrains = GetITerrainManager())
+        if (scp.cullingMask != 0 && parameters.camera != nullptr)
+            terrains->CullAllTerrains(parameters.camera, scp);
 
     Camera* cullingCamera = parameters.camera;
     if (s_CullingGroupManager != nullptr)
@@ -169,7 +171,9 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
     IntermediateRenderers& own = parameters.camera->GetIntermediateRenderers();
     scp.renderers[kCameraIntermediateRenderers] = { own.GetBoundingBoxes(), own.GetSceneNodes(),
                                                     (uint64_t)own.GetSceneNodeCount() };
-    // Tree renderers come from a registered terrain manager; none exists yet.
+    // Tree renderers come from a registered terrain manager.
+    if (ITerrainManager* terrains = GetITerrainManager())
+        terrains->CollectTreeRenderers(parameters.camera, results.treeSceneNodes, results.treeBoundingBoxes);
     scp.renderers[kTreeRenderers] = { results.treeBoundingBoxes.data(), results.treeSceneNodes.data(),
                                       (uint64_t)results.treeBoundingBoxes.size() };
     results.InitDynamic(scp.renderers);

@@ -52,6 +52,7 @@
 #include "Runtime/Lighting/Tests/FlareShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Terrain/Tests/DetailFixtureShader.h"
+#include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -541,6 +542,10 @@ int main(int argc, char** argv)
         {"Hidden/Internal-Halo", FlareShaders::HaloText(), FlareShaders::Program(FlareShaders::kHaloFragment), nullptr},
         {DetailFixture::kWavingDetailShaderName, DetailFixture::WavingDetailShaderText(), DetailFixture::kWavingDetailGLSL,
          nullptr},
+        {"Nature/Terrain/Diffuse", TerrainFixtureShaders::FirstPassText(), TerrainFixtureShaders::kSplatGLSL, nullptr},
+        {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", TerrainFixtureShaders::AddPassText(),
+         TerrainFixtureShaders::kSplatGLSL, nullptr},
+        {"Diffuse", TerrainFixtureShaders::BaseMapText(), TerrainFixtureShaders::kBaseMapGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

@@ -354,7 +354,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
     // The canvas shader, the reflection probes' cube shaders, the deferred
-    // paths' light shaders, the copy blit and the waving detail shader.
+    // paths' light shaders, the copy blit, the flare and halo shaders, the
+    // waving detail shader and the terrain's ground shaders.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -364,7 +365,10 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/BlitCopy",
                                  "Hidden/Internal-Flare",
                                  "Hidden/Internal-Halo",
-                                 "Hidden/TerrainEngine/Details/WavingDoublePass"};
+                                 "Hidden/TerrainEngine/Details/WavingDoublePass",
+                                 "Nature/Terrain/Diffuse",
+                                 "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
+                                 "Diffuse"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

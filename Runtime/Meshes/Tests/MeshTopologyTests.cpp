@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Meshes/MeshTopology.h"
@@ -103,4 +104,61 @@ TEST(MeshTopology, SubMeshConversionAppendsAndRecordsRanges)
     ASSERT_EQ(27u, indices.size());
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 2, 4, 5, 6, 7, 5, 7, 8}),
               std::vector<uint32_t>(indices.begin() + 15, indices.end()));
+}
+
+namespace
+{
+/// Triangles as a sorted list of rotation-normalised triples (winding kept).
+std::vector<std::vector<uint32_t> > TriangleSet(const std::vector<uint32_t>& list)
+{
+    std::vector<std::vector<uint32_t> > set;
+    for (size_t i = 0; i + 2 < list.size(); i += 3)
+    {
+        std::vector<uint32_t> t = {list[i], list[i + 1], list[i + 2]};
+        while (t[0] != std::min(t[0], std::min(t[1], t[2])))
+            std::rotate(t.begin(), t.begin() + 1, t.end());
+        set.push_back(t);
+    }
+    std::sort(set.begin(), set.end());
+    return set;
+}
+}
+
+TEST(MeshTopology, StripifyMakesOneStripOfTheSameTriangles)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> triangles;
+        bool strips;
+    };
+    // A 3 x 3 grid of quads, two triangles each.
+    std::vector<uint32_t> grid;
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+        {
+            const uint32_t a = y * 4 + x, b = a + 1, c = a + 4, d = a + 5;
+            grid.insert(grid.end(), {a, c, d, a, d, b});
+        }
+    const Case cases[] = {
+        {"empty", {}, false},
+        {"two triangles", {0, 1, 2, 2, 1, 3}, true},
+        {"grid", grid, true},
+        {"separate triangles joined", {0, 1, 2, 5, 6, 7}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint32_t> strip(kMemTempAlloc);
+        strip.push_back(42);
+        ASSERT_EQ(c.strips, Stripify(c.triangles.data(), (int)c.triangles.size(), strip));
+        if (!c.strips)
+        {
+            EXPECT_TRUE(strip.empty());
+            continue;
+        }
+        dynamic_array<uint32_t> back;
+        Destripify(strip.data(), (int)strip.size(), back);
+        EXPECT_EQ(TriangleSet(c.triangles), TriangleSet(ToIndexVector(back)));
+    }
 }

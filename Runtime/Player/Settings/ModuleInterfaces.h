@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 
+#include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/TransformType.h"
@@ -31,6 +34,7 @@ class Object;
 namespace Orvel
 {
 class Cloth;
+class Material;
 class Component;
 }
 struct ObjectGUIState;
@@ -381,13 +385,27 @@ public:
 
 class Camera;
 class LODGroupManager;
+class Heightmap;
+class Mesh;
+class Terrain;
+class TerrainData;
+struct CullingParameters;
+struct SceneNode;
+namespace physx
+{
+class PxHeightField;
+}
 
+/// The terrain module's services, in slot order; the defaults answer as a
+/// player without terrains.
 class ITerrainManager
 {
 public:
+    typedef std::list<Terrain*, stl_allocator<Terrain*, kMemRenderer, 16> > TerrainList;
+
     virtual ~ITerrainManager() {}
-    /// Writes the terrains' LOD group managers at their IDs into managers[0, count).
-    virtual void CollectLODGroupManagers(const Camera* /*camera*/, LODGroupManager** /*managers*/, size_t /*count*/) {}
+    virtual physx::PxHeightField* Heightmap_GetPxHeightField(Heightmap& /*heightmap*/) { return nullptr; }
+    virtual Vector3f Heightmap_GetSize(Heightmap& /*heightmap*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
     /// The terrain's ground height under position: false for a null object or one that is not terrain
     /// data, or when position lies outside the heightmap placed at origin; else the interpolated height
     /// plus origin.y.
@@ -396,17 +414,50 @@ public:
     {
         return false;
     }
+    /// Culls and draws every active terrain for the camera.
+    virtual void CullAllTerrains(Camera* /*camera*/, const CullingParameters& /*parameters*/) {}
+    virtual void ClearLightmapsOnAllTerrains() {}
+    virtual void AddTerrain(Terrain* /*terrain*/) {}
+    virtual void RemoveTerrain(Terrain* /*terrain*/) {}
+    virtual Terrain* GetActiveTerrain() const { return nullptr; }
+    virtual const TerrainList& GetActiveTerrains() const
+    {
+        static const TerrainList kNoTerrains;
+        return kNoTerrains;
+    }
+    virtual void UnloadTerrainsFromGfxDevice() {}
+    virtual void ReloadTerrainsToGfxDevice() {}
+    virtual Orvel::Material* TryGetSplatBaseMaterial(Terrain* /*terrain*/) { return nullptr; }
+    /// The interned value of the base-map material's main texture property (-1 without terrains).
+    virtual int GetSplatBaseMaterialTextureName() const { return -1; }
+    virtual AABB GetWorldAABB(Terrain* /*terrain*/) { return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)); }
+    /// The same for a component known to be a terrain.
+    virtual AABB GetWorldAABB(Orvel::Component* /*terrain*/) { return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)); }
+    virtual Mesh* GetEnlightenProxyMesh(Terrain* /*terrain*/) { return nullptr; }
+    /// Appends the scene nodes and bounds of the camera's terrain tree renderers.
+    virtual void CollectTreeRenderers(const Camera* /*camera*/, dynamic_array<SceneNode, 8>& /*sceneNodes*/,
+                                      dynamic_array<AABB>& /*bounds*/)
+    {
+    }
+    /// Writes the terrains' LOD group managers at their IDs into managers[0, count).
+    virtual void CollectLODGroupManagers(const Camera* /*camera*/, LODGroupManager** /*managers*/, size_t /*count*/) {}
     /// Adds the offsets to the baked and realtime lightmap indices (each below 65534) of the
     /// queue's terrains that are in memory.
     virtual void OffsetLightmapIndices(AwakeFromLoadQueue& /*queue*/, int /*bakedOffset*/, int /*realtimeOffset*/) {}
     /// Remaps the two lightmap indices of every active terrain.
     virtual void OffsetLightmapIndices(const RemapLightmapIndex& /*baked*/, const RemapLightmapIndex& /*realtime*/) {}
+    /// A new active game object "Terrain" with a Transform and a Terrain drawing terrainData.
+    virtual Orvel::GameObject* CreateTerrainGameObject(TerrainData* /*terrainData*/) { return nullptr; }
+    virtual void ReconnectTerrainData() {}
 };
 
+/// The terrain physics module.
 class ITerrainPhysics
 {
 public:
     virtual ~ITerrainPhysics() {}
+    /// Gives a new terrain game object its collider.
+    virtual void AttachTerrainCollider(Orvel::GameObject* /*gameObject*/, TerrainData* /*terrainData*/) {}
 };
 
 /// The audio module (audio and video), its operations in slot order. Filters

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
@@ -432,4 +433,59 @@ TEST(IndexLists, AlignedTemporaryStorage)
     EXPECT_EQ(37, list.reservedSize);
     DestroyIndexList(list);
     EXPECT_EQ(nullptr, list.indices);
+}
+
+namespace
+{
+/// A terrain manager recording the cameras it culls and handing one tree renderer to each cull.
+class RecordingTerrainManager : public ITerrainManager
+{
+public:
+    void CullAllTerrains(Camera* camera, const CullingParameters& parameters) override
+    {
+        culled.push_back(camera);
+        masks.push_back(parameters.cullingMask);
+    }
+    void CollectTreeRenderers(const Camera*, dynamic_array<SceneNode, 8>& sceneNodes,
+                              dynamic_array<AABB>& bounds) override
+    {
+        SceneNode node;
+        node.renderer = tree;
+        sceneNodes.push_back(node);
+        bounds.push_back(AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+    std::vector<Camera*> culled;
+    std::vector<uint32_t> masks;
+    BaseRenderer* tree = nullptr;
+};
+}
+
+TEST_F(CullingTest, ARegisteredTerrainManagerCullsEachCameraAndHandsOverItsTrees)
+{
+    ScopedJobQueue queue(1);
+    Camera& camera = NewListeningCamera();
+    RecordingTerrainManager terrains;
+    CullCountingRenderer tree;
+    tree.box = AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    terrains.tree = &tree;
+    ITerrainManager* previous = GetITerrainManager();
+    SetITerrainManager(&terrains);
+    {
+        CullResults results;
+        CameraCullingParameters parameters(camera, 4u);
+        camera.CustomCull(parameters, results);
+        ASSERT_EQ(1u, terrains.culled.size());
+        EXPECT_EQ(&camera, terrains.culled[0]);
+        EXPECT_EQ(camera.GetCullingMask(), terrains.masks[0]);
+        ASSERT_EQ(1u, results.treeSceneNodes.size());
+        EXPECT_EQ(1u, results.sceneCullParameters.renderers[kTreeRenderers].rendererCount);
+    }
+    camera.SetCullingMask(0);
+    {
+        CullResults results;
+        CameraCullingParameters parameters(camera, 4u);
+        camera.CustomCull(parameters, results);
+        EXPECT_EQ(1u, terrains.culled.size());
+    }
+    SetITerrainManager(previous);
 }

@@ -257,7 +257,8 @@ TEST_F(HeightmapTest, HeightsAcrossNeighbourTerrains)
         v += 5000.0f / 32766;
     diagonal.GetHeightmap().SetHeights(0, 0, 33, 33, ramp.data(), false);
 
-    TerrainRenderer centreRenderer(&centre), leftRenderer(&left), diagonalRenderer(&diagonal);
+    TerrainRenderer centreRenderer(0, &centre, Vector3f(0, 0, 0)), leftRenderer(0, &left, Vector3f(0, 0, 0)),
+        diagonalRenderer(0, &diagonal, Vector3f(0, 0, 0));
     const Heightmap& heightmap = centre.GetHeightmap();
     EXPECT_FLOAT_EQ(heightmap.GetHeight(0, 4), heightmap.GetHeightRespectingNeighbors(-1, 4, &centreRenderer));
     centreRenderer.SetNeighbors(&leftRenderer, nullptr, nullptr, nullptr);

@@ -2,11 +2,13 @@
 // round hill of resolution 129 (three patch levels) over 200 x 200 with a
 // height of 40, two one-colour texture layers (green, and brown where x lies
 // past the middle) on 64-texel alphamap and base map, kept in the scene's
-// shared assets and preloaded with the scene. A game object "Terrain" carries
-// the terrain component. The scene's script (Scripts/Terrain/TerrainProbe.cs)
-// finds the asset and reads its base map. The asset's details: one yellow
-// waving grass texture on a 64-cell detail grid of 8-cell patches, growing 8
-// to a cell in a band right of the centre line in front of the camera.
+// shared assets and preloaded with the scene. A game object "Terrain" at the
+// origin carries the terrain component drawing it with the legacy diffuse
+// splat shaders; a camera looks at the hill from the near border. The scene's
+// script (Scripts/Terrain/TerrainProbe.cs) finds the asset and reads its base map.
+// The asset's details: one yellow waving grass texture on a 64-cell detail
+// grid of 8-cell patches, growing 8 to a cell in a band right of the centre
+// line in front of the camera.
 
 #include <cmath>
 #include <vector>
@@ -123,10 +125,17 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     hill.GetDetailDatabase().MainThreadCleanup();
     SetGfxDevice(nullptr);
 
-    scene.AddCamera("Terrain Camera", Vector3f(0.0f, 60.0f, -120.0f), SampleData::LookDownAtOrigin(60.0f, 120.0f),
-                    ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
-    Orvel::GameObject& terrain = scene.AddGameObject("Terrain");
-    scene.AddComponent(terrain, Terrain::GetClassIDStatic());
+    // From above the middle of the near border, looking 10 m down over 120 m:
+    // the bottom of the view meets the ground just inside the border and the
+    // hill rises above the horizon.
+    Camera& camera = scene.AddCamera("Terrain Camera", Vector3f(100.0f, 20.0f, -20.0f),
+                                     SampleData::LookDownAtOrigin(10.0f, 120.0f), ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    camera.SetFar(500.0f);
+    Orvel::GameObject& go = scene.AddGameObject("Terrain");
+    Terrain& terrain = static_cast<Terrain&>(scene.AddComponent(go, Terrain::GetClassIDStatic()));
+    terrain.SetTerrainData(PPtr<TerrainData>(&hill));
+    terrain.SetMaterialType(Terrain::kMaterialLegacyDiffuse);
+    terrain.m_SplatMapDistance = 1000.0f;
     Orvel::GameObject& probe = scene.AddGameObject("Terrain Probe");
     scene.AddScript(probe, "TerrainProbe");
 }
