@@ -454,6 +454,9 @@ uint64_t DownloadHandlerAssetBundle::GetLength() const
 
 float DownloadHandlerAssetBundle::GetProgress()
 {
+    // The operation reports 0 again once its stream is finalised; the handler's download is complete then.
+    if (m_State == kStateReadyToIntegrate || m_State == kStateBundleObtained)
+        return 1.0f;
     return m_LoadOperation != nullptr ? m_LoadOperation->GetProgress() : 0.0f;
 }
 
