@@ -464,8 +464,8 @@ void DownloadHandlerAssetBundle::OnAbort()
 {
     // Runs on the request's worker: objects are never destroyed here. An
     // obtained bundle is unloaded by the main thread's next use of the handler.
-    if (m_AssetBundle != nullptr)
-        m_UnloadPending.store(true);
+    if (m_AssetBundle != nullptr && !m_UnloadPending.exchange(true))
+        OrvelWebRequestManager::QueueAbandonedBundleUnload(this);
     ReleaseOperation();
 }
 

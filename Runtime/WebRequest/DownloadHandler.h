@@ -200,14 +200,15 @@ public:
     Object* GetAssetBundle();
     bool ShouldDiscardOperation() const;
     int GetState() const { return m_State.load(); }
+    /// Main thread: unloads a bundle that an abort gave up (its next use of
+    /// the handler, its destruction or the web request manager's frame update).
+    void UnloadAbandonedBundle();
 
 private:
     void Init(const std::string& url, const Hash128* version, uint32_t crc);
     void ReleaseOperation();
 
     AssetBundleLoadFromStreamAsyncOperation* m_LoadOperation;
-    /// Unloads on the calling (main) thread a bundle that an abort gave up.
-    void UnloadAbandonedBundle();
 
     Object* m_AssetBundle;
     /// Set by an abort (on the request's worker) once a bundle was obtained.
