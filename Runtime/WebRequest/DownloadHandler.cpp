@@ -3,6 +3,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 
 void DownloadHandler::Release()
@@ -124,6 +126,24 @@ uint64_t DownloadHandlerBuffer::GetLength() const
 {
     Mutex::AutoLock lock(m_BufferMutex);
     return m_Buffer.Length();
+}
+
+void DownloadHandlerTexture::CreateTexture()
+{
+    const uint8_t* data = nullptr;
+    uint64_t length = 0;
+    {
+        Mutex::AutoLock lock(m_BufferMutex);
+        data = m_Buffer.Data();
+        length = m_Buffer.Length();
+    }
+    // The body is complete: nothing writes the buffer any more. Decoding waits
+    // for a main-thread job, so no lock that the main thread takes is held.
+    if (m_Texture.load() != nullptr || data == nullptr || length == 0 || length > (uint64_t)ULONG_MAX)
+        return;
+    // Bytes that are no image leave the texture null (no error image).
+    m_Texture.store(
+        CreateTextureFromBufferOnBackgroundThread(data, (unsigned long)length, m_NonReadable, kLoadImageMaxPixels, true));
 }
 
 // ---------------------------------------------------------------------------

@@ -117,25 +117,25 @@ protected:
 
 class Texture2D;
 
-/// Keeps the body in memory for an image decoded on completion. Decoding
-/// into a texture comes with the texture service's background creation; until
-/// then the texture stays null, as for a body that is not an image.
+/// Keeps the body in memory for an image decoded on completion (on the
+/// request's worker; the texture gets its ID and upload in a main-thread job).
+/// A body that is not an image leaves the texture null.
 class DownloadHandlerTexture : public DownloadHandlerBuffer
 {
 public:
     explicit DownloadHandlerTexture(bool nonReadable) : m_Texture(nullptr), m_NonReadable(nonReadable) {}
     void OnCompleteContent() override
     {
-        m_Done = true;
         CreateTexture();
+        m_Done = true;
     }
     /// Decodes the buffer when no texture exists yet.
-    void CreateTexture() {}
-    Texture2D* GetTexture() const { return m_Texture; }
+    void CreateTexture();
+    Texture2D* GetTexture() const { return m_Texture.load(); }
     bool IsNonReadable() const { return m_NonReadable; }
 
 private:
-    Texture2D* m_Texture;
+    std::atomic<Texture2D*> m_Texture;
     bool m_NonReadable;
 };
 
