@@ -46,3 +46,41 @@ namespace Downloads
         }
     }
 }
+
+namespace Uploads
+{
+    public static class Calls
+    {
+        // What a script sees of a raw upload handler, or the message of what it raised.
+        public static string Raw(int length)
+        {
+            try
+            {
+                byte[] payload = length < 0 ? null : new byte[length];
+                for (int i = 0; i < length; ++i)
+                    payload[i] = (byte)(i + 1);
+                OrvelEngine.Experimental.Networking.UploadHandlerRaw handler =
+                    new OrvelEngine.Experimental.Networking.UploadHandlerRaw(payload);
+                handler.contentType = "application/x-test";
+                byte[] data = handler.data;
+                string seen = handler.contentType + " " + data.Length + (data.Length > 0 ? ":" + data[data.Length - 1] : "") +
+                              " " + handler.progress;
+                handler.Dispose();
+                handler.Dispose();
+                try
+                {
+                    seen += " " + handler.contentType;
+                }
+                catch (NullReferenceException e)
+                {
+                    seen += " / " + e.Message;
+                }
+                return seen;
+            }
+            catch (ArgumentException e)
+            {
+                return e.Message;
+            }
+        }
+    }
+}
