@@ -116,6 +116,12 @@ float DownloadHandlerBuffer::GetProgress()
     return progress < 1.0 ? (float)progress : 1.0f;
 }
 
+void DownloadHandlerBuffer::CopyBytes(std::string& out) const
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    out.assign(reinterpret_cast<const char*>(m_Buffer.Data()), m_Buffer.Data() != nullptr ? (size_t)m_Buffer.Length() : 0);
+}
+
 uint64_t DownloadHandlerBuffer::GetMemorySize() const
 {
     Mutex::AutoLock lock(m_BufferMutex);

@@ -50,6 +50,9 @@ public:
 
     bool IsDone() const { return m_Done.load(); }
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(); }
+    /// The GC handle on the handler's script object; 0 when none.
+    uint32_t GetScriptingObjectHandle() const { return m_ScriptingObjectHandle; }
+    void SetScriptingObjectHandle(uint32_t handle) { m_ScriptingObjectHandle = handle; }
 
 protected:
     uint32_t m_ScriptingObjectHandle;
@@ -103,7 +106,10 @@ public:
     size_t OnReceiveData(const void* data, size_t length) override;
     void OnReceiveContentLength(uint64_t length) override;
     void OnCompleteContent() override { m_Done = true; }
+    /// The buffer itself: only for a completed body (nothing writes it any more).
     const uint8_t* GetBytes() const override { return m_Buffer.Data(); }
+    /// A copy of the body so far, taken under the buffer lock (any time, any thread).
+    void CopyBytes(std::string& out) const;
     uint64_t GetMemorySize() const override;
     uint64_t GetLength() const override;
     float GetProgress() override;

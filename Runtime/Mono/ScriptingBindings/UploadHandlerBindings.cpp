@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingBindings/WebHandlerBinding.h"
 #include "Runtime/WebRequest/UploadHandler.h"
 
 namespace
@@ -32,25 +32,13 @@ void UploadHandler_CUSTOM_InternalCreateRaw(MonoObject* self, MonoArray* data)
         Scripting::RaiseArgumentException("Cannot create a data handler without payload data");
     UploadHandler* handler = data != nullptr ? ORVEL_NEW(UploadHandlerRaw, kMemWebRequest)(payload.data, payload.length)
                                              : ORVEL_NEW(UploadHandlerRaw, kMemWebRequest)();
-    UploadHandlerWrapper(self).SetPtr(handler);
-    // The handler never calls its script object: the handle only observes it,
-    // so that the object's finaliser can still destroy the handler.
-    handler->SetScriptingObjectHandle(scripting_gchandle_weak_new(self));
-    handler->OnBindScriptingObject(self);
+    BindWebHandler(self, handler, self);
 }
 
 void UploadHandler_CUSTOM_InternalDestroy(MonoObject* self)
 {
-    UploadHandler* handler = UploadHandlerWrapper(self).TakePtr();
-    if (handler == nullptr)
-        return;
-    if (handler->GetScriptingObjectHandle() != 0)
-    {
-        handler->OnUnbindScriptingObject();
-        scripting_gchandle_free(handler->GetScriptingObjectHandle());
-        handler->SetScriptingObjectHandle(0);
-    }
-    handler->Release();
+    if (UploadHandler* handler = UnbindWebHandler<UploadHandler>(self))
+        handler->Release();
 }
 
 MonoString* UploadHandlerRaw_CUSTOM_InternalGetContentType(MonoObject* self)

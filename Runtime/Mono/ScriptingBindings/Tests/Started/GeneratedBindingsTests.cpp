@@ -144,6 +144,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 8u   // the game-service platform's local-user calls
                   + 10u  // the WWW download calls
                   + 6u   // the upload handler calls
+                  + 13u  // the download handler calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -37,3 +37,69 @@ namespace OrvelEngine.Experimental.Networking
         internal override float GetProgress() { return InternalGetProgress(); }
     }
 }
+
+namespace OrvelEngine.Experimental.Networking
+{
+    // The destination of a response body; its only field is the native handler.
+    // A script handler overrides the four methods below.
+    [StructLayout(LayoutKind.Sequential)]
+    public partial class DownloadHandler : IDisposable
+    {
+        internal IntPtr m_Ptr;
+
+        internal DownloadHandler() { }
+        ~DownloadHandler() { InternalDestroy(); }
+        public void Dispose() { InternalDestroy(); GC.SuppressFinalize(this); }
+
+        public byte[] data { get { return GetData(); } }
+        public string text { get { return GetText(); } }
+
+        protected virtual byte[] GetData() { return null; }
+        protected virtual string GetText() { return null; }
+        protected virtual bool ReceiveData(byte[] data, int dataLength) { return true; }
+        protected virtual void ReceiveContentLength(int contentLength) { }
+        protected virtual void CompleteContent() { }
+        protected virtual float GetProgress() { return 0.0f; }
+    }
+
+    // Keeps the whole body in memory.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class DownloadHandlerBuffer : DownloadHandler
+    {
+        public DownloadHandlerBuffer() { InternalCreateString(); }
+        protected override byte[] GetData() { return InternalGetData(); }
+        protected override string GetText() { return InternalGetText(); }
+    }
+
+    // Hands the body to the script as it arrives, once a frame on the main thread.
+    [StructLayout(LayoutKind.Sequential)]
+    public abstract partial class DownloadHandlerScript : DownloadHandler
+    {
+        public DownloadHandlerScript() { InternalCreateScript(); }
+        public DownloadHandlerScript(byte[] preallocatedBuffer)
+        {
+            if (preallocatedBuffer == null || preallocatedBuffer.Length < 1)
+                throw new ArgumentException("Cannot create a preallocated-buffer DownloadHandlerScript backed by a null or zero-length array");
+            InternalCreateScript();
+            InternalSetPreallocatedBuffer(preallocatedBuffer);
+        }
+    }
+
+    // Decodes the body into a texture once it arrived.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class DownloadHandlerTexture : DownloadHandler
+    {
+        public DownloadHandlerTexture() { InternalCreateTexture(true); }
+        public DownloadHandlerTexture(bool readable) { InternalCreateTexture(readable); }
+        public Texture2D texture { get { return InternalGetTexture(); } }
+        protected override byte[] GetData() { return InternalGetData(); }
+    }
+
+    // Loads the body as an asset bundle, through the bundle cache when given a version.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class DownloadHandlerAssetBundle : DownloadHandler
+    {
+        public DownloadHandlerAssetBundle(string url, uint crc) { InternalCreateWebStream(url, crc); }
+        public DownloadHandlerAssetBundle(string url, Hash128 hash, uint crc) { INTERNAL_CALL_InternalCreateWebStream(this, url, ref hash, crc); }
+    }
+}

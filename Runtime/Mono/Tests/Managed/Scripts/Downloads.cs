@@ -84,3 +84,77 @@ namespace Uploads
         }
     }
 }
+
+namespace Handlers
+{
+    using OrvelEngine.Experimental.Networking;
+
+    // A script download handler that records what it is given.
+    public class Recording : DownloadHandlerScript
+    {
+        public static string log = "";
+        static int s_Throws;
+        public bool refuse;
+        public bool throws;
+
+        public Recording(byte[] buffer) : base(buffer) { }
+
+        protected override bool ReceiveData(byte[] data, int dataLength)
+        {
+            if (throws)
+                throw new InvalidOperationException("receive failed " + (++s_Throws));
+            log += "data " + dataLength + ":" + data[0] + ";";
+            return !refuse;
+        }
+        protected override void ReceiveContentLength(int contentLength) { log += "length " + contentLength + ";"; }
+        protected override void CompleteContent() { log += "complete;"; }
+        protected override float GetProgress() { return 2.5f; }
+    }
+
+    public static class Calls
+    {
+        public static Recording MakeRecording(int bufferLength, bool refuse, bool throws)
+        {
+            Recording.log = "";
+            Recording handler = new Recording(new byte[bufferLength]);
+            handler.refuse = refuse;
+            handler.throws = throws;
+            return handler;
+        }
+        public static string TakeLog()
+        {
+            string log = Recording.log;
+            Recording.log = "";
+            return log;
+        }
+        public static DownloadHandlerBuffer MakeBuffer() { return new DownloadHandlerBuffer(); }
+        public static string Text(DownloadHandlerBuffer handler) { return handler.text + "/" + handler.data.Length + "/" + handler.isDone; }
+        public static void Dispose(DownloadHandler handler) { handler.Dispose(); }
+
+        // What a script sees of a texture handler before its body arrived, and of a destroyed one.
+        public static string TextureHandler()
+        {
+            DownloadHandlerTexture handler = new DownloadHandlerTexture();
+            string seen;
+            try
+            {
+                seen = handler.texture == null ? "null" : "texture";
+            }
+            catch (InvalidOperationException e)
+            {
+                seen = e.Message;
+            }
+            handler.Dispose();
+            handler.Dispose();
+            try
+            {
+                seen += " / " + handler.isDone;
+            }
+            catch (NullReferenceException e)
+            {
+                seen += " / " + e.Message;
+            }
+            return seen;
+        }
+    }
+}
