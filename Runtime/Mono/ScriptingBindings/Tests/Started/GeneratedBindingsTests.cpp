@@ -145,6 +145,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 10u  // the WWW download calls
                   + 6u   // the upload handler calls
                   + 13u  // the download handler calls
+                  + 34u  // the web request calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

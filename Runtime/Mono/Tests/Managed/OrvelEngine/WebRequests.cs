@@ -103,3 +103,78 @@ namespace OrvelEngine.Experimental.Networking
         public DownloadHandlerAssetBundle(string url, Hash128 hash, uint crc) { INTERNAL_CALL_InternalCreateWebStream(this, url, ref hash, crc); }
     }
 }
+
+namespace OrvelEngine.Experimental.Networking
+{
+    // A web request; its only field is the native request.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class OrvelWebRequest : IDisposable
+    {
+        internal IntPtr m_Ptr;
+
+        public const string kHttpVerbGET = "GET";
+        public const string kHttpVerbHEAD = "HEAD";
+        public const string kHttpVerbPOST = "POST";
+        public const string kHttpVerbPUT = "PUT";
+
+        public OrvelWebRequest() { InternalCreate(); }
+        public OrvelWebRequest(string url) { InternalCreate(); this.url = url; }
+        public OrvelWebRequest(string url, string method, DownloadHandler downloadHandler, UploadHandler uploadHandler)
+        {
+            InternalCreate();
+            this.url = url;
+            this.method = method;
+            this.downloadHandler = downloadHandler;
+            this.uploadHandler = uploadHandler;
+        }
+        ~OrvelWebRequest() { InternalDestroy(); }
+        public void Dispose() { InternalDestroy(); GC.SuppressFinalize(this); }
+
+        public static OrvelWebRequest Get(string url)
+        {
+            return new OrvelWebRequest(url, kHttpVerbGET, new DownloadHandlerBuffer(), null);
+        }
+
+        // The request's operation: yield it to wait for the exchange.
+        public AsyncOperation Send() { return InternalBegin(); }
+        public void Abort() { InternalAbort(); }
+
+        public string url { get { return InternalGetUrl(); } set { InternalSetUrl(value); } }
+        public string method
+        {
+            get
+            {
+                switch (InternalGetMethod())
+                {
+                    case 0: return kHttpVerbGET;
+                    case 1: return kHttpVerbPOST;
+                    case 2: return kHttpVerbPUT;
+                    case 3: return kHttpVerbHEAD;
+                    default: return InternalGetCustomMethod();
+                }
+            }
+            set
+            {
+                if (string.IsNullOrEmpty(value))
+                    throw new ArgumentException("Cannot set a OrvelWebRequest's method to an empty or null string");
+                switch (value.ToUpper())
+                {
+                    case kHttpVerbGET: InternalSetMethod(0); break;
+                    case kHttpVerbPOST: InternalSetMethod(1); break;
+                    case kHttpVerbPUT: InternalSetMethod(2); break;
+                    case kHttpVerbHEAD: InternalSetMethod(3); break;
+                    default: InternalSetCustomMethod(value.ToUpper()); break;
+                }
+            }
+        }
+
+        public void SetRequestHeader(string name, string value)
+        {
+            if (string.IsNullOrEmpty(name))
+                throw new ArgumentException("Cannot set a Request Header with a null or empty name");
+            InternalSetRequestHeader(name, value);
+        }
+
+        public string[] GetResponseHeaderKeys() { return InternalGetResponseHeaderKeys(); }
+    }
+}

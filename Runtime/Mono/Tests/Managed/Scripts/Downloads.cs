@@ -158,3 +158,67 @@ namespace Handlers
         }
     }
 }
+
+namespace Requests
+{
+    using OrvelEngine.Experimental.Networking;
+
+    public static class Calls
+    {
+        // Runs one call against the request: "ok" or the message of what it raised.
+        static string Try(Action call)
+        {
+            try
+            {
+                call();
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+
+        // What a script sees while it sets up a request: one line per call.
+        public static string Setup(string url)
+        {
+            OrvelWebRequest request = OrvelWebRequest.Get(url);
+            string seen = request.isModifiable + " " + request.responseCode + " " + request.downloadProgress;
+            seen += "|" + Try(() => request.redirectLimit = 200);
+            seen += "|" + Try(() => request.redirectLimit = 128) + " " + request.redirectLimit;
+            seen += "|" + Try(() => request.SetRequestHeader("Host", "elsewhere"));
+            seen += "|" + Try(() => request.SetRequestHeader("X Bad", "1"));
+            seen += "|" + Try(() => request.SetRequestHeader("X-Good", "1")) + " " + request.GetRequestHeader("x-good");
+            seen += "|" + Try(() => new UploadHandlerRaw(new byte[0]));
+            request.Dispose();
+            seen += "|" + Try(() => { bool done = request.isDone; });
+            return seen;
+        }
+
+        public static OrvelWebRequest Started;
+
+        public static string Begin(string url)
+        {
+            Started = OrvelWebRequest.Get(url);
+            Started.uploadHandler = new UploadHandlerRaw(new byte[] { 1, 2, 3 });
+            Started.method = "POST";
+            AsyncOperation operation = Started.Send();
+            string seen = (operation != null) + " " + Started.isModifiable;
+            seen += "|" + Try(() => Started.url = "http://127.0.0.1/elsewhere");
+            seen += "|" + Try(() => Started.Send());
+            return seen;
+        }
+
+        public static bool StartedIsDone() { return Started.isDone; }
+
+        public static string Finished()
+        {
+            string seen = Started.responseCode + " " + Started.isError + " " + (Started.error ?? "null") + " " +
+                          Started.downloadHandler.data.Length + " " + Started.downloadedBytes + " " +
+                          Started.uploadedBytes + " " + Started.uploadHandler.data.Length + " " + Started.downloadProgress;
+            Started.Dispose();
+            Started = null;
+            return seen;
+        }
+    }
+}
