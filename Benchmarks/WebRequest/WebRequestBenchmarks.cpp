@@ -1,5 +1,7 @@
 // Web request costs against their baselines: GETs through OrvelWebRequest
-// against a bare libcurl easy handle, the script handler's ring against
+// and through WWW against a bare libcurl easy handle, a 4 MiB bundle
+// downloaded through DownloadHandlerAssetBundle into the bundle cache against
+// the same GET through bare libcurl, the script handler's ring against
 // memcpy, and the WWW buffer growth against a single malloc. The HTTP
 // benchmarks talk to the local Python test server on 127.0.0.1.
 
@@ -9,13 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <curl/curl.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebRequest.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
@@ -44,6 +51,71 @@ size_t DiscardBytes(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
+/// One GET through a fresh bare libcurl easy handle, the body discarded.
+void CurlEasyGetDiscarding(const std::string& url)
+{
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBytes);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+}
+
+/// A server of its own whose /archive is a 4 MiB bundle archive, and a
+/// caching root of its own under a scratch HOME.
+struct ArchiveServer
+{
+    ArchiveServer()
+    {
+        char folder[] = "/tmp/orvel-web-bench-XXXXXX";
+        scratch = mkdtemp(folder) != nullptr ? folder : "";
+        archivetest::ArchiveTestWriter writer;
+        writer.AddFile("CAB-webbench", archivetest::CompressibleBytes(4096));
+        writer.AddFile("CAB-webbench.resS", archivetest::IncompressibleBytes(4 * 1024 * 1024), 0);
+        writer.SetUniformBlocks(kCompressionNone, 131072);
+        archive = writer.WriteOrvelFS();
+        const std::string path = scratch + "/bundle.orvel";
+        archivetest::WriteArchiveFile(path, archive);
+        Server();
+        server.Start(false, path);
+        setenv("HOME", scratch.c_str(), 1);
+        FileSystem::Start();
+        GetCachingManager().SetCurrentCache("Orvel/WebBench", INT64_MAX);
+    }
+    ~ArchiveServer()
+    {
+        server.Stop();
+        if (!scratch.empty())
+        {
+            const std::string command = "rm -rf '" + scratch + "'";
+            int status = std::system(command.c_str());
+            (void)status;
+        }
+    }
+
+    std::string scratch;
+    std::string archive;
+    WebTestServer server;
+};
+
+ArchiveServer& Archives()
+{
+    static ArchiveServer archives;
+    return archives;
+}
+
+/// Sends the request and waits (bounded) until its job has ended.
+void SendAndWaitForBenchmark(OrvelWebRequest* request)
+{
+    OrvelWebRequestAsyncOperation* operation = request->Send();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(request->IsDone() && request->GetRefCount() == 2) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    if (operation != nullptr)
+        operation->Release();
+}
+
 void BM_CurlEasyGet1MiB(benchmark::State& state)
 {
     const std::string url = Server().Url("/bytes/1048576");
@@ -51,14 +123,7 @@ void BM_CurlEasyGet1MiB(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kGetCount; ++i)
-        {
-            CURL* curl = curl_easy_init();
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBytes);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_perform(curl);
-            curl_easy_cleanup(curl);
-        }
+            CurlEasyGetDiscarding(url);
     }
     curl_global_cleanup();
     state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
@@ -79,11 +144,7 @@ void BM_OrvelWebRequestGet1MiB(benchmark::State& state)
             request->SetUrl(url);
             request->SetDownloadHandler(buffer);
             buffer->Release();
-            OrvelWebRequestAsyncOperation* operation = request->Send();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!(request->IsDone() && request->GetRefCount() == 2) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-            operation->Release();
+            SendAndWaitForBenchmark(request);
             request->Release();
         }
     }
@@ -91,6 +152,61 @@ void BM_OrvelWebRequestGet1MiB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
 }
 BENCHMARK(BM_OrvelWebRequestGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WWWGet1MiB(benchmark::State& state)
+{
+    const std::string url = Server().Url("/bytes/1048576");
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kGetCount; ++i)
+        {
+            WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWW::HeaderMap(), true, false, Hash128(), 0);
+            www->BlockUntilDone();
+            benchmark::DoNotOptimize(www->GetSize());
+            www->Release();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
+}
+BENCHMARK(BM_WWWGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_CurlEasyGetBundle4MiB(benchmark::State& state)
+{
+    const std::string url = Archives().server.Url("/archive");
+    curl_global_init(CURL_GLOBAL_SSL);
+    for (auto _ : state)
+        CurlEasyGetDiscarding(url);
+    curl_global_cleanup();
+    state.SetBytesProcessed(state.iterations() * (int64_t)Archives().archive.size());
+}
+BENCHMARK(BM_CurlEasyGetBundle4MiB)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+void BM_DownloadHandlerAssetBundleIntoCache4MiB(benchmark::State& state)
+{
+    const std::string url = Archives().server.Url("/archive");
+    const Hash128 version = StringToHash128("00112233445566778899aabbccddeeff");
+    InitializeOrvelWebRequestModule();
+    OrvelWebRequestManager::InitializationCallback();
+    bool stored = true;
+    for (auto _ : state)
+    {
+        // Every round downloads: the stored entry of the round before is removed first.
+        GetCachingManager().GetCurrentCache().CleanCache();
+        OrvelWebRequest* request = OrvelWebRequestManager::CreateOrvelWebRequest();
+        DownloadHandlerAssetBundle* handler = ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)(url, version, 0u);
+        request->SetUrl(url);
+        request->SetDownloadHandler(handler);
+        SendAndWaitForBenchmark(request);
+        stored = stored && handler->GetState() == DownloadHandlerAssetBundle::kStateReadyToIntegrate;
+        request->Release();
+        handler->Release();
+    }
+    CleanupOrvelWebRequestModule();
+    if (!stored)
+        state.SkipWithError("the bundle was not stored in the cache");
+    state.SetBytesProcessed(state.iterations() * (int64_t)Archives().archive.size());
+}
+BENCHMARK(BM_DownloadHandlerAssetBundleIntoCache4MiB)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 class NullReceiver : public DownloadHandlerScriptReceiver
 {

@@ -147,7 +147,8 @@ template bool LoadImageIntoTextureImpl<PngDecoder>(Texture2D&, const unsigned ch
                                                    TextureFormat, dynamic_array<unsigned char, 1>&, uint64_t);
 
 bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char* data, unsigned long size,
-                                         LoadImageCompression compression, bool makeUnreadable, uint64_t maxPixels)
+                                         LoadImageCompression compression, bool makeUnreadable, uint64_t maxPixels,
+                                         bool* decoded)
 {
     if (!GetGraphicsCaps().hasS3TCCompression)
         compression = kLoadImageNoCompression;
@@ -166,6 +167,8 @@ bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char
             loaded = LoadImageIntoTextureImpl<PngDecoder>(texture, data, size, compress, kTexFormatARGB32, scratch,
                                                           maxPixels);
     }
+    if (decoded != nullptr)
+        *decoded = loaded;
     if (!loaded)
     {
         if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1))
@@ -214,7 +217,7 @@ void UpdateTextureImageDataOnMainThread(Texture2D* texture)
 }
 
 Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
-                                                     bool makeUnreadable, uint64_t maxPixels)
+                                                     bool makeUnreadable, uint64_t maxPixels, bool nullUnlessDecoded)
 {
     Texture2D* texture =
         static_cast<Texture2D*>(Object::Produce(28, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
@@ -223,7 +226,9 @@ Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, 
     texture->Reset();
     const LoadImageCompression compression =
         IsDXTFormat(texture->GetTextureFormat()) ? kLoadImageCompressDithered : kLoadImageNoCompression;
-    if (!LoadMemoryBufferIntoTextureInternal(*texture, data, size, compression, makeUnreadable, maxPixels))
+    bool decoded = false;
+    if (!LoadMemoryBufferIntoTextureInternal(*texture, data, size, compression, makeUnreadable, maxPixels, &decoded) ||
+        (nullUnlessDecoded && !decoded))
     {
         DestroySingleObject(texture);
         return nullptr;

@@ -31,10 +31,11 @@ const uint64_t kLoadImageMaxPixels = 256000000;
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned long size,
                                  LoadImageCompression compression, bool makeUnreadable,
                                  uint64_t maxPixels = kLoadImageMaxPixels);
-/// Decodes into texture without uploading.
+/// Decodes into texture without uploading; decoded (when given) tells whether
+/// the bytes were an image rather than the error image.
 bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char* data, unsigned long size,
                                          LoadImageCompression compression, bool makeUnreadable,
-                                         uint64_t maxPixels = kLoadImageMaxPixels);
+                                         uint64_t maxPixels = kLoadImageMaxPixels, bool* decoded = nullptr);
 
 /// One decoder run into texture (DXT5 when compressing, else format); a
 /// refused header is logged as an error about texture.
@@ -49,8 +50,11 @@ bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, unsign
                                 bool compress, ImageReference& output, dynamic_array<unsigned char, 1>& scratch);
 
 /// A new texture from data, made on any thread; it gets its instance ID and
-/// upload in a job and is returned once that job has run. Null on failure.
+/// upload in a job and is returned once that job has run. Null on failure;
+/// with nullUnlessDecoded also for bytes that are no image (instead of the
+/// error image).
 Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
-                                                     bool makeUnreadable, uint64_t maxPixels = kLoadImageMaxPixels);
+                                                     bool makeUnreadable, uint64_t maxPixels = kLoadImageMaxPixels,
+                                                     bool nullUnlessDecoded = false);
 /// Gives texture its instance ID when it has none, uploads it and awakes it.
 void UpdateTextureImageDataOnMainThread(Texture2D* texture);

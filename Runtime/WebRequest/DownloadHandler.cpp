@@ -3,6 +3,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 
 void DownloadHandler::Release()
@@ -114,6 +116,12 @@ float DownloadHandlerBuffer::GetProgress()
     return progress < 1.0 ? (float)progress : 1.0f;
 }
 
+void DownloadHandlerBuffer::CopyBytes(std::string& out) const
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    out.assign(reinterpret_cast<const char*>(m_Buffer.Data()), m_Buffer.Data() != nullptr ? (size_t)m_Buffer.Length() : 0);
+}
+
 uint64_t DownloadHandlerBuffer::GetMemorySize() const
 {
     Mutex::AutoLock lock(m_BufferMutex);
@@ -124,6 +132,24 @@ uint64_t DownloadHandlerBuffer::GetLength() const
 {
     Mutex::AutoLock lock(m_BufferMutex);
     return m_Buffer.Length();
+}
+
+void DownloadHandlerTexture::CreateTexture()
+{
+    const uint8_t* data = nullptr;
+    uint64_t length = 0;
+    {
+        Mutex::AutoLock lock(m_BufferMutex);
+        data = m_Buffer.Data();
+        length = m_Buffer.Length();
+    }
+    // The body is complete: nothing writes the buffer any more. Decoding waits
+    // for a main-thread job, so no lock that the main thread takes is held.
+    if (m_Texture.load() != nullptr || data == nullptr || length == 0 || length > (uint64_t)ULONG_MAX)
+        return;
+    // Bytes that are no image leave the texture null (no error image).
+    m_Texture.store(
+        CreateTextureFromBufferOnBackgroundThread(data, (unsigned long)length, m_NonReadable, kLoadImageMaxPixels, true));
 }
 
 // ---------------------------------------------------------------------------
@@ -454,6 +480,9 @@ uint64_t DownloadHandlerAssetBundle::GetLength() const
 
 float DownloadHandlerAssetBundle::GetProgress()
 {
+    // The operation reports 0 again once its stream is finalised; the handler's download is complete then.
+    if (m_State == kStateReadyToIntegrate || m_State == kStateBundleObtained)
+        return 1.0f;
     return m_LoadOperation != nullptr ? m_LoadOperation->GetProgress() : 0.0f;
 }
 
@@ -461,8 +490,8 @@ void DownloadHandlerAssetBundle::OnAbort()
 {
     // Runs on the request's worker: objects are never destroyed here. An
     // obtained bundle is unloaded by the main thread's next use of the handler.
-    if (m_AssetBundle != nullptr)
-        m_UnloadPending.store(true);
+    if (m_AssetBundle != nullptr && !m_UnloadPending.exchange(true))
+        OrvelWebRequestManager::QueueAbandonedBundleUnload(this);
     ReleaseOperation();
 }
 

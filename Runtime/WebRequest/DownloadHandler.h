@@ -50,6 +50,9 @@ public:
 
     bool IsDone() const { return m_Done.load(); }
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(); }
+    /// The GC handle on the handler's script object; 0 when none.
+    uint32_t GetScriptingObjectHandle() const { return m_ScriptingObjectHandle; }
+    void SetScriptingObjectHandle(uint32_t handle) { m_ScriptingObjectHandle = handle; }
 
 protected:
     uint32_t m_ScriptingObjectHandle;
@@ -103,7 +106,10 @@ public:
     size_t OnReceiveData(const void* data, size_t length) override;
     void OnReceiveContentLength(uint64_t length) override;
     void OnCompleteContent() override { m_Done = true; }
+    /// The buffer itself: only for a completed body (nothing writes it any more).
     const uint8_t* GetBytes() const override { return m_Buffer.Data(); }
+    /// A copy of the body so far, taken under the buffer lock (any time, any thread).
+    void CopyBytes(std::string& out) const;
     uint64_t GetMemorySize() const override;
     uint64_t GetLength() const override;
     float GetProgress() override;
@@ -117,25 +123,25 @@ protected:
 
 class Texture2D;
 
-/// Keeps the body in memory for an image decoded on completion. Decoding
-/// into a texture comes with the texture service's background creation; until
-/// then the texture stays null, as for a body that is not an image.
+/// Keeps the body in memory for an image decoded on completion (on the
+/// request's worker; the texture gets its ID and upload in a main-thread job).
+/// A body that is not an image leaves the texture null.
 class DownloadHandlerTexture : public DownloadHandlerBuffer
 {
 public:
     explicit DownloadHandlerTexture(bool nonReadable) : m_Texture(nullptr), m_NonReadable(nonReadable) {}
     void OnCompleteContent() override
     {
-        m_Done = true;
         CreateTexture();
+        m_Done = true;
     }
     /// Decodes the buffer when no texture exists yet.
-    void CreateTexture() {}
-    Texture2D* GetTexture() const { return m_Texture; }
+    void CreateTexture();
+    Texture2D* GetTexture() const { return m_Texture.load(); }
     bool IsNonReadable() const { return m_NonReadable; }
 
 private:
-    Texture2D* m_Texture;
+    std::atomic<Texture2D*> m_Texture;
     bool m_NonReadable;
 };
 
@@ -200,14 +206,15 @@ public:
     Object* GetAssetBundle();
     bool ShouldDiscardOperation() const;
     int GetState() const { return m_State.load(); }
+    /// Main thread: unloads a bundle that an abort gave up (its next use of
+    /// the handler, its destruction or the web request manager's frame update).
+    void UnloadAbandonedBundle();
 
 private:
     void Init(const std::string& url, const Hash128* version, uint32_t crc);
     void ReleaseOperation();
 
     AssetBundleLoadFromStreamAsyncOperation* m_LoadOperation;
-    /// Unloads on the calling (main) thread a bundle that an abort gave up.
-    void UnloadAbandonedBundle();
 
     Object* m_AssetBundle;
     /// Set by an abort (on the request's worker) once a bundle was obtained.

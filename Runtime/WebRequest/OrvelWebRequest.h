@@ -97,6 +97,9 @@ public:
     void SetUseHttpContinue(bool use) { m_UseHttpContinue = use; }
     WebError SetRedirectLimit(uint32_t limit) { return m_Redirect->SetRedirectLimit(limit); }
     uint32_t GetRedirectsRemaining() const { return m_Redirect->GetRedirectsRemaining(); }
+    uint32_t GetRedirectLimit() const { return m_Redirect->GetRedirectLimit(); }
+    /// The last exchange's response headers; null when no exchange was made.
+    const Headers* GetLastResponseHeaders() const { return m_Responses.empty() ? nullptr : &m_Responses.back().headers; }
 
     /// Takes a reference on the handler (releasing any previous one).
     void SetDownloadHandler(DownloadHandlerT* handler);

@@ -21,6 +21,8 @@ JobQueue* sJobQueue = nullptr;
 Mutex sRequestsMutex;
 std::vector<OrvelWebRequest*> sRequests;
 std::vector<DownloadHandlerScript*> sScriptHandlers;
+Mutex sAbandonedBundlesMutex;
+std::vector<DownloadHandlerAssetBundle*> sAbandonedBundleHandlers;
 
 void LogWebError(const char* message)
 {
@@ -110,6 +112,7 @@ void OrvelWebRequestManager::Cleanup()
         ORVEL_DELETE(sJobQueue, kMemWebRequest);
         sJobQueue = nullptr;
     }
+    UnloadAbandonedBundles();
     CurlRelease();
     sInitialized = false;
 }
@@ -191,9 +194,31 @@ void OrvelWebRequestManager::InvokeScriptHandlers()
     }
 }
 
+void OrvelWebRequestManager::QueueAbandonedBundleUnload(DownloadHandlerAssetBundle* handler)
+{
+    handler->Retain();
+    Mutex::AutoLock lock(sAbandonedBundlesMutex);
+    sAbandonedBundleHandlers.push_back(handler);
+}
+
+void OrvelWebRequestManager::UnloadAbandonedBundles()
+{
+    std::vector<DownloadHandlerAssetBundle*> handlers;
+    {
+        Mutex::AutoLock lock(sAbandonedBundlesMutex);
+        handlers.swap(sAbandonedBundleHandlers);
+    }
+    for (DownloadHandlerAssetBundle* handler : handlers)
+    {
+        handler->UnloadAbandonedBundle();
+        handler->Release();
+    }
+}
+
 void OrvelWebRequestUpdate()
 {
     OrvelWebRequestManager::InvokeScriptHandlers();
+    OrvelWebRequestManager::UnloadAbandonedBundles();
 }
 
 void InitializeOrvelWebRequestModule()

@@ -7,6 +7,7 @@
 
 class OrvelWebRequest;
 class DownloadHandlerScript;
+class DownloadHandlerAssetBundle;
 
 /// The module-wide state of web requests: the libcurl reference count, the
 /// worker queue of request jobs, the registry of live requests and the script
@@ -36,6 +37,11 @@ public:
     /// One job of the request queue (false when there is no queue).
     static bool ScheduleJob(JobFunc function, void* data);
     static void InvokeScriptHandlers();
+    /// Any thread: the handler gave up a bundle that the main thread must unload
+    /// (holds a reference to the handler until then).
+    static void QueueAbandonedBundleUnload(DownloadHandlerAssetBundle* handler);
+    /// Main thread, once a frame: unloads the bundles that aborted handlers gave up.
+    static void UnloadAbandonedBundles();
 
     /// Graphics-initialised callback: creates the job queue.
     static void InitializationCallback();

@@ -198,7 +198,8 @@ float OrvelWebStream::GetProgressForScene(int /*sceneIndex*/) const
 
 float OrvelWebStream::GetProgressUntilLoadable() const
 {
-    if (m_LoadOperation != nullptr)
+    // The operation reports 0 again once its stream is finalised: a stream finished without failure is complete.
+    if (m_LoadOperation != nullptr && (!m_Finished || m_Failed))
         return m_LoadOperation->GetProgress();
     return m_Finished ? 1.0f : 0.0f;
 }

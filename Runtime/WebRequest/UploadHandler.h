@@ -35,10 +35,13 @@ public:
 
     const std::string& GetContentType() const { return m_ContentType; }
     void SetContentType(const std::string& type) { m_ContentType = type; }
+    /// The GC handle on the handler's script object; 0 when none.
+    uint32_t GetScriptingObjectHandle() const { return m_ScriptingObjectHandle; }
+    void SetScriptingObjectHandle(uint32_t handle) { m_ScriptingObjectHandle = handle; }
 
 private:
     std::atomic<int> m_RefCount;
-    [[maybe_unused]] uint32_t m_ScriptingObjectHandle; ///< 0; nothing reads it back yet
+    uint32_t m_ScriptingObjectHandle;
     std::string m_ContentType;
 };
 

@@ -6,9 +6,7 @@
 AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(const std::string& url)
     : AssetBundleLoadFromStreamAsyncOperation(url)
     , m_URL(url)
-    , m_Found(false)
     , m_JobDone(false)
-    , m_Done(false)
 {
     SetThreadedConversion(true);
 }
@@ -31,26 +29,23 @@ void AssetBundleLoadFromCacheAsyncOperation::Execute()
 void AssetBundleLoadFromCacheAsyncOperation::LoadCachedArchiveJob(void* userData)
 {
     AssetBundleLoadFromCacheAsyncOperation* operation = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(userData);
-    operation->m_Found.store(operation->LoadCachedArchive());
+    if (operation->GetResult() != kAssetBundleLoadCancelled)
+        operation->LoadCachedArchive();
     operation->m_JobDone.store(true);
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::ExecuteSynchronously()
 {
     SetCachePath(Cache::URLToPath(m_URL, m_Hash));
-    m_Found.store(LoadCachedArchive());
-    m_JobDone.store(true);
+    LoadCachedArchiveJob(this);
     Update();
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::Update()
 {
-    if (m_Done.load() || !m_JobDone.load())
+    if (IsDone() || !m_JobDone.load())
         return;
-    // Integration drops the reference the job held; a miss has nothing to integrate.
-    if (m_Found.load())
-        IntegrateImmediately();
-    else
-        Release();
-    m_Done.store(true);
+    // Integration drops the reference the job held; a miss has no reader and makes nothing.
+    IntegrateImmediately();
+    SetStatus(kIntegrated);
 }

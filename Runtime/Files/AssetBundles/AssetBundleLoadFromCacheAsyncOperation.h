@@ -8,8 +8,9 @@
 
 /// Opens the cached copy of a bundle named by URL and version hash: the
 /// entry is read on the background job queue, the bundle made on the main
-/// thread by the first Update after that. A missing or damaged entry ends
-/// without a bundle and without a result (the caller downloads instead).
+/// thread by the owner's first Update after that (the owner polls it while it
+/// waits for its own download step). A missing or damaged entry ends without
+/// a bundle and with result 0 (the caller downloads instead).
 class AssetBundleLoadFromCacheAsyncOperation : public AssetBundleLoadFromStreamAsyncOperation
 {
 public:
@@ -25,15 +26,11 @@ public:
     void ExecuteSynchronously();
     /// On the main thread: makes the bundle once the entry has been read.
     void Update();
-    /// The entry was read and the bundle made (or not).
-    bool IsDone() const { return m_Done.load(); }
 
 private:
     static void LoadCachedArchiveJob(void* operation);
 
     Hash128 m_Hash;
     std::string m_URL;
-    std::atomic<bool> m_Found;
     std::atomic<bool> m_JobDone;
-    std::atomic<bool> m_Done;
 };

@@ -57,28 +57,19 @@ bool IsSignaturePrefix(const std::string& bytes)
 }
 
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation(const std::string& name)
-    : m_Name(name)
-    , m_RefCount(2)
-    , m_ExpectedCRC(0)
+    : AssetBundleLoadFromAsyncOperation(name)
     , m_ThreadedConversion(false)
-    , m_Priority(kNormalPriority)
     , m_DownloadedBytes(0)
     , m_ExpectedSize(0)
     , m_HeaderChecked(false)
     , m_Finalized(false)
-    , m_Result(kResultOk)
-    , m_AssetBundleInstanceID(0)
-    , m_Integrated(false)
     , m_LockFile(nullptr)
-    , m_CachedReader(nullptr)
 {
 }
 
 AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation()
 {
     CloseLockFile();
-    if (m_CachedReader != nullptr)
-        m_CachedReader->Release();
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
@@ -101,24 +92,9 @@ void AssetBundleLoadFromStreamAsyncOperation::AbortCleanup()
     }
 }
 
-void AssetBundleLoadFromStreamAsyncOperation::Release()
+void AssetBundleLoadFromStreamAsyncOperation::Fail(const std::string& message, AssetBundleLoadResult result)
 {
-    if (m_RefCount.fetch_sub(1) == 1)
-        ORVEL_DELETE(this, kMemFile);
-}
-
-void AssetBundleLoadFromStreamAsyncOperation::Fail(const std::string& message, int result)
-{
-    if (m_Result != kResultOk)
-        return;
-    m_Result = result;
-    m_ResultText = message;
-}
-
-const char* AssetBundleLoadFromStreamAsyncOperation::GetResultStr() const
-{
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Result == kResultOk ? nullptr : m_ResultText.c_str();
+    SetResult(result, message.c_str());
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::UpdateExpectedSize()
@@ -161,21 +137,22 @@ bool AssetBundleLoadFromStreamAsyncOperation::UpdateExpectedSize()
 bool AssetBundleLoadFromStreamAsyncOperation::FeedStream(const void* bytes, size_t count)
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (m_Result != kResultOk)
-        return false;
-    if (m_Finalized)
+    if (GetResult() != kResultOk)
     {
-        Fail("The AssetBundle '" + m_Name + "' was given data after its download ended.");
+        AbortCleanup();
         return false;
     }
-    if (count == 0)
+    // A finalised stream takes nothing more and keeps what it has.
+    if (m_Finalized.load())
+        return false;
+    if (count == 0 || bytes == nullptr)
         return true;
     // Bytes past the size the header states, or a stated size past the cap, are refused before they are kept.
     const uint64_t expected = m_ExpectedSize.load();
     const uint64_t limit = expected != 0 ? expected : kMaxStreamedArchiveSize;
     if (count > limit || m_Data.size() > limit - count)
     {
-        Fail("The AssetBundle '" + m_Name + "' can't be loaded because it brings more data than its archive holds.");
+        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it brings more data than its archive holds.");
         m_Data.clear();
         m_DownloadedBytes.store(0);
         return false;
@@ -185,7 +162,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedStream(const void* bytes, size
     if (!UpdateExpectedSize() || m_ExpectedSize.load() > kMaxStreamedArchiveSize ||
         (m_ExpectedSize.load() != 0 && m_Data.size() > m_ExpectedSize.load()))
     {
-        Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.");
         m_Data.clear();
         m_DownloadedBytes.store(0);
         return false;
@@ -196,24 +173,42 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedStream(const void* bytes, size
 bool AssetBundleLoadFromStreamAsyncOperation::FinalizeStream()
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (m_Result != kResultOk)
+    if (GetResult() != kResultOk)
+    {
+        AbortCleanup();
         return false;
-    m_Finalized = true;
+    }
+    if (m_Finalized.exchange(true))
+        return false;
     if (!m_HeaderChecked && (m_Data.empty() || !UpdateExpectedSize() || !m_HeaderChecked))
     {
-        Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.");
         return false;
     }
     const uint64_t expected = m_ExpectedSize.load();
     if (expected != 0 && m_Data.size() < expected)
     {
-        Fail("The AssetBundle '" + m_Name + "' download ended before the whole archive arrived.");
+        Fail("The AssetBundle '" + GetName() + "' download ended before the whole archive arrived.");
         return false;
     }
     // The cache holds the archive as it arrived; without room it is read from memory, uncached.
     if (!TryInitializeDiskCache())
     {
         m_CachePath.clear();
+        void* bytes = malloc_internal(m_Data.size(), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+                                      __LINE__);
+        if (bytes == nullptr)
+        {
+            Fail(GetResultStr(kAssetBundleLoadReadFailed), kAssetBundleLoadReadFailed);
+            return false;
+        }
+        memcpy(bytes, m_Data.data(), m_Data.size());
+        const FileSystemEntry entry =
+            MemoryFile::CreateFileSystemEntry(kMemFile, kReadPermission, bytes, m_Data.size(), true);
+        if (!OpenFinalizedArchive(entry, nullptr))
+            return false;
+        // The reader owns its copy now.
+        std::string().swap(m_Data);
         return true;
     }
     if (!WriteCachedArchive() || !MoveFilesToCachePath())
@@ -221,21 +216,31 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinalizeStream()
         AbortCleanup();
         return false;
     }
-    ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
     const std::string dataPath = AppendPathName(m_OutputFolder, kCachedArchiveFileName);
-    if (reader->Initialize(FileSystemEntry(dataPath.c_str())) != ArchiveStorageHeader::kArchiveReadOk)
+    if (!OpenFinalizedArchive(FileSystemEntry(dataPath.c_str()), &dataPath))
     {
-        reader->Release();
-        Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+        // The new entry is unusable: it leaves the cache again.
         AbortCleanup();
         return false;
     }
-    m_CachedReader = reader;
     m_CachedFolder = m_OutputFolder;
     m_OutputFolder.clear();
     // The bytes live in the cache now.
     std::string().swap(m_Data);
     return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OpenFinalizedArchive(const FileSystemEntry& entry,
+                                                                   const std::string* cachedDataPath)
+{
+    const int ready = cachedDataPath != nullptr ? InitializeAssetBundleStorage(*cachedDataPath, false)
+                                                : InitializeAssetBundleStorage(entry);
+    if (ready == 1)
+        Fail("The AssetBundle '" + GetName() +
+             "' can't be loaded: archives that must be converted first are not read yet.");
+    else if (ready != 0 && GetResult() == kResultOk)
+        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.");
+    return ready == 0;
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
@@ -280,7 +285,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::WriteCachedArchive()
     if (!WriteBytesToFile(m_Data.data(), m_Data.size(), dataPath))
     {
         Fail(Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
-                    dataPath.c_str(), m_Name.c_str()),
+                    dataPath.c_str(), GetName().c_str()),
              kResultCacheFailed);
         return false;
     }
@@ -297,7 +302,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::MoveFilesToCachePath()
     const size_t infoSize = CachingManager::WriteInfoFile(m_OutputFolder, files, CachingManager::GenerateTimeStamp());
     if (infoSize == 0)
     {
-        Fail(Format("Couldn't write cache header file when caching AssetBundle '%s'.", m_Name.c_str()),
+        Fail(Format("Couldn't write cache header file when caching AssetBundle '%s'.", GetName().c_str()),
              kResultCacheFailed);
         return false;
     }
@@ -308,7 +313,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::MoveFilesToCachePath()
     if (cache.GetFolder("", true).empty() && !CreateDirectoryRecursive(GetCachingManagerPath(cache.GetName(), false)))
     {
         Fail(Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
-                    m_Name.c_str()),
+                    GetName().c_str()),
              kResultCacheFailed);
         return false;
     }
@@ -316,7 +321,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::MoveFilesToCachePath()
     if (destination.empty() || !manager.MoveTempFolder(m_OutputFolder, destination))
     {
         Fail(Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
-                    m_OutputFolder.c_str(), destination.c_str(), m_Name.c_str()),
+                    m_OutputFolder.c_str(), destination.c_str(), GetName().c_str()),
              kResultCacheFailed);
         return false;
     }
@@ -345,239 +350,41 @@ bool AssetBundleLoadFromStreamAsyncOperation::LoadCachedArchive()
     cache.UpdateTimestamp(folder, now);
 
     const std::string dataPath = AppendPathName(folder, kCachedArchiveFileName);
-    ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
-    if (!IsFileCreated(dataPath) ||
-        reader->Initialize(FileSystemEntry(dataPath.c_str())) != ArchiveStorageHeader::kArchiveReadOk ||
-        !reader->IsDirectoryRead() || reader->HasStreamBlocks() || !IsCrc32Valid(*reader))
+    Mutex::AutoLock lock(m_Mutex);
+    if (!IsFileCreated(dataPath) || InitializeAssetBundleStorage(dataPath, false) != 0)
     {
-        reader->Release();
         DeleteFileOrDirectory(folder);
         return false;
     }
-    Mutex::AutoLock lock(m_Mutex);
-    if (m_CachedReader != nullptr)
-        m_CachedReader->Release();
-    m_CachedReader = reader;
     m_CachedFolder = folder;
     m_Data.clear();
     m_DownloadedBytes.store(0);
     m_ExpectedSize.store(0);
     m_HeaderChecked = true;
-    m_Finalized = true;
+    m_Finalized.store(true);
     return true;
 }
 
-float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
+float AssetBundleLoadFromStreamAsyncOperation::GetProgress()
 {
     const uint64_t expected = m_ExpectedSize.load();
-    if (expected == 0)
+    if (expected == 0 || m_Finalized.load())
         return 0.0f;
     const uint64_t downloaded = m_DownloadedBytes.load();
     return downloaded >= expected ? 1.0f : (float)((double)downloaded / (double)expected);
 }
 
-void AssetBundleLoadFromStreamAsyncOperation::IntegrateImmediately()
+void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int priority)
 {
-    bool load = false;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Integrated)
-        {
-            m_Integrated = true;
-            load = m_Result == kResultOk;
-        }
-    }
-    if (load)
-        TryToLoadAndInitializeAssetBundle();
-    Release();
+    // The archive is kept as it arrives: there is no conversion thread to pass the priority on to.
+    AssetBundleLoadFromAsyncOperation::SetPriority(priority);
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::IsCrc32Valid(ArchiveStorageReader& reader)
+void AssetBundleLoadFromStreamAsyncOperation::DidInitializeAssetBundle(AssetBundle& bundle)
 {
-    if (m_ExpectedCRC == 0)
-        return true;
-    uint64_t total = 0;
-    for (const ArchiveStorageHeader::StorageBlock& block : reader.blocksInfo.blocks)
-        total += block.uncompressedSize;
-    const size_t kBufferSize = 32768;
-    dynamic_array<uint8_t> buffer(kBufferSize, kMemTempAlloc);
-    uint32_t crc = CRCBegin();
-    for (uint64_t position = 0; position < total;)
-    {
-        const uint64_t want = total - position < kBufferSize ? total - position : kBufferSize;
-        uint64_t read = 0;
-        if (!reader.Read(position, want, buffer.data(), &read) || read == 0)
-            break;
-        crc = CRCFeed(crc, buffer.data(), (size_t)read);
-        position += read;
-    }
-    crc = CRCDone(crc);
-    if (crc == m_ExpectedCRC)
-        return true;
-    Mutex::AutoLock lock(m_Mutex);
-    Fail(Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", m_ExpectedCRC, crc,
-                m_Name.c_str()),
-         kResultCRCMismatch);
-    return false;
-}
-
-bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle()
-{
-    const std::string notSerialized =
-        Format("The AssetBundle '%s' can't be loaded because it doesn't have serialized data.", m_Name.c_str());
-    const std::string incompatible = Format(
-        "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.",
-        m_Name.c_str());
-
-    // The reader gets a copy of the bytes of its own, freed with its file,
-    // unless the archive is read from its cache entry.
-    ArchiveStorageReader* reader = nullptr;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        reader = m_CachedReader;
-        m_CachedReader = nullptr;
-    }
-    if (reader == nullptr)
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Finalized || !m_HeaderChecked || m_Data.empty())
-        {
-            Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
-            return false;
-        }
-        void* bytes = malloc_internal(m_Data.size(), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                                      __LINE__);
-        if (bytes == nullptr)
-        {
-            Fail("Failed to read data for the AssetBundle '" + m_Name + "'.");
-            return false;
-        }
-        memcpy(bytes, m_Data.data(), m_Data.size());
-        reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
-        const FileSystemEntry entry = MemoryFile::CreateFileSystemEntry(kMemFile, kReadPermission, bytes, m_Data.size(), true);
-        if (reader->Initialize(entry) != ArchiveStorageHeader::kArchiveReadOk)
-        {
-            reader->Release();
-            Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
-            return false;
-        }
-    }
-    if (!reader->IsDirectoryRead() || reader->HasStreamBlocks())
-    {
-        reader->Release();
-        Fail("The AssetBundle '" + m_Name + "' can't be loaded: archives that must be converted first are not read yet.");
-        return false;
-    }
-    if (!IsCrc32Valid(*reader))
-    {
-        reader->Release();
-        return false;
-    }
-    const std::vector<ArchiveStorageHeader::Node>& nodes = reader->directoryInfo.nodes;
-    if (nodes.empty())
-    {
-        reader->Release();
-        Fail(notSerialized, kResultNoSerializedData);
-        return false;
-    }
-    reader->mountPrefix = GetAssetBundlePrefix(nodes[0].path);
-    const std::string root = GetAbsoluteAssetBundlePrefix(nodes[0].path);
-    std::vector<std::string> paths;
-    for (const ArchiveStorageHeader::Node& node : nodes)
-    {
-        if ((node.flags & ArchiveStorageHeader::kSerializedFileNode) != 0)
-            paths.push_back(AppendPathName(root, node.path));
-    }
-    PersistentManager* persistent = GetPersistentManagerPtr();
-    if (paths.empty() || persistent == nullptr)
-    {
-        reader->Release();
-        Fail(notSerialized, kResultNoSerializedData);
-        return false;
-    }
-
-    persistent->Lock();
-    for (const std::string& path : paths)
-    {
-        if (persistent->IsStreamLoaded(path))
-        {
-            persistent->Unlock();
-            reader->Release();
-            Fail(Format("The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is "
-                        "already loaded.",
-                        m_Name.c_str()),
-                 kResultAlreadyLoaded);
-            return false;
-        }
-    }
-    AssetBundleFileSystem* bundles = GetAssetBundleFileSystem();
-    bundles->AddArchive(reader);
-    std::string error;
-    bool opened = true;
-    for (const std::string& path : paths)
-    {
-        if (!persistent->LoadFileStream(path, path, kSerializedFileSource, 0, 0xFFFFFFFF))
-        {
-            error = incompatible;
-            opened = false;
-            break;
-        }
-    }
-    for (size_t i = 0; opened && i < paths.size(); ++i)
-        opened = TestAssetBundleCompatibility(paths[i], m_Name, error);
-    persistent->Unlock();
-    if (!opened)
-    {
-        UnloadAssetBundleFileStreams(paths);
-        bundles->RemoveArchive(reader);
-        reader->Release();
-        Fail(error, kResultIncompatible);
-        return false;
-    }
-    return InitializeAssetBundle(paths[0], reader);
-}
-
-bool AssetBundleLoadFromStreamAsyncOperation::InitializeAssetBundle(const std::string& firstPath,
-                                                                    ArchiveStorageReader* reader)
-{
-    const int kAssetBundleClassID = 142;
-    PersistentManager& persistent = GetPersistentManager();
-    AssetBundle* bundle = nullptr;
-    for (int64_t localID : { 1, 2 })
-    {
-        if (persistent.GetClassIDFromPathAndFileID(firstPath, localID) != kAssetBundleClassID)
-            continue;
-        const int instanceID = persistent.GetInstanceIDFromPathAndFileID(firstPath, localID);
-        Object* object = Object::IDToPointer(instanceID);
-        if (object == nullptr)
-            object = ReadObjectFromPersistentManager(instanceID);
-        if (object != nullptr && object->IsDerivedFrom(kAssetBundleClassID))
-            bundle = static_cast<AssetBundle*>(object);
-        break;
-    }
-    if (bundle == nullptr)
-    {
-        // A bundle file without its object counts as built for an older runtime.
-        bundle = static_cast<AssetBundle*>(Object::Produce(kAssetBundleClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        bundle->Reset();
-        bundle->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        bundle->m_RuntimeCompatibility = 0;
-    }
-    bundle->m_ArchiveStorage = reader;
-    std::string error;
-    if (!TestAssetBundleCompatibility(*bundle, m_Name, error))
-    {
-        Fail(error, kResultIncompatible);
-        UnloadAssetBundle(bundle, true);
-        return false;
-    }
-    GetAssetBundleManager()->RegisterAssetBundle(bundle);
-    if (!m_CachedFolder.empty())
-    {
-        // A loaded bundle's entry is never evicted under it.
-        bundle->m_CachedEntryFolder = m_CachedFolder;
-        GetCachingManager().DidLoadAssetBundle(m_CachedFolder);
-    }
-    m_AssetBundleInstanceID.store(bundle->GetInstanceID());
-    return true;
+    if (m_CachedFolder.empty())
+        return;
+    // A loaded bundle's entry is never evicted under it.
+    bundle.m_CachedEntryFolder = m_CachedFolder;
+    GetCachingManager().DidLoadAssetBundle(m_CachedFolder);
 }

@@ -99,3 +99,59 @@ TEST_F(AssetBundleStreamLoadTest, RefusedArchivesLeaveNothingBehind)
     }
 }
 }
+
+namespace
+{
+TEST_F(AssetBundleStreamLoadTest, ProgressFollowsTheBytesUntilTheStreamIsFinalised)
+{
+    const std::string bytes = WriteBundleArchive(SimpleBundle("CAB-8d", "progress"));
+    AssetBundleLoadFromStreamAsyncOperation* operation =
+        ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)("http://127.0.0.1/progress");
+    operation->SetPriority(3);
+    EXPECT_EQ(3, operation->GetPriority());
+    EXPECT_EQ(0.0f, operation->GetProgress()) << "nothing arrived";
+    ASSERT_TRUE(operation->FeedStream(bytes.data(), 3));
+    EXPECT_EQ(0.0f, operation->GetProgress()) << "the header is not known yet";
+    const size_t half = bytes.size() / 2;
+    ASSERT_TRUE(operation->FeedStream(bytes.data() + 3, half - 3));
+    EXPECT_EQ(bytes.size(), operation->GetExpectedStreamSize());
+    EXPECT_NEAR((double)half / bytes.size(), operation->GetProgress(), 1e-6);
+    ASSERT_TRUE(operation->FeedStream(bytes.data() + half, bytes.size() - half));
+    EXPECT_EQ(1.0f, operation->GetProgress());
+    ASSERT_TRUE(operation->FinalizeStream());
+    EXPECT_EQ(0.0f, operation->GetProgress()) << "a finalised stream reports no progress of its own";
+    EXPECT_FALSE(operation->FeedStream(bytes.data(), 1)) << "a finalised stream takes nothing more";
+    EXPECT_FALSE(operation->FinalizeStream());
+    EXPECT_EQ(0, operation->GetResult()) << "and keeps what it has";
+    operation->IntegrateImmediately();
+    AssetBundle* bundle = BundleOf(operation->GetAssetBundleInstanceID());
+    EXPECT_NE(nullptr, bundle);
+    operation->Release();
+    if (bundle != nullptr)
+        UnloadAssetBundle(bundle, true);
+}
+
+TEST_F(AssetBundleStreamLoadTest, AStreamFinalisedWithoutDataOrCancelledFails)
+{
+    AssetBundleLoadFromStreamAsyncOperation* empty =
+        ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)("http://127.0.0.1/empty");
+    EXPECT_FALSE(empty->FinalizeStream());
+    EXPECT_EQ(9, empty->GetResult());
+    empty->IntegrateImmediately();
+    EXPECT_EQ(0, empty->GetAssetBundleInstanceID());
+    empty->Release();
+
+    const std::string bytes = WriteBundleArchive(SimpleBundle("CAB-8e", "cancelled"));
+    AssetBundleLoadFromStreamAsyncOperation* cancelled =
+        ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)("http://127.0.0.1/cancelled");
+    ASSERT_TRUE(cancelled->FeedStream(bytes.data(), bytes.size()));
+    cancelled->Cancel();
+    EXPECT_FALSE(cancelled->FinalizeStream());
+    EXPECT_EQ(1, cancelled->GetResult());
+    EXPECT_STREQ("Cancelled loading AssetBundle 'http://127.0.0.1/cancelled'.", cancelled->GetResultStr());
+    cancelled->IntegrateImmediately();
+    EXPECT_EQ(0, cancelled->GetAssetBundleInstanceID());
+    EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("cancelled"));
+    cancelled->Release();
+}
+}

@@ -12,6 +12,7 @@
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
+#include "Runtime/WebRequest/OrvelWebRequestManager.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 #include "Runtime/WebRequest/WWWCached.h"
@@ -178,22 +179,47 @@ namespace
 {
 TEST_F(WWWCachedTest, AnAbortAfterTheBundleWasObtainedUnloadsItOnTheMainThread)
 {
-    DownloadHandlerAssetBundle* handler = ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)("http://127.0.0.1/lamps", 0u);
-    handler->Prepare();
-    ASSERT_EQ(m_Archive.size(), handler->OnReceiveData(m_Archive.data(), m_Archive.size()));
-    handler->OnCompleteContent();
-    Object* bundle = handler->GetAssetBundle();
-    ASSERT_NE(nullptr, bundle);
-    const int bundleID = bundle->GetInstanceID();
+    // The main thread meets the given-up bundle by the handler's next use or
+    // by the web request manager's frame update, also when the handler's
+    // owner let go of it first.
+    enum MainThreadStep
+    {
+        kNextUse,
+        kFrameUpdate,
+        kReleasedFirst
+    };
+    for (MainThreadStep step : { kNextUse, kFrameUpdate, kReleasedFirst })
+    {
+        SCOPED_TRACE(step);
+        DownloadHandlerAssetBundle* handler =
+            ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)("http://127.0.0.1/lamps", 0u);
+        handler->Prepare();
+        ASSERT_EQ(m_Archive.size(), handler->OnReceiveData(m_Archive.data(), m_Archive.size()));
+        handler->OnCompleteContent();
+        Object* bundle = handler->GetAssetBundle();
+        ASSERT_NE(nullptr, bundle);
+        const int bundleID = bundle->GetInstanceID();
 
-    // A later request of the same handler fails: its worker aborts the handler.
-    std::thread worker([handler]() { handler->OnAbort(); });
-    worker.join();
-    EXPECT_EQ(bundle, Object::IDToPointer(bundleID)) << "nothing is destroyed off the main thread";
-    EXPECT_EQ(nullptr, handler->GetAssetBundle());
-    EXPECT_EQ(nullptr, Object::IDToPointer(bundleID));
-    EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("lamps"));
-    EXPECT_FALSE(GetAssetBundleFileSystem()->IsMountedToGlobal());
-    handler->Release();
+        // A later request of the same handler fails: its worker aborts the handler.
+        std::thread worker([handler]() { handler->OnAbort(); });
+        worker.join();
+        EXPECT_EQ(bundle, Object::IDToPointer(bundleID)) << "nothing is destroyed off the main thread";
+        if (step == kNextUse)
+            EXPECT_EQ(nullptr, handler->GetAssetBundle());
+        else if (step == kFrameUpdate)
+            OrvelWebRequestUpdate();
+        handler->Release();
+        if (step == kReleasedFirst)
+        {
+            // The manager's queue holds the handler until the frame update.
+            EXPECT_EQ(bundle, Object::IDToPointer(bundleID));
+            OrvelWebRequestUpdate();
+        }
+        EXPECT_EQ(nullptr, Object::IDToPointer(bundleID));
+        EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("lamps"));
+        EXPECT_FALSE(GetAssetBundleFileSystem()->IsMountedToGlobal());
+        // Nothing is left queued for a later frame.
+        OrvelWebRequestUpdate();
+    }
 }
 }

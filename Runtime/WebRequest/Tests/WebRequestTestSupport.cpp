@@ -1,5 +1,7 @@
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
 
+#include "Runtime/Core/Jobs/JobFence.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -90,6 +92,10 @@ bool WebRequestFixture::SendAndWait(OrvelWebRequest* request, std::chrono::secon
     for (int round = 0; round < 1000000 && std::chrono::steady_clock::now() < deadline; ++round)
     {
         OrvelWebRequestManager::InvokeScriptHandlers();
+        // Textures decoded on the worker finish in a main-thread job.
+        while (ExecuteOneJobInMainThread())
+        {
+        }
         if (request->IsDone() && request->GetRefCount() == 2)
         {
             ended = true;

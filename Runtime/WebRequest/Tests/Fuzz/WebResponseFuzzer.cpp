@@ -1,20 +1,25 @@
 // Feeds a response (headers, then body) the way libcurl would hand it over:
 // one header line at a time into a response's header store, the status line
 // into its status, and the body in pieces of input-chosen sizes into the
-// buffer, script and asset-bundle download handlers and into a web stream.
-// No socket is involved.
+// buffer, script and asset-bundle download handlers and into a web stream,
+// each bundle reader once without and once with a bundle cache entry (the
+// caching root lies in a scratch HOME, and every run replaces the same
+// entry). No socket is involved.
 //
 // Input: one byte that seeds the piece sizes, then the response text; the
 // header block ends at the first empty line.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
@@ -33,6 +38,34 @@ public:
     }
 };
 
+std::string gResponseScratch;
+
+void RemoveResponseFuzzScratch()
+{
+    if (gResponseScratch.empty())
+        return;
+    const std::string command = "rm -rf '" + gResponseScratch + "'";
+    int status = std::system(command.c_str());
+    (void)status;
+}
+
+/// The bundle cache lives under a scratch HOME that goes when the process ends.
+bool InitializeResponseFuzz()
+{
+    FuzzEntrySupport::InitializeFuzzEntry();
+    char pattern[] = "/tmp/orvel-response-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr)
+        abort();
+    gResponseScratch = made;
+    std::atexit(&RemoveResponseFuzzScratch);
+    const std::string home = gResponseScratch + "/home";
+    mkdir(home.c_str(), 0755);
+    setenv("HOME", home.c_str(), 1);
+    GetCachingManager().SetCurrentCache("Fuzz/Responses", 4 << 20);
+    return true;
+}
+
 long long ParseStatus(const std::string& line)
 {
     if (line.compare(0, 5, "HTTP/") != 0)
@@ -46,7 +79,7 @@ long long ParseStatus(const std::string& line)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
+    static const bool initialized = InitializeResponseFuzz();
     (void)initialized;
     InitializeOrvelWebStreams();
     if (size == 0)
@@ -109,6 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bundle->Prepare();
     OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)("fuzz://stream", Hash128(), 0, false);
     stream->Retain();
+    static const Hash128 version = StringToHash128("00112233445566778899aabbccddeeff");
+    DownloadHandlerAssetBundle* cachedBundle =
+        ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)("http://127.0.0.1/fuzz/cached", version, 0u);
+    // A stored entry of an earlier run is served without an exchange.
+    const bool cachedBundleStreams = cachedBundle->Prepare() == 0;
+    OrvelWebStream* cachedStream =
+        ORVEL_NEW(OrvelWebStream, kMemFile)("http://127.0.0.1/fuzz/stream", version, 0, true);
+    cachedStream->Retain();
     if (const std::string* announced = response.headers.Get("Content-Length"))
     {
         unsigned long long value = strtoull(announced->c_str(), nullptr, 10);
@@ -131,22 +172,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         script.InvokeScript();
         // The bundle handler may refuse what is no archive; the stream keeps taking pieces.
         bundle->OnReceiveData(body, piece);
+        if (cachedBundleStreams)
+            cachedBundle->OnReceiveData(body, piece);
         stream->FeedDownloadData(body, (int32_t)piece, piece == left);
+        cachedStream->FeedDownloadData(body, (int32_t)piece, piece == left);
         body += piece;
         left -= piece;
     }
     if (end == bodyStart)
+    {
         stream->FeedDownloadData(nullptr, 0, true);
-    bundle->OnCompleteContent();
-    (void)bundle->GetProgress();
-    (void)bundle->GetAssetBundle();
-    bundle->Release();
+        cachedStream->FeedDownloadData(nullptr, 0, true);
+    }
+    for (DownloadHandlerAssetBundle* handler : { bundle, cachedBundle })
+    {
+        if (handler != cachedBundle || cachedBundleStreams)
+            handler->OnCompleteContent();
+        (void)handler->GetProgress();
+        (void)handler->GetAssetBundle();
+        handler->Release();
+    }
     OrvelWebStream::UpdateAllOrvelWebStreams();
-    if (!stream->IsFinished())
-        abort();
-    (void)stream->GetProgressUntilLoadable();
-    (void)stream->GetAssetBundleInstanceId();
-    stream->Release();
+    for (OrvelWebStream* webStream : { stream, cachedStream })
+    {
+        if (!webStream->IsFinished())
+            abort();
+        (void)webStream->GetProgressUntilLoadable();
+        (void)webStream->IsCached();
+        (void)webStream->GetAssetBundleInstanceId();
+        webStream->Release();
+    }
     buffer.OnCompleteContent();
     script.OnCompleteContent();
     script.InvokeScript();

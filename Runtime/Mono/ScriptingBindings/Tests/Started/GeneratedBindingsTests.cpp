@@ -142,6 +142,10 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 134u // the Animator calls
                   + 2u   // the animator utility calls
                   + 8u   // the game-service platform's local-user calls
+                  + 10u  // the WWW download calls
+                  + 6u   // the upload handler calls
+                  + 13u  // the download handler calls
+                  + 34u  // the web request calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -21,7 +21,7 @@ namespace OrvelEngine
     {
         internal System.IntPtr m_Ptr;
     }
-    public sealed class WWW
+    public sealed partial class WWW
     {
         internal System.IntPtr m_Ptr;
     }
