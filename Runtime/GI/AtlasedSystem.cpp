@@ -1,0 +1,68 @@
+#include "Runtime/GI/AtlasedSystem.h"
+
+#include "Runtime/GI/DynamicOutputTextures.h"
+#include "Runtime/GI/OrvelGPUTexture.h"
+#include "Runtime/Math/ColorSpace.h"
+
+AtlasedSystem::AtlasedSystem() : Enlighten::CpuSystem(0), m_Atlas(nullptr)
+{
+    for (int i = 0; i < Enlighten::OutputTextureType_Count; ++i)
+        m_UpdatePending[i] = false;
+}
+
+AtlasedSystem::~AtlasedSystem()
+{
+    for (int i = 0; i < Enlighten::OutputTextureType_Count; ++i)
+    {
+        if (m_Atlas != nullptr && m_GpuTextures[i] != nullptr)
+            m_Atlas->users.fetch_sub(1, std::memory_order_seq_cst);
+        m_UpdatePending[i] = false;
+        if (m_GpuTextures[i] != nullptr)
+        {
+            m_GpuTextures[i]->Release();
+            m_GpuTextures[i] = nullptr;
+        }
+    }
+}
+
+bool AtlasedSystem::AttachOutput(Enlighten::OutputTextureType type, Enlighten::TextureFormat format, int pitch, void* pointer,
+                                 DynamicOutputTextures* atlas)
+{
+    if ((unsigned)type >= Enlighten::OutputTextureType_Count)
+        return false;
+    const int width = (int)Enlighten::GetOutputWidth(m_Core);
+    const int height = (int)Enlighten::GetOutputHeight(m_Core);
+    m_Atlas = atlas;
+    OrvelGPUTextureUpdater* updater = OrvelGPUTextureUpdater::Create(format, pitch, pointer, width, height, GetActiveColorSpace(), 5, type);
+    m_GpuTextures[type] = OrvelGPUTexture::Create(updater);
+    if (m_GpuTextures[type] == nullptr)
+        OrvelGPUTextureUpdater::Release(updater);
+    return m_GpuTextures[type] != nullptr;
+}
+
+OrvelGPUTextureUpdater* AtlasedSystem::GetOrvelGPUTextureUpdater(Enlighten::OutputTextureType type) const
+{
+    Enlighten::IGpuTexture* texture = GetGpuTexture(type);
+    return texture != nullptr ? static_cast<OrvelGPUTextureUpdater*>(texture->GetUpdater()) : nullptr;
+}
+
+bool AtlasedSystem::IsLightingBufferStatic() const
+{
+    const Enlighten::InputLightingBuffer* buffer = GetInputLightingBuffer();
+    return buffer == nullptr || buffer->IsStatic();
+}
+
+void AtlasedSystem::UpdateGpuTexture()
+{
+    for (int i = 0; i < Enlighten::OutputTextureType_Count; ++i)
+    {
+        if (!m_UpdatePending[i])
+            continue;
+        if (m_GpuTextures[i] != nullptr)
+            if (Enlighten::IGpuTextureUpdater* updater = m_GpuTextures[i]->GetUpdater())
+                updater->Update();
+        m_UpdatePending[i] = false;
+        if (m_Atlas != nullptr)
+            m_Atlas->updated[GetDynamicTextureType((Enlighten::OutputTextureType)i)] = true;
+    }
+}

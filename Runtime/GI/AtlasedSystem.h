@@ -1,0 +1,33 @@
+#pragma once
+// The engine's GI system: a kit CPU system whose outputs lie in a region of a
+// shared realtime lightmap atlas, written through the engine's texture adapters.
+
+#include "Platform/Enlighten/EnlightenObjects.h"
+
+struct DynamicOutputTextures;
+class OrvelGPUTextureUpdater;
+
+class AtlasedSystem : public Enlighten::CpuSystem
+{
+public:
+    AtlasedSystem();
+    // Gives back one of the atlas's users per slot that holds a texture and
+    // releases the textures.
+    ~AtlasedSystem() override;
+
+    // Flags the atlas slot of every output the solver marked, after its updater's Update.
+    void UpdateGpuTexture() override;
+
+    // Puts an output of the system at the given memory of its atlas: an
+    // updater and texture over it in the output's slot. The caller has
+    // counted the output as one of the atlas's users.
+    bool AttachOutput(Enlighten::OutputTextureType type, Enlighten::TextureFormat format, int pitch, void* pointer, DynamicOutputTextures* atlas);
+
+    OrvelGPUTextureUpdater* GetOrvelGPUTextureUpdater(Enlighten::OutputTextureType type) const;
+    bool IsLightingBufferStatic() const;
+
+    DynamicOutputTextures* GetAtlas() const { return m_Atlas; }
+
+private:
+    DynamicOutputTextures* m_Atlas;
+};
