@@ -113,3 +113,13 @@ Enlighten::UpdateManagerProperties MakeUpdateManagerProperties(Enlighten::IGpuTe
     properties.m_UseEntireProbeSetSolver = false;
     return properties;
 }
+
+bool EnqueueAddSystemOrRelease(Enlighten::BaseUpdateManager& manager, Enlighten::BaseSystem* system)
+{
+    if (system == nullptr)
+        return false;
+    if (manager.EnqueueAddSystem(system))
+        return true;
+    system->Release();
+    return false;
+}

@@ -40,3 +40,8 @@ bool PushWorkerProperties(Enlighten::UpdateManagerWorkerProperties& properties, 
 
 // The creation record the runtime hands the kit.
 Enlighten::UpdateManagerProperties MakeUpdateManagerProperties(Enlighten::IGpuTextureAllocator* allocator, Enlighten::IThreadGroup* group);
+
+// Hands a system to the solver. A refused system (its GUID is held already)
+// stays the caller's and is released here; the system already held under that
+// GUID stays, since queueing a removal for the GUID would remove that one.
+bool EnqueueAddSystemOrRelease(Enlighten::BaseUpdateManager& manager, Enlighten::BaseSystem* system);

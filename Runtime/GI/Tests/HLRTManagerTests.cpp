@@ -198,3 +198,29 @@ TEST(AtlasedSystem, CountsItselfOutOfItsAtlas)
     atlas->users = 0;
     manager->Release();
 }
+
+TEST(HLRTManager, RefusedSystemIsReleasedAndTheHeldOneStays)
+{
+    QuietConsole quiet;
+    ThreadGroupCalls calls;
+    OrvelGPUTextureAllocator allocator;
+    SystemDescription description = FlatGridSystem(2, 4);
+    description.guid.A = 11;
+    LoadedSystem loaded(description);
+    const int64_t systems = Enlighten::StandIn::LiveAllocations("AtlasedSystem");
+    HLRTManager* manager = HLRTManager::Create(MakeUpdateManagerProperties(&allocator, new CallingThreadGroup(1, &calls)));
+    Enlighten::BaseSystem* first = manager->AllocateSystem(loaded.core, loaded.inputWorkspace, loaded.visibility, 1);
+    Enlighten::BaseSystem* second = manager->AllocateSystem(loaded.core, loaded.inputWorkspace, loaded.visibility, 1);
+    ASSERT_TRUE(first && second);
+    const int64_t bothLive = Enlighten::StandIn::LiveAllocations("AtlasedSystem");
+    EXPECT_TRUE(EnqueueAddSystemOrRelease(*manager, first));
+    EXPECT_FALSE(EnqueueAddSystemOrRelease(*manager, second));
+    EXPECT_GT(bothLive, Enlighten::StandIn::LiveAllocations("AtlasedSystem")) << "the refused system was released";
+    manager->FlushCommands();
+    EXPECT_TRUE(manager->HasSystem(description.guid)) << "the system added first is still held";
+    manager->Update();
+    EXPECT_TRUE(manager->HasSystem(description.guid));
+    EXPECT_FALSE(EnqueueAddSystemOrRelease(*manager, nullptr));
+    manager->Release();
+    EXPECT_EQ(systems, Enlighten::StandIn::LiveAllocations("AtlasedSystem"));
+}
