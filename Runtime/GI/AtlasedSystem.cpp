@@ -3,6 +3,10 @@
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <cstring>
 
 AtlasedSystem::AtlasedSystem() : Enlighten::CpuSystem(0), m_Atlas(nullptr)
 {
@@ -65,4 +69,26 @@ void AtlasedSystem::UpdateGpuTexture()
         if (m_Atlas != nullptr)
             m_Atlas->updated[GetDynamicTextureType((Enlighten::OutputTextureType)i)] = true;
     }
+}
+
+Texture2D* BuildSystemTexture(int width, int height, TextureFormat format, TextureUsageMode usageMode, const char* name)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->AwakeFromLoad((AwakeFromLoadMode)4);
+    texture->SetHideFlags(61);
+    if (!texture->InitTexture(width, height, format, 0, 1))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->SetName(name);
+    texture->SetUsageMode(usageMode);
+    texture->UnshareTextureData();
+    if (uint8_t* pixels = texture->GetRawImageData())
+        memset(pixels, 0, texture->GetRawImageDataSize());
+    texture->UpdateImageDataDontTouchMipmap();
+    return texture;
 }

@@ -2,6 +2,8 @@
 // The engine's GI system: a kit CPU system whose outputs lie in a region of a
 // shared realtime lightmap atlas, written through the engine's texture adapters.
 
+#include <cstdint>
+
 #include "Platform/Enlighten/EnlightenObjects.h"
 
 struct DynamicOutputTextures;
@@ -31,3 +33,11 @@ public:
 private:
     DynamicOutputTextures* m_Atlas;
 };
+
+class Texture2D;
+enum TextureFormat : int32_t;
+enum TextureUsageMode : int32_t;
+
+// An engine texture for GI results: hidden and never saved (hide flags 61), no
+// mip maps, one image, zeroed pixels in private texture data, uploaded.
+Texture2D* BuildSystemTexture(int width, int height, TextureFormat format, TextureUsageMode usageMode, const char* name);

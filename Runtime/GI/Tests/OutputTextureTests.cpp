@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/Enlighten/Enlighten.h"
+#include "Runtime/GI/AtlasedSystem.h"
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -89,4 +90,18 @@ TEST_F(DynamicOutputTexturesTest, ReleaseTexturesOnlyWhenUnused)
     EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
     EXPECT_EQ(nullptr, Object::IDToPointer(thirdID));
+}
+
+TEST_F(DynamicOutputTexturesTest, BuiltSystemTextureIsZeroedAndHidden)
+{
+    Texture2D* texture = BuildSystemTexture(8, 4, kTexFormatRGBA32, (TextureUsageMode)2, "Orvel GI SystemTex RGBM");
+    ASSERT_NE(nullptr, texture);
+    Track(texture);
+    EXPECT_EQ(8, texture->GetDataWidth());
+    EXPECT_EQ(61, texture->GetHideFlags());
+    EXPECT_STREQ("Orvel GI SystemTex RGBM", texture->GetName());
+    EXPECT_EQ(1, texture->CountDataMipmaps());
+    ASSERT_LE(8u * 4u * 4u, texture->GetRawImageDataSize());
+    for (size_t i = 0; i < texture->GetRawImageDataSize(); ++i)
+        ASSERT_EQ(0, texture->GetRawImageData()[i]) << i;
 }
