@@ -1,6 +1,7 @@
 #include "Runtime/GI/AtlasedSystem.h"
 
 #include "Runtime/GI/DynamicOutputTextures.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -11,14 +12,17 @@
 AtlasedSystem::AtlasedSystem() : Enlighten::CpuSystem(0), m_Atlas(nullptr)
 {
     for (int i = 0; i < Enlighten::OutputTextureType_Count; ++i)
+    {
         m_UpdatePending[i] = false;
+        m_CountedInAtlas[i] = false;
+    }
 }
 
 AtlasedSystem::~AtlasedSystem()
 {
     for (int i = 0; i < Enlighten::OutputTextureType_Count; ++i)
     {
-        if (m_Atlas != nullptr && m_GpuTextures[i] != nullptr)
+        if (m_Atlas != nullptr && m_GpuTextures[i] != nullptr && m_CountedInAtlas[i])
             m_Atlas->users.fetch_sub(1, std::memory_order_seq_cst);
         m_UpdatePending[i] = false;
         if (m_GpuTextures[i] != nullptr)
@@ -29,6 +33,24 @@ AtlasedSystem::~AtlasedSystem()
     }
 }
 
+bool AtlasedSystem::AllocateSolutionSpace(Enlighten::IGpuTextureAllocator*, Enlighten::OutputTextureType type, Enlighten::TextureFormat format)
+{
+    if ((unsigned)type >= Enlighten::OutputTextureType_Count)
+        return false;
+    int pitch = 0;
+    void* pointer = nullptr;
+    DynamicOutputTextures* atlas = m_Atlas;
+    if (EnlightenRuntimeManager::IsAvailable())
+    {
+        EnlightenRuntimeManager& manager = EnlightenRuntimeManager::Get();
+        const int width = (int)Enlighten::GetOutputWidth(m_Core);
+        const int height = (int)Enlighten::GetOutputHeight(m_Core);
+        pitch = manager.GetSystemTexturePitch(GetSystemGuid(), type);
+        pointer = manager.GetSystemTexturePointer(GetSystemGuid(), atlas, type, width, height);
+    }
+    return AttachOutput(type, format, pitch, pointer, atlas);
+}
+
 bool AtlasedSystem::AttachOutput(Enlighten::OutputTextureType type, Enlighten::TextureFormat format, int pitch, void* pointer,
                                  DynamicOutputTextures* atlas)
 {
@@ -36,7 +58,16 @@ bool AtlasedSystem::AttachOutput(Enlighten::OutputTextureType type, Enlighten::T
         return false;
     const int width = (int)Enlighten::GetOutputWidth(m_Core);
     const int height = (int)Enlighten::GetOutputHeight(m_Core);
+    // An output allocated again gives back what its earlier texture held.
+    if (m_GpuTextures[type] != nullptr)
+    {
+        if (m_Atlas != nullptr && m_CountedInAtlas[type])
+            m_Atlas->users.fetch_sub(1, std::memory_order_seq_cst);
+        m_GpuTextures[type]->Release();
+        m_GpuTextures[type] = nullptr;
+    }
     m_Atlas = atlas;
+    m_CountedInAtlas[type] = atlas != nullptr;
     OrvelGPUTextureUpdater* updater = OrvelGPUTextureUpdater::Create(format, pitch, pointer, width, height, GetActiveColorSpace(), 5, type);
     m_GpuTextures[type] = OrvelGPUTexture::Create(updater);
     if (m_GpuTextures[type] == nullptr)
@@ -73,6 +104,8 @@ void AtlasedSystem::UpdateGpuTexture()
 
 Texture2D* BuildSystemTexture(int width, int height, TextureFormat format, TextureUsageMode usageMode, const char* name)
 {
+    if (width <= 0 || height <= 0)
+        return nullptr;
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     if (texture == nullptr)
         return nullptr;

@@ -17,6 +17,9 @@ public:
     // releases the textures.
     ~AtlasedSystem() override;
 
+    // Puts the output in the system's region of its atlas (the runtime
+    // manager's); without a manager or an atlas the output has no memory.
+    bool AllocateSolutionSpace(Enlighten::IGpuTextureAllocator* allocator, Enlighten::OutputTextureType type, Enlighten::TextureFormat format) override;
     // Flags the atlas slot of every output the solver marked, after its updater's Update.
     void UpdateGpuTexture() override;
 
@@ -32,6 +35,8 @@ public:
 
 private:
     DynamicOutputTextures* m_Atlas;
+    // Which slots' textures count as one of the atlas's users.
+    bool m_CountedInAtlas[Enlighten::OutputTextureType_Count];
 };
 
 class Texture2D;

@@ -39,6 +39,9 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    for (auto& entry : m_AtlasTextures)
+        ORVEL_DELETE(entry.second, kMemGI);
+    m_AtlasTextures.clear();
     ORVEL_FREE(kMemGI, m_EnvironmentData);
     m_EnvironmentData = nullptr;
     delete m_FalloffTable;

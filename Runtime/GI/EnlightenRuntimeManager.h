@@ -14,6 +14,7 @@
 #include "Runtime/Math/SphericalHarmonics.h"
 
 class AtlasedSystem;
+class EnlightenSceneMapping;
 class HLRTManager;
 struct DynamicOutputTextures;
 
@@ -52,6 +53,26 @@ public:
     void Prepare();
     // Sends the GI settings as worker properties when they changed (always when forced).
     void SetWorkerProperties(bool force);
+
+    // The address of the system's first texel in its atlas's slot for the
+    // output type, creating the atlas record and the slot's texture when
+    // needed and counting the output as one of the atlas's users; atlas
+    // receives the record. Null without a system or atlas in the scene
+    // mapping, and when the slot's texture cannot be made.
+    void* GetSystemTexturePointer(const Geo::GeoGuid& systemGuid, DynamicOutputTextures*& atlas, Enlighten::OutputTextureType type, int width, int height);
+    // Row bytes of the system's atlas; 0 without an atlas.
+    int GetSystemTexturePitch(const Geo::GeoGuid& systemGuid, Enlighten::OutputTextureType type) const;
+    // Counts, per held atlas, the scene mapping's atlas records that name it.
+    void MarkAtlasesForRendering();
+    // Frees the atlas records nobody writes into; the others stay until unused.
+    void FreeAllocatedAtlases();
+    // The hash the system's data was loaded under; zero when unknown.
+    Hash128 GetSystemHash(const Geo::GeoGuid& systemGuid) const;
+    // For the solver's additions: the hash a system's data was loaded under.
+    void SetSystemHash(const Geo::GeoGuid& systemGuid, const Hash128& hash) { m_GuidToHash[systemGuid] = hash; }
+    const DynamicOutputTextures* FindAtlas(const Hash128& atlasHash) const;
+    // The scene mapping the atlases are read from; the lightmap settings' by default.
+    void SetSceneMappingForTests(const EnlightenSceneMapping* mapping) { m_SceneMappingForTests = mapping; }
 
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
@@ -95,6 +116,9 @@ private:
     uint64_t m_UpdateCount;
     int32_t m_ProcessorCount;
     Enlighten::InputLightFalloffTable* m_FalloffTable;
+
+    const EnlightenSceneMapping* GetSceneMapping() const;
+    const EnlightenSceneMapping* m_SceneMappingForTests = nullptr;
 };
 
 // The kit's allocator installed at start-up, and the manager.

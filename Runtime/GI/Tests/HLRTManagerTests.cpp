@@ -168,7 +168,10 @@ TEST(AtlasedSystem, CountsItselfOutOfItsAtlas)
 
     AtlasedSystem* bare = static_cast<AtlasedSystem*>(manager->AllocateSystem(loaded.core, loaded.inputWorkspace, loaded.visibility, 1));
     ASSERT_NE(nullptr, bare);
-    EXPECT_EQ(nullptr, bare->GetOrvelGPUTextureUpdater(Enlighten::OutputTextureType_Irradiance)) << "the engine's allocator lends no texture";
+    // No scene mapping names the system: its outputs have no memory and no atlas.
+    ASSERT_NE(nullptr, bare->GetOrvelGPUTextureUpdater(Enlighten::OutputTextureType_Irradiance));
+    EXPECT_EQ(nullptr, bare->GetOrvelGPUTextureUpdater(Enlighten::OutputTextureType_Irradiance)->GetCpuAccessiblePointer(0));
+    EXPECT_EQ(nullptr, bare->GetAtlas());
     bare->Release();
     EXPECT_EQ(1, atlas->users.load()) << "a system without outputs gives nothing back";
 
