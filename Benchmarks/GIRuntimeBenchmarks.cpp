@@ -86,9 +86,9 @@ void BM_GIReadProbePositions(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void BM_GIReadProbePositionsMemcpy(benchmark::State& state)
+// The reference of both readers: the same bytes copied into a kit block.
+void CopyLikeAReader(benchmark::State& state, const std::vector<uint8_t>& file)
 {
-    const std::vector<uint8_t>& file = Files().positions;
     for (auto _ : state)
     {
         void* block = Geo::AlignedMalloc(file.size(), 16, "BenchmarkCopy");
@@ -98,6 +98,11 @@ void BM_GIReadProbePositionsMemcpy(benchmark::State& state)
         Geo::AlignedFree(block, "BenchmarkCopy");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void BM_GIReadProbePositionsMemcpy(benchmark::State& state)
+{
+    CopyLikeAReader(state, Files().positions);
 }
 
 void BM_GIReadChartMask(benchmark::State& state)
@@ -116,16 +121,7 @@ void BM_GIReadChartMask(benchmark::State& state)
 
 void BM_GIReadChartMaskMemcpy(benchmark::State& state)
 {
-    const std::vector<uint8_t>& file = Files().mask;
-    for (auto _ : state)
-    {
-        void* block = Geo::AlignedMalloc(file.size(), 16, "BenchmarkCopy");
-        memcpy(block, file.data(), file.size());
-        benchmark::DoNotOptimize(block);
-        benchmark::ClobberMemory();
-        Geo::AlignedFree(block, "BenchmarkCopy");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+    CopyLikeAReader(state, Files().mask);
 }
 
 // Two sets of 10,000 hashes; with differ, the wanted set has one other entry.

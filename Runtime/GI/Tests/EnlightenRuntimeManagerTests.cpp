@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GI/Tests/GITestFiles.h"
+
 #include <cstring>
 #include <memory>
 
@@ -10,27 +12,11 @@
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 
-namespace
-{
-bool RuntimeQuietLog(LogType, const char*, va_list)
-{
-    return false;
-}
-
-int RuntimeCallCount(const char* operation)
-{
-    int count = 0;
-    Enlighten::StandIn::CallRecord record;
-    for (size_t i = 0; Enlighten::StandIn::CallLog::Get(i, record); ++i)
-        count += strcmp(record.operation, operation) == 0 ? 1 : 0;
-    return count;
-}
-} // namespace
 
 TEST(EnlightenRuntimeManager, PrepareMakesTheSolverForTheThreadCount)
 {
     ASSERT_EQ(nullptr, GetLightmapSettingsPtr()) << "this test counts on the default usage of 25";
-    SetLogEntryHandler(RuntimeQuietLog);
+    QuietConsole quiet;
     const int64_t freedBefore = Enlighten::StandIn::LiveAllocations("HLRTManager this");
     {
         std::unique_ptr<EnlightenRuntimeManager> manager(new EnlightenRuntimeManager());
@@ -44,23 +30,22 @@ TEST(EnlightenRuntimeManager, PrepareMakesTheSolverForTheThreadCount)
         EXPECT_EQ(3, manager->GetWorkerThreadCount());
         EXPECT_EQ(2, manager->GetWorkerProperties().m_Revision);
         EXPECT_EQ(1.0f, manager->GetWorkerProperties().m_BounceScale);
-        EXPECT_EQ(1, RuntimeCallCount("EnqueueSetWorkerProperties"));
+        EXPECT_EQ(1, KitCallCount("EnqueueSetWorkerProperties"));
         Enlighten::StandIn::CallRecord record;
         ASSERT_TRUE(Enlighten::StandIn::CallLog::FindLast("EnqueueSetAllUpdateCounters", record));
         EXPECT_EQ(-1, record.arguments[0]);
         EXPECT_EQ(first, manager->GetUpdateManager()) << "made once";
 
         manager->SetWorkerProperties(false);
-        EXPECT_EQ(1, RuntimeCallCount("EnqueueSetWorkerProperties")) << "nothing changed";
+        EXPECT_EQ(1, KitCallCount("EnqueueSetWorkerProperties")) << "nothing changed";
 
         manager->SetProcessorCountForTests(4);
         manager->Prepare();
         EXPECT_EQ(freedBefore - 1, Enlighten::StandIn::LiveAllocations("HLRTManager this")) << "the first manager was released";
         EXPECT_EQ(1, manager->GetWorkerThreadCount());
-        EXPECT_EQ(2, RuntimeCallCount("EnqueueSetWorkerProperties"));
+        EXPECT_EQ(2, KitCallCount("EnqueueSetWorkerProperties"));
     }
     EXPECT_EQ(freedBefore - 2, Enlighten::StandIn::LiveAllocations("HLRTManager this"));
-    SetLogEntryHandler(nullptr);
 }
 
 TEST(EnlightenRuntimeManager, ClassLifeInstallsAndRemovesTheKitAllocator)

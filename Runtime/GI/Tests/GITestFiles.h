@@ -2,9 +2,13 @@
 // A memory file system mounted for a test that counts its opens and reads, and
 // puts written GI files into it.
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Enlighten/EnlightenKit.h"
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
 
@@ -43,4 +47,22 @@ public:
 
 private:
     std::vector<std::unique_ptr<std::vector<uint8_t> > > m_Kept;
+};
+
+// How many of the kit's kept call records name the operation.
+inline int KitCallCount(const char* operation)
+{
+    int count = 0;
+    Enlighten::StandIn::CallRecord record;
+    for (size_t i = 0; Enlighten::StandIn::CallLog::Get(i, record); ++i)
+        count += strcmp(record.operation, operation) == 0 ? 1 : 0;
+    return count;
+}
+
+// Drops the console lines (the worker threads' set-up lines) while it lives.
+struct QuietConsole
+{
+    static bool Drop(LogType, const char*, va_list) { return false; }
+    QuietConsole() { SetLogEntryHandler(&QuietConsole::Drop); }
+    ~QuietConsole() { SetLogEntryHandler(nullptr); }
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GI/Tests/GITestFiles.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,28 +18,6 @@
 
 using namespace Enlighten::TestData;
 
-namespace
-{
-bool ManagerQuietLog(LogType, const char*, va_list)
-{
-    return false;
-}
-
-struct QuietConsole
-{
-    QuietConsole() { SetLogEntryHandler(ManagerQuietLog); }
-    ~QuietConsole() { SetLogEntryHandler(nullptr); }
-};
-
-int ManagerCallCount(const char* operation)
-{
-    int count = 0;
-    Enlighten::StandIn::CallRecord record;
-    for (size_t i = 0; Enlighten::StandIn::CallLog::Get(i, record); ++i)
-        count += strcmp(record.operation, operation) == 0 ? 1 : 0;
-    return count;
-}
-} // namespace
 
 TEST(GIWorkerThreads, CountFollowsTheUsage)
 {
@@ -108,12 +88,12 @@ TEST_F(GIWorkerPropertiesTest, PushOnlyWhatChanged)
     Enlighten::StandIn::CallRecord record;
     ASSERT_TRUE(Enlighten::StandIn::CallLog::FindLast("EnqueueSetAllUpdateCounters", record));
     EXPECT_EQ(-1, record.arguments[0]);
-    EXPECT_EQ(1, ManagerCallCount("EnqueueSetWorkerProperties"));
+    EXPECT_EQ(1, KitCallCount("EnqueueSetWorkerProperties"));
 
     EXPECT_FALSE(PushWorkerProperties(properties, manager, settings, false));
-    EXPECT_EQ(1, ManagerCallCount("EnqueueSetWorkerProperties")) << "nothing changed, nothing sent";
+    EXPECT_EQ(1, KitCallCount("EnqueueSetWorkerProperties")) << "nothing changed, nothing sent";
     EXPECT_TRUE(PushWorkerProperties(properties, manager, settings, true));
-    EXPECT_EQ(2, ManagerCallCount("EnqueueSetWorkerProperties"));
+    EXPECT_EQ(2, KitCallCount("EnqueueSetWorkerProperties"));
 
     settings->GetGISettings().m_BounceScale = std::nanf("");
     EXPECT_TRUE(PushWorkerProperties(properties, manager, settings, false));
