@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/Rand.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -143,5 +146,30 @@ bool HasBakedEmissive(const Orvel::Material& material)
 bool HasBakedEmissive(const Orvel::Material& material, bool includeRealtime)
 {
     return HasBakedEmissive(material.GetGlobalIlluminationFlags(), includeRealtime);
+}
+} // namespace gi
+
+Mesh* GetMeshFromObject(Object* object)
+{
+    Object* renderer = GetRendererFromObject(object);
+    return renderer != nullptr ? static_cast<MeshRenderer*>(renderer)->GetMeshUsedForRendering() : nullptr;
+}
+
+namespace gi
+{
+int GetMaterials(Renderer* renderer, dynamic_array<Orvel::Material*>& materials)
+{
+    if (renderer == nullptr)
+        return 0;
+    int appended = 0;
+    for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+    {
+        Orvel::Material* material = renderer->GetMaterial(i);
+        if (material == nullptr)
+            continue;
+        materials.push_back(material);
+        ++appended;
+    }
+    return appended;
 }
 } // namespace gi

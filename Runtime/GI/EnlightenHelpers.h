@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Enlighten/GeoBase.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -60,4 +61,17 @@ bool HasBakedEmissive(const Orvel::Material& material, bool includeRealtime);
 // The same tests over a flags word.
 bool HasRealtimeEmissive(uint32_t flags);
 bool HasBakedEmissive(uint32_t flags, bool includeRealtime);
+} // namespace gi
+
+class Mesh;
+class Renderer;
+
+// The mesh a MeshRenderer renders with; null for other objects.
+Mesh* GetMeshFromObject(Object* object);
+
+namespace gi
+{
+// Appends the renderer's materials in slot order (loading those not in
+// memory; empty and unresolvable slots skipped) and answers how many.
+int GetMaterials(Renderer* renderer, dynamic_array<Orvel::Material*>& materials);
 } // namespace gi

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/Rand.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 
 TEST(EnlightenHelpers, InstanceIdsRoundTripThroughGuids)
@@ -115,4 +116,26 @@ TEST_F(GIObjectLookupTest, ExactClassesOnly)
     material->SetGlobalIlluminationFlags(1);
     EXPECT_FALSE(gi::HasBakedEmissive(*material));
     EXPECT_TRUE(gi::HasBakedEmissive(*material, true));
+}
+
+TEST_F(GIObjectLookupTest, MaterialsOfARenderer)
+{
+    Renderer* renderer = static_cast<Renderer*>(Make(23));
+    Orvel::Material* a = static_cast<Orvel::Material*>(Make(21));
+    Orvel::Material* b = static_cast<Orvel::Material*>(Make(21));
+    renderer->SetMaterialCount(4);
+    renderer->SetMaterial(a, 0);
+    renderer->SetMaterial(PPtr<Orvel::Material>(), 1);
+    renderer->SetMaterial(b, 2);
+    renderer->SetMaterial(a, 3);
+    dynamic_array<Orvel::Material*> materials;
+    materials.push_back(b);
+    EXPECT_EQ(3, gi::GetMaterials(renderer, materials));
+    ASSERT_EQ(4u, materials.size()) << "appended, not cleared";
+    EXPECT_EQ(a, materials[1]);
+    EXPECT_EQ(b, materials[2]);
+    EXPECT_EQ(a, materials[3]);
+    EXPECT_EQ(0, gi::GetMaterials(nullptr, materials));
+    EXPECT_EQ(nullptr, GetMeshFromObject(renderer)) << "no mesh yet";
+    EXPECT_EQ(nullptr, GetMeshFromObject(a));
 }
