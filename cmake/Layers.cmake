@@ -107,6 +107,9 @@ set(ORVEL_LAYERS
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"
   # The terrain: over the physics and rendering areas it feeds.
   "terrain         Terrain           Runtime/Terrain"
+  # The realtime GI runtime: the engine side of the GI kit, over the lights,
+  # renderers, textures, meshes and files it reads and writes.
+  "gi              GI                Runtime/GI"
   # The internal calls of every area, registered under their managed names.
   "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
   "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"

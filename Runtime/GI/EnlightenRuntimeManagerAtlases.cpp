@@ -1,0 +1,158 @@
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+
+#include <cstring>
+
+#include "Runtime/GI/AtlasedSystem.h"
+#include "Runtime/GI/DynamicOutputTextures.h"
+#include "Runtime/GI/EnlightenHelpers.h"
+#include "Runtime/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+const char* const kAtlasRGBMName = "Orvel GI SystemTex RGBM";
+const char* const kAtlasDirectionalityName = "Orvel GI SystemTex Directionality";
+
+Texture2D* AtlasSlotTexture(const DynamicOutputTextures& record, int slot)
+{
+    Object* object = Object::IDToPointer(record.textureIDs[slot]);
+    return object != nullptr && object->IsDerivedFrom(Texture2D::GetClassIDStatic()) ? static_cast<Texture2D*>(object) : nullptr;
+}
+
+// Makes the slot's texture when it has none; false when it cannot be made.
+bool EnsureAtlasSlotTexture(DynamicOutputTextures& record, int slot, int atlasSize, const char* name, int usageMode)
+{
+    if (AtlasSlotTexture(record, slot) != nullptr)
+        return true;
+    Texture2D* texture = BuildSystemTexture(atlasSize, atlasSize, kTexFormatRGBA32, (TextureUsageMode)usageMode, name);
+    record.textureIDs[slot] = texture != nullptr ? texture->GetInstanceID() : 0;
+    return texture != nullptr;
+}
+
+// Copies the RGBX texels into the texture at the offset, clipped to both.
+void CopyRGBXIntoAtlas(const Geo::GeoRGBXTexture& source, Texture2D& atlas, int offsetX, int offsetY)
+{
+    uint8_t* target = atlas.GetRawImageData();
+    const int atlasWidth = atlas.GetDataWidth();
+    const int atlasHeight = atlas.GetDataHeight();
+    if (target == nullptr || source.GetTexels() == nullptr || offsetX < 0 || offsetY < 0)
+        return;
+    for (int y = 0; y < source.GetHeight() && offsetY + y < atlasHeight; ++y)
+    {
+        const int columns = source.GetWidth() < atlasWidth - offsetX ? source.GetWidth() : atlasWidth - offsetX;
+        if (columns <= 0)
+            return;
+        memcpy(target + ((size_t)(offsetY + y) * atlasWidth + offsetX) * 4, source.GetTexels() + (size_t)y * source.GetWidth(), (size_t)columns * 4);
+    }
+}
+} // namespace
+
+const EnlightenSceneMapping* EnlightenRuntimeManager::GetSceneMapping() const
+{
+    if (m_SceneMappingForTests != nullptr)
+        return m_SceneMappingForTests;
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
+void* EnlightenRuntimeManager::GetSystemTexturePointer(const Geo::GeoGuid& systemGuid, DynamicOutputTextures*& atlas, Enlighten::OutputTextureType type,
+                                                       int, int)
+{
+    atlas = nullptr;
+    const EnlightenSceneMapping* mapping = GetSceneMapping();
+    const EnlightenSystemInformation* system = mapping != nullptr ? mapping->GetEnlightenSystemForInputSystemHash(GuidToHash128(systemGuid)) : nullptr;
+    const EnlightenSystemAtlasInformation* atlasInfo = system != nullptr ? mapping->GetSystemAtlas(system) : nullptr;
+    if (atlasInfo == nullptr)
+        return nullptr;
+
+    DynamicOutputTextures*& slotRecord = m_AtlasTextures[atlasInfo->atlasHash];
+    if (slotRecord == nullptr)
+        slotRecord = ORVEL_NEW_ALIGNED(DynamicOutputTextures, kMemGI, 16)();
+    else
+        slotRecord->users.fetch_add(1);
+    DynamicOutputTextures& record = *slotRecord;
+
+    const int slot = GetDynamicTextureType(type);
+    if (AtlasSlotTexture(record, slot) == nullptr)
+    {
+        EnsureAtlasSlotTexture(record, slot, atlasInfo->atlasSize, kAtlasRGBMName, 2);
+        record.updated[slot] = true;
+    }
+    if (slot == kDynamicTextureDirectional)
+    {
+        EnsureAtlasSlotTexture(record, kDynamicTextureDirectionality, atlasInfo->atlasSize, kAtlasDirectionalityName, 0);
+        const SystemCoreData* data = m_RadiosityDataManager.GetSystemData(GetSystemHash(systemGuid));
+        Texture2D* directionality = AtlasSlotTexture(record, kDynamicTextureDirectionality);
+        if (directionality != nullptr && data != nullptr && data->rgbxTexture != nullptr)
+        {
+            directionality->UnshareTextureData();
+            CopyRGBXIntoAtlas(*data->rgbxTexture, *directionality, system->atlasOffsetX, system->atlasOffsetY);
+        }
+        record.updated[kDynamicTextureDirectionality] = true;
+    }
+
+    atlas = &record;
+    Texture2D* texture = AtlasSlotTexture(record, slot);
+    // Without a texture there is no memory to write into: no address.
+    if (texture == nullptr)
+        return nullptr;
+    texture->UnshareTextureData();
+    uint8_t* data = texture->GetRawImageData();
+    if (data == nullptr)
+        return nullptr;
+    const int pitch = GetRowBytesFromWidthAndFormat(atlasInfo->atlasSize, kTexFormatRGBA32);
+    return data + (size_t)system->atlasOffsetY * pitch + (size_t)system->atlasOffsetX * 4;
+}
+
+int EnlightenRuntimeManager::GetSystemTexturePitch(const Geo::GeoGuid& systemGuid, Enlighten::OutputTextureType) const
+{
+    const EnlightenSceneMapping* mapping = GetSceneMapping();
+    const EnlightenSystemInformation* system = mapping != nullptr ? mapping->GetEnlightenSystemForInputSystemHash(GuidToHash128(systemGuid)) : nullptr;
+    const EnlightenSystemAtlasInformation* atlasInfo = system != nullptr ? mapping->GetSystemAtlas(system) : nullptr;
+    return atlasInfo != nullptr ? GetRowBytesFromWidthAndFormat(atlasInfo->atlasSize, kTexFormatRGBA32) : 0;
+}
+
+void EnlightenRuntimeManager::MarkAtlasesForRendering()
+{
+    for (auto& entry : m_AtlasTextures)
+        entry.second->renderReferences.store(0);
+    const EnlightenSceneMapping* mapping = GetSceneMapping();
+    if (mapping == nullptr)
+        return;
+    for (const EnlightenSystemAtlasInformation& info : mapping->GetSystemAtlases())
+    {
+        auto it = m_AtlasTextures.find(info.atlasHash);
+        if (it != m_AtlasTextures.end())
+            it->second->renderReferences.fetch_add(1);
+    }
+}
+
+void EnlightenRuntimeManager::FreeAllocatedAtlases()
+{
+    // Systems still count themselves in the other records and would give
+    // their users back into freed memory; those records stay until unused.
+    for (auto it = m_AtlasTextures.begin(); it != m_AtlasTextures.end();)
+    {
+        if (it->second->users.load() != 0)
+        {
+            ++it;
+            continue;
+        }
+        ORVEL_DELETE(it->second, kMemGI);
+        it = m_AtlasTextures.erase(it);
+    }
+}
+
+Hash128 EnlightenRuntimeManager::GetSystemHash(const Geo::GeoGuid& systemGuid) const
+{
+    auto it = m_GuidToHash.find(systemGuid);
+    return it != m_GuidToHash.end() ? it->second : Hash128();
+}
+
+const DynamicOutputTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& atlasHash) const
+{
+    auto it = m_AtlasTextures.find(atlasHash);
+    return it != m_AtlasTextures.end() ? it->second : nullptr;
+}
