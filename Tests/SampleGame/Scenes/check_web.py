@@ -89,6 +89,8 @@ def played(samples, home, address):
         problems.append("exit status %s" % result["status"])
     index = sample_run.build_scenes().index("Web")
     problems += sample_run.expect_lines(lines, ['Playing scene %d "Web"' % index, "Sample done: played 1 scene"])
+    if "Web: no server" in lines:
+        problems.append("the script saw no server")
     problems += check_log(lines)
     problems += check_picture(sample_run.capture_of(lines, "Web"))
     return problems, lines
