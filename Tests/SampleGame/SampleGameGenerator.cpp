@@ -483,6 +483,8 @@ const TableScene kTableScenes[] = {
 #undef SAMPLE_SCENE
     {nullptr, nullptr}};
 }
+// What the scene "Web" downloads, written beside the game's data.
+bool WriteWebContent(const std::string& folder);
 
 int main(int argc, char** argv)
 {
@@ -685,6 +687,8 @@ int main(int argc, char** argv)
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 
+    if (!WriteWebContent(folder + "/../WebContent"))
+        return 1;
     if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, dataFiles, argv[2]))

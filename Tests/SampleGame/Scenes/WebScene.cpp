@@ -1,0 +1,93 @@
+// "Web": a camera whose script (Scripts/Web/Web.cs) fetches the content the
+// generator writes beside the game's data ("WebContent", served by the scene's
+// test through the local test server under "/files/"): a text, an 8x8 picture
+// and two bundles. The script fetches them through web requests, the older
+// download class and the bundle cache, and logs what it got. check_web.py
+// holds the same texts, sizes and colours.
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/ImageEncoder.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const ColorRGBAf kWebClearColor(0.2f, 0.25f, 0.3f, 1.0f);
+const unsigned char kSwatch[3] = {200, 40, 90};
+const int kSwatchSize = 8;
+
+bool CreateWebContentFolder(const std::string& folder)
+{
+    if (mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST)
+        return true;
+    fprintf(stderr, "cannot create %s\n", folder.c_str());
+    return false;
+}
+
+bool WriteWebFile(const std::string& path, const void* bytes, size_t size)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool written = fwrite(bytes, 1, size, file) == size;
+    return fclose(file) == 0 && written;
+}
+
+void AppendWebPngBytes(void* user, unsigned char* bytes, unsigned long count)
+{
+    std::vector<unsigned char>& out = *static_cast<std::vector<unsigned char>*>(user);
+    out.insert(out.end(), bytes, bytes + count);
+}
+
+std::string WebBundle(const char* bundleName, const char* objectName)
+{
+    bundlefixture::BundleLayout layout;
+    // The node is named after the bundle, as is the bundle object (its first field).
+    layout.cab = bundleName;
+    layout.bundleName = bundleName;
+    layout.assets.push_back({objectName, 2, {2}});
+    layout.mainAsset = 0;
+    return bundlefixture::WriteBundleArchive(layout);
+}
+} // namespace
+
+bool WriteWebContent(const std::string& folder);
+
+void WriteWebScene(SampleData::SceneWriter& scene)
+{
+    Orvel::GameObject& camera =
+        scene.AddCamera("Web Camera", Vector3f(0.0f, 1.0f, -5.0f), Quaternionf::identity(), kWebClearColor).GetGameObject();
+    scene.AddScript(camera, "Web");
+}
+
+bool WriteWebContent(const std::string& folder)
+{
+    if (!CreateWebContentFolder(folder))
+        return false;
+    const std::string greeting = "Hello from the web";
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < kSwatchSize * kSwatchSize; ++i)
+        pixels.insert(pixels.end(), kSwatch, kSwatch + 3);
+    std::vector<unsigned char> png;
+    if (!ConvertBufferToPNGBuffer(pixels.data(), kSwatchSize, kSwatchSize, kSwatchSize * 3, kTexFormatRGB24, &png,
+                                  &AppendWebPngBytes))
+        return false;
+    const std::string props = WebBundle("props", "Crate");
+    const std::string lamps = WebBundle("lamps", "Lamp");
+    return WriteWebFile(folder + "/greeting.txt", greeting.data(), greeting.size()) &&
+           WriteWebFile(folder + "/swatch.png", png.data(), png.size()) &&
+           WriteWebFile(folder + "/props.orvel", props.data(), props.size()) &&
+           WriteWebFile(folder + "/lamps.orvel", lamps.data(), lamps.size());
+}

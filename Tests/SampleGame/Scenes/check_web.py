@@ -1,0 +1,158 @@
+"""Checks of "Web": what its script (Scripts/Web/Web.cs) fetched from the
+local test server, whose address the extra case "Served" passes in
+ORVEL_SAMPLE_WEB. Played without it (the plain case, the tour) the script
+only says so. "Served" starts the server over the content the generator
+wrote beside the game's data ("WebContent"), plays the scene twice with one
+home and checks both logs, the server's request log and the bundle cache
+under that home: the first run downloads both bundles and stores them, the
+second loads them from the cache without a request."""
+
+import hashlib
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+import sample_run
+
+CLEAR = (51, 64, 77)  # (0.2, 0.25, 0.3)
+SERVER = os.path.join(sample_run.HERE, "..", "..", "Runtime", "WebRequest", "Tests", "web_test_server.py")
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                   "no_proxy", "NO_PROXY", "ORVEL_PROXYSERVER")
+# Each bundle with the version words its script gives it (Hash128).
+BUNDLES = {"props.orvel": (1, 2, 3, 4), "lamps.orvel": (5, 6, 7, 8)}
+
+
+def entry_name(url, words):
+    """The cache entry of a URL and version: the SHA-1 of the URL's file name
+    followed by the version's 16 bytes in hexadecimal (none for a zero version)."""
+    name = url.split("?")[0].rsplit("/", 1)[-1]
+    if any(words):
+        name += "".join(struct.pack("<I", w).hex() for w in words)
+    return hashlib.sha1(name.encode()).hexdigest()
+
+
+def served_lines(props_bytes):
+    return [
+        "Web: request text Hello from the web",
+        "Web: request texture 8x8 200 40 90",
+        "Web: www text 18 Hello from the web",
+        "Web: www texture 8x8",
+        "Web: bundle props bytes %d" % props_bytes,
+        "Web: stopped wait done",
+        "Web: cached lamps",
+        "Web: progress 1 1 1",
+    ]
+
+
+def check_log(lines):
+    web = sample_run.scene_lines(lines, "Web")
+    if "Web: no server" in web:
+        return [] if web == ["Web: no server"] else ["lines beside the one without a server: %s" % web]
+    # With a server: the bundle's bytes are the download's, or 0 from the cache.
+    bundle = [line for line in web if line.startswith("Web: bundle ")]
+    expected = served_lines(int(bundle[0].split()[-1]) if bundle and bundle[0].split()[-1].isdigit() else -1)
+    problems = sample_run.expect_lines(lines, expected)
+    if [line for line in web if line in expected] != [line for line in expected if line in web]:
+        problems.append("the lines come in another order")
+    problems += ["%r" % line for line in lines if "Coroutine continue failure" in line or
+                 line == "Web: the stopped coroutine went on"]
+    return problems
+
+
+def check_picture(path):
+    return sample_run.check_colours(path, [("the middle", (640, 480), CLEAR), ("a corner", (0, 0), CLEAR)])
+
+
+def count(lines, text):
+    return sum(1 for line in lines if text in line)
+
+
+def cache_entries(home):
+    """{entry name: bytes of its "__data"} of every cache folder under home."""
+    root = os.path.join(home, "Library", "Caches")
+    entries = {}
+    for folder, _, files in os.walk(root):
+        if "__data" in files and os.path.basename(os.path.dirname(folder)) != "Temp":
+            with open(os.path.join(folder, "__data"), "rb") as f:
+                entries[os.path.basename(folder)] = f.read()
+    return entries
+
+
+def played(samples, home, address):
+    """Problems of one run against the server at address, and its lines."""
+    result = sample_run.run(samples, "Web", home=home, env={"ORVEL_SAMPLE_WEB": address})
+    lines = result["lines"]
+    problems = []
+    if result["status"] != 0:
+        problems.append("exit status %s" % result["status"])
+    index = sample_run.build_scenes().index("Web")
+    problems += sample_run.expect_lines(lines, ['Playing scene %d "Web"' % index, "Sample done: played 1 scene"])
+    if "Web: no server" in lines:
+        problems.append("the script saw no server")
+    problems += check_log(lines)
+    problems += check_picture(sample_run.capture_of(lines, "Web"))
+    return problems, lines
+
+
+def served(samples, play_once):
+    content = os.path.join(samples, "Sample.app", "Contents", "Resources", "WebContent")
+    bundles = {}
+    for name in BUNDLES:
+        with open(os.path.join(content, name), "rb") as f:
+            bundles[name] = f.read()
+    for name in PROXY_VARIABLES:
+        os.environ.pop(name, None)
+    home = tempfile.mkdtemp(prefix="orvel-sample-home-")
+    sample_run._HOMES.append(home)
+    request_log = os.path.join(home, "requests.log")
+    server = subprocess.Popen([sys.executable, SERVER, "--root", content, "--log", request_log],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    problems = []
+    try:
+        address = "http://127.0.0.1:%d" % int(server.stdout.readline())
+
+        def requests():
+            if not os.path.exists(request_log):
+                return []
+            with open(request_log) as f:
+                return f.read().splitlines()
+
+        first_problems, first = played(samples, home, address)
+        problems += ["first run: " + p for p in first_problems]
+        problems += sample_run.expect_lines(first, ["Web: bundle props bytes %d" % len(bundles["props.orvel"])])
+        for text in ("starting www download: ", "loading from cache: "):
+            if count(first, text + address + "/files/lamps.orvel") != 1:
+                problems.append("first run: not one %r line for lamps.orvel" % text)
+        seen = requests()
+        for name in BUNDLES:
+            if seen.count("GET /files/" + name) != 1:
+                problems.append("first run: the server saw %d GETs of %s" % (seen.count("GET /files/" + name), name))
+        stored = cache_entries(home)
+        for name, words in BUNDLES.items():
+            entry = entry_name(address + "/files/" + name, words)
+            if stored.get(entry) != bundles[name]:
+                problems.append("the cache entry %s does not hold %s" % (entry, name))
+        if len(stored) != 2:
+            problems.append("the cache holds %d entries: %s" % (len(stored), sorted(stored)))
+
+        before = len(seen)
+        second_problems, second = played(samples, home, address)
+        problems += ["second run: " + p for p in second_problems]
+        problems += sample_run.expect_lines(second, ["Web: bundle props bytes 0"])
+        if count(second, "starting www download: ") != 0:
+            problems.append("second run: a cached download started a download")
+        later = requests()[before:]
+        problems += ["second run: the server saw %r" % line for line in later if line.startswith("GET /files/") and
+                     line[len("GET /files/"):] in BUNDLES]
+        if problems:
+            print(sample_run.log_tail(first))
+            print(sample_run.log_tail(second))
+    finally:
+        server.kill()
+        server.wait()
+    return problems
+
+
+CASES = {"Served": served}

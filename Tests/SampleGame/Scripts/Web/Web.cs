@@ -1,0 +1,114 @@
+using System;
+using System.Collections;
+using System.Text;
+using OrvelEngine;
+using OrvelEngine.Experimental.Networking;
+
+// Fetches what the scene's test serves at ORVEL_SAMPLE_WEB ("/files/..."),
+// in one coroutine, as a game would: a text and a picture through web
+// requests, the same through the older download class, a bundle through a
+// bundle handler with a version (stored in the bundle cache), a download
+// whose waiting coroutine is stopped, and last a bundle through the cache or
+// a download. Without a server (the tour) it says so and ends.
+public class Web : DizoDadurized
+{
+    const int StoppedWaitFrames = 60;
+    static readonly Hash128 PropsVersion = new Hash128(1, 2, 3, 4);
+    static readonly Hash128 LampsVersion = new Hash128(5, 6, 7, 8);
+
+    string m_Base;
+    bool m_NoServer;
+
+    void Start()
+    {
+        string server = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_WEB");
+        if (string.IsNullOrEmpty(server))
+        {
+            Debug.Log("Web: no server");
+            m_NoServer = true;
+            return;
+        }
+        m_Base = server.TrimEnd('/') + "/files/";
+        StartCoroutine(Fetch());
+    }
+
+    void Update()
+    {
+        if (m_NoServer)
+            SampleDriver.EndScene();
+    }
+
+    static int Channel(float value) { return (int)Math.Round(value * 255.0f); }
+
+    static string Size(Texture2D texture) { return texture == null ? "null" : texture.width + "x" + texture.height; }
+
+    IEnumerator Fetch()
+    {
+        OrvelWebRequest text = new OrvelWebRequest(m_Base + "greeting.txt", OrvelWebRequest.kHttpVerbGET,
+                                                   new DownloadHandlerBuffer(), null);
+        yield return text.Send();
+        Debug.Log("Web: request text " + (text.isError ? "error " + text.error : text.downloadHandler.text));
+
+        DownloadHandlerTexture swatchHandler = new DownloadHandlerTexture();
+        OrvelWebRequest swatch = new OrvelWebRequest(m_Base + "swatch.png", OrvelWebRequest.kHttpVerbGET, swatchHandler, null);
+        yield return swatch.Send();
+        Texture2D texture = swatchHandler.texture;
+        if (texture == null)
+        {
+            Debug.Log("Web: request texture null " + swatch.error);
+        }
+        else
+        {
+            Color pixel = texture.GetPixel(3, 3);
+            Debug.Log("Web: request texture " + Size(texture) + " " + Channel(pixel.r) + " " + Channel(pixel.g) + " " +
+                      Channel(pixel.b));
+        }
+
+        WWW greeting = new WWW(m_Base + "greeting.txt");
+        yield return greeting;
+        byte[] bytes = greeting.bytes;
+        Debug.Log("Web: www text " + greeting.size + " " + (bytes == null ? "null " + greeting.error : Encoding.UTF8.GetString(bytes)));
+        WWW picture = new WWW(m_Base + "swatch.png");
+        yield return picture;
+        Debug.Log("Web: www texture " + Size(picture.texture));
+        picture.Dispose();
+
+        // Stored in the bundle cache under its URL and version; on a later run
+        // the handler finds it there and downloads nothing.
+        string propsUrl = m_Base + "props.orvel";
+        DownloadHandlerAssetBundle propsHandler = new DownloadHandlerAssetBundle(propsUrl, PropsVersion, 0);
+        OrvelWebRequest props = new OrvelWebRequest(propsUrl, OrvelWebRequest.kHttpVerbGET, propsHandler, null);
+        yield return props.Send();
+        AssetBundle bundle = propsHandler.assetBundle;
+        Debug.Log("Web: bundle " + (bundle == null ? "null " + props.error : bundle.name) + " bytes " + props.downloadedBytes);
+
+        // A coroutine waiting on a slow download, stopped a frame later: its
+        // wait goes with it.
+        StartCoroutine("WaitOnSlowDownload");
+        yield return null;
+        StopCoroutine("WaitOnSlowDownload");
+        for (int frame = 0; frame < StoppedWaitFrames; ++frame)
+            yield return null;
+        Debug.Log("Web: stopped wait done");
+
+        WWW lamps = WWW.LoadFromCacheOrDownload(m_Base + "lamps.orvel", LampsVersion);
+        yield return lamps;
+        AssetBundle lampsBundle = lamps.assetBundle;
+        Debug.Log("Web: cached " + (lampsBundle == null ? "null " + lamps.error : lampsBundle.name));
+        Debug.Log("Web: progress " + text.downloadProgress + " " + greeting.progress + " " + lamps.progress);
+
+        text.Dispose();
+        swatch.Dispose();
+        props.Dispose();
+        greeting.Dispose();
+        lamps.Dispose();
+        SampleDriver.EndScene();
+    }
+
+    IEnumerator WaitOnSlowDownload()
+    {
+        WWW slow = new WWW(m_Base.Substring(0, m_Base.Length - "files/".Length) + "slow/800");
+        yield return slow;
+        Debug.Log("Web: the stopped coroutine went on");
+    }
+}
