@@ -121,7 +121,6 @@ void AssetBundleLoadFromAsyncOperation::SetResult(AssetBundleLoadResult result, 
     int expected = kAssetBundleLoadSuccess;
     if (!m_Result.compare_exchange_strong(expected, (int)result, std::memory_order_seq_cst))
         return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     std::string text;
     {
         Mutex::AutoLock lock(m_ResultMutex);
