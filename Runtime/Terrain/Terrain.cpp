@@ -7,6 +7,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"

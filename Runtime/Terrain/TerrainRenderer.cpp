@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/MeshTopology.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Shaders/Material.h"
