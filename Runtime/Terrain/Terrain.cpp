@@ -14,6 +14,7 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
