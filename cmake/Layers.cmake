@@ -63,6 +63,7 @@ set(ORVEL_LAYERS
   # root motion record of animation and physics.
   "render-records  RenderRecords     Runtime/Rendering/Records"
   "render-records  RootMotion        Runtime/Animation/RootMotion"
+  "render-records  TreeShading       Runtime/Trees/Shading"
   # The asset areas.
   "textures        Textures          Runtime/Textures"
   "shaders         Shaders           Runtime/Shaders"

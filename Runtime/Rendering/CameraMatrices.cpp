@@ -410,7 +410,8 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderingParams
     const QualitySettings* quality = GetQualitySettingsPtr();
     BillboardBatchManager::SetBillboardShaderProps(
         context.keywords, device.GetBuiltinParamValues(),
-        quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, params, params.worldPosition);
+        quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, params.worldToCamera,
+        params.worldPosition);
 }
 
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params)

@@ -8,18 +8,6 @@
 #include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
-namespace BillboardBatchManager
-{
-void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool, const CameraRenderingParams&,
-                             const Vector3f&)
-{
-}
-
-void AutoBillboardShaderProps::Apply(bool, const Matrix4x4f&, const Vector3f&)
-{
-}
-}
-
 std::vector<std::string>& GetRenderStandInCalls()
 {
     static std::vector<std::string> calls;

@@ -2,7 +2,7 @@
 
 // Services of later issues that the renderer base and the camera call, in
 // their least form under their final names: the scene settings' occlusion data,
-// the camera's calls of the depth and replacement passes and billboards. Each does
+// the camera's calls of the depth and replacement passes. Each does
 // nothing beyond what is said here; its owner replaces it. The render loop
 // (RenderLoop.h), the image filters and the intermediate renderers are
 // complete (ImageFilters.h, IntermediateRenderer.h).
@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Trees/Shading/BillboardBatchManager.h"
 
 class AABB;
 class Camera;
@@ -45,33 +46,3 @@ void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
 void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag,
                                   ShaderPassContext& context);
 
-class Matrix4x4f;
-
-namespace BillboardBatchManager
-{
-/// Sets the billboard keyword and built-in values for a camera (nothing here).
-void SetBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition,
-                             const CameraRenderingParams& params, const Vector3f& cameraPosition);
-
-/// The billboard camera values of one view after another (the shadow map views); the destructor
-/// restores what Apply changed. Nothing is changed here until billboards exist.
-class AutoBillboardShaderProps
-{
-public:
-    AutoBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values)
-        : m_Keywords(keywords), m_Values(values)
-    {
-    }
-    ~AutoBillboardShaderProps() {}
-    AutoBillboardShaderProps(const AutoBillboardShaderProps&) = delete;
-    AutoBillboardShaderProps& operator=(const AutoBillboardShaderProps&) = delete;
-
-    /// Sets the values for a view; facePosition: billboards face position (a point light's cube faces).
-    void Apply(bool facePosition, const Matrix4x4f& view, const Vector3f& position);
-
-private:
-    // What Apply sets once billboards exist.
-    [[maybe_unused]] ShaderKeywordSet& m_Keywords;
-    [[maybe_unused]] BuiltinShaderParamValues& m_Values;
-};
-}
