@@ -51,6 +51,7 @@
 #include "Runtime/Lighting/Tests/CubeShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
+#include "Runtime/Terrain/Tests/DetailFixtureShader.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -540,6 +541,8 @@ int main(int argc, char** argv)
         {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", TerrainFixtureShaders::AddPassText(),
          TerrainFixtureShaders::kSplatGLSL, nullptr},
         {"Diffuse", TerrainFixtureShaders::BaseMapText(), TerrainFixtureShaders::kBaseMapGLSL, nullptr},
+        {DetailFixture::kWavingDetailShaderName, DetailFixture::WavingDetailShaderText(), DetailFixture::kWavingDetailGLSL,
+         nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

@@ -354,7 +354,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
     // The canvas shader, the reflection probes' cube shaders, the deferred
-    // paths' light shaders, the copy blit and the terrain's ground shaders.
+    // paths' light shaders, the copy blit, the terrain's ground shaders and
+    // the waving detail shader.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -364,7 +365,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/BlitCopy",
                                  "Nature/Terrain/Diffuse",
                                  "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
-                                 "Diffuse"};
+                                 "Diffuse",
+                                 "Hidden/TerrainEngine/Details/WavingDoublePass"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

@@ -6,6 +6,9 @@
 // origin carries the terrain component drawing it with the legacy diffuse
 // splat shaders; a camera looks at the hill from the near border. The scene's
 // script (Scripts/Terrain/TerrainProbe.cs) finds the asset and reads its base map.
+// The asset's details: one yellow waving grass texture on a 64-cell detail
+// grid of 8-cell patches, growing 8 to a cell in a band right of the centre
+// line in front of the camera.
 
 #include <cmath>
 #include <vector>
@@ -35,6 +38,30 @@ Texture2D* MakeTerrainLayerTexture(const char* name, const ColorRGBA32& colour)
     texture->SetPixels32(0, pixels.data(), (int)pixels.size());
     texture->RebuildMipMap();
     return texture;
+}
+
+/// The yellow waving grass: normalised x 0.56 to 0.64 and z 0.12 to 0.16 of
+/// the 64-cell grid (cells 36 to 40 and 8 to 9), 8 instances a cell.
+void AddHillGrass(SampleData::SceneWriter& scene, TerrainData& hill)
+{
+    Texture2D* yellow = MakeTerrainLayerTexture("Hill Waving Grass", ColorRGBA32(230, 220, 40, 255));
+    scene.AddAsset(*yellow);
+    DetailDatabase& details = hill.GetDetailDatabase();
+    details.SetDetailResolution(64, 8);
+    DetailPrototype grass;
+    grass.prototypeTexture = PPtr<Texture2D>(yellow);
+    grass.renderMode = kDetailRenderWaving;
+    grass.healthyColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    grass.dryColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    grass.minWidth = 0.5f;
+    grass.maxWidth = 1.0f;
+    grass.minHeight = 0.5f;
+    grass.maxHeight = 1.0f;
+    details.SetDetailPrototypes({ grass });
+    // The loading thread packs the atlas from these.
+    details.m_PreloadTextureAtlasData = { PPtr<Texture2D>(yellow) };
+    std::vector<int> band(5 * 2, 8);
+    details.SetLayer(36, 8, 5, 2, 0, band.data());
 }
 
 TerrainData& MakeHill(SampleData::SceneWriter& scene)
@@ -81,6 +108,7 @@ TerrainData& MakeHill(SampleData::SceneWriter& scene)
     splats.SetAlphamaps(0, 0, kHillMapResolution, kHillMapResolution, weights.data());
     for (int i = 0; i < splats.GetAlphaTextureCount(); ++i)
         scene.AddAsset(*splats.GetAlphaTexture(i));
+    AddHillGrass(scene, hill);
     return hill;
 }
 } // namespace
@@ -94,6 +122,7 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     scene.AddPreloadedAsset(hill);
     // The runtime textures are the asset's own, never written.
     hill.GetSplatDatabase().MainThreadCleanup();
+    hill.GetDetailDatabase().MainThreadCleanup();
     SetGfxDevice(nullptr);
 
     // From above the middle of the near border, looking 10 m down over 120 m:

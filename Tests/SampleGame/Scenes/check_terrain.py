@@ -19,6 +19,9 @@ CLEAR = (51, 51, 51)  # (0.2, 0.2, 0.2)
 PROBLEMS = ("Unable to create base map", "TerrainData is missing splat texture", "Failed to get pixels of splat texture",
             "splatdatabase alphamap", "Unable to retrieve image reference",
             "Unable to find shaders used for the terrain engine")
+# The messages of the detail layers and the detail renderer.
+DETAIL_PROBLEMS = ("Terrain has zero detail resolution", "Terrain detail data is inconsistent",
+                   "Detail removed: invalid detail layer", "Unable to find shaders used for the terrain engine")
 
 
 def blends(colour):
@@ -43,7 +46,7 @@ def check_log(lines):
         if not close(right, BROWN):
             problems.append("the base map's right half is %s, not the brown layer %s" % (right, BROWN))
     for line in lines:
-        if any(problem in line for problem in PROBLEMS):
+        if any(problem in line for problem in PROBLEMS + DETAIL_PROBLEMS):
             problems.append("logged: %s" % line)
     return problems
 

@@ -3,14 +3,23 @@
 // the type tree the class generates. A heightmap whose arrays disagree with
 // its sizes is rebuilt; then heights, normals, errors and bounds are sampled
 // and, for small maps, the base map is blended on the loading-thread path.
+// The detail grid is validated (an inconsistent one is cleared), its layers
+// read and written, the prototypes refreshed and, for small grids, every
+// patch mesh built in every mode.
 // What was read must write a stable form.
 // Properties: no crash, no read outside the bytes or the arrays, a stable result.
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <cstdlib>
 
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/StoredFormFuzzSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 namespace
@@ -23,6 +32,12 @@ TerrainData* NewTerrainFuzzObject()
         Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
+RecordingGfxDevice& FuzzTerrainDevice()
+{
+    static RecordingGfxDevice* device = new RecordingGfxDevice();
+    return *device;
+}
+
 bool Initialize()
 {
     static bool done = false;
@@ -30,12 +45,56 @@ bool Initialize()
     {
         FuzzEntrySupport::InitializeFuzzEntry();
         EnsureObjectModel();
+        // The detail atlas and patch meshes are uploaded to a device.
+        SetGfxDevice(&FuzzTerrainDevice());
         done = true;
     }
     return true;
 }
 
-void ExerciseTerrain(TerrainData& data)
+void ExerciseDetails(TerrainData& data, bool heightsUsable)
+{
+    DetailDatabase& details = data.GetDetailDatabase();
+    // A stored count up to 10000 a side rebuilds up to 10^8 empty patches: too slow here.
+    if (details.m_PatchCount > 64 || details.m_PatchCount < -64)
+        return;
+    details.ValidateDetails();
+    const int resolution = details.GetResolution();
+    if (resolution <= 256)
+    {
+        const int found = details.GetSupportedLayers(0, 0, resolution, resolution, nullptr);
+        std::vector<int> layers((size_t)std::max(found, 1));
+        details.GetSupportedLayers(0, 0, resolution, resolution, layers.data());
+        std::vector<int> cells((size_t)resolution * resolution + 1, 0);
+        const int prototypes = (int)details.GetDetailPrototypes().size();
+        for (int index = 0; index < std::min(prototypes, 4); ++index)
+            details.GetLayer(0, 0, resolution, resolution, index, cells.data());
+        std::vector<int> paint(16);
+        for (int i = 0; i < 16; ++i)
+            paint[i] = i * 37 - 100;
+        details.SetLayer(resolution / 3, resolution / 2, 4, 4, prototypes > 0 ? prototypes - 1 : 0, paint.data());
+    }
+    details.RefreshPrototypes();
+    // Stored references resolve to nothing here: every prototype gets the
+    // texture quad (with normals) so that generation runs on the stored values.
+    for (DetailPrototype& prototype : details.m_DetailPrototypes)
+    {
+        prototype.vertices = { Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0) };
+        prototype.normals.assign(4, Vector3f(0, 1, 0));
+        prototype.uvs.assign(4, Vector2f(0.5f, 0.5f));
+        prototype.colors.assign(4, ColorRGBA32(255, 255, 255, 255));
+        prototype.triangles = { 0, 1, 2, 2, 3, 0 };
+    }
+    if (!heightsUsable || details.GetPatchCount() > 16 || details.GetPatchSamples() > 64)
+        return;
+    for (int py = 0; py < details.GetPatchCount(); ++py)
+        for (int px = 0; px < details.GetPatchCount(); ++px)
+            for (int mode = 0; mode < kDetailRenderModeCount; ++mode)
+                if (Mesh* mesh = details.BuildMesh(px, py, data.GetHeightmap().GetSize(), (DetailRenderMode)mode, 1.0f))
+                    DestroySingleObject(mesh);
+}
+
+void ExerciseHeightsAndSplats(TerrainData& data)
 {
     Heightmap& heightmap = data.GetHeightmap();
     // Larger stored widths ask for a rebuild of up to 32769 squared samples.
@@ -62,6 +121,15 @@ void ExerciseTerrain(TerrainData& data)
         splats.m_AlphamapResolution <= 128)
         splats.RecalculateBasemap(true);
     splats.MainThreadCleanup();
+}
+
+void ExerciseTerrain(TerrainData& data)
+{
+    ExerciseHeightsAndSplats(data);
+    const int width = data.GetHeightmap().GetWidth();
+    // Patch meshes sample heights: only over a repaired heightmap.
+    ExerciseDetails(data, width >= 2 && width <= 1025);
+    data.GetDetailDatabase().MainThreadCleanup();
 }
 
 void WriteTerrainSeeds(const char* folder, const char* name, TerrainData& data)
@@ -99,6 +167,34 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     hill->GetTreeDatabase().m_Instances.resize(2);
     hill->GetTreeDatabase().m_TreePrototypes.resize(1);
     WriteTerrainSeeds(folder, "hill", *hill);
+
+    // The sample game's grass: 64 cells with 8 per patch, coverage 8 in a band.
+    DetailDatabase& details = hill->GetDetailDatabase();
+    details.SetDetailResolution(64, 8);
+    details.m_DetailPrototypes.assign(1, DetailPrototype());
+    details.m_DetailPrototypes[0].minWidth = details.m_DetailPrototypes[0].minHeight = 0.5f;
+    details.m_DetailPrototypes[0].maxWidth = details.m_DetailPrototypes[0].maxHeight = 1.0f;
+    std::vector<int> band(6 * 3, 8);
+    details.SetLayer(36, 8, 6, 3, 0, band.data());
+    WriteTerrainSeeds(folder, "details", *hill);
+    // Layers naming prototypes past the list.
+    details.m_Patches[1 * 8 + 4].layerIndices.push_back(7);
+    details.m_Patches[1 * 8 + 4].numberOfObjects.resize(2 * 64, 3);
+    details.m_Patches[0].layerIndices = { 200 };
+    details.m_Patches[0].numberOfObjects.assign(64, 1);
+    WriteTerrainSeeds(folder, "details-past-prototypes", *hill);
+    // A coverage array of the wrong length.
+    details.m_Patches[0].numberOfObjects.resize(10);
+    WriteTerrainSeeds(folder, "details-short-coverage", *hill);
+    details.m_Patches[0].numberOfObjects.resize(300, 9);
+    WriteTerrainSeeds(folder, "details-long-coverage", *hill);
+    // A stored count that disagrees with the grid, and samples out of range.
+    details.m_PatchCount = 9;
+    WriteTerrainSeeds(folder, "details-count-mismatch", *hill);
+    details.m_PatchCount = 8;
+    details.m_PatchSamples = 3;
+    WriteTerrainSeeds(folder, "details-few-samples", *hill);
+    details.SetDetailResolution(64, 8);
     // The same asset with a heightmap whose arrays are too short for its width.
     heightmap.m_Heights.resize_uninitialized(100);
     WriteTerrainSeeds(folder, "short-heights", *hill);
@@ -122,5 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExerciseTerrain(*object);
     CheckStableWrittenForm(*object, &NewTerrainFuzzObject);
     DestroySingleObject(object);
+    FuzzTerrainDevice().calls.clear();
     return 0;
 }
