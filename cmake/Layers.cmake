@@ -90,6 +90,8 @@ set(ORVEL_LAYERS
   "director        Director          Runtime/Director"
   "animation       Animation         Runtime/Animation"
   "text            TextRendering     Runtime/TextRendering"
+  # Tree wind and wind zones: below the particles and the terrain, which read them.
+  "trees           Trees             Runtime/Trees"
   "subsystems      Audio             Runtime/Audio"
   "subsystems      Video             Runtime/Video"
   "subsystems      Physics           Runtime/Physics"

@@ -14,20 +14,37 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Trees/WindZone.h"
 
 namespace
 {
-/// The wind zones registered in the scene. No zone component exists in this
-/// player yet, so the list is empty and every system gets a count of 0.
+/// The active wind zones of the scene.
 int CountSceneWindZones()
 {
-    return 0;
+    int count = 0;
+    WindManager::WindZoneList& zones = WindManager::GetInstance().GetList();
+    for (WindManager::WindZoneList::iterator it = zones.begin(); it != zones.end(); ++it)
+        ++count;
+    return count;
 }
 
-/// Samples up to capacity zones into out; returns how many it wrote.
-int SampleSceneWindZones(CachedWindZone* /*out*/, int /*capacity*/, float /*T*/)
+/// Samples up to capacity zones, in list order, into out; returns how many it wrote.
+int SampleSceneWindZones(CachedWindZone* out, int capacity, float T)
 {
-    return 0;
+    int count = 0;
+    WindManager::WindZoneList& zones = WindManager::GetInstance().GetList();
+    for (WindManager::WindZoneList::iterator it = zones.begin(); it != zones.end() && count < capacity; ++it)
+    {
+        const WindZone& zone = *it->GetData();
+        CachedWindZone& cached = out[count++];
+        cached.position = zone.GetWorldPosition();
+        cached.direction = zone.GetWorldForward();
+        cached.mode = (int)zone.GetMode();
+        cached.radius = zone.GetRadius();
+        cached.strength = CalculateWindZoneStrength(zone.GetWindMain(), zone.GetWindPulseMagnitude(),
+                                                    zone.GetWindPulseFrequency(), T);
+    }
+    return count;
 }
 }
 

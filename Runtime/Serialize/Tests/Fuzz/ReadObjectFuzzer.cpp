@@ -275,12 +275,70 @@ void WriteSpriteSeeds(const char* folder, const std::vector<int>& classes)
 }
 }
 
+namespace
+{
+/// Stored wind zones (class 182) of each mode, one of a mode that is neither
+/// directional nor spherical, and a SpeedTree wind asset (class 228) whose
+/// parameters are infinities and NaNs. A zone: m_GameObject as (file ID, path
+/// ID), m_Enabled aligned to 4 bytes, the mode, then five floats. An asset:
+/// an empty name, 333 parameter floats, the anchor and branch length, then
+/// 28 option bytes.
+void WriteWindSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto floatWord = [](dynamic_array<uint8_t>& bytes, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        AppendSeedWord(bytes, bits, 4);
+    };
+    const std::vector<int>::const_iterator zone = std::find(classes.begin(), classes.end(), 182);
+    if (zone != classes.end())
+    {
+        const struct
+        {
+            const char* name;
+            int32_t mode;
+            float values[5];
+        } seeds[] = {
+            {"class182_directional", 0, {20.0f, 0.8f, 0.5f, 0.0f, 0.0f}},
+            {"class182_spherical", 1, {10.0f, 0.3f, 1.0f, 0.5f, 0.01f}},
+            {"class182_mode_7_non_finite", 7, {0.0f, nan, inf, -inf, nan}},
+        };
+        for (const auto& entry : seeds)
+        {
+            dynamic_array<uint8_t> data(kMemDefault);
+            AppendSeedWord(data, 0, 4); // m_GameObject
+            AppendSeedWord(data, 0, 8);
+            AppendSeedWord(data, 1, 4); // m_Enabled and its padding
+            AppendSeedWord(data, (uint32_t)entry.mode, 4);
+            for (float v : entry.values)
+                floatWord(data, v);
+            WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(zone - classes.begin()), data);
+        }
+    }
+    const std::vector<int>::const_iterator asset = std::find(classes.begin(), classes.end(), 228);
+    if (asset != classes.end())
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        AppendSeedWord(data, 0, 4); // an empty name
+        const float pattern[] = {inf, nan, -inf, 0.0f, 1e38f, -1.0f};
+        for (int i = 0; i < 333 + 4; ++i)
+            floatWord(data, pattern[i % 6]);
+        for (int i = 0; i < 28; ++i)
+            data.push_back((uint8_t)(i * 37));
+        WriteStreamedAndSafeSeeds(folder, "class228_non_finite_parameters", (uint8_t)(asset - classes.begin()), data);
+    }
+}
+}
+
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     const std::vector<int>& classes = RealClasses();
     WriteGUITextureSeeds(folder, classes);
     WriteSpriteSeeds(folder, classes);
+    WriteWindSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)
