@@ -543,6 +543,10 @@ int main(int argc, char** argv)
         {"Diffuse", TerrainFixtureShaders::BaseMapText(), TerrainFixtureShaders::kBaseMapGLSL, nullptr},
         {DetailFixture::kWavingDetailShaderName, DetailFixture::WavingDetailShaderText(), DetailFixture::kWavingDetailGLSL,
          nullptr},
+        {DetailFixture::kBillboardDetailShaderName, DetailFixture::DetailShaderText(DetailFixture::kBillboardDetailShaderName),
+         DetailFixture::kWavingDetailGLSL, nullptr},
+        {DetailFixture::kVertexLitDetailShaderName, DetailFixture::DetailShaderText(DetailFixture::kVertexLitDetailShaderName),
+         DetailFixture::kWavingDetailGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
