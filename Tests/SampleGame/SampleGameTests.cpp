@@ -355,7 +355,7 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     ASSERT_NE(nullptr, mapper);
     // The canvas shader, the reflection probes' cube shaders, the deferred
     // paths' light shaders, the copy blit, the terrain's ground shaders and
-    // the waving detail shader.
+    // the three detail shaders.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -366,7 +366,9 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Nature/Terrain/Diffuse",
                                  "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
                                  "Diffuse",
-                                 "Hidden/TerrainEngine/Details/WavingDoublePass"};
+                                 "Hidden/TerrainEngine/Details/WavingDoublePass",
+                                 "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
+                                 "Hidden/TerrainEngine/Details/Vertexlit"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)
