@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -301,10 +302,16 @@ void Terrain::SetLegacyShininess(float shininess)
 
 void Terrain::DeleteRenderers(Renderers& entry)
 {
-    // Tree and detail renderers are never made yet, so both slots stay null.
+    // Trees first (never made yet, the slot stays null), then the terrain, details last.
     if (entry.terrain != nullptr)
         ORVEL_DELETE(entry.terrain, kMemTerrain);
     entry.terrain = nullptr;
+    if (entry.details != nullptr)
+    {
+        entry.details->Cleanup();
+        ORVEL_DELETE(entry.details, kMemTerrain);
+        entry.details = nullptr;
+    }
 }
 
 Terrain::Renderers* Terrain::GetRenderer(const Camera* camera, bool create)
@@ -329,11 +336,16 @@ Terrain::Renderers* Terrain::GetRenderer(const Camera* camera, bool create)
     entry.camera = camera;
     entry.terrain = ORVEL_NEW(TerrainRenderer, kMemTerrain)(GetInstanceID(), m_TerrainData, position);
     entry.trees = nullptr;
-    entry.details = nullptr;
+    entry.details = ORVEL_NEW(DetailRenderer, kMemTerrain)(m_TerrainData, position);
+    const Vector4f effectiveRealtimeST = GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap);
     entry.terrain->m_LightmapIndex = m_LightmapIndex;
     entry.terrain->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
     entry.terrain->m_LightmapTilingOffset = m_LightmapTilingOffset;
-    entry.terrain->m_LightmapTilingOffsetDynamic = GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap);
+    entry.terrain->m_LightmapTilingOffsetDynamic = effectiveRealtimeST;
+    entry.details->SetLightmapIndex(m_LightmapIndex, kStaticLightmap);
+    entry.details->SetLightmapIndex(m_LightmapIndexDynamic, kDynamicLightmap);
+    entry.details->SetLightmapST(m_LightmapTilingOffset, kStaticLightmap);
+    entry.details->SetLightmapST(effectiveRealtimeST, kDynamicLightmap);
     entry.lastUsedFrame = TerrainFrameCount();
     m_Renderers.push_back(entry);
     return &m_Renderers.back();
@@ -371,18 +383,32 @@ void Terrain::FlushDirty()
     if (flags & TerrainData::kChangedHeightmapDelayed)
         for (Renderers& entry : m_Renderers)
             entry.terrain->ReloadPrecomputedError();
-    // Tree renderers reload their trees on heightmap and tree changes, detail
-    // renderers their details on heightmap changes, once they exist.
+    // Tree renderers reload their trees on heightmap and tree changes once they exist.
     if (flags & TerrainData::kChangedHeightmap)
+    {
+        ReloadAllDetails();
         for (Renderers& entry : m_Renderers)
             entry.terrain->ReloadAll();
+    }
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->UpdateMaterials();
     m_DirtyFlags = 0;
 }
 
+void Terrain::ReloadAllDetails()
+{
+    for (Renderers& entry : m_Renderers)
+        if (entry.details != nullptr)
+            entry.details->ReloadAllDetails();
+}
+
 void Terrain::OnTerrainChanged(int flags)
 {
+    // At once: the database's dirty flags live only while it sets a layer.
+    if (flags & TerrainData::kChangedDetails)
+        for (Renderers& entry : m_Renderers)
+            if (entry.details != nullptr)
+                entry.details->ReloadDirtyDetails();
     if (flags & TerrainData::kChangedFlushEverything)
     {
         Flush();
@@ -420,6 +446,11 @@ void Terrain::WriteLightmapIndicesToRenderers()
     {
         entry.terrain->m_LightmapIndex = m_LightmapIndex;
         entry.terrain->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
+        if (entry.details != nullptr)
+        {
+            entry.details->SetLightmapIndex(m_LightmapIndex, kStaticLightmap);
+            entry.details->SetLightmapIndex(m_LightmapIndexDynamic, kDynamicLightmap);
+        }
     }
 }
 
@@ -452,8 +483,12 @@ void Terrain::WriteLightmapSTToRenderers(int lightmapType)
 {
     const Vector4f st = GetLightmapSTConsideringDynamicUVRect(lightmapType);
     for (Renderers& entry : m_Renderers)
+    {
         (lightmapType == kDynamicLightmap ? entry.terrain->m_LightmapTilingOffsetDynamic
                                           : entry.terrain->m_LightmapTilingOffset) = st;
+        if (entry.details != nullptr)
+            entry.details->SetLightmapST(st, lightmapType == kDynamicLightmap ? kDynamicLightmap : kStaticLightmap);
+    }
 }
 
 void Terrain::SetLightmapST(const Vector4f& scaleOffset, int lightmapType)
@@ -513,8 +548,11 @@ Mesh* Terrain::GetEnlightenProxyMesh()
 
 void Terrain::SetDetailObjectDensity(float density)
 {
-    // Detail renderers reload all details on a change once they exist.
-    m_DetailObjectDensity = std::min(1.0f, std::max(0.0f, density));
+    const float clamped = std::min(1.0f, std::max(0.0f, density));
+    if (clamped == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = clamped;
+    ReloadAllDetails();
 }
 
 void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
@@ -540,6 +578,7 @@ void Terrain::ApplyDelayedHeightmapModification()
         entry.terrain->ReloadPrecomputedError();
         entry.terrain->ReloadBounds();
     }
+    ReloadAllDetails();
 }
 
 IMPLEMENT_OBJECT_CLASS(Terrain, Terrain)

@@ -45,8 +45,8 @@ public:
         kRenderDetails = 4,
         kRenderAll = 7
     };
-    /// The renderers of one camera. Tree and detail renderers stay null until
-    /// those renderers exist.
+    /// The renderers of one camera. The tree renderer stays null until tree
+    /// renderers exist.
     struct Renderers
     {
         const Camera* camera;
@@ -133,6 +133,7 @@ public:
 
 private:
     void DeleteRenderers(Renderers& entry);
+    void ReloadAllDetails();
     void DestroyProxyMesh();
     void WriteLightmapIndicesToRenderers();
     void WriteLightmapSTToRenderers(int lightmapType);

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -135,17 +136,24 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
     for (Terrain* terrain : terrains)
     {
         Terrain::Renderers* renderers = terrain->GetRenderer(camera, false);
-        if (renderers == nullptr || !terrain->DrawsHeightmap())
+        if (renderers == nullptr)
             continue;
-        materials.clear();
-        terrain->GetMaterials(materials);
-        Transform* anchor = nullptr;
-        if (terrain->m_ReflectionProbeUsage > 0 && terrain->GetGameObjectPtr() != nullptr)
-            anchor = terrain->GetGameObjectPtr()->QueryComponentTransform();
-        renderers->terrain->RenderStep3(camera, TerrainLayer(*terrain), terrain->m_CastShadows,
-                                        terrain->m_ReflectionProbeUsage, anchor, materials,
-                                        terrain->TryGetSplatBaseMaterial());
-        // Details and trees are drawn here by their renderers once those exist.
+        const int layer = TerrainLayer(*terrain);
+        if (terrain->DrawsHeightmap())
+        {
+            materials.clear();
+            terrain->GetMaterials(materials);
+            Transform* anchor = nullptr;
+            if (terrain->m_ReflectionProbeUsage > 0 && terrain->GetGameObjectPtr() != nullptr)
+                anchor = terrain->GetGameObjectPtr()->QueryComponentTransform();
+            renderers->terrain->RenderStep3(camera, layer, terrain->m_CastShadows, terrain->m_ReflectionProbeUsage,
+                                            anchor, materials, terrain->TryGetSplatBaseMaterial());
+        }
+        if ((terrain->m_EditorRenderFlags & Terrain::kRenderDetails) != 0 && terrain->m_DrawTreesAndFoliage &&
+            terrain->m_DetailObjectDistance > 0.001f && renderers->details != nullptr)
+            renderers->details->Render(camera, terrain->m_DetailObjectDistance, layer,
+                                       terrain->GetDetailObjectDensity(), terrain->m_CollectDetailPatches);
+        // Trees are drawn here by their renderer once it exists.
     }
 }
 

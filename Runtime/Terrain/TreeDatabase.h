@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
@@ -46,6 +47,30 @@ struct TreePrototype
 class TreeDatabase
 {
 public:
+    /// What the tree renderers know of one stored prototype.
+    struct Prototype
+    {
+        enum Kind
+        {
+            kUnusable = 0,
+            kMeshTree = 1,
+            kLODGroupTree = 2
+        };
+        PPtr<Orvel::GameObject> prefab;
+        int kind = kUnusable;
+        int lodGroup = 0;
+        int billboardRenderer = 0;
+        int mesh = 0;
+        /// At unit instance scale, the prefab's scale applied.
+        AABB bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        Vector3f scale = Vector3f(1.0f, 1.0f, 1.0f);
+        float treeHeight = 1.0f;
+        float treeVisibleHeight = 1.0f;
+        float treeWidth = 1.0f;
+        float treeAspectRatio = 1.0f;
+        float bendFactor = 0.0f;
+    };
+
     explicit TreeDatabase(TerrainData& owner) : m_SourceData(owner) {}
 
     void RefreshPrototypes() {}
@@ -56,6 +81,8 @@ public:
 
     std::vector<TreeInstance>& GetInstances() { return m_Instances; }
     std::vector<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
+    const std::vector<TreeInstance>& GetInstances() const { return m_Instances; }
+    const std::vector<Prototype>& GetPrototypes() const { return m_Prototypes; }
 
     /// Stored fields of the detail database's record, in order.
     template<class TransferFunction>
@@ -63,6 +90,8 @@ public:
 
     std::vector<TreeInstance> m_Instances;
     std::vector<TreePrototype> m_TreePrototypes;
+    /// One per stored prototype, same order.
+    std::vector<Prototype> m_Prototypes;
     /// Set when an old record was read: prototypes ignore their prefab's scale.
     bool m_IgnorePrototypeScale = false;
 

@@ -548,6 +548,10 @@ int main(int argc, char** argv)
         {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", TerrainFixtureShaders::AddPassText(),
          TerrainFixtureShaders::kSplatGLSL, nullptr},
         {"Diffuse", TerrainFixtureShaders::BaseMapText(), TerrainFixtureShaders::kBaseMapGLSL, nullptr},
+        {DetailFixture::kBillboardDetailShaderName, DetailFixture::DetailShaderText(DetailFixture::kBillboardDetailShaderName),
+         DetailFixture::kWavingDetailGLSL, nullptr},
+        {DetailFixture::kVertexLitDetailShaderName, DetailFixture::DetailShaderText(DetailFixture::kVertexLitDetailShaderName),
+         DetailFixture::kWavingDetailGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

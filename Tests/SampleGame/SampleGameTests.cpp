@@ -355,7 +355,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     ASSERT_NE(nullptr, mapper);
     // The canvas shader, the reflection probes' cube shaders, the deferred
     // paths' light shaders, the copy blit, the flare and halo shaders, the
-    // waving detail shader and the terrain's ground shaders.
+    // waving detail shader, the terrain's ground shaders and the other two
+    // detail shaders.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -368,7 +369,9 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/TerrainEngine/Details/WavingDoublePass",
                                  "Nature/Terrain/Diffuse",
                                  "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
-                                 "Diffuse"};
+                                 "Diffuse",
+                                 "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
+                                 "Hidden/TerrainEngine/Details/Vertexlit"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

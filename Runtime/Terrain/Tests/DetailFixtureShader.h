@@ -1,13 +1,17 @@
 #pragma once
 
-// The waving detail shader of the sample game, a fixture: unlit, the atlas
-// times the vertex colour, alpha-tested at "_Cutoff".
+// The detail shaders of the sample game, fixtures: unlit, the atlas times the
+// vertex colour, alpha-tested at "_Cutoff". The scene's grass is waving; the
+// billboard and vertex-lit ones only complete the set the detail renderer
+// looks up (billboard vertices are drawn as stored, not turned to the camera).
 
 #include <string>
 
 namespace DetailFixture
 {
 const char* const kWavingDetailShaderName = "Hidden/TerrainEngine/Details/WavingDoublePass";
+const char* const kBillboardDetailShaderName = "Hidden/TerrainEngine/Details/BillboardWavingDoublePass";
+const char* const kVertexLitDetailShaderName = "Hidden/TerrainEngine/Details/Vertexlit";
 
 const char* const kWavingDetailGLSL =
     "#version 410\n"
@@ -23,14 +27,19 @@ const char* const kWavingDetailGLSL =
     "void main() { vec4 c = texture(_MainTex, uv) * vertexColor; if (c.a < _Cutoff) discard; color = vec4(c.rgb, 1.0); }\n"
     "#endif\n";
 
-inline std::string WavingDetailShaderText()
+inline std::string DetailShaderText(const char* name)
 {
-    return std::string("Shader \"") + kWavingDetailShaderName +
+    return std::string("Shader \"") + name +
            "\" {\n"
            "Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Cutoff (\"Cutoff\", Float) = 0.5 }\n"
            "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
            "Pass { Cull Off\n"
            "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
            "}\n}\n";
+}
+
+inline std::string WavingDetailShaderText()
+{
+    return DetailShaderText(kWavingDetailShaderName);
 }
 } // namespace DetailFixture

@@ -1,7 +1,9 @@
 // The detail renderer: the materials and their shader fallbacks, the patch
 // range around the camera, culling, the cache and its collection, the
-// per-mode shader values and the lightmaps of the drawn renderers.
+// per-mode shader values, the lightmaps of the drawn renderers, and how the
+// terrain component and manager drive it.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,7 +17,10 @@
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Tests/DetailTestSupport.h"
 
 namespace
@@ -477,5 +482,179 @@ TEST_F(DetailRendererTest, ReloadsAndCleanupEmptyOrResetTheCaches)
         EXPECT_TRUE(!entry.second.built && entry.second.mesh == nullptr);
     renderer.ReloadAllDetails();
     EXPECT_TRUE(renderer.GetPatchCache(kDetailRenderWaving).empty());
+}
+
+// The terrain component and the manager drive the detail renderer of each camera.
+class DetailWiringTest : public DetailRendererTest
+{
+protected:
+    Terrain& NewTerrainOn(TerrainData& data)
+    {
+        Orvel::GameObject& go = NewGameObjectWith({ Terrain::GetClassIDStatic() });
+        Terrain& terrain = *static_cast<Terrain*>(go.GetComponentPtrAtIndex(1));
+        terrain.SetTerrainData(PPtr<TerrainData>(&data));
+        return terrain;
+    }
+    static std::map<unsigned, Mesh*> Meshes(const DetailRenderer& renderer)
+    {
+        std::map<unsigned, Mesh*> meshes;
+        for (const DetailRenderer::PatchCache::value_type& entry : renderer.GetPatchCache(kDetailRenderWaving))
+            meshes[entry.first] = entry.second.mesh;
+        return meshes;
+    }
+};
+
+TEST_F(DetailWiringTest, PaintingThroughTheAssetDropsOnlyTheDirtyPatchOfEveryCamera)
+{
+    AddDetailShaders();
+    TerrainData& data = PaintedAsset();
+    Terrain& terrain = NewTerrainOn(data);
+    Camera& first = CameraAt(Vector3f(50, 1, 50));
+    Camera& second = CameraAt(Vector3f(30, 1, 20));
+    DetailRenderer* renderers[2] = { terrain.GetRenderer(&first, true)->details,
+                                     terrain.GetRenderer(&second, true)->details };
+    ASSERT_TRUE(renderers[0] != nullptr && renderers[1] != nullptr && renderers[0] != renderers[1]);
+    renderers[0]->Render(&first, 200.0f, 0, 1.0f, true);
+    renderers[1]->Render(&second, 200.0f, 0, 1.0f, true);
+    const std::map<unsigned, Mesh*> before[2] = { Meshes(*renderers[0]), Meshes(*renderers[1]) };
+    ASSERT_EQ(1u, before[0].count(32));
+    ASSERT_EQ(1u, before[1].count(32));
+
+    // Cells 22..23 x 30..31 lie in patch (2, 3) only.
+    std::vector<int> cells(4, 3);
+    data.GetDetailDatabase().SetLayer(22, 30, 2, 2, 0, cells.data());
+    Camera* cameras[2] = { &first, &second };
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::map<unsigned, Mesh*> after = Meshes(*renderers[i]);
+        EXPECT_EQ(before[i].size() - 1, after.size()) << i;
+        EXPECT_EQ(0u, after.count(32)) << i;
+        renderers[i]->Render(cameras[i], 200.0f, 0, 1.0f, true);
+        for (const std::pair<const unsigned, Mesh*>& entry : Meshes(*renderers[i]))
+        {
+            if (entry.first == 32)
+            {
+                EXPECT_NE(nullptr, entry.second);
+            }
+            else
+            {
+                EXPECT_EQ(before[i].at(entry.first), entry.second) << i << " " << entry.first;
+            }
+        }
+    }
+}
+
+TEST_F(DetailWiringTest, OnlyADensityChangeReloadsEveryDetail)
+{
+    AddDetailShaders();
+    TerrainData& data = PaintedAsset();
+    Terrain& terrain = NewTerrainOn(data);
+    Camera& camera = CameraAt(Vector3f(50, 1, 50));
+    DetailRenderer& renderer = *terrain.GetRenderer(&camera, true)->details;
+    struct Step
+    {
+        float density;
+        float stored;
+        bool reloads;
+    };
+    const Step steps[] = { { 0.5f, 0.5f, true }, { 0.5f, 0.5f, false }, { 3.0f, 1.0f, true }, { 1.0f, 1.0f, false },
+                           { -2.0f, 0.0f, true } };
+    for (const Step& step : steps)
+    {
+        renderer.Render(&camera, 30.0f, 0, 1.0f, true);
+        ASSERT_FALSE(renderer.GetPatchCache(kDetailRenderWaving).empty());
+        terrain.SetDetailObjectDensity(step.density);
+        EXPECT_FLOAT_EQ(step.stored, terrain.GetDetailObjectDensity()) << step.density;
+        EXPECT_EQ(step.reloads, renderer.GetPatchCache(kDetailRenderWaving).empty()) << step.density;
+    }
+}
+
+TEST_F(DetailWiringTest, TerrainLightmapsReachTheDrawnDetailRenderers)
+{
+    AddDetailShaders();
+    TerrainData& data = PaintedAsset();
+    Terrain& terrain = NewTerrainOn(data);
+    terrain.SetLightmapIndex(5, kStaticLightmap);
+    terrain.SetLightmapST(Vector4f(0.5f, 0.5f, 0.25f, 0.0f), kStaticLightmap);
+    Camera& camera = CameraAt(Vector3f(50, 1, 50));
+    DetailRenderer& renderer = *terrain.GetRenderer(&camera, true)->details;
+    struct Step
+    {
+        int staticIndex;
+        int dynamicIndex;
+        Vector4f staticST;
+    };
+    // The first row is what the renderer was built with.
+    const Step steps[] = { { 5, -1, Vector4f(0.5f, 0.5f, 0.25f, 0.0f) },
+                           { 3, 7, Vector4f(2, 2, 0, 1) },
+                           { -1, -1, Vector4f(1, 1, 0, 0) } };
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+    {
+        const Step& step = steps[i];
+        if (i > 0)
+        {
+            terrain.SetLightmapIndex(step.staticIndex, kStaticLightmap);
+            terrain.SetLightmapIndex(step.dynamicIndex, kDynamicLightmap);
+            terrain.SetLightmapST(step.staticST, kStaticLightmap);
+        }
+        camera.GetIntermediateRenderers().Clear(0);
+        renderer.Render(&camera, 20.0f, 0, 1.0f, true);
+        const std::vector<MeshIntermediateRenderer*> drawn = Drawn(camera);
+        ASSERT_FALSE(drawn.empty());
+        for (MeshIntermediateRenderer* each : drawn)
+        {
+            EXPECT_EQ(step.staticIndex, each->GetLightmapIndexInt(kStaticLightmap)) << i;
+            EXPECT_EQ(step.dynamicIndex, each->GetLightmapIndexInt(kDynamicLightmap)) << i;
+            EXPECT_EQ(step.staticST, each->GetLightmapST(kStaticLightmap)) << i;
+        }
+    }
+}
+
+TEST_F(DetailWiringTest, CullingDrawsDetailsOnlyWhenTheTerrainAsksForThem)
+{
+    AddDetailShaders();
+    TerrainData& data = PaintedAsset();
+    struct Case
+    {
+        const char* name;
+        int editorFlags;
+        bool foliage;
+        float distance;
+        bool rendered;
+    };
+    const Case cases[] = {
+        { "default", Terrain::kRenderAll, true, 80.0f, true },
+        { "details only", Terrain::kRenderDetails, true, 80.0f, true },
+        { "just above the threshold", Terrain::kRenderAll, true, 0.01f, true },
+        { "at the threshold", Terrain::kRenderAll, true, 0.001f, false },
+        { "no foliage", Terrain::kRenderAll, false, 80.0f, false },
+        { "no detail flag", Terrain::kRenderHeightmap | Terrain::kRenderTrees, true, 80.0f, false },
+    };
+    TerrainManager manager;
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    for (const Case& c : cases)
+    {
+        Terrain& terrain = NewTerrainOn(data);
+        terrain.m_DrawHeightmap = false;
+        terrain.m_EditorRenderFlags = c.editorFlags;
+        terrain.m_DrawTreesAndFoliage = c.foliage;
+        terrain.m_DetailObjectDistance = c.distance;
+        Camera& camera = CameraAt(Vector3f(50, 1, 50));
+        manager.AddTerrain(&terrain);
+        manager.CullAllTerrains(&camera, parameters);
+        manager.RemoveTerrain(&terrain);
+        ASSERT_EQ(1u, terrain.GetRenderers().size()) << c.name;
+        const DetailRenderer* details = terrain.GetRenderers()[0].details;
+        ASSERT_NE(nullptr, details) << c.name;
+        EXPECT_EQ(c.rendered ? 1 : 0, details->GetFrameIndex()) << c.name;
+        // Without a render nothing is drawn; at 80 units the grass around the camera is.
+        if (!c.rendered || c.distance > 1.0f)
+        {
+            EXPECT_EQ(c.rendered, !Drawn(camera).empty()) << c.name;
+        }
+        terrain.Flush();
+        camera.GetIntermediateRenderers().Clear(0);
+    }
 }
 } // namespace

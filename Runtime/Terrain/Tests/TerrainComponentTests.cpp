@@ -179,7 +179,7 @@ TEST_F(TerrainComponentTest, ChangesAreAppliedAtTheNextFlush)
     ASSERT_NE(nullptr, entry);
     ASSERT_NE(nullptr, entry->terrain);
     EXPECT_EQ(nullptr, entry->trees);
-    EXPECT_EQ(nullptr, entry->details);
+    EXPECT_NE(nullptr, entry->details);
     terrain.OnTerrainChanged(TerrainData::kChangedFlushEverything);
     EXPECT_TRUE(terrain.GetRenderers().empty());
     terrain.GetRenderer(nullptr, true);

@@ -136,6 +136,7 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     terrain.SetTerrainData(PPtr<TerrainData>(&hill));
     terrain.SetMaterialType(Terrain::kMaterialLegacyDiffuse);
     terrain.m_SplatMapDistance = 1000.0f;
+    terrain.m_DetailObjectDistance = 80.0f;
     Orvel::GameObject& probe = scene.AddGameObject("Terrain Probe");
     scene.AddScript(probe, "TerrainProbe");
 }
