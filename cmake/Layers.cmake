@@ -87,6 +87,7 @@ set(ORVEL_LAYERS
   # The subsystems.
   "input           Input             Runtime/Input"
   "input           WebRequest        Runtime/WebRequest"
+  "input           Cloud             Runtime/Cloud"
   "input           Networking        Runtime/Networking"
   # Playable graphs and the Director's frame stages, which the Animator plays on.
   "director        Director          Runtime/Director"
