@@ -73,7 +73,9 @@ TEST_F(SubstanceArchiveTest, ThePackageIsStoredAfterTheNameAsACountAndPaddedByte
         EXPECT_EQ(0, std::memcmp(bytes.data() + 4, "Tiles", 5));
         EXPECT_EQ(c.package.size(), ReadWord(bytes, 12));
         if (!c.package.empty())
+        {
             EXPECT_EQ(0, std::memcmp(bytes.data() + 16, c.package.data(), c.package.size()));
+        }
         for (size_t at = 16 + c.package.size(); at < bytes.size(); ++at)
             EXPECT_EQ(0, bytes[at]) << "padding at " << at;
 
