@@ -104,5 +104,29 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
     }
 }
 
+ProceduralTexture* ProceduralMaterial::GetGeneratedTexture(const std::string& name) const
+{
+    for (const TextureReference& reference : m_Textures)
+    {
+        ProceduralTexture* texture = reference;
+        if (texture != nullptr && name == texture->GetName())
+            return texture;
+    }
+    return nullptr;
+}
+
+void ProceduralMaterial::ReplaceTextureProperties(TextureID textureID, Texture* texture)
+{
+    std::vector<int> names;
+    for (const auto& entry : GetSavedProperties().m_TexEnvs)
+    {
+        const Texture* current = entry.second.m_Texture;
+        if (current != nullptr && current->GetTextureID() == textureID)
+            names.push_back(entry.first.index);
+    }
+    for (int name : names)
+        SetTexture(name, texture);
+}
+
 IMPLEMENT_OBJECT_CLASS(ProceduralMaterial, ProceduralMaterial)
 IMPLEMENT_OBJECT_SERIALIZE(ProceduralMaterial)

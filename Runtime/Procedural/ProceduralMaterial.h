@@ -11,6 +11,7 @@
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Lighting/ObjectReference.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceInput.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -48,8 +49,8 @@ class ProceduralMaterial : public Orvel::Material
     DECLARE_OBJECT_CLASS(ProceduralMaterial, Orvel::Material)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    /// A generated texture (class 186), referenced by instance ID.
-    typedef ObjectReference<186> TextureReference;
+    /// A generated texture.
+    typedef PPtr<ProceduralTexture> TextureReference;
 
     ProceduralMaterial(MemLabelIdentifier label, ObjectCreationMode mode);
     ~ProceduralMaterial() override;
@@ -78,6 +79,11 @@ public:
     int GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     void SetAnimationUpdateRate(int rate) { m_AnimationUpdateRate = rate; }
     const Hash128& GetHash() const { return m_Hash; }
+
+    /// The first of the textures named name exactly, or null.
+    ProceduralTexture* GetGeneratedTexture(const std::string& name) const;
+    /// Points every texture property holding the texture of textureID at texture.
+    void ReplaceTextureProperties(TextureID textureID, Texture* texture);
     void SetHash(const Hash128& hash) { m_Hash = hash; }
 
 private:

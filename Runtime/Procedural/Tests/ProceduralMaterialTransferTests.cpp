@@ -164,7 +164,9 @@ struct FixtureMaterial
         material.SetWidth(8);
         material.SetHeight(7);
         material.SetGenerateMipmaps(true);
-        material.GetTextures().push_back(ProceduralMaterial::TextureReference(321));
+        ProceduralMaterial::TextureReference texture;
+        texture.SetInstanceID(321);
+        material.GetTextures().push_back(texture);
         material.SetFlags(0x1000);
         material.SetLoadingBehavior(4);
         material.SetSubstancePackage(PPtr<SubstanceArchive>());

@@ -377,6 +377,38 @@ void WriteProceduralSeeds(const char* folder, const std::vector<int>& classes)
         data.push_back((uint8_t)(i * 17));
     WriteStreamedAndSafeSeeds(folder, "class185_inputs", (uint8_t)(material - classes.begin()), data);
 }
+
+/// A procedural texture (class 186) with baked pixels and an output format out
+/// of range: its default object as written with the 48 bytes from the output
+/// format to the colour space replaced.
+void WriteProceduralTextureSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const std::vector<int>::const_iterator texture = std::find(classes.begin(), classes.end(), 186);
+    if (texture == classes.end())
+        return;
+    Object* object = Make(186);
+    if (object == nullptr)
+        return;
+    dynamic_array<uint8_t> data(kMemDefault);
+    WriteObjectToVector(*object, &data);
+    FuzzEntrySupport::DestroyObject(object);
+    if (data.size() < 48)
+        return;
+    data.resize_uninitialized(data.size() - 48);
+    AppendSeedWord(data, 7, 4); // output format
+    AppendSeedWord(data, 2, 4); // sampler: trilinear, aniso 4, bias, clamp
+    AppendSeedWord(data, 4, 4);
+    AppendSeedFloat(data, -0.5f);
+    AppendSeedWord(data, 1, 4);
+    AppendSeedWord(data, 16, 4); // baked pixels: 2 x 2 RGBA
+    for (int i = 0; i < 16; ++i)
+        data.push_back((uint8_t)(i * 29));
+    for (uint32_t word : {2u, 2u, 1u, 4u})
+        AppendSeedWord(data, word, 4);
+    AppendSeedWord(data, 3, 4); // usage mode
+    AppendSeedWord(data, 1, 4); // colour space
+    WriteStreamedAndSafeSeeds(folder, "class186_baked", (uint8_t)(texture - classes.begin()), data);
+}
 }
 
 // Seeds: each class's default object as written, for the streamed and the safe read.
@@ -386,6 +418,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteGUITextureSeeds(folder, classes);
     WriteSpriteSeeds(folder, classes);
     WriteProceduralSeeds(folder, classes);
+    WriteProceduralTextureSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)
