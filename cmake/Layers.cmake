@@ -104,6 +104,7 @@ set(ORVEL_LAYERS
   "subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
   "subsystems      UI                Runtime/UI"
   "subsystems      IMGUI             Runtime/IMGUI"
+  "subsystems      Procedural        Runtime/Procedural"
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"

@@ -410,6 +410,142 @@ void WriteWindSeeds(const char* folder, const std::vector<int>& classes)
 }
 }
 
+namespace
+{
+void AppendSeedString(dynamic_array<uint8_t>& bytes, const std::string& text)
+{
+    AppendSeedWord(bytes, text.size(), 4);
+    for (char c : text)
+        bytes.push_back((uint8_t)c);
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+}
+
+void AppendSeedFloat(dynamic_array<uint8_t>& bytes, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    AppendSeedWord(bytes, bits, 4);
+}
+
+/// A substance archive (class 184) holding a small package, and a procedural
+/// material (class 185) with two inputs, enumeration items, component labels
+/// and altered outputs. The material's seed keeps its default object's
+/// material part and replaces the 64 bytes of its default procedural fields
+/// (sizes, mip flag, no textures, flags, behaviour, package, no inputs, empty
+/// prototype, rate, hash) with a filled form.
+void WriteProceduralSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const std::vector<int>::const_iterator archive = std::find(classes.begin(), classes.end(), 184);
+    if (archive != classes.end())
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        AppendSeedString(data, "Tiles");
+        const uint8_t package[] = {'O', 'S', 'B', 'P', 1, 0, 0, 0, 9, 0, 0, 0, 1};
+        AppendSeedWord(data, sizeof(package), 4);
+        for (uint8_t b : package)
+            data.push_back(b);
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+        WriteStreamedAndSafeSeeds(folder, "class184_package", (uint8_t)(archive - classes.begin()), data);
+    }
+    const std::vector<int>::const_iterator material = std::find(classes.begin(), classes.end(), 185);
+    if (material == classes.end())
+        return;
+    Object* object = Make(185);
+    if (object == nullptr)
+        return;
+    dynamic_array<uint8_t> data(kMemDefault);
+    WriteObjectToVector(*object, &data);
+    FuzzEntrySupport::DestroyObject(object);
+    if (data.size() < 64)
+        return;
+    data.resize_uninitialized(data.size() - 64);
+    AppendSeedWord(data, 8, 4); // width and height codes
+    AppendSeedWord(data, 7, 4);
+    AppendSeedWord(data, 1, 4); // mip maps, aligned
+    AppendSeedWord(data, 2, 4); // two textures, one naming nothing loadable
+    AppendSeedWord(data, 0, 4);
+    AppendSeedWord(data, 0, 8);
+    AppendSeedWord(data, 0x7FFFFFFF, 4);
+    AppendSeedWord(data, 3, 8);
+    AppendSeedWord(data, 0x21005, 4); // flags: old behaviour bit, animated, readable, input changed
+    AppendSeedWord(data, 17, 4);      // an unknown behaviour
+    AppendSeedWord(data, 0, 4);       // no package
+    AppendSeedWord(data, 0, 8);
+    AppendSeedWord(data, 2, 4); // inputs
+    for (int input = 0; input < 2; ++input)
+    {
+        AppendSeedString(data, input == 0 ? "Tiling" : "$outputsize");
+        AppendSeedString(data, "Label");
+        AppendSeedString(data, "Group");
+        AppendSeedString(data, input == 0 ? "input.Mode == 1" : "");
+        AppendSeedWord(data, input == 0 ? 7 : 1, 4); // type
+        for (float scalar : {4.0f, 7.0f, -1.0f, 1e30f})
+            AppendSeedFloat(data, scalar);
+        AppendSeedWord(data, 0, 4); // texture
+        AppendSeedWord(data, 0, 8);
+        AppendSeedWord(data, input == 0 ? 4 : 99, 4); // kit type, one out of range
+        AppendSeedWord(data, (uint32_t)input, 4);
+        AppendSeedWord(data, 100 + (uint32_t)input, 4);
+        AppendSeedWord(data, 2, 4); // component labels
+        AppendSeedString(data, "X");
+        AppendSeedString(data, "Longer");
+        for (float bound : {0.0f, 10.0f, 1.0f})
+            AppendSeedFloat(data, bound);
+        AppendSeedWord(data, 0x17, 4);
+        AppendSeedWord(data, 2, 4); // altered outputs
+        AppendSeedWord(data, 30, 4);
+        AppendSeedWord(data, 10, 4);
+        AppendSeedWord(data, input == 0 ? 2 : 0, 4); // enumeration items
+        if (input == 0)
+        {
+            AppendSeedWord(data, 2, 4);
+            AppendSeedString(data, "Two");
+            AppendSeedWord(data, (uint32_t)-4, 4);
+            AppendSeedString(data, "Minus four");
+        }
+    }
+    AppendSeedString(data, "");
+    AppendSeedWord(data, 42, 4);
+    for (int i = 0; i < 16; ++i)
+        data.push_back((uint8_t)(i * 17));
+    WriteStreamedAndSafeSeeds(folder, "class185_inputs", (uint8_t)(material - classes.begin()), data);
+}
+
+/// A procedural texture (class 186) with baked pixels and an output format out
+/// of range: its default object as written with the 48 bytes from the output
+/// format to the colour space replaced.
+void WriteProceduralTextureSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const std::vector<int>::const_iterator texture = std::find(classes.begin(), classes.end(), 186);
+    if (texture == classes.end())
+        return;
+    Object* object = Make(186);
+    if (object == nullptr)
+        return;
+    dynamic_array<uint8_t> data(kMemDefault);
+    WriteObjectToVector(*object, &data);
+    FuzzEntrySupport::DestroyObject(object);
+    if (data.size() < 48)
+        return;
+    data.resize_uninitialized(data.size() - 48);
+    AppendSeedWord(data, 7, 4); // output format
+    AppendSeedWord(data, 2, 4); // sampler: trilinear, aniso 4, bias, clamp
+    AppendSeedWord(data, 4, 4);
+    AppendSeedFloat(data, -0.5f);
+    AppendSeedWord(data, 1, 4);
+    AppendSeedWord(data, 16, 4); // baked pixels: 2 x 2 RGBA
+    for (int i = 0; i < 16; ++i)
+        data.push_back((uint8_t)(i * 29));
+    for (uint32_t word : {2u, 2u, 1u, 4u})
+        AppendSeedWord(data, word, 4);
+    AppendSeedWord(data, 3, 4); // usage mode
+    AppendSeedWord(data, 1, 4); // colour space
+    WriteStreamedAndSafeSeeds(folder, "class186_baked", (uint8_t)(texture - classes.begin()), data);
+}
+}
+
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
@@ -418,6 +554,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteSpriteSeeds(folder, classes);
     WriteRibbonSeeds(folder, classes);
     WriteWindSeeds(folder, classes);
+    WriteProceduralSeeds(folder, classes);
+    WriteProceduralTextureSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)
