@@ -15,6 +15,9 @@ Host::Host(const QNETHostTopology& topology, NetLibraryManager* manager, int soc
     m_ReceivedEventBus.reset(new EventBus("ReceivedEventBus", m_Topology.m_ReceivedPoolSize,
                                           sizeof(UserMessageEvent), 0));
     m_SentEventBus.reset(new EventBus("SentEventBus", m_Topology.m_SentMessagePoolSize, sizeof(UserMessageEvent), 0));
+    m_MaxPacketSize = m_Topology.m_MaxPacketSize;
+    if (m_Manager != nullptr)
+        m_SpareBuffer = m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus.Allocate();
     if (socket != -1)
     {
         m_Socket.reset(new UdpSocket(socket));
@@ -22,22 +25,11 @@ Host::Host(const QNETHostTopology& topology, NetLibraryManager* manager, int soc
     }
 }
 
-Host::~Host() = default;
-
-void Host::UpdateReceive(uint32_t& budget)
+Host::~Host()
 {
-    // The receive path fills the received bus; until then datagrams are read and dropped.
-    if (m_Socket == nullptr)
-        return;
-    uint8_t datagram[2048];
-    while (budget > 0)
-    {
-        sockaddr_storage source;
-        socklen_t sourceLength = sizeof(source);
-        if (m_Socket->Recv(datagram, sizeof(datagram), reinterpret_cast<sockaddr*>(&source), &sourceLength) <= 0)
-            break;
-        --budget;
-    }
+    ClearPresortLists();
+    if (m_SpareBuffer != nullptr && m_Manager != nullptr)
+        m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus.Release(m_SpareBuffer);
 }
 }
 

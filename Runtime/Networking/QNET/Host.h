@@ -9,6 +9,8 @@
 #include "Runtime/Networking/QNET/NetConnection.h"
 #include "Runtime/Networking/QNET/PacketFormat.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
+#include "Runtime/Networking/QNET/QNETStates.h"
+#include "Runtime/Networking/QNET/RelayRecords.h"
 #include "Runtime/Networking/QNET/Timer.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 
@@ -44,11 +46,52 @@ public:
 
     /// Messages delivered to the main thread by every host.
     std::atomic<uint64_t> m_IncomingMessageTotal{0};
+    void AddIncomingMessages(uint32_t count)
+    {
+        if (count != 0)
+            m_IncomingMessageTotal.fetch_add(count, std::memory_order_relaxed);
+    }
 
 private:
     GlobalConfig m_GlobalConfig;
     std::unique_ptr<CommunicationBuses> m_Buses;
 };
+
+/// What a broadcast must carry to be reported: the 36-byte credential block, the version and the subversion.
+struct BroadcastCredentials
+{
+    uint8_t m_Credential[36] = {};
+    uint32_t m_Version = 0;
+    uint32_t m_Subversion = 0;
+};
+
+/// A system packet sorted out of the receive pass, handled after it.
+struct PresortEntry
+{
+    NetConnection* m_Connection;
+    QnetMemoryBuffer* m_Buffer;
+    uint8_t m_Type;
+};
+
+/// A fixed list of presorted packets; an entry that finds it full is dropped.
+template <int N>
+struct PresortList
+{
+    PresortEntry m_Entries[N];
+    int m_Count = 0;
+
+    bool Add(NetConnection* connection, QnetMemoryBuffer* buffer, uint8_t type)
+    {
+        if (m_Count >= N)
+            return false;
+        m_Entries[m_Count++] = PresortEntry{connection, buffer, type};
+        return true;
+    }
+};
+
+/// Writes the 27-byte relay connect request of a connection; returns the bytes written.
+size_t prepare_relay_connection_packet(uint16_t connectionId, const RelayNetworkUser& relay, uint8_t* buffer,
+                                       size_t capacity);
 
 class Host
 {
@@ -64,8 +107,21 @@ public:
     /// A ping with the receiver's time appended.
     static uint16_t MaxSystemPacketSize() { return 31; }
 
-    /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts.
+    /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts, presorts the
+    /// system packets and delivers user packets; then handles the presorted lists.
     virtual void UpdateReceive(uint32_t& budget);
+    bool IsOpen() const { return m_Socket != nullptr && m_Socket->IsOpen(); }
+    /// The connection table shared with the main-thread host; clears every connection's timer links.
+    void AssignConnections(NetConnection* table, uint16_t count);
+    /// Releases everything the connection holds, resets it, marks it DisconnectPending and tells the
+    /// main thread (which reads the reason from the error byte set before).
+    void CloseConnection(NetConnection& connection);
+    /// The same without state change or event.
+    void CleanupConnection(NetConnection& connection);
+    /// Sends a reason-0 disconnect; only in DisconnectRequested.
+    void SendDisconnect(NetConnection& connection);
+    /// Becoming connected with the establishing packet id: ConnectPending and a connect event.
+    void NotifyIncommingConnection(NetConnection& connection, uint16_t packetId);
     /// The send pass.
     virtual void UpdateSend() {}
 
@@ -120,12 +176,37 @@ public:
     std::unique_ptr<EventBus> m_ReceivedEventBus;
     /// Events that the main thread fills with messages to send.
     std::unique_ptr<EventBus> m_SentEventBus;
+    /// The host's relay record (owned by the main-thread host), or null.
+    RelayNetworkHost* m_RelayHost = nullptr;
+    /// The credentials broadcasts must carry (owned by the main-thread host); null drops every broadcast.
+    const BroadcastCredentials* m_Credentials = nullptr;
 
 protected:
+    void PresortSystemPacket(QnetMemoryBuffer* buffer, const sockaddr* source, socklen_t sourceLength);
+    void PresortBroadcast(QnetMemoryBuffer* buffer);
+    void PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type);
+    void CheckPing(NetConnection& connection, QnetMemoryBuffer* buffer);
+    void DeliverUserPacket(NetConnection& connection, QnetMemoryBuffer* buffer);
+    void CloseWithError(NetConnection& connection, NetworkError error);
+    void HandleDisconnectList();
+    /// Sends bytes to the connection's peer; false when nothing went out.
+    bool SendToPeer(NetConnection& connection, const uint8_t* data, size_t length);
+    /// Releases the list entries' buffer references and empties the lists.
+    void ClearPresortLists();
+
     HostTopology m_Topology;
     NetLibraryManager* m_Manager;
     std::unique_ptr<UdpSocket> m_Socket;
     Timer m_Timer;
+    /// Datagrams are received up to this size.
+    uint16_t m_MaxPacketSize = 0;
+    /// Drains the socket when the received-packet pool is exhausted.
+    QnetMemoryBuffer* m_SpareBuffer = nullptr;
+    PresortList<50> m_ConnectionRequests;
+    PresortList<50> m_Disconnects;
+    PresortList<200> m_Pings;
+    /// The send pass's round-robin position.
+    uint16_t m_SendPosition = 0;
 };
 
 /// The main-thread face of a host: its lifecycle word (1 add, 2 remove) and its reactor-side host.
