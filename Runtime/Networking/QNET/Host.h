@@ -110,6 +110,11 @@ public:
     /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts, presorts the
     /// system packets and delivers user packets; then handles the presorted lists.
     virtual void UpdateReceive(uint32_t& budget);
+    /// One received datagram (its bytes, length and sender address in the buffer): presorted when it is a
+    /// system packet, else delivered to its connection. The caller keeps its reference.
+    void ReceiveDatagram(QnetMemoryBuffer* buffer);
+    /// Handles and empties the presort lists, releasing their buffer references.
+    void HandlePresortLists();
     bool IsOpen() const { return m_Socket != nullptr && m_Socket->IsOpen(); }
     /// The connection table shared with the main-thread host; clears every connection's timer links.
     void AssignConnections(NetConnection* table, uint16_t count);
@@ -182,7 +187,7 @@ public:
     const BroadcastCredentials* m_Credentials = nullptr;
 
 protected:
-    void PresortSystemPacket(QnetMemoryBuffer* buffer, const sockaddr* source, socklen_t sourceLength);
+    void PresortSystemPacket(QnetMemoryBuffer* buffer);
     void PresortBroadcast(QnetMemoryBuffer* buffer);
     void PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type);
     void CheckPing(NetConnection& connection, QnetMemoryBuffer* buffer);

@@ -66,29 +66,40 @@ void Host::UpdateReceive(uint32_t& budget)
         buffer->m_PeerAddressLength = std::min<uint32_t>(sourceLength, sizeof(buffer->m_PeerAddress));
         std::memcpy(buffer->m_PeerAddress, &source, buffer->m_PeerAddressLength);
 
-        const uint8_t* data = buffer->Data();
-        if (received < 6)
-            printf_console("Warning: Received packet has size less than Packet header, possible hack attack\n");
-        else
-        {
-            const uint16_t connectionId = ReadBE16(data);
-            if (connectionId == 0)
-                PresortSystemPacket(buffer, reinterpret_cast<const sockaddr*>(&source), sourceLength);
-            else if (connectionId < m_Connections.size() && m_Connections[connectionId] != nullptr)
-            {
-                m_DeliveredInPacket = 0;
-                DeliverUserPacket(*m_Connections[connectionId], buffer);
-                m_Manager->AddIncomingMessages(m_DeliveredInPacket);
-                m_DeliveredInPacket = 0;
-            }
-            else
-                printf_console("Warning: wrong connectionId in received user packet\n");
-        }
+        ReceiveDatagram(buffer);
         pool.Release(buffer);
     }
 
+    HandlePresortLists();
+}
+
+void Host::ReceiveDatagram(QnetMemoryBuffer* buffer)
+{
+    const uint8_t* data = buffer->Data();
+    if (buffer->m_Length < 6)
+    {
+        printf_console("Warning: Received packet has size less than Packet header, possible hack attack\n");
+        return;
+    }
+    const uint16_t connectionId = ReadBE16(data);
+    if (connectionId == 0)
+        PresortSystemPacket(buffer);
+    else if (connectionId < m_Connections.size() && m_Connections[connectionId] != nullptr)
+    {
+        m_DeliveredInPacket = 0;
+        DeliverUserPacket(*m_Connections[connectionId], buffer);
+        if (m_Manager != nullptr)
+            m_Manager->AddIncomingMessages(m_DeliveredInPacket);
+        m_DeliveredInPacket = 0;
+    }
+    else
+        printf_console("Warning: wrong connectionId in received user packet\n");
+}
+
+void Host::HandlePresortLists()
+{
     // Accepting requests and answering pings is the handshake's part; until it
-    // runs here the entries are only released.
+    // runs here their entries are only released.
     HandleDisconnectList();
     ClearPresortLists();
 }
@@ -119,7 +130,7 @@ void AddPresortEntry(PresortList<N>& list, NetConnection* connection, QnetMemory
 }
 }
 
-void Host::PresortSystemPacket(QnetMemoryBuffer* buffer, const sockaddr*, socklen_t)
+void Host::PresortSystemPacket(QnetMemoryBuffer* buffer)
 {
     const uint8_t* data = buffer->Data();
     const size_t length = buffer->m_Length;
