@@ -186,7 +186,7 @@ QnetMemoryBuffer* Host::TakePacket(NetConnection& connection)
     if (packet == nullptr)
         return nullptr;
     packet->m_Capacity = std::min<uint32_t>(packet->m_Capacity, connection.m_Config->PacketSize);
-    packet->m_Length = (uint16_t)UserPacketHeaderSize(connection.m_Config->AckWindowType);
+    packet->m_Length = connection.m_HeaderSize;
     connection.m_Packet = packet;
     return packet;
 }
@@ -266,6 +266,7 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
 {
     const ConnectionConfig& config = *connection.m_Config;
     const uint64_t flags = channel.Flags();
+    bool swapped = false;
     if (flags & kQosStateUpdate)
     {
         UserMessageEvent* newest = QnetAtomicExchangePointer(channel.m_SentStateUpdate, (UserMessageEvent*)nullptr);
@@ -274,6 +275,7 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
             if (newest != event)
                 ReturnSentEvent(event);
             event = newest;
+            swapped = true;
         }
         else if (event->m_Buffer == nullptr)
         {
@@ -281,15 +283,21 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
             return true;
         }
     }
-    if (!connection.m_Regulator.CanSend(now, event->m_Length))
+    // The caller gave up the event it passed when it was swapped for the newest state: keep that one.
+    auto keep = [&]() {
+        if (swapped)
+            connection.m_PendingEvent = event;
         return false;
+    };
+    if (!connection.m_Regulator.CanSend(now, event->m_Length))
+        return keep();
     QnetMemoryBuffer* packet = connection.m_Packet;
     if (packet == nullptr)
-        return false;
+        return keep();
     if (flags & kQosReliable)
     {
         if (connection.m_SendWindow.IsFull())
-            return false;
+            return keep();
         if (channel.m_Qos == 3 && event->m_Length <= config.MaxCombinedReliableMessageSize)
         {
             const uint32_t room = packet->m_Capacity - packet->m_Length;
@@ -298,7 +306,7 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
     }
     const uint32_t headerSize = (uint32_t)channel.HeaderSize();
     if (packet->m_Capacity - packet->m_Length < headerSize + event->m_Length)
-        return false;
+        return keep();
 
     uint16_t reliableId = 0;
     if (flags & kQosReliable)

@@ -127,8 +127,12 @@ public:
     void SendDisconnect(NetConnection& connection);
     /// Becoming connected with the establishing packet id: ConnectPending and a connect event.
     void NotifyIncommingConnection(NetConnection& connection, uint16_t packetId);
-    /// The send pass.
-    virtual void UpdateSend() {}
+    /// Timers, the relay host's registration, then the send pass.
+    virtual void UpdateSend();
+    /// One connect attempt: through the relay while the relay state is connecting, else directly.
+    void DoConnect(NetConnection& connection);
+    /// Claims a free connection of the default configuration (Free to Claimed); 0 when none is free.
+    uint16_t ClaimFreeDefaultConnection();
 
     int GetSocketDescriptor() const { return m_Socket != nullptr ? m_Socket->GetDescriptor() : -1; }
     UdpSocket* GetSocket() { return m_Socket.get(); }
@@ -196,6 +200,22 @@ protected:
     void HandleDisconnectList();
     /// Sends bytes to the connection's peer; false when nothing went out.
     bool SendToPeer(NetConnection& connection, const uint8_t* data, size_t length);
+    void HandleConnectionRequests();
+    void HandlePingList();
+    void HandleTimers(uint32_t now);
+    void HandlePingTimer(NetConnection& connection, uint32_t now);
+    void RelayHostUpdate(uint32_t now);
+    void SendUpdate(uint32_t now);
+    void UpdateSendConnection(NetConnection& connection, uint32_t now);
+    void SendConnectToPeer(NetConnection& connection);
+    void SendConnectToRelay(NetConnection& connection);
+    void SendPing(NetConnection& connection, uint32_t now);
+    /// Sends the packet under construction and gives its buffer back.
+    void SendUserPacket(NetConnection& connection);
+    /// Returns the events the main thread queued for a connection that starts anew.
+    void DiscardSentQueue(NetConnection& connection);
+    /// Sends bytes to the relay server; false when nothing went out.
+    bool SendToRelay(const uint8_t* data, size_t length);
     /// Releases the list entries' buffer references and empties the lists.
     void ClearPresortLists();
 

@@ -98,9 +98,9 @@ void Host::ReceiveDatagram(QnetMemoryBuffer* buffer)
 
 void Host::HandlePresortLists()
 {
-    // Accepting requests and answering pings is the handshake's part; until it
-    // runs here their entries are only released.
+    HandleConnectionRequests();
     HandleDisconnectList();
+    HandlePingList();
     ClearPresortLists();
 }
 
