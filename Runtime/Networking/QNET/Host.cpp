@@ -12,17 +12,45 @@ Host::Host(const QNETHostTopology& topology, NetLibraryManager* manager, int soc
     : m_Topology(topology), m_Manager(manager),
       m_Timer(m_Topology.m_MinUpdateTimeout, m_Topology.m_MaxTimeout)
 {
-    m_ReceivedEventBus.reset(new EventBus("ReceivedEventBus", m_Topology.m_ReceivedPoolSize,
-                                          sizeof(UserMessageEvent), 0));
-    m_SentEventBus.reset(new EventBus("SentEventBus", m_Topology.m_SentMessagePoolSize, sizeof(UserMessageEvent), 0));
-    m_MaxPacketSize = m_Topology.m_MaxPacketSize;
-    if (m_Manager != nullptr)
-        m_SpareBuffer = m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus.Allocate();
+    m_OwnedReceivedEventBus.reset(new EventBus("ReceivedEventBus", m_Topology.m_ReceivedPoolSize,
+                                               sizeof(UserMessageEvent), 0));
+    m_OwnedSentEventBus.reset(
+        new EventBus("SentEventBus", m_Topology.m_SentMessagePoolSize, sizeof(UserMessageEvent), 0));
+    m_ReceivedEventBus = m_OwnedReceivedEventBus.get();
+    m_SentEventBus = m_OwnedSentEventBus.get();
+    InitLists();
     if (socket != -1)
     {
         m_Socket.reset(new UdpSocket(socket));
         m_Socket->SetFamily(family);
     }
+}
+
+Host::Host(VirtualUserHost* userHost, NetLibraryManager* manager, RelayNetworkHost* relayHost, const char* address,
+           uint16_t port, const HostTopology& topology, EventBus* receivedEventBus, EventBus* sentEventBus)
+    : m_ReceivedEventBus(receivedEventBus), m_SentEventBus(sentEventBus), m_RelayHost(relayHost),
+      m_Topology(topology), m_Manager(manager), m_UserHost(userHost),
+      m_Timer(m_Topology.m_MinUpdateTimeout, m_Topology.m_MaxTimeout)
+{
+    InitLists();
+    int family = AF_INET;
+    const int socket = CreateUdpSocket(address, port, &family);
+    if (socket == -1)
+    {
+        printf_console("Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port "
+                       "has been already occupied",
+                       address != nullptr ? address : "*", (int)port);
+        return;
+    }
+    m_Socket.reset(new UdpSocket(socket));
+    m_Socket->SetFamily(family);
+}
+
+void Host::InitLists()
+{
+    m_MaxPacketSize = m_Topology.m_MaxPacketSize;
+    if (m_Manager != nullptr)
+        m_SpareBuffer = m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus.Allocate();
 }
 
 Host::~Host()

@@ -96,8 +96,12 @@ size_t prepare_relay_connection_packet(uint16_t connectionId, const RelayNetwork
 class Host
 {
 public:
-    /// Adopts the socket descriptor (may be -1 for hosts without one).
+    /// Adopts the socket descriptor (may be -1 for hosts without one) and makes its own event buses.
     Host(const QNETHostTopology& topology, NetLibraryManager* manager, int socket, int family);
+    /// The host of a main-thread host, whose event buses it uses: opens its socket on the address
+    /// (any address when null) and port; a socket that cannot be opened is logged and leaves none.
+    Host(VirtualUserHost* userHost, NetLibraryManager* manager, RelayNetworkHost* relayHost, const char* address,
+         uint16_t port, const HostTopology& topology, EventBus* receivedEventBus, EventBus* sentEventBus);
     virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -182,9 +186,9 @@ public:
     /// Messages delivered while reading the current packet.
     uint32_t m_DeliveredInPacket = 0;
     /// Events that the network thread hands to the main thread.
-    std::unique_ptr<EventBus> m_ReceivedEventBus;
+    EventBus* m_ReceivedEventBus = nullptr;
     /// Events that the main thread fills with messages to send.
-    std::unique_ptr<EventBus> m_SentEventBus;
+    EventBus* m_SentEventBus = nullptr;
     /// The host's relay record (owned by the main-thread host), or null.
     RelayNetworkHost* m_RelayHost = nullptr;
     /// The credentials broadcasts must carry (owned by the main-thread host); null drops every broadcast.
@@ -219,8 +223,13 @@ protected:
     /// Releases the list entries' buffer references and empties the lists.
     void ClearPresortLists();
 
+    void InitLists();
+
     HostTopology m_Topology;
     NetLibraryManager* m_Manager;
+    VirtualUserHost* m_UserHost = nullptr;
+    std::unique_ptr<EventBus> m_OwnedReceivedEventBus;
+    std::unique_ptr<EventBus> m_OwnedSentEventBus;
     std::unique_ptr<UdpSocket> m_Socket;
     Timer m_Timer;
     /// Datagrams are received up to this size.
@@ -233,21 +242,7 @@ protected:
     /// The send pass's round-robin position.
     uint16_t m_SendPosition = 0;
 };
-
-/// The main-thread face of a host: its lifecycle word (1 add, 2 remove) and its reactor-side host.
-class VirtualUserHost
-{
-public:
-    explicit VirtualUserHost(Host* host) : m_Host(host) {}
-    virtual ~VirtualUserHost() = default;
-
-    uint32_t GetIntState() const { return m_State.load(std::memory_order_seq_cst); }
-    /// The store releases: whatever was written before it is seen by the thread that loads the state.
-    void SetIntState(uint32_t state) { m_State.store(state, std::memory_order_seq_cst); }
-    Host* GetHost() { return m_Host; }
-
-private:
-    Host* m_Host;
-    std::atomic<uint32_t> m_State{0};
-};
 }
+
+// Users of the reactor-side host reach its main-thread face through this header.
+#include "Runtime/Networking/QNET/VirtualUserHost.h"
