@@ -373,7 +373,9 @@ TEST(QNETHostReceive, UserPacketsDeliverTheirMessagesAndCountThem)
     while (QNET::UserMessageEvent* event = fixture.host->m_ReceivedEventBus->Pop())
     {
         if (events.size() < expected.size())
+        {
             EXPECT_EQ(expected[events.size()], RxBytes(event->m_Payload, event->m_Payload + event->m_Length));
+        }
         events.push_back(*event);
         fixture.manager.GetCommunicationBuses().m_ReceivedMessagesBus.ConsumerRelease(event->m_Buffer);
         fixture.host->m_ReceivedEventBus->ConsumerRelease(event);
