@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -362,5 +363,76 @@ TEST(QNETHostHandshake, RelayRegistrationGivesUpAfterItsAttemptsAndDisconnectSen
     EXPECT_EQ(0x02, bytes[3]);
     EXPECT_EQ(0x03, bytes[4]);
     EXPECT_EQ(QNET::RelayState::Disconnected, relay.GetState());
+}
+}
+
+namespace
+{
+/// Sits between A and B on 127.0.0.1, forwarding both ways and dropping the chosen datagrams from A.
+struct HsDroppingProxy
+{
+    HsDroppingProxy(uint16_t portA, uint16_t portB)
+    {
+        int family = 0;
+        socket.reset(new UdpSocket(CreateUdpSocket("127.0.0.1", 0, &family)));
+        port = GetSocketPort(socket->GetDescriptor());
+        PrepareUDPAddress("127.0.0.1", portA, &a, sizeof(a), AF_INET);
+        PrepareUDPAddress("127.0.0.1", portB, &b, sizeof(b), AF_INET);
+    }
+    void Pump()
+    {
+        uint8_t bytes[2048];
+        sockaddr_in source;
+        socklen_t length = sizeof(source);
+        int received;
+        while ((received = socket->Recv(bytes, sizeof(bytes), reinterpret_cast<sockaddr*>(&source), &length)) > 0)
+        {
+            const bool fromA = source.sin_port == a.sin_port;
+            length = sizeof(source);
+            // User packets of A that carry a message are counted; the chosen ones are lost.
+            if (fromA && received > 12 && (bytes[0] != 0 || bytes[1] != 0) && ++userPacketsFromA == dropNumber)
+                continue;
+            const sockaddr_in& to = fromA ? b : a;
+            socket->Send(bytes, (size_t)received, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        }
+    }
+
+    std::unique_ptr<UdpSocket> socket;
+    uint16_t port = 0;
+    sockaddr_in a, b;
+    int userPacketsFromA = 0;
+    int dropNumber = 2;
+};
+
+TEST(QNETHostHandshake, ReliableChannelSurvivesADroppedDatagramAndUnreliableLosesIt)
+{
+    for (uint8_t channel : {0, 1})
+    {
+        HsPair pair;
+        HsDroppingProxy proxy(pair.A->port, pair.B->port);
+        pair.A->ConnectTo(1, proxy.port);
+        std::vector<uint8_t> delivered;
+        uint8_t queued = 0;
+        for (int step = 0; step < 400 && (delivered.size() < 5 || step < 100); ++step)
+        {
+            if (pair.A->states[1].load() == QNET::ConnectionState::Connected && step % 4 == 0 && queued < 5)
+                pair.A->Queue(1, channel, {++queued});
+            pair.Step(10);
+            proxy.Pump();
+            pair.A->Events();
+            for (const HsHost::Seen& seen : pair.B->Events())
+                if (seen.channel == channel && !seen.bytes.empty())
+                    delivered.push_back(seen.bytes[0]);
+        }
+        std::sort(delivered.begin(), delivered.end());
+        if (channel == 1)
+        {
+            EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5}), delivered);
+        }
+        else
+        {
+            EXPECT_EQ((std::vector<uint8_t>{1, 3, 4, 5}), delivered);
+        }
+    }
 }
 }
