@@ -224,6 +224,8 @@ protected:
     void ClearPresortLists();
 
     void InitLists();
+    /// The stamp every delivered event carries: its main-thread host's.
+    uint32_t HostStamp() const;
 
     HostTopology m_Topology;
     NetLibraryManager* m_Manager;

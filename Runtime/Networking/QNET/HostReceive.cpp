@@ -23,6 +23,11 @@ size_t prepare_relay_connection_packet(uint16_t connectionId, const RelayNetwork
     return WriteRelayConnectRequest(buffer, capacity, request);
 }
 
+uint32_t Host::HostStamp() const
+{
+    return m_UserHost != nullptr ? m_UserHost->GetHostStamp() : 0;
+}
+
 void Host::AssignConnections(NetConnection* table, uint16_t count)
 {
     m_Connections.assign(count, nullptr);
@@ -215,6 +220,7 @@ void Host::PresortBroadcast(QnetMemoryBuffer* buffer)
     event->m_Payload = buffer->Data() + kBroadcastHeaderSize;
     event->m_Length = (uint16_t)(length - kBroadcastHeaderSize);
     event->m_HostId = m_HostId;
+    event->m_HostStamp = HostStamp();
     event->m_ConnectionId = 0;
     event->m_ChannelId = kConnectionEventChannel;
     if (!m_ReceivedEventBus->Push(event))
@@ -342,6 +348,7 @@ void Host::NotifyIncommingConnection(NetConnection& connection, uint16_t packetI
     if (UserMessageEvent* event = m_ReceivedEventBus->Allocate())
     {
         event->m_HostId = m_HostId;
+        event->m_HostStamp = HostStamp();
         event->m_ConnectionId = connection.m_ConnectionId;
         event->m_ChannelId = kConnectionEventChannel;
         if (!m_ReceivedEventBus->Push(event))
@@ -431,6 +438,7 @@ void Host::DeliverUserPacket(NetConnection& connection, QnetMemoryBuffer* buffer
             event->m_Payload = buffer->Data() + (payload - data);
             event->m_Length = (uint16_t)payloadLength;
             event->m_HostId = m_HostId;
+            event->m_HostStamp = HostStamp();
             event->m_ConnectionId = connection.m_ConnectionId;
             event->m_ChannelId = message.channel;
             event->m_IsCombined = message.combined ? 1 : 0;
@@ -533,6 +541,7 @@ void Host::CloseConnection(NetConnection& connection)
     if (UserMessageEvent* event = m_ReceivedEventBus->Allocate())
     {
         event->m_HostId = m_HostId;
+        event->m_HostStamp = HostStamp();
         event->m_ConnectionId = connection.m_ConnectionId;
         event->m_ChannelId = kConnectionEventChannel;
         if (!m_ReceivedEventBus->Push(event))

@@ -288,6 +288,7 @@ TEST(QNETVirtualUserHost, TwoHostsConnectThroughTheirTables)
     ASSERT_NE(nullptr, event);
     EXPECT_EQ(id, event->m_ConnectionId);
     EXPECT_EQ(QNET::kConnectionEventChannel, event->m_ChannelId);
+    EXPECT_EQ(a.host->GetHostStamp(), event->m_HostStamp);
     a.host->GetReceivedEventBus()->ConsumerRelease(event);
 }
 }
