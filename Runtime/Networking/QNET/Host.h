@@ -46,6 +46,9 @@ public:
 
     /// Messages delivered to the main thread by every host.
     std::atomic<uint64_t> m_IncomingMessageTotal{0};
+    /// Messages the main thread queued successfully on every host.
+    std::atomic<uint64_t> m_OutgoingMessageTotal{0};
+    void AddOutgoingMessage() { m_OutgoingMessageTotal.fetch_add(1, std::memory_order_relaxed); }
     void AddIncomingMessages(uint32_t count)
     {
         if (count != 0)

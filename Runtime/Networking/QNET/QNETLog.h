@@ -13,4 +13,6 @@ namespace QNET
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 /// Logs a formatted warning through the engine log.
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// Logs a formatted plain line through the engine log.
+void LogPlain(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }

@@ -90,6 +90,9 @@ public:
     void GetBroadcastConnectionMessage(uint8_t* buffer, uint32_t bufferSize, int& receivedSize,
                                        NetworkError& error) const;
 
+    /// Queues one message for the reactor; long messages on fragmenting channels go as fragments.
+    bool Send(uint16_t connectionId, uint8_t channelId, const uint8_t* data, uint16_t length, NetworkError& error);
+
     uint32_t GetCurrentRtt(uint16_t connectionId, NetworkError& error) const;
     uint32_t GetNetworkLostPacketNum(uint16_t connectionId, NetworkError& error) const;
     uint32_t GetPacketSentRate(uint16_t connectionId, NetworkError& error) const;
@@ -130,6 +133,16 @@ private:
     /// A valid connection id in state Connected, or null with WrongConnection.
     const NetConnection* ConnectedNetConnection(uint16_t connectionId, NetworkError& error) const;
     int HostFamily() const;
+    bool SendInt(UsrConnection& connection, UsrChannel& channel, const uint8_t* data, uint16_t length,
+                 NetworkError& error);
+    bool SendFragmented(UsrConnection& connection, UsrChannel& channel, const uint8_t* data, uint16_t length,
+                        NetworkError& error);
+    /// Releases an event taken from the sent bus together with its buffer reference.
+    void ReleaseSentEvent(UserMessageEvent* event);
+    void FillSentEvent(UserMessageEvent& event, QnetMemoryBuffer* buffer, const UsrConnection& connection,
+                       uint8_t channelId) const;
+    /// Sent-bus events still free (capacity less in use; the bus allows one beyond its capacity).
+    uint32_t FreeSentEvents() const;
     uint16_t IpHeaderSize() const { return HostFamily() == AF_INET ? 20 : 40; }
 
     Host* m_Host = nullptr;
@@ -147,6 +160,8 @@ private:
     std::unique_ptr<UsrChannel[]> m_UsrChannels;
     std::unique_ptr<RelayNetworkHost> m_RelayHost;
     BroadcastCredentials m_Credentials;
+    /// Prepared multicast buffers; non-zero while a multicast is in progress.
+    uint8_t m_MulticastCount = 0;
     std::unique_ptr<EventBus> m_SentEventBus;
     std::unique_ptr<EventBus> m_ReceivedEventBus;
 };
