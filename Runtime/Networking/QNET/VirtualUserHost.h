@@ -93,6 +93,10 @@ public:
     /// Queues one message for the reactor; long messages on fragmenting channels go as fragments.
     bool Send(uint16_t connectionId, uint8_t channelId, const uint8_t* data, uint16_t length, NetworkError& error);
 
+    /// The next message, connection event or broadcast for the script; Nothing when none waits.
+    NetworkEventType PopData(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize,
+                             uint16_t& receivedSize, NetworkError& error);
+
     uint32_t GetCurrentRtt(uint16_t connectionId, NetworkError& error) const;
     uint32_t GetNetworkLostPacketNum(uint16_t connectionId, NetworkError& error) const;
     uint32_t GetPacketSentRate(uint16_t connectionId, NetworkError& error) const;
@@ -140,7 +144,19 @@ private:
     /// Releases an event taken from the sent bus together with its buffer reference.
     void ReleaseSentEvent(UserMessageEvent* event);
     void FillSentEvent(UserMessageEvent& event, QnetMemoryBuffer* buffer, const UsrConnection& connection,
-                       uint8_t channelId) const;
+                       uint8_t channelId, uint16_t channelHeaderSize) const;
+    void ReleaseReceivedEvent(UserMessageEvent* event);
+    /// Delivers the current event; Nothing when it was used up or is still incomplete.
+    NetworkEventType DeliverCurrent(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
+                                    uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error, bool& next);
+    NetworkEventType GetArrayEncodedMessage(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
+                                            uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error);
+    void GetLongMessage(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize,
+                        uint16_t& receivedSize, NetworkError& error);
+    /// True when the current fragment completes its message.
+    bool ChannelAddReceivedFragment(UsrChannel& channel);
+    void GetFragmentedMessage(UsrChannel& channel, uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
+                              uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error);
     /// Sent-bus events still free (capacity less in use; the bus allows one beyond its capacity).
     uint32_t FreeSentEvents() const;
     uint16_t IpHeaderSize() const { return HostFamily() == AF_INET ? 20 : 40; }
@@ -162,6 +178,8 @@ private:
     BroadcastCredentials m_Credentials;
     /// Prepared multicast buffers; non-zero while a multicast is in progress.
     uint8_t m_MulticastCount = 0;
+    /// Set when the current combined event was found used up.
+    bool m_CombinedUsedUp = false;
     std::unique_ptr<EventBus> m_SentEventBus;
     std::unique_ptr<EventBus> m_ReceivedEventBus;
 };

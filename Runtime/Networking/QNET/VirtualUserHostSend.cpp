@@ -25,11 +25,13 @@ void VirtualUserHost::ReleaseSentEvent(UserMessageEvent* event)
 }
 
 void VirtualUserHost::FillSentEvent(UserMessageEvent& event, QnetMemoryBuffer* buffer,
-                                    const UsrConnection& connection, uint8_t channelId) const
+                                    const UsrConnection& connection, uint8_t channelId,
+                                    uint16_t channelHeaderSize) const
 {
     event.m_Buffer = buffer;
     event.m_Payload = buffer != nullptr ? buffer->Data() : nullptr;
-    event.m_Length = buffer != nullptr ? buffer->m_Length : 0;
+    // The reactor's events count the payload only; the header space lies before it in the buffer.
+    event.m_Length = buffer != nullptr ? (uint16_t)(buffer->m_Length - channelHeaderSize) : 0;
     event.m_FragmentedMessageId = 0;
     event.m_FragmentCount = 0;
     event.m_FragmentIndex = 0;
@@ -143,7 +145,7 @@ bool VirtualUserHost::SendInt(UsrConnection& connection, UsrChannel& channel, co
         error = NetworkError::NoResources;
         return false;
     }
-    FillSentEvent(*event, buffer, connection, channel.m_ChannelId);
+    FillSentEvent(*event, buffer, connection, channel.m_ChannelId, headerSize);
 
     if (channel.m_Entry->flags & kQosStateUpdate)
     {
@@ -165,7 +167,7 @@ bool VirtualUserHost::SendInt(UsrConnection& connection, UsrChannel& channel, co
             error = NetworkError::NoResources;
             return false;
         }
-        FillSentEvent(*notification, nullptr, connection, channel.m_ChannelId);
+        FillSentEvent(*notification, nullptr, connection, channel.m_ChannelId, headerSize);
         connection.m_SentQueue->Push(notification);
         return true;
     }
@@ -230,7 +232,7 @@ bool VirtualUserHost::SendFragmented(UsrConnection& connection, UsrChannel& chan
     {
         const uint32_t begin = i * fragmentSize;
         std::memcpy(buffers[i]->Data() + headerSize, data + begin, buffers[i]->m_Length - headerSize);
-        FillSentEvent(*events[i], buffers[i], connection, channel.m_ChannelId);
+        FillSentEvent(*events[i], buffers[i], connection, channel.m_ChannelId, headerSize);
         events[i]->m_FragmentedMessageId = context.m_OutgoingId;
         events[i]->m_FragmentCount = (uint8_t)count;
         events[i]->m_FragmentIndex = (uint8_t)i;

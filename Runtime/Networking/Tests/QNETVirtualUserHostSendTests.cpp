@@ -164,7 +164,8 @@ TEST(QNETVirtualUserHostSend, PlainMessageCarriesHeaderSpaceAndIsCounted)
     const std::vector<QNET::UserMessageEvent*> queued = fixture.Queued();
     ASSERT_EQ(3u, queued.size());
     const QNET::UserMessageEvent& event = *queued[0];
-    EXPECT_EQ(3 + 20, event.m_Length); // unreliable header of 3 bytes
+    EXPECT_EQ(20, event.m_Length); // the unreliable header's 3 bytes lie before the payload
+    EXPECT_EQ(3 + 20, event.m_Buffer->m_Length);
     EXPECT_EQ(event.m_Buffer->Data(), event.m_Payload);
     EXPECT_EQ(0, std::memcmp(bytes.data(), event.m_Payload + 3, 20));
     EXPECT_EQ(0, event.m_FragmentCount);
@@ -199,7 +200,7 @@ TEST(QNETVirtualUserHostSend, LongMessagesGoOutAsNumberedFragments)
             EXPECT_NE(0, queued[i]->m_FragmentedMessageId);
             EXPECT_EQ((uint8_t)c.fragments, queued[i]->m_FragmentCount);
             EXPECT_EQ(i, queued[i]->m_FragmentIndex);
-            joined.insert(joined.end(), queued[i]->m_Payload + 8, queued[i]->m_Payload + queued[i]->m_Length);
+            joined.insert(joined.end(), queued[i]->m_Payload + 8, queued[i]->m_Payload + 8 + queued[i]->m_Length);
         }
         EXPECT_EQ(bytes, joined);
         EXPECT_EQ(1u, fixture.manager.m_OutgoingMessageTotal.load());
@@ -256,7 +257,7 @@ TEST(QNETVirtualUserHostSend, StateUpdateKeepsOneNotificationAndTheNewestMessage
     EXPECT_EQ(kStateChannel, queued[0]->m_ChannelId);
     QNET::UserMessageEvent* held = fixture.host->GetNetConnection(1)->m_Channels[kStateChannel].m_SentStateUpdate.load();
     ASSERT_NE(nullptr, held);
-    EXPECT_EQ(4 + 4, held->m_Length);
+    EXPECT_EQ(4, held->m_Length);
     EXPECT_EQ(0, std::memcmp(second, held->m_Payload + 4, sizeof(second)));
     EXPECT_EQ(1u, fixture.buffers().InUse()); // the older message went back
     EXPECT_EQ(2u, fixture.manager.m_OutgoingMessageTotal.load());
