@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -190,5 +192,100 @@ TEST(QNETVirtualUserHostDelivery, PopDataResetsAnErrorItIsGiven)
     EXPECT_EQ(QNET::NetworkError::Ok, error);
     EXPECT_EQ(0, size);
     EXPECT_NE(std::string::npos, capture.Text().find("Before call Receive function, error should be set to OK"));
+}
+}
+
+namespace
+{
+/// One host whose received bus the test fills by hand with fragments for connection 1, channel 0 (QoS 1).
+struct FragmentInjector
+{
+    FragmentInjector() : manager(DeliveryPair::Profile())
+    {
+        QNETConnectionConfig config;
+        config.AddChannel(1);
+        QNETHostTopology topology(&config, 2);
+        host.reset(new QNET::VirtualUserHost(&manager, topology, &manager.GetCommunicationBuses()));
+        EXPECT_TRUE(host->Init("127.0.0.1", 0));
+        host->GetUsrConnection(1)->SetState(QNET::ConnectionState::Connected);
+    }
+    void Push(uint8_t id, uint8_t count, uint8_t index, uint8_t fill, uint16_t length = 10)
+    {
+        QNET::QnetMemoryBuffer* buffer = manager.GetCommunicationBuses().m_ReceivedMessagesBus.Allocate();
+        QNET::UserMessageEvent* event = host->GetReceivedEventBus()->Allocate();
+        ASSERT_NE(nullptr, buffer);
+        ASSERT_NE(nullptr, event);
+        std::memset(buffer->Data(), fill, length);
+        buffer->m_Length = length;
+        event->m_Buffer = buffer;
+        event->m_Payload = buffer->Data();
+        event->m_Length = length;
+        event->m_HostStamp = host->GetHostStamp();
+        event->m_ConnectionId = 1;
+        event->m_ChannelId = 0;
+        event->m_FragmentedMessageId = id;
+        event->m_FragmentCount = count;
+        event->m_FragmentIndex = index;
+        host->GetReceivedEventBus()->Push(event);
+    }
+    DeliveryPair::Popped Pop() { return DeliveryPair::Pop(*host, 1024); }
+    uint32_t BuffersInUse() { return manager.GetCommunicationBuses().m_ReceivedMessagesBus.InUse(); }
+
+    QNET::NetLibraryManager manager;
+    std::unique_ptr<QNET::VirtualUserHost> host;
+};
+
+std::vector<uint8_t> Filled(std::initializer_list<uint8_t> fills)
+{
+    std::vector<uint8_t> bytes;
+    for (uint8_t fill : fills)
+        bytes.insert(bytes.end(), 10, fill);
+    return bytes;
+}
+
+TEST(QNETVirtualUserHostDelivery, FragmentIdsFollowEightBitOrder)
+{
+    struct Step
+    {
+        uint8_t id, count, index, fill;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<uint8_t> delivered; // empty: nothing
+    };
+    const Case cases[] = {
+        {"two fragments in order", {{7, 2, 0, 1}, {7, 2, 1, 2}}, Filled({1, 2})},
+        {"two fragments reversed", {{7, 2, 1, 2}, {7, 2, 0, 1}}, Filled({1, 2})},
+        {"older id dropped", {{7, 2, 0, 1}, {6, 2, 1, 9}, {7, 2, 1, 2}}, Filled({1, 2})},
+        {"newer id discards the older message", {{7, 2, 0, 1}, {8, 2, 0, 3}, {7, 2, 1, 9}, {8, 2, 1, 4}},
+         Filled({3, 4})},
+        {"id 1 follows an incomplete 255", {{255, 2, 0, 9}, {1, 2, 0, 5}, {1, 2, 1, 6}}, Filled({5, 6})},
+        {"duplicate fragment ignored", {{7, 3, 0, 1}, {7, 3, 0, 9}, {7, 3, 1, 2}, {7, 3, 2, 3}}, Filled({1, 2, 3})},
+        {"index beyond the count", {{7, 2, 2, 9}}, {}},
+        {"count differs from the message", {{7, 2, 0, 1}, {7, 3, 1, 9}}, {}},
+        {"id 0", {{0, 1, 0, 9}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FragmentInjector injector;
+        const uint32_t before = injector.BuffersInUse();
+        for (const Step& step : c.steps)
+            injector.Push(step.id, step.count, step.index, step.fill);
+        const DeliveryPair::Popped popped = injector.Pop();
+        if (c.delivered.empty())
+        {
+            EXPECT_EQ(QNET::NetworkEventType::Nothing, popped.type);
+        }
+        else
+        {
+            EXPECT_EQ(QNET::NetworkEventType::DataEvent, popped.type);
+            EXPECT_EQ(c.delivered, popped.bytes);
+            EXPECT_EQ(QNET::NetworkEventType::Nothing, injector.Pop().type);
+            EXPECT_EQ(before, injector.BuffersInUse());
+        }
+    }
 }
 }
