@@ -12,9 +12,13 @@ Host::Host(const QNETHostTopology& topology, NetLibraryManager* manager, int soc
     : m_Topology(topology), m_Manager(manager),
       m_Timer(m_Topology.m_MinUpdateTimeout, m_Topology.m_MaxTimeout)
 {
-    m_ReceivedEventBus.reset(new EventBus("ReceivedEventBus", m_Topology.m_ReceivedPoolSize,
-                                          sizeof(UserMessageEvent), 0));
-    m_SentEventBus.reset(new EventBus("SentEventBus", m_Topology.m_SentMessagePoolSize, sizeof(UserMessageEvent), 0));
+    m_OwnedReceivedEventBus.reset(new EventBus("ReceivedEventBus", m_Topology.m_ReceivedPoolSize,
+                                               sizeof(UserMessageEvent), 0));
+    m_OwnedSentEventBus.reset(
+        new EventBus("SentEventBus", m_Topology.m_SentMessagePoolSize, sizeof(UserMessageEvent), 0));
+    m_ReceivedEventBus = m_OwnedReceivedEventBus.get();
+    m_SentEventBus = m_OwnedSentEventBus.get();
+    InitLists();
     if (socket != -1)
     {
         m_Socket.reset(new UdpSocket(socket));
@@ -22,22 +26,38 @@ Host::Host(const QNETHostTopology& topology, NetLibraryManager* manager, int soc
     }
 }
 
-Host::~Host() = default;
-
-void Host::UpdateReceive(uint32_t& budget)
+Host::Host(VirtualUserHost* userHost, NetLibraryManager* manager, RelayNetworkHost* relayHost, const char* address,
+           uint16_t port, const HostTopology& topology, EventBus* receivedEventBus, EventBus* sentEventBus)
+    : m_ReceivedEventBus(receivedEventBus), m_SentEventBus(sentEventBus), m_RelayHost(relayHost),
+      m_Topology(topology), m_Manager(manager), m_UserHost(userHost),
+      m_Timer(m_Topology.m_MinUpdateTimeout, m_Topology.m_MaxTimeout)
 {
-    // The receive path fills the received bus; until then datagrams are read and dropped.
-    if (m_Socket == nullptr)
-        return;
-    uint8_t datagram[2048];
-    while (budget > 0)
+    InitLists();
+    int family = AF_INET;
+    const int socket = CreateUdpSocket(address, port, &family);
+    if (socket == -1)
     {
-        sockaddr_storage source;
-        socklen_t sourceLength = sizeof(source);
-        if (m_Socket->Recv(datagram, sizeof(datagram), reinterpret_cast<sockaddr*>(&source), &sourceLength) <= 0)
-            break;
-        --budget;
+        printf_console("Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port "
+                       "has been already occupied",
+                       address != nullptr ? address : "*", (int)port);
+        return;
     }
+    m_Socket.reset(new UdpSocket(socket));
+    m_Socket->SetFamily(family);
+}
+
+void Host::InitLists()
+{
+    m_MaxPacketSize = m_Topology.m_MaxPacketSize;
+    if (m_Manager != nullptr)
+        m_SpareBuffer = m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus.Allocate();
+}
+
+Host::~Host()
+{
+    ClearPresortLists();
+    if (m_SpareBuffer != nullptr && m_Manager != nullptr)
+        m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus.Release(m_SpareBuffer);
 }
 }
 
@@ -194,7 +214,7 @@ QnetMemoryBuffer* Host::TakePacket(NetConnection& connection)
     if (packet == nullptr)
         return nullptr;
     packet->m_Capacity = std::min<uint32_t>(packet->m_Capacity, connection.m_Config->PacketSize);
-    packet->m_Length = (uint16_t)UserPacketHeaderSize(connection.m_Config->AckWindowType);
+    packet->m_Length = connection.m_HeaderSize;
     connection.m_Packet = packet;
     return packet;
 }
@@ -274,6 +294,7 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
 {
     const ConnectionConfig& config = *connection.m_Config;
     const uint64_t flags = channel.Flags();
+    bool swapped = false;
     if (flags & kQosStateUpdate)
     {
         UserMessageEvent* newest = QnetAtomicExchangePointer(channel.m_SentStateUpdate, (UserMessageEvent*)nullptr);
@@ -282,6 +303,7 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
             if (newest != event)
                 ReturnSentEvent(event);
             event = newest;
+            swapped = true;
         }
         else if (event->m_Buffer == nullptr)
         {
@@ -289,15 +311,21 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
             return true;
         }
     }
-    if (!connection.m_Regulator.CanSend(now, event->m_Length))
+    // The caller gave up the event it passed when it was swapped for the newest state: keep that one.
+    auto keep = [&]() {
+        if (swapped)
+            connection.m_PendingEvent = event;
         return false;
+    };
+    if (!connection.m_Regulator.CanSend(now, event->m_Length))
+        return keep();
     QnetMemoryBuffer* packet = connection.m_Packet;
     if (packet == nullptr)
-        return false;
+        return keep();
     if (flags & kQosReliable)
     {
         if (connection.m_SendWindow.IsFull())
-            return false;
+            return keep();
         if (channel.m_Qos == 3 && event->m_Length <= config.MaxCombinedReliableMessageSize)
         {
             const uint32_t room = packet->m_Capacity - packet->m_Length;
@@ -306,7 +334,7 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
     }
     const uint32_t headerSize = (uint32_t)channel.HeaderSize();
     if (packet->m_Capacity - packet->m_Length < headerSize + event->m_Length)
-        return false;
+        return keep();
 
     uint16_t reliableId = 0;
     if (flags & kQosReliable)

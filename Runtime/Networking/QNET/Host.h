@@ -9,6 +9,8 @@
 #include "Runtime/Networking/QNET/NetConnection.h"
 #include "Runtime/Networking/QNET/PacketFormat.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
+#include "Runtime/Networking/QNET/QNETStates.h"
+#include "Runtime/Networking/QNET/RelayRecords.h"
 #include "Runtime/Networking/QNET/Timer.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 
@@ -44,17 +46,65 @@ public:
 
     /// Messages delivered to the main thread by every host.
     std::atomic<uint64_t> m_IncomingMessageTotal{0};
+    /// Messages the main thread queued successfully on every host.
+    std::atomic<uint64_t> m_OutgoingMessageTotal{0};
+    void AddOutgoingMessage() { m_OutgoingMessageTotal.fetch_add(1, std::memory_order_relaxed); }
+    void AddIncomingMessages(uint32_t count)
+    {
+        if (count != 0)
+            m_IncomingMessageTotal.fetch_add(count, std::memory_order_relaxed);
+    }
 
 private:
     GlobalConfig m_GlobalConfig;
     std::unique_ptr<CommunicationBuses> m_Buses;
 };
 
+/// What a broadcast must carry to be reported: the 36-byte credential block, the version and the subversion.
+struct BroadcastCredentials
+{
+    uint8_t m_Credential[36] = {};
+    uint32_t m_Version = 0;
+    uint32_t m_Subversion = 0;
+};
+
+/// A system packet sorted out of the receive pass, handled after it.
+struct PresortEntry
+{
+    NetConnection* m_Connection;
+    QnetMemoryBuffer* m_Buffer;
+    uint8_t m_Type;
+};
+
+/// A fixed list of presorted packets; an entry that finds it full is dropped.
+template <int N>
+struct PresortList
+{
+    PresortEntry m_Entries[N];
+    int m_Count = 0;
+
+    bool Add(NetConnection* connection, QnetMemoryBuffer* buffer, uint8_t type)
+    {
+        if (m_Count >= N)
+            return false;
+        m_Entries[m_Count++] = PresortEntry{connection, buffer, type};
+        return true;
+    }
+};
+
+/// Writes the 27-byte relay connect request of a connection; returns the bytes written.
+size_t prepare_relay_connection_packet(uint16_t connectionId, const RelayNetworkUser& relay, uint8_t* buffer,
+                                       size_t capacity);
+
 class Host
 {
 public:
-    /// Adopts the socket descriptor (may be -1 for hosts without one).
+    /// Adopts the socket descriptor (may be -1 for hosts without one) and makes its own event buses.
     Host(const QNETHostTopology& topology, NetLibraryManager* manager, int socket, int family);
+    /// The host of a main-thread host, whose event buses it uses: opens its socket on the address
+    /// (any address when null) and port; a socket that cannot be opened is logged and leaves none.
+    Host(VirtualUserHost* userHost, NetLibraryManager* manager, RelayNetworkHost* relayHost, const char* address,
+         uint16_t port, const HostTopology& topology, EventBus* receivedEventBus, EventBus* sentEventBus);
     virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -64,10 +114,32 @@ public:
     /// A ping with the receiver's time appended.
     static uint16_t MaxSystemPacketSize() { return 31; }
 
-    /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts.
+    /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts, presorts the
+    /// system packets and delivers user packets; then handles the presorted lists.
     virtual void UpdateReceive(uint32_t& budget);
-    /// The send pass.
-    virtual void UpdateSend() {}
+    /// One received datagram (its bytes, length and sender address in the buffer): presorted when it is a
+    /// system packet, else delivered to its connection. The caller keeps its reference.
+    void ReceiveDatagram(QnetMemoryBuffer* buffer);
+    /// Handles and empties the presort lists, releasing their buffer references.
+    void HandlePresortLists();
+    bool IsOpen() const { return m_Socket != nullptr && m_Socket->IsOpen(); }
+    /// The connection table shared with the main-thread host; clears every connection's timer links.
+    void AssignConnections(NetConnection* table, uint16_t count);
+    /// Releases everything the connection holds, resets it, marks it DisconnectPending and tells the
+    /// main thread (which reads the reason from the error byte set before).
+    void CloseConnection(NetConnection& connection);
+    /// The same without state change or event.
+    void CleanupConnection(NetConnection& connection);
+    /// Sends a reason-0 disconnect; only in DisconnectRequested.
+    void SendDisconnect(NetConnection& connection);
+    /// Becoming connected with the establishing packet id: ConnectPending and a connect event.
+    void NotifyIncommingConnection(NetConnection& connection, uint16_t packetId);
+    /// Timers, the relay host's registration, then the send pass.
+    virtual void UpdateSend();
+    /// One connect attempt: through the relay while the relay state is connecting, else directly.
+    void DoConnect(NetConnection& connection);
+    /// Claims a free connection of the default configuration (Free to Claimed); 0 when none is free.
+    uint16_t ClaimFreeDefaultConnection();
 
     int GetSocketDescriptor() const { return m_Socket != nullptr ? m_Socket->GetDescriptor() : -1; }
     UdpSocket* GetSocket() { return m_Socket.get(); }
@@ -117,31 +189,65 @@ public:
     /// Messages delivered while reading the current packet.
     uint32_t m_DeliveredInPacket = 0;
     /// Events that the network thread hands to the main thread.
-    std::unique_ptr<EventBus> m_ReceivedEventBus;
+    EventBus* m_ReceivedEventBus = nullptr;
     /// Events that the main thread fills with messages to send.
-    std::unique_ptr<EventBus> m_SentEventBus;
+    EventBus* m_SentEventBus = nullptr;
+    /// The host's relay record (owned by the main-thread host), or null.
+    RelayNetworkHost* m_RelayHost = nullptr;
+    /// The credentials broadcasts must carry (owned by the main-thread host); null drops every broadcast.
+    const BroadcastCredentials* m_Credentials = nullptr;
 
 protected:
+    void PresortSystemPacket(QnetMemoryBuffer* buffer);
+    void PresortBroadcast(QnetMemoryBuffer* buffer);
+    void PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type);
+    void CheckPing(NetConnection& connection, QnetMemoryBuffer* buffer);
+    void DeliverUserPacket(NetConnection& connection, QnetMemoryBuffer* buffer);
+    void CloseWithError(NetConnection& connection, NetworkError error);
+    void HandleDisconnectList();
+    /// Sends bytes to the connection's peer; false when nothing went out.
+    bool SendToPeer(NetConnection& connection, const uint8_t* data, size_t length);
+    void HandleConnectionRequests();
+    void HandlePingList();
+    void HandleTimers(uint32_t now);
+    void HandlePingTimer(NetConnection& connection, uint32_t now);
+    void RelayHostUpdate(uint32_t now);
+    void SendUpdate(uint32_t now);
+    void UpdateSendConnection(NetConnection& connection, uint32_t now);
+    void SendConnectToPeer(NetConnection& connection);
+    void SendConnectToRelay(NetConnection& connection);
+    void SendPing(NetConnection& connection, uint32_t now);
+    /// Sends the packet under construction and gives its buffer back.
+    void SendUserPacket(NetConnection& connection);
+    /// Returns the events the main thread queued for a connection that starts anew.
+    void DiscardSentQueue(NetConnection& connection);
+    /// Sends bytes to the relay server; false when nothing went out.
+    bool SendToRelay(const uint8_t* data, size_t length);
+    /// Releases the list entries' buffer references and empties the lists.
+    void ClearPresortLists();
+
+    void InitLists();
+    /// The stamp every delivered event carries: its main-thread host's.
+    uint32_t HostStamp() const;
+
     HostTopology m_Topology;
     NetLibraryManager* m_Manager;
+    VirtualUserHost* m_UserHost = nullptr;
+    std::unique_ptr<EventBus> m_OwnedReceivedEventBus;
+    std::unique_ptr<EventBus> m_OwnedSentEventBus;
     std::unique_ptr<UdpSocket> m_Socket;
     Timer m_Timer;
-};
-
-/// The main-thread face of a host: its lifecycle word (1 add, 2 remove) and its reactor-side host.
-class VirtualUserHost
-{
-public:
-    explicit VirtualUserHost(Host* host) : m_Host(host) {}
-    virtual ~VirtualUserHost() = default;
-
-    uint32_t GetIntState() const { return m_State.load(std::memory_order_seq_cst); }
-    /// The store releases: whatever was written before it is seen by the thread that loads the state.
-    void SetIntState(uint32_t state) { m_State.store(state, std::memory_order_seq_cst); }
-    Host* GetHost() { return m_Host; }
-
-private:
-    Host* m_Host;
-    std::atomic<uint32_t> m_State{0};
+    /// Datagrams are received up to this size.
+    uint16_t m_MaxPacketSize = 0;
+    /// Drains the socket when the received-packet pool is exhausted.
+    QnetMemoryBuffer* m_SpareBuffer = nullptr;
+    PresortList<50> m_ConnectionRequests;
+    PresortList<50> m_Disconnects;
+    PresortList<200> m_Pings;
+    /// The send pass's round-robin position.
+    uint16_t m_SendPosition = 0;
 };
 }
+
+// Users of the reactor-side host reach its main-thread face through this header.
+#include "Runtime/Networking/QNET/VirtualUserHost.h"

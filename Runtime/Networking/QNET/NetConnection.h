@@ -9,9 +9,13 @@
 #include "Runtime/Networking/QNET/NetChannel.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETEvents.h"
+#include "Runtime/Networking/QNET/QNETStates.h"
+#include "Runtime/Networking/QNET/QNETUtility.h"
+#include "Runtime/Networking/QNET/RelayRecords.h"
 #include "Runtime/Networking/QNET/Reliability.h"
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -38,14 +42,47 @@ public:
                 m_Channels[i].InitSequencedAbility();
             m_Channels[i].Init();
         }
-        m_Replay.Reset();
-        m_Receive.Reset();
-        m_SendWindow.Reset(config.AckWindowType == 2 ? 64 : 32);
+        m_ConnectAttempts = config.MaxConnectionAttempt;
+        m_Relay.Reset((uint8_t)config.MaxConnectionAttempt);
         m_Stats.Reset(config.MinUpdateTimeout);
-        m_Regulator.Reset();
+        m_HeaderSize = (uint16_t)(config.AckWindowType == 1 ? 12 : config.AckWindowType == 2 ? 16 : 6);
+        m_HeaderOffset = 0;
+        m_Overhead = (uint16_t)(m_HeaderSize + 8);
+        m_SendWindow.Reset(config.AckWindowType == 2 ? 64 : 32);
+        if (m_Packet != nullptr)
+            m_Packet->m_Length = 0;
+        const uint32_t now = GetCurrentTimeStamp();
+        m_LastReceiveTime = now - 1500;
+        m_LastTime = now - 1500;
+        m_PeerConnectionId = 0;
+        m_PeerSessionId = 0;
+        m_PeerAddressLength = 0;
+        std::memset(m_PeerAddress, 0, sizeof(m_PeerAddress));
+        m_Replay.Reset();
+        m_PacketId = (uint16_t)GetRand();
+        m_Receive.Reset();
         m_LastReliableSent = 0;
+        m_SessionId = (uint16_t)GetRandNotZero();
+        m_Receive.m_LastAckTime = now;
+        m_Receive.m_AckCounter = 0;
+        m_Regulator.Reset();
         m_PendingEvent = nullptr;
     }
+
+    uint32_t GetState() const { return m_State != nullptr ? m_State->load(std::memory_order_seq_cst) : ConnectionState::Free; }
+    /// Every state change is preceded by a full barrier (the store is sequentially consistent).
+    void SetState(uint32_t state)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_State != nullptr)
+            m_State->store(state, std::memory_order_seq_cst);
+    }
+    void SetError(NetworkError error)
+    {
+        if (m_Error != nullptr)
+            m_Error->store((uint8_t)error, std::memory_order_seq_cst);
+    }
+    uint32_t AckWindowType() const { return m_Config != nullptr ? m_Config->AckWindowType : 0; }
 
     void ResetSendAckCounter() { m_Receive.ResetSendAckCounter(); }
     bool ShouldSendAckAndReduceAckCounter(uint32_t now)
@@ -57,6 +94,8 @@ public:
     TimerLink m_ConnectingLink;
     uint16_t m_ConnectionId = 0;
     std::atomic<uint32_t>* m_State = nullptr;
+    /// The reason of the last failure, read by the main thread.
+    std::atomic<uint8_t>* m_Error = nullptr;
     const ConnectionConfig* m_Config = nullptr;
 
     ReplayProtector m_Replay;
@@ -74,5 +113,18 @@ public:
     /// Messages the main thread queued for sending.
     MessageQueue<UserMessageEvent> m_SentQueue;
     std::vector<NetChannel> m_Channels;
+
+    uint16_t m_PeerConnectionId = 0;
+    uint16_t m_PeerSessionId = 0;
+    uint8_t m_PeerAddress[128] = {};
+    uint32_t m_PeerAddressLength = 0;
+    uint32_t m_LastReceiveTime = 0;
+    uint32_t m_LastTime = 0;
+    uint32_t m_ConnectAttempts = 0;
+    /// User packet header size, where it starts (4 when relayed) and the bytes each packet costs.
+    uint16_t m_HeaderSize = 6;
+    uint16_t m_HeaderOffset = 0;
+    uint16_t m_Overhead = 14;
+    RelayNetworkUser m_Relay;
 };
 }

@@ -136,7 +136,7 @@ MessageReader::Result MessageReader::Next(MessageHeader& header, const uint8_t*&
     if (m_Offset == m_Length)
         return kEnd;
     if (m_Offset > m_Length || m_Length - m_Offset < 3)
-        return kMalformed;
+        return kLeftOver;
     const uint8_t* at = m_Data + m_Offset;
     header = MessageHeader();
     header.channel = at[0];
@@ -144,13 +144,15 @@ MessageReader::Result MessageReader::Next(MessageHeader& header, const uint8_t*&
     header.combined = (field & 0x8000u) != 0;
     header.length = (uint16_t)(field & 0x7FFFu);
     if (header.channel >= m_ChannelCount)
-        return kMalformed;
+        return kUnknownChannel;
     const uint8_t qos = m_ChannelQos[header.channel];
     const uint64_t flags = convert_qos(qos).flags;
     const size_t headerSize = MessageHeaderSize(qos);
     // A length below the header would never advance (0) or overlap the header.
-    if (header.length < headerSize || header.length > m_Length - m_Offset)
-        return kMalformed;
+    if (header.length < headerSize)
+        return kBelowHeader;
+    if (header.length > m_Length - m_Offset)
+        return kBeyondEnd;
     size_t pos = 3;
     if (flags & kQosReliable)
     {
@@ -282,8 +284,6 @@ bool ReadDisconnect(const uint8_t* data, size_t length, Disconnect& packet)
     if (!HasType(data, length, kDisconnect) || length != kDisconnectSize)
         return false;
     const uint8_t reason = data[15];
-    if (reason != 0 && reason != 4 && reason != 9 && reason != 10)
-        return false;
     ReadSystemHeader(data, packet.header);
     packet.reason = reason;
     return true;

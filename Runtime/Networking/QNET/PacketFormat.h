@@ -94,7 +94,11 @@ public:
     {
         kMessage,   // one message read
         kEnd,       // the lengths added up exactly to the datagram
-        kMalformed, // a length, channel or header does not fit
+        kMalformed, // a combined sub-message does not fit
+        kUnknownChannel, // a channel above the connection's highest
+        kBeyondEnd,      // a message length beyond the bytes left
+        kLeftOver,       // bytes left after the last message that hold no message header
+        kBelowHeader,    // a message length below its QoS header size
     };
 
     /// channelQos lists the QoS type of each channel of the connection.
@@ -225,7 +229,7 @@ bool IsSystemPacket(const uint8_t* data, size_t length, uint8_t& type);
 size_t WriteConnectRequest(uint8_t* out, size_t capacity, const ConnectRequest& request, bool throughRelay);
 bool ReadConnectRequest(const uint8_t* data, size_t length, ConnectRequest& request);
 size_t WriteDisconnect(uint8_t* out, size_t capacity, const Disconnect& packet);
-/// Refuses a reason other than 0, 4, 9 and 10.
+/// Any reason byte is read; what it means is the host's business.
 bool ReadDisconnect(const uint8_t* data, size_t length, Disconnect& packet);
 size_t WritePing(uint8_t* out, size_t capacity, const Ping& ping);
 /// Appends the receive time at bytes 27-30 of a 27-byte ping in a buffer of at least 31 bytes.

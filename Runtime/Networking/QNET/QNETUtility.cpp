@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace QNET
 {
@@ -14,6 +15,9 @@ namespace
 double (*gTimeSource)() = nullptr;
 uint32_t (*gSeedSource)() = nullptr;
 
+// Drawn on the main thread (host stamps, fragment ids) and on the network
+// thread (connection resets): the generator's state is guarded.
+std::mutex gRandMutex;
 Rand gRand;
 bool gRandSeeded = false;
 
@@ -34,12 +38,14 @@ void SetTimeSourceForTests(double (*seconds)()) { gTimeSource = seconds; }
 
 void SetRandSeedSourceForTests(uint32_t (*wallClockSecond)())
 {
+    std::lock_guard<std::mutex> lock(gRandMutex);
     gSeedSource = wallClockSecond;
     gRandSeeded = false;
 }
 
 uint32_t GetRand()
 {
+    std::lock_guard<std::mutex> lock(gRandMutex);
     if (!gRandSeeded)
         Seed();
     return gRand.Get();

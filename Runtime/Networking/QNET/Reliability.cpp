@@ -88,6 +88,8 @@ void ConnectionStats::Reset(uint32_t minUpdateTimeout)
 {
     *this = ConnectionStats();
     m_SendInterval = minUpdateTimeout;
+    // All ones: no clock offset measured yet.
+    m_ClockOffset = 0xFFFFFFFFu;
 }
 
 void ConnectionStats::CalculateDropRate()

@@ -122,6 +122,19 @@ public:
         m_Acknowledged[slot] = true;
         return m_Elements[slot];
     }
+    /// Hands every element still held to f and empties the window (its size stays).
+    template <typename F>
+    void Drain(F&& f)
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            if (m_Elements[i] != nullptr)
+                f(m_Elements[i]);
+            m_Elements[i] = nullptr;
+            m_Acknowledged[i] = true;
+        }
+        m_Count = 0;
+    }
     /// Empties the oldest slot when it is acknowledged and returns its element.
     T* AdjustSize()
     {

@@ -155,13 +155,16 @@ TEST(QNETPacketFormat, ReaderRefusesLengthsThatDoNotAddUp)
     {
         const char* name;
         void (*mutate)(uint8_t*, size_t&);
+        QNET::MessageReader::Result expected;
     };
     const Case cases[] = {
-        {"one byte too many", [](uint8_t*, size_t& length) { ++length; }},
-        {"one byte short", [](uint8_t*, size_t& length) { --length; }},
-        {"length zero", [](uint8_t* data, size_t&) { data[1] = 0; data[2] = 0; }},
-        {"length below header", [](uint8_t* data, size_t&) { data[9] = 0; data[10] = 4; }},
-        {"unknown channel", [](uint8_t* data, size_t&) { data[8] = 2; }},
+        {"one byte too many", [](uint8_t*, size_t& length) { ++length; }, QNET::MessageReader::kLeftOver},
+        {"one byte short", [](uint8_t*, size_t& length) { --length; }, QNET::MessageReader::kBeyondEnd},
+        {"length zero", [](uint8_t* data, size_t&) { data[1] = 0; data[2] = 0; }, QNET::MessageReader::kBelowHeader},
+        {"length below header", [](uint8_t* data, size_t&) { data[9] = 0; data[10] = 4; },
+         QNET::MessageReader::kBelowHeader},
+        {"length beyond the end", [](uint8_t* data, size_t&) { data[8] = 2; }, QNET::MessageReader::kBeyondEnd},
+        {"unknown channel", [](uint8_t* data, size_t&) { data[7] = 2; }, QNET::MessageReader::kUnknownChannel},
     };
     for (const Case& c : cases)
     {
@@ -178,7 +181,7 @@ TEST(QNETPacketFormat, ReaderRefusesLengthsThatDoNotAddUp)
         while ((result = reader.Next(read, body, bodyLength)) == QNET::MessageReader::kMessage && ++guard < 10)
         {
         }
-        EXPECT_EQ(QNET::MessageReader::kMalformed, result) << c.name;
+        EXPECT_EQ(c.expected, result) << c.name;
     }
 }
 
@@ -215,8 +218,10 @@ TEST(QNETPacketFormat, SystemPacketsHaveTheirExactBytes)
     EXPECT_EQ(16u, n);
     EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x0A}), Bytes(buffer + 11, buffer + 16));
     EXPECT_TRUE(QNET::ReadDisconnect(buffer, n, disconnect));
-    buffer[15] = 5;
-    EXPECT_FALSE(QNET::ReadDisconnect(buffer, n, disconnect));
+    buffer[15] = 7;
+    ASSERT_TRUE(QNET::ReadDisconnect(buffer, n, disconnect));
+    EXPECT_EQ(7, disconnect.reason);
+    EXPECT_FALSE(QNET::ReadDisconnect(buffer, n - 1, disconnect));
 
     QNET::RelayConnectRequest relay;
     relay.networkId = 0x0102030405060708ull;

@@ -136,6 +136,8 @@ TEST(Sockets, ErrorChecks)
     const int identifier = 880001;
     static int s_LoggedIdentifier = 0;
     static int s_Removed = 0;
+    s_LoggedIdentifier = 0;
+    s_Removed = 0;
     const LogToConsoleFunc recorder = [](const std::string&, int, const char*, int, int, int, int id, CppLogCallback) {
         s_LoggedIdentifier = id;
     };

@@ -9,7 +9,11 @@
 #include "Runtime/Networking/QNET/MessageQueue.h"
 #include "Runtime/Networking/QNET/Reactor.h"
 
+#include "Runtime/Networking/QNET/QNETUtility.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 
@@ -221,5 +225,30 @@ TEST(QNETReactorStress, HostsJoinAndLeaveARunningReactor)
     reactor.Stop();
     EXPECT_FALSE(reactor.IsThreadRunning());
     EXPECT_EQ(0u, reactor.GetActiveHostCount());
+}
+
+TEST(QNETStress, RandomGeneratorDrawnFromTwoThreadsLosesNoDraw)
+{
+    const int kDraws = 20000;
+    QNET::SetRandSeedSourceForTests([]() -> uint32_t { return 77; });
+    std::vector<uint32_t> alone(kDraws);
+    for (uint32_t& value : alone)
+        value = QNET::GetRand();
+    QNET::SetRandSeedSourceForTests([]() -> uint32_t { return 77; });
+    std::vector<uint32_t> first(kDraws / 2), second(kDraws / 2);
+    std::thread other([&] {
+        for (uint32_t& value : second)
+            value = QNET::GetRand();
+    });
+    for (uint32_t& value : first)
+        value = QNET::GetRand();
+    other.join();
+    QNET::SetRandSeedSourceForTests(nullptr);
+    std::vector<uint32_t> both(first);
+    both.insert(both.end(), second.begin(), second.end());
+    std::sort(alone.begin(), alone.end());
+    std::sort(both.begin(), both.end());
+    // The same draws, each once: no state update was lost or repeated.
+    EXPECT_EQ(alone, both);
 }
 }
