@@ -16,7 +16,7 @@ namespace
 std::vector<std::string>* s_PresentCalls = nullptr;
 int s_PresentBoundFramebuffer = 0;
 
-void Record(const std::string& call)
+void RecordPresentCall(const std::string& call)
 {
     s_PresentCalls->push_back(call);
 }
@@ -29,24 +29,24 @@ protected:
         s_PresentCalls = &calls;
         s_PresentBoundFramebuffer = 7;
         entries.getIntegerv = [](unsigned name, int* values) {
-            Record("GetIntegerv(" + std::to_string(name) + ")");
+            RecordPresentCall("GetIntegerv(" + std::to_string(name) + ")");
             *values = s_PresentBoundFramebuffer;
         };
         entries.bindFramebufferEXT = [](unsigned target, unsigned framebuffer) {
-            Record("BindFramebufferEXT(" + std::to_string(target) + "," + std::to_string(framebuffer) + ")");
+            RecordPresentCall("BindFramebufferEXT(" + std::to_string(target) + "," + std::to_string(framebuffer) + ")");
         };
-        entries.deleteSync = [](void*) { Record("DeleteSync"); };
+        entries.deleteSync = [](void*) { RecordPresentCall("DeleteSync"); };
         entries.genFencesAPPLE = [](int count, unsigned* fences) {
             for (int i = 0; i < count; ++i)
                 fences[i] = 41u + (unsigned)i;
-            Record("GenFencesAPPLE(" + std::to_string(count) + ")");
+            RecordPresentCall("GenFencesAPPLE(" + std::to_string(count) + ")");
         };
-        entries.deleteFencesAPPLE = [](int, const unsigned* fences) { Record("DeleteFencesAPPLE(" + std::to_string(fences[0]) + ")"); };
-        entries.setFenceAPPLE = [](unsigned fence) { Record("SetFenceAPPLE(" + std::to_string(fence) + ")"); };
-        entries.finishFenceAPPLE = [](unsigned fence) { Record("FinishFenceAPPLE(" + std::to_string(fence) + ")"); };
+        entries.deleteFencesAPPLE = [](int, const unsigned* fences) { RecordPresentCall("DeleteFencesAPPLE(" + std::to_string(fences[0]) + ")"); };
+        entries.setFenceAPPLE = [](unsigned fence) { RecordPresentCall("SetFenceAPPLE(" + std::to_string(fence) + ")"); };
+        entries.finishFenceAPPLE = [](unsigned fence) { RecordPresentCall("FinishFenceAPPLE(" + std::to_string(fence) + ")"); };
         legacyGL::SetEntries(&entries);
         m_SavedHooks = gShellGLHooks;
-        gShellGLHooks.preBlit = []() { Record("PreBlit"); };
+        gShellGLHooks.preBlit = []() { RecordPresentCall("PreBlit"); };
         gGraphicsCaps = GraphicsCaps();
     }
     void TearDown() override

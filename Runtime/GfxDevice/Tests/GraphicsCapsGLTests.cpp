@@ -6,6 +6,7 @@
 
 #include "Platform/CGL/CGL.h"
 #include "Platform/OSX/SystemVersion.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/ScriptedCapsGL.h"
@@ -15,7 +16,7 @@
 namespace
 {
 const char* const kDisableWorkaroundsVariable = "ORVEL_DISABLE_GRAPHICS_DRIVER_WORKAROUNDS";
-const int kDXT1 = 0x83F0, kDXT3 = 0x83F2, kDXT5 = 0x83F3;
+const int kCapsDXT1 = 0x83F0, kCapsDXT3 = 0x83F2, kCapsDXT5 = 0x83F3;
 
 class GraphicsCapsGLTest : public ::testing::Test
 {
@@ -189,10 +190,10 @@ TEST_F(GraphicsCapsGLTest, S3TCNeedsTheExtensionAndAllThreeFormats)
         bool expected;
     };
     const Case cases[] = {
-        {"all three", true, {0x8C4C, kDXT1, kDXT3, kDXT5}, true},
-        {"DXT1 and DXT5 only", true, {kDXT1, kDXT5}, false},
+        {"all three", true, {0x8C4C, kCapsDXT1, kCapsDXT3, kCapsDXT5}, true},
+        {"DXT1 and DXT5 only", true, {kCapsDXT1, kCapsDXT5}, false},
         {"no compressed formats", true, {}, false},
-        {"formats without the extension", false, {kDXT1, kDXT3, kDXT5}, false},
+        {"formats without the extension", false, {kCapsDXT1, kCapsDXT3, kCapsDXT5}, false},
     };
     for (const Case& c : cases)
     {

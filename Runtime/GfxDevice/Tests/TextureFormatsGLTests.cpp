@@ -6,9 +6,9 @@
 namespace
 {
 // Names the core header lacks.
-const int kAlpha16 = 0x803E;
-const int kDXT1 = 0x83F0, kDXT3 = 0x83F2, kDXT5 = 0x83F3;
-const int kSRGB_DXT1 = 0x8C4C, kSRGBAlpha_DXT3 = 0x8C4E, kSRGBAlpha_DXT5 = 0x8C4F;
+const int kTexFmtAlpha16 = 0x803E;
+const int kTexFmtDXT1 = 0x83F0, kTexFmtDXT3 = 0x83F2, kTexFmtDXT5 = 0x83F3;
+const int kTexFmtSRGB_DXT1 = 0x8C4C, kTexFmtSRGBAlpha_DXT3 = 0x8C4E, kTexFmtSRGBAlpha_DXT5 = 0x8C4F;
 
 TEST(TextureFormatsGLTest, TableRowsAndSRGBColumn)
 {
@@ -26,10 +26,10 @@ TEST(TextureFormatsGLTest, TableRowsAndSRGBColumn)
         {6, GL_RGBA32F, GL_SRGB_ALPHA, GL_RGBA, GL_FLOAT},
         {7, GL_RGB5, GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
         {8, GL_RGB8, GL_SRGB8, GL_BGR, GL_UNSIGNED_BYTE},
-        {9, kAlpha16, kAlpha16, GL_ALPHA, GL_UNSIGNED_SHORT},
-        {10, kDXT1, kSRGB_DXT1, -1, -1},
-        {11, kDXT3, kSRGBAlpha_DXT3, -1, -1},
-        {12, kDXT5, kSRGBAlpha_DXT5, -1, -1},
+        {9, kTexFmtAlpha16, kTexFmtAlpha16, GL_ALPHA, GL_UNSIGNED_SHORT},
+        {10, kTexFmtDXT1, kTexFmtSRGB_DXT1, -1, -1},
+        {11, kTexFmtDXT3, kTexFmtSRGBAlpha_DXT3, -1, -1},
+        {12, kTexFmtDXT5, kTexFmtSRGBAlpha_DXT5, -1, -1},
         {13, GL_RGBA4, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
         {14, GL_RGBA8, GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE},
         {15, GL_R16F, GL_R16F, GL_RED, GL_HALF_FLOAT},
