@@ -36,6 +36,7 @@ PACKAGES=(
   libegl-dev
   libgl-dev
   libgles-dev
+  libglew-dev
   libegl-mesa0
   libgl1-mesa-dri
   libogg-dev
