@@ -37,6 +37,7 @@ PACKAGES=(
   libgl-dev
   libgles-dev
   libglew-dev
+  libopengl-dev
   libegl-mesa0
   libgl1-mesa-dri
   libogg-dev

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GlewLoaderGL.h"
+#include "Runtime/GfxDevice/opengl/RenderStateGL.h"
+
+// The state setters on Mesa's software rasteriser in a compatibility context;
+// GL is queried through the context layer, with the enumerants spelled out.
+namespace
+{
+constexpr unsigned kQueryDepthTest = 0x0B71, kQueryDepthWriteMask = 0x0B72, kQueryDepthFunc = 0x0B74;
+constexpr unsigned kQueryBlend = 0x0BE2, kQueryBlendDstRGB = 0x80C8, kQueryBlendSrcRGB = 0x80C9;
+constexpr unsigned kQueryBlendDstAlpha = 0x80CA, kQueryBlendSrcAlpha = 0x80CB;
+constexpr unsigned kQueryBlendEquationRGB = 0x8009, kQueryBlendEquationAlpha = 0x883D;
+constexpr unsigned kQueryCullFace = 0x0B44, kQueryCullFaceMode = 0x0B45, kQueryPolygonOffsetFill = 0x8037;
+constexpr unsigned kQueryStencilTest = 0x0B90, kQueryStencilFunc = 0x0B92, kQueryStencilRef = 0x0B97;
+constexpr unsigned kQueryStencilWriteMask = 0x0B98, kQueryStencilBackFunc = 0x8800, kQueryColorWriteMask = 0x0C23;
+
+template<class T>
+T ZeroedDescriptionRenderStateTest()
+{
+    T state;
+    std::memset(&state, 0, sizeof(state));
+    return state;
+}
+
+class RenderStateGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!CGLIsDisplayAvailable())
+            GTEST_SKIP() << "no surfaceless EGL display";
+        g_RequestedGLLevel = kGfxLevelLegacy;
+        GraphicsContextHandle master = GetMasterGraphicsContext();
+        ASSERT_NE(nullptr, master);
+        SetMainGraphicsContext(master);
+        ASSERT_TRUE(ActivateGraphicsContext(master, true, 0));
+        ASSERT_TRUE(LoadGLEntryPointsGL());
+        m_GetIntegerv = reinterpret_cast<void (*)(unsigned, int*)>(CGLGetProcAddress("glGetIntegerv"));
+        m_IsEnabled = reinterpret_cast<unsigned char (*)(unsigned)>(CGLGetProcAddress("glIsEnabled"));
+        m_ReadPixels = reinterpret_cast<void (*)(int, int, int, int, unsigned, unsigned, void*)>(CGLGetProcAddress("glReadPixels"));
+        ASSERT_TRUE(m_GetIntegerv && m_IsEnabled && m_ReadPixels);
+        m_Caps.hasSeparateAlphaBlend = true;
+        m_Caps.hasBlendSub = true;
+        m_Caps.hasBlendMinMax = true;
+    }
+    void TearDown() override
+    {
+        CleanupMasterContext();
+        CGLSetCurrentContext(nullptr);
+        SetMainGraphicsContext(nullptr);
+        g_RequestedGLLevel = kGfxLevelLegacy;
+    }
+    int Integer(unsigned name, int index = 0)
+    {
+        int values[4] = {};
+        m_GetIntegerv(name, values);
+        return values[index];
+    }
+    bool Enabled(unsigned capability) { return m_IsEnabled(capability) != 0; }
+
+    void (*m_GetIntegerv)(unsigned, int*) = nullptr;
+    unsigned char (*m_IsEnabled)(unsigned) = nullptr;
+    void (*m_ReadPixels)(int, int, int, int, unsigned, unsigned, void*) = nullptr;
+    GraphicsCaps m_Caps;
+    StateObjectCacheGL m_Objects;
+    RenderStateGL m_State;
+};
+} // namespace
+
+TEST_F(RenderStateGLTest, DepthStateIsAppliedOnlyOnChange)
+{
+    const DeviceDepthStateGL* lessEqual = m_Objects.CreateDepthState(GfxDepthState{false, 4});
+    legacyGL::ApplyDepthState(m_State, lessEqual);
+    EXPECT_TRUE(Enabled(kQueryDepthTest));
+    EXPECT_EQ(0x0203, Integer(kQueryDepthFunc));
+    EXPECT_EQ(0, Integer(kQueryDepthWriteMask));
+
+    // The same object again issues nothing: what GL was changed to behind the
+    // device's back stays.
+    reinterpret_cast<void (*)(unsigned)>(CGLGetProcAddress("glDisable"))(kQueryDepthTest);
+    legacyGL::ApplyDepthState(m_State, lessEqual);
+    EXPECT_FALSE(Enabled(kQueryDepthTest));
+    // After invalidation it is applied again.
+    legacyGL::InvalidateRenderState(m_State);
+    legacyGL::ApplyDepthState(m_State, lessEqual);
+    EXPECT_TRUE(Enabled(kQueryDepthTest));
+
+    legacyGL::ApplyDepthState(m_State, m_Objects.CreateDepthState(GfxDepthState{true, 0}));
+    EXPECT_FALSE(Enabled(kQueryDepthTest));
+    EXPECT_EQ(1, Integer(kQueryDepthWriteMask));
+    legacyGL::ApplyDepthState(m_State, nullptr);
+    EXPECT_EQ(nullptr, m_State.currentDepth);
+    EXPECT_EQ(0, m_State.depthFunc);
+}
+
+TEST_F(RenderStateGLTest, BlendStateFactorsEquationsAndMask)
+{
+    GfxBlendState opaque = ZeroedDescriptionRenderStateTest<GfxBlendState>();
+    opaque.renderTargetWriteMask = 15;
+    opaque.srcBlend = opaque.srcBlendAlpha = 1;
+    GfxBlendState alpha = opaque;
+    alpha.renderTargetWriteMask = 8 | 1; // red and alpha
+    alpha.srcBlend = 5; // source alpha
+    alpha.dstBlend = 10; // one minus source alpha
+    alpha.dstBlendAlpha = 1;
+    alpha.blendOpAlpha = 4; // max
+
+    legacyGL::ApplyBlendState(m_State, m_Objects.CreateBlendState(alpha), true, m_Caps);
+    EXPECT_TRUE(Enabled(kQueryBlend));
+    EXPECT_EQ(0x0302, Integer(kQueryBlendSrcRGB));
+    EXPECT_EQ(0x0303, Integer(kQueryBlendDstRGB));
+    EXPECT_EQ(1, Integer(kQueryBlendSrcAlpha));
+    EXPECT_EQ(1, Integer(kQueryBlendDstAlpha));
+    EXPECT_EQ(0x8006, Integer(kQueryBlendEquationRGB));
+    EXPECT_EQ(0x8008, Integer(kQueryBlendEquationAlpha));
+    const int expectedMask[4] = {1, 0, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expectedMask[i], Integer(kQueryColorWriteMask, i)) << i;
+
+    legacyGL::ApplyBlendState(m_State, m_Objects.CreateBlendState(opaque), false, m_Caps);
+    EXPECT_FALSE(Enabled(kQueryBlend));
+    EXPECT_EQ(0u, m_State.colorMask);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(0, Integer(kQueryColorWriteMask, i)) << i;
+
+    // An operation the driver lacks leaves the equations as they were.
+    GraphicsCaps noMinMax = m_Caps;
+    noMinMax.hasBlendMinMax = false;
+    GfxBlendState minimum = alpha;
+    minimum.blendOp = 3;
+    minimum.blendOpAlpha = 0;
+    legacyGL::ApplyBlendState(m_State, m_Objects.CreateBlendState(minimum), true, noMinMax);
+    EXPECT_TRUE(Enabled(kQueryBlend));
+    EXPECT_EQ(0x8006, Integer(kQueryBlendEquationRGB));
+    EXPECT_EQ(0x8008, Integer(kQueryBlendEquationAlpha));
+    legacyGL::ApplyBlendState(m_State, nullptr, true, m_Caps);
+    legacyGL::ApplyBlendState(m_State, m_Objects.CreateBlendState(minimum), true, m_Caps);
+    EXPECT_EQ(0x8007, Integer(kQueryBlendEquationRGB));
+    EXPECT_EQ(0x8006, Integer(kQueryBlendEquationAlpha));
+}
+
+TEST_F(RenderStateGLTest, StencilAndRasterStates)
+{
+    GfxStencilState desc = ZeroedDescriptionRenderStateTest<GfxStencilState>();
+    desc.stencilEnable = 1;
+    desc.readMask = 0x0F;
+    desc.writeMask = 0x3C;
+    desc.stencilFuncFront = 3; // equal
+    desc.stencilFuncBack = 8; // always
+    const DeviceStencilStateGL* stencil = m_Objects.CreateStencilState(desc);
+    legacyGL::ApplyStencilState(m_State, stencil, 5);
+    EXPECT_TRUE(Enabled(kQueryStencilTest));
+    EXPECT_EQ(0x0202, Integer(kQueryStencilFunc));
+    EXPECT_EQ(0x0207, Integer(kQueryStencilBackFunc));
+    EXPECT_EQ(5, Integer(kQueryStencilRef));
+    EXPECT_EQ(0x3C, Integer(kQueryStencilWriteMask));
+    legacyGL::ApplyStencilState(m_State, stencil, 7); // a new reference alone is applied
+    EXPECT_EQ(7, Integer(kQueryStencilRef));
+
+    struct RasterCase
+    {
+        int32_t cull;
+        int32_t forced;
+        int32_t bias;
+        float slope;
+        float globalBias;
+        bool culled;
+        int face;
+        bool offset;
+    };
+    const RasterCase cases[] = {
+        {2, -1, 0, 0.0f, 0.0f, true, 0x0405, false}, // back
+        {1, -1, 1, 0.0f, 0.0f, true, 0x0404, true}, // front, constant bias
+        {2, 0, 0, 2.0f, 0.0f, false, 0x0404, true}, // forced off, slope bias
+        {0, 2, -1, 0.0f, 1.0f, true, 0x0405, false}, // forced back, biases cancel out
+    };
+    for (const RasterCase& c : cases)
+    {
+        GfxRasterState raster = ZeroedDescriptionRenderStateTest<GfxRasterState>();
+        raster.cullMode = static_cast<CullMode>(c.cull);
+        raster.depthBias = c.bias;
+        raster.slopeScaledDepthBias = c.slope;
+        RasterOverridesGL overrides;
+        overrides.forcedCullMode = c.forced;
+        overrides.globalDepthBias = c.globalBias;
+        legacyGL::ApplyRasterState(m_State, m_Objects.CreateRasterState(raster), overrides);
+        EXPECT_EQ(c.culled, Enabled(kQueryCullFace)) << c.cull << " " << c.forced;
+        EXPECT_EQ(c.face, Integer(kQueryCullFaceMode)) << c.cull << " " << c.forced;
+        EXPECT_EQ(c.offset, Enabled(kQueryPolygonOffsetFill)) << c.bias << " " << c.slope;
+    }
+}
+
+TEST_F(RenderStateGLTest, ClearWritesEveryChannelAndDropsColorWithoutATarget)
+{
+    GfxBlendState masked = ZeroedDescriptionRenderStateTest<GfxBlendState>();
+    masked.srcBlend = masked.srcBlendAlpha = 1; // opaque, no colour writes
+    legacyGL::ApplyBlendState(m_State, m_Objects.CreateBlendState(masked), true, m_Caps);
+    ASSERT_EQ(0u, m_State.colorMask);
+
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    legacyGL::ClearBuffers(m_State, 1 | 2 | 4, red, 1.0f, 0, true);
+    EXPECT_EQ(15u, m_State.colorMask);
+    EXPECT_EQ(nullptr, m_State.currentBlend); // the next blend state is applied again
+    EXPECT_EQ(nullptr, m_State.currentDepth);
+    EXPECT_EQ(1, m_State.depthWrite);
+    unsigned char pixel[4] = {};
+    m_ReadPixels(0, 0, 1, 1, 0x1908, 0x1401, pixel);
+    EXPECT_EQ(255, pixel[0]);
+    EXPECT_EQ(0, pixel[1]);
+
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    legacyGL::ClearBuffers(m_State, 1, green, 1.0f, 0, false);
+    m_ReadPixels(0, 0, 1, 1, 0x1908, 0x1401, pixel);
+    EXPECT_EQ(255, pixel[0]);
+    EXPECT_EQ(0, pixel[1]);
+}
