@@ -19,6 +19,7 @@ constexpr unsigned kQueryBlendDstAlpha = 0x80CA, kQueryBlendSrcAlpha = 0x80CB;
 constexpr unsigned kQueryBlendEquationRGB = 0x8009, kQueryBlendEquationAlpha = 0x883D;
 constexpr unsigned kQueryCullFace = 0x0B44, kQueryCullFaceMode = 0x0B45, kQueryPolygonOffsetFill = 0x8037;
 constexpr unsigned kQueryStencilTest = 0x0B90, kQueryStencilFunc = 0x0B92, kQueryStencilRef = 0x0B97;
+constexpr unsigned kQueryFramebufferSRGB = 0x8DB9, kQueryPolygonOffsetLine = 0x2A02, kQueryPolygonMode = 0x0B40;
 constexpr unsigned kQueryStencilWriteMask = 0x0B98, kQueryStencilBackFunc = 0x8800, kQueryColorWriteMask = 0x0C23;
 
 template<class T>
@@ -220,4 +221,51 @@ TEST_F(RenderStateGLTest, ClearWritesEveryChannelAndDropsColorWithoutATarget)
     m_ReadPixels(0, 0, 1, 1, 0x1908, 0x1401, pixel);
     EXPECT_EQ(255, pixel[0]);
     EXPECT_EQ(0, pixel[1]);
+}
+
+TEST_F(RenderStateGLTest, SRGBWriteFollowsTheRequestAndTheLinearTargetRule)
+{
+    struct Case
+    {
+        bool framebuffers;
+        bool onlySRGBTargets;
+        uint32_t linearTarget;
+        bool request;
+        bool enabled;
+        bool reported;
+    };
+    const Case cases[] = {
+        {true, false, 0, true, true, true},
+        {true, false, 1, true, true, true},
+        {true, true, 1, true, false, true}, // linear targets bound: off
+        {true, true, ~0u, true, false, true}, // unknown targets count as linear
+        {true, true, 0, true, true, true},
+        {true, true, 0, false, false, false},
+        {false, false, 0, true, false, false}, // no sRGB framebuffers: nothing changes
+    };
+    for (const Case& c : cases)
+    {
+        reinterpret_cast<void (*)(unsigned)>(CGLGetProcAddress("glDisable"))(kQueryFramebufferSRGB);
+        legacyGL::InvalidateRenderState(m_State);
+        GraphicsCaps caps = m_Caps;
+        caps.hasSRGBReadWrite = c.framebuffers;
+        caps.gl.srgbWriteOnlySRGBTargets = c.onlySRGBTargets;
+        m_State.linearTargetActive = c.linearTarget;
+        legacyGL::SetSRGBWrite(m_State, c.request, caps);
+        EXPECT_EQ(c.enabled, Enabled(kQueryFramebufferSRGB)) << c.framebuffers << c.onlySRGBTargets << c.linearTarget << c.request;
+        EXPECT_EQ(c.reported, legacyGL::GetSRGBWrite(m_State, caps));
+    }
+}
+
+TEST_F(RenderStateGLTest, WireframeDrawsLinesWithTheirOwnOffset)
+{
+    legacyGL::SetWireframe(m_State, true);
+    EXPECT_TRUE(m_State.wireframe);
+    EXPECT_TRUE(Enabled(kQueryPolygonOffsetLine));
+    EXPECT_EQ(0x1B01, Integer(kQueryPolygonMode, 0));
+    EXPECT_EQ(0x1B01, Integer(kQueryPolygonMode, 1));
+    legacyGL::SetWireframe(m_State, false);
+    EXPECT_FALSE(m_State.wireframe);
+    EXPECT_FALSE(Enabled(kQueryPolygonOffsetLine));
+    EXPECT_EQ(0x1B02, Integer(kQueryPolygonMode, 0));
 }

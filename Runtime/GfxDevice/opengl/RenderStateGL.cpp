@@ -45,6 +45,8 @@ void InvalidateRenderState(RenderStateGL& state)
     state.polygonOffsetFactor = state.polygonOffsetUnits = -1000.0f;
     state.colorMask = ~0u;
     state.stencilReference = -1;
+    state.srgbWriteApplied = ~0u;
+    state.linearTargetActive = ~0u;
     state.currentDepth = nullptr;
 }
 
@@ -170,6 +172,37 @@ void ApplyRasterState(RenderStateGL& state, const DeviceRasterState* raster, con
         state.polygonOffsetFactor = factor;
         state.polygonOffsetUnits = units;
     }
+}
+
+void SetSRGBWrite(RenderStateGL& state, bool on, const GraphicsCaps& caps)
+{
+    state.srgbWriteRequested = on;
+    UpdateSRGBWrite(state, caps);
+}
+
+void UpdateSRGBWrite(RenderStateGL& state, const GraphicsCaps& caps)
+{
+    if (!caps.hasSRGBReadWrite)
+        return;
+    uint32_t wanted = state.srgbWriteRequested ? 1 : 0;
+    if (caps.gl.srgbWriteOnlySRGBTargets && state.linearTargetActive != 0)
+        wanted = 0;
+    if (wanted == state.srgbWriteApplied)
+        return;
+    SetCapabilityRenderStateGL(GL_FRAMEBUFFER_SRGB, wanted != 0);
+    state.srgbWriteApplied = wanted;
+}
+
+bool GetSRGBWrite(const RenderStateGL& state, const GraphicsCaps& caps)
+{
+    return caps.hasSRGBReadWrite && state.srgbWriteRequested;
+}
+
+void SetWireframe(RenderStateGL& state, bool on)
+{
+    SetCapabilityRenderStateGL(GL_POLYGON_OFFSET_LINE, on);
+    glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
+    state.wireframe = on;
 }
 
 void ClearBuffers(RenderStateGL& state, uint32_t flags, const float color[4], float depth, int stencil, bool targetHasColor)

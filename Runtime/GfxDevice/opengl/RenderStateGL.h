@@ -21,6 +21,11 @@ struct RenderStateGL
     float polygonOffsetFactor = -1000.0f, polygonOffsetUnits = -1000.0f;
     uint32_t colorMask = ~0u;
     int32_t stencilReference = -1;
+    bool srgbWriteRequested = false;
+    uint32_t srgbWriteApplied = ~0u;
+    /// Non-zero while only linear colour targets (not the back buffer) are bound.
+    uint32_t linearTargetActive = ~0u;
+    bool wireframe = false;
 
     const DeviceBlendStateGL* currentBlend = nullptr;
     const DeviceDepthStateGL* currentDepth = nullptr;
@@ -46,6 +51,14 @@ void ApplyBlendState(RenderStateGL& state, const DeviceBlendStateGL* blend, bool
 void ApplyDepthState(RenderStateGL& state, const DeviceDepthStateGL* depth);
 void ApplyStencilState(RenderStateGL& state, const DeviceStencilStateGL* stencil, int reference);
 void ApplyRasterState(RenderStateGL& state, const DeviceRasterState* raster, const RasterOverridesGL& overrides);
+
+/// sRGB writes, where the caps report sRGB framebuffers: the request, turned
+/// off while only linear targets are bound when the caps ask for it.
+void SetSRGBWrite(RenderStateGL& state, bool on, const GraphicsCaps& caps);
+void UpdateSRGBWrite(RenderStateGL& state, const GraphicsCaps& caps);
+bool GetSRGBWrite(const RenderStateGL& state, const GraphicsCaps& caps);
+
+void SetWireframe(RenderStateGL& state, bool on);
 
 /// Clear flags: 1 colour, 2 depth, 4 stencil.
 void ClearBuffers(RenderStateGL& state, uint32_t flags, const float color[4], float depth, int stencil, bool targetHasColor);
