@@ -20,6 +20,7 @@ constexpr unsigned kQueryBlendEquationRGB = 0x8009, kQueryBlendEquationAlpha = 0
 constexpr unsigned kQueryCullFace = 0x0B44, kQueryCullFaceMode = 0x0B45, kQueryPolygonOffsetFill = 0x8037;
 constexpr unsigned kQueryStencilTest = 0x0B90, kQueryStencilFunc = 0x0B92, kQueryStencilRef = 0x0B97;
 constexpr unsigned kQueryFramebufferSRGB = 0x8DB9, kQueryPolygonOffsetLine = 0x2A02, kQueryPolygonMode = 0x0B40;
+constexpr unsigned kQueryViewport = 0x0BA2, kQueryScissorBox = 0x0C10, kQueryScissorTest = 0x0C11;
 constexpr unsigned kQueryStencilWriteMask = 0x0B98, kQueryStencilBackFunc = 0x8800, kQueryColorWriteMask = 0x0C23;
 
 template<class T>
@@ -268,4 +269,33 @@ TEST_F(RenderStateGLTest, WireframeDrawsLinesWithTheirOwnOffset)
     EXPECT_FALSE(m_State.wireframe);
     EXPECT_FALSE(Enabled(kQueryPolygonOffsetLine));
     EXPECT_EQ(0x1B02, Integer(kQueryPolygonMode, 0));
+}
+
+TEST_F(RenderStateGLTest, ViewportAndScissorClipTheClear)
+{
+    legacyGL::SetViewport(m_State, RectT<int>(1, 2, 3, 4));
+    const int viewport[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(viewport[i], Integer(kQueryViewport, i)) << i;
+    EXPECT_EQ(RectT<int>(1, 2, 3, 4), m_State.viewport);
+
+    EXPECT_FALSE(legacyGL::IsScissorEnabled(m_State)); // unset counts as off
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    legacyGL::ClearBuffers(m_State, 1, blue, 1.0f, 0, true);
+    legacyGL::SetScissorRect(m_State, RectT<int>(1, 0, 1, 1));
+    EXPECT_TRUE(legacyGL::IsScissorEnabled(m_State));
+    EXPECT_TRUE(Enabled(kQueryScissorTest));
+    EXPECT_EQ(1, Integer(kQueryScissorBox, 0));
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    legacyGL::ClearBuffers(m_State, 1, white, 1.0f, 0, true);
+    unsigned char pixels[8] = {};
+    m_ReadPixels(0, 0, 2, 1, 0x1908, 0x1401, pixels);
+    EXPECT_EQ(0, pixels[0]); // outside the rectangle: still blue
+    EXPECT_EQ(255, pixels[2]);
+    EXPECT_EQ(255, pixels[4]); // inside: white
+    EXPECT_EQ(255, pixels[5]);
+
+    legacyGL::DisableScissor(m_State);
+    EXPECT_FALSE(legacyGL::IsScissorEnabled(m_State));
+    EXPECT_FALSE(Enabled(kQueryScissorTest));
 }

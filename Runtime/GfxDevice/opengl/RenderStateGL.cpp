@@ -45,6 +45,7 @@ void InvalidateRenderState(RenderStateGL& state)
     state.polygonOffsetFactor = state.polygonOffsetUnits = -1000.0f;
     state.colorMask = ~0u;
     state.stencilReference = -1;
+    state.scissor = -1;
     state.srgbWriteApplied = ~0u;
     state.linearTargetActive = ~0u;
     state.currentDepth = nullptr;
@@ -203,6 +204,28 @@ void SetWireframe(RenderStateGL& state, bool on)
     SetCapabilityRenderStateGL(GL_POLYGON_OFFSET_LINE, on);
     glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
     state.wireframe = on;
+}
+
+void SetViewport(RenderStateGL& state, const RectT<int>& rect)
+{
+    state.viewport = rect;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void SetScissorRect(RenderStateGL& state, const RectT<int>& rect)
+{
+    if (state.scissor != 1)
+        glEnable(GL_SCISSOR_TEST);
+    state.scissor = 1;
+    state.scissorRect = rect;
+    glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+void DisableScissor(RenderStateGL& state)
+{
+    if (state.scissor != 0)
+        glDisable(GL_SCISSOR_TEST);
+    state.scissor = 0;
 }
 
 void ClearBuffers(RenderStateGL& state, uint32_t flags, const float color[4], float depth, int stencil, bool targetHasColor)

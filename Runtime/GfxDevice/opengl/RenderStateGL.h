@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/opengl/DeviceStateObjectsGL.h"
+#include "Runtime/Math/Rect.h"
 
 struct GraphicsCaps;
 
@@ -26,6 +27,8 @@ struct RenderStateGL
     /// Non-zero while only linear colour targets (not the back buffer) are bound.
     uint32_t linearTargetActive = ~0u;
     bool wireframe = false;
+    int32_t scissor = -1;
+    RectT<int> viewport, scissorRect;
 
     const DeviceBlendStateGL* currentBlend = nullptr;
     const DeviceDepthStateGL* currentDepth = nullptr;
@@ -59,6 +62,13 @@ void UpdateSRGBWrite(RenderStateGL& state, const GraphicsCaps& caps);
 bool GetSRGBWrite(const RenderStateGL& state, const GraphicsCaps& caps);
 
 void SetWireframe(RenderStateGL& state, bool on);
+
+/// The viewport is given to GL every time; the scissor test is switched on
+/// and off only on change.
+void SetViewport(RenderStateGL& state, const RectT<int>& rect);
+void SetScissorRect(RenderStateGL& state, const RectT<int>& rect);
+void DisableScissor(RenderStateGL& state);
+inline bool IsScissorEnabled(const RenderStateGL& state) { return state.scissor == 1; }
 
 /// Clear flags: 1 colour, 2 depth, 4 stencil.
 void ClearBuffers(RenderStateGL& state, uint32_t flags, const float color[4], float depth, int stencil, bool targetHasColor);
