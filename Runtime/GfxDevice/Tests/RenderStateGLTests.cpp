@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GlewLoaderGL.h"
 #include "Runtime/GfxDevice/opengl/RenderStateGL.h"
+#include "Runtime/GfxDevice/opengl/TransformsGL.h"
 
 // The state setters on Mesa's software rasteriser in a compatibility context;
 // GL is queried through the context layer, with the enumerants spelled out.
@@ -298,4 +299,44 @@ TEST_F(RenderStateGLTest, ViewportAndScissorClipTheClear)
     legacyGL::DisableScissor(m_State);
     EXPECT_FALSE(legacyGL::IsScissorEnabled(m_State));
     EXPECT_FALSE(Enabled(kQueryScissorTest));
+}
+
+namespace
+{
+void ExpectMatrixNearRenderStateTest(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected.m_Data[i], actual.m_Data[i], 1e-5f) << what << " element " << i;
+}
+} // namespace
+
+TEST_F(RenderStateGLTest, TransformsKeepTheGLMatricesInStep)
+{
+    TransformMatricesGL matrices;
+    Matrix4x4f projection, view, world, expected;
+    projection.SetScale(Vector3f(0.5f, 0.25f, -1.0f));
+    view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    world.SetScale(Vector3f(2.0f, 3.0f, 4.0f));
+
+    legacyGL::SetProjectionMatrix(matrices, projection);
+    legacyGL::SetViewMatrix(matrices, view);
+    MultiplyMatrices4x4(&projection, &view, &expected);
+    ExpectMatrixNearRenderStateTest(expected, matrices.viewProjection, "view-projection");
+    ExpectMatrixNearRenderStateTest(view, legacyGL::GetWorldViewMatrix(), "view alone");
+
+    legacyGL::SetWorldMatrix(matrices, world);
+    MultiplyMatrices4x4(&view, &world, &expected);
+    ExpectMatrixNearRenderStateTest(expected, legacyGL::GetWorldViewMatrix(), "view x world");
+    ExpectMatrixNearRenderStateTest(world, matrices.world, "stored world");
+
+    // A new projection leaves GL in model-view mode and view-projection alone.
+    const Matrix4x4f viewProjection = matrices.viewProjection;
+    legacyGL::SetProjectionMatrix(matrices, Matrix4x4f());
+    legacyGL::SetWorldMatrix(matrices, Matrix4x4f());
+    ExpectMatrixNearRenderStateTest(view, legacyGL::GetWorldViewMatrix(), "after a new projection");
+    ExpectMatrixNearRenderStateTest(viewProjection, matrices.viewProjection, "kept view-projection");
+
+    legacyGL::SetWorldMatrix(matrices, world);
+    legacyGL::SetViewMatrix(matrices, Matrix4x4f());
+    ExpectMatrixNearRenderStateTest(Matrix4x4f(), matrices.world, "world after a new view");
 }
