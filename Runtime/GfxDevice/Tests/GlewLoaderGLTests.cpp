@@ -30,6 +30,10 @@ TEST_F(GlewLoaderGLTest, CompatibilityContextLoadsTheLegacyExtensions)
 {
     if (!CGLIsDisplayAvailable())
         GTEST_SKIP() << "no surfaceless EGL display";
+    // A master context left by an earlier test may be a core-profile one, and a forced level makes
+    // the next one core too.
+    CleanupMasterContext();
+    g_ForcedGLLevel = 0;
     g_RequestedGLLevel = kGfxLevelLegacy;
     GraphicsContextHandle master = GetMasterGraphicsContext();
     ASSERT_NE(nullptr, master);
