@@ -36,6 +36,8 @@ PACKAGES=(
   libegl-dev
   libgl-dev
   libgles-dev
+  libglew-dev
+  libopengl-dev
   libegl-mesa0
   libgl1-mesa-dri
   libogg-dev

@@ -121,6 +121,7 @@ void GraphicsCaps::ClearMemory()
     GraphicsCapsString().swap(fixedFunctionString);
     GraphicsCapsString().swap(versionString);
     GraphicsCapsString().swap(driverVersionString);
+    GraphicsCapsString().swap(driverLibraryString);
 }
 
 void GraphicsCaps::CleanupGraphicsCapsMemory()

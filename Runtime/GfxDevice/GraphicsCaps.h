@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/GfxDevice/opengl/GraphicsCapsGL.h"
 
 // The process-wide record of what the graphics hardware and driver can do. The
 // back ends fill it while they create their device; everything else reads it.
@@ -198,6 +199,15 @@ struct GraphicsCaps
     uint32_t depthSampleCountMask[3];
 
     GraphicsCapsGLES gles;
+    GraphicsCapsGL gl;                    ///< legacy OpenGL part
+    GraphicsCapsString driverLibraryString; ///< legacy OpenGL: the GL_VERSION string
+
+    /// Fills the record from the current legacy (compatibility-profile) GL context.
+    void InitGL();
+    /// Driver-specific corrections of the parsed GL version.
+    void AdjustBuggyVersionGL(int& version, int& major, int& minor) const;
+    /// Chooses the driver workarounds by vendor, renderer and OS version.
+    void DetectDriverBugsGL(int version);
 
     /// Derives the prepass and deferred flags once the device exists.
     void SharedCapsPostInitialize();
@@ -207,7 +217,7 @@ struct GraphicsCaps
     std::string CheckGPUSupported() const;
     /// The same for a given renderer (a GfxDeviceRenderer value).
     std::string CheckGPUSupported(int renderer) const;
-    /// Releases the five strings and leaves them empty.
+    /// Releases the text fields and leaves them empty.
     void ClearMemory();
     /// ClearMemory on the global record.
     static void CleanupGraphicsCapsMemory();

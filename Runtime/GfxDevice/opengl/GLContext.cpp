@@ -5,8 +5,10 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengl/LegacyGL.h"
 
 ShellGLHooks gShellGLHooks = {};
 GraphicsContextGL* gMasterGraphicsContext = nullptr;
@@ -217,17 +219,51 @@ void PresentContextGL(GraphicsContextHandle handle)
     ScopedGLOwnership ownership;
     if (handle == nullptr)
         return;
-    // Frame pacing needs GL_APPLE_fence, which Mesa does not offer: no fence, no wait.
+    const bool glCore = RealDeviceIsGLCore();
+    // Frame pacing: the CPU never runs more than one presented frame ahead.
+    if (GetGraphicsCaps().gl.hasAppleFence)
+    {
+        if (!handle->fenceCreated)
+        {
+            legacyGL::GenFencesAPPLE(1, &handle->presentFence);
+            handle->fenceCreated = 1;
+        }
+        else
+            legacyGL::FinishFenceAPPLE(handle->presentFence);
+        legacyGL::SetFenceAPPLE(handle->presentFence);
+    }
+    if (glCore)
+    {
+        if (gShellGLHooks.preBlit != nullptr)
+            gShellGLHooks.preBlit();
+        CGLFlushDrawable(handle->context);
+        GfxDeviceAdvanceFrameGLES();
+        return;
+    }
+    const unsigned kFramebufferBinding = 0x8CA6, kFramebuffer = 0x8D40;
+    int framebuffer = 0;
+    legacyGL::GetIntegerv(kFramebufferBinding, &framebuffer);
     if (gShellGLHooks.preBlit != nullptr)
         gShellGLHooks.preBlit();
     CGLFlushDrawable(handle->context);
-    GfxDeviceAdvanceFrameGLES();
+    legacyGL::BindFramebufferEXT(kFramebuffer, (unsigned)framebuffer);
 }
 
 void CleanupPresentSync(GraphicsContextGL* record)
 {
-    // Sync objects and fences exist only with GL_APPLE_fence.
-    (void)record;
+    if (record == nullptr || !GetGraphicsCaps().gl.hasAppleFence)
+        return;
+    if (record->sync != 0)
+    {
+        legacyGL::DeleteSync(reinterpret_cast<void*>(record->sync));
+        record->sync = 0;
+    }
+    if (record->fenceCreated)
+    {
+        legacyGL::DeleteFencesAPPLE(1, &record->presentFence);
+        record->fenceCreated = 0;
+        record->presentFence = 0;
+    }
 }
 
 void DestroyContextGL(GraphicsContextHandle& handle)

@@ -1,8 +1,10 @@
 // Fuzz entry of the GL capability set-up: the driver's answers (version,
 // renderer and vendor strings, extension names and the integer limits) come
-// from the input and go through ApiGLES::Init on the recording GL.
+// from the input and go through ApiGLES::Init on the recording GL, then
+// through the legacy device's GraphicsCaps::InitGL on a scripted driver.
 // Properties: no crash, no undefined behaviour; the level in force is a valid
-// level no higher than the one asked for.
+// level no higher than the one asked for; the legacy version number lies in
+// 0-999 and its device version text fits 200 bytes.
 //
 // Input: the first byte picks the level asked for; then lines: version,
 // renderer, vendor, then one extension name per line.
@@ -15,6 +17,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGL.h"
+#include "Runtime/GfxDevice/Tests/ScriptedCapsGL.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 
 namespace
@@ -79,6 +82,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (level > asked || level < kGfxLevelES2 || level == kGfxLevelLegacy)
             std::abort();
         gGL = nullptr;
+
+        // The same answers for the legacy capability set-up; the compressed
+        // formats and limits come from the input's bytes too.
+        gGraphicsCaps = GraphicsCaps();
+        ScriptedCapsGL legacy;
+        legacy.version = gl.version;
+        legacy.renderer = gl.renderer;
+        legacy.vendor = gl.vendor;
+        for (const std::string& name : gl.extensions)
+            legacy.extensions += name + " ";
+        const unsigned legacyLimits[] = {0x0D33, 0x851C, 0x8869, 0x84E2, 0x8872, 0x8871, 0x84FF, 0x8D57, 0x8824};
+        for (size_t i = 0; i < sizeof(legacyLimits) / sizeof(legacyLimits[0]); ++i)
+            legacy.integers[legacyLimits[i]] = (int)(int8_t)(i + 1 < size ? data[size - 1 - i] : 0) * 5;
+        for (size_t i = 1; i < size && i < 9; ++i)
+            legacy.compressedFormats.push_back(0x83F0 + (data[i] & 3));
+        legacy.timerBits = data[0] & 63;
+        legacy.stereo = (data[0] & 64) != 0;
+        GetGraphicsCaps().InitGL();
+        if (gGraphicsCaps.glVersion < 0 || gGraphicsCaps.glVersion > 999 || gGraphicsCaps.versionString.size() >= 200)
+            std::abort();
     }
     gGraphicsCaps = GraphicsCaps();
     SetLogEntryHandler(nullptr);

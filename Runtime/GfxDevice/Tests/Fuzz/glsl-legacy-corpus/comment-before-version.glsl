@@ -1,0 +1,5 @@
+// note
+#version 120
+#ifdef VERTEX
+void main(){}
+#endif
