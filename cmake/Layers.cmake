@@ -99,6 +99,7 @@ set(ORVEL_LAYERS
   "subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
   "subsystems      UI                Runtime/UI"
   "subsystems      IMGUI             Runtime/IMGUI"
+  "subsystems      VR                Runtime/VR"
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"

@@ -242,6 +242,7 @@ public:
         m_ImplicitStereoViewMatrices = false;
     }
     void ResetStereoViewMatrices() { m_ImplicitStereoViewMatrices = true; }
+    bool GetImplicitStereoViewMatrices() const { return m_ImplicitStereoViewMatrices; }
     void SetStereoProjectionMatrices(const Matrix4x4f& left, const Matrix4x4f& right)
     {
         m_StereoProjectionMatrices[0] = left;
@@ -249,6 +250,7 @@ public:
         m_ImplicitStereoProjectionMatrices = false;
     }
     void ResetStereoProjectionMatrices() { m_ImplicitStereoProjectionMatrices = true; }
+    bool GetImplicitStereoProjectionMatrices() const { return m_ImplicitStereoProjectionMatrices; }
     void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
     void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
     bool GetStereoEnabled() const;
