@@ -125,6 +125,9 @@ public:
     /// Culls and renders each eye with the render flags (a least form until stereo
     /// rendering lands: one cull and one render).
     void RenderStereo(int renderFlags);
+    /// The half-open range of eyes a stereo render draws: [0, 1) in mirror mode, else by the target eye's bits.
+    int GetStereoEyeBegin() const;
+    int GetStereoEyeEnd() const;
     /// Releases what one render took (results may be null).
     void CleanupAfterRendering(CullResults* results);
     void ThreadedCleanup();
