@@ -142,6 +142,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 134u // the Animator calls
                   + 2u   // the animator utility calls
                   + 8u   // the game-service platform's local-user calls
+                  + 15u  // the VR settings, device and input tracking calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
