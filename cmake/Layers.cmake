@@ -105,6 +105,7 @@ set(ORVEL_LAYERS
   "subsystems      UI                Runtime/UI"
   "subsystems      IMGUI             Runtime/IMGUI"
   "subsystems      Procedural        Runtime/Procedural"
+  "subsystems      VR                Runtime/VR"
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"

@@ -15,6 +15,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/VR/VRModule.h"
 
 PlayerPause gPlayerPause = kPlayerRunning;
 
@@ -181,4 +182,10 @@ bool NotifyPlayerQuit(bool forceQuit)
     }
     StopPreloadManager();
     return true;
+}
+
+namespace
+{
+// The VR module pauses the player while its device holds the focus away.
+const bool s_VRPauseInstalled = (SetVRPlayerPauseFunctions({&GetPlayerPause, &SetPlayerPause}), true);
 }

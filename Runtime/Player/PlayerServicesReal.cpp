@@ -435,6 +435,15 @@ bool Real_ClusterSkipsTimeUpdate()
     return cluster != nullptr && !cluster->IsMasterOfCluster() && !cluster->IsDisconnected();
 }
 
+bool Real_CreateVRSplashScreen()
+{
+    IVRDevice* vr = GetIVRDevice();
+    if (vr == nullptr || !vr->GetShowVRSplashScreen())
+        return false;
+    vr->CreateVRSplashScreen();
+    return true;
+}
+
 bool Real_VRDisablesVSync()
 {
     IVRDevice* vr = GetIVRDevice();

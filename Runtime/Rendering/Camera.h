@@ -125,6 +125,9 @@ public:
     /// Culls and renders each eye with the render flags (a least form until stereo
     /// rendering lands: one cull and one render).
     void RenderStereo(int renderFlags);
+    /// The half-open range of eyes a stereo render draws: [0, 1) in mirror mode, else by the target eye's bits.
+    int GetStereoEyeBegin() const;
+    int GetStereoEyeEnd() const;
     /// Releases what one render took (results may be null).
     void CleanupAfterRendering(CullResults* results);
     void ThreadedCleanup();
@@ -242,6 +245,7 @@ public:
         m_ImplicitStereoViewMatrices = false;
     }
     void ResetStereoViewMatrices() { m_ImplicitStereoViewMatrices = true; }
+    bool GetImplicitStereoViewMatrices() const { return m_ImplicitStereoViewMatrices; }
     void SetStereoProjectionMatrices(const Matrix4x4f& left, const Matrix4x4f& right)
     {
         m_StereoProjectionMatrices[0] = left;
@@ -249,6 +253,7 @@ public:
         m_ImplicitStereoProjectionMatrices = false;
     }
     void ResetStereoProjectionMatrices() { m_ImplicitStereoProjectionMatrices = true; }
+    bool GetImplicitStereoProjectionMatrices() const { return m_ImplicitStereoProjectionMatrices; }
     void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
     void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
     bool GetStereoEnabled() const;

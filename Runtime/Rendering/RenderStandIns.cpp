@@ -26,10 +26,3 @@ void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const ch
     RenderSceneShaderReplacement(results.nodes, shader, std::string(tag != nullptr ? tag : ""), context);
 }
 
-void Camera::RenderStereo(int renderFlags)
-{
-    CullResults results;
-    Cull(results);
-    Render(results, *g_SharedPassContext, renderFlags);
-    SyncFenceCullResults(results);
-}

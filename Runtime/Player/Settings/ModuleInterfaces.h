@@ -22,6 +22,7 @@
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Serialize/AwakeFromLoadMode.h"
 
+class Camera;
 class Ray;
 class DizoDadurized;
 class AudioClip;
@@ -640,6 +641,23 @@ public:
     virtual float GetStereoSeparation() const { return 0.0f; }
     virtual Matrix4x4f GetViewMatrix(int eye) const { (void)eye; return Matrix4x4f(); }
     virtual Matrix4x4f GetProjectionMatrix(int eye) const { (void)eye; return Matrix4x4f(); }
+
+    // What a stereo render of a camera calls, in order: the camera about to
+    // render, the shared culling parameters (when both eyes cull once), per eye
+    // the eye's target and its end, then eye 0's target again and the end.
+    virtual void SetActiveCameraPreRender(Camera* camera) { (void)camera; }
+    virtual void GetCullingParameters(Matrix4x4f& view, Matrix4x4f& projection, float& separation) const
+    {
+        (void)view; (void)projection; (void)separation;
+    }
+    virtual void SetStereoRenderTarget(int eye) { (void)eye; }
+    virtual void EndEye(int eye) { (void)eye; }
+    virtual void PostRender() {}
+    /// True when the back buffer must not be multisampled (the device resolves itself).
+    virtual bool GetDisableBackBufferMSAA() const { return false; }
+    /// True when the first scene waits for the device's splash screen.
+    virtual bool GetShowVRSplashScreen() const { return false; }
+    virtual void CreateVRSplashScreen() {}
 };
 
 // Each getter returns the registered interface or null; each setter replaces

@@ -146,6 +146,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 6u   // the upload handler calls
                   + 13u  // the download handler calls
                   + 34u  // the web request calls
+                  + 15u  // the VR settings, device and input tracking calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
