@@ -70,12 +70,11 @@ public:
     }
 
     uint32_t GetState() const { return m_State != nullptr ? m_State->load(std::memory_order_seq_cst) : ConnectionState::Free; }
-    /// Every state change is preceded by a full barrier (the store is sequentially consistent).
+    /// Every state change is a full barrier: a sequentially consistent exchange.
     void SetState(uint32_t state)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (m_State != nullptr)
-            m_State->store(state, std::memory_order_seq_cst);
+            m_State->exchange(state, std::memory_order_seq_cst);
     }
     void SetError(NetworkError error)
     {

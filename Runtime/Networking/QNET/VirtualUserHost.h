@@ -51,11 +51,8 @@ struct UsrConnection
     EventBus* m_SentEventBus = nullptr;
 
     uint32_t GetState() const { return m_State.load(std::memory_order_seq_cst); }
-    void SetState(uint32_t state)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        m_State.store(state, std::memory_order_seq_cst);
-    }
+    /// A full barrier, as on the reactor's side: a sequentially consistent exchange.
+    void SetState(uint32_t state) { m_State.exchange(state, std::memory_order_seq_cst); }
 };
 
 class VirtualUserHost
