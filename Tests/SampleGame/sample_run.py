@@ -217,3 +217,31 @@ def expect_lines(lines, expected):
 
 def log_tail(lines, count=25):
     return "\n".join("    " + line for line in lines[-count:] if line.strip() and not line.startswith(" GL_"))
+
+
+class PrivateDisplay:
+    """A private Xvfb for the windowed player: DISPLAY while it runs."""
+
+    def __init__(self):
+        self.process = None
+        self.display = None
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            self.process.wait()
+            return None
+        self.display = ":" + number
+        return self.display
+
+    def __exit__(self, *exc):
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait()

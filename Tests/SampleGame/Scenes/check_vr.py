@@ -3,9 +3,17 @@ Split) the split device is made and enabled, has no tracking, turns off on
 request and refuses to turn back on in a project without VR support; played
 without it (the row's own case and the tour) the null device stays, off.
 The last frame is drawn in mono either way: one white bar run across the
-middle row, centred, black elsewhere."""
+middle row, centred, black elsewhere.
+
+The Split case plays in a 640 x 480 window (a private Xvfb; skipped without
+one): a batch player draws no frame, so the device's composition of the two
+eyes into the frame shows only in a window. Its frame 10 holds the bar once
+in each half, where the eye matrices put it (separation 0.064 at 0.5 in front
+of a camera of field of view 60); its frame 30, after VR is turned off, holds
+one run in the middle, twice as wide as each eye's."""
 
 import os
+import sys
 
 import sample_run
 
@@ -42,6 +50,15 @@ def check_log(lines):
     return problems
 
 
+# Row 240 of the 640 x 480 window: the centres of the bar's runs, each eye's
+# and the mono one, within CENTRE_TOLERANCE pixels.
+WINDOW_SIZE = (640, 480)
+SPLIT_ROW = 240
+SPLIT_CENTRES = (173.0, 467.0)
+MONO_CENTRE = 320.0
+CENTRE_TOLERANCE = 3.0
+
+
 def white_runs(path, row):
     """The width of the picture and the [first, last] columns of each white
     run in a row (counted from the bottom)."""
@@ -57,28 +74,98 @@ def white_runs(path, row):
     return width, runs
 
 
-def check_picture(path):
+def check_picture(path, size=(1280, 960)):
     if not path or not os.path.isfile(path):
         return ["no picture at %s" % path]
-    width, runs = white_runs(path, 480)
+    width, height = size
+    row = height // 2
+    found_width, runs = white_runs(path, row)
+    if found_width != width:
+        return ["the picture is %d wide, not %d" % (found_width, width)]
     if len(runs) != 1:
         return ["the middle row holds %d white runs, not one: %s" % (len(runs), runs)]
     centre = (runs[0][0] + runs[0][1]) / 2.0
     if abs(centre - (width - 1) / 2.0) > 3:
         return ["the bar's run is centred at x %.1f, not in the middle" % centre]
-    return sample_run.check_colours(path, [("black left of the bar", (100, 480), BLACK),
-                                           ("black right of the bar", (1180, 480), BLACK)])
+    return sample_run.check_colours(path, [("black left of the bar", (width * 5 // 64, row), BLACK),
+                                           ("black right of the bar", (width * 59 // 64, row), BLACK)], size)
+
+
+def bar_rows(path, first, last):
+    """The rows (from the bottom) holding white between columns first and last."""
+    width, height, channels, rows = sample_run.read_picture(path)
+    found = []
+    for row in range(height):
+        pixels = rows[height - 1 - row]
+        if any(all(abs(c - 255) <= 24 for c in pixels[x * channels:x * channels + 3]) for x in range(first, last)):
+            found.append(row)
+    return found
+
+
+def check_split_picture(path):
+    """Frame 10: the bar in each half where its eye sees it; (problems, the runs' widths)."""
+    if not path or not os.path.isfile(path):
+        return ["no picture of both eyes at %s" % path], []
+    width, runs = white_runs(path, SPLIT_ROW)
+    if width != WINDOW_SIZE[0]:
+        return ["the picture of both eyes is %d wide, not %d" % (width, WINDOW_SIZE[0])], []
+    if len(runs) != 2:
+        return ["row %d of both eyes holds %d white runs, not one in each half: %s" % (SPLIT_ROW, len(runs), runs)], []
+    problems = []
+    half = width // 2
+    for eye, (run, expected) in enumerate(zip(runs, SPLIT_CENTRES)):
+        centre = (run[0] + run[1]) / 2.0
+        if abs(centre - expected) > CENTRE_TOLERANCE:
+            problems.append("eye %d's bar is centred at x %.1f, not %.0f" % (eye, centre, expected))
+        if (run[1] < half) != (eye == 0) or (run[0] >= half) != (eye == 1):
+            problems.append("eye %d's bar %s is not in its own half" % (eye, run))
+    left, right = bar_rows(path, 0, half), bar_rows(path, half, width)
+    if not left or left != right:
+        problems.append("the halves show the bar on different rows: %s against %s" %
+                        (left[:1] + left[-1:], right[:1] + right[-1:]))
+    elsewhere = [("black left of eye 0's bar", (40, SPLIT_ROW)), ("black between the bars", (half, SPLIT_ROW)),
+                 ("black right of eye 1's bar", (width - 40, SPLIT_ROW)), ("black above the bars", (173, 440)),
+                 ("black below the bars", (467, 40))]
+    problems += sample_run.check_colours(path, [(label, point, BLACK) for label, point in elsewhere], WINDOW_SIZE)
+    return problems, [run[1] - run[0] + 1 for run in runs]
+
+
+def check_mono_picture(path, eye_widths):
+    """Frame 30, VR off: one run in the middle, twice as wide as each eye's."""
+    problems = check_picture(path, WINDOW_SIZE)
+    if problems or not eye_widths:
+        return problems
+    run = white_runs(path, SPLIT_ROW)[1][0]
+    centre = (run[0] + run[1]) / 2.0
+    if abs(centre - MONO_CENTRE) > CENTRE_TOLERANCE:
+        problems.append("the mono bar is centred at x %.1f, not %.0f" % (centre, MONO_CENTRE))
+    mono = run[1] - run[0] + 1
+    if any(abs(mono - 2 * eye) > 2 for eye in eye_widths):
+        problems.append("the mono bar is %d wide, not twice each eye's %s" % (mono, eye_widths))
+    return problems
 
 
 def split_device(samples, play_once):
     """The player made to load the split device on its command line."""
-    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "split"))
+    if not os.path.exists("/usr/bin/Xvfb"):
+        print("no Xvfb: skipped")
+        sys.exit(77)
+    with sample_run.PrivateDisplay() as display:
+        if display is None:
+            print("Xvfb did not start: skipped")
+            sys.exit(77)
+        result = sample_run.run(samples, "VR", env={"DISPLAY": display, "ORVEL_SAMPLE_CAPTURE_FACTOR": "1"},
+                                options=("-screen-fullscreen", "0", "-screen-width", str(WINDOW_SIZE[0]),
+                                         "-screen-height", str(WINDOW_SIZE[1]), "-vrmode", "split"))
     problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
     lines = result["lines"]
     if CREATED not in lines:
         problems.append("no line saying the split device was made")
     problems += check_log(lines)
-    problems += check_picture(sample_run.capture_of(lines, "VR"))
+    split, eye_widths = check_split_picture(sample_run.extra_capture_of(lines, "VR", "Split"))
+    problems += split
+    problems += check_mono_picture(sample_run.extra_capture_of(lines, "VR", "Mono"), eye_widths)
+    problems += check_picture(sample_run.capture_of(lines, "VR"), WINDOW_SIZE)
     if problems:
         print(sample_run.log_tail(lines))
     return problems

@@ -1,9 +1,10 @@
 using OrvelEngine;
 using OrvelEngine.VR;
 
-// Plays "VR": logs what the loaded device answers on the first frame, turns
-// VR off on frame 20 and asks for it back on frame 31 (a device that was
-// turned off stays off), then ends the scene.
+// Plays "VR": logs what the loaded device answers on the first frame,
+// captures the screen on frame 10 (both eyes), turns VR off on frame 20,
+// captures again on frame 30 (one mono picture) and asks for VR back on
+// frame 31 (a device that was turned off stays off), then ends the scene.
 public class VR : DizoDadurized
 {
     public const int EndFrame = 32;
@@ -19,6 +20,10 @@ public class VR : DizoDadurized
                       VRDevice.isPresent + " enabled " + VRSettings.enabled);
             Vector3 head = InputTracking.GetLocalPosition(VRNode.Head);
             Debug.Log("VR: head " + head.x + " " + head.y + " " + head.z);
+        }
+        else if (m_Frames == 10 || m_Frames == 30)
+        {
+            SampleDriver.CaptureExtra(m_Frames == 10 ? "Split" : "Mono");
         }
         else if (m_Frames == 20)
         {
