@@ -154,9 +154,7 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, int caller
 
 void MeshIntermediateRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
-    if (m_CustomProperties != nullptr)
-        GetGfxDevice().SetShaderPropertiesCopied(*m_CustomProperties);
-    BaseRenderer::RenderMultiple(data, channels);
+    RenderMultipleMeshes(data, channels, false);
 }
 
 // ---------------------------------------------------------------------------

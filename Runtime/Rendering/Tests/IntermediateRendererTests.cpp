@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
@@ -154,6 +159,71 @@ TEST_F(IntermediateRendererTest, MeshRenderNodeCarriesOneMaterialAndTheSubmesh)
     EXPECT_NE(nullptr, node.drawSeveralCallback) << "mesh nodes draw several at once";
     EXPECT_EQ(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, node.cleanupCallback);
     queue.Cleanup();
+}
+
+namespace
+{
+/// Counts the meshes that reach the device, drawn singly or in a dynamic batch.
+class MeshCountingGfxDevice : public RecordingGfxDevice
+{
+public:
+    MeshCountingGfxDevice() : RecordingGfxDevice(kGfxRendererOpenGLCore) {}
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration*, const ChannelAssigns&) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            drawnVertices += ranges[i].vertexCount;
+        ++draws;
+    }
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,
+                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t flags) override
+    {
+        drawnVertices += vertexCount;
+        ++batched;
+        RecordingGfxDevice::DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
+    }
+    int draws = 0;
+    int batched = 0;
+    uint32_t drawnVertices = 0;
+};
+} // namespace
+
+TEST_F(IntermediateRendererTest, ABatchOfMeshRenderersDrawsEveryMeshWithOrWithoutDynamicBatching)
+{
+    Camera& camera = NewCamera();
+    Mesh* mesh = NewObject<Mesh>(Mesh::GetClassIDStatic());
+    const Vector3f positions[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) };
+    mesh->SetVertices(positions, 4);
+    const uint32_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+    MeshIntermediateRenderer* first = AddMeshIntermediateRenderer(At(0), mesh, PPtr<Orvel::Material>(), 0,
+                                                                  kShadowCastingOff, true, 0, &camera);
+    MeshIntermediateRenderer* second = AddMeshIntermediateRenderer(At(1), mesh, PPtr<Orvel::Material>(), 0,
+                                                                   kShadowCastingOff, true, 0, &camera);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompAttrib0);
+    BatchInstanceData list[2];
+    BaseRenderer* renderers[2] = { first, second };
+    for (int i = 0; i < 2; ++i)
+    {
+        list[i].xform = At((float)i);
+        list[i].renderer = renderers[i];
+        list[i].nodeIndex = -1;
+        list[i].subsetIndex = 0;
+        list[i].transformType = 0;
+    }
+    for (bool dynamicBatching : { false, true })
+    {
+        SCOPED_TRACE(dynamicBatching ? "dynamic batching" : "single draws");
+        MeshCountingGfxDevice device;
+        SetGfxDevice(&device);
+        RenderMultipleMeshData data{ list, 2, dynamicBatching };
+        first->RenderMultiple(data, channels);
+        SetGfxDevice(&recorder);
+        EXPECT_EQ(2, device.draws + device.batched) << "each renderer's mesh is drawn";
+        EXPECT_EQ(8u, device.drawnVertices);
+        EXPECT_EQ(dynamicBatching ? 2 : 0, device.batched);
+    }
 }
 
 TEST_F(IntermediateRendererTest, CopyingPropertiesRespectsHashesAndSharing)

@@ -4,7 +4,7 @@ brown layer at full weight, shows each layer's colour on its half; no splat
 map or base map problem is logged. The picture: the terrain drawn with its splat
 material, green on the left half and brown on the right, the hill rising
 above the horizon in the middle under the clear colour, no terrain shader
-missing, no detail shader missing; once the grass shows in the capture, the
+missing, no detail shader missing; the
 yellow waving grass standing in its band right of the centre line with the
 splat colour beside it on the same rows."""
 
@@ -29,9 +29,8 @@ HILL_SIZE = 200.0
 HILL_HEIGHT = 40.0
 BAND_X = (0.56 * HILL_SIZE, 0.64 * HILL_SIZE)
 BAND_Z = (0.12 * HILL_SIZE, 0.16 * HILL_SIZE)
-# The grass patches reach the camera's draw list at the band, but the capture
-# does not show them yet; the picture check of the band runs once it does.
-GRASS_DRAWN = False
+# The picture check of the grass band (the patches are batched intermediate renderers).
+GRASS_DRAWN = True
 # The messages of the splat maps and the base map.
 PROBLEMS = ("Unable to create base map", "TerrainData is missing splat texture", "Failed to get pixels of splat texture",
             "splatdatabase alphamap", "Unable to retrieve image reference",
