@@ -43,6 +43,10 @@ public class TreeWindProbe : DizoDadurized
 
     void Update()
     {
+        // Once the scene is ended, the tour may still run a frame of it before
+        // the next scene loads: that frame logs nothing.
+        if (m_Stage == 4)
+            return;
         float now = Time.time;
         if (m_Start < 0.0f)
             m_Start = now;
