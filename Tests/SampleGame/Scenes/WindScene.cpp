@@ -6,6 +6,8 @@
 // cube "Sapling" at (0, 0.5, 0) whose material carries "_WindQuality" 1. The
 // scene's script (Scripts/Wind/TreeWindProbe.cs (named apart from the 2D physics wind probe)) logs the cube's wind properties
 // every frame, turns "Gale" at 3 s and switches "Puff" on at 5 s and off at 7 s.
+// The camera at (0, 1.5, -10) looks along +z at the billboards of
+// WindBillboards.cpp.
 //
 // The cube's Tree component (class 193), which would reference "SaplingWind"
 // and fill the cube's properties from the wind manager, comes with the
@@ -26,10 +28,12 @@ WindZone& AddWindZone(SampleData::SceneWriter& scene, Orvel::GameObject& go)
 }
 }
 
+// The billboards seen from the camera (WindBillboards.cpp).
+void WriteWindBillboards(SampleData::SceneWriter& scene);
+
 void WriteWindScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Wind Camera", Vector3f(0.0f, 3.0f, -6.0f), SampleData::LookDownAtOrigin(3.0f, 6.0f),
-                    ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    scene.AddCamera("Wind Camera", Vector3f(0.0f, 1.5f, -10.0f), Quaternionf::identity(), ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
     scene.AddSun("Wind Sun", 50.0f);
 
     Orvel::GameObject& zones = scene.AddGameObject("Zones");
@@ -64,4 +68,5 @@ void WriteWindScene(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& probe = scene.AddGameObject("Wind Probe");
     scene.AddScript(probe, "TreeWindProbe");
+    WriteWindBillboards(scene);
 }
