@@ -546,6 +546,98 @@ void WriteProceduralTextureSeeds(const char* folder, const std::vector<int>& cla
 }
 }
 
+namespace
+{
+/// Stored billboard assets (class 226): a quad, an index past the vertices
+/// (an odd count, padded), seventeen images, non-finite sizes with empty
+/// arrays, and an image count the stream cannot hold. The form: the name,
+/// width, bottom and height, the images (count, then four floats each), the
+/// 2D vertices (count, two floats each), the 16-bit indices (count, padded
+/// to 4 bytes), then the material as (file ID, path ID). And billboard
+/// renderers (class 227) whose asset reference names nothing: the renderer's
+/// fields of a default object as written, then the reference.
+void WriteBillboardSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto floatWord = [](dynamic_array<uint8_t>& bytes, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        AppendSeedWord(bytes, bits, 4);
+    };
+    const std::vector<int>::const_iterator asset = std::find(classes.begin(), classes.end(), 226);
+    if (asset != classes.end())
+    {
+        const struct
+        {
+            const char* name;
+            float sizes[3]; // width, bottom, height
+            uint32_t imageCount;
+            uint32_t imagesStored;
+            uint32_t vertexCount;
+            std::vector<uint16_t> indices;
+        } seeds[] = {
+            {"class226_quad", {1.0f, 0.0f, 2.0f}, 1, 1, 4, {0, 1, 2, 0, 2, 3}},
+            {"class226_index_past_vertices", {1.0f, 0.5f, 2.0f}, 1, 1, 4, {0, 1, 9}},
+            {"class226_seventeen_images", {2.0f, 0.0f, 4.0f}, 17, 17, 3, {0, 1, 2}},
+            {"class226_non_finite_sizes_empty", {nan, inf, -inf}, 0, 0, 0, {}},
+            {"class226_image_count_past_stream", {1.0f, 0.0f, 1.0f}, 100000, 1, 4, {0, 1, 2}},
+        };
+        for (const auto& entry : seeds)
+        {
+            dynamic_array<uint8_t> data(kMemDefault);
+            AppendSeedWord(data, 0, 4); // an empty name
+            for (float size : entry.sizes)
+                floatWord(data, size);
+            AppendSeedWord(data, entry.imageCount, 4);
+            for (uint32_t i = 0; i < entry.imagesStored; ++i)
+                for (float v : {(float)i / 17.0f, 0.0f, 1.0f / 17.0f, i % 2 == 0 ? 1.0f : -1.0f})
+                    floatWord(data, v);
+            AppendSeedWord(data, entry.vertexCount, 4);
+            for (uint32_t v = 0; v < entry.vertexCount; ++v)
+            {
+                floatWord(data, (float)(v & 1));
+                floatWord(data, (float)(v >> 1));
+            }
+            AppendSeedWord(data, entry.indices.size(), 4);
+            for (uint16_t index : entry.indices)
+                AppendSeedWord(data, index, 2);
+            while (data.size() % 4 != 0)
+                data.push_back(0);
+            AppendSeedWord(data, 0, 4); // no material
+            AppendSeedWord(data, 0, 8);
+            WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(asset - classes.begin()), data);
+        }
+    }
+    const std::vector<int>::const_iterator renderer = std::find(classes.begin(), classes.end(), 227);
+    if (renderer != classes.end())
+    {
+        Object* object = Make(227);
+        if (object == nullptr)
+            return;
+        dynamic_array<uint8_t> part(kMemDefault);
+        WriteObjectToVector(*object, &part);
+        FuzzEntrySupport::DestroyObject(object);
+        if (part.size() < 12)
+            return;
+        part.resize_uninitialized(part.size() - 12); // the default's null reference
+        const struct
+        {
+            const char* name;
+            int32_t file;
+            int64_t path;
+        } seeds[] = {{"class227_unresolved_billboard", 0, 123456789}, {"class227_billboard_in_missing_file", 7, -3}};
+        for (const auto& entry : seeds)
+        {
+            dynamic_array<uint8_t> data = part;
+            AppendSeedWord(data, (uint32_t)entry.file, 4);
+            AppendSeedWord(data, (uint64_t)entry.path, 8);
+            WriteStreamedAndSafeSeeds(folder, entry.name, (uint8_t)(renderer - classes.begin()), data);
+        }
+    }
+}
+}
+
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
@@ -556,6 +648,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteWindSeeds(folder, classes);
     WriteProceduralSeeds(folder, classes);
     WriteProceduralTextureSeeds(folder, classes);
+    WriteBillboardSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)
