@@ -159,12 +159,14 @@ void BillboardBatchManager::TransformBillboards(uint8_t* vertices, uint16_t* ind
 {
     const size_t vertexCount = data.vertices.size();
     const size_t indexCount = data.indices.size();
-    const Vector2f* source = data.vertices.data();
-    const uint16_t* sourceIndices = data.indices.data();
-    float* out = reinterpret_cast<float*>(vertices);
+    const Vector2f* __restrict source = data.vertices.data();
+    const uint16_t* __restrict sourceIndices = data.indices.data();
+    float* __restrict out = reinterpret_cast<float*>(vertices);
+    uint16_t* __restrict outIndices = indices;
     for (size_t i = first; i < last; ++i)
     {
-        const BillboardInstance& instance = instances[i];
+        // Read once: the destinations cannot alias the instance.
+        const BillboardInstance instance = instances[i];
         for (size_t v = 0; v < vertexCount; ++v)
         {
             out[0] = instance.position.x;
@@ -180,7 +182,7 @@ void BillboardBatchManager::TransformBillboards(uint8_t* vertices, uint16_t* ind
         }
         const uint16_t base = (uint16_t)(i * vertexCount);
         for (size_t k = 0; k < indexCount; ++k)
-            *indices++ = (uint16_t)(sourceIndices[k] + base);
+            *outIndices++ = (uint16_t)(sourceIndices[k] + base);
     }
 }
 
