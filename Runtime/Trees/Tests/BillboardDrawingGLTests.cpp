@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -29,19 +28,9 @@ namespace
 {
 const int kBillboardTargetSize = 64;
 
+/// The billboard fixture under a suite of its own, with the GL device swapped in by the test.
 class BillboardGLTest : public BillboardTest
 {
-protected:
-    BillboardRenderer& NewGLRenderer(BillboardAsset& asset, const Vector3f& position)
-    {
-        Orvel::GameObject& go = NewGameObject("Billboard");
-        go.GetComponentTransform().SetPosition(position);
-        BillboardRenderer& renderer = *static_cast<BillboardRenderer*>(
-            AddComponentUnchecked(go, ClassTraits_BillboardRenderer::kClassID, nullptr, nullptr));
-        renderer.SetBillboard(PPtr<BillboardAsset>(&asset));
-        renderer.UpdateTransformInfo();
-        return renderer;
-    }
 };
 
 /// World x in [-8, 8] and y in [0, 16] onto the target, seen along +z.
@@ -108,7 +97,8 @@ TEST_F(BillboardGLTest, OneAndABatchOfAHundredDrawTheirColourWhereTheirBoundsPro
             {
                 const Vector3f position = c.count == 1 ? Vector3f(0.0f, 4.0f, 2.0f)
                                                        : Vector3f(-5.0f + (float)(i % 10), 1.0f + (float)(i / 10), 2.0f);
-                renderers.push_back(&NewGLRenderer(asset, position));
+                renderers.push_back(&NewRenderer(&asset, position));
+                renderers.back()->UpdateTransformInfo();
             }
             // A view along +z: its tangent is world x (the sign matters not, both faces draw).
             ShaderKeywordSet keywords;
@@ -130,19 +120,7 @@ TEST_F(BillboardGLTest, OneAndABatchOfAHundredDrawTheirColourWhereTheirBoundsPro
             if (packed != nullptr)
                 ORVEL_FREE(kMemGfxDevice, packed);
             if (c.batched)
-            {
-                std::vector<BatchInstanceData> instances(renderers.size());
-                for (size_t i = 0; i < renderers.size(); ++i)
-                {
-                    instances[i].xform = renderers[i]->GetTransformInfo().worldMatrix;
-                    instances[i].renderer = renderers[i];
-                    instances[i].nodeIndex = -1;
-                    instances[i].subsetIndex = 0;
-                    instances[i].transformType = 0;
-                }
-                RenderMultipleMeshData data = {instances.data(), (uint32_t)instances.size(), true};
-                renderers[0]->RenderMultiple(data, *output.channels);
-            }
+                DrawBatch(renderers, true, *output.channels);
             else
                 renderers[0]->Render(0, *output.channels);
 

@@ -19,30 +19,7 @@ namespace
 class BillboardRendererTest : public BillboardTest
 {
 protected:
-    BillboardRenderer& NewRenderer(BillboardAsset* asset, const Vector3f& position = Vector3f(0, 0, 0))
-    {
-        Orvel::GameObject& go = NewGameObject("Billboard");
-        go.GetComponentTransform().SetPosition(position);
-        BillboardRenderer& renderer = *static_cast<BillboardRenderer*>(
-            AddComponentUnchecked(go, ClassTraits_BillboardRenderer::kClassID, nullptr, nullptr));
-        renderer.SetBillboard(PPtr<BillboardAsset>(asset));
-        return renderer;
-    }
     static Transform& TransformOf(BillboardRenderer& renderer) { return renderer.GetGameObject().GetComponentTransform(); }
-    void DrawBatch(const std::vector<BillboardRenderer*>& renderers, bool batching)
-    {
-        std::vector<BatchInstanceData> instances(renderers.size());
-        for (size_t i = 0; i < renderers.size(); ++i)
-        {
-            instances[i].xform = renderers[i]->GetTransformInfo().worldMatrix;
-            instances[i].renderer = renderers[i];
-            instances[i].nodeIndex = -1;
-            instances[i].subsetIndex = 0;
-            instances[i].transformType = 2;
-        }
-        RenderMultipleMeshData data = {instances.data(), (uint32_t)instances.size(), batching};
-        renderers[0]->RenderMultiple(data, BillboardChannels());
-    }
 };
 }
 

@@ -2,7 +2,7 @@
 
 // Shared helpers of the billboard tests: a recording device whose geometry
 // jobs really run, keeping every drawn chunk's bytes and every copied sheet's
-// vectors, and assets built by hand.
+// vectors, assets built by hand, and renderers drawn as the render loop does.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,7 +19,9 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Trees/BillboardAsset.h"
+#include "Runtime/Trees/BillboardRenderer.h"
 #include "Runtime/Trees/Shading/BillboardBatchManager.h"
 
 namespace billboardtests
@@ -173,6 +176,33 @@ protected:
         return asset;
     }
     BillboardAsset& NewQuadAsset() { return NewAsset(1.0f, 2.0f, 0.0f, 4, {0, 1, 2, 0, 2, 3}); }
+
+    /// A billboard renderer of asset (none for null) on a new game object at position.
+    BillboardRenderer& NewRenderer(BillboardAsset* asset, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        Orvel::GameObject& go = NewGameObject("Billboard");
+        go.GetComponentTransform().SetPosition(position);
+        BillboardRenderer& renderer = *static_cast<BillboardRenderer*>(
+            AddComponentUnchecked(go, ClassTraits_BillboardRenderer::kClassID, nullptr, nullptr));
+        renderer.SetBillboard(PPtr<BillboardAsset>(asset));
+        return renderer;
+    }
+    /// The renderers as the render loop hands a list to the first one, with their world matrices.
+    static void DrawBatch(const std::vector<BillboardRenderer*>& renderers, bool batching,
+                          const ChannelAssigns& channels = BillboardChannels())
+    {
+        std::vector<BatchInstanceData> instances(renderers.size());
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            instances[i].xform = renderers[i]->GetTransformInfo().worldMatrix;
+            instances[i].renderer = renderers[i];
+            instances[i].nodeIndex = -1;
+            instances[i].subsetIndex = 0;
+            instances[i].transformType = 2;
+        }
+        RenderMultipleMeshData data = {instances.data(), (uint32_t)instances.size(), batching};
+        renderers[0]->RenderMultiple(data, channels);
+    }
 
     static int PropertyName(const char* name) { return Lumora::FastPropertyName(name).index; }
 

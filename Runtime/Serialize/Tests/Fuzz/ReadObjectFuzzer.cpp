@@ -560,11 +560,6 @@ void WriteBillboardSeeds(const char* folder, const std::vector<int>& classes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    auto floatWord = [](dynamic_array<uint8_t>& bytes, float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        AppendSeedWord(bytes, bits, 4);
-    };
     const std::vector<int>::const_iterator asset = std::find(classes.begin(), classes.end(), 226);
     if (asset != classes.end())
     {
@@ -588,16 +583,16 @@ void WriteBillboardSeeds(const char* folder, const std::vector<int>& classes)
             dynamic_array<uint8_t> data(kMemDefault);
             AppendSeedWord(data, 0, 4); // an empty name
             for (float size : entry.sizes)
-                floatWord(data, size);
+                AppendSeedFloat(data, size);
             AppendSeedWord(data, entry.imageCount, 4);
             for (uint32_t i = 0; i < entry.imagesStored; ++i)
                 for (float v : {(float)i / 17.0f, 0.0f, 1.0f / 17.0f, i % 2 == 0 ? 1.0f : -1.0f})
-                    floatWord(data, v);
+                    AppendSeedFloat(data, v);
             AppendSeedWord(data, entry.vertexCount, 4);
             for (uint32_t v = 0; v < entry.vertexCount; ++v)
             {
-                floatWord(data, (float)(v & 1));
-                floatWord(data, (float)(v >> 1));
+                AppendSeedFloat(data, (float)(v & 1));
+                AppendSeedFloat(data, (float)(v >> 1));
             }
             AppendSeedWord(data, entry.indices.size(), 4);
             for (uint16_t index : entry.indices)

@@ -31,9 +31,6 @@
 
 namespace
 {
-const char kAsset[] = "BillboardAsset";
-const char kRenderer[] = "BillboardRenderer";
-
 class BillboardCallTest : public billboardtests::BillboardTest
 {
 protected:
@@ -51,40 +48,21 @@ protected:
 
     static MonoObject* Wrap(Object* object) { return Scripting::ScriptingWrapperFor(object); }
 
-    /// Invokes the engine-assembly method of that name and argument count; the exception goes to exception.
-    static MonoObject* Invoke(MonoObject* self, const char* className, const char* method, std::vector<void*> arguments,
-                              MonoObject** exception)
+    static MonoObject* Call(MonoObject* self, const char* method, std::vector<void*> arguments = {})
     {
-        MonoClass* klass = TestClass("OrvelEngine", className);
-        EXPECT_NE(nullptr, klass) << className;
-        MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
-        EXPECT_NE(nullptr, target) << className << "::" << method;
-        *exception = nullptr;
-        return target ? mono_runtime_invoke(target, self, arguments.data(), exception) : nullptr;
-    }
-    static MonoObject* Call(MonoObject* self, const char* className, const char* method, std::vector<void*> arguments = {})
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = Invoke(self, className, method, std::move(arguments), &exception);
-        EXPECT_EQ(nullptr, exception) << className << "::" << method << " raised " << MessageOf(exception);
-        return result;
+        return InvokeInstance(self, method, std::move(arguments));
     }
     /// The raised exception's class and message, "" when nothing was raised.
-    static std::string Raised(MonoObject* self, const char* className, const char* method, std::vector<void*> arguments)
+    static std::string Raised(MonoObject* self, const char* method, std::vector<void*> arguments)
     {
         MonoObject* exception = nullptr;
-        Invoke(self, className, method, std::move(arguments), &exception);
+        InvokeInstance(self, method, std::move(arguments), &exception);
         if (exception == nullptr)
             return "";
-        return std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " + MessageOf(exception);
-    }
-    static std::string MessageOf(MonoObject* exception)
-    {
-        if (exception == nullptr)
-            return "<none>";
-        MonoProperty* message = mono_class_get_property_from_name(mono_object_get_class(exception), "Message");
-        MonoObject* text = message != nullptr ? mono_property_get_value(message, exception, nullptr, nullptr) : nullptr;
-        return text != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(text)) : "<none>";
+        MonoProperty* message = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
+        MonoObject* text = mono_property_get_value(message, exception, nullptr, nullptr);
+        return std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
+               (text != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(text)) : "");
     }
     template<class T>
     static T Unbox(MonoObject* boxed)
@@ -120,12 +98,6 @@ protected:
         ADD_FAILURE() << "no " << name;
         return Vector4f(-1, -1, -1, -1);
     }
-    BillboardRenderer& NewRenderer()
-    {
-        Orvel::GameObject& go = NewGameObject("Billboard");
-        return *static_cast<BillboardRenderer*>(
-            AddComponentUnchecked(go, ClassTraits_BillboardRenderer::kClassID, nullptr, nullptr));
-    }
 };
 }
 
@@ -150,12 +122,12 @@ TEST_F(BillboardCallTest, SizesAndCountsReachTheAsset)
     BillboardAsset& asset = NewAsset(1.0f, 2.0f, 0.5f, 5, {0, 1, 2, 2, 3, 4, 0}, 3);
     MonoObject* wrapper = Wrap(&asset);
     ASSERT_NE(nullptr, wrapper);
-    EXPECT_FLOAT_EQ(1.0f, Unbox<float>(Call(wrapper, kAsset, "get_width")));
-    EXPECT_FLOAT_EQ(2.0f, Unbox<float>(Call(wrapper, kAsset, "get_height")));
-    EXPECT_FLOAT_EQ(0.5f, Unbox<float>(Call(wrapper, kAsset, "get_bottom")));
-    EXPECT_EQ(3, Unbox<int>(Call(wrapper, kAsset, "get_imageCount")));
-    EXPECT_EQ(5, Unbox<int>(Call(wrapper, kAsset, "get_vertexCount")));
-    EXPECT_EQ(7, Unbox<int>(Call(wrapper, kAsset, "get_indexCount")));
+    EXPECT_FLOAT_EQ(1.0f, Unbox<float>(Call(wrapper, "get_width")));
+    EXPECT_FLOAT_EQ(2.0f, Unbox<float>(Call(wrapper, "get_height")));
+    EXPECT_FLOAT_EQ(0.5f, Unbox<float>(Call(wrapper, "get_bottom")));
+    EXPECT_EQ(3, Unbox<int>(Call(wrapper, "get_imageCount")));
+    EXPECT_EQ(5, Unbox<int>(Call(wrapper, "get_vertexCount")));
+    EXPECT_EQ(7, Unbox<int>(Call(wrapper, "get_indexCount")));
 
     struct Case
     {
@@ -167,15 +139,15 @@ TEST_F(BillboardCallTest, SizesAndCountsReachTheAsset)
                           Case{"set_bottom", -0.25f, &BillboardAsset::GetBottom}})
     {
         float value = c.value;
-        Call(wrapper, kAsset, c.setter, {&value});
+        Call(wrapper, c.setter, {&value});
         EXPECT_FLOAT_EQ(c.value, (asset.*c.getter)()) << c.setter;
     }
     // A user renderer hears of the new width through the asset.
-    BillboardRenderer& renderer = NewRenderer();
+    BillboardRenderer& renderer = NewRenderer(nullptr);
     renderer.SetBillboard(PPtr<BillboardAsset>(&asset));
     renderer.UpdateTransformInfo();
     float wide = 4.0f;
-    Call(wrapper, kAsset, "set_width", {&wide});
+    Call(wrapper, "set_width", {&wide});
     AABB local;
     renderer.GetLocalAABB(local);
     EXPECT_FLOAT_EQ(2.0f, local.GetExtent().x);
@@ -185,21 +157,21 @@ TEST_F(BillboardCallTest, MaterialIsReadByInstanceIDAndStoredOnlyWhenItDiffers)
 {
     BillboardAsset& asset = NewQuadAsset();
     MonoObject* wrapper = Wrap(&asset);
-    EXPECT_EQ(nullptr, Call(wrapper, kAsset, "get_material"));
+    EXPECT_EQ(nullptr, Call(wrapper, "get_material"));
     Orvel::Material& material = *NewObject<Orvel::Material>(ClassTraits_Material::kClassID);
     MonoObject* managed = Wrap(&material);
     ASSERT_NE(nullptr, managed);
-    Call(wrapper, kAsset, "set_material", {managed});
+    Call(wrapper, "set_material", {managed});
     EXPECT_EQ(material.GetInstanceID(), asset.GetMaterial().GetInstanceID());
-    EXPECT_EQ(managed, Call(wrapper, kAsset, "get_material"));
+    EXPECT_EQ(managed, Call(wrapper, "get_material"));
     // The same material again leaves the data unshared by anyone and unchanged.
     const SharedBillboardData* data = asset.GetSharedData();
-    Call(wrapper, kAsset, "set_material", {managed});
+    Call(wrapper, "set_material", {managed});
     EXPECT_EQ(data, asset.GetSharedData());
     EXPECT_EQ(material.GetInstanceID(), asset.GetMaterial().GetInstanceID());
-    Call(wrapper, kAsset, "set_material", {nullptr});
+    Call(wrapper, "set_material", {nullptr});
     EXPECT_EQ(0, asset.GetMaterial().GetInstanceID());
-    EXPECT_EQ(nullptr, Call(wrapper, kAsset, "get_material"));
+    EXPECT_EQ(nullptr, Call(wrapper, "get_material"));
 }
 
 TEST_F(BillboardCallTest, RenderMeshCarriesTheCutoutAndThePerInstanceValues)
@@ -207,7 +179,7 @@ TEST_F(BillboardCallTest, RenderMeshCarriesTheCutoutAndThePerInstanceValues)
     BillboardAsset& asset = NewQuadAsset();
     Mesh& mesh = NewMesh();
     float a = 2.0f, b = 3.0f, c = 0.75f;
-    Call(Wrap(&asset), kAsset, "MakeRenderMesh", {Wrap(&mesh), &a, &b, &c});
+    Call(Wrap(&asset), "MakeRenderMesh", {Wrap(&mesh), &a, &b, &c});
     ASSERT_EQ(4u, mesh.GetVertexData().GetVertexCount());
     std::vector<Vector3f> positions(4);
     mesh.ExtractVertexArray(positions.data());
@@ -246,7 +218,7 @@ TEST_F(BillboardCallTest, PreviewMeshIsTwoSidedAndKeepsWholeTrianglesOnly)
     {
         BillboardAsset& asset = NewAsset(2.0f, 4.0f, 1.0f, 4, c.indices);
         Mesh& mesh = NewMesh();
-        Call(Wrap(&asset), kAsset, "MakePreviewMesh", {Wrap(&mesh)});
+        Call(Wrap(&asset), "MakePreviewMesh", {Wrap(&mesh)});
         ASSERT_EQ(8u, mesh.GetVertexData().GetVertexCount()) << c.indices.size();
         EXPECT_EQ(c.expected, IndicesOf(mesh)) << c.indices.size();
         std::vector<Vector3f> positions(8), normals(8);
@@ -270,7 +242,7 @@ TEST_F(BillboardCallTest, MaterialPropertiesFillTheBlockForTheCamera)
     MonoObject* block = NewPropertyBlock();
     ASSERT_NE(nullptr, SheetOf(block));
     SheetOf(block)->SetVector(PropertyName("_Leftover"), Vector4f(1, 1, 1, 1), false);
-    Call(Wrap(&asset), kAsset, "MakeMaterialProperties", {block, Wrap(&camera)});
+    Call(Wrap(&asset), "MakeMaterialProperties", {block, Wrap(&camera)});
     const ShaderPropertySheet& sheet = *SheetOf(block);
     // The sheet was cleared first: two images, info, size and the three camera values.
     EXPECT_EQ(7, sheet.GetTypeEnd(ShaderPropertySheet::kVector) - sheet.GetTypeBegin(ShaderPropertySheet::kVector));
@@ -290,35 +262,35 @@ TEST_F(BillboardCallTest, MaterialPropertiesFillTheBlockForTheCamera)
 
     // A block without its sheet is refused before the camera is looked at.
     MonoObject* disposed = NewPropertyBlock();
-    Call(disposed, "MaterialPropertyBlock", "Dispose");
+    Call(disposed, "Dispose");
     ASSERT_EQ(nullptr, SheetOf(disposed));
-    EXPECT_EQ("NullReferenceException: GetRef", Raised(Wrap(&asset), kAsset, "MakeMaterialProperties", {disposed, nullptr}));
-    EXPECT_EQ("NullReferenceException: GetRef", Raised(Wrap(&asset), kAsset, "MakeMaterialProperties", {nullptr, Wrap(&camera)}));
-    EXPECT_EQ(0u, Raised(Wrap(&asset), kAsset, "MakeMaterialProperties", {block, nullptr}).find("NullReferenceException"));
+    EXPECT_EQ("NullReferenceException: GetRef", Raised(Wrap(&asset), "MakeMaterialProperties", {disposed, nullptr}));
+    EXPECT_EQ("NullReferenceException: GetRef", Raised(Wrap(&asset), "MakeMaterialProperties", {nullptr, Wrap(&camera)}));
+    EXPECT_EQ(0u, Raised(Wrap(&asset), "MakeMaterialProperties", {block, nullptr}).find("NullReferenceException"));
 }
 
 TEST_F(BillboardCallTest, RendererBillboardLinksTheAsset)
 {
     BillboardAsset& asset = NewQuadAsset();
-    BillboardRenderer& renderer = NewRenderer();
+    BillboardRenderer& renderer = NewRenderer(nullptr);
     MonoObject* managed = Wrap(&renderer);
     ASSERT_NE(nullptr, managed);
-    EXPECT_EQ(nullptr, Call(managed, kRenderer, "get_billboard"));
+    EXPECT_EQ(nullptr, Call(managed, "get_billboard"));
     MonoObject* wrapper = Wrap(&asset);
-    Call(managed, kRenderer, "set_billboard", {wrapper});
+    Call(managed, "set_billboard", {wrapper});
     EXPECT_EQ(&asset, renderer.GetCachedBillboard());
     EXPECT_TRUE(renderer.IsLinked());
-    EXPECT_EQ(wrapper, Call(managed, kRenderer, "get_billboard"));
-    Call(managed, kRenderer, "set_billboard", {nullptr});
+    EXPECT_EQ(wrapper, Call(managed, "get_billboard"));
+    Call(managed, "set_billboard", {nullptr});
     EXPECT_EQ(nullptr, renderer.GetCachedBillboard());
     EXPECT_FALSE(renderer.IsLinked());
-    EXPECT_EQ(nullptr, Call(managed, kRenderer, "get_billboard"));
+    EXPECT_EQ(nullptr, Call(managed, "get_billboard"));
 }
 
 TEST_F(BillboardCallTest, DestroyedObjectsRaiseTheNullReferenceException)
 {
     BillboardAsset& asset = NewQuadAsset();
-    BillboardRenderer& renderer = NewRenderer();
+    BillboardRenderer& renderer = NewRenderer(nullptr);
     MonoObject* deadAsset = Wrap(&asset);
     MonoObject* deadRenderer = Wrap(&renderer);
     Mesh& mesh = NewMesh();
@@ -329,29 +301,28 @@ TEST_F(BillboardCallTest, DestroyedObjectsRaiseTheNullReferenceException)
     struct Case
     {
         MonoObject* self;
-        const char* className;
         const char* method;
         std::vector<void*> arguments;
     };
     const Case cases[] = {
-        {deadAsset, kAsset, "get_width", {}},
-        {deadAsset, kAsset, "set_height", {&value}},
-        {deadAsset, kAsset, "get_bottom", {}},
-        {deadAsset, kAsset, "get_imageCount", {}},
-        {deadAsset, kAsset, "get_vertexCount", {}},
-        {deadAsset, kAsset, "get_indexCount", {}},
-        {deadAsset, kAsset, "get_material", {}},
-        {deadAsset, kAsset, "set_material", {nullptr}},
-        {deadAsset, kAsset, "MakeRenderMesh", {meshWrapper, &value, &value, &value}},
-        {deadAsset, kAsset, "MakePreviewMesh", {meshWrapper}},
-        {deadRenderer, kRenderer, "get_billboard", {}},
-        {deadRenderer, kRenderer, "set_billboard", {nullptr}},
+        {deadAsset, "get_width", {}},
+        {deadAsset, "set_height", {&value}},
+        {deadAsset, "get_bottom", {}},
+        {deadAsset, "get_imageCount", {}},
+        {deadAsset, "get_vertexCount", {}},
+        {deadAsset, "get_indexCount", {}},
+        {deadAsset, "get_material", {}},
+        {deadAsset, "set_material", {nullptr}},
+        {deadAsset, "MakeRenderMesh", {meshWrapper, &value, &value, &value}},
+        {deadAsset, "MakePreviewMesh", {meshWrapper}},
+        {deadRenderer, "get_billboard", {}},
+        {deadRenderer, "set_billboard", {nullptr}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(0u, Raised(c.self, c.className, c.method, c.arguments).find("NullReferenceException")) << c.method;
+        EXPECT_EQ(0u, Raised(c.self, c.method, c.arguments).find("NullReferenceException")) << c.method;
 
     // A live asset with a dead or missing mesh: the mesh is refused.
     BillboardAsset& live = NewQuadAsset();
-    EXPECT_EQ(0u, Raised(Wrap(&live), kAsset, "MakePreviewMesh", {nullptr}).find("NullReferenceException"));
-    EXPECT_EQ(0u, Raised(Wrap(&live), kAsset, "MakeRenderMesh", {nullptr, &value, &value, &value}).find("NullReferenceException"));
+    EXPECT_EQ(0u, Raised(Wrap(&live), "MakePreviewMesh", {nullptr}).find("NullReferenceException"));
+    EXPECT_EQ(0u, Raised(Wrap(&live), "MakeRenderMesh", {nullptr, &value, &value, &value}).find("NullReferenceException"));
 }
