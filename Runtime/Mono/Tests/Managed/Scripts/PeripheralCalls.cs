@@ -134,6 +134,22 @@ namespace PeripheralCalls
             return text;
         }
 
+        public static Gradient BlackToWhite()
+        {
+            Gradient gradient = new Gradient();
+            gradient.colorKeys = new GradientColorKey[] { new GradientColorKey(Grey(0), 0), new GradientColorKey(Grey(1), 1) };
+            return gradient;
+        }
+
+        // The benchmark's loop: count evaluations at times stepping through 0..1.
+        public static float EvaluateMany(Gradient gradient, int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += gradient.Evaluate(i / (float)count).r;
+            return sum;
+        }
+
         public static RectOffset NewOffset() { return new RectOffset(1, 2, 3, 4); }
 
         public static string Textures()
