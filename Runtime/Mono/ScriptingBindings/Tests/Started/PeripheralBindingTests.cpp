@@ -270,7 +270,7 @@ TEST_F(PeripheralCallTest, RectOffsetsAddAndRemove)
 
 TEST_F(PeripheralCallTest, TextureBordersAreCopies)
 {
-    EXPECT_EQ("False 0 0 9 | NullReferenceException: GetRef | -8 -8 16 16 0.25 True", Probe("Textures"));
+    EXPECT_EQ("False 0 0 9 | NullReferenceException: GetRef | -8 -8 16 16 0.25 True | True False 0 0 16 16", Probe("Textures"));
     // The offset is looked at before the receiver.
     EXPECT_EQ("NullReferenceException: GetRef", PeripheralRaised([] { GUITexture_Set_Custom_PropBorder(nullptr, nullptr); }));
     MonoObject* offset = InvokeStatic("PeripheralCalls", "Probes", "NewOffset");

@@ -167,6 +167,10 @@ namespace PeripheralCalls
             texture.pixelInset = new Rect { m_XMin = -8, m_YMin = -8, m_Width = 16, m_Height = 16 };
             texture.color = Grey(0.25f);
             text += " | " + Describe(texture.pixelInset) + " " + texture.color.r + " " + (texture.texture == null);
+            // Without a camera the element is placed in the whole window.
+            texture.pixelInset = new Rect { m_XMin = 0, m_YMin = 0, m_Width = 16, m_Height = 16 };
+            text += " | " + texture.HitTest(new Vector3(5, 5, 0)) + " " + texture.HitTest(new Vector3(20, 5, 0), null) + " " +
+                Describe(texture.GetScreenRect(null));
             OrvelEngine.Object.DestroyImmediate(go, false);
             return text;
         }
