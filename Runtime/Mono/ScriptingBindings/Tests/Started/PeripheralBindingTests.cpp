@@ -362,7 +362,9 @@ TEST_F(PeripheralCallTest, GlobalIlluminationControls)
         EnlightenRuntimeManager::CleanupClass();
     // Without the manager: no flag, and null objects raise nothing.
     if (!EnlightenRuntimeManager::IsAvailable())
+    {
         EXPECT_EQ("False 1.5 2.5 | ok ok ok", Probe("GlobalIllumination"));
+    }
     SetManagerPtrInContext(ManagerContext::kLightmapSettings, saved);
     DestroySingleObject(settings);
 }
