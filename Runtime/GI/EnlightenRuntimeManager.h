@@ -11,11 +11,14 @@
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/GI/SortedHashArray.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 
 class AtlasedSystem;
 class EnlightenSceneMapping;
 class HLRTManager;
+class Renderer;
 struct DynamicOutputTextures;
 
 // What a renderer needs of one cube map.
@@ -73,6 +76,23 @@ public:
     const DynamicOutputTextures* FindAtlas(const Hash128& atlasHash) const;
     // The scene mapping the atlases are read from; the lightmap settings' by default.
     void SetSceneMappingForTests(const EnlightenSceneMapping* mapping) { m_SceneMappingForTests = mapping; }
+
+    // What scripts ask of the runtime (DynamicGI and the debug overlays).
+    /// Pushes a renderer's emission colour to the solver at once.
+    virtual void FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& color);
+    /// Queues the systems of the object with that instance ID for a material update.
+    virtual void ScheduleMaterialUpdate(int instanceID);
+    /// Queues every system for a material update.
+    virtual void UpdateAllMaterials();
+    /// Queues the terrain chunks under uvBounds (terrain UV space) for a material update.
+    void ScheduleTerrainMaterialUpdate(int instanceID, const Rectf& uvBounds);
+    /// Makes the next update send the environment lighting again.
+    void ScheduleEnvironmentUpdate();
+    /// Forgets the albedo and emission inputs sent so far.
+    void ClearAlbedoAndEmissiveInputs();
+    /// Whether each frame updates until the lighting has converged.
+    bool GetSynchronousMode() const { return m_SynchronousMode; }
+    void SetSynchronousMode(bool mode) { m_SynchronousMode = mode; }
 
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }

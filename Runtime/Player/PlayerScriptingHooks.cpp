@@ -4,6 +4,8 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/Mono/ScriptingBindings/ScriptCursorHook.h"
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -61,6 +63,7 @@ void InstallPlayerApplicationServices()
     services.replyToUserAuthorizationRequest = &ReplyToUserAuthorizationRequest;
     services.getUserAuthorizationRequestMode = &GetUserAuthorizationRequestMode;
     services.setExitStatus = &SetPlayerExitStatus;
+    SetScriptCursorHook(&Cursors::SetCursor);
 }
 
 void InstallPlayerScriptingHooks()

@@ -1,13 +1,16 @@
 // "Services": what the core bindings offer a game, exercised by its probe
 // script (Scripts/Services/ServicesProbe.cs): JSON, preferences, coroutines,
 // delayed calls, time, logging, files and number formatting; it loads
-// "ServicesRoom" beside itself. The camera looks at an unlit box.
+// "ServicesRoom" beside itself. Its platform script (ServicesPlatform.cs) asks
+// the machine, gradient, cursor, profiler, wind-zone and GI services; the
+// probe object carries the wind zone it reads. The camera looks at an unlit box.
 // "ServicesRoom": the room the probe loads, a lamp (an unlit ball) in front of
 // a camera that only draws when the room is played on its own.
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Trees/WindZone.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -32,6 +35,8 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& probe = scene.AddGameObject("Services Probe");
     scene.AddScript(probe, "ServicesProbe");
     scene.AddScript(probe, "ServicesGameCenter");
+    scene.AddComponent(probe, ClassTraits_WindZone::kClassID);
+    scene.AddScript(probe, "ServicesPlatform");
 }
 
 void WriteServicesRoomScene(SampleData::SceneWriter& scene)

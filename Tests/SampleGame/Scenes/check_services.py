@@ -62,6 +62,7 @@ def check_log(lines):
     if order != [line for line in LINES if line in order]:
         problems.append("the lines come in another order")
     problems += check_game_center(lines)
+    problems += check_platform(lines)
     return problems
 
 
@@ -78,6 +79,40 @@ def check_game_center(lines):
     problems = ["%d lines %r" % (lines.count(line), line) for line in GAME_CENTER_LINES if lines.count(line) != 1]
     problems += ["a game-service line %r" % line for line in lines
                  if "gamekit" in line.lower() or "game center signed in" in line]
+    return problems
+
+
+PLATFORM_LINES = [
+    # The machine as the player reports it: the operating-system version of
+    # the build, a desktop, processors and memory found, render textures.
+    "Services: os Mac OS X 10.11.0 device type 3",
+    "Services: cores ok memory ok",
+    "Services: render textures True",
+    "Services: texture format 0 refused True",
+    # Black to white at a quarter, in the gradient's fixed point; nine colour
+    # keys are refused with the limit's message.
+    "Services: gradient 63 63 63 255",
+    "Max number of color keys is 8 (given 9)",
+    "Services: layer Default 0 unknown -1",
+    "Services: rect offset horizontal 3",
+    "Services: cursor visible False",
+    # The profiler is not part of the player: enabling it is refused.
+    "Profiler is not supported in this build",
+    "Services: profiler supported True enabled False",
+    "Services: crash reports 0",
+    # The probe object's wind zone, and the realtime GI's controls.
+    "Services: wind 0.5",
+    "Services: gi synchronous False",
+    "Services: scriptable SampleData",
+]
+
+
+def check_platform(lines):
+    """The platform script's lines, each once, and no exception from it (the
+    environment update included)."""
+    problems = ["%d lines %r" % (lines.count(line), line) for line in PLATFORM_LINES if lines.count(line) != 1]
+    problems += ["an exception line %r" % line for line in lines
+                 if "Exception" in line and "ServicesPlatform" in line]
     return problems
 
 

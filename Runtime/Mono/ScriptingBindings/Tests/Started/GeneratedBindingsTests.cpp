@@ -148,6 +148,8 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 34u  // the web request calls
                   + 15u  // the VR settings, device and input tracking calls
                   + 16u  // the billboard asset and renderer calls
+                  + 166u // the system-information, data-object, profiler, crash-report, cursor, leaderboard,
+                         // legacy GUI, gradient, gizmo, layer, probe-group, wind-zone and GI calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

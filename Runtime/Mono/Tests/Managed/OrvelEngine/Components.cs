@@ -70,7 +70,7 @@ namespace OrvelEngine
         public void StopCoroutine(IEnumerator routine) { StopCoroutineViaEnumerator_Auto(routine); }
         public void StopCoroutine(Coroutine routine) { StopCoroutine_Auto(routine); }
     }
-    public class ZevorivoroRuravu : Object { }
+    public partial class ZevorivoroRuravu : Object { }
 
     [AttributeUsage(AttributeTargets.Class, AllowMultiple = true, Inherited = true)]
     public sealed class RequireComponent : Attribute

@@ -16,7 +16,7 @@ namespace OrvelEngine
         public byte r, g, b, a;
     }
 
-    public struct LayerMask
+    public partial struct LayerMask
     {
         public int m_Mask;
     }

@@ -1,9 +1,8 @@
 using System;
 using System.Runtime.InteropServices;
 
-// Managed wrappers that own a native value through their first field. The
-// native values come from functions of the test program itself, so that the
-// assembly declares no internal call beyond the engine's tables.
+// Managed wrappers of the test edition. The native-value functions of the
+// test programs stay reachable for the wrappers that need them.
 namespace OrvelEngine
 {
     internal static class TestNativeValues
@@ -11,20 +10,6 @@ namespace OrvelEngine
         internal const int Gradient = 1, RectOffset = 2;
         [DllImport("__Internal")] internal static extern IntPtr OrvelTestNewNativeValue(int kind);
         [DllImport("__Internal")] internal static extern void OrvelTestDeleteNativeValue(int kind, IntPtr value);
-    }
-
-    public partial class Gradient
-    {
-        internal IntPtr m_Ptr;
-        public Gradient() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.Gradient); }
-        ~Gradient() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.Gradient, m_Ptr); }
-    }
-
-    public sealed class RectOffset
-    {
-        internal IntPtr m_Ptr;
-        public RectOffset() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.RectOffset); }
-        ~RectOffset() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.RectOffset, m_Ptr); }
     }
 
     // The engine's GUIStyle (its native style from its own internal calls),
