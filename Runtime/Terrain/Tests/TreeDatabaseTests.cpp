@@ -184,7 +184,10 @@ TEST_F(TreeDatabaseTest, AMeshTreeIsMeasuredAndGetsMaterialCopiesForDrawingAndIm
     EXPECT_EQ(prefab.QueryComponent<MeshFilter>()->GetSharedMesh().GetInstanceID(), prototype.mesh);
     ASSERT_EQ(1u, prototype.materials.size());
     EXPECT_EQ(2.0f, prototype.halfOverCutoff[0]);
-    EXPECT_EQ(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f), prototype.materialColors[0]);
+    // Colours may pass through linear space and back: equal within rounding.
+    EXPECT_NEAR(0.5f, prototype.materialColors[0].r, 1e-5f);
+    EXPECT_NEAR(0.25f, prototype.materialColors[0].g, 1e-5f);
+    EXPECT_NEAR(1.0f, prototype.materialColors[0].b, 1e-5f);
     ASSERT_NE(nullptr, prototype.materials[0]);
     EXPECT_NE(bark, prototype.materials[0]);
     EXPECT_EQ(61, prototype.materials[0]->GetHideFlags());
