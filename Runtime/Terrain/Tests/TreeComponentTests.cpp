@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -116,12 +117,41 @@ TEST_F(TreeComponentTest, ANewTreeHasNoWindAssetAndAsksForTheWillRenderMessage)
     EXPECT_EQ(0, tree.GetTreeData().GetInstanceID());
 }
 
+TEST_F(TreeComponentTest, TheStoredFormIsTheComponentThenTheWindAssetReferenceWhichRemappingVisits)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    Tree& tree = NewTree(nullptr, &asset);
+    int version = 0;
+    const std::string text = DescribeObject(tree, &version);
+    EXPECT_EQ(1, version);
+    for (const char* part : {"Base Type:Tree", "m_GameObject Type:PPtr<GameObject>",
+                             "m_SpeedTreeWindAsset Type:PPtr<SpeedTreeWindAsset>", "m_FileID Type:int",
+                             "m_PathID Type:SInt64"})
+        EXPECT_NE(std::string::npos, text.find(part)) << part << "\n" << text;
+    EXPECT_LT(text.find("m_GameObject"), text.find("m_SpeedTreeWindAsset"));
+
+    RecordingRemapFunctor remap;
+    remap.remap.push_back(std::make_pair(asset.GetInstanceID(), 4242));
+    RemapObject(tree, remap, true);
+    EXPECT_EQ(4242, tree.GetSpeedTreeWindAsset().GetInstanceID());
+    tree.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&asset));
+}
+
 TEST_F(TreeComponentTest, WithoutAssetOrZonesTheWindVectorIsZero)
 {
     Tree& tree = NewTree(NewBark(1.0f));
     WillRender(tree);
     EXPECT_EQ(Vector4f(0, 0, 0, 0), VectorOf(tree, Tree::GetWindPropertyName()));
     EXPECT_TRUE(RendererOf(tree).AllowsBatching()) << "the zones' wind does not count as enabled";
+
+    // A wind asset reference that resolves to nothing counts as none.
+    Tree& dangling = NewTree(NewBark(1.0f));
+    PPtr<SpeedTreeWindAsset> gone;
+    gone.SetInstanceID(987654);
+    dangling.SetSpeedTreeWindAsset(gone);
+    WillRender(dangling);
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), VectorOf(dangling, Tree::GetWindPropertyName()));
+    EXPECT_EQ(-1.0f, dangling.GetLastWindUpdateTime());
 }
 
 TEST_F(TreeComponentTest, TheZonesWindIsTurnedIntoTheTreesLocalSpaceKeepingItsTurbulence)

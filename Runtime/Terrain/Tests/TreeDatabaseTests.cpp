@@ -396,14 +396,56 @@ TEST_F(TreeDatabaseTest, ValidationClampsPositionsAndRemovesInstancesOfMissingPr
 TEST_F(TreeDatabaseTest, AddingPutsTheTreeOnTheSurfaceAndRefusesInvalidPrototypes)
 {
     TreeDatabase& trees = NewTrees(2);
+    // A level surface at 0.4 of the terrain's height (20 of 50).
+    std::vector<float> heights(33 * 33, 0.4f);
+    m_LastAsset->GetHeightmap().SetHeights(0, 0, 33, 33, heights.data(), false);
+    Orvel::GameObject& user = NewGameObject("User");
+    m_LastAsset->AddUser(&user);
+    TerrainMessages().clear();
     LogRecorder log;
     EXPECT_FALSE(trees.AddTree(Instance(0.5f, 0.9f, 0.5f, 2)));
     ASSERT_EQ(1u, log.entries().size());
     EXPECT_EQ("Cannot add tree instance: invalid prototype index 2", log.entries()[0].text);
     EXPECT_TRUE(trees.m_Instances.empty());
+    EXPECT_TRUE(TerrainMessages().empty());
     EXPECT_TRUE(trees.AddTree(Instance(0.5f, 0.9f, 0.5f, 1)));
     ASSERT_EQ(1u, trees.m_Instances.size());
-    EXPECT_EQ(0.0f, trees.m_Instances[0].position.y) << "a flat heightmap at height 0";
+    EXPECT_NEAR(0.4f, trees.m_Instances[0].position.y, 1e-4f) << "the interpolated height over the size's height";
+    ASSERT_EQ(1u, TerrainMessages().size());
+    EXPECT_EQ((int)TerrainData::kChangedTreeInstances, TerrainMessages()[0].second);
+
+    // Every instance back on the surface; an instance of a missing prototype goes.
+    trees.m_Instances.push_back(Instance(0.25f, 0.0f, 0.75f, 0));
+    trees.m_Instances.push_back(Instance(0.25f, 0.0f, 0.75f, 9));
+    trees.m_Instances[0].position.y = 1.0f;
+    trees.RecalculateTreePositions();
+    ASSERT_EQ(2u, trees.m_Instances.size());
+    for (const TreeInstance& instance : trees.m_Instances)
+        EXPECT_NEAR(0.4f, instance.position.y, 1e-4f);
+    EXPECT_EQ(2u, TerrainMessages().size());
+
+    // Setting one instance tells the users of that tree alone, without validation.
+    TreeInstance outside = Instance(1.5f, 0.0f, 0.5f, 1);
+    trees.SetTree(1, outside);
+    EXPECT_EQ(1.5f, trees.m_Instances[1].position.x);
+    ASSERT_EQ(3u, TerrainMessages().size());
+    EXPECT_EQ((int)TerrainData::kChangedTreeInstances, TerrainMessages()[2].second);
+}
+
+TEST_F(TreeDatabaseTest, ReplacingThePrototypesDropsTheirOrphanedInstancesAndRefreshes)
+{
+    Orvel::GameObject& prefab = NewMeshObject("Oak", m_Box, {NewMaterial(m_TreeShader)});
+    TreeDatabase& trees = NewTrees(2);
+    trees.m_Instances = {Instance(0.1f, 0, 0.1f, 0), Instance(0.2f, 0, 0.2f, 1)};
+    std::vector<TreePrototype> one(1);
+    one[0].prefab = PPtr<Orvel::GameObject>(&prefab);
+    LogRecorder log;
+    trees.SetTreePrototypes(one);
+    ASSERT_EQ(1u, trees.m_Instances.size());
+    EXPECT_EQ(0, trees.m_Instances[0].index);
+    ASSERT_EQ(1u, trees.m_Prototypes.size());
+    EXPECT_EQ(TreeDatabase::Prototype::kMeshTree, trees.m_Prototypes[0].kind);
+    EXPECT_EQ(1, Count(log, "Tree removed: invalid prototype 1"));
 }
 
 TEST_F(TreeDatabaseTest, RemovingInARadiusKeepsOrderAndCountsOnlyWhatWentAway)
