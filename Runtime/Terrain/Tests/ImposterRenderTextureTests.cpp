@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/ImposterRenderTexture.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
@@ -184,4 +187,36 @@ TEST_F(ImposterTest, BillboardValuesFollowThePitch)
         EXPECT_NEAR(c.a, a, 1e-3f) << c.pitch;
         EXPECT_NEAR(c.b, b, 1e-3f) << c.pitch;
     }
+}
+
+TEST_F(ImposterTest, EachPrototypeIsFramedFromBehindItsCentreAndTheViewersCameraIsRestored)
+{
+    TreeDatabase& trees = NewTrees({0.475f});
+    TreeDatabase::Prototype& prototype = trees.m_Prototypes[0];
+    prototype.treeHeight = 4.0f;
+    prototype.treeVisibleHeight = 4.0f;
+    prototype.treeWidth = 1.9f;
+    prototype.mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID)->GetInstanceID();
+    prototype.imposterMaterials.push_back(NewObject<Orvel::Material>(ClassTraits_Material::kClassID));
+    ImposterRenderTexture atlas(trees);
+    Camera& viewer = NewViewer(Euler(0, 0, 0));
+    GetRenderManager().SetCurrentCamera(&viewer);
+    atlas.UpdateImposters(viewer);
+
+    Camera& camera = *atlas.GetCamera();
+    const Vector3f position = camera.GetGameObject().GetComponentTransform().GetPosition();
+    EXPECT_NEAR(0.0f, position.x, 1e-4f);
+    EXPECT_NEAR(2.0f, position.y, 1e-4f) << "at the middle of the tree's height";
+    EXPECT_NEAR(-2.0f * (4.0f + 1.9f), position.z, 1e-4f) << "backed off along the view axis";
+    EXPECT_EQ(4, camera.GetClearFlags()) << "the atlas was cleared once before the prototypes";
+    EXPECT_FLOAT_EQ(2.0f, camera.GetOrthographicSize());
+    EXPECT_FLOAT_EQ(0.475f, camera.GetAspect());
+    EXPECT_EQ(&viewer, GetRenderManager().GetCurrentCameraPtr());
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    // A prototype without imposter materials leaves the camera where the last one put it.
+    prototype.imposterMaterials.clear();
+    camera.GetGameObject().GetComponentTransform().SetPosition(Vector3f(7, 7, 7));
+    atlas.UpdateImposter(atlas.GetAreas()[0], prototype);
+    EXPECT_EQ(Vector3f(7, 7, 7), camera.GetGameObject().GetComponentTransform().GetPosition());
 }
