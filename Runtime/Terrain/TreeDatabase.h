@@ -1,16 +1,25 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
 
+class BillboardRenderer;
+class Mesh;
+class MeshRenderer;
+class Renderer;
 class TerrainData;
 namespace Orvel
 {
 class GameObject;
+class Material;
 }
 
 /// One tree placed on a terrain (36 bytes when stored).
@@ -64,20 +73,49 @@ public:
         /// At unit instance scale, the prefab's scale applied.
         AABB bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         Vector3f scale = Vector3f(1.0f, 1.0f, 1.0f);
+        /// Mesh trees, per material: 0.5 / "_Cutoff" (1 without one).
+        dynamic_array<float> halfOverCutoff;
+        /// Mesh trees, per material: a private copy of the prefab's material.
+        dynamic_array<Orvel::Material*> materials;
+        /// Mesh trees, per material: its "_Color" (white without one).
+        dynamic_array<ColorRGBAf> materialColors;
+        /// Mesh trees, per material: a copy switched to the billboard shader.
+        dynamic_array<Orvel::Material*> imposterMaterials;
         float treeHeight = 1.0f;
         float treeVisibleHeight = 1.0f;
         float treeWidth = 1.0f;
         float treeAspectRatio = 1.0f;
         float bendFactor = 0.0f;
+
+        /// Classifies and measures the prefab; a refused prefab leaves kind 0 with a warning.
+        void Set(const PPtr<Orvel::GameObject>& prefab, float bendFactor, bool ignorePrefabScale);
+        /// Copies material into slot index; false when its shader has no billboard shader.
+        bool SetMaterial(int index, Orvel::Material* material);
+        void GetTreeInstanceMatrix(Matrix4x4f& out, const Vector3f& worldPosition, const TreeInstance& instance) const;
+        /// The meshes that stand for the tree, with their placement in the prefab.
+        void GetRepresentation(dynamic_array<std::pair<const Mesh*, Matrix4x4f> >& out) const;
+        /// Destroys the material copies.
+        void MainThreadCleanup();
     };
 
     explicit TreeDatabase(TerrainData& owner) : m_SourceData(owner) {}
 
-    void RefreshPrototypes() {}
-    void ValidateTrees() {}
-    void RecalculateTreePositions() {}
-    void MainThreadCleanup() {}
-    bool NeedUpgradeScaledPrototypes() const { return false; }
+    /// Rebuilds the runtime prototypes from the stored ones and tells the asset's users.
+    void RefreshPrototypes();
+    /// Clamps positions into the terrain and removes instances of missing prototypes.
+    void ValidateTrees();
+    /// Puts every instance on the terrain surface.
+    void RecalculateTreePositions();
+    void UpdateTreeInstances();
+    bool AddTree(const TreeInstance& instance);
+    /// Removes the instances within radius of position (x, z) of the prototype (-1: any); the count removed.
+    int RemoveTrees(const Vector2f& position, float radius, int prototypeIndex);
+    void SetTree(int index, const TreeInstance& instance);
+    void SetTreePrototypes(const std::vector<TreePrototype>& prototypes);
+    void RemoveTreePrototype(int index);
+    /// Whether a record that ignored prefab scales has a prefab that is scaled.
+    bool NeedUpgradeScaledPrototypes() const;
+    void MainThreadCleanup();
 
     std::vector<TreeInstance>& GetInstances() { return m_Instances; }
     std::vector<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
@@ -98,3 +136,11 @@ public:
 private:
     TerrainData& m_SourceData;
 };
+
+/// The renderer when it is a MeshRenderer (loaded if needed), else null.
+MeshRenderer* TreeMeshRendererCast(const PPtr<Renderer>& renderer);
+/// The renderer when it is a BillboardRenderer (loaded if needed), else null.
+BillboardRenderer* TreeBillboardRendererCast(const PPtr<Renderer>& renderer);
+/// False, with the prefab's warning, when the list is empty or a material is missing.
+bool CheckMaterialsNotNull(const dynamic_array<PPtr<Orvel::Material> >& materials,
+                           const PPtr<Orvel::GameObject>& prefab);

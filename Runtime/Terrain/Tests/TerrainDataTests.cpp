@@ -101,8 +101,10 @@ TEST_F(TerrainDataTest, CleanupTellsUsersFirstAndLoadingFlushesBeforeThePhysics)
     data.AddUser(&user);
     TerrainMessages().clear();
     data.AwakeFromLoad(kDefaultAwakeFromLoad);
-    ASSERT_EQ(1u, TerrainMessages().size());
+    // The tree prototypes' refresh tells the users, then the asset itself does.
+    ASSERT_EQ(2u, TerrainMessages().size());
     EXPECT_EQ(8, TerrainMessages()[0].second);
+    EXPECT_EQ(8, TerrainMessages()[1].second);
     EXPECT_EQ(1, physics.m_CreateCalls);
     TerrainMessages().clear();
     data.MainThreadCleanup();

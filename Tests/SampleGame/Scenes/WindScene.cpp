@@ -9,13 +9,16 @@
 // The camera at (0, 1.5, -10) looks along +z at the billboards of
 // WindBillboards.cpp.
 //
-// The cube's Tree component (class 193), which would reference "SaplingWind"
-// and fill the cube's properties from the wind manager, comes with the
-// terrain's trees; until then the cube carries no wind properties.
+// The cube's Tree component (class 193) references "SaplingWind" and fills the
+// cube's properties from the wind manager each time the cube is drawn.
+
+#include <string>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Trees/SpeedTreeWindAsset.h"
 #include "Runtime/Trees/WindZone.h"
 #include "Tests/SampleGame/SceneWriting.h"
@@ -62,9 +65,17 @@ void WriteWindScene(SampleData::SceneWriter& scene)
     scene.AddAsset(wind);
 
     Orvel::GameObject& sapling = scene.AddGameObject("Sapling", Vector3f(0.0f, 0.5f, 0.0f));
-    Orvel::Material* bark = scene.AddMaterial("Sapling Bark", scene.DiffuseShader(), ColorRGBAf(0.45f, 0.3f, 0.15f, 1.0f));
+    // The bark's shader declares "_WindQuality": a material keeps only the properties its shader declares.
+    std::string barkShader = FixtureShaders::DiffuseShaderText("Wind/Bark");
+    barkShader.insert(barkShader.find("_Color"), "_WindQuality (\"Wind Quality\", Float) = 0 ");
+    Shader* barkShaderAsset = scene.AddOwnShader("Wind/Bark", barkShader, FixtureShaders::kDiffuseGLSL);
+    Orvel::Material* bark = scene.AddMaterial("Sapling Bark", barkShaderAsset, ColorRGBAf(0.45f, 0.3f, 0.15f, 1.0f));
     bark->SetFloat(Lumora::FastPropertyName("_WindQuality").index, 1.0f);
     scene.AddMeshRenderer(sapling, scene.Cube(), bark);
+    Tree& tree = static_cast<Tree&>(scene.AddComponent(sapling, ClassTraits_Tree::kClassID));
+    PPtr<SpeedTreeWindAsset> saplingWind;
+    saplingWind.SetInstanceID(wind.GetInstanceID());
+    tree.SetSpeedTreeWindAsset(saplingWind);
 
     Orvel::GameObject& probe = scene.AddGameObject("Wind Probe");
     scene.AddScript(probe, "TreeWindProbe");

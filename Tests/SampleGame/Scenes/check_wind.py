@@ -23,7 +23,7 @@ import re
 import sample_run
 
 # Switched on by the change that adds the cube's Tree component.
-TREE_COMPONENT = False
+TREE_COMPONENT = True
 
 LINE = re.compile(r"^Wind: t (\S+) enabled (\S+) vector (\S+) (\S+) (\S+) (\S+) sway (\S+)$")
 FRAME = 1.0 / 30.0

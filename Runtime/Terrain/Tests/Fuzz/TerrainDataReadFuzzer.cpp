@@ -5,12 +5,15 @@
 // and, for small maps, the base map is blended on the loading-thread path.
 // The detail grid is validated (an inconsistent one is cleared), its layers
 // read and written, the prototypes refreshed and, for small grids, every
-// patch mesh built in every mode.
+// patch mesh built in every mode. The tree records are validated, their
+// prototypes refreshed and the mesh trees partitioned.
 // What was read must write a stable form.
 // Properties: no crash, no read outside the bytes or the arrays, a stable result.
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <vector>
 #include <cstdlib>
 
@@ -21,6 +24,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
 
 namespace
 {
@@ -123,12 +127,40 @@ void ExerciseHeightsAndSplats(TerrainData& data)
     splats.MainThreadCleanup();
 }
 
+void ExerciseTrees(TerrainData& data, bool heightsUsable)
+{
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.ValidateTrees();
+    trees.RefreshPrototypes();
+    trees.NeedUpgradeScaledPrototypes();
+    // Stored prefabs resolve to nothing here: the first prototype becomes a
+    // mesh tree of unit bounds so that the partition runs on the stored instances.
+    if (!trees.m_Prototypes.empty())
+    {
+        trees.m_Prototypes[0].kind = TreeDatabase::Prototype::kMeshTree;
+        trees.m_Prototypes[0].bounds = AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1));
+    }
+    const Vector3f size = data.GetHeightmap().GetSize();
+    std::unique_ptr<TreeBinaryTree> root = TreeBinaryTreeBuilder::Build(trees, Vector3f(10, 0, -20), size, 500);
+    if (root != nullptr && !trees.m_Instances.empty())
+        TreeBinaryTreeBuilder::AddLastTree(*root, Vector3f(10, 0, -20), size, 500);
+    if (heightsUsable && !trees.m_Prototypes.empty())
+    {
+        TreeInstance added = trees.m_Instances.empty() ? TreeInstance() : trees.m_Instances.back();
+        added.index = 0;
+        trees.AddTree(added);
+        trees.RemoveTrees(Vector2f(added.position.x, added.position.z), 0.1f, -1);
+    }
+    trees.MainThreadCleanup();
+}
+
 void ExerciseTerrain(TerrainData& data)
 {
     ExerciseHeightsAndSplats(data);
     const int width = data.GetHeightmap().GetWidth();
     // Patch meshes sample heights: only over a repaired heightmap.
     ExerciseDetails(data, width >= 2 && width <= 1025);
+    ExerciseTrees(data, width >= 2 && width <= 1025);
     data.GetDetailDatabase().MainThreadCleanup();
 }
 
@@ -195,6 +227,19 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     details.m_PatchSamples = 3;
     WriteTerrainSeeds(folder, "details-few-samples", *hill);
     details.SetDetailResolution(64, 8);
+    // Trees: instances of prototypes past the list and below 0, a scale of 0 and NaN positions.
+    TreeDatabase& trees = hill->GetTreeDatabase();
+    trees.m_Instances.resize(4);
+    trees.m_Instances[0].position = Vector3f(0.4f, 0.1f, 0.4f);
+    trees.m_Instances[0].widthScale = trees.m_Instances[0].heightScale = 1.0f;
+    trees.m_Instances[1].index = 5;
+    trees.m_Instances[2].index = -2;
+    trees.m_Instances[3].position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 2.0f, -1.0f);
+    WriteTerrainSeeds(folder, "trees-invalid", *hill);
+    // Many trees on one spot, written whole and truncated by the seed writer.
+    trees.m_Instances.assign(600, trees.m_Instances[0]);
+    WriteTerrainSeeds(folder, "trees-one-spot", *hill);
+    trees.m_Instances.resize(2);
     // The same asset with a heightmap whose arrays are too short for its width.
     heightmap.m_Heights.resize_uninitialized(100);
     WriteTerrainSeeds(folder, "short-heights", *hill);

@@ -1,7 +1,9 @@
 using OrvelEngine;
 
-// Plays "Wind" at 30 frames a second: every frame reads the wind properties of
-// the cube "Sapling" from its property block and logs them; 3 s after its
+// Plays "Wind" at 30 frames a second: every frame renders the camera (the batch
+// player draws no frames of its own, and the cube's tree fills its wind when
+// the cube is about to be drawn), reads the wind properties of the cube
+// "Sapling" from its property block and logs them; 3 s after its
 // first frame turns "Gale" by 90 degrees about y (blowing along +x), at 5 s
 // switches "Puff" on, at 7 s off again, and at 9 s ends the scene.
 public class TreeWindProbe : DizoDadurized
@@ -12,6 +14,7 @@ public class TreeWindProbe : DizoDadurized
     public const float EndTime = 9.0f;
 
     Renderer m_Sapling;
+    Camera m_Camera;
     Transform m_Gale;
     GameObject m_Puff;
     MaterialPropertyBlock m_Block;
@@ -32,6 +35,7 @@ public class TreeWindProbe : DizoDadurized
     void Start()
     {
         m_Sapling = (Renderer)GameObject.Find("Sapling").GetComponent(typeof(Renderer));
+        m_Camera = (Camera)GameObject.Find("Wind Camera").GetComponent(typeof(Camera));
         Transform zones = GameObject.Find("Zones").transform;
         m_Gale = zones.Find("Gale");
         m_Puff = zones.Find("Puff").gameObject;
@@ -51,6 +55,7 @@ public class TreeWindProbe : DizoDadurized
         if (m_Start < 0.0f)
             m_Start = now;
         float t = now - m_Start;
+        m_Camera.Render();
         m_Sapling.GetPropertyBlock(m_Block);
         Vector4 vector = m_Block.GetVector(m_WindVector);
         Vector4 global = m_Block.GetVector(m_WindGlobal);
