@@ -135,7 +135,7 @@ TEST_F(GIObjectLookupTest, MaterialsOfARenderer)
     EXPECT_EQ(a, materials[1]);
     EXPECT_EQ(b, materials[2]);
     EXPECT_EQ(a, materials[3]);
-    EXPECT_EQ(0, gi::GetMaterials(nullptr, materials));
+    EXPECT_EQ(0, gi::GetMaterials((Renderer*)nullptr, materials));
     EXPECT_EQ(nullptr, GetMeshFromObject(renderer)) << "no mesh yet";
     EXPECT_EQ(nullptr, GetMeshFromObject(a));
 }
