@@ -212,3 +212,12 @@ void TextureST::Init(Orvel::Material& material, Lumora::FastPropertyName propert
     scale = Vector2f(st.x, st.y);
     offset = Vector2f(st.z, st.w);
 }
+
+uint8_t ChannelToByte(float x)
+{
+    if (!(x > 0.0f))
+        return 0;
+    if (x > 1.0f)
+        return 255;
+    return (uint8_t)(int)(x * 255.0f + 0.5f);
+}

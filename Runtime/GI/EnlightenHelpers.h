@@ -46,6 +46,10 @@ class Texture2D;
 // when it is not in memory; null for 0 and for other classes.
 Texture2D* LoadTexture2DFromInstanceId(int instanceID);
 
+// A colour channel as a byte: 0 below 0 (and for NaN), 255 above 1, else
+// trunc(x × 255 + 0.5).
+uint8_t ChannelToByte(float x);
+
 ColorRGBAf GenerateMixedColor(const ColorRGBA32& colour, const ColorRGBAf& mix);
 // Three successive floats of the generator for r, g and b; each averaged with
 // the mix's channel when a mix is given.

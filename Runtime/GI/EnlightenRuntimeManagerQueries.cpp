@@ -13,19 +13,7 @@
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Textures/Texture2D.h"
 
-namespace
-{
-const char* const kInputBufferDescription = "inputBuffer";
-
-uint8_t LitChannelTo8Bit(float x)
-{
-    if (!(x > 0.0f))
-        return 0;
-    if (x > 1.0f)
-        return 255;
-    return (uint8_t)(int)(x * 255.0f + 0.5f);
-}
-} // namespace
+static const char* const kInputBufferDescription = "inputBuffer";
 
 const SystemCoreData* EnlightenRuntimeManager::FindSystemDataByInputHash(const Hash128& inputSystemHash) const
 {
@@ -76,7 +64,7 @@ bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& inputSystemHa
         for (size_t i = 0; i < points.size() && (int)i < count; ++i)
         {
             const ColorRGBAf& c = points[i].litColour;
-            colours[i] = ColorRGBA32(LitChannelTo8Bit(c.r), LitChannelTo8Bit(c.g), LitChannelTo8Bit(c.b), LitChannelTo8Bit(c.a));
+            colours[i] = ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a));
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "Runtime/GI/EnvironmentData.h"
 
+#include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/InputHashes.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -9,15 +10,6 @@
 
 namespace
 {
-uint8_t EnvironmentChannelTo8Bit(float x)
-{
-    if (!(x > 0.0f))
-        return 0;
-    if (x > 1.0f)
-        return 255;
-    return (uint8_t)(int)(x * 255.0f + 0.5f);
-}
-
 // Rendering the skybox into the cube's faces needs the render-to-texture path
 // of the skybox, which the GI runtime does not drive yet: a skybox
 // environment is not made, and the solver runs without one.
@@ -85,7 +77,7 @@ bool GenerateEnvironmentData(int res, float* output)
         for (int face = 0; face < 6; ++face)
         {
             const ColorRGBAf& c = faces[face];
-            const ColorRGBA32 bytes(EnvironmentChannelTo8Bit(c.r), EnvironmentChannelTo8Bit(c.g), EnvironmentChannelTo8Bit(c.b), EnvironmentChannelTo8Bit(c.a));
+            const ColorRGBA32 bytes(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a));
             if (res > 0)
                 image.ClearImage(bytes);
             processor(image, face, nullptr);

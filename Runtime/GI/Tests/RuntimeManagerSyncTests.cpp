@@ -87,17 +87,7 @@ protected:
 
     void PutSystem(const SystemDescription& system, const std::vector<std::string>& skip = {})
     {
-        const struct
-        {
-            const char* extension;
-            bool suffix;
-            std::vector<uint8_t> bytes;
-        } files[] = { { "iws", true, WriteInputWorkspaceFile(system) }, { "vis", false, WriteVisibilityFile(system) },
-                      { "caw", false, WriteMaterialDataFile(system) },   { "rsc", true, WriteRadSystemCoreFile(system) },
-                      { "rgb", false, WriteRGBXTextureFile(system) },     { "ecm", false, WriteChartMaskFile(system) } };
-        for (const auto& f : files)
-            if (std::find(skip.begin(), skip.end(), f.extension) == skip.end())
-                m_Files.Put(kSyncFolder + "/" + HashedFileName(system.guid, f.extension, f.suffix), f.bytes);
+        PutSystemFiles(m_Files, kSyncFolder, system, skip);
     }
 
     void PutProbeSet(const ProbeSetDescription& probeSet)
@@ -433,4 +423,72 @@ TEST_F(GIRuntimeSyncTest, DebugTexturesOfASystem)
     Track(texture);
     EXPECT_STREQ(Format("Orvel GI textype:3 (%dx%d)", system.outputWidth, system.outputHeight).c_str(), texture->GetName());
     EXPECT_EQ(nullptr, m_Manager->CreateRuntimeTexture(input, 8));
+}
+
+TEST(EnlightenRuntimeManagerSchedules, TerrainRectanglesScheduleTheirChunks)
+{
+    const int terrainID = 4242, rendererID = 777;
+    dynamic_array<EnlightenRendererInformation> renderers;
+    dynamic_array<EnlightenSystemInformation> systems;
+    for (int i = 0; i < 9; ++i)
+    {
+        EnlightenRendererInformation renderer;
+        renderer.renderer.SetInstanceID(i < 8 ? terrainID : rendererID);
+        renderer.systemId = i;
+        renderers.push_back(renderer);
+        EnlightenSystemInformation system;
+        system.rendererIndex = i;
+        system.rendererSize = 1;
+        system.inputSystemHash = GuidToHash128(SyncGuid(100 + i));
+        systems.push_back(system);
+    }
+    dynamic_array<EnlightenTerrainChunksInformation> chunks;
+    EnlightenTerrainChunksInformation terrain;
+    terrain.firstSystemId = 0;
+    terrain.numChunksInX = 4;
+    terrain.numChunksInY = 2;
+    chunks.push_back(terrain);
+    EnlightenSceneMapping mapping;
+    mapping.SetData(renderers, systems, dynamic_array<EnlightenSystemAtlasInformation>(), chunks, dynamic_array<Hash128>());
+
+    const struct
+    {
+        const char* name;
+        int id;
+        RectT<float> rect;
+        bool result;
+        std::vector<uint64_t> scheduled;
+    } cases[] = {
+        { "a rectangle", terrainID, RectT<float>(0.3f, 0.6f, 0.4f, 0.3f), true, { 105, 106 } },
+        { "the unit square", terrainID, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f), true, { 100, 101, 102, 103, 104, 105, 106, 107 } },
+        { "left of the terrain", terrainID, RectT<float>(-2.0f, 0.0f, 1.0f, 1.0f), true, {} },
+        { "a renderer instead", rendererID, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f), true, { 108 } },
+        { "in no system", 999, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f), false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        EnlightenRuntimeManager manager;
+        manager.SetSceneMappingForTests(&mapping);
+        EXPECT_EQ(c.result, manager.ScheduleTerrainMaterialUpdate(c.id, c.rect)) << c.name;
+        std::vector<uint64_t> scheduled;
+        for (const Geo::GeoGuid& guid : manager.GetScheduledMaterialUpdates())
+            scheduled.push_back(guid.A);
+        EXPECT_EQ(c.scheduled, scheduled) << c.name;
+    }
+}
+
+TEST_F(GIRuntimeSyncTest, AStaticSceneConverges)
+{
+    EXPECT_TRUE(m_Manager->IsConverged()) << "no systems";
+    const SystemDescription system = SyncSystem(11);
+    PutSystem(system);
+    MapSystems({ 11 });
+    Interface().SyncRuntimeData(kSyncFolder);
+    ASSERT_EQ(1u, m_Manager->GetSystemCount());
+    EXPECT_FALSE(m_Manager->IsConverged()) << "the new atlas waits for its upload";
+    m_Manager->UpdateUntilLightingHasConverged();
+    EXPECT_TRUE(m_Manager->IsConverged());
+    EXPECT_FALSE(m_Manager->GetSynchronousMode()) << "the mode is restored";
+    EXPECT_GT(m_Manager->GetUpdateCount(), 0u);
+    EXPECT_LT(m_Manager->GetUpdateCount(), 10000u);
 }
