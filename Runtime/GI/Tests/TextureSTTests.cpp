@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
@@ -77,4 +78,32 @@ TEST_F(GITextureSTTest, TerrainMaterialIsItsSplatBase)
     EXPECT_EQ(0, gi::GetMaterials((Terrain*)nullptr, materials));
     EXPECT_EQ(2u, materials.size());
     SetITerrainManager(saved);
+}
+
+TEST_F(GITextureSTTest, MetaPassIsTheLastOfTheActiveSubShader)
+{
+    const std::string metaShader = "Shader \"Test/Meta\" {\nSubShader {\n"
+                                   "Pass {" + Programs() + "}\n"
+                                   "Pass { Tags { \"LightMode\"=\"Meta\" }" + Programs() + "}\n"
+                                   "Pass { Tags { \"LightMode\"=\"Meta\" }" + Programs() + "}\n"
+                                   "Pass { Tags { \"LightMode\"=\"ShadowCaster\" }" + Programs() + "}\n"
+                                   "}\n}\n";
+    const struct
+    {
+        const char* name;
+        std::string shader;
+        int index;
+    } cases[] = { { "two meta passes", metaShader, 2 }, { "none", LitShaderText("Test/NoMeta"), -1 } };
+    for (const auto& c : cases)
+    {
+        Orvel::Material* material = MakeMaterial(MakeShader(c.shader));
+        EXPECT_EQ(c.index, GetMetaShaderPassIndex(*material)) << c.name;
+        Lumora::Pass* pass = nullptr;
+        int index = 7;
+        GetMetaShaderPass(*material, pass, index);
+        EXPECT_EQ(c.index, index) << c.name;
+        EXPECT_EQ(c.index >= 0, pass != nullptr) << c.name;
+    }
+    Orvel::Material* bare = ProduceMaterial();
+    EXPECT_EQ(-1, GetMetaShaderPassIndex(*bare)) << "no shader";
 }
