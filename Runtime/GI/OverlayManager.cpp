@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Linux/GetTimeSinceStartup.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/CameraOverlayHooks.h"
 #include "Runtime/Textures/Texture2D.h"
 
 const ColorRGBAf kUVColor(125.0f / 255.0f, 176.0f / 255.0f, 250.0f / 255.0f, 95.0f / 255.0f);
@@ -18,6 +20,25 @@ const ColorRGBAf kBoxColor(1.0f, 1.0f, 1.0f, 1.0f);
 const ColorRGBAf kPixelPerfectBoxColor(242.0f / 255.0f, 184.0f / 255.0f, 68.0f / 255.0f, 1.0f);
 
 static RuntimeStatic<OverlayManager> gOverlayManagerPtr(kMemGI, true, "OverlayManager", 0);
+
+static void RenderGIOverlaysForCamera(Camera&)
+{
+    if (OverlayManager::IsAvailable())
+        OverlayManager::Get().RenderOverlays();
+}
+
+static void InstallGIOverlayHook(void*)
+{
+    SetCameraOverlayHook(&RenderGIOverlaysForCamera);
+}
+
+static void RemoveGIOverlayHook(void*)
+{
+    if (GetCameraOverlayHook() == &RenderGIOverlaysForCamera)
+        SetCameraOverlayHook(nullptr);
+}
+
+static RegisterRuntimeInitializeAndCleanup gInitGIOverlayHook(&InstallGIOverlayHook, &RemoveGIOverlayHook, 0);
 
 namespace
 {
