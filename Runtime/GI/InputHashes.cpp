@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Core/Hash/SpookyV2.h"
+#include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -316,44 +319,59 @@ void gi::ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups)
     groups.clear();
 }
 
-Hash128 gi::ComputeAllPropsHash(const Orvel::Material* material)
+namespace
 {
-    if (material == nullptr)
-        return Hash128();
-    const OrvelPropertySheet& saved = material->GetSavedProperties();
+// The property hashes (name text, then the value; a texture's scale and
+// offset, not the texture), sorted and fed as one block, then the GI flags
+// and the keywords. With uses, only the properties it names count.
+Hash128 MaterialPropertiesHash(const Orvel::Material& material, const PropertyNamesSet* uses)
+{
+    const OrvelPropertySheet& saved = material.GetSavedProperties();
+    auto counts = [&](const Lumora::FastPropertyName& name) {
+        return uses == nullptr || std::binary_search(uses->begin(), uses->end(), name.index);
+    };
     dynamic_array<Hash128> properties(kMemTempAlloc);
     properties.reserve(saved.m_TexEnvs.size() + saved.m_Floats.size() + saved.m_Colors.size());
+    auto add = [&](const Lumora::FastPropertyName& name, const void* value, size_t size) {
+        if (!counts(name))
+            return;
+        Hash128 h;
+        const char* text = name.GetName();
+        FeedText(h, text, strlen(text));
+        FeedHash(h, value, size);
+        properties.push_back(h);
+    };
     for (const auto& entry : saved.m_TexEnvs)
     {
-        Hash128 h;
-        const char* name = entry.first.GetName();
-        FeedText(h, name, strlen(name));
-        FeedHashValue(h, entry.second.m_Scale);
-        FeedHashValue(h, entry.second.m_Offset);
-        properties.push_back(h);
+        const Vector2f st[2] = {entry.second.m_Scale, entry.second.m_Offset};
+        add(entry.first, st, sizeof(st));
     }
     for (const auto& entry : saved.m_Floats)
-    {
-        Hash128 h;
-        const char* name = entry.first.GetName();
-        FeedText(h, name, strlen(name));
-        FeedHashValue(h, entry.second);
-        properties.push_back(h);
-    }
+        add(entry.first, &entry.second, sizeof(entry.second));
     for (const auto& entry : saved.m_Colors)
-    {
-        Hash128 h;
-        const char* name = entry.first.GetName();
-        FeedText(h, name, strlen(name));
-        FeedHashValue(h, entry.second);
-        properties.push_back(h);
-    }
+        add(entry.first, &entry.second, sizeof(entry.second));
     std::sort(properties.begin(), properties.end(), SortByHash);
     Hash128 hash;
     if (!properties.empty())
         FeedHash(hash, properties.data(), properties.size() * sizeof(Hash128));
-    FeedHashValue(hash, material->GetGlobalIlluminationFlags());
-    const OrvelStr& keywords = material->GetShaderKeywords();
+    FeedHashValue(hash, material.GetGlobalIlluminationFlags());
+    const OrvelStr& keywords = material.GetShaderKeywords();
     FeedText(hash, keywords.c_str(), keywords.size());
     return hash;
+}
+} // namespace
+
+Hash128 gi::ComputeAllPropsHash(const Orvel::Material* material)
+{
+    return material != nullptr ? MaterialPropertiesHash(*material, nullptr) : Hash128();
+}
+
+Hash128 gi::ComputeMetaPassHash(const Orvel::Material* material)
+{
+    if (material == nullptr)
+        return Hash128();
+    Lumora::Pass* pass = nullptr;
+    int index = -1;
+    GetMetaShaderPass(*material, pass, index);
+    return pass != nullptr ? MaterialPropertiesHash(*material, &pass->GetPropertyNames()) : Hash128();
 }

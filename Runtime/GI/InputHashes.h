@@ -71,4 +71,6 @@ namespace gi
 void ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups);
 // Over the saved properties in any order, the GI flags and the keywords.
 Hash128 ComputeAllPropsHash(const Orvel::Material* material);
+// The same over the properties the material's meta pass uses; zero without one.
+Hash128 ComputeMetaPassHash(const Orvel::Material* material);
 } // namespace gi

@@ -2,6 +2,8 @@
 
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/EnlightenHelpers.h"
+#include "Runtime/GI/InputHashes.h"
+#include "Runtime/GI/SortedHashArray.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -106,4 +108,26 @@ TEST_F(GITextureSTTest, MetaPassIsTheLastOfTheActiveSubShader)
     }
     Orvel::Material* bare = ProduceMaterial();
     EXPECT_EQ(-1, GetMetaShaderPassIndex(*bare)) << "no shader";
+}
+
+TEST_F(GITextureSTTest, MaterialHashesFollowThePropertiesNotTheTextures)
+{
+    Shader* shader = MakeShader(LitShaderText());
+    Orvel::Material* a = MakeMaterial(shader);
+    Orvel::Material* b = MakeMaterial(shader);
+    a->SetFloat(Prop("_Gloss"), 0.25f);
+    a->SetColor(Prop("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+    b->SetColor(Prop("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+    b->SetFloat(Prop("_Gloss"), 0.25f);
+    const Hash128 first = gi::ComputeAllPropsHash(a);
+    EXPECT_TRUE(Hash128Equal(first, gi::ComputeAllPropsHash(b))) << "set in another order";
+    a->SetTexture(Prop("_MainTex"), static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic())));
+    EXPECT_TRUE(Hash128Equal(first, gi::ComputeAllPropsHash(a))) << "only the texture changed";
+    a->SetFloat(Prop("_Gloss"), 0.5f);
+    EXPECT_FALSE(Hash128Equal(first, gi::ComputeAllPropsHash(a)));
+    a->SetFloat(Prop("_Gloss"), 0.25f);
+    a->SetGlobalIlluminationFlags(2);
+    EXPECT_FALSE(Hash128Equal(first, gi::ComputeAllPropsHash(a))) << "the GI flags count";
+    EXPECT_TRUE(Hash128Equal(Hash128(), gi::ComputeAllPropsHash(nullptr)));
+    EXPECT_TRUE(Hash128Equal(Hash128(), gi::ComputeMetaPassHash(b))) << "no meta pass";
 }
