@@ -186,8 +186,8 @@ void DilateAndDownsample(const ImageReference& image, int downsamples, int dilat
         a = heapA.data();
         b = heapB.data();
     }
-    memset(a, 0, texels * sizeof(ColorRGBA32));
-    memset(b, 0, texels * sizeof(ColorRGBA32));
+    memset(static_cast<void*>(a), 0, texels * sizeof(ColorRGBA32));
+    memset(static_cast<void*>(b), 0, texels * sizeof(ColorRGBA32));
     for (int y = 0; y < h; ++y)
         memcpy(a + (size_t)y * w, image.GetRowPtr(y), (size_t)w * sizeof(ColorRGBA32));
     for (int i = 0; i < dilations; ++i)

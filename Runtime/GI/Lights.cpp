@@ -57,7 +57,7 @@ template <typename Record>
 void HandLightOver(Enlighten::BaseUpdateManager& manager, const Record& record, const Hash128& hash, bool directional)
 {
     Enlighten::UpdateLightInfo info;
-    memset(&info, 0, sizeof(info));
+    memset(static_cast<void*>(&info), 0, sizeof(info));
     info.m_Guid = Hash128ToGuid(hash);
     info.m_Light = &record;
     info.m_First = 0;
@@ -105,7 +105,7 @@ bool SetEnlightenLight(const Hash128& hash, const Light& light, Enlighten::BaseU
     if (type == 0)
     {
         Enlighten::Spotlight record;
-        memset(&record, 0, sizeof(record));
+        memset(static_cast<void*>(&record), 0, sizeof(record));
         record.m_Type = 0;
         record.m_Position = WorldPosition(light);
         record.m_Direction = RotatedForward(rotation);
@@ -119,7 +119,7 @@ bool SetEnlightenLight(const Hash128& hash, const Light& light, Enlighten::BaseU
     else if (type == 2)
     {
         Enlighten::PointLight record;
-        memset(&record, 0, sizeof(record));
+        memset(static_cast<void*>(&record), 0, sizeof(record));
         record.m_Type = 1;
         record.m_Position = WorldPosition(light);
         record.m_Colour = colour;
@@ -130,7 +130,7 @@ bool SetEnlightenLight(const Hash128& hash, const Light& light, Enlighten::BaseU
     else
     {
         Enlighten::DirectionalLight record;
-        memset(&record, 0, sizeof(record));
+        memset(static_cast<void*>(&record), 0, sizeof(record));
         record.m_Type = 2;
         record.m_Direction = RotatedForward(rotation);
         record.m_Colour = colour;
