@@ -59,7 +59,7 @@ bool IsBakedUV(int textureType)
 
 LightmapType GetLightmapTypeFromGIType(int textureType)
 {
-    return IsBakedUV(textureType) ? kStaticLightmap : kRealtimeLightmap;
+    return IsBakedUV(textureType) ? kStaticLightmap : kDynamicLightmap;
 }
 
 UVOverlaySize ComputeUVOverlaySize(int tw, int th, int sw, int sh, float scale)

@@ -8,17 +8,12 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Rendering/Records/RendererTypes.h"
 
 class EnlightenSceneMapping;
 class Object;
 class Texture2D;
 
-enum LightmapType
-{
-    kNoLightmap = -1,
-    kStaticLightmap = 0,
-    kRealtimeLightmap = 1
-};
 
 extern const ColorRGBAf kUVColor;
 extern const ColorRGBAf kBoxColor;

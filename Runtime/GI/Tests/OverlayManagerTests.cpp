@@ -140,7 +140,7 @@ TEST_F(GIOverlayTest, CycleModeAdvancesEveryTwoSecondsUnlessPaused)
     }
     m_Overlay.SetCycleMode(false);
     EXPECT_EQ(0, m_Overlay.GetInstanceID()) << "leaving cycle mode clears";
-    EXPECT_EQ(kRealtimeLightmap, GetLightmapTypeFromGIType(3));
+    EXPECT_EQ(kDynamicLightmap, GetLightmapTypeFromGIType(3));
     EXPECT_EQ(kStaticLightmap, GetLightmapTypeFromGIType(5));
     EXPECT_TRUE(IsBakedUV(6));
     EXPECT_FALSE(IsBakedUV(7));

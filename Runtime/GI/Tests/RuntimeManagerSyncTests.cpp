@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace Enlighten::TestData;
@@ -491,4 +492,47 @@ TEST_F(GIRuntimeSyncTest, AStaticSceneConverges)
     EXPECT_FALSE(m_Manager->GetSynchronousMode()) << "the mode is restored";
     EXPECT_GT(m_Manager->GetUpdateCount(), 0u);
     EXPECT_LT(m_Manager->GetUpdateCount(), 10000u);
+}
+
+TEST_F(GIRuntimeSyncTest, FastEmissionReachesTheSolverInTheNextFrame)
+{
+    const SystemDescription system = SyncSystem(12);
+    PutSystem(system);
+    Renderer* renderer = static_cast<Renderer*>(Track(Object::Produce(23, 0, kMemBaseObject, kCreateObjectDefault)));
+    Renderer* outside = static_cast<Renderer*>(Track(Object::Produce(23, 0, kMemBaseObject, kCreateObjectDefault)));
+    dynamic_array<EnlightenRendererInformation> renderers;
+    EnlightenRendererInformation record;
+    record.renderer.SetInstanceID(renderer->GetInstanceID());
+    record.systemId = 0;
+    record.instanceHash = GuidToHash128(system.quads[0].instance);
+    renderers.push_back(record);
+    dynamic_array<EnlightenSystemInformation> systems;
+    EnlightenSystemInformation info;
+    info.rendererSize = 1;
+    info.inputSystemHash = GuidToHash128(system.guid);
+    info.radiositySystemHash = info.inputSystemHash;
+    systems.push_back(info);
+    dynamic_array<EnlightenSystemAtlasInformation> atlases;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 16;
+    atlas.atlasHash.hashData.u64[0] = 0xa0;
+    atlases.push_back(atlas);
+    EnlightenSceneMapping mapping;
+    mapping.SetData(renderers, systems, atlases, dynamic_array<EnlightenTerrainChunksInformation>(), dynamic_array<Hash128>());
+    m_Settings->SetEnlightenSceneMapping(mapping);
+    Interface().SyncRuntimeData(kSyncFolder);
+    ASSERT_EQ(1u, m_Manager->GetSystemCount());
+
+    EXPECT_FALSE(Interface().FastUpdateEmissive(outside, ColorRGBAf(1, 0, 0, 1))) << "not in the mapping";
+    EXPECT_FALSE(Interface().FastUpdateEmissive(nullptr, ColorRGBAf(1, 0, 0, 1)));
+    EXPECT_TRUE(Interface().ScheduleMaterialUpdate(renderer->GetInstanceID()));
+    EXPECT_FALSE(Interface().ScheduleMaterialUpdate(outside->GetInstanceID())) << "in no GI system";
+
+    ASSERT_TRUE(Interface().FastUpdateEmissive(renderer, ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f)));
+    const uint32_t inputs = m_Manager->GetInputUpdateCounter();
+    Enlighten::StandIn::CallLog::Clear();
+    LogCapture log;
+    m_Manager->Update();
+    EXPECT_EQ(inputs + 1, m_Manager->GetInputUpdateCounter()) << "the emission was handed over";
+    EXPECT_EQ(0, log.Count("Failed to issue albedo update."));
 }
