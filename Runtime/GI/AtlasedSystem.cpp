@@ -5,6 +5,7 @@
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cstring>
@@ -124,4 +125,29 @@ Texture2D* BuildSystemTexture(int width, int height, TextureFormat format, Textu
         memset(pixels, 0, texture->GetRawImageDataSize());
     texture->UpdateImageDataDontTouchMipmap();
     return texture;
+}
+
+Cubemap* BuildSystemTexture(int size, TextureFormat format, TextureUsageMode usageMode, bool mipMaps)
+{
+    if (size <= 0)
+        return nullptr;
+    Cubemap* cubemap = static_cast<Cubemap*>(Object::Produce(Cubemap::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (cubemap == nullptr)
+        return nullptr;
+    cubemap->Reset();
+    cubemap->AwakeFromLoad((AwakeFromLoadMode)4);
+    cubemap->SetHideFlags(61);
+    if (!cubemap->InitTexture(size, size, format, mipMaps ? Texture2D::kMipmapMask : 0, 6))
+    {
+        DestroySingleObject(cubemap);
+        return nullptr;
+    }
+    cubemap->SetName("Orvel GI cubemap");
+    cubemap->SetUsageMode(usageMode);
+    cubemap->SetFilterMode(2);
+    cubemap->UnshareTextureData();
+    if (uint8_t* pixels = cubemap->GetRawImageData())
+        memset(pixels, 0, cubemap->GetRawImageDataSize());
+    cubemap->UpdateImageDataDontTouchMipmap();
+    return cubemap;
 }

@@ -46,3 +46,7 @@ enum TextureUsageMode : int32_t;
 // An engine texture for GI results: hidden and never saved (hide flags 61), no
 // mip maps, one image, zeroed pixels in private texture data, uploaded.
 Texture2D* BuildSystemTexture(int width, int height, TextureFormat format, TextureUsageMode usageMode, const char* name);
+class Cubemap;
+// The same for a cubemap of size × size ("Orvel GI cubemap"): six zeroed
+// faces, mip maps when asked, trilinear filtering.
+Cubemap* BuildSystemTexture(int size, TextureFormat format, TextureUsageMode usageMode, bool mipMaps);

@@ -7,7 +7,11 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
 
 Geo::v128 Vector3fToV128(const Vector3f& v, float w)
 {
@@ -173,3 +177,47 @@ int GetMaterials(Renderer* renderer, dynamic_array<Orvel::Material*>& materials)
     return appended;
 }
 } // namespace gi
+
+int gi::GetMaterials(Terrain* terrain, dynamic_array<Orvel::Material*>& materials)
+{
+    ITerrainManager* terrains = GetITerrainManager();
+    if (terrain == nullptr || terrains == nullptr)
+        return 0;
+    Orvel::Material* material = terrains->TryGetSplatBaseMaterial(terrain);
+    if (material == nullptr)
+        return 0;
+    materials.push_back(material);
+    return 1;
+}
+
+Texture2D* LoadTexture2DFromInstanceId(int instanceID)
+{
+    PPtr<Texture2D> reference;
+    reference.SetInstanceID(instanceID);
+    return reference;
+}
+
+void TextureST::Init(Orvel::Material& material, Lumora::FastPropertyName propertyName)
+{
+    texture = nullptr;
+    scale = Vector2f(1.0f, 1.0f);
+    offset = Vector2f(0.0f, 0.0f);
+    if (!material.HasProperty(propertyName.index))
+        return;
+    Texture* property = material.GetTexture(propertyName.index);
+    // A cubemap is no 2D texture here, although the engine derives it from one.
+    const bool twoD = property != nullptr && property->IsDerivedFrom(Texture2D::GetClassIDStatic()) && !property->IsDerivedFrom(Cubemap::GetClassIDStatic());
+    texture = twoD ? static_cast<Texture2D*>(property) : nullptr;
+    const Vector4f st = material.GetTextureScaleAndOffset(propertyName.index);
+    scale = Vector2f(st.x, st.y);
+    offset = Vector2f(st.z, st.w);
+}
+
+uint8_t ChannelToByte(float x)
+{
+    if (!(x > 0.0f))
+        return 0;
+    if (x > 1.0f)
+        return 255;
+    return (uint8_t)(int)(x * 255.0f + 0.5f);
+}

@@ -41,6 +41,14 @@ Object* GetTerrainFromInstanceId(int instanceID);        // Terrain (218)
 Object* GetLightFromInstanceId(int instanceID);          // Light (108)
 Object* GetLightProbeGroupFromInstanceId(int instanceID); // LightProbeGroup (220)
 Object* GetRendererFromObject(Object* object);
+class Texture2D;
+// A Texture2D (or derived) by instance ID, read through the persistent manager
+// when it is not in memory; null for 0 and for other classes.
+Texture2D* LoadTexture2DFromInstanceId(int instanceID);
+
+// A colour channel as a byte: 0 below 0 (and for NaN), 255 above 1, else
+// trunc(x × 255 + 0.5).
+uint8_t ChannelToByte(float x);
 
 ColorRGBAf GenerateMixedColor(const ColorRGBA32& colour, const ColorRGBAf& mix);
 // Three successive floats of the generator for r, g and b; each averaged with
@@ -69,9 +77,33 @@ class Renderer;
 // The mesh a MeshRenderer renders with; null for other objects.
 Mesh* GetMeshFromObject(Object* object);
 
+class Terrain;
+
 namespace gi
 {
 // Appends the renderer's materials in slot order (loading those not in
 // memory; empty and unresolvable slots skipped) and answers how many.
 int GetMaterials(Renderer* renderer, dynamic_array<Orvel::Material*>& materials);
+// Appends the terrain's splat base material when the terrain manager gives
+// one: 1 or 0.
+int GetMaterials(Terrain* terrain, dynamic_array<Orvel::Material*>& materials);
 } // namespace gi
+
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+
+// A texture with its scale and offset as a material uses it.
+struct TextureST
+{
+    Texture2D* texture = nullptr;
+    Vector2f scale = Vector2f(1.0f, 1.0f);
+    Vector2f offset = Vector2f(0.0f, 0.0f);
+
+    TextureST() {}
+    explicit TextureST(Texture2D* tex) : texture(tex) {}
+    // The material's texture of the property (null when it is no Texture2D)
+    // with its scale and offset; the defaults when the material lacks it.
+    TextureST(Orvel::Material& material, const char* propertyName) { Init(material, Lumora::FastPropertyName(propertyName)); }
+    TextureST(Orvel::Material& material, Lumora::FastPropertyName propertyName) { Init(material, propertyName); }
+    void Init(Orvel::Material& material, Lumora::FastPropertyName propertyName);
+};

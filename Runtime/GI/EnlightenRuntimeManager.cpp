@@ -8,6 +8,7 @@
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
 Geo::AnsiAllocator* g_EnlightenAlloc = nullptr;
 EnlightenRuntimeManager* gRuntimeManagerPtr = nullptr;
@@ -17,6 +18,12 @@ static RegisterRuntimeInitializeAndCleanup gInitEnlightenRuntimeManager(&Enlight
 static void CleanupEnlightenRuntimeManagerCallback()
 {
     EnlightenRuntimeManager::CleanupClass();
+}
+
+static void UpdateEnlightenRuntimeManager()
+{
+    if (gRuntimeManagerPtr != nullptr)
+        gRuntimeManagerPtr->Update();
 }
 
 EnlightenRuntimeManager::EnlightenRuntimeManager()
@@ -32,6 +39,10 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+        if (LightProbes* probes = settings->GetLightProbes())
+            probes->SetRealtimeCoefficients(nullptr);
+    Clear();
     if (m_UpdateManager != nullptr)
     {
         m_UpdateManager->FlushCommands();
@@ -39,6 +50,8 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    // Records systems still counted themselves in when Clear ran: the systems
+    // went with the update manager.
     for (auto& entry : m_AtlasTextures)
         ORVEL_DELETE(entry.second, kMemGI);
     m_AtlasTextures.clear();
@@ -55,11 +68,15 @@ void EnlightenRuntimeManager::InitializeClass(void*)
     g_EnlightenAlloc = ORVEL_NEW_ALIGNED(Geo::AnsiAllocator, kMemGI, 16)();
     Geo::SetMemoryAllocator(g_EnlightenAlloc);
     gRuntimeManagerPtr = ORVEL_NEW_ALIGNED(EnlightenRuntimeManager, kMemGI, 16)();
+    SetIEnlighten(gRuntimeManagerPtr);
     GlobalCallbacks::Get().beforeCleanupAllObjects.RegisterOnce(&CleanupEnlightenRuntimeManagerCallback);
+    gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager = &UpdateEnlightenRuntimeManager;
 }
 
 void EnlightenRuntimeManager::CleanupClass()
 {
+    if (GetIEnlighten() == gRuntimeManagerPtr)
+        SetIEnlighten(nullptr);
     ORVEL_DELETE(gRuntimeManagerPtr, kMemGI);
     gRuntimeManagerPtr = nullptr;
     Geo::SetMemoryAllocator(nullptr);
@@ -86,6 +103,7 @@ HLRTManager* EnlightenRuntimeManager::GetUpdateManager()
 
 void EnlightenRuntimeManager::Prepare()
 {
+    RemoveRuntimeSystemAndProbeState(false);
     if (m_UpdateManager != nullptr)
     {
         m_UpdateManager->FlushCommands();
@@ -95,8 +113,16 @@ void EnlightenRuntimeManager::Prepare()
     }
     m_WorkerThreadCount = CalculateWorkerThreadCount(GetLightmapSettingsPtr(), m_ProcessorCount);
     HLRTThreadGroup* group = HLRTThreadGroup::Create(m_WorkerThreadCount);
+    ClearInputs();
     m_UpdateManager = HLRTManager::Create(MakeUpdateManagerProperties(&m_TextureAllocator, group));
     SetWorkerProperties(true);
+    if (m_UpdateManager == nullptr)
+        return;
+    // Everything loaded enters the new solver.
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const LightProbes* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
+    RepairSystemState(m_RadiosityDataManager.GetSystemHashes(), true);
+    RepairProbeSetState(m_RadiosityDataManager.GetProbeSetHashes(), true, probes != nullptr ? probes->GetPendingProbeSetMap() : ProbeSetIndexMap());
 }
 
 void EnlightenRuntimeManager::SetWorkerProperties(bool force)

@@ -11,15 +11,27 @@
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/GI/SortedHashArray.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 class AtlasedSystem;
 class EnlightenSceneMapping;
 class HLRTManager;
-class Renderer;
+class Texture2D;
 struct DynamicOutputTextures;
+
+// One lit input sample point of a system.
+struct EnlightenDebugPoint
+{
+    uint32_t flags;
+    ColorRGBAf litColour;
+    Vector3f position;
+    Vector3f normal;
+};
 
 // What a renderer needs of one cube map.
 struct CubeMapRuntimeData
@@ -33,9 +45,11 @@ struct GeoGuidLess
     bool operator()(const Geo::GeoGuid& a, const Geo::GeoGuid& b) const { return a < b; }
 };
 
-class EnlightenRuntimeManager
+class EnlightenRuntimeManager : public IEnlighten
 {
 public:
+    typedef sorted_vector<Geo::GeoGuid, GeoGuidLess, stl_allocator<Geo::GeoGuid, kMemGI, 16> > GuidSet;
+
     EnlightenRuntimeManager();
     ~EnlightenRuntimeManager();
     EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
@@ -57,6 +71,98 @@ public:
     // Sends the GI settings as worker properties when they changed (always when forced).
     void SetWorkerProperties(bool force);
 
+    // The module interface.
+    bool FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour) override;
+    bool ScheduleMaterialUpdate(int rendererInstanceID) override;
+    void SyncRuntimeData(int sceneHandle) override;
+    void SyncRuntimeData(const std::string& dataFolder) override;
+    void UpdateAllMaterials() override;
+
+    // The data folder of a scene path: "<folder>/GI/<file name without extension>".
+    static std::string GetSceneDataFolder(const std::string& scenePath);
+
+    // The per-frame update (player-loop hook 33).
+    void Update();
+    bool LoadSystemsData(const std::string& dataFolder, const HashArray& wanted);
+    bool LoadProbeSetsData(const std::string& dataFolder, const HashArray& wanted);
+    bool LoadCubeMapData(const std::string& dataFolder);
+    bool IsConverged() const;
+    // Runs synchronous updates until the lighting settles, at most 10000 of them.
+    void UpdateUntilLightingHasConverged();
+    void SetIsBakingLightmaps(bool baking);
+    bool IsRealtimeGIAllowed() const;
+    bool ShouldForceRealtimeGI() const { return false; }
+    void ScheduleEnvironmentUpdate();
+    bool ScheduleTerrainMaterialUpdate(int terrainInstanceID, const RectT<float>& rect);
+    void ClearAlbedoAndEmissiveInputs();
+    void Clear();
+    void ClearHashes();
+    void ClearInputs();
+    void RemoveRuntimeSystemAndProbeState(bool removeData);
+    void AssertRuntimeStateIsEmpty() const {}
+
+    // What the solver holds.
+    void RepairSystemState(const HashArray& wanted, bool removeData);
+    void RepairProbeSetState(const HashArray& wanted, bool removeData, const ProbeSetIndexMap& map);
+    void IssueSystemUpdates(const SystemChanges& changes);
+    void IssueProbeSetUpdates(const ProbeSetChanges& changes, const ProbeSetIndexMap& map);
+    bool AllocateAndEnqueProbeSet(const Hash128& hash, const ProbeSetData* data, const ProbeSetIndexMap& map);
+    void UpdateCubeMaps(const CubeMapChanges& changes);
+    void RemoveRadiosityData(const SystemChanges& changes);
+    void RemoveProbeSetData(const ProbeSetChanges& changes);
+    void SyncSystemState(const HashArray& wanted);
+    void UpdateFromDataManager(const ProbeSetIndexMap& map);
+    void PurgeFromDataManager(const HashArray& systems, const HashArray& probeSets);
+    void ReallocatePendingCoefficients(int count);
+    void SetRenderingLightProbesCoefficients(LightProbes* probes) const;
+    bool ApplyAlbedoData(const Geo::GeoGuid& systemGuid);
+    bool UpdateMaterialsForSystem(const Geo::GeoGuid& systemGuid);
+    void UpdateMaterialsScheduled();
+    int GetLightsTypeFilter() const;
+    // Lights and environment: sent when their hashes changed.
+    void UpdateLights();
+    void UpdateLights(const LightChanges& changes);
+    Hash128 ComputeHashForEnvironmentLighting() const;
+    void UpdateEnvironmentLighting();
+    // The kit's falloff table with the engine's light attenuation, made on first use.
+    Enlighten::InputLightFalloffTable* GetFalloffTable();
+    static void ComputeFalloffTable(Enlighten::InputLightFalloffTable& table);
+    const Hash128& GetEnvironmentHash() const { return m_EnvironmentHash; }
+    size_t GetLightCount() const { return m_Lights.size(); }
+
+    // Output textures and queries.
+    Texture2D* GetSystemTexture(const Hash128& systemHash, int slot) const;
+    void PatchLightmapsOnLightmapSettings();
+    bool HasSystem(const Hash128& systemHash) const;
+    Hash128 GetRuntimeTextureHash(const Hash128& inputSystemHash, int kind) const;
+    // The debug textures of a system by input-system hash and GI texture kind
+    // (1 albedo, 2 emission, 3 irradiance, 4 directional, 7 lit input points;
+    // 0 reads as 3).
+    bool GetRuntimeTextureSize(const Hash128& inputSystemHash, int kind, int& width, int& height) const;
+    bool GetRuntimeTextureData(const Hash128& inputSystemHash, int kind, ColorRGBA32* colours, int count);
+    Texture2D* CreateRuntimeTexture(const Hash128& inputSystemHash, int kind);
+    int GetNumLitDusterPoints(const Hash128& inputSystemHash) const;
+    bool GetLitDusterPoints(const Hash128& inputSystemHash, dynamic_array<EnlightenDebugPoint>& points);
+    bool GetInputWorkspace(const Hash128& systemHash, const Enlighten::InputWorkspace*& workspace) const;
+    // The copy of the input lighting belongs to the caller (the kit's aligned free).
+    bool GetInputLightingData(const Hash128& systemHash, const Enlighten::InputWorkspace*& workspace, Enlighten::InputLightingBuffer*& buffer);
+    const CubeMapRuntimeData* GetCubemap(int id) const;
+    void GetCubemaps(dynamic_array<CubeMapRuntimeData>& out) const;
+    void Repaint() const;
+
+    bool GetSynchronousMode() const { return m_SynchronousMode; }
+    void SetSynchronousMode(bool synchronous) { m_SynchronousMode = synchronous; }
+    uint32_t GetInputUpdateCounter() const { return m_InputUpdateCounter; }
+    uint32_t GetOutputUpdateCounter() const { return m_OutputUpdateCounter; }
+    uint64_t GetUpdateCount() const { return m_UpdateCount; }
+    const LoadedSystemArray& GetLoadedSystems() const { return m_LoadedSystems; }
+    const LoadedProbeSetArray& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
+    const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
+    size_t GetSystemCount() const { return m_Systems.size(); }
+    size_t GetProbeSetCount() const { return m_ProbeSets.size(); }
+    size_t GetAtlasCount() const { return m_AtlasTextures.size(); }
+    const GuidSet& GetScheduledMaterialUpdates() const { return m_ScheduledMaterialUpdates; }
+
     // The address of the system's first texel in its atlas's slot for the
     // output type, creating the atlas record and the slot's texture when
     // needed and counting the output as one of the atlas's users; atlas
@@ -77,23 +183,6 @@ public:
     // The scene mapping the atlases are read from; the lightmap settings' by default.
     void SetSceneMappingForTests(const EnlightenSceneMapping* mapping) { m_SceneMappingForTests = mapping; }
 
-    // What scripts ask of the runtime (DynamicGI and the debug overlays).
-    /// Pushes a renderer's emission colour to the solver at once.
-    virtual void FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& color);
-    /// Queues the systems of the object with that instance ID for a material update.
-    virtual void ScheduleMaterialUpdate(int instanceID);
-    /// Queues every system for a material update.
-    virtual void UpdateAllMaterials();
-    /// Queues the terrain chunks under uvBounds (terrain UV space) for a material update.
-    void ScheduleTerrainMaterialUpdate(int instanceID, const Rectf& uvBounds);
-    /// Makes the next update send the environment lighting again.
-    void ScheduleEnvironmentUpdate();
-    /// Forgets the albedo and emission inputs sent so far.
-    void ClearAlbedoAndEmissiveInputs();
-    /// Whether each frame updates until the lighting has converged.
-    bool GetSynchronousMode() const { return m_SynchronousMode; }
-    void SetSynchronousMode(bool mode) { m_SynchronousMode = mode; }
-
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     RadiosityDataManager& GetRadiosityDataManager() { return m_RadiosityDataManager; }
@@ -102,7 +191,6 @@ public:
     void SetProcessorCountForTests(int count) { m_ProcessorCount = count; }
 
 private:
-    typedef sorted_vector<Geo::GeoGuid, GeoGuidLess, stl_allocator<Geo::GeoGuid, kMemGI, 16> > GuidSet;
 
     bool m_SynchronousMode;
     GuidSet m_ScheduledMaterialUpdates;
@@ -138,7 +226,11 @@ private:
     Enlighten::InputLightFalloffTable* m_FalloffTable;
 
     const EnlightenSceneMapping* GetSceneMapping() const;
+    const SystemCoreData* FindSystemDataByInputHash(const Hash128& inputSystemHash) const;
+    void* CopyInputLighting(const Geo::GeoGuid& systemGuid);
     const EnlightenSceneMapping* m_SceneMappingForTests = nullptr;
+    // The probe-set index map of the last synchronisation.
+    ProbeSetIndexMap m_ProbeSetMap;
 };
 
 // The kit's allocator installed at start-up, and the manager.

@@ -5,6 +5,8 @@
 #include "Runtime/GI/AtlasedSystem.h"
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/EnlightenHelpers.h"
+#include "Runtime/GI/HLRTManager.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -17,8 +19,7 @@ const char* const kAtlasDirectionalityName = "Orvel GI SystemTex Directionality"
 
 Texture2D* AtlasSlotTexture(const DynamicOutputTextures& record, int slot)
 {
-    Object* object = Object::IDToPointer(record.textureIDs[slot]);
-    return object != nullptr && object->IsDerivedFrom(Texture2D::GetClassIDStatic()) ? static_cast<Texture2D*>(object) : nullptr;
+    return LoadTexture2DFromInstanceId(record.textureIDs[slot]);
 }
 
 // Makes the slot's texture when it has none; false when it cannot be made.
@@ -155,4 +156,90 @@ const DynamicOutputTextures* EnlightenRuntimeManager::FindAtlas(const Hash128& a
 {
     auto it = m_AtlasTextures.find(atlasHash);
     return it != m_AtlasTextures.end() ? it->second : nullptr;
+}
+
+Texture2D* EnlightenRuntimeManager::GetSystemTexture(const Hash128& systemHash, int slot) const
+{
+    if (slot < 0 || slot >= kDynamicTextureTypeCount)
+        return nullptr;
+    const LoadedSystemData* loaded = m_LoadedSystems.find(systemHash);
+    if (loaded == nullptr)
+        return nullptr;
+    auto system = m_Systems.find(Hash128ToGuid(loaded->guid));
+    if (system == m_Systems.end() || system->second == nullptr || system->second->GetAtlas() == nullptr)
+        return nullptr;
+    const int instanceID = system->second->GetAtlas()->textureIDs[slot];
+    return instanceID != 0 ? LoadTexture2DFromInstanceId(instanceID) : nullptr;
+}
+
+void EnlightenRuntimeManager::PatchLightmapsOnLightmapSettings()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    const EnlightenSceneMapping* mapping = GetSceneMapping();
+    dynamic_array<RealtimeLightmapIDData> records(kMemTempAlloc);
+    if (mapping != nullptr)
+    {
+        const dynamic_array<EnlightenSystemInformation>& systems = mapping->GetSystems();
+        for (const EnlightenSystemAtlasInformation& atlas : mapping->GetSystemAtlases())
+        {
+            Texture2D* textures[kDynamicTextureTypeCount] = {nullptr, nullptr, nullptr};
+            if (atlas.firstSystemId >= 0 && (size_t)atlas.firstSystemId < systems.size())
+            {
+                const EnlightenSystemInformation& system = systems[atlas.firstSystemId];
+                for (int slot = 0; slot < kDynamicTextureTypeCount; ++slot)
+                    textures[slot] = GetSystemTexture(system.radiositySystemHash, slot);
+                if (textures[0] == nullptr)
+                {
+                    const std::string message = Format("GI output for inputsystem: %s (%s) is missing.", Hash128ToString(system.inputSystemHash).c_str(),
+                                                       Hash128ToString(system.radiositySystemHash).c_str());
+                    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, 0);
+                }
+            }
+            RealtimeLightmapIDData record;
+            record.lightmapID = GetTextureIDOrBlackFallback(textures[0]);
+            record.directionalityID = GetTextureIDOrBlackFallback(textures[1]);
+            record.normalID = GetTextureIDOrBlackFallback(textures[2]);
+            records.push_back(record);
+        }
+    }
+    if (settings != nullptr)
+        settings->SetDynamicGILightmapTextures(records.empty() ? nullptr : records.data(), records.size());
+}
+
+bool EnlightenRuntimeManager::HasSystem(const Hash128& systemHash) const
+{
+    const LoadedSystemData* loaded = m_LoadedSystems.find(systemHash);
+    return loaded != nullptr && m_UpdateManager != nullptr && m_UpdateManager->HasSystem(Hash128ToGuid(loaded->guid));
+}
+
+Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& inputSystemHash, int kind) const
+{
+    uint64_t words[2] = {inputSystemHash.hashData.u64[0], inputSystemHash.hashData.u64[1]};
+    const int32_t kindValue = kind;
+    SpookyHash::Hash128(&kindValue, sizeof(kindValue), &words[0], &words[1]);
+    if (kind == 1 || kind == 2)
+        SpookyHash::Hash128(&m_InputUpdateCounter, sizeof(m_InputUpdateCounter), &words[0], &words[1]);
+    else if (kind == 3 || kind == 4 || kind == 7)
+        SpookyHash::Hash128(&m_OutputUpdateCounter, sizeof(m_OutputUpdateCounter), &words[0], &words[1]);
+    Hash128 result;
+    result.hashData.u64[0] = words[0];
+    result.hashData.u64[1] = words[1];
+    return result;
+}
+
+const CubeMapRuntimeData* EnlightenRuntimeManager::GetCubemap(int id) const
+{
+    auto hash = m_CubeMapIds.find(id);
+    if (hash == m_CubeMapIds.end())
+        return nullptr;
+    auto data = m_CubeMapRuntimeData.find(hash->second);
+    return data != m_CubeMapRuntimeData.end() ? &data->second : nullptr;
+}
+
+void EnlightenRuntimeManager::GetCubemaps(dynamic_array<CubeMapRuntimeData>& out) const
+{
+    out.clear();
+    out.reserve(m_CubeMapRuntimeData.size());
+    for (const auto& entry : m_CubeMapRuntimeData)
+        out.push_back(entry.second);
 }

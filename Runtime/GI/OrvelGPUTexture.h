@@ -57,6 +57,40 @@ private:
     OrvelGPUTextureUpdater* m_Updater;
 };
 
+class Cubemap;
+
+// Exposes the six faces of an engine cubemap it owns to the kit; the cubemap
+// is destroyed with the updater.
+class OrvelGPUCubeMapTextureUpdater : public Enlighten::IGpuTextureUpdater
+{
+public:
+    OrvelGPUCubeMapTextureUpdater(Cubemap* cubemap, Enlighten::TextureFormat format);
+    ~OrvelGPUCubeMapTextureUpdater() override;
+    OrvelGPUCubeMapTextureUpdater(const OrvelGPUCubeMapTextureUpdater&) = delete;
+    OrvelGPUCubeMapTextureUpdater& operator=(const OrvelGPUCubeMapTextureUpdater&) = delete;
+
+    // Deletes the updater; null does nothing.
+    static void Release(OrvelGPUCubeMapTextureUpdater* updater);
+    void Release() override;
+    void* GetCpuAccessiblePointer(int face) override { return face >= 0 && face < 6 ? m_FaceData[face] : nullptr; }
+    int GetRowPitch() const override { return m_RowPitch; }
+    int GetSlicePitch() const override { return -1; }
+    int GetNumMipLevels() const override { return m_NumMipLevels; }
+    // Uploads the cubemap's CPU data without rebuilding its mips.
+    void Update() override;
+    void Update(const Enlighten::TextureSubSection&) override {}
+    bool IsFormat(Enlighten::TextureFormat format) const override { return format == m_Format; }
+
+    int GetCubemapInstanceID() const { return m_Cubemap; }
+
+private:
+    int m_Cubemap;
+    void* m_FaceData[6];
+    int m_RowPitch;
+    int m_NumMipLevels;
+    Enlighten::TextureFormat m_Format;
+};
+
 class OrvelGPUTextureAllocator : public Enlighten::IGpuTextureAllocator
 {
 public:

@@ -1,41 +1,91 @@
 #pragma once
+// The GI debug overlay: which renderer or terrain of which GI system is shown
+// with which GI texture, stepping through the instances on request or every
+// few seconds, and the texture it shows cached until it changes.
 
-// The GI debug overlays: which GI texture the scene view shows over the
-// lightmapped objects, and the cycle through the solver's instances and
-// systems. The overlays are drawn only where a manager exists; the player
-// makes none, so IsAvailable answers false there.
+#include <utility>
 
-/// The GI texture an overlay shows (0: none).
-typedef int GITextureType;
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Hash/Hash128.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Rendering/Records/RendererTypes.h"
+
+class EnlightenSceneMapping;
+class Object;
+class Texture2D;
+
+
+extern const ColorRGBAf kUVColor;
+extern const ColorRGBAf kBoxColor;
+extern const ColorRGBAf kPixelPerfectBoxColor;
+
+// Kinds 5 and 6 are drawn with the static-lightmap UVs.
+bool IsBakedUV(int textureType);
+LightmapType GetLightmapTypeFromGIType(int textureType);
+
+// The size a texture of tw × th is drawn at on an sw × sh screen: scaled to fit
+// (scale > 0) or its own size.
+struct UVOverlaySize
+{
+    int maxWidth, maxHeight, width, height;
+    bool pixelPerfect;
+};
+UVOverlaySize ComputeUVOverlaySize(int tw, int th, int sw, int sh, float scale);
 
 class OverlayManager
 {
 public:
+    typedef std::pair<Object*, Hash128> LightmapInstance;
+
+    OverlayManager() {}
     static bool IsAvailable();
     static OverlayManager& Get();
 
-    /// Starts or stops cycling through the instances and systems.
-    void SetCycleMode(bool cycle) { m_CycleMode = cycle; }
+    void SetCycleMode(bool on);
     bool GetCycleMode() const { return m_CycleMode; }
-    /// The cycle's pause (the cycle mode stays as it is).
-    void SetPauseCycleMode(bool pause) { m_PauseCycleMode = pause; }
-    bool GetPauseCycleMode() const { return m_PauseCycleMode; }
-    void SetDisplayedTextureType(GITextureType type) { m_TextureType = type; }
-    GITextureType GetDisplayedTextureType() const { return m_TextureType; }
-
-    /// Drops the cached overlay textures, so that they are made again.
+    void SetPaused(bool paused) { m_Paused = paused; }
+    bool GetPaused() const { return m_Paused; }
+    int GetTextureType() const { return m_TextureType; }
+    void SetTextureType(int type) { m_TextureType = type; }
+    void Clear();
     void ResetTextures();
-    /// Moves the cycle on by count instances (systems).
-    void DoCycleSkipInstances(int count);
-    void DoCycleSkipSystems(int count);
+    void UpdateCachedTexture();
+    void DoCycleSkipInstances(int n);
+    void DoCycleSkipSystems(int n);
+    // Every renderer record of the scene mapping with its system's input
+    // hash; a terrain once, under its main chunk's system.
+    void GetLightmapInstances(dynamic_array<LightmapInstance>& instances) const;
+    // In cycle mode and not paused: the next instance once the interval passed.
+    void StepCycle();
+    // Steps the cycle and refreshes the cached texture for a camera's render.
+    void RenderOverlays();
+
+    int GetInstanceID() const { return m_InstanceID; }
+    int GetInstanceIndex() const { return m_InstanceIndex; }
+    const Hash128& GetSystemHash() const { return m_SystemHash; }
+    Texture2D* GetCachedTexture() const { return m_CachedTexture; }
+
+    // Test seams: the clock (seconds since start-up) and the scene mapping.
+    void SetClockForTests(double (*clock)()) { m_Clock = clock; }
+    void SetSceneMappingForTests(const EnlightenSceneMapping* mapping) { m_SceneMappingForTests = mapping; }
 
 private:
-    bool m_CycleMode = false;
-    bool m_PauseCycleMode = false;
-    GITextureType m_TextureType = 0;
-    int m_CycleInstance = 0;
-    int m_CycleSystem = 0;
-};
+    double Now() const;
+    void Show(const LightmapInstance& instance);
+    const EnlightenSceneMapping* GetSceneMapping() const;
 
-/// The manager, or null where there is none.
-extern OverlayManager* gOverlayManagerPtr;
+    int m_InstanceID = 0;
+    int m_TextureType = 3;
+    Hash128 m_SystemHash;
+    Hash128 m_CachedTextureHash;
+    Texture2D* m_CachedTexture = nullptr;
+    int m_FilterMode = 0;
+    bool m_CycleMode = false;
+    bool m_Paused = false;
+    int m_InstanceIndex = 0;
+    float m_CycleInterval = 2.0f;
+    double m_NextCycleTime = 0.0;
+
+    double (*m_Clock)() = nullptr;
+    const EnlightenSceneMapping* m_SceneMappingForTests = nullptr;
+};

@@ -21,6 +21,7 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/CameraOverlayHooks.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -221,7 +222,9 @@ void Camera::DoRender(CullResults& results, RenderLoopCallback* callback, int fl
         if (GetManagedCameraCallbacks().onPostRender != nullptr)
             GetManagedCameraCallbacks().onPostRender(*this);
     }
-    // No global-illumination overlay manager exists in the player.
+    if (CameraOverlayHook overlay = GetCameraOverlayHook())
+        if (GetEnabled() || (flags & kRenderFlagStandalone) != 0)
+            overlay(*this);
     GetGfxDevice().SetBackfaceMode(false);
     Shader::HandleShadersWithErrors();
 }

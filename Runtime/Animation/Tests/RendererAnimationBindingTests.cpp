@@ -29,9 +29,10 @@ const int kMeshRendererClass = 23;
 class RendererBindingTestEnlighten : public IEnlighten
 {
 public:
-    void FastUpdateEmissive(Renderer* renderer, const Vector4f& emission) override
+    bool FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& emission) override
     {
-        pushes.push_back(std::make_pair(renderer, emission));
+        pushes.push_back(std::make_pair(renderer, Vector4f(emission.r, emission.g, emission.b, emission.a)));
+        return true;
     }
     std::vector<std::pair<Renderer*, Vector4f> > pushes;
 };

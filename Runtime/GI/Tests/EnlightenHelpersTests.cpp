@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "Runtime/Core/Jobs/Rand.h"
 #include "Runtime/GI/EnlightenHelpers.h"
@@ -135,7 +136,18 @@ TEST_F(GIObjectLookupTest, MaterialsOfARenderer)
     EXPECT_EQ(a, materials[1]);
     EXPECT_EQ(b, materials[2]);
     EXPECT_EQ(a, materials[3]);
-    EXPECT_EQ(0, gi::GetMaterials(nullptr, materials));
+    EXPECT_EQ(0, gi::GetMaterials((Renderer*)nullptr, materials));
     EXPECT_EQ(nullptr, GetMeshFromObject(renderer)) << "no mesh yet";
     EXPECT_EQ(nullptr, GetMeshFromObject(a));
+}
+
+TEST(EnlightenHelpers, ChannelsToBytes)
+{
+    const struct
+    {
+        float value;
+        int byte;
+    } cases[] = { { 2.0f, 255 }, { -0.5f, 0 }, { 0.25f, 64 }, { 0.75f, 191 }, { 1.0f, 255 }, { 0.5f, 128 }, { NAN, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.byte, ChannelToByte(c.value)) << c.value;
 }

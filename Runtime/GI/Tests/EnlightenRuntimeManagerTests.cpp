@@ -11,6 +11,8 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
 
 TEST(EnlightenRuntimeManager, PrepareMakesTheSolverForTheThreadCount)
@@ -71,6 +73,25 @@ TEST(EnlightenRuntimeManager, ClassLifeInstallsAndRemovesTheKitAllocator)
     EXPECT_EQ(live, Enlighten::StandIn::TotalLiveAllocations()) << "the update manager went with the runtime manager";
     EnlightenRuntimeManager::CleanupClass();
 
+    if (wasAvailable)
+        EnlightenRuntimeManager::InitializeClass(nullptr);
+}
+
+TEST(EnlightenRuntimeManager, ClassLifeRegistersTheModuleInterfaceAndTheFrameHook)
+{
+    const bool wasAvailable = EnlightenRuntimeManager::IsAvailable();
+    if (wasAvailable)
+        EnlightenRuntimeManager::CleanupClass();
+    EXPECT_EQ(nullptr, GetIEnlighten());
+    EnlightenRuntimeManager::InitializeClass(nullptr);
+    ASSERT_TRUE(EnlightenRuntimeManager::IsAvailable());
+    EXPECT_EQ(static_cast<IEnlighten*>(&EnlightenRuntimeManager::Get()), GetIEnlighten());
+    ASSERT_NE(nullptr, gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager);
+    gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager(); // no solver yet: nothing happens
+    EXPECT_EQ(0u, EnlightenRuntimeManager::Get().GetUpdateCount());
+    EnlightenRuntimeManager::CleanupClass();
+    EXPECT_EQ(nullptr, GetIEnlighten());
+    gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager(); // the hook outlives the manager safely
     if (wasAvailable)
         EnlightenRuntimeManager::InitializeClass(nullptr);
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "Platform/Enlighten/EnlightenKit.h"
+#include "Platform/Enlighten/Tests/GIDataWriter.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
@@ -48,6 +51,25 @@ public:
 private:
     std::vector<std::unique_ptr<std::vector<uint8_t> > > m_Kept;
 };
+
+// Writes the system's six data files below the folder; the kinds (extensions)
+// named in skip are left out.
+inline void PutSystemFiles(CountingMemoryFileSystem& files, const std::string& folder, const Enlighten::TestData::SystemDescription& system,
+                           const std::vector<std::string>& skip = {})
+{
+    using namespace Enlighten::TestData;
+    const struct
+    {
+        const char* extension;
+        bool suffix;
+        std::vector<uint8_t> bytes;
+    } kinds[] = { { "iws", true, WriteInputWorkspaceFile(system) }, { "vis", false, WriteVisibilityFile(system) },
+                  { "caw", false, WriteMaterialDataFile(system) },   { "rsc", true, WriteRadSystemCoreFile(system) },
+                  { "rgb", false, WriteRGBXTextureFile(system) },     { "ecm", false, WriteChartMaskFile(system) } };
+    for (const auto& kind : kinds)
+        if (std::find(skip.begin(), skip.end(), kind.extension) == skip.end())
+            files.Put(folder + "/" + HashedFileName(system.guid, kind.extension, kind.suffix), kind.bytes);
+}
 
 // How many of the kit's kept call records name the operation.
 inline int KitCallCount(const char* operation)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Platform/Enlighten/Enlighten.h"
 #include "Runtime/GI/AtlasedSystem.h"
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/OrvelGPUTexture.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
@@ -104,4 +106,61 @@ TEST_F(DynamicOutputTexturesTest, BuiltSystemTextureIsZeroedAndHidden)
     ASSERT_LE(8u * 4u * 4u, texture->GetRawImageDataSize());
     for (size_t i = 0; i < texture->GetRawImageDataSize(); ++i)
         ASSERT_EQ(0, texture->GetRawImageData()[i]) << i;
+}
+
+TEST_F(DynamicOutputTexturesTest, CubeMapUpdaterExposesTheSixFacesAndOwnsTheCubemap)
+{
+    Cubemap* cubemap = BuildSystemTexture(64, kTexFormatRGBA32, (TextureUsageMode)0, true);
+    ASSERT_NE(nullptr, cubemap);
+    EXPECT_STREQ("Orvel GI cubemap", cubemap->GetName());
+    EXPECT_EQ(61, cubemap->GetHideFlags());
+    EXPECT_GT(cubemap->CountDataMipmaps(), 1) << "with mip maps";
+    for (size_t i = 0; i < cubemap->GetRawImageDataSize(); ++i)
+        ASSERT_EQ(0, cubemap->GetRawImageData()[i]) << i;
+
+    const int id = cubemap->GetInstanceID();
+    OrvelGPUCubeMapTextureUpdater* updater = new OrvelGPUCubeMapTextureUpdater(cubemap, Enlighten::TextureFormat_RGBM8);
+    EXPECT_EQ(256, updater->GetRowPitch());
+    EXPECT_EQ(-1, updater->GetSlicePitch());
+    EXPECT_EQ(cubemap->CountDataMipmaps(), updater->GetNumMipLevels());
+    EXPECT_TRUE(updater->IsFormat(Enlighten::TextureFormat_RGBM8));
+    EXPECT_FALSE(updater->IsFormat((Enlighten::TextureFormat)(Enlighten::TextureFormat_RGBM8 + 1)));
+    const size_t imageSize = cubemap->GetSharedTextureData()->m_ImageSize;
+    uint8_t* face0 = static_cast<uint8_t*>(updater->GetCpuAccessiblePointer(0));
+    ASSERT_EQ(cubemap->GetRawImageData(), face0);
+    for (int face = 1; face < 6; ++face)
+        EXPECT_EQ(face0 + face * imageSize, updater->GetCpuAccessiblePointer(face)) << face;
+    updater->Update();
+    EXPECT_EQ(id, updater->GetCubemapInstanceID());
+    updater->Release();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id)) << "the cubemap goes with its updater";
+    OrvelGPUCubeMapTextureUpdater::Release(nullptr);
+
+    OrvelGPUCubeMapTextureUpdater none(nullptr, Enlighten::TextureFormat_RGBM8);
+    EXPECT_EQ(nullptr, none.GetCpuAccessiblePointer(0));
+    EXPECT_EQ(0, none.GetRowPitch());
+}
+
+TEST_F(DynamicOutputTexturesTest, CubeMapAllocatorBuildsACubemapButLendsNone)
+{
+    OrvelGPUTextureAllocator allocator;
+    dynamic_array<Object*> before, after;
+    Object::FindObjectsOfType(Cubemap::GetClassIDStatic(), before, false);
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, allocator.CreateCubeMap(8, Enlighten::TextureFormat_RGBM8));
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    Object::FindObjectsOfType(Cubemap::GetClassIDStatic(), after, false);
+    ASSERT_EQ(before.size() + 1, after.size()) << "one cubemap was built";
+    for (Object* object : after)
+        if (std::find(before.begin(), before.end(), object) == before.end())
+        {
+            EXPECT_STREQ("Orvel GI cubemap", object->GetName());
+            Track(object);
+        }
+    LogCapture log;
+    EXPECT_EQ(nullptr, allocator.CreateCubeMap(0, Enlighten::TextureFormat_RGBM8));
+    EXPECT_EQ(1, log.Count("Error allocating texture for dynamic cubemap."));
+    EXPECT_EQ(nullptr, allocator.Create(4, 4, Enlighten::TextureFormat_RGBM8));
 }

@@ -65,17 +65,7 @@ protected:
     // Writes the system's files; the kinds named in skip are left out.
     Hash128 PutSystem(const SystemDescription& system, const std::vector<std::string>& skip = {})
     {
-        const struct
-        {
-            const char* extension;
-            bool suffix;
-            std::vector<uint8_t> bytes;
-        } files[] = { { "iws", true, WriteInputWorkspaceFile(system) }, { "vis", false, WriteVisibilityFile(system) },
-                      { "caw", false, WriteMaterialDataFile(system) },   { "rsc", true, WriteRadSystemCoreFile(system) },
-                      { "rgb", false, WriteRGBXTextureFile(system) },     { "ecm", false, WriteChartMaskFile(system) } };
-        for (const auto& f : files)
-            if (std::find(skip.begin(), skip.end(), f.extension) == skip.end())
-                m_Files.Put(kDataFolder + "/" + HashedFileName(system.guid, f.extension, f.suffix), f.bytes);
+        PutSystemFiles(m_Files, kDataFolder, system, skip);
         const Hash128 hash = DataHashOf(system.guid);
         m_Removals.push_back(hash);
         return hash;

@@ -181,13 +181,13 @@ void GIDebugVisualisation_CUSTOM_PlayCycleMode()
     if (!OverlayManager::IsAvailable())
         return;
     OverlayManager::Get().SetCycleMode(true);
-    OverlayManager::Get().SetPauseCycleMode(false);
+    OverlayManager::Get().SetPaused(false);
 }
 
 void GIDebugVisualisation_CUSTOM_PauseCycleMode()
 {
     if (OverlayManager::IsAvailable())
-        OverlayManager::Get().SetPauseCycleMode(true);
+        OverlayManager::Get().SetPaused(true);
 }
 
 void GIDebugVisualisation_CUSTOM_StopCycleMode()
@@ -195,7 +195,7 @@ void GIDebugVisualisation_CUSTOM_StopCycleMode()
     if (!OverlayManager::IsAvailable())
         return;
     OverlayManager::Get().SetCycleMode(false);
-    OverlayManager::Get().SetPauseCycleMode(false);
+    OverlayManager::Get().SetPaused(false);
 }
 
 bool GIDebugVisualisation_Get_Custom_PropCycleMode()
@@ -205,18 +205,18 @@ bool GIDebugVisualisation_Get_Custom_PropCycleMode()
 
 bool GIDebugVisualisation_Get_Custom_PropPauseCycleMode()
 {
-    return OverlayManager::IsAvailable() && OverlayManager::Get().GetPauseCycleMode();
+    return OverlayManager::IsAvailable() && OverlayManager::Get().GetPaused();
 }
 
 int GIDebugVisualisation_Get_Custom_PropTexType()
 {
-    return OverlayManager::IsAvailable() ? OverlayManager::Get().GetDisplayedTextureType() : 0;
+    return OverlayManager::IsAvailable() ? OverlayManager::Get().GetTextureType() : 0;
 }
 
 void GIDebugVisualisation_Set_Custom_PropTexType(int value)
 {
     if (OverlayManager::IsAvailable())
-        OverlayManager::Get().SetDisplayedTextureType(value);
+        OverlayManager::Get().SetTextureType(value);
 }
 
 void GIDebugVisualisation_CUSTOM_CycleSkipInstances(int skip)

@@ -140,18 +140,29 @@ public:
 
 class Renderer;
 class Vector4f;
+struct ColorRGBAf;
 
+/// The realtime GI runtime's operations, in slot order. No virtual destructor: the
+/// runtime is never deleted through this interface. Each slot has a default body
+/// so that a stand-in overrides only what it needs.
 class IEnlighten
 {
 public:
-    virtual ~IEnlighten() {}
-    /// Hands the renderer's new emission colour (sRGB) to the real-time GI runtime.
-    virtual void FastUpdateEmissive(Renderer* /*renderer*/, const Vector4f& /*emission*/) {}
+    /// Hands the renderer's new emission colour (sRGB) to the real-time GI runtime
+    /// without rendering its materials again; false when the renderer is in no GI system.
+    virtual bool FastUpdateEmissive(Renderer* /*renderer*/, const ColorRGBAf& /*emission*/) { return false; }
+    /// Schedules the GI system of the renderer (an instance ID) for a material update.
+    virtual bool ScheduleMaterialUpdate(int /*rendererInstanceID*/) { return false; }
     /// Takes up the systems and probe sets of the active GI scene mapping from the scene's data folder.
     virtual void SyncRuntimeData(int /*sceneHandle*/) {}
     /// Synchronises the loaded systems and probe sets with the active mapping, loading new ones
     /// from the folder (empty after an unload: only systems that left are dropped).
     virtual void SyncRuntimeData(const std::string& /*folder*/) {}
+    /// Schedules every GI system for a material update.
+    virtual void UpdateAllMaterials() {}
+
+protected:
+    ~IEnlighten() {}
 };
 
 class IIMGUI

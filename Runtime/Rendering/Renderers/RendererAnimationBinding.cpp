@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shaders/Material.h"
@@ -174,7 +175,8 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bind, flo
     const int index = sheet.FindPropertyIndex(name, ShaderPropertySheet::kVector);
     if (enlighten == nullptr || index < 0)
         return;
-    enlighten->FastUpdateEmissive(renderer, sheet.GetVectorValueInsRGBSpace(index));
+    const Vector4f emission = sheet.GetVectorValueInsRGBSpace(index);
+    enlighten->FastUpdateEmissive(renderer, ColorRGBAf(emission.x, emission.y, emission.z, emission.w));
 }
 
 void RendererMaterialAnimationBinding::SetPPtrValue(const BoundCurve&, int) const {}

@@ -371,11 +371,17 @@ TEST_F(PeripheralCallTest, GlobalIlluminationControls)
 
 TEST_F(PeripheralCallTest, OverlayCycleWithAndWithoutTheManager)
 {
-    ASSERT_EQ(nullptr, gOverlayManagerPtr);
-    EXPECT_EQ("False False False False False Charting False", Probe("Overlays"));
-    OverlayManager overlays;
-    gOverlayManagerPtr = &overlays;
+    // The overlay manager is made at run-time start-up; a process without it
+    // answers false everywhere and ignores the setters.
+    if (!OverlayManager::IsAvailable())
+    {
+        EXPECT_EQ("False False False False False Charting False", Probe("Overlays"));
+        return;
+    }
+    OverlayManager& overlays = OverlayManager::Get();
+    const int savedType = overlays.GetTextureType();
     EXPECT_EQ("True False True True False Albedo False", Probe("Overlays"));
-    gOverlayManagerPtr = nullptr;
+    EXPECT_EQ(1, overlays.GetTextureType());
+    overlays.SetTextureType(savedType);
 }
 } // namespace

@@ -1,0 +1,377 @@
+#include "Runtime/GI/InputHashes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/Hash/SpookyV2.h"
+#include "Runtime/GI/AlbedoRenderer.h"
+#include "Runtime/GI/EnlightenHelpers.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Lumora/Pass.h"
+#include "Runtime/Shaders/Material.h"
+
+namespace
+{
+int32_t LinearFlagForHash()
+{
+    return GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
+}
+
+ColorRGBAf AmbientLinear(const ColorRGBAf& colour, float intensity)
+{
+    return ColorRGBAf(GammaToLinearSpace(colour.r * intensity), GammaToLinearSpace(colour.g * intensity), GammaToLinearSpace(colour.b * intensity),
+                      colour.a * intensity);
+}
+
+ColorRGBAf AmbientGamma(const ColorRGBAf& colour, float intensity)
+{
+    return ColorRGBAf(colour.r * intensity, colour.g * intensity, colour.b * intensity, colour.a * intensity);
+}
+
+Orvel::Material* SkyboxMaterialOf(const RenderSettings& settings)
+{
+    PPtr<Orvel::Material> reference;
+    reference.SetInstanceID(settings.GetSkyboxMaterialInstanceID());
+    return reference;
+}
+
+Vector3f SunDirection(const RenderSettings& settings)
+{
+    const Vector3f down(0.0f, 0.0f, -1.0f);
+    Light* sun = settings.GetSun();
+    if (sun == nullptr || sun->GetGameObjectPtr() == nullptr)
+        return down;
+    Transform* transform = sun->GetGameObject().QueryComponentTransform();
+    return transform != nullptr ? transform->TransformDirection(down) : down;
+}
+
+void FeedText(Hash128& hash, const char* text, size_t length)
+{
+    if (length > 0)
+        FeedHash(hash, text, length);
+}
+} // namespace
+
+void FeedHash(Hash128& hash, const void* bytes, size_t size)
+{
+    uint64_t words[2] = {hash.hashData.u64[0], hash.hashData.u64[1]};
+    SpookyHash::Hash128(bytes, size, &words[0], &words[1]);
+    hash.hashData.u64[0] = words[0];
+    hash.hashData.u64[1] = words[1];
+}
+
+int32_t QuantiseForHash(float x)
+{
+    const double product = (double)x * 1000.0 + 0.5;
+    if (std::isnan(product))
+        return 0;
+    if (product >= 2147483647.0)
+        return 2147483647;
+    if (product <= -2147483648.0)
+        return (int32_t)-2147483647 - 1;
+    return (int32_t)product;
+}
+
+Hash128 QuantisedVectorHash(const Vector3f& v)
+{
+    const int32_t q[3] = {QuantiseForHash(v.x), QuantiseForHash(v.y), QuantiseForHash(v.z)};
+    Hash128 hash;
+    FeedHash(hash, q, sizeof(q));
+    return hash;
+}
+
+Hash128 QuantisedMatrixHash(const Matrix4x4f& m)
+{
+    int32_t q[16];
+    for (int i = 0; i < 16; ++i)
+        q[i] = QuantiseForHash(m.m_Data[i]);
+    Hash128 hash;
+    FeedHash(hash, q, sizeof(q));
+    return hash;
+}
+
+Hash128 CombineHashes(const Hash128& a, const Hash128& b, const Hash128& c)
+{
+    Hash128 hash = a;
+    FeedHashValue(hash, b);
+    FeedHashValue(hash, c);
+    return hash;
+}
+
+Hash128 CombineHashes(const Hash128& a, const Hash128& b, const Hash128& c, const Hash128& d)
+{
+    Hash128 hash = CombineHashes(a, b, c);
+    FeedHashValue(hash, d);
+    return hash;
+}
+
+Hash128 CombineHashes(const Hash128& a, const Hash128& b, const Hash128& c, const Hash128& d, const Hash128& e)
+{
+    Hash128 hash = CombineHashes(a, b, c, d);
+    FeedHashValue(hash, e);
+    return hash;
+}
+
+Hash128 CombineHashes(const Hash128& a, const Hash128& b, const Hash128& c, const Hash128& d, const Hash128& e, const Hash128& f)
+{
+    Hash128 hash = CombineHashes(a, b, c, d, e);
+    FeedHashValue(hash, f);
+    return hash;
+}
+
+Hash128 CombineHashesOrderDependent(const dynamic_array<Hash128>& hashes)
+{
+    Hash128 hash;
+    for (const Hash128& h : hashes)
+        FeedHashValue(hash, h);
+    return hash;
+}
+
+bool SortByHash(const Hash128& a, const Hash128& b)
+{
+    return a.hashData.u64[0] < b.hashData.u64[0] || (a.hashData.u64[0] == b.hashData.u64[0] && a.hashData.u64[1] < b.hashData.u64[1]);
+}
+
+Hash128 ComputeHash(const TextureST& texture)
+{
+    Hash128 hash;
+    FeedHashValue(hash, texture.scale);
+    FeedHashValue(hash, texture.offset);
+    return hash;
+}
+
+ColorRGBAf GetEnvironmentColorFromGuiLinear()
+{
+    const RenderSettings& s = GetRenderSettings();
+    return AmbientLinear(s.GetAmbientSkyColor(), s.GetAmbientIntensity());
+}
+
+ColorRGBAf GetEnvironmentEquatorColorFromGuiLinear()
+{
+    const RenderSettings& s = GetRenderSettings();
+    return AmbientLinear(s.GetAmbientEquatorColor(), s.GetAmbientIntensity());
+}
+
+ColorRGBAf GetEnvironmentGroundColorFromGuiLinear()
+{
+    const RenderSettings& s = GetRenderSettings();
+    return AmbientLinear(s.GetAmbientGroundColor(), s.GetAmbientIntensity());
+}
+
+ColorRGBAf GetEnvironmentColorFromGuiGamma()
+{
+    const RenderSettings& s = GetRenderSettings();
+    return AmbientGamma(s.GetAmbientSkyColor(), s.GetAmbientIntensity());
+}
+
+ColorRGBAf GetEnvironmentEquatorColorFromGuiGamma()
+{
+    const RenderSettings& s = GetRenderSettings();
+    return AmbientGamma(s.GetAmbientEquatorColor(), s.GetAmbientIntensity());
+}
+
+ColorRGBAf GetEnvironmentGroundColorFromGuiGamma()
+{
+    const RenderSettings& s = GetRenderSettings();
+    return AmbientGamma(s.GetAmbientGroundColor(), s.GetAmbientIntensity());
+}
+
+Hash128 ComputeEnvironmentLightingHash()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings == nullptr || !(settings->GetAmbientIntensity() > 0.0f))
+        return Hash128();
+    const float intensity = settings->GetAmbientIntensity();
+    Hash128 hash;
+    Orvel::Material* skybox = settings->GetAmbientMode() == 0 ? SkyboxMaterialOf(*settings) : nullptr;
+    if (skybox != nullptr)
+    {
+        hash = ComputeSkyboxHash(skybox);
+        FeedHashValue(hash, LinearFlagForHash());
+        FeedHashValue(hash, intensity);
+    }
+    else if (settings->GetAmbientMode() == 1)
+    {
+        FeedHashValue(hash, GetEnvironmentColorFromGuiLinear());
+        FeedHashValue(hash, GetEnvironmentEquatorColorFromGuiLinear());
+        FeedHashValue(hash, GetEnvironmentGroundColorFromGuiLinear());
+        FeedHashValue(hash, LinearFlagForHash());
+        FeedHashValue(hash, intensity);
+    }
+    else
+    {
+        const ColorRGBAf colour = GetEnvironmentColorFromGuiLinear();
+        if (colour.r != 0.0f || colour.g != 0.0f || colour.b != 0.0f)
+        {
+            FeedHashValue(hash, colour);
+            FeedHashValue(hash, LinearFlagForHash());
+        }
+        FeedHashValue(hash, intensity);
+    }
+    const int32_t version = kEnvironmentHashVersion;
+    FeedHashValue(hash, version);
+    return hash;
+}
+
+Hash128 ComputeSkyboxHash(Orvel::Material* material)
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const Vector3f direction = settings != nullptr ? SunDirection(*settings) : Vector3f(0.0f, 0.0f, -1.0f);
+    Hash128 hash = gi::ComputeAllPropsHash(material);
+    FeedHashValue(hash, QuantisedVectorHash(direction));
+    return hash;
+}
+
+Hash128 ComputeSkyboxProbeHash()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    Orvel::Material* skybox = settings != nullptr ? SkyboxMaterialOf(*settings) : nullptr;
+    if (skybox == nullptr)
+        return Hash128();
+    Hash128 resolution;
+    FeedHashValue(resolution, (int32_t)settings->GetDefaultReflectionResolution());
+    Hash128 hash = ComputeSkyboxHash(skybox);
+    FeedHashValue(hash, resolution);
+    return hash;
+}
+
+Hash128 ComputeAmbientProbeHash()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    Hash128 hash = ComputeSkyboxHash(settings != nullptr ? SkyboxMaterialOf(*settings) : nullptr);
+    FeedHashValue(hash, LinearFlagForHash());
+    FeedHashValue(hash, settings != nullptr ? settings->GetAmbientIntensity() : 0.0f);
+    return hash;
+}
+
+namespace
+{
+int ExtractLightsWithMask(dynamic_array<Light*>& lights, LightmappingMask mask, bool anyMode)
+{
+    LightManager* manager = GetLightManagerPtr();
+    if (manager == nullptr)
+        return 0;
+    int count = 0;
+    manager->ForEachLight([&](Light& light) {
+        if (light.IsPersistent() || !light.GetEnabled() || light.GetGameObjectPtr() == nullptr || !light.GetGameObject().IsActive())
+            return;
+        if (!anyMode)
+        {
+            const int bits = light.GetType() == 3 ? 2 : light.GetLightmappingMode();
+            if ((bits & mask) != bits)
+                return;
+        }
+        lights.push_back(&light);
+        ++count;
+    });
+    return count;
+}
+} // namespace
+
+int ExtractLights(dynamic_array<Light*>& lights, LightmappingMask mask)
+{
+    return ExtractLightsWithMask(lights, mask, false);
+}
+
+int ExtractLights(dynamic_array<Light*>& lights)
+{
+    return ExtractLightsWithMask(lights, 0, true);
+}
+
+Hash128 ComputeHashForLight(const Light& light)
+{
+    const SharedLightData& data = *light.GetSharedLightData();
+    Hash128 hash;
+    FeedHashValue(hash, data.m_Type);
+    Matrix4x4f matrix = data.m_WorldToLocalMatrix;
+    if (data.m_Type == 1)
+    {
+        matrix.m_Data[12] = 0.0f;
+        matrix.m_Data[13] = 0.0f;
+        matrix.m_Data[14] = 0.0f;
+        matrix.m_Data[15] = 1.0f;
+    }
+    FeedHashValue(hash, QuantisedMatrixHash(matrix));
+    FeedHashValue(hash, data.m_Range);
+    FeedHashValue(hash, data.m_SpotAngle);
+    FeedHashValue(hash, data.m_Color);
+    FeedHashValue(hash, data.m_Intensity);
+    FeedHashValue(hash, light.GetBounceIntensity());
+    FeedHashValue(hash, data.m_Shadows.m_Type);
+    const int32_t zero32 = 0;
+    const int64_t zero64 = 0;
+    FeedHashValue(hash, zero32);
+    FeedHashValue(hash, zero32);
+    FeedHashValue(hash, zero64);
+    return hash;
+}
+
+void gi::ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups)
+{
+    // The engine keeps no list of light-probe groups yet: there are none to walk.
+    groups.clear();
+}
+
+namespace
+{
+// The property hashes (name text, then the value; a texture's scale and
+// offset, not the texture), sorted and fed as one block, then the GI flags
+// and the keywords. With uses, only the properties it names count.
+Hash128 MaterialPropertiesHash(const Orvel::Material& material, const PropertyNamesSet* uses)
+{
+    const OrvelPropertySheet& saved = material.GetSavedProperties();
+    auto counts = [&](const Lumora::FastPropertyName& name) {
+        return uses == nullptr || std::binary_search(uses->begin(), uses->end(), name.index);
+    };
+    dynamic_array<Hash128> properties(kMemTempAlloc);
+    properties.reserve(saved.m_TexEnvs.size() + saved.m_Floats.size() + saved.m_Colors.size());
+    auto add = [&](const Lumora::FastPropertyName& name, const void* value, size_t size) {
+        if (!counts(name))
+            return;
+        Hash128 h;
+        const char* text = name.GetName();
+        FeedText(h, text, strlen(text));
+        FeedHash(h, value, size);
+        properties.push_back(h);
+    };
+    for (const auto& entry : saved.m_TexEnvs)
+    {
+        const Vector2f st[2] = {entry.second.m_Scale, entry.second.m_Offset};
+        add(entry.first, st, sizeof(st));
+    }
+    for (const auto& entry : saved.m_Floats)
+        add(entry.first, &entry.second, sizeof(entry.second));
+    for (const auto& entry : saved.m_Colors)
+        add(entry.first, &entry.second, sizeof(entry.second));
+    std::sort(properties.begin(), properties.end(), SortByHash);
+    Hash128 hash;
+    if (!properties.empty())
+        FeedHash(hash, properties.data(), properties.size() * sizeof(Hash128));
+    FeedHashValue(hash, material.GetGlobalIlluminationFlags());
+    const OrvelStr& keywords = material.GetShaderKeywords();
+    FeedText(hash, keywords.c_str(), keywords.size());
+    return hash;
+}
+} // namespace
+
+Hash128 gi::ComputeAllPropsHash(const Orvel::Material* material)
+{
+    return material != nullptr ? MaterialPropertiesHash(*material, nullptr) : Hash128();
+}
+
+Hash128 gi::ComputeMetaPassHash(const Orvel::Material* material)
+{
+    if (material == nullptr)
+        return Hash128();
+    Lumora::Pass* pass = nullptr;
+    int index = -1;
+    GetMetaShaderPass(*material, pass, index);
+    return pass != nullptr ? MaterialPropertiesHash(*material, &pass->GetPropertyNames()) : Hash128();
+}

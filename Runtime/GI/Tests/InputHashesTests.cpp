@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Platform/Enlighten/Enlighten.h"
+#include "Platform/Enlighten/EnlightenUpdateManager.h"
+#include "Runtime/GI/EnlightenHelpers.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/EnvironmentData.h"
+#include "Runtime/GI/InputHashes.h"
+#include "Runtime/GI/HLRTManager.h"
+#include "Runtime/GI/Lights.h"
+#include "Runtime/GI/Tests/GITestFiles.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Tests/LightingTestSupport.h"
+
+using namespace lightingtests;
+
+namespace
+{
+bool SameHash(const Hash128& a, const Hash128& b)
+{
+    return a.hashData.u64[0] == b.hashData.u64[0] && a.hashData.u64[1] == b.hashData.u64[1];
+}
+
+bool IsZero(const Hash128& h)
+{
+    return h.hashData.u64[0] == 0 && h.hashData.u64[1] == 0;
+}
+
+class GIInputsTest : public LightingTest
+{
+protected:
+    void SetUp() override
+    {
+        LightingTest::SetUp();
+        m_Settings = &NewRenderSettings();
+        m_Settings->SetSkyboxMaterial(nullptr);
+    }
+    void Ambient(int mode, const ColorRGBAf& sky, float intensity, const ColorRGBAf& equator = ColorRGBAf(0, 0, 0, 1),
+                 const ColorRGBAf& ground = ColorRGBAf(0, 0, 0, 1))
+    {
+        m_Settings->SetAmbientMode((RenderSettings::AmbientMode)mode);
+        m_Settings->SetAmbientSkyColor(sky);
+        m_Settings->SetAmbientEquatorColor(equator);
+        m_Settings->SetAmbientGroundColor(ground);
+        m_Settings->SetAmbientIntensity(intensity);
+    }
+    Hash128 EnvironmentHashIn(ColorSpace space)
+    {
+        ScopedColorSpace scoped(space);
+        return ComputeEnvironmentLightingHash();
+    }
+    RenderSettings* m_Settings = nullptr;
+};
+} // namespace
+
+TEST_F(GIInputsTest, EnvironmentHashFollowsWhatTheSolverSees)
+{
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f), black(0, 0, 0, 1);
+    Ambient(3, grey, -1.0f);
+    EXPECT_TRUE(IsZero(ComputeEnvironmentLightingHash())) << "negative intensity";
+
+    Ambient(0, grey, 1.0f);
+    const Hash128 skyboxWithout = ComputeEnvironmentLightingHash();
+    Ambient(3, grey, 1.0f);
+    EXPECT_TRUE(SameHash(skyboxWithout, ComputeEnvironmentLightingHash())) << "skybox mode without a material is flat";
+
+    Ambient(3, black, 1.0f);
+    const Hash128 flatBlack = ComputeEnvironmentLightingHash();
+    EXPECT_FALSE(IsZero(flatBlack));
+    Ambient(3, black, 2.0f);
+    EXPECT_FALSE(SameHash(flatBlack, ComputeEnvironmentLightingHash())) << "the intensity is fed";
+
+    Ambient(1, grey, 1.0f, grey, grey);
+    const Hash128 trilight = ComputeEnvironmentLightingHash();
+    Ambient(1, grey, 1.0f, ColorRGBAf(0.25f, 0.5f, 0.5f, 1), grey);
+    EXPECT_FALSE(SameHash(trilight, ComputeEnvironmentLightingHash())) << "equator alone";
+    Ambient(1, grey, 1.0f, grey, ColorRGBAf(0.5f, 0.5f, 0.25f, 1));
+    EXPECT_FALSE(SameHash(trilight, ComputeEnvironmentLightingHash())) << "ground alone";
+
+    const struct
+    {
+        const char* name;
+        int mode;
+        ColorRGBAf sky;
+        bool changes;
+    } spaces[] = { { "flat grey", 3, grey, true }, { "trilight", 1, grey, true }, { "skybox without material", 0, grey, true },
+                   { "flat black", 3, black, false } };
+    for (const auto& c : spaces)
+    {
+        Ambient(c.mode, c.sky, 1.0f, grey, grey);
+        EXPECT_EQ(c.changes, !SameHash(EnvironmentHashIn(kGammaColorSpace), EnvironmentHashIn(kLinearColorSpace))) << c.name;
+    }
+}
+
+TEST(GIHashes, QuantisationTruncatesThousandths)
+{
+    const Hash128 origin = QuantisedVectorHash(Vector3f(0, 0, 0));
+    const struct
+    {
+        float x;
+        bool same;
+    } cases[] = { { 0.0003f, true }, { -0.0013f, true }, { 0.0007f, false }, { -0.0017f, false }, { NAN, true } };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.same, SameHash(origin, QuantisedVectorHash(Vector3f(c.x, 0, 0)))) << c.x;
+
+    const struct
+    {
+        float x;
+        int32_t q;
+    } bounds[] = { { 1e12f, 2147483647 }, { -1e12f, (int32_t)-2147483647 - 1 }, { INFINITY, 2147483647 }, { 0.0006f, 1 }, { -0.0016f, -1 } };
+    for (const auto& b : bounds)
+        EXPECT_EQ(b.q, QuantiseForHash(b.x)) << b.x;
+
+    dynamic_array<Hash128> none;
+    EXPECT_TRUE(IsZero(CombineHashesOrderDependent(none)));
+    Hash128 one;
+    one.hashData.u64[0] = 42;
+    dynamic_array<Hash128> single;
+    single.push_back(one);
+    Hash128 fed;
+    FeedHashValue(fed, one);
+    EXPECT_TRUE(SameHash(fed, CombineHashesOrderDependent(single)));
+    EXPECT_FALSE(SameHash(one, CombineHashesOrderDependent(single)));
+}
+
+TEST_F(GIInputsTest, LightHashesIgnoreWhatDoesNotLight)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    sun.TransformChanged();
+    const Hash128 before = ComputeHashForLight(sun);
+    sun.GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(5, 6, 7));
+    sun.TransformChanged();
+    EXPECT_TRUE(SameHash(before, ComputeHashForLight(sun))) << "moved";
+    sun.GetGameObject().QueryComponentTransform()->SetRotation(EulerToQuaternion(Vector3f(0.5f, 0, 0), math::kOrderXYZ));
+    sun.TransformChanged();
+    EXPECT_FALSE(SameHash(before, ComputeHashForLight(sun))) << "rotated";
+
+    Light& point = MakeLight(kLightPoint, Vector3f(1, 1, 1));
+    point.TransformChanged();
+    const Hash128 pointBefore = ComputeHashForLight(point);
+    point.GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(1.0003f, 1, 1));
+    point.TransformChanged();
+    EXPECT_TRUE(SameHash(pointBefore, ComputeHashForLight(point))) << "below one step";
+}
+
+TEST_F(GIInputsTest, ExtractLightsHonoursTheMask)
+{
+    Light& realtime = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    Light& area = MakeLight(kLightArea, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    Light& disabled = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    disabled.SetEnabled(false);
+    Light& inactive = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    inactive.GetGameObject().Deactivate(Orvel::kNormalDeactivate);
+    Light& plain = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 0; });
+    Light& baked = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 2; });
+
+    dynamic_array<Light*> lights;
+    const int realtimeCount = ExtractLights(lights, 4);
+    EXPECT_EQ(2, realtimeCount);
+    EXPECT_NE(lights.end(), std::find(lights.begin(), lights.end(), &realtime));
+    EXPECT_NE(lights.end(), std::find(lights.begin(), lights.end(), &plain)) << "bits 0 always pass";
+    for (Light* never : { &area, &disabled, &inactive, &baked })
+        EXPECT_EQ(lights.end(), std::find(lights.begin(), lights.end(), never));
+    dynamic_array<Light*> zero;
+    EXPECT_EQ(1, ExtractLights(zero, 0));
+    EXPECT_EQ(&plain, zero[0]);
+    dynamic_array<Light*> all;
+    EXPECT_EQ(4, ExtractLights(all)) << "any mode, area lights included";
+}
+
+TEST_F(GIInputsTest, LightRecordsForTheKit)
+{
+    Light& spot = MakeLight(kLightSpot, Vector3f(1, 2, 3), [](SharedLightData& d) {
+        d.m_Color = ColorRGBAf(0.2f, 0.5f, 1.0f, 0.8f);
+        d.m_Intensity = 2.5f;
+        d.m_SpotAngle = 60.0f;
+        d.m_Range = 7.0f;
+    });
+    spot.SetBounceIntensity(0.5f);
+    spot.TransformChanged();
+    const Geo::v128 colour = GetEnlightenLightColour(spot);
+    EXPECT_NEAR(0.0508761f, colour.x, 1e-6f);
+    EXPECT_NEAR(0.3485102f, colour.y, 1e-6f);
+    EXPECT_NEAR(1.6338118f, colour.z, 1e-5f);
+    EXPECT_FLOAT_EQ(1.0f, colour.w);
+    EXPECT_NEAR(1.0471976f, GetEnlightenConeAngle(60.0f), 1e-6f);
+    EXPECT_NEAR(0.7866900f, GetEnlightenNarrowedConeAngle(60.0f), 1e-6f);
+    const Geo::v128 direction = GetEnlightenLightDirection(spot);
+    EXPECT_EQ(0.0f, direction.x);
+    EXPECT_EQ(1.0f, direction.z);
+    EXPECT_EQ(0.0f, direction.w);
+
+    Enlighten::BaseUpdateManager* none = nullptr;
+    EXPECT_FALSE(SetEnlightenLight(Hash128(), spot, none));
+    Light& area = MakeLight(kLightArea);
+
+    const struct
+    {
+        int mode;
+        int usage;
+    } usages[] = { { 4, 1 }, { 2, 0 }, { 3, 0 }, { 0, -1 } };
+    for (const auto& u : usages)
+    {
+        Light& light = MakeLight(kLightPoint, Vector3f(0, 0, 0), [&](SharedLightData& d) { d.m_Lightmapping = u.mode; });
+        EXPECT_EQ(u.usage, GetEnlightenLightUsage(light)) << u.mode;
+    }
+    EXPECT_EQ(0, GetEnlightenLightUsage(area));
+    EXPECT_STREQ("baked", GetEnlightenLightUsageString(area));
+
+    Light& realtimeOnly = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) {
+        d.m_Lightmapping = 4;
+        d.m_Intensity = 1.0f;
+    });
+    realtimeOnly.SetBounceIntensity(0.0f);
+    EXPECT_FALSE(IsValidLightForBaking(realtimeOnly));
+    Light& bakedNoBounce = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) {
+        d.m_Lightmapping = 2;
+        d.m_Intensity = 1.0f;
+    });
+    bakedNoBounce.SetBounceIntensity(0.0f);
+    EXPECT_TRUE(IsValidLightForBaking(bakedNoBounce));
+
+    Light& point = MakeLight(kLightPoint, Vector3f(4, 5, 6));
+    point.TransformChanged();
+    const Matrix4x4f m = GetLightTransformationMatrix(point);
+    const float expected[16] = { 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 4, 5, 6, 1 };
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(expected[i], m.m_Data[i]) << i;
+}
+
+TEST_F(GIInputsTest, LightsReachTheSolverOnBothPaths)
+{
+    Light& point = MakeLight(kLightPoint, Vector3f(1, 2, 3), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    point.TransformChanged();
+    Light& area = MakeLight(kLightArea);
+    EnlightenRuntimeManager manager;
+    HLRTManager* solver = manager.GetUpdateManager();
+    ASSERT_NE(nullptr, solver);
+    Enlighten::StandIn::CallLog::Clear();
+    EXPECT_FALSE(SetEnlightenLight(ComputeHashForLight(area), area, solver));
+    EXPECT_EQ(0u, Enlighten::StandIn::CallLog::Count()) << "an area light sends nothing";
+    EXPECT_TRUE(SetEnlightenLight(ComputeHashForLight(point), point, solver));
+    solver->FlushCommands();
+
+    // The manager's light update sends each light once, and again only when it changes.
+    manager.SetIsBakingLightmaps(true); // realtime GI allowed: the realtime lights count
+    manager.UpdateLights();
+    EXPECT_EQ(1u, manager.GetLightCount()) << "the realtime point light; the area light is never listed";
+    Enlighten::StandIn::CallLog::Clear();
+    manager.UpdateLights();
+    EXPECT_EQ(0, KitCallCount("EnqueueRemoveLight"));
+    point.GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(3, 2, 1));
+    point.TransformChanged();
+    manager.UpdateLights();
+    EXPECT_EQ(1, KitCallCount("EnqueueRemoveLight")) << "a changed light leaves under its old GUID";
+    EXPECT_EQ(1u, manager.GetLightCount());
+}
+
+TEST_F(GIInputsTest, EnvironmentFromTheAmbientSettings)
+{
+    ScopedColorSpace linear(kLinearColorSpace);
+    const int res = 2;
+    std::vector<float> data(6 * res * res * 4, -1.0f);
+    Ambient(3, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 3.0f);
+    ASSERT_TRUE(GenerateEnvironmentData(res, data.data()));
+    for (size_t i = 0; i < data.size(); i += 4)
+    {
+        EXPECT_NEAR(2.4400615f, data[i], 1e-5f) << i;
+        EXPECT_FLOAT_EQ(3.0f, data[i + 3]) << i;
+    }
+    EXPECT_TRUE(GenerateEnvironmentData(0, data.data())) << "nothing to write";
+    EXPECT_FALSE(GenerateEnvironmentData(res, nullptr));
+
+    Ambient(1, ColorRGBAf(1, 1, 1, 1), 2.0f, ColorRGBAf(0.25f, 0.25f, 0.25f, 1), ColorRGBAf(0, 0, 0, 1));
+    ASSERT_TRUE(GenerateEnvironmentData(res, data.data()));
+    const float faceValue[6] = { 0.2158605f, 0.2158605f, 1.0f, 0.0f, 0.2158605f, 0.2158605f };
+    for (int face = 0; face < 6; ++face)
+        for (int t = 0; t < res * res; ++t)
+        {
+            const float* texel = &data[(face * res * res + t) * 4];
+            EXPECT_NEAR(faceValue[face], texel[0], 1e-6f) << face;
+            EXPECT_EQ(1.0f, texel[3]) << face;
+        }
+}
