@@ -147,6 +147,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 13u  // the download handler calls
                   + 34u  // the web request calls
                   + 15u  // the VR settings, device and input tracking calls
+                  + 5u   // the procedural material and procedural texture calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
