@@ -628,14 +628,3 @@ const char* ProceduralMaterialData::GetSubstancePackageName() const
     SubstanceArchive* archive = GetSubstancePackage();
     return archive != nullptr ? archive->GetName() : nullptr;
 }
-
-// The disk cache of generated textures needs the caching manager, which the
-// player does not have yet: no material reads or writes one.
-bool ProceduralMaterialData::PreProcess(std::set<unsigned>&)
-{
-    return false;
-}
-
-void ProceduralMaterialData::PostProcess(const std::map<int, SubstanceTexture_>&, const std::set<unsigned>&)
-{
-}

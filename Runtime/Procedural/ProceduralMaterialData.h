@@ -143,6 +143,14 @@ public:
     const char* GetSubstancePackageName() const;
 
     // The generated-texture cache (only loading behaviours 4 and 5 use it).
+    OrvelStr GetCacheFolder() const;
+    /// "<package UID>.cache".
+    OrvelStr GetCacheFilename(const ProceduralTextureData& texture) const;
+    bool IsCachedDataAvailable() const;
+    bool ReadCachedTexture(OrvelStr& pathOut, std::map<int, SubstanceTexture_>& results, const OrvelStr& folder,
+                           const ProceduralTextureData& texture, bool checkOnly) const;
+    bool WriteCachedTexture(OrvelStr& pathOut, const OrvelStr& folder, const ProceduralTextureData& texture,
+                            const SubstanceTexture_& pixels) const;
     bool PreProcess(std::set<unsigned>& cachedOutputs);
     void PostProcess(const std::map<int, SubstanceTexture_>& results, const std::set<unsigned>& cachedOutputs);
 
