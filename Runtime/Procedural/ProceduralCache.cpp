@@ -100,7 +100,10 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     entry.mipmapCount = header[6];
     // The pixels must be exactly the levels the header names in the texture's
     // format: the upload reads that many bytes.
-    if ((uint64_t)uncompressedSize != CachedLevelBytes(entry.level0Width, entry.level0Height, entry.mipmapCount, texture.m_RuntimeFormat))
+    // LZ4 expands a block at most 255 times: a larger U cannot be right, and
+    // is refused before its buffer is asked for.
+    if ((uint64_t)uncompressedSize != CachedLevelBytes(entry.level0Width, entry.level0Height, entry.mipmapCount, texture.m_RuntimeFormat)
+        || (uint64_t)uncompressedSize > (uint64_t)compressedSize * 255u + 16u)
     {
         file.Close();
         return false;
