@@ -100,10 +100,7 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     entry.mipmapCount = header[6];
     // The pixels must be exactly the levels the header names in the texture's
     // format: the upload reads that many bytes.
-    // LZ4 expands a block at most 255 times: a larger U cannot be right, and
-    // is refused before its buffer is asked for.
-    if ((uint64_t)uncompressedSize != CachedLevelBytes(entry.level0Width, entry.level0Height, entry.mipmapCount, texture.m_RuntimeFormat)
-        || (uint64_t)uncompressedSize > (uint64_t)compressedSize * 255u + 16u)
+    if ((uint64_t)uncompressedSize != CachedLevelBytes(entry.level0Width, entry.level0Height, entry.mipmapCount, texture.m_RuntimeFormat))
     {
         file.Close();
         return false;
