@@ -52,6 +52,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
@@ -600,6 +601,13 @@ void Real_GarbageCollectTemporaryRenderTextures(int frames)
 void Real_NotifyInvisibleRenderers()
 {
     Orvel::GetRendererScene().NotifyInvisible();
+}
+
+// The frame's step of the procedural-texture system, when it exists.
+void Real_ProceduralMaterialUpdate()
+{
+    if (SubstanceSystem* system = GetSubstanceSystemPtr())
+        system->Update(false);
 }
 
 void Real_RenderManagerUpdateAllRenderers()

@@ -3,17 +3,18 @@
 #include <type_traits>
 
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 ProceduralMaterial::ProceduralMaterial(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
+    , m_BusyCount(0)
     , m_Width(9)
     , m_Height(9)
     , m_GenerateMipmaps(true)
-    , m_Flags(0)
-    , m_LoadingBehavior(kProceduralGenerateAtLoad)
     , m_AnimationUpdateRate(42)
+    , m_LastAnimationTime(0.0f)
 {
 }
 
@@ -21,18 +22,32 @@ ProceduralMaterial::~ProceduralMaterial()
 {
 }
 
-// The class callbacks start and stop the procedural-texture system once it is
-// part of the player; until then there is nothing to start.
+namespace
+{
+Orvel::Material* CloneProceduralMaterial(Orvel::Material& source)
+{
+    return static_cast<ProceduralMaterial&>(source).Clone();
+}
+} // namespace
+
 void ProceduralMaterial::InitializeClass()
 {
 }
 
+// The procedural-texture system lives from the class's post-initialisation to
+// its clean-up; the texture and material code reach this class through hooks.
 void ProceduralMaterial::PostInitializeClass()
 {
+    SubstanceSystem::Initialize();
+    Orvel::g_ProceduralMaterialClone = &CloneProceduralMaterial;
+    ProceduralMaterialHooks::SetReloadAll(&ProceduralMaterial::ReloadAll);
 }
 
 void ProceduralMaterial::CleanupClass()
 {
+    ProceduralMaterialHooks::SetReloadAll(nullptr);
+    Orvel::g_ProceduralMaterialClone = nullptr;
+    SubstanceSystem::Shutdown();
 }
 
 template<class TransferFunction>
@@ -46,9 +61,9 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
         for (TextureReference& texture : m_Textures)
             transfer.Transfer(texture, "data");
         transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");
-        for (SubstanceInput& input : m_Inputs)
+        for (SubstanceInput& input : m_Data.m_Inputs)
             transfer.Transfer(input.value.texture, "texture");
-        m_Flags &= ~(uint32_t)kProceduralInputChangedSinceLoad;
+        m_Data.m_Flags &= ~(uint32_t)kProceduralInputChangedSinceLoad;
     }
     else
     {
@@ -76,31 +91,31 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_GenerateMipmaps, "m_GenerateMipmaps");
         transfer.Align();
         transfer.Transfer(m_Textures, "m_Textures");
-        transfer.Transfer(m_Flags, "m_Flags");
+        transfer.Transfer(m_Data.m_Flags, "m_Flags");
         // The input-changed bit is run-time state: a write has stored the word
         // as it was, memory ends without it.
-        m_Flags &= ~(uint32_t)kProceduralInputChangedSinceLoad;
+        m_Data.m_Flags &= ~(uint32_t)kProceduralInputChangedSinceLoad;
         if constexpr (TransferFunction::IsReading())
         {
-            m_LoadingBehavior = (m_Flags & kProceduralLegacyGenerateAtLoad) != 0 ? 1 : 0;
-            m_Flags &= ~(uint32_t)kProceduralLegacyGenerateAtLoad;
+            m_Data.m_LoadingBehavior = (m_Data.m_Flags & kProceduralLegacyGenerateAtLoad) != 0 ? 1 : 0;
+            m_Data.m_Flags &= ~(uint32_t)kProceduralLegacyGenerateAtLoad;
         }
-        int32_t loadingBehavior = m_LoadingBehavior;
+        int32_t loadingBehavior = m_Data.m_LoadingBehavior;
         transfer.Transfer(loadingBehavior, "m_LoadingBehavior");
-        m_LoadingBehavior = loadingBehavior;
+        m_Data.m_LoadingBehavior = loadingBehavior;
         transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");
-        transfer.Transfer(m_Inputs, "m_Inputs");
-        transfer.Transfer(m_PrototypeName, "m_PrototypeName");
+        transfer.Transfer(m_Data.m_Inputs, "m_Inputs");
+        transfer.Transfer(m_Data.m_PrototypeName, "m_PrototypeName");
         transfer.Align();
     }
 
-    if (m_PrototypeName.empty())
-        m_PrototypeName = GetName();
+    if (m_Data.m_PrototypeName.empty())
+        m_Data.m_PrototypeName = GetName();
 
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_AnimationUpdateRate, "m_AnimationUpdateRate");
-        transfer.Transfer(m_Hash, "m_Hash");
+        transfer.Transfer(m_Data.m_Hash, "m_Hash");
     }
 }
 

@@ -5,11 +5,15 @@
 // textures, the textures, the package, the load behaviour and the inputs.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Lighting/ObjectReference.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceInput.h"
@@ -65,37 +69,107 @@ public:
     void SetHeight(int height) { m_Height = height; }
     bool GetGenerateMipmaps() const { return m_GenerateMipmaps; }
     void SetGenerateMipmaps(bool generate) { m_GenerateMipmaps = generate; }
-    uint32_t GetFlags() const { return m_Flags; }
-    void SetFlags(uint32_t flags) { m_Flags = flags; }
-    int GetLoadingBehavior() const { return m_LoadingBehavior; }
-    void SetLoadingBehavior(int behavior) { m_LoadingBehavior = behavior; }
+    uint32_t GetFlags() const { return m_Data.m_Flags; }
+    void SetFlags(uint32_t flags) { m_Data.m_Flags = flags; }
+    int GetLoadingBehavior() const { return m_Data.m_LoadingBehavior; }
+    void SetLoadingBehavior(int behavior) { m_Data.m_LoadingBehavior = behavior; }
     PPtr<SubstanceArchive> GetSubstancePackage() const { return m_SubstancePackage; }
     void SetSubstancePackage(PPtr<SubstanceArchive> package) { m_SubstancePackage = package; }
     std::vector<TextureReference>& GetTextures() { return m_Textures; }
-    std::vector<SubstanceInput>& GetSubstanceInputs() { return m_Inputs; }
-    const std::vector<SubstanceInput>& GetSubstanceInputs() const { return m_Inputs; }
-    const OrvelStr& GetPrototypeName() const { return m_PrototypeName; }
-    void SetPrototypeName(const OrvelStr& name) { m_PrototypeName = name; }
+    std::vector<SubstanceInput>& GetSubstanceInputs() { return m_Data.m_Inputs; }
+    const std::vector<SubstanceInput>& GetSubstanceInputs() const { return m_Data.m_Inputs; }
+    const OrvelStr& GetPrototypeName() const { return m_Data.m_PrototypeName; }
+    void SetPrototypeName(const OrvelStr& name) { m_Data.m_PrototypeName = name; }
     int GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     void SetAnimationUpdateRate(int rate) { m_AnimationUpdateRate = rate; }
-    const Hash128& GetHash() const { return m_Hash; }
+    const Hash128& GetHash() const { return m_Data.m_Hash; }
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override {}
+
+    ProceduralMaterialData& GetData() { return m_Data; }
+    const ProceduralMaterialData& GetData() const { return m_Data; }
+    /// Queued or running rebuilds not finished yet; scripts see the material
+    /// as processing while it is not 0.
+    int GetBusyCount() const { return m_BusyCount; }
+    void SetBusyCount(int count) { m_BusyCount = count; }
+    void DecrementBusyCount()
+    {
+        if (m_BusyCount > 0)
+            --m_BusyCount;
+    }
+    bool IsProcessing() const { return m_BusyCount != 0; }
+    bool IsBroken() const { return (m_Data.m_Flags & kProceduralBroken) != 0; }
+    bool HasFlag(uint32_t flag) const { return (m_Data.m_Flags & flag) != 0; }
+
+    // Script operations; names match exactly, the first match wins.
+    bool HasSubstanceProperty(const std::string& name) const;
+    std::vector<std::string> GetSubstanceProperties() const;
+    SubstanceInput* FindSubstanceInput(const std::string& name);
+    const SubstanceInput* FindSubstanceInput(const std::string& name) const;
+    bool GetSubstanceBoolean(const std::string& name) const;
+    void SetSubstanceBoolean(const std::string& name, bool value);
+    float GetSubstanceFloat(const std::string& name) const;
+    void SetSubstanceFloat(const std::string& name, float value);
+    Vector4f GetSubstanceVector(const std::string& name) const;
+    void SetSubstanceVector(const std::string& name, const Vector4f& value);
+    ColorRGBAf GetSubstanceColor(const std::string& name) const;
+    void SetSubstanceColor(const std::string& name, const ColorRGBAf& value);
+    int GetSubstanceEnum(const std::string& name) const;
+    void SetSubstanceEnum(const std::string& name, int index);
+    Texture2D* GetSubstanceTexture(const std::string& name) const;
+    void SetSubstanceTexture(const std::string& name, Texture2D* texture);
+    bool IsSubstancePropertyCached(const std::string& name) const;
+    void CacheSubstanceProperty(const std::string& name, bool cached);
+    void ClearCache();
+    void RebuildTextures();
+    void RebuildTexturesImmediately();
+    static void SetProceduralProcessorUsage(ProceduralProcessorUsage usage);
+    static ProceduralProcessorUsage GetProceduralProcessorUsage();
+    static void StopProcessing(bool wait);
+    SubstanceHandle_* GetSubstanceHandle() const { return m_Data.GetHandle(); }
+
+    // Engine operations.
+    ProceduralMaterial* Clone();
+    void RebuildClone();
+    void AwakeDependencies(bool unused);
+    void FixAlphaSourcesUIDs();
+    void SetSize(int width, int height);
+    bool HasNonVoidImageInput() const;
+    void Callback_SetSubstanceInput(SubstanceInput* input, SubstanceValue& value);
+    void UpdateAnimation(float time);
+    void SetData(const ProceduralMaterialData& data);
+    void Clean();
+    /// Unloads and regenerates (or re-uploads the baked pixels of) every loaded material.
+    static void ReloadAll(bool unload, bool reload);
+
+    // Linking, on the procedural-texture thread.
+    static void PackSubstances(std::vector<ProceduralMaterialData*>& datas);
+    static int ProceduralShuffleOutputs(SubstanceLinkerHandle_* handle, std::vector<ProceduralTextureData>& textures,
+                                        std::vector<SubstanceInput>& inputs);
+    static void ProceduralHandleUIDConflict(SubstanceLinkerHandle_* handle, SubstanceLinkerUIDCollisionType type,
+                                            unsigned previousUID, unsigned newUID);
+    static void SetMaterialsBroken(std::vector<ProceduralMaterialData*>& datas);
+    static bool AddSubstanceGraphData(SubstanceData* substance, const unsigned char* linked, size_t size,
+                                      std::vector<ProceduralMaterialData*>& datas);
+    /// The data whose package is being pushed to the linker.
+    static ProceduralMaterialData* m_PackedSubstance;
 
     /// The first of the textures named name exactly, or null.
     ProceduralTexture* GetGeneratedTexture(const std::string& name) const;
     /// Points every texture property holding the texture of textureID at texture.
     void ReplaceTextureProperties(TextureID textureID, Texture* texture);
-    void SetHash(const Hash128& hash) { m_Hash = hash; }
+    void SetHash(const Hash128& hash) { m_Data.m_Hash = hash; }
 
 private:
+    int m_BusyCount;
+    PPtr<SubstanceArchive> m_SubstancePackage;
     int m_Width;
     int m_Height;
     bool m_GenerateMipmaps;
     std::vector<TextureReference> m_Textures;
-    uint32_t m_Flags;
-    int m_LoadingBehavior;
-    PPtr<SubstanceArchive> m_SubstancePackage;
-    std::vector<SubstanceInput> m_Inputs;
-    OrvelStr m_PrototypeName;
+    ProceduralMaterialData m_Data;
     int m_AnimationUpdateRate;
-    Hash128 m_Hash;
+    float m_LastAnimationTime;
 };

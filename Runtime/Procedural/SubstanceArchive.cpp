@@ -51,6 +51,7 @@ bool SubstanceArchiveData::SaveLinkedBinaryData(const OrvelStr& prototype, const
     if (size > 0)
         std::memcpy(copy, data, (size_t)size);
     m_LinkedBinaryData[prototype] = copy;
+    m_LinkedBinarySizes[prototype] = (size_t)size;
     return true;
 }
 
@@ -63,6 +64,12 @@ unsigned char* SubstanceArchiveData::GetLinkedBinaryData(const OrvelStr& prototy
 {
     auto found = m_LinkedBinaryData.find(prototype);
     return found != m_LinkedBinaryData.end() ? found->second : nullptr;
+}
+
+size_t SubstanceArchiveData::GetLinkedBinarySize(const OrvelStr& prototype) const
+{
+    auto found = m_LinkedBinarySizes.find(prototype);
+    return found != m_LinkedBinarySizes.end() ? found->second : 0;
 }
 
 SubstanceArchive::SubstanceArchive(MemLabelIdentifier label, ObjectCreationMode mode)

@@ -33,8 +33,11 @@ public:
     bool IsCloneDataAvailable(const OrvelStr& prototype) const;
     /// The buffer stored under prototype (still owned by this data), or null.
     unsigned char* GetLinkedBinaryData(const OrvelStr& prototype) const;
+    /// The byte count stored under prototype (0 when none).
+    size_t GetLinkedBinarySize(const OrvelStr& prototype) const;
 
     std::map<OrvelStr, unsigned char*> m_LinkedBinaryData;
+    std::map<OrvelStr, size_t> m_LinkedBinarySizes;
     PPtr<SubstanceArchive> m_Archive;
     dynamic_array<uint8_t> m_PackageData;
     bool m_PushedToLinker;

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/LoadOperation.h"
 
 #include "Runtime/Objects/GarbageCollector.h"
-#include "Runtime/Serialize/SubstanceSystem.h"
+#include "Runtime/Serialize/SubstanceSystemHooks.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/ResourceManager.h"
@@ -49,8 +49,7 @@ bool LoadOperation::IntegrateTimeSliced(int timeoutMS)
 {
     if (!m_TimeSliceQueue.IntegrateTimeSliced(timeoutMS))
         return false;
-    SubstanceSystem* substance = GetSubstanceSystemPtr();
-    if (substance != nullptr && substance->IsProcessing())
+    if (gSubstanceSystemHooks.isProcessing != nullptr && gSubstanceSystemHooks.isProcessing())
         return false;
     return true;
 }

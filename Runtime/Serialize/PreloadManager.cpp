@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Serialize/AsyncUploadHooks.h"
 #include "Runtime/Serialize/SceneLoading.h"
-#include "Runtime/Serialize/SubstanceSystem.h"
+#include "Runtime/Serialize/SubstanceSystemHooks.h"
 
 #include <chrono>
 
@@ -122,11 +122,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
     if (gAsyncUploadHooks.timeSlicedUpdate != nullptr)
         gAsyncUploadHooks.timeSlicedUpdate();
 
-    if (SubstanceSystem* substance = GetSubstanceSystemPtr())
-    {
-        if (substance->IsProcessing())
-            substance->Update((flags & kPreloadingStopping) != 0);
-    }
+    if (gSubstanceSystemHooks.isProcessing != nullptr && gSubstanceSystemHooks.isProcessing())
+        gSubstanceSystemHooks.update((flags & kPreloadingStopping) != 0);
 
     PreloadManagerOperation* operation;
     {

@@ -41,7 +41,21 @@ Texture::TextureIDMap* Texture::s_TextureIDMap = nullptr;
 
 namespace ProceduralMaterialHooks
 {
-void ReloadAll(bool, bool) {}
+namespace
+{
+void (*gProceduralReloadAll)(bool, bool) = nullptr;
+}
+
+void ReloadAll(bool unload, bool load)
+{
+    if (gProceduralReloadAll != nullptr)
+        gProceduralReloadAll(unload, load);
+}
+
+void SetReloadAll(void (*reloadAll)(bool unload, bool load))
+{
+    gProceduralReloadAll = reloadAll;
+}
 }
 namespace SpriteHooks
 {

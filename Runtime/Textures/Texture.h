@@ -154,7 +154,12 @@ protected:
 
 /// Hooks of the procedural materials and sprites that the global reloads
 /// call; they do nothing until those classes exist.
-namespace ProceduralMaterialHooks { void ReloadAll(bool unload, bool load); }
+namespace ProceduralMaterialHooks
+{
+/// Reloads every procedural material through the hook its class installs.
+void ReloadAll(bool unload, bool load);
+void SetReloadAll(void (*reloadAll)(bool unload, bool load));
+}
 namespace SpriteHooks
 {
 /// Calls what the sprite area installed (nothing when it installed nothing).

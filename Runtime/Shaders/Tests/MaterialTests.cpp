@@ -804,6 +804,9 @@ TEST_F(MaterialTest, ProceduralMaterialsAreCopiedThroughTheirCloneHookWhenItExis
     procedural->SetName("Substance");
     Object* owner = ProduceMaterial();
 
+    // The procedural classes install their hook when they are post-initialised.
+    const Orvel::ProceduralMaterialCloneFunction installed = Orvel::g_ProceduralMaterialClone;
+    Orvel::g_ProceduralMaterialClone = nullptr;
     Material* plain = Track(Material::GetInstantiatedMaterial(procedural, *owner, true));
     EXPECT_EQ(ClassTraits_Material::kClassID, plain->GetClassID()) << "without the hook: a plain copy";
 
@@ -816,7 +819,7 @@ TEST_F(MaterialTest, ProceduralMaterialsAreCopiedThroughTheirCloneHookWhenItExis
     };
     Object* otherOwner = ProduceMaterial();
     Material* cloned = Track(Material::GetInstantiatedMaterial(procedural, *otherOwner, true));
-    Orvel::g_ProceduralMaterialClone = nullptr;
+    Orvel::g_ProceduralMaterialClone = installed;
     EXPECT_EQ(1, clones);
     EXPECT_EQ(ClassTraits_ProceduralMaterial::kClassID, cloned->GetClassID());
     EXPECT_STREQ("Substance (Instance)", cloned->GetName());

@@ -150,6 +150,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 16u  // the billboard asset and renderer calls
                   + 166u // the system-information, data-object, profiler, crash-report, cursor, leaderboard,
                          // legacy GUI, gradient, gizmo, layer, probe-group, wind-zone and GI calls
+                  + 5u   // the procedural material and procedural texture calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -1,0 +1,236 @@
+// Procedural materials. The procedural-texture system handing 100 finished materials (one 256 x 256
+// RGBA output each) to their textures over the three frames its per-frame
+// limit of 40 gives them, against the same 100 uploads made directly: the
+// system's own cost (messages, the finished-output map, the fence) over the
+// uploads it makes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "Benchmarks/ObjectModelSetup.h"
+#include "Platform/Substance/Substance.h"
+#include "Platform/Substance/Tests/SubstancePackageWriter.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
+#include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+#include "Tests/Support/ScopedEnv.h"
+
+namespace
+{
+const int kUploadBenchMaterials = 100;
+const int kUploadBenchSide = 256;
+
+struct ProceduralUploadBench
+{
+    texturetests::TextureRecordingDevice device;
+    std::vector<ProceduralMaterial*> materials;
+    std::vector<ProceduralTexture*> textures;
+
+    ProceduralUploadBench()
+    {
+        EnsureObjectModelForBenchmarks();
+        SetRealGfxDevice(&device);
+        SetGfxDevice(&device);
+        if (Texture::s_TextureIDMap == nullptr)
+            Texture::InitializeClass();
+        if (GetSubstanceSystemPtr() == nullptr)
+            ProceduralMaterial::PostInitializeClass();
+        for (int i = 0; i < kUploadBenchMaterials; ++i)
+        {
+            ProceduralTexture* texture = static_cast<ProceduralTexture*>(
+                Object::Produce(ClassTraits_ProceduralTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            texture->GetProceduralData().Format = kSubstanceOutputRaw;
+            texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+            ProceduralMaterial* material = static_cast<ProceduralMaterial*>(
+                Object::Produce(ClassTraits_ProceduralMaterial::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            material->GetTextures().push_back(texture);
+            textures.push_back(texture);
+            materials.push_back(material);
+        }
+    }
+
+    ~ProceduralUploadBench()
+    {
+        LockObjectCreation();
+        for (Object* object : materials)
+            delete_object_internal(object);
+        for (Object* object : textures)
+            delete_object_internal(object);
+        UnlockObjectCreation();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+    }
+
+    static SubstanceTexture_ NewResult()
+    {
+        SubstanceTexture_ result{};
+        const size_t bytes = (size_t)kUploadBenchSide * kUploadBenchSide * 4;
+        result.buffer = SubstanceSystem::OnMalloc(bytes, 16);
+        std::memset(result.buffer, 0x5A, bytes);
+        result.level0Width = (uint16_t)kUploadBenchSide;
+        result.level0Height = (uint16_t)kUploadBenchSide;
+        result.mipmapCount = 1;
+        return result;
+    }
+};
+
+void BM_SubstanceSystemUploads100FinishedMaterials(benchmark::State& state)
+{
+    ProceduralUploadBench bench;
+    SubstanceSystem& system = GetSubstanceSystem();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.device.textureUploads.clear();
+        for (int i = 0; i < kUploadBenchMaterials; ++i)
+        {
+            SubstanceSystem::SubstanceMessage message(SubstanceSystem::kSubstanceMsgOutputReady);
+            message.output.materialID = (uint32_t)bench.materials[(size_t)i]->GetInstanceID();
+            message.output.textureID = (uint32_t)bench.textures[(size_t)i]->GetInstanceID();
+            message.output.texture = ProceduralUploadBench::NewResult();
+            system.SubmitMainThreadMessage(message, true);
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame < 3; ++frame)
+            system.Update(true);
+        state.PauseTiming();
+        while (system.IsProcessing())
+        {
+            system.Update(true);
+            Thread::Sleep(0.0001);
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SubstanceSystemUploads100FinishedMaterials)->Unit(benchmark::kMillisecond);
+
+void BM_SubstanceDirectUploadsOf100Results(benchmark::State& state)
+{
+    ProceduralUploadBench bench;
+    std::vector<SubstanceTexture_> results((size_t)kUploadBenchMaterials);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.device.textureUploads.clear();
+        for (SubstanceTexture_& result : results)
+            result = ProceduralUploadBench::NewResult();
+        state.ResumeTiming();
+        for (int i = 0; i < kUploadBenchMaterials; ++i)
+        {
+            bench.textures[(size_t)i]->UploadSubstanceTexture(results[(size_t)i]);
+            SubstanceSystem::OnFree(results[(size_t)i].buffer);
+        }
+    }
+}
+BENCHMARK(BM_SubstanceDirectUploadsOf100Results)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// A cache hit (the start of a generation reading one 512 x 512 RGBA output
+// with its full chain from its cache file: the file read and the LZ4
+// decompression) against the kit generating the same output.
+namespace
+{
+const int kCacheBenchSide = 512;
+const uint32_t kCacheBenchOutput = 10;
+
+void BenchTakeKitOutput(SubstanceHandle_* handle, unsigned int index, size_t)
+{
+    SubstanceOutputDesc_ description;
+    SubstanceTexture_ result;
+    if (substanceHandleGetOutputDesc(handle, index, &description) == 0
+        && substanceHandleGetOutputs(handle, 2, description.outputId, 1, &result) == 0)
+        SubstanceSystem::OnFree(result.buffer);
+}
+
+std::vector<uint8_t> CacheBenchPackage()
+{
+    SubstancePackageWriter writer;
+    writer.AddGraph("checker")
+        .AddIntInput(1, "$outputsize", 8, 9, 9)
+        .AddFloatInput(2, "a", 3, 1, 0, 0, 1)
+        .AddFloatInput(3, "b", 3, 1, 1, 1, 1)
+        .AddFloatInput(4, "tiling", 0, 8)
+        .AddOutput(kCacheBenchOutput, "diffuse", 1, 2, 3, 4);
+    return writer.Bytes();
+}
+
+void BM_ProceduralCacheHitOf512Output(benchmark::State& state)
+{
+    EnsureObjectModelForBenchmarks();
+    if (gFileSystem == nullptr)
+        FileSystem::Start();
+    filestest::TempFolder home;
+    ScopedEnv scopedHome("HOME", home.Path().c_str());
+    GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(INT64_MAX);
+    ProceduralMaterialData data;
+    data.m_LoadingBehavior = kProceduralCache;
+    std::memset(data.m_Hash.hashData.bytes, 0x42, 16);
+    ProceduralTextureData texture;
+    texture.m_ProceduralTexture.SetInstanceID(77);
+    texture.m_RuntimeFormat = kTexFormatRGBA32;
+    texture.m_SubstanceTextureUID = ((uint64_t)kCacheBenchOutput << 32) | kCacheBenchOutput;
+    data.m_Textures.push_back(texture);
+
+    const int levels = CalculateMipMapCount3D(kCacheBenchSide, kCacheBenchSide, 1);
+    std::vector<uint8_t> pixels((size_t)CalculateMipMapOffset(kCacheBenchSide, kCacheBenchSide, kTexFormatRGBA32, levels));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (uint8_t)(((i / 4) / 64 + (i / 4) / (64 * kCacheBenchSide)) & 1 ? 255 : (i % 4 == 0 || i % 4 == 3 ? 255 : 0));
+    SubstanceTexture_ record{};
+    record.buffer = pixels.data();
+    record.level0Width = (uint16_t)kCacheBenchSide;
+    record.level0Height = (uint16_t)kCacheBenchSide;
+    std::map<int, SubstanceTexture_> results{{77, record}};
+    data.PostProcess(results, {});
+    for (auto _ : state)
+    {
+        std::set<unsigned> cached;
+        if (!data.PreProcess(cached))
+            state.SkipWithError("no cache hit");
+    }
+}
+BENCHMARK(BM_ProceduralCacheHitOf512Output)->Unit(benchmark::kMillisecond);
+
+void BM_ProceduralKitGenerationOf512Output(benchmark::State& state)
+{
+    EnsureObjectModelForBenchmarks();
+    const std::vector<uint8_t> package = CacheBenchPackage();
+    SubstanceLinkerContext_* linkerContext = nullptr;
+    SubstanceLinkerHandle_* linker = nullptr;
+    substanceLinkerContextInit(&linkerContext, 0x10001, 19);
+    substanceLinkerHandleInit(&linker, linkerContext);
+    substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size());
+    substanceLinkerHandleSelectOutputs(linker, 2, 0);
+    const void* linkedData = nullptr;
+    size_t linkedSize = 0;
+    substanceLinkerHandleLink(linker, &linkedData, &linkedSize);
+    const std::vector<uint8_t> linked((const uint8_t*)linkedData, (const uint8_t*)linkedData + linkedSize);
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(linkerContext);
+    SubstanceContext_* context = nullptr;
+    substanceContextInitImpl(&context, nullptr, 0x10004, 0);
+    substanceContextSetCallback(context, 5, (void*)&SubstanceSystem::OnMalloc);
+    substanceContextSetCallback(context, 6, (void*)&SubstanceSystem::OnFree);
+    substanceContextSetCallback(context, 2, (void*)&BenchTakeKitOutput);
+    SubstanceHandle_* handle = nullptr;
+    substanceHandleInit(&handle, context, linked.data(), linked.size(), 0);
+    for (auto _ : state)
+    {
+        uint32_t uid = kCacheBenchOutput;
+        substanceHandlePushOutputs(handle, 2, &uid, 1, 0);
+        substanceHandleStart(handle, 0);
+        substanceHandleFlush(handle);
+    }
+    substanceHandleRelease(handle);
+    substanceContextRelease(context);
+}
+BENCHMARK(BM_ProceduralKitGenerationOf512Output)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Files/AssetBundles/CachingManager.h"
+#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
+#include "Tests/Support/ScopedEnv.h"
+
+namespace
+{
+using namespace proceduraltests;
+
+/// Procedural materials with a caching root of their own under a fresh HOME.
+class ProceduralCacheTest : public ProceduralSystemTest
+{
+protected:
+    ProceduralCacheTest() : m_Home("HOME", m_Folder.Path().c_str())
+    {
+        Cache& cache = GetCachingManager().GetCurrentCache();
+        m_SavedMaximum = cache.GetMaximumDiskSpace();
+        cache.SetMaximumDiskSpaceAvailable(INT64_MAX);
+    }
+    ~ProceduralCacheTest() override { GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(m_SavedMaximum); }
+
+    /// A linked and generated material of behaviour with the given hash.
+    ProceduralMaterial* NewCachedMaterial(int behavior, uint8_t hashByte = 7)
+    {
+        ProceduralMaterial* material = NewMaterial(NewArchive(CheckerPackage({"Tiles"})), {NewOutputTexture()}, behavior);
+        Hash128 hash;
+        std::memset(hash.hashData.bytes, hashByte, 16);
+        material->SetHash(hash);
+        material->AwakeFromLoad(kDefaultAwakeFromLoad);
+        material->RebuildTextures();
+        Pump();
+        return material;
+    }
+
+    std::string CacheFile(ProceduralMaterial* material) const
+    {
+        return std::string(material->GetData().GetCacheFolder().c_str()) + "/" + std::to_string(kDiffuseUID) + ".cache";
+    }
+
+    static std::vector<uint8_t> ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    static void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    }
+
+    filestest::TempFolder m_Folder;
+    ScopedEnv m_Home;
+    int64_t m_SavedMaximum = 0;
+};
+
+TEST_F(ProceduralCacheTest, TheFolderIsNamedByTheHashBytesInDecimal)
+{
+    const struct { uint8_t byte; size_t length; } cases[] = {{0x00, 16}, {0xFF, 48}, {0x0A, 32}};
+    for (const auto& c : cases)
+    {
+        ProceduralMaterialData data;
+        std::memset(data.m_Hash.hashData.bytes, c.byte, 16);
+        const std::string folder = data.GetCacheFolder().c_str();
+        const std::string name = folder.substr(folder.rfind('/') + 1);
+        EXPECT_EQ(c.length, name.size()) << name;
+        EXPECT_EQ(std::string::npos, name.find_first_not_of("0123456789")) << name;
+    }
+}
+
+TEST_F(ProceduralCacheTest, AMaterialThatCachesWritesOnceAndALaterOneReadsInsteadOfGenerating)
+{
+    ProceduralMaterial* first = NewCachedMaterial(kProceduralDoNothingAndCache);
+    EXPECT_NE(0u, first->GetFlags() & kProceduralCacheWritten);
+    const std::string path = CacheFile(first);
+    ASSERT_TRUE(IsFileCreated(path));
+    EXPECT_TRUE(first->GetData().IsCachedDataAvailable());
+    const texturetests::TextureUpload* generated = LastUpload(first->GetTextures()[0]);
+    ASSERT_NE(nullptr, generated);
+    const std::vector<uint8_t> pixels = generated->bytes;
+
+    SubstanceStandIn::ClearCallLog();
+    ProceduralMaterial* second = NewCachedMaterial(kProceduralDoNothingAndCache);
+    EXPECT_EQ(0, CountKitCalls("substanceHandleStart("));
+    ProceduralTexture* texture = second->GetTextures()[0];
+    EXPECT_EQ(kProceduralTextureGenerated, texture->GetGenerationState());
+    const texturetests::TextureUpload* read = LastUpload(texture);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(pixels, read->bytes);
+}
+
+TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheOutputGenerated)
+{
+    ProceduralMaterial* first = NewCachedMaterial(kProceduralCache);
+    const std::string path = CacheFile(first);
+    const std::vector<uint8_t> good = ReadBytes(path);
+    ASSERT_GT(good.size(), 20u);
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    std::vector<uint8_t> noPixels = good;
+    std::memset(noPixels.data() + 16, 0, 4);
+    std::vector<uint8_t> shortPixels = good;
+    const uint32_t sixteen = 16;
+    std::memcpy(shortPixels.data() + 16, &sixteen, 4);
+    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels};
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        WriteBytes(path, damaged[i]);
+        std::map<int, SubstanceTexture_> results;
+        OrvelStr readPath;
+        EXPECT_FALSE(first->GetData().ReadCachedTexture(readPath, results, first->GetData().GetCacheFolder(),
+                                                         first->GetData().m_Textures[0], false)) << i;
+        for (auto& entry : results)
+            SubstanceSystem::OnFree(entry.second.buffer);
+
+        SubstanceStandIn::ClearCallLog();
+        ProceduralMaterial* again = NewCachedMaterial(kProceduralCache);
+        EXPECT_EQ(kProceduralTextureGenerated, ((ProceduralTexture*)again->GetTextures()[0])->GetGenerationState()) << i;
+        EXPECT_LE(1, CountKitCalls("substanceHandlePushOutputs(2,")) << i;
+        EXPECT_EQ(good, ReadBytes(path)) << i;
+    }
+}
+
+TEST_F(ProceduralCacheTest, AnInputChangeStopsReadingAndWriting)
+{
+    ProceduralMaterial* material = NewCachedMaterial(kProceduralCache, 9);
+    const std::string path = CacheFile(material);
+    ASSERT_TRUE(IsFileCreated(path));
+    DeleteFile(path);
+    material->SetFlags(material->GetFlags() & ~(uint32_t)kProceduralCacheWritten);
+    material->SetSubstanceFloat("Tiling", 2.0f);
+    EXPECT_NE(0u, material->GetFlags() & kProceduralInputChangedSinceLoad);
+    material->RebuildTextures();
+    Pump();
+    EXPECT_FALSE(IsFileCreated(path));
+    EXPECT_FALSE(material->GetData().IsCachedDataAvailable());
+}
+
+TEST_F(ProceduralCacheTest, CachedDataIsAvailableOnlyWhenEveryOutputHasAFile)
+{
+    ProceduralMaterial* material = NewCachedMaterial(kProceduralCache, 11);
+    EXPECT_TRUE(material->GetData().IsCachedDataAvailable());
+    ProceduralMaterialData data = material->GetData();
+    ProceduralTextureData missing = data.m_Textures[0];
+    missing.m_SubstanceTextureUID = (uint64_t)999 << 32;
+    data.m_Textures.push_back(missing);
+    EXPECT_FALSE(data.IsCachedDataAvailable());
+}
+} // namespace

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
+
+namespace
+{
+using namespace proceduraltests;
+
+class SubstanceLinkingTest : public ProceduralSystemTest
+{
+protected:
+    void TearDown() override
+    {
+        for (ProceduralMaterialData* data : datas)
+            ORVEL_DELETE(data, kMemSubstance);
+        datas.clear();
+        ProceduralSystemTest::TearDown();
+    }
+
+    /// A material that waits for nothing (behaviour 0), awake, and a copy of its data to link.
+    ProceduralMaterial* AddMaterial(SubstanceArchive* archive, const char* prototype = "Tiles", uint32_t uidShift = 0,
+                                    uint32_t flags = 0)
+    {
+        ProceduralMaterial* material = NewMaterial(archive, {NewOutputTexture(kDiffuseUID + uidShift)}, 0, CheckerInputs(), prototype, uidShift);
+        material->SetFlags(flags);
+        material->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ProceduralMaterialData* data = ORVEL_NEW(ProceduralMaterialData, kMemSubstance)();
+        data->CopyFromMaterial(material);
+        datas.push_back(data);
+        return material;
+    }
+
+    /// Linker objects made and released since the last ClearCallLog balance
+    /// (refused creations made nothing).
+    static void ExpectNoLinkerLeft(int refusedHandles = 0, int refusedContexts = 0)
+    {
+        EXPECT_EQ(CountKitCalls("substanceLinkerHandleInit(") - refusedHandles, CountKitCalls("substanceLinkerHandleRelease("));
+        EXPECT_EQ(CountKitCalls("substanceLinkerContextInit(") - refusedContexts, CountKitCalls("substanceLinkerContextRelease("));
+    }
+
+    std::vector<ProceduralMaterialData*> datas;
+};
+
+TEST_F(SubstanceLinkingTest, APackageIsPushedOncePerInstanceOfAGraph)
+{
+    SubstanceArchive* archive = NewArchive(CheckerPackage({"Tiles", "Bricks"}, true));
+    AddMaterial(archive, "Tiles");
+    AddMaterial(archive, "Tiles");
+    AddMaterial(archive, "Bricks", 100);
+    SubstanceStandIn::ClearCallLog();
+    ProceduralMaterial::PackSubstances(datas);
+
+    EXPECT_EQ(2, CountKitCalls("substanceLinkerHandlePushAssemblyMemory("));
+    ExpectNoLinkerLeft();
+    for (ProceduralMaterialData* data : datas)
+    {
+        EXPECT_FALSE(data->HasFlag(kProceduralBroken));
+        EXPECT_TRUE(data->HasFlag(kProceduralLoading));
+        ASSERT_EQ(datas[0]->m_SubstanceData, data->m_SubstanceData);
+        for (const SubstanceInput& input : data->m_Inputs)
+            EXPECT_NE((unsigned)-1, input.internalIndex) << input.name.c_str();
+    }
+    EXPECT_EQ(3, datas[0]->m_SubstanceData->materialsLoading.load());
+    EXPECT_FALSE(archive->GetArchiveData()->m_PushedToLinker);
+    EXPECT_TRUE(archive->GetArchiveData()->m_LinkedPrototypes.empty());
+}
+
+TEST_F(SubstanceLinkingTest, CollidingUIDsOfTheSecondInstanceTakeTheLinkersNewUIDs)
+{
+    SubstanceArchive* archive = NewArchive(CheckerPackage({"Tiles"}));
+    AddMaterial(archive);
+    AddMaterial(archive);
+    ProceduralMaterial::PackSubstances(datas);
+
+    const ProceduralMaterialData& first = *datas[0];
+    const ProceduralMaterialData& second = *datas[1];
+    EXPECT_EQ(kDiffuseUID, first.m_Textures[0].m_PreviousShuffledUID);
+    EXPECT_NE(kDiffuseUID, second.m_Textures[0].m_PreviousShuffledUID);
+    EXPECT_EQ((uint64_t)kDiffuseUID, second.m_Textures[0].m_SubstanceTextureUID >> 32);
+    EXPECT_NE(first.m_Textures[0].m_SubstanceTextureUID, second.m_Textures[0].m_SubstanceTextureUID);
+    for (size_t i = 0; i < first.m_Inputs.size(); ++i)
+    {
+        EXPECT_EQ(first.m_Inputs[i].internalIdentifier, first.m_Inputs[i].shuffledIdentifier);
+        EXPECT_NE(second.m_Inputs[i].internalIdentifier, second.m_Inputs[i].shuffledIdentifier);
+        EXPECT_NE(first.m_Inputs[i].internalIndex, second.m_Inputs[i].internalIndex);
+    }
+}
+
+TEST_F(SubstanceLinkingTest, ConstantSizeAndSeedLeaveTheLinkedInputs)
+{
+    SubstanceArchive* archive = NewArchive(CheckerPackage({"Tiles"}));
+    AddMaterial(archive, "Tiles", 0, kProceduralConstSizeAndSeed);
+    LogCapture log;
+    SubstanceStandIn::ClearCallLog();
+    ProceduralMaterial::PackSubstances(datas);
+
+    EXPECT_EQ(2, CountKitCalls("substanceLinkerConstifyInput("));
+    EXPECT_FALSE(datas[0]->HasFlag(kProceduralBroken));
+    EXPECT_EQ(0, log.Count("SubstanceInputDesc"));
+    for (const SubstanceInput& input : datas[0]->m_Inputs)
+        EXPECT_EQ(IsSubstanceSizeOrSeedInput(input), input.internalIndex == (unsigned)-1) << input.name.c_str();
+}
+
+TEST_F(SubstanceLinkingTest, ASingleCloneLinksOnceAndReusesTheStoredData)
+{
+    SubstanceArchive* archive = NewArchive(CheckerPackage({"Tiles"}));
+    AddMaterial(archive, "Tiles", 0, kProceduralClone);
+    ProceduralMaterial::PackSubstances(datas);
+    ASSERT_NE(nullptr, datas[0]->m_SubstanceData);
+    EXPECT_TRUE(archive->GetArchiveData()->IsCloneDataAvailable("Tiles"));
+    EXPECT_TRUE(datas[0]->m_SubstanceData->bufferNotOwned);
+    EXPECT_EQ(archive->GetArchiveData()->GetLinkedBinaryData("Tiles"), datas[0]->m_SubstanceData->buffer);
+
+    AddMaterial(archive, "Tiles", 0, kProceduralClone);
+    std::vector<ProceduralMaterialData*> again{datas[1]};
+    SubstanceStandIn::ClearCallLog();
+    ProceduralMaterial::PackSubstances(again);
+    EXPECT_EQ(0, CountKitCalls("substanceLinkerHandleLink("));
+    ASSERT_NE(nullptr, datas[1]->m_SubstanceData);
+    EXPECT_EQ(archive->GetArchiveData()->GetLinkedBinaryData("Tiles"), datas[1]->m_SubstanceData->buffer);
+    EXPECT_FALSE(datas[1]->HasFlag(kProceduralBroken));
+}
+
+TEST_F(SubstanceLinkingTest, EachKitFailureIsReportedBreaksTheMaterialsAndLeavesNothingBehind)
+{
+    const struct { const char* call; const char* message; } cases[] = {
+        {"substanceLinkerContextInit", "Failed to initialize substance linker"},
+        {"substanceLinkerHandleInit", "Failed to initialize substance linker"},
+        {"substanceLinkerHandlePushAssemblyMemory", "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"},
+        {"substanceLinkerHandleCreateOutput", "Failed to pack substance (ShuffleOutputs, 9)"},
+        {"substanceLinkerHandleSelectOutputs", "Failed to pack substances (substanceLinkerHandleSelectOutputs)"},
+        {"substanceLinkerHandleLink", "Failed to pack substances (substanceLinkerHandleLink)"},
+        {"substanceHandleInit", "Failed to pack substances (substanceHandleInit)"},
+    };
+    SubstanceArchive* archive = NewArchive(CheckerPackage({"Tiles"}));
+    for (const auto& c : cases)
+    {
+        for (ProceduralMaterialData* data : datas)
+            ORVEL_DELETE(data, kMemSubstance);
+        datas.clear();
+        AddMaterial(archive);
+        SubstanceStandIn::ClearCallLog();
+        SubstanceStandIn::FailNext(c.call, 9);
+        {
+            LogCapture log;
+            ProceduralMaterial::PackSubstances(datas);
+            EXPECT_EQ(1, log.Count(c.message)) << c.call;
+        }
+        SubstanceStandIn::ClearFailures();
+        EXPECT_TRUE(datas[0]->HasFlag(kProceduralBroken)) << c.call;
+        EXPECT_EQ(nullptr, datas[0]->m_SubstanceData) << c.call;
+        ExpectNoLinkerLeft(std::string(c.call) == "substanceLinkerHandleInit" ? 1 : 0,
+                           std::string(c.call) == "substanceLinkerContextInit" ? 1 : 0);
+        EXPECT_FALSE(archive->GetArchiveData()->m_PushedToLinker) << c.call;
+        EXPECT_TRUE(archive->GetArchiveData()->m_LinkedPrototypes.empty()) << c.call;
+
+        // The next run pushes the package again and links.
+        AddMaterial(archive);
+        std::vector<ProceduralMaterialData*> next{datas.back()};
+        SubstanceStandIn::ClearCallLog();
+        ProceduralMaterial::PackSubstances(next);
+        EXPECT_EQ(1, CountKitCalls("substanceLinkerHandlePushAssemblyMemory(")) << c.call;
+        EXPECT_FALSE(next[0]->HasFlag(kProceduralBroken)) << c.call;
+    }
+}
+
+TEST_F(SubstanceLinkingTest, AMaterialBrokenAtLinkingEndsItsWait)
+{
+    ProceduralMaterial* material = NewMaterial(NewArchive(CheckerPackage({"Tiles"})), {NewOutputTexture()});
+    SubstanceStandIn::FailNext("substanceLinkerHandleLink", 5);
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(1, material->GetBusyCount());
+    system->WaitFinished(material);
+    EXPECT_TRUE(material->IsBroken());
+    EXPECT_EQ(0, material->GetBusyCount());
+    Pump();
+    EXPECT_FALSE(system->IsProcessing());
+    // Setters on a broken material change nothing.
+    material->SetSubstanceFloat("Tiling", 8.0f);
+    EXPECT_EQ(4.0f, material->GetSubstanceFloat("Tiling"));
+}
+
+TEST_F(SubstanceLinkingTest, ABakedAndDiscardedMaterialIsNeverQueued)
+{
+    ProceduralTexture* texture = static_cast<ProceduralTexture*>(Produce(ProceduralTexture::GetClassIDStatic()));
+    ProceduralTexture::TextureParameters parameters;
+    parameters.width = 2;
+    parameters.height = 2;
+    parameters.mipLevels = 1;
+    parameters.textureFormat = kTexFormatRGBA32;
+    texture->SetBakedData(std::vector<uint8_t>(16, 0x40), parameters);
+    texture->GetProceduralData().Format = kSubstanceOutputRaw;
+    texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ProceduralMaterial* material = NewMaterial(NewArchive(CheckerPackage({"Tiles"})), {texture}, kProceduralBakeAndDiscard);
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(0, material->GetBusyCount());
+    EXPECT_FALSE(system->IsProcessing());
+    material->RebuildTextures();
+    EXPECT_EQ(0, material->GetBusyCount());
+    EXPECT_FALSE(system->IsProcessing());
+    EXPECT_EQ(kProceduralTextureBaked, texture->GetGenerationState());
+}
+} // namespace

@@ -1,0 +1,3 @@
+#include "Runtime/Serialize/SubstanceSystemHooks.h"
+
+SubstanceSystemHooks gSubstanceSystemHooks;
