@@ -489,6 +489,7 @@ void CountedMesh<Interface>::release()
 }
 template class CountedMesh<PxConvexMesh>;
 template class CountedMesh<PxTriangleMesh>;
+template class CountedMesh<PxHeightField>;
 
 TriangleMeshImpl::~TriangleMeshImpl()
 {
@@ -575,7 +576,7 @@ void ApplyMeshContactFlag(ActorData& actor)
         return;
     bool triangles = false;
     for (const ShapeImpl* s : actor.shapes)
-        triangles = triangles || s->m_Type == PxGeometryType::eTRIANGLEMESH;
+        triangles = triangles || s->m_Type == PxGeometryType::eTRIANGLEMESH || s->m_Type == PxGeometryType::eHEIGHTFIELD;
     int flags = actor.object->getCollisionFlags();
     if (triangles)
     {
@@ -677,6 +678,7 @@ bool SetMeshGeometry(ShapeImpl& shape, const PxGeometry& g)
 
 void ReleaseMeshGeometry(ShapeImpl& shape)
 {
+    ReleaseHeightFieldGeometry(shape);
     shape.m_BakedArray.reset();
     shape.m_BakedVertices.clear();
     if (shape.m_ConvexMesh)
