@@ -21,23 +21,6 @@ std::vector<fake::HeightFieldCall> gHeightFieldCalls;
 // The most samples one height field takes (a 16385 x 16385 grid).
 const uint64_t kMaxHeightFieldSamples = 16385ull * 16385ull;
 
-// Bounds of a flat field have no thickness; like mesh shapes, height-field
-// shapes reach a little further so a body resting on them keeps its pair.
-const float kHeightFieldBoundsPad = 0.05f;
-
-class PaddedHeightfieldShape : public btHeightfieldTerrainShape
-{
-public:
-    using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
-    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
-    {
-        btHeightfieldTerrainShape::getAabb(t, aabbMin, aabbMax);
-        const btVector3 pad(kHeightFieldBoundsPad, kHeightFieldBoundsPad, kHeightFieldBoundsPad);
-        aabbMin -= pad;
-        aabbMax += pad;
-    }
-};
-
 // Whether a description's samples can be read: the format we take, a block,
 // a stride that holds a sample, at least minCount rows and columns.
 bool UsableDesc(const PxHeightFieldDesc& desc, PxU32 minCount)
@@ -158,7 +141,7 @@ bool SetHeightFieldGeometry(ShapeImpl& shape, const PxGeometry& g)
         }
     // Every cell splits along the diagonal from (r, c) to (r + 1, c + 1):
     // Bullet's flipped quad edges.
-    std::unique_ptr<btHeightfieldTerrainShape> bt(new PaddedHeightfieldShape(
+    std::unique_ptr<btHeightfieldTerrainShape> bt(new PaddedMeshShape<btHeightfieldTerrainShape>(
         static_cast<int>(rows), static_cast<int>(columns), heights.data(), 1.0f, static_cast<float>(lo),
         static_cast<float>(hi), 1, PHY_SHORT, true));
     bt->setLocalScaling(btVector3(hg.rowScale, hg.heightScale, hg.columnScale));

@@ -203,6 +203,26 @@ public:
     PxU32 m_Flags = 0;
     std::vector<int16_t> m_Heights;
 };
+// A flat mesh or height field has bounds without thickness: a body resting on
+// it would leave them at every small lift, and Bullet drops the pair's
+// contacts with the bounds. The bounds of mesh and height-field shapes reach a
+// little further.
+const float kMeshBoundsPad = 0.05f;
+
+template <class Base>
+class PaddedMeshShape : public Base
+{
+public:
+    using Base::Base;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        Base::getAabb(t, aabbMin, aabbMax);
+        const btVector3 pad(kMeshBoundsPad, kMeshBoundsPad, kMeshBoundsPad);
+        aabbMin -= pad;
+        aabbMax += pad;
+    }
+};
+
 class ShapeImpl;
 /// A height field from a description; null when it is unusable.
 HeightFieldImpl* CreateHeightFieldFromDesc(const PxHeightFieldDesc& desc);

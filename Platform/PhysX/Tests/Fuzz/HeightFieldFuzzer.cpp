@@ -44,6 +44,16 @@ std::vector<uint8_t> Block(const uint8_t* data, size_t size, uint32_t rows, uint
     return block;
 }
 
+PxHeightFieldDesc Desc(uint32_t rows, uint32_t columns, uint32_t stride, const std::vector<uint8_t>& block)
+{
+    PxHeightFieldDesc desc;
+    desc.nbRows = rows;
+    desc.nbColumns = columns;
+    desc.samples.data = block.empty() ? nullptr : block.data();
+    desc.samples.stride = stride;
+    return desc;
+}
+
 PxPhysics* Physics()
 {
     static QuietErrors errors;
@@ -67,23 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (needed > (4u << 20) || (uint64_t)mRows * mColumns * mStride > (4u << 20))
         return 0;
     std::vector<uint8_t> block = Block(data + 32, size - 32, rows, columns, stride);
-    PxHeightFieldDesc desc;
-    desc.nbRows = rows;
-    desc.nbColumns = columns;
-    desc.samples.data = block.empty() ? nullptr : block.data();
-    desc.samples.stride = stride;
+    const PxHeightFieldDesc desc = Desc(rows, columns, stride, block);
     PxHeightField* hf = physics->createHeightField(desc);
     if (hf == nullptr)
         return 0;
     if (hf->getNbRows() != rows || hf->getNbColumns() != columns)
         abort();
     std::vector<uint8_t> patch = Block(data + 32, size - 32, mRows, mColumns, mStride);
-    PxHeightFieldDesc modify;
-    modify.nbRows = mRows;
-    modify.nbColumns = mColumns;
-    modify.samples.data = patch.empty() ? nullptr : patch.data();
-    modify.samples.stride = mStride;
-    hf->modifySamples(startColumn, startRow, modify, false);
+    hf->modifySamples(startColumn, startRow, Desc(mRows, mColumns, mStride, patch), false);
     if ((uint64_t)rows * columns <= 65536)
     {
         PxRigidStatic* actor = physics->createRigidStatic(PxTransform());
