@@ -39,13 +39,23 @@ int TerrainData_Get_Custom_PropHeightmapWidth(MonoObject* self) { return Heightm
 int TerrainData_Get_Custom_PropHeightmapHeight(MonoObject* self) { return HeightmapOf(self).GetHeight(); }
 int TerrainData_Get_Custom_PropHeightmapResolution(MonoObject* self) { return HeightmapOf(self).GetWidth(); }
 void TerrainData_Set_Custom_PropHeightmapResolution(MonoObject* self, int value) { HeightmapOf(self).SetResolution(value); }
+void TerrainData_CUSTOM_INTERNAL_get_heightmapScale(MonoObject* self, Vector3f* value) { *value = HeightmapOf(self).GetScale(); }
 void TerrainData_CUSTOM_INTERNAL_get_size(MonoObject* self, Vector3f* value) { *value = HeightmapOf(self).GetSize(); }
 void TerrainData_CUSTOM_INTERNAL_set_size(MonoObject* self, const Vector3f& value) { HeightmapOf(self).SetSize(value); }
+float TerrainData_Get_Custom_PropThickness(MonoObject* self) { return HeightmapOf(self).GetThickness(); }
+void TerrainData_Set_Custom_PropThickness(MonoObject* self, float value) { HeightmapOf(self).SetThickness(value); }
 float TerrainData_CUSTOM_GetHeight(MonoObject* self, int x, int y) { return HeightmapOf(self).GetHeight(x, y); }
 float TerrainData_CUSTOM_GetInterpolatedHeight(MonoObject* self, float x, float y)
 {
     return HeightmapOf(self).GetInterpolatedHeight(x, y);
 }
+
+float TerrainData_CUSTOM_GetSteepness(MonoObject* self, float x, float y) { return HeightmapOf(self).GetSteepness(x, y); }
+void TerrainData_CUSTOM_INTERNAL_CALL_GetInterpolatedNormal(MonoObject* self, float x, float y, Vector3f* value)
+{
+    *value = HeightmapOf(self).GetInterpolatedNormal(x, y);
+}
+int TerrainData_CUSTOM_GetAdjustedSize(int size) { return Heightmap::GetAdjustedSize(size); }
 
 MonoArray* TerrainData_CUSTOM_GetHeights(MonoObject* self, int xBase, int yBase, int width, int height)
 {

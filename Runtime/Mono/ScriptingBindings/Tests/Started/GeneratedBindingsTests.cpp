@@ -148,7 +148,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 34u  // the web request calls
                   + 15u  // the VR settings, device and input tracking calls
                   + 2u   // the terrain collider calls
-                  + 11u  // the terrain asset's heightmap calls
+                  + 17u  // the terrain asset's heightmap calls
                   + 6u   // the terrain component's calls
               , names.size());
     std::vector<std::string> notOnce;

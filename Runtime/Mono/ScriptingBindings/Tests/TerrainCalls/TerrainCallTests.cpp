@@ -36,8 +36,10 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
 {
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainData",
                        {"get_heightmapWidth", "get_heightmapHeight", "get_heightmapResolution", "set_heightmapResolution",
-                        "INTERNAL_get_size", "INTERNAL_set_size", "GetHeight", "GetInterpolatedHeight", "GetHeights",
-                        "Internal_SetHeights", "Internal_SetHeightsDelayLOD"}),
+                        "INTERNAL_get_heightmapScale", "INTERNAL_get_size", "INTERNAL_set_size", "get_thickness",
+                        "set_thickness", "GetHeight", "GetInterpolatedHeight", "GetSteepness",
+                        "INTERNAL_CALL_GetInterpolatedNormal", "GetAdjustedSize", "GetHeights", "Internal_SetHeights",
+                        "Internal_SetHeightsDelayLOD"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
                                                "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
@@ -137,6 +139,27 @@ TEST_F(TerrainCallTest, GetHeightsGivesARowPerYAndRefusesRectanglesOutsideTheHei
     EXPECT_EQ("ArgumentException", ExceptionClass(exception));
     GetHeights(self, 0, 0, 1, 1, &exception);
     EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+
+TEST_F(TerrainCallTest, TheHeightmapsSizeThicknessAndSurfaceReachScripts)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    EXPECT_EQ(33, Unbox<int>(Engine("TerrainData", "get_heightmapResolution", {}, self)));
+    float thickness = 4.0f;
+    Engine("TerrainData", "set_thickness", {&thickness}, self);
+    EXPECT_EQ(4.0f, data.GetHeightmap().GetThickness());
+    EXPECT_EQ(4.0f, Unbox<float>(Engine("TerrainData", "get_thickness", {}, self)));
+    int size = 100;
+    EXPECT_EQ(129, Unbox<int>(Engine("TerrainData", "GetAdjustedSize", {&size})));
+    float x = 0.5f, y = 0.5f;
+    EXPECT_EQ(0.0f, Unbox<float>(Engine("TerrainData", "GetSteepness", {&x, &y}, self)));
+    Vector3f normal;
+    Engine("TerrainData", "INTERNAL_CALL_GetInterpolatedNormal", {self, &x, &y, &normal});
+    EXPECT_EQ(Vector3f(0, 1, 0), normal);
+    Vector3f scale;
+    Engine("TerrainData", "INTERNAL_get_heightmapScale", {&scale}, self);
+    EXPECT_EQ(Vector3f(2, 10, 2), scale);
 }
 
 TEST_F(TerrainCallTest, SetHeightsTakesExactlyTheRectanglesSamplesAndRaysSeeThem)

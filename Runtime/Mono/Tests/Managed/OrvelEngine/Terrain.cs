@@ -6,6 +6,15 @@ namespace OrvelEngine
 {
     public sealed partial class TerrainData : Object
     {
+        public Vector3 heightmapScale { get { Vector3 value; INTERNAL_get_heightmapScale(out value); return value; } }
+
+        public Vector3 GetInterpolatedNormal(float x, float y)
+        {
+            Vector3 value;
+            INTERNAL_CALL_GetInterpolatedNormal(this, x, y, out value);
+            return value;
+        }
+
         public Vector3 size
         {
             get { Vector3 value; INTERNAL_get_size(out value); return value; }
