@@ -111,6 +111,8 @@ set(ORVEL_LAYERS
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"
   # The terrain: over the physics and rendering areas it feeds.
   "terrain         Terrain           Runtime/Terrain"
+  # The terrain collider and the terrain physics module: over the terrain and the 3D physics.
+  "terrain-physics TerrainPhysics    Runtime/TerrainPhysics"
   # The realtime GI runtime: the engine side of the GI kit, over the lights,
   # renderers, textures, meshes and files it reads and writes.
   "gi              GI                Runtime/GI"

@@ -43,6 +43,8 @@ bool ShapeImpl::SetGeometryInternal(const PxGeometry& g)
         case PxGeometryType::eCONVEXMESH:
         case PxGeometryType::eTRIANGLEMESH:
             return SetMeshGeometry(*this, g);
+        case PxGeometryType::eHEIGHTFIELD:
+            return SetHeightFieldGeometry(*this, g);
         default:
             return false;
     }
@@ -228,7 +230,7 @@ void ActorData::RebuildCompound()
         compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
     const btTransform toCom = ToBt(cmass.getInverse());
     for (ShapeImpl* s : shapes)
-        compound->addChildShape(toCom * ToBt(s->m_LocalPose), s->m_Bt.get());
+        compound->addChildShape(toCom * ToBt(s->BulletLocalPose()), s->m_Bt.get());
     compound->recalculateLocalAabb();
     ApplyMeshContactFlag(*this);
     ApplyContinuous();
@@ -278,7 +280,8 @@ void ActorData::ApplyContinuous()
         for (const ShapeImpl* s : shapes)
         {
             float r = s->m_Type == PxGeometryType::eBOX ? std::min(s->m_HalfExtents.x, std::min(s->m_HalfExtents.y, s->m_HalfExtents.z)) : s->m_Radius;
-            if (s->m_Type == PxGeometryType::eCONVEXMESH || s->m_Type == PxGeometryType::eTRIANGLEMESH)
+            if (s->m_Type == PxGeometryType::eCONVEXMESH || s->m_Type == PxGeometryType::eTRIANGLEMESH ||
+                s->m_Type == PxGeometryType::eHEIGHTFIELD)
             {
                 // A mesh: the thinnest half extent of its bounds.
                 btVector3 lo, hi;
@@ -366,6 +369,8 @@ public:
     PxShape* createShape(const PxGeometry& g, const PxMaterial& m, PxShapeFlags flags) override
     {
         PX_GUARD_RELEASED_ACTOR(nullptr);
+        if (FakeShapeCreationFails())
+            return nullptr;
         std::unique_ptr<ShapeImpl> s(new ShapeImpl);
         if (!s->SetGeometryInternal(g))
         {

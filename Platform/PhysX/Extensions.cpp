@@ -60,7 +60,7 @@ bool ComputeMass(PxRigidBody& body, const float* densityOrNull, float totalMass,
         if (s->IsTrigger() && !includeNonSim)
             continue;
         const double density = densityOrNull ? *densityOrNull : 1.0;
-        if (s->m_Type == PxGeometryType::eTRIANGLEMESH)
+        if (s->m_Type == PxGeometryType::eTRIANGLEMESH || s->m_Type == PxGeometryType::eHEIGHTFIELD)
             continue;  // a surface without volume
         if (s->m_Type == PxGeometryType::eCONVEXMESH)
         {

@@ -210,13 +210,6 @@ PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
     return mesh;
 }
 
-PxHeightField* PhysicsImpl::createHeightField(const PxHeightFieldDesc&)
-{
-    // No height-field shape over Bullet yet: the terrain keeps no physics
-    // height field (a refused creation is no error for it).
-    return nullptr;
-}
-
 PxMaterial* PhysicsImpl::createMaterial(float staticFriction, float dynamicFriction, float restitution)
 {
     if (m_Materials.size() >= kMaxMaterials)

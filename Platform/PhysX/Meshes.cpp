@@ -413,25 +413,6 @@ public:
     PxVec3 m_Normal;
 };
 
-// A flat mesh has bounds without thickness: a body resting on it would leave
-// them at every small lift, and Bullet drops the pair's contacts with the
-// bounds. The bounds of mesh shapes reach a little further.
-const float kMeshBoundsPad = 0.05f;
-
-template <class Base>
-class PaddedMeshShape : public Base
-{
-public:
-    using Base::Base;
-    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
-    {
-        Base::getAabb(t, aabbMin, aabbMax);
-        const btVector3 pad(kMeshBoundsPad, kMeshBoundsPad, kMeshBoundsPad);
-        aabbMin -= pad;
-        aabbMax += pad;
-    }
-};
-
 PxVec3 Apply(const float (&m)[3][3], const PxVec3& v)
 {
     return PxVec3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
@@ -489,6 +470,7 @@ void CountedMesh<Interface>::release()
 }
 template class CountedMesh<PxConvexMesh>;
 template class CountedMesh<PxTriangleMesh>;
+template class CountedMesh<PxHeightField>;
 
 TriangleMeshImpl::~TriangleMeshImpl()
 {
@@ -575,7 +557,7 @@ void ApplyMeshContactFlag(ActorData& actor)
         return;
     bool triangles = false;
     for (const ShapeImpl* s : actor.shapes)
-        triangles = triangles || s->m_Type == PxGeometryType::eTRIANGLEMESH;
+        triangles = triangles || s->m_Type == PxGeometryType::eTRIANGLEMESH || s->m_Type == PxGeometryType::eHEIGHTFIELD;
     int flags = actor.object->getCollisionFlags();
     if (triangles)
     {
@@ -677,6 +659,7 @@ bool SetMeshGeometry(ShapeImpl& shape, const PxGeometry& g)
 
 void ReleaseMeshGeometry(ShapeImpl& shape)
 {
+    ReleaseHeightFieldGeometry(shape);
     shape.m_BakedArray.reset();
     shape.m_BakedVertices.clear();
     if (shape.m_ConvexMesh)

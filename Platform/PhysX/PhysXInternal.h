@@ -187,6 +187,53 @@ public:
     std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
 };
 
+/// A height field: its samples row-major (row r, column c at r * columns + c)
+/// at a stable address, as given; shapes build their Bullet shapes from them.
+class HeightFieldImpl : public CountedMesh<PxHeightField>
+{
+public:
+    bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& desc, bool shrinkBounds) override;
+    PxU32 getNbRows() const override { return m_Rows; }
+    PxU32 getNbColumns() const override { return m_Columns; }
+    float getThickness() const override { return m_Thickness; }
+    float getConvexEdgeThreshold() const override { return m_ConvexEdgeThreshold; }
+
+    PxU32 m_Rows = 0, m_Columns = 0;
+    float m_Thickness = 0, m_ConvexEdgeThreshold = 0;
+    PxU32 m_Flags = 0;
+    std::vector<int16_t> m_Heights;
+};
+// A flat mesh or height field has bounds without thickness: a body resting on
+// it would leave them at every small lift, and Bullet drops the pair's
+// contacts with the bounds. The bounds of mesh and height-field shapes reach a
+// little further.
+const float kMeshBoundsPad = 0.05f;
+
+template <class Base>
+class PaddedMeshShape : public Base
+{
+public:
+    using Base::Base;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        Base::getAabb(t, aabbMin, aabbMax);
+        const btVector3 pad(kMeshBoundsPad, kMeshBoundsPad, kMeshBoundsPad);
+        aabbMin -= pad;
+        aabbMax += pad;
+    }
+};
+
+class ShapeImpl;
+/// A height field from a description; null when it is unusable.
+HeightFieldImpl* CreateHeightFieldFromDesc(const PxHeightFieldDesc& desc);
+/// Takes the shape's height-field geometry (a reference on the height field)
+/// and builds its Bullet shape over a copy of the samples.
+bool SetHeightFieldGeometry(ShapeImpl& shape, const PxGeometry& g);
+/// Lets the shape's height field go (after its Bullet shape was freed).
+void ReleaseHeightFieldGeometry(ShapeImpl& shape);
+/// A fake SDK told to refuse shapes.
+bool FakeShapeCreationFails();
+
 /// Our cooked stream readers: null for bytes that are not our format,
 /// truncated or inconsistent.
 ConvexMeshImpl* ReadConvexMesh(PxInputStream& stream);
@@ -224,6 +271,7 @@ public:
     bool getCapsuleGeometry(PxCapsuleGeometry& out) const override;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const override;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const override;
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& out) const override;
     void setGeometry(const PxGeometry& g) override;
     void setSimulationFilterData(const PxFilterData& d) override;
     PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
@@ -270,6 +318,17 @@ public:
     PxMeshGeometryFlags m_MeshFlags = 0;
     std::vector<PxVec3> m_BakedVertices;
     std::unique_ptr<btTriangleIndexVertexArray> m_BakedArray;
+    // Height-field geometry: the height field (one reference held), its
+    // scales and flags, the samples in Bullet's order (a copy taken when the
+    // Bullet shape was made) and where Bullet's shape sits in the shape's
+    // space (Bullet centres its bounds on the origin).
+    HeightFieldImpl* m_HeightField = nullptr;
+    float m_HeightScale = 1, m_RowScale = 1, m_ColumnScale = 1;
+    PxU32 m_HeightFieldFlags = 0;
+    std::vector<int16_t> m_BtHeights;
+    PxTransform m_BtOffset;
+    /// The pose of the Bullet shape in actor space.
+    PxTransform BulletLocalPose() const { return m_LocalPose * m_BtOffset; }
     std::unique_ptr<btCollisionShape> m_Bt;  // null once the shape is retired
     PxGeometryType::Enum m_ReportedType = PxGeometryType::eINVALID;  // a fake shape's scripted type
     ~ShapeImpl() override;

@@ -423,8 +423,9 @@ struct PxTriangleMeshGeometry : PxGeometry
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
-// Height fields are described here for the interface; the SDK does not build
-// them yet (createHeightField returns null).
+// Height fields: a grid of rows (local x) by columns (local z) of 16-bit
+// samples (local y), made from a description by PxPhysics::createHeightField
+// and used by shapes through PxHeightFieldGeometry.
 struct PxHeightFieldFormat
 {
     enum Enum
@@ -458,14 +459,43 @@ class PxHeightField
 {
 public:
     virtual void release() = 0;
-    /// Replaces the samples of the description's rectangle starting at (startRow, startColumn).
+    /// Replaces the samples of the description's rectangle starting at (startRow, startColumn)
+    /// (row-major like a whole block: sample (r, c) at r * nbColumns + c), clipped to the grid.
+    /// Shapes made afterwards see the new heights; false for an unusable description.
     virtual bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& desc, bool shrinkBounds) = 0;
     virtual PxU32 getNbRows() const = 0;
     virtual PxU32 getNbColumns() const = 0;
     virtual float getThickness() const = 0;
     virtual float getConvexEdgeThreshold() const = 0;
+    /// The creator's reference (given up by release) and one per shape using it.
+    virtual PxU32 getReferenceCount() const = 0;
 protected:
     virtual ~PxHeightField() {}
+};
+
+typedef PxU32 PxHeightFieldFlags;
+
+/// A height field placed in a shape: world height = sample * heightScale, the
+/// sample of row r and column c at local (r * rowScale, ., c * columnScale),
+/// so the grid's first corner sits at the shape's origin.
+struct PxHeightFieldGeometry : PxGeometry
+{
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* hf, PxHeightFieldFlags f, float hScale, float rScale, float cScale)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(hf), heightScale(hScale), rowScale(rScale), columnScale(cScale),
+          heightFieldFlags(f)
+    {
+    }
+    bool isValid() const
+    {
+        return heightField != nullptr && std::isfinite(heightScale) && std::isfinite(rowScale) && std::isfinite(columnScale) &&
+               heightScale > 0 && rowScale > 0 && columnScale > 0;
+    }
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    PxHeightFieldFlags heightFieldFlags = 0;
 };
 
 class PxShape
@@ -478,6 +508,7 @@ public:
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
     virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
     virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
+    virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& out) const = 0;
     virtual void setGeometry(const PxGeometry& g) = 0;
     virtual void setSimulationFilterData(const PxFilterData&) = 0;
     virtual PxFilterData getSimulationFilterData() const = 0;

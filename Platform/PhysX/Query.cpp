@@ -194,6 +194,14 @@ struct NearestRay : btCollisionWorld::RayResultCallback
     {
         if (r.m_hitFraction > m_closestHitFraction)
             return m_closestHitFraction;
+        // Bullet turns the normal towards the ray's start: a height field's
+        // surface seen from below is its back.
+        if (m_SurfaceFromAboveOnly)
+        {
+            const btVector3 local = normalInWorldSpace ? m_Basis.transpose() * r.m_hitNormalLocal : r.m_hitNormalLocal;
+            if (local.y() < 0.0f)
+                return m_closestHitFraction;
+        }
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         m_Normal = normalInWorldSpace ? r.m_hitNormalLocal : m_Basis * r.m_hitNormalLocal;
@@ -203,6 +211,7 @@ struct NearestRay : btCollisionWorld::RayResultCallback
     btMatrix3x3 m_Basis;
     btVector3 m_Normal;
     int m_Triangle = -1;
+    bool m_SurfaceFromAboveOnly = false;
 };
 
 // The barycentric coordinates of a point on one triangle of a concave shape.
@@ -259,7 +268,13 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     NearestRay cb;
     cb.m_Basis = st.getBasis();
     if (!(flags & PxHitFlag::eMESH_BOTH_SIDES))
-        cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    {
+        // Height fields are one-sided by their up axis, whatever Bullet's winding.
+        if (shape.getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+            cb.m_SurfaceFromAboveOnly = true;
+        else
+            cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
     probe.setWorldTransform(st);
     probe.setCollisionShape(const_cast<btCollisionShape*>(&shape));
     const btVector3 from = origin + ToBt(d) * t0, to = origin + ToBt(d) * t1;
@@ -580,7 +595,7 @@ void ForEachShape(const SceneImpl& scene, btBroadphaseInterface& broadphase, std
                 continue;
             const PxTransform actorPose = d->GlobalPose();
             for (ShapeImpl* s : d->shapes)
-                if (!visit(*d, *s, actorPose * s->m_LocalPose))
+                if (!visit(*d, *s, actorPose * s->BulletLocalPose()))
                     return;
         }
     }
@@ -1049,7 +1064,7 @@ PxU32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, PxScene& scene, con
 PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation)
 {
     const ShapeImpl& s = static_cast<const ShapeImpl&>(shape);
-    const PxTransform pose = actor.getGlobalPose() * s.m_LocalPose;
+    const PxTransform pose = actor.getGlobalPose() * s.BulletLocalPose();
     switch (s.m_Type)
     {
         case PxGeometryType::eSPHERE: return PxGeometryQuery::getWorldBounds(PxSphereGeometry(s.m_Radius), pose, inflation);
@@ -1084,7 +1099,7 @@ PxU32 PxShapeExt::raycast(const PxShape& shape, const PxRigidActor& actor, const
     }
     const ShapeImpl& s = static_cast<const ShapeImpl&>(shape);
     PxRaycastHit hit;
-    const PxTransform pose = actor.getGlobalPose() * s.m_LocalPose;
+    const PxTransform pose = actor.getGlobalPose() * s.BulletLocalPose();
     const float limit = std::min(maxDist, PX_MAX_F32);
     if (!RayShape(nullptr, s, pose, origin, unitDir, limit, hitFlags, hit))
         return 0;

@@ -7,6 +7,8 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysXConversions.h"
@@ -26,7 +28,17 @@ bool QueryHitsTriggers(QueryTriggerInteraction qti)
     return manager != nullptr && manager->GetQueriesHitTriggers();
 }
 
-Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentricUV, const Vector3f&, uint32_t faceID,
+namespace
+{
+TerrainColliderInvSizeQuery gTerrainColliderInvSize = nullptr;
+}
+
+void SetTerrainColliderInvSizeQuery(TerrainColliderInvSizeQuery query)
+{
+    gTerrainColliderInvSize = query;
+}
+
+Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentricUV, const Vector3f& point, uint32_t faceID,
                                   int texcoordChannel)
 {
     if (collider == nullptr)
@@ -37,7 +49,15 @@ Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentri
         return mesh != nullptr ? InterpolateTriangleTexcoord(*mesh, faceID, barycentricUV, texcoordChannel)
                                : Vector2f(0.0f, 0.0f);
     }
-    // Other colliders have no texture coordinates (terrain colliders come with the terrain's physics).
+    // A terrain collider: the hit's place across the terrain, 0 to 1.
+    Vector3f invSize;
+    if (gTerrainColliderInvSize != nullptr && collider->GetGameObjectPtr() != nullptr &&
+        gTerrainColliderInvSize(*collider, invSize))
+    {
+        const Vector3f p = collider->GetGameObject().GetComponentTransform().GetPosition();
+        return Vector2f((point.x - p.x) * invSize.x, (point.z - p.z) * invSize.z);
+    }
+    // Other colliders have no texture coordinates.
     return Vector2f(0.0f, 0.0f);
 }
 

@@ -34,6 +34,11 @@ bool QueryHitsTriggers(QueryTriggerInteraction qti);
 /// collider and for every collider without texture coordinates.
 Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentricUV, const Vector3f& point, uint32_t faceID,
                                   int texcoordChannel);
+/// How the texture coordinate of a terrain collider's hit learns the inverse
+/// of the terrain's size: true, with the size, for a terrain collider. The
+/// terrain physics module installs it (null: none).
+typedef bool (*TerrainColliderInvSizeQuery)(const Collider& collider, Vector3f& invSize);
+void SetTerrainColliderInvSizeQuery(TerrainColliderInvSizeQuery query);
 /// The mesh part of it: the texture coordinates of triangle faceID blended by
 /// the barycentric (u, v); channel 1 reads the second channel when the mesh
 /// has one. (0, 0) without the channel as two or more floats, or for a

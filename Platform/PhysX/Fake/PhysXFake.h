@@ -38,6 +38,25 @@ void FailFoundationCreation(bool on);
 void FailPhysicsCreation(bool on);
 /// createRigidStatic and createRigidDynamic of a fake SDK return null while on.
 void FailActorCreation(bool on);
+/// createShape of a fake SDK's actors returns null while on.
+void FailShapeCreation(bool on);
+
+/// Height fields on a fake SDK (built as on Bullet): every createHeightField
+/// and modifySamples call, with its description and a copy of its samples
+/// (none for an unusable description).
+struct HeightFieldCall
+{
+    std::string name;                    // "createHeightField", "modifySamples"
+    PxHeightField* heightField = nullptr;  // the result, or the one modified
+    PxU32 rows = 0, columns = 0, stride = 0;
+    float thickness = 0, convexEdgeThreshold = 0;
+    PxU32 flags = 0;
+    PxI32 startRow = 0, startColumn = 0;  // modifySamples
+    bool shrinkBounds = false;
+    std::vector<PxHeightFieldSample> samples;
+};
+const std::vector<HeightFieldCall>& HeightFieldCalls();
+void ClearHeightFieldCalls();
 
 /// Cloth on a fake SDK: PxClothFabricCreate, createCloth and lockParticleData
 /// return null while on. Every PxCloth call is logged in Calls() under its

@@ -13,6 +13,7 @@
 // The managed type is a string literal "Namespace.Class"; a property's two
 // accessors are two internal calls ("::get_<property>", "::set_<property>").
 // ORVEL_MANAGED_VALUE_TYPE("Namespace.Struct") marks a bound type as a struct.
+// A return type with a comma is written in parentheses: (float[,]).
 //
 // Before including this header define ORVEL_ICALL_TABLE (the table's path) and
 // ORVEL_ICALL_ENTRY(managedName, function); the header expands every internal

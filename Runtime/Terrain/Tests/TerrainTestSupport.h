@@ -48,6 +48,7 @@ public:
     physx::PxU32 getNbColumns() const override { return m_Desc.nbColumns; }
     float getThickness() const override { return m_Desc.thickness; }
     float getConvexEdgeThreshold() const override { return m_Desc.convexEdgeThreshold; }
+    physx::PxU32 getReferenceCount() const override { return 1; }
 
     physx::PxHeightFieldDesc m_Desc;
     std::vector<uint32_t> m_Samples;

@@ -8,7 +8,8 @@
 // script (Scripts/Terrain/TerrainProbe.cs) finds the asset and reads its base map.
 // The asset's details: one yellow waving grass texture on a 64-cell detail
 // grid of 8-cell patches, growing 8 to a cell in a band right of the centre
-// line in front of the camera.
+// line in front of the camera. "Terrain" also carries a terrain collider bound
+// to the hill, which a second script (TerrainColliderProbe.cs) casts rays onto.
 
 #include <cmath>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/TerrainPhysics/TerrainCollider.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
@@ -139,4 +141,9 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     terrain.m_DetailObjectDistance = 80.0f;
     Orvel::GameObject& probe = scene.AddGameObject("Terrain Probe");
     scene.AddScript(probe, "TerrainProbe");
+    // The hill's collider with tree colliders on, and the script that casts rays onto it.
+    TerrainCollider& collider = static_cast<TerrainCollider&>(scene.AddComponent(go, ClassTraits_TerrainCollider::kClassID));
+    collider.m_TerrainData = PPtr<TerrainData>(&hill);
+    collider.m_EnableTreeColliders = true;
+    scene.AddScript(probe, "TerrainColliderProbe");
 }

@@ -6,7 +6,13 @@ material, green on the left half and brown on the right, the hill rising
 above the horizon in the middle under the clear colour, no terrain shader
 missing, no detail shader missing; the
 yellow waving grass standing in its band right of the centre line with the
-splat colour beside it on the same rows."""
+splat colour beside it on the same rows. The terrain collider
+(Scripts/Terrain/TerrainColliderProbe.cs): rays straight down onto the hill's
+centre and onto its slope stop on the heightmap's surface, on the collider of
+"Terrain", at the texture coordinate of their place across the terrain, at
+the heights the terrain samples and the asset interpolates; after the slope
+point's samples are set to a quarter of the height, the ray and the sample
+there meet the new height; no warning of the terrain collider is logged."""
 
 import math
 import re
@@ -40,6 +46,63 @@ DETAIL_PROBLEMS = ("Terrain has zero detail resolution", "Terrain detail data is
                    "Detail removed: invalid detail layer", "Unable to find shaders used for the terrain engine")
 
 
+RAYCAST = re.compile(r"^Terrain: raycast (\S+) (\S+) height (\S+) collider (.+) uv (\S+) (\S+)$")
+SAMPLE = re.compile(r"^Terrain: sample (\S+) (\S+) height (\S+)$")
+DATA = re.compile(r"^Terrain: data (\S+) (\S+) height (\S+)$")
+RAY_POINTS = ((100.0, 100.0), (60.0, 130.0))
+# The slope point after its 9 x 9 samples were set to a quarter of the height.
+EDITED_POINT = (60.0, 130.0)
+EDITED_HEIGHT = 10.0
+# The terrain collider's warnings and errors.
+COLLIDER_PROBLEMS = ("is not supported on terrain at the moment", "TerrainColliders can no longer act as triggers",
+                     "Could not create tree colliders")
+
+
+def matches(lines, pattern):
+    """(x, z) to the list of matches of pattern, in log order."""
+    found = {}
+    for line in lines:
+        m = pattern.match(line)
+        if m:
+            found.setdefault((float(m.group(1)), float(m.group(2))), []).append(m)
+    return found
+
+
+def check_collider(lines):
+    problems = []
+    rays, samples, datas = matches(lines, RAYCAST), matches(lines, SAMPLE), matches(lines, DATA)
+    for x, z in RAY_POINTS:
+        ray, sample, data = rays.get((x, z)), samples.get((x, z)), datas.get((x, z))
+        if not ray or not sample or not data:
+            problems.append("no raycast, sample and data lines for %g %g" % (x, z))
+            continue
+        height, name, u, v = float(ray[0].group(3)), ray[0].group(4), float(ray[0].group(5)), float(ray[0].group(6))
+        expected = float(data[0].group(3))
+        if abs(height - expected) > 0.01:
+            problems.append("the ray at %g %g stopped at %g, not on the surface at %g" % (x, z, height, expected))
+        if abs(float(sample[0].group(3)) - height) > 1e-3:
+            problems.append("the sampled height at %g %g is %s, the ray stopped at %g" % (x, z, sample[0].group(3), height))
+        if name != "Terrain":
+            problems.append("the ray at %g %g hit %s, not Terrain" % (x, z, name))
+        if abs(u - x / HILL_SIZE) > 0.01 or abs(v - z / HILL_SIZE) > 0.01:
+            problems.append("the ray at %g %g has uv %g %g, not %g %g" % (x, z, u, v, x / HILL_SIZE, z / HILL_SIZE))
+    centre = rays.get(RAY_POINTS[0])
+    if centre and abs(float(centre[0].group(3)) - HILL_HEIGHT) > 0.01:
+        problems.append("the hill's centre is at %s, not %g" % (centre[0].group(3), HILL_HEIGHT))
+    edited_ray, edited_sample = rays.get(EDITED_POINT, []), samples.get(EDITED_POINT, [])
+    if len(edited_ray) < 2 or len(edited_sample) < 2:
+        problems.append("no raycast and sample lines after the edit")
+    else:
+        for what, m in (("ray", edited_ray[1]), ("sample", edited_sample[1])):
+            if abs(float(m.group(3)) - EDITED_HEIGHT) > 0.01:
+                problems.append("after the edit the %s at %g %g is at %s, not %g" % (what, EDITED_POINT[0], EDITED_POINT[1],
+                                                                                  m.group(3), EDITED_HEIGHT))
+    for line in lines:
+        if any(problem in line for problem in COLLIDER_PROBLEMS):
+            problems.append("logged: %s" % line)
+    return problems
+
+
 def blends(colour):
     """A layer at weight 255: (c * 255) >> 8 in gamma space, c itself in linear space."""
     return [tuple((c * 255) >> 8 for c in colour), colour]
@@ -64,7 +127,7 @@ def check_log(lines):
     for line in lines:
         if any(problem in line for problem in PROBLEMS + DETAIL_PROBLEMS):
             problems.append("logged: %s" % line)
-    return problems
+    return problems + check_collider(lines)
 
 
 def first_ground_row(path, x):

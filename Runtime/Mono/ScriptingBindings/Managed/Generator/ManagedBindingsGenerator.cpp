@@ -45,10 +45,20 @@ std::string ClassName(const std::string& type)
     return dot == std::string::npos ? type : type.substr(dot + 1);
 }
 
+/// A type written in parentheses in a table, as a type with a comma must be
+/// ("(float[,])"), without them.
+std::string TableType(const char* text)
+{
+    std::string type = text;
+    if (type.size() >= 2 && type.front() == '(' && type.back() == ')')
+        type = type.substr(1, type.size() - 2);
+    return type;
+}
+
 void AddMethod(const char* type, const char* modifiers, const char* returnType, const char* name, const char* parameters)
 {
-    MembersOf(type).push_back(std::string(kInternalCall) + " " + Modifiers(modifiers) + "extern " + returnType + " " +
-                              name + "(" + parameters + ");");
+    MembersOf(type).push_back(std::string(kInternalCall) + " " + Modifiers(modifiers) + "extern " + TableType(returnType) +
+                              " " + name + "(" + parameters + ");");
 }
 
 void AddConstructor(const char* type, const char* modifiers, const char* parameters)

@@ -151,6 +151,9 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 166u // the system-information, data-object, profiler, crash-report, cursor, leaderboard,
                          // legacy GUI, gradient, gizmo, layer, probe-group, wind-zone and GI calls
                   + 5u   // the procedural material and procedural texture calls
+                  + 2u   // the terrain collider calls
+                  + 17u  // the terrain asset's heightmap calls
+                  + 6u   // the terrain component's calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -1,0 +1,142 @@
+// The internal calls of the terrain asset and the terrain component: unwrap,
+// test the arguments (Runtime/Terrain/TerrainScriptArguments.h), forward,
+// convert. Tables: Runtime/Terrain/TerrainDataBindings.inc and
+// Runtime/Terrain/TerrainsBindings.inc.
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainScriptArguments.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+
+namespace
+{
+void RaiseIfRefused(const char* message)
+{
+    if (message != nullptr)
+        Scripting::RaiseArgumentException("%s", message);
+}
+
+Heightmap& HeightmapOf(MonoObject* self)
+{
+    return Self<TerrainData>(self).GetHeightmap();
+}
+
+// OrvelEngine.TerrainData
+
+int TerrainData_Get_Custom_PropHeightmapWidth(MonoObject* self) { return HeightmapOf(self).GetWidth(); }
+int TerrainData_Get_Custom_PropHeightmapHeight(MonoObject* self) { return HeightmapOf(self).GetHeight(); }
+int TerrainData_Get_Custom_PropHeightmapResolution(MonoObject* self) { return HeightmapOf(self).GetWidth(); }
+void TerrainData_Set_Custom_PropHeightmapResolution(MonoObject* self, int value) { HeightmapOf(self).SetResolution(value); }
+void TerrainData_CUSTOM_INTERNAL_get_heightmapScale(MonoObject* self, Vector3f* value) { *value = HeightmapOf(self).GetScale(); }
+void TerrainData_CUSTOM_INTERNAL_get_size(MonoObject* self, Vector3f* value) { *value = HeightmapOf(self).GetSize(); }
+void TerrainData_CUSTOM_INTERNAL_set_size(MonoObject* self, const Vector3f& value) { HeightmapOf(self).SetSize(value); }
+float TerrainData_Get_Custom_PropThickness(MonoObject* self) { return HeightmapOf(self).GetThickness(); }
+void TerrainData_Set_Custom_PropThickness(MonoObject* self, float value) { HeightmapOf(self).SetThickness(value); }
+float TerrainData_CUSTOM_GetHeight(MonoObject* self, int x, int y) { return HeightmapOf(self).GetHeight(x, y); }
+float TerrainData_CUSTOM_GetInterpolatedHeight(MonoObject* self, float x, float y)
+{
+    return HeightmapOf(self).GetInterpolatedHeight(x, y);
+}
+
+float TerrainData_CUSTOM_GetSteepness(MonoObject* self, float x, float y) { return HeightmapOf(self).GetSteepness(x, y); }
+void TerrainData_CUSTOM_INTERNAL_CALL_GetInterpolatedNormal(MonoObject* self, float x, float y, Vector3f* value)
+{
+    *value = HeightmapOf(self).GetInterpolatedNormal(x, y);
+}
+int TerrainData_CUSTOM_GetAdjustedSize(int size) { return Heightmap::GetAdjustedSize(size); }
+
+MonoArray* TerrainData_CUSTOM_GetHeights(MonoObject* self, int xBase, int yBase, int width, int height)
+{
+    // The four sums are tested before the asset.
+    RaiseIfRefused(TerrainScriptArguments::GetHeightsSigns(xBase, yBase, width, height));
+    const Heightmap& heightmap = HeightmapOf(self);
+    RaiseIfRefused(TerrainScriptArguments::GetHeightsBounds(heightmap, xBase, yBase, width, height));
+    MonoArray* array = scripting_array_new_2d(mono_get_single_class(), sizeof(float), (uint32_t)height, (uint32_t)width);
+    if (width > 0 && height > 0)
+        heightmap.GetHeights(xBase, yBase, width, height, static_cast<float*>(scripting_array_element_ptr(array, 0, sizeof(float))));
+    return array;
+}
+
+void SetHeightsFromScript(MonoObject* self, int xBase, int yBase, int width, int height, MonoArray* heights, bool delay)
+{
+    TerrainData& data = Self<TerrainData>(self);
+    const ScriptingArrayView<float> values(heights);
+    RaiseIfRefused(TerrainScriptArguments::ArrayMatchesRectangle(values.length, width, height, 1));
+    data.GetHeightmap().SetHeights(xBase, yBase, width, height, values.data, delay);
+    if (!delay)
+        data.GetTreeDatabase().RecalculateTreePositions();
+}
+
+void TerrainData_CUSTOM_Internal_SetHeights(MonoObject* self, int xBase, int yBase, int width, int height, MonoArray* heights)
+{
+    SetHeightsFromScript(self, xBase, yBase, width, height, heights, false);
+}
+
+void TerrainData_CUSTOM_Internal_SetHeightsDelayLOD(MonoObject* self, int xBase, int yBase, int width, int height,
+                                                    MonoArray* heights)
+{
+    SetHeightsFromScript(self, xBase, yBase, width, height, heights, true);
+}
+
+// OrvelEngine.Terrain
+
+MonoObject* Terrain_Get_Custom_PropTerrainData(MonoObject* self)
+{
+    TerrainData* data = Self<Terrain>(self).GetTerrainData();
+    return Wrap(data);
+}
+
+void Terrain_Set_Custom_PropTerrainData(MonoObject* self, MonoObject* value)
+{
+    Self<Terrain>(self).SetTerrainData(PPtrFromScriptingWrapper<TerrainData>(value));
+}
+
+float Terrain_CUSTOM_INTERNAL_CALL_SampleHeight(MonoObject* self, const Vector3f& worldPosition)
+{
+    return Self<Terrain>(self).SampleHeight(worldPosition);
+}
+
+void Terrain_CUSTOM_INTERNAL_CALL_GetPosition(MonoObject* self, Vector3f* value)
+{
+    *value = Self<Terrain>(self).GetPosition();
+}
+
+MonoObject* Terrain_Get_Custom_PropActiveTerrain()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    return manager != nullptr ? Wrap(manager->GetActiveTerrain()) : nullptr;
+}
+
+MonoObject* Terrain_CUSTOM_CreateTerrainGameObject(MonoObject* assignTerrain)
+{
+    ITerrainManager* manager = GetITerrainManager();
+    if (manager == nullptr)
+        return nullptr;
+    TerrainData* data = ReadOnlyScriptingObjectOfType<TerrainData>(assignTerrain).GetPtr();
+    return Wrap(manager->CreateTerrainGameObject(data));
+}
+}
+
+void ExportTerrainDataBindings()
+{
+#define ORVEL_ICALL_TABLE "Runtime/Terrain/TerrainDataBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
+}
+
+void ExportTerrainsBindings()
+{
+#define ORVEL_ICALL_TABLE "Runtime/Terrain/TerrainsBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
+}

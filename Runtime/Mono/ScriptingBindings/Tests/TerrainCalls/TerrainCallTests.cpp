@@ -1,0 +1,246 @@
+// The terrain asset's, terrain component's and terrain collider's calls as
+// scripts make them: registration in table order, the height arrays with their
+// argument tests (before and after the object test), the null tests, the
+// component's heights and the static calls with and without a manager.
+
+#include "Runtime/Mono/ScriptingBindings/Tests/PhysicsCalls/PhysicsCallTestSupport.h"
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/TerrainPhysics/TerrainCollider.h"
+#include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
+
+namespace
+{
+std::vector<std::string> Prefixed(const char* type, const std::vector<const char*>& methods)
+{
+    std::vector<std::string> out;
+    for (const char* m : methods)
+        out.push_back(std::string(type) + "::" + m);
+    return out;
+}
+
+TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
+{
+    EXPECT_EQ(Prefixed("OrvelEngine.TerrainData",
+                       {"get_heightmapWidth", "get_heightmapHeight", "get_heightmapResolution", "set_heightmapResolution",
+                        "INTERNAL_get_heightmapScale", "INTERNAL_get_size", "INTERNAL_set_size", "get_thickness",
+                        "set_thickness", "GetHeight", "GetInterpolatedHeight", "GetSteepness",
+                        "INTERNAL_CALL_GetInterpolatedNormal", "GetAdjustedSize", "GetHeights", "Internal_SetHeights",
+                        "Internal_SetHeightsDelayLOD"}),
+              registrationtests::RecordRegistration(&ExportTerrainDataBindings));
+    EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
+                                               "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
+              registrationtests::RecordRegistration(&ExportTerrainsBindings));
+    EXPECT_EQ(Prefixed("OrvelEngine.TerrainCollider", {"get_terrainData", "set_terrainData"}),
+              registrationtests::RecordRegistration(&ExportTerrainPhysicsBindings));
+}
+
+class TerrainCallTest : public PhysicsCallFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsCallFakeTest::SetUp();
+        SetGfxDevice(&m_Device);
+        m_PreviousTerrains = GetITerrainManager();
+        InitializePhysicsModule();
+        InitializeModule_Terrain();
+        SetupTerrainPhysicsModule();
+    }
+    void TearDown() override
+    {
+        PhysicsCallFakeTest::TearDown();
+        CleanupTerrainPhysicsModule();
+        CleanupModule_Terrain();
+        SetITerrainManager(m_PreviousTerrains);
+        SetGfxDevice(nullptr);
+    }
+
+    TerrainData& NewAsset(int resolution = 33)
+    {
+        TerrainData& data = *NewObject<TerrainData>(TerrainData::GetClassIDStatic());
+        data.GetHeightmap().SetResolution(resolution);
+        data.GetHeightmap().SetSize(Vector3f(64, 10, 64));
+        return data;
+    }
+
+    static std::string Message(MonoObject* exception)
+    {
+        if (exception == nullptr)
+            return "";
+        MonoObject* text = InvokeInstance(exception, "get_Message");
+        char* utf8 = text != nullptr ? mono_string_to_utf8((MonoString*)text) : nullptr;
+        const std::string result = utf8 != nullptr ? utf8 : "";
+        mono_free(utf8);
+        return result;
+    }
+
+    /// GetHeights on self: the array, or null with the exception.
+    static MonoArray* GetHeights(MonoObject* self, int x, int y, int w, int h, MonoObject** exception)
+    {
+        return (MonoArray*)Engine("TerrainData", "GetHeights", {&x, &y, &w, &h}, exception, self);
+    }
+
+    static MonoArray* FloatGrid(int rows, int columns, float value)
+    {
+        MonoArray* array = scripting_array_new_2d(mono_get_single_class(), sizeof(float), (uint32_t)rows, (uint32_t)columns);
+        float* f = static_cast<float*>(scripting_array_element_ptr(array, 0, sizeof(float)));
+        for (int i = 0; i < rows * columns; ++i)
+            f[i] = value;
+        return array;
+    }
+
+private:
+    RecordingGfxDevice m_Device;
+    ITerrainManager* m_PreviousTerrains = nullptr;
+};
+
+TEST_F(TerrainCallTest, GetHeightsGivesARowPerYAndRefusesRectanglesOutsideTheHeightmap)
+{
+    TerrainData& data = NewAsset(33);
+    std::vector<float> ramp(33 * 33);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x)
+            ramp[x + y * 33] = (float)x / 64.0f;
+    data.GetHeightmap().SetHeights(0, 0, 33, 33, ramp.data(), false);
+    MonoObject* self = Wrap(&data);
+    MonoObject* exception = nullptr;
+    MonoArray* all = GetHeights(self, 0, 0, 33, 33, &exception);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    ASSERT_NE(nullptr, all);
+    EXPECT_EQ(2, mono_class_get_rank(mono_object_get_class((MonoObject*)all)));
+    EXPECT_EQ(33u * 33u, mono_array_length(all));
+    const float* values = static_cast<const float*>(scripting_array_element_ptr(all, 0, sizeof(float)));
+    EXPECT_NEAR(5.0f / 64.0f, values[2 * 33 + 5], 1e-4f);  // [y 2, x 5]
+
+    const struct { int x, y, w, h; } refused[] = {{1, 0, 33, 33}, {0, 1, 33, 33}, {-1, 0, 1, 1}, {0, -1, 1, 1}, {5, 5, -2, 1}};
+    for (const auto& r : refused)
+    {
+        EXPECT_EQ(nullptr, GetHeights(self, r.x, r.y, r.w, r.h, &exception)) << r.x << " " << r.y << " " << r.w << " " << r.h;
+        EXPECT_EQ("ArgumentException", ExceptionClass(exception));
+        EXPECT_EQ("Trying to access out-of-bounds terrain height information.", Message(exception));
+    }
+    // The signs are tested before the object; the bounds after it.
+    DestroySingleObject(&data);
+    GetHeights(self, -1, 0, 1, 1, &exception);
+    EXPECT_EQ("ArgumentException", ExceptionClass(exception));
+    GetHeights(self, 0, 0, 1, 1, &exception);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+
+TEST_F(TerrainCallTest, TheHeightmapsSizeThicknessAndSurfaceReachScripts)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    EXPECT_EQ(33, Unbox<int>(Engine("TerrainData", "get_heightmapResolution", {}, self)));
+    float thickness = 4.0f;
+    Engine("TerrainData", "set_thickness", {&thickness}, self);
+    EXPECT_EQ(4.0f, data.GetHeightmap().GetThickness());
+    EXPECT_EQ(4.0f, Unbox<float>(Engine("TerrainData", "get_thickness", {}, self)));
+    int size = 100;
+    EXPECT_EQ(129, Unbox<int>(Engine("TerrainData", "GetAdjustedSize", {&size})));
+    float x = 0.5f, y = 0.5f;
+    EXPECT_EQ(0.0f, Unbox<float>(Engine("TerrainData", "GetSteepness", {&x, &y}, self)));
+    Vector3f normal;
+    Engine("TerrainData", "INTERNAL_CALL_GetInterpolatedNormal", {self, &x, &y, &normal});
+    EXPECT_EQ(Vector3f(0, 1, 0), normal);
+    Vector3f scale;
+    Engine("TerrainData", "INTERNAL_get_heightmapScale", {&scale}, self);
+    EXPECT_EQ(Vector3f(2, 10, 2), scale);
+}
+
+TEST_F(TerrainCallTest, SetHeightsTakesExactlyTheRectanglesSamplesAndRaysSeeThem)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    MonoObject* exception = nullptr;
+    int x = 4, y = 6, w = 3, h = 2;
+    MonoArray* grid = FloatGrid(h, w, 0.5f);
+    Engine("TerrainData", "Internal_SetHeights", {&x, &y, &w, &h, grid}, &exception, self);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    EXPECT_NEAR(5.0f, data.GetHeightmap().GetHeight(6, 7), 1e-3f);
+    EXPECT_NEAR(0.0f, data.GetHeightmap().GetHeight(7, 7), 1e-6f);
+
+    const struct { int w, h; MonoArray* array; } wrong[] = {{3, 3, grid}, {2, 2, grid}, {-3, -2, grid}, {1, 1, nullptr}};
+    for (const auto& c : wrong)
+    {
+        int cw = c.w, ch = c.h;
+        Engine("TerrainData", "Internal_SetHeights", {&x, &y, &cw, &ch, c.array}, &exception, self);
+        EXPECT_EQ("ArgumentException", ExceptionClass(exception)) << c.w << " x " << c.h;
+        EXPECT_EQ("The array's length does not match the rectangle.", Message(exception));
+    }
+    EXPECT_NEAR(0.0f, data.GetHeightmap().GetHeight(7, 7), 1e-6f);
+}
+
+TEST_F(TerrainCallTest, TheComponentSamplesItsAssetAndTheStaticCallsFollowTheManager)
+{
+    TerrainData& data = NewAsset(33);
+    std::vector<float> flat(33 * 33, 0.25f);
+    data.GetHeightmap().SetHeights(0, 0, 33, 33, flat.data(), false);
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    go.GetComponentTransform().SetPosition(Vector3f(1, 2, 3));
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentUnchecked(go, Terrain::GetClassIDStatic(), nullptr, nullptr));
+    terrain.SetTerrainData(PPtr<TerrainData>(&data));
+    MonoObject* self = Wrap(&terrain);
+    EXPECT_EQ(Wrap(&data), Engine("Terrain", "get_terrainData", {}, self));
+    Vector3f at(10, 100, 10);
+    EXPECT_NEAR(2.5f, Unbox<float>(Engine("Terrain", "INTERNAL_CALL_SampleHeight", {self, &at})), 1e-3f);
+    EXPECT_EQ(self, Engine("Terrain", "get_activeTerrain"));
+
+    MonoObject* created = Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)});
+    ASSERT_NE(nullptr, created);
+    Orvel::GameObject* made = ReadOnlyScriptingObjectOfType<Orvel::GameObject>(created).GetPtr();
+    ASSERT_NE(nullptr, made);
+    Track(made);
+    EXPECT_NE(nullptr, made->QueryComponentImplementation(ClassTraits_TerrainCollider::kClassID));
+
+    ITerrainManager* manager = GetITerrainManager();
+    SetITerrainManager(nullptr);
+    EXPECT_EQ(nullptr, Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)}));
+    EXPECT_EQ(nullptr, Engine("Terrain", "get_activeTerrain"));
+    SetITerrainManager(manager);
+}
+
+TEST_F(TerrainCallTest, TheCollidersAssetGoesBothWaysAndANullColliderRaises)
+{
+    TerrainData& data = NewAsset(33);
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    TerrainCollider& collider =
+        *static_cast<TerrainCollider*>(AddComponentUnchecked(go, ClassTraits_TerrainCollider::kClassID, nullptr, nullptr));
+    MonoObject* self = Wrap(&collider);
+    EXPECT_EQ(nullptr, Engine("TerrainCollider", "get_terrainData", {}, self));
+    Engine("TerrainCollider", "set_terrainData", {Wrap(&data)}, self);
+    EXPECT_EQ(&data, collider.GetTerrainData());
+    EXPECT_NE(nullptr, collider.m_Shape);
+    EXPECT_EQ(Wrap(&data), Engine("TerrainCollider", "get_terrainData", {}, self));
+    Engine("TerrainCollider", "set_terrainData", {nullptr}, self);
+    EXPECT_EQ(nullptr, collider.GetTerrainData());
+    EXPECT_EQ(nullptr, collider.m_Shape);
+    // A destroyed collider behind its wrapper.
+    Orvel::GameObject& gone = NewGameObject("Gone");
+    MonoObject* stale = Wrap(AddComponentUnchecked(gone, ClassTraits_TerrainCollider::kClassID, nullptr, nullptr));
+    DestroyObjectHighLevel(&gone, true);
+    for (const char* call : {"get_terrainData", "set_terrainData"})
+    {
+        MonoObject* exception = nullptr;
+        std::vector<void*> arguments;
+        if (std::string(call) == "set_terrainData")
+            arguments.push_back(Wrap(&data));
+        Engine("TerrainCollider", call, arguments, &exception, stale);
+        EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call;
+    }
+}
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+// The argument tests of the terrain's array calls for scripts, as plain
+// functions: the script bindings raise the exceptions they name, and tests and
+// fuzzing reach them without a scripting runtime. Each answers the exception
+// message to raise, or null when the call may go ahead.
+
+#include <cstdint>
+
+class Heightmap;
+
+namespace TerrainScriptArguments
+{
+extern const char* const kHeightsOutOfBounds;  // "Trying to access out-of-bounds terrain height information."
+extern const char* const kArrayLengthMismatch;  // "The array's length does not match the rectangle."
+
+/// GetHeights, before the asset is looked at: the four sums are not negative.
+const char* GetHeightsSigns(int xBase, int yBase, int width, int height);
+/// GetHeights on the asset: the rectangle lies in the heightmap.
+const char* GetHeightsBounds(const Heightmap& heightmap, int xBase, int yBase, int width, int height);
+/// A script array handed to a setter holds exactly width x height x layers
+/// elements, none of the three negative.
+const char* ArrayMatchesRectangle(int64_t length, int width, int height, int layers);
+}
