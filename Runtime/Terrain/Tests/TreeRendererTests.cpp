@@ -1,0 +1,332 @@
+// The tree renderer's upkeep: per-tree renderers of mesh trees and LOD-group
+// trees, their scene nodes, light probes, LOD groups, insertion, reloads and
+// single-tree updates.
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
+#include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Terrain/Tests/TreeTestSupport.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeIntermediateRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+
+namespace
+{
+class TreeRendererTest : public TreeDatabaseTest
+{
+protected:
+    /// A database of one mesh-tree prototype and the given instances, prototypes refreshed.
+    TreeDatabase& MeshTrees(const std::vector<TreeInstance>& instances)
+    {
+        TreeDatabase& trees = NewTrees();
+        trees.m_TreePrototypes[0].prefab =
+            PPtr<Orvel::GameObject>(&NewMeshObject("Oak", m_Box, {NewMaterial(m_TreeShader)}));
+        trees.RefreshPrototypes();
+        trees.m_Instances = instances;
+        return trees;
+    }
+    /// A database of one LOD-group prototype of two mesh LODs (light probes on), and the instances.
+    TreeDatabase& LODTrees(const std::vector<TreeInstance>& instances)
+    {
+        Orvel::GameObject& near = NewMeshObject("Near", m_Box, {NewMaterial(m_PlainShader)});
+        Orvel::GameObject& far = NewMeshObject("Far", m_Box, {NewMaterial(m_PlainShader)});
+        near.QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+        far.QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+        TreeDatabase& trees = NewTrees();
+        trees.m_TreePrototypes[0].prefab = PPtr<Orvel::GameObject>(&NewLODPrefab("Birch", {{&near}, {&far, &near}}));
+        trees.RefreshPrototypes();
+        trees.m_Instances = instances;
+        return trees;
+    }
+    Camera& NewViewer()
+    {
+        Orvel::GameObject& go = NewGameObjectWith({ClassTraits_Camera::kClassID});
+        return *go.QueryComponent<Camera>();
+    }
+    static TreeIntermediateRenderer& At(const dynamic_array<SceneNode>& nodes, size_t i)
+    {
+        return *static_cast<TreeIntermediateRenderer*>(nodes[i].renderer);
+    }
+
+    void SetUp() override
+    {
+        TreeDatabaseTest::SetUp();
+        m_BillboardShader = AddShader("Hidden/TerrainEngine/BillboardTree", "_MainTex (\"T\", 2D) = \"white\" {}");
+    }
+
+    const LightManager::Lights m_NoLights;
+    Shader* m_BillboardShader = nullptr;
+};
+
+TEST_F(TreeRendererTest, ATerrainWithoutUsablePrototypesKeepsNoDatabaseAndDrawsNothing)
+{
+    TreeDatabase& trees = NewTrees(2);
+    trees.RefreshPrototypes();
+    trees.m_Instances = {Instance(0.5f, 0, 0.5f, 0), Instance(0.2f, 0, 0.2f, 1)};
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    EXPECT_EQ(nullptr, renderer.GetDatabase());
+    EXPECT_EQ(nullptr, renderer.GetBillboardMaterial());
+    renderer.ReloadTrees();
+    renderer.Render(NewViewer(), m_NoLights, 5000, 50, 5, 50, 0);
+    EXPECT_TRUE(renderer.GetMeshTreeNodes().empty());
+    EXPECT_TRUE(renderer.GetLODTreeNodes().empty());
+    EXPECT_EQ(nullptr, renderer.GetTreeBinaryTree());
+}
+
+TEST_F(TreeRendererTest, EachMeshTreeGetsARendererAtItsWorldPositionAndScaledBounds)
+{
+    TreeInstance big = Instance(0.5f, 0.2f, 0.25f, 0);
+    big.widthScale = 2.0f;
+    big.heightScale = 3.0f;
+    TreeDatabase& trees = MeshTrees({Instance(0.1f, 0, 0.1f, 0), big});
+    TreeRenderer renderer(trees, Vector3f(10, 0, -20));
+    ASSERT_EQ(trees.GetInstances().size(), renderer.GetInstanceRendererIndex().size());
+    ASSERT_EQ(2u, renderer.GetMeshTreeNodes().size());
+    EXPECT_EQ(1, renderer.GetInstanceRendererIndex()[1]);
+    EXPECT_NE(nullptr, renderer.GetTreeBinaryTree());
+    EXPECT_NE(nullptr, renderer.GetBillboardMaterial());
+
+    TreeIntermediateRenderer& second = At(renderer.GetMeshTreeNodes(), 1);
+    EXPECT_EQ(TreeIntermediateRenderer::kLegacy, second.kind);
+    EXPECT_EQ(1, second.instanceIndex);
+    ASSERT_NE(nullptr, second.mesh);
+    // Terrain 100 x 50 x 100 at (10, 0, -20); prototype box centre (0, 2, 0), extent (1, 2, 0.5).
+    EXPECT_EQ(Vector3f(60, 10, 5), renderer.GetTreePosition(big));
+    const AABB& world = renderer.GetMeshTreeBounds()[1];
+    EXPECT_EQ(Vector3f(60, 16, 5), world.GetCenter());
+    EXPECT_EQ(Vector3f(2, 6, 1), world.GetExtent());
+    EXPECT_EQ(1, second.GetMaterialCount());
+    EXPECT_EQ(trees.GetPrototypes()[0].materials[0]->GetInstanceID(), second.GetMaterial(0).GetInstanceID());
+    EXPECT_TRUE(second.AllowsBatching());
+}
+
+TEST_F(TreeRendererTest, TheBillboardMaterialUsesTheTerrainBillboardShaderElseReportsItMissing)
+{
+    {
+        LogRecorder log;
+        TreeRenderer renderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+        ASSERT_NE(nullptr, renderer.GetBillboardMaterial());
+        EXPECT_EQ(m_BillboardShader, renderer.GetBillboardMaterial()->GetShader());
+        EXPECT_TRUE(log.entries().empty());
+    }
+    GetScriptMapper().GetShaders().Remove(m_BillboardShader->GetInstanceID());
+    LogRecorder log;
+    TreeRenderer renderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    EXPECT_EQ(1, Count(log, "Unable to find shaders used for the terrain engine. Please include "
+                            "Nature/Terrain/Diffuse shader in Graphics settings."));
+}
+
+TEST_F(TreeRendererTest, TreesOfZeroOrNonFiniteScaleGetDisabledSceneNodes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float width, height;
+        bool disabled;
+    } cases[] = {{1, 1, false}, {0, 1, true}, {1, 0, true}, {nan, 1, true}, {1, inf, true}};
+    std::vector<TreeInstance> instances;
+    for (const Case& c : cases)
+    {
+        TreeInstance tree = Instance(0.5f, 0, 0.5f, 0);
+        tree.widthScale = c.width;
+        tree.heightScale = c.height;
+        instances.push_back(tree);
+    }
+    TreeRenderer meshRenderer(MeshTrees(instances), Vector3f(0, 0, 0));
+    TreeRenderer lodRenderer(LODTrees(instances), Vector3f(0, 0, 0));
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        EXPECT_EQ(cases[i].disabled ? 1 : 0, meshRenderer.GetMeshTreeNodes()[i].pendingRemoval) << i;
+        const int first = lodRenderer.GetInstanceRendererIndex()[i];
+        EXPECT_EQ(cases[i].disabled ? 1 : 0, lodRenderer.GetLODTreeNodes()[(size_t)first].pendingRemoval) << i;
+    }
+}
+
+TEST_F(TreeRendererTest, ALODTreeWithoutBillboardUsesEveryLODAsMeshAndMakesNoWindRecordWithoutAWindAsset)
+{
+    TreeInstance tree = Instance(0.5f, 0, 0.5f, 0);
+    tree.widthScale = 2.0f;
+    tree.heightScale = 0.5f;
+    TreeDatabase& trees = LODTrees({tree, Instance(0.25f, 0, 0.25f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    // One renderer per distinct mesh renderer: "Near" (LODs 0 and 1) and "Far" (LOD 1).
+    ASSERT_EQ(4u, renderer.GetLODTreeNodes().size());
+    EXPECT_EQ(0, renderer.GetInstanceRendererIndex()[0]);
+    EXPECT_EQ(2, renderer.GetInstanceRendererIndex()[1]);
+    const dynamic_array<SceneNode>& nodes = renderer.GetLODTreeNodes();
+    EXPECT_EQ(3u, nodes[0].lodIndexMask);
+    EXPECT_EQ(2u, nodes[1].lodIndexMask);
+    EXPECT_EQ((uint16_t)renderer.GetLODGroupManager().GetManagerID(), nodes[0].lodGroupManagerIndex);
+    EXPECT_NE(nodes[0].lodGroupIndex, nodes[2].lodGroupIndex);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(TreeIntermediateRenderer::kLODMesh, At(nodes, i).kind);
+    EXPECT_TRUE(renderer.GetLODTreeData().empty());
+    const LODTreeInstanceRenderer& first = static_cast<const LODTreeInstanceRenderer&>(At(nodes, 0));
+    EXPECT_EQ(-1, first.windDataIndex);
+    EXPECT_TRUE(first.windDisabled);
+    EXPECT_FALSE(first.AllowsBatching());
+    EXPECT_EQ(nullptr, renderer.ComputeWindProperties(first.windDataIndex, false).properties);
+}
+
+TEST_F(TreeRendererTest, ProbeIndicesFollowTheTerrainsRangeOnlyWhenItChanges)
+{
+    TreeDatabase& trees = LODTrees({Instance(0.1f, 0, 0.1f, 0), Instance(0.3f, 0, 0.3f, 0), Instance(0.6f, 0, 0.6f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    const dynamic_array<SceneNode>& nodes = renderer.GetLODTreeNodes();
+    // Before any range: blended probes.
+    EXPECT_EQ(1, nodes[0].renderer->GetLightProbeUsage());
+    EXPECT_EQ(-1, nodes[0].renderer->GetLightProbeIndex());
+
+    renderer.UpdateProbeIndex(10, 2);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const int instance = At(nodes, i).instanceIndex;
+        EXPECT_EQ(instance < 2 ? 2 : 1, nodes[i].renderer->GetLightProbeUsage()) << i;
+        EXPECT_EQ(instance < 2 ? 10 + instance : -1, nodes[i].renderer->GetLightProbeIndex()) << i;
+    }
+    // The same range again leaves what was set by hand.
+    nodes[0].renderer->SetLightProbeIndex(99);
+    renderer.UpdateProbeIndex(10, 2);
+    EXPECT_EQ(99, nodes[0].renderer->GetLightProbeIndex());
+    renderer.UpdateProbeIndex(-1, 0);
+    EXPECT_EQ(1, nodes[0].renderer->GetLightProbeUsage());
+    EXPECT_EQ(-1, nodes[0].renderer->GetLightProbeIndex());
+}
+
+TEST_F(TreeRendererTest, RemovedTreesRebuildTheRenderersAtTheNextRenderNotAtTheCall)
+{
+    TreeDatabase& trees = MeshTrees({Instance(0.2f, 0, 0.2f, 0), Instance(0.8f, 0, 0.8f, 0), Instance(0.5f, 0, 0.5f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    ASSERT_EQ(1, trees.RemoveTrees(Vector2f(0.8f, 0.8f), 0.01f, -1));
+    renderer.RemoveTrees(Vector3f(0.8f, 0.8f, 0), 0.01f, -1);
+    EXPECT_TRUE(renderer.AreRenderersDirty());
+    EXPECT_EQ(3u, renderer.GetMeshTreeNodes().size());
+    renderer.Render(NewViewer(), m_NoLights, 5000, 50, 5, 50, 0);
+    EXPECT_FALSE(renderer.AreRenderersDirty());
+    ASSERT_EQ(2u, renderer.GetMeshTreeNodes().size());
+    EXPECT_EQ(1, At(renderer.GetMeshTreeNodes(), 1).instanceIndex);
+    // Every renderer's memory came from one block, reused after the rebuild.
+    EXPECT_EQ(1u, renderer.GetRendererAllocator().GetBlockCount());
+}
+
+TEST_F(TreeRendererTest, InjectedTreesGetRenderersAndAFullLeafRebuildsThePartition)
+{
+    // 1000 trees on one spot: one leaf that refuses the next tree.
+    std::vector<TreeInstance> instances(1000, Instance(0.5f, 0, 0.5f, 0));
+    TreeDatabase& trees = MeshTrees(instances);
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    const TreeBinaryTree* before = renderer.GetTreeBinaryTree();
+    ASSERT_NE(nullptr, before);
+    ASSERT_TRUE(before->IsLeaf());
+
+    trees.m_Instances.push_back(Instance(0.5f, 0, 0.5f, 0));
+    renderer.InjectTree(trees.m_Instances.back());
+    EXPECT_NE(before, renderer.GetTreeBinaryTree());
+    ASSERT_EQ(1001u, renderer.GetInstanceRendererIndex().size());
+    EXPECT_EQ(1000, renderer.GetInstanceRendererIndex()[1000]);
+    EXPECT_EQ(1000, At(renderer.GetMeshTreeNodes(), 1000).instanceIndex);
+
+    // A LOD-group tree injected into a LOD-group terrain.
+    TreeDatabase& lod = LODTrees({Instance(0.1f, 0, 0.1f, 0)});
+    TreeRenderer lodRenderer(lod, Vector3f(0, 0, 0));
+    const size_t groups = lodRenderer.GetLODGroupManager().GetEntryCount();
+    lod.m_Instances.push_back(Instance(0.9f, 0, 0.9f, 0));
+    lodRenderer.InjectTree(lod.m_Instances.back());
+    EXPECT_EQ(2, lodRenderer.GetInstanceRendererIndex()[1]);
+    EXPECT_EQ(4u, lodRenderer.GetLODTreeNodes().size());
+    EXPECT_EQ(groups + 1, lodRenderer.GetLODGroupManager().GetEntryCount());
+}
+
+TEST_F(TreeRendererTest, ALayerChangeReachesEveryTreeRendererWithoutRecreatingThem)
+{
+    TreeRenderer lodRenderer(LODTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    TreeRenderer meshRenderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    const BaseRenderer* lodBefore = lodRenderer.GetLODTreeNodes()[0].renderer;
+    Camera& camera = NewViewer();
+    lodRenderer.Render(camera, m_NoLights, 5000, 50, 5, 50, 5);
+    meshRenderer.Render(camera, m_NoLights, 5000, 50, 5, 50, 7);
+    EXPECT_EQ(lodBefore, lodRenderer.GetLODTreeNodes()[0].renderer);
+    for (const SceneNode& node : lodRenderer.GetLODTreeNodes())
+    {
+        EXPECT_EQ(5u, node.layer);
+        EXPECT_EQ(5, node.renderer->GetLayer());
+        EXPECT_EQ(1u << 5, static_cast<TreeIntermediateRenderer*>(node.renderer)->GetLayerMask());
+    }
+    EXPECT_EQ(7, meshRenderer.GetMeshTreeNodes()[0].renderer->GetLayer());
+}
+
+TEST_F(TreeRendererTest, ACrossFadingMeshTreeNeitherCastsNorReceivesShadows)
+{
+    TreeRenderer renderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    LegacyTreeInstanceRenderer& tree =
+        static_cast<LegacyTreeInstanceRenderer&>(At(renderer.GetMeshTreeNodes(), 0));
+    EXPECT_EQ(kShadowCastingOn, tree.GetShadowCastingMode());
+    EXPECT_TRUE(tree.GetReceiveShadows());
+    tree.Update(false);
+    EXPECT_EQ(kShadowCastingOff, tree.GetShadowCastingMode());
+    EXPECT_FALSE(tree.GetReceiveShadows());
+    tree.Update(true);
+    EXPECT_EQ(kShadowCastingOn, tree.GetShadowCastingMode());
+    EXPECT_TRUE(tree.GetReceiveShadows());
+}
+
+TEST_F(TreeRendererTest, AnUpdatedTreeMovesItsBoundsAndLODGroupAndFollowsItsScale)
+{
+    TreeDatabase& meshTrees = MeshTrees({Instance(0.5f, 0, 0.5f, 0)});
+    TreeRenderer meshRenderer(meshTrees, Vector3f(0, 0, 0));
+    meshTrees.m_Instances[0].heightScale = 2.0f;
+    meshRenderer.TreeUpdated(0);
+    EXPECT_EQ(Vector3f(50, 4, 50), meshRenderer.GetMeshTreeBounds()[0].GetCenter());
+    meshTrees.m_Instances[0].widthScale = 0.0f;
+    meshRenderer.TreeUpdated(0);
+    EXPECT_EQ(1, meshRenderer.GetMeshTreeNodes()[0].pendingRemoval);
+
+    TreeDatabase& lodTrees = LODTrees({Instance(0.5f, 0, 0.5f, 0), Instance(0.1f, 0, 0.1f, 0)});
+    TreeRenderer lodRenderer(lodTrees, Vector3f(0, 0, 0));
+    lodTrees.m_Instances[0].heightScale = 2.0f;
+    lodTrees.m_Instances[0].rotation = 1.0f;
+    lodRenderer.TreeUpdated(0);
+    // Only the first tree's two renderers moved; the mesh bounds of the LOD renderers stay.
+    EXPECT_EQ(Vector3f(50, 4, 50), lodRenderer.GetLODTreeBounds()[0].GetCenter());
+    EXPECT_EQ(Vector3f(10, 2, 10), lodRenderer.GetLODTreeBounds()[2].GetCenter());
+    lodTrees.m_Instances[0].widthScale = 0.0f;
+    lodRenderer.TreeUpdated(0);
+    EXPECT_EQ(1, lodRenderer.GetLODTreeNodes()[0].pendingRemoval);
+    EXPECT_EQ(1, lodRenderer.GetLODTreeNodes()[1].pendingRemoval);
+    EXPECT_EQ(0, lodRenderer.GetLODTreeNodes()[2].pendingRemoval);
+}
+
+TEST_F(TreeRendererTest, CollectionHandsChosenMeshTreesAndEveryLODNodeToCulling)
+{
+    TreeDatabase& trees = MeshTrees({Instance(0.1f, 0, 0.1f, 0), Instance(0.9f, 0, 0.9f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    renderer.GetMeshTrees().push_back(1);
+    dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    nodes.push_back(SceneNode());
+    bounds.push_back(AABB());
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    ASSERT_EQ(2u, bounds.size());
+    EXPECT_EQ(renderer.GetMeshTreeNodes()[1].renderer, nodes[1].renderer);
+
+    TreeRenderer lodRenderer(LODTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    nodes.clear();
+    bounds.clear();
+    lodRenderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    dynamic_array<bool> done(kMemTempAlloc);
+    done.resize_initialized(nodes.size(), false);
+    int visible[] = {1};
+    lodRenderer.WillRenderTrees(IndexList(visible, 1, 1), nodes.data(), done);
+    EXPECT_FALSE(done[0]);
+    EXPECT_TRUE(done[1]);
+    EXPECT_EQ(nullptr, nodes[1].renderer->GetCustomProperties());
+}
+}
