@@ -10,6 +10,8 @@
 #include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Tests/TreeTestSupport.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeIntermediateRenderer.h"
@@ -328,5 +330,119 @@ TEST_F(TreeRendererTest, CollectionHandsChosenMeshTreesAndEveryLODNodeToCulling)
     EXPECT_FALSE(done[0]);
     EXPECT_TRUE(done[1]);
     EXPECT_EQ(nullptr, nodes[1].renderer->GetCustomProperties());
+}
+}
+
+namespace
+{
+/// A terrain component on a tree asset, with the terrain module as the manager.
+class TerrainTreesTest : public TreeRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeRendererTest::SetUp();
+        m_Previous = GetITerrainManager();
+        InitializeModule_Terrain();
+    }
+    void TearDown() override
+    {
+        TreeRendererTest::TearDown();
+        CleanupModule_Terrain();
+        SetITerrainManager(m_Previous);
+    }
+    Terrain& NewTerrain(TreeDatabase& trees)
+    {
+        Orvel::GameObject& go = NewGameObjectWith({Terrain::GetClassIDStatic()});
+        Terrain& terrain = *static_cast<Terrain*>(go.GetComponentPtrAtIndex(1));
+        terrain.SetTerrainData(PPtr<TerrainData>(&trees.GetTerrainData()));
+        return terrain;
+    }
+
+private:
+    ITerrainManager* m_Previous = nullptr;
+};
+
+TEST_F(TerrainTreesTest, AddingATreeRebuildsAnEmptyTerrainsTreeRenderersAndOtherwiseInjectsIt)
+{
+    TreeDatabase& trees = MeshTrees({});
+    Terrain& terrain = NewTerrain(trees);
+    Camera& camera = NewViewer();
+    Terrain::Renderers* entry = terrain.GetRenderer(&camera, true);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->trees);
+    // The layer of a render marks the renderer: a new one starts at -1.
+    entry->trees->RenderLODTrees(camera, 5);
+
+    terrain.AddTreeInstance(Instance(0.5f, 0, 0.5f, 0));
+    TreeRenderer* first = terrain.GetRenderers()[0].trees;
+    EXPECT_EQ(-1, first->GetLayer());
+    EXPECT_EQ(1u, first->GetMeshTreeNodes().size());
+
+    first->RenderLODTrees(camera, 3);
+    terrain.AddTreeInstance(Instance(0.25f, 0, 0.25f, 0));
+    EXPECT_EQ(first, terrain.GetRenderers()[0].trees);
+    EXPECT_EQ(3, first->GetLayer());
+    EXPECT_EQ(2u, first->GetMeshTreeNodes().size());
+    EXPECT_FALSE(first->AreRenderersDirty());
+
+    // An invalid prototype adds nothing.
+    terrain.AddTreeInstance(Instance(0.25f, 0, 0.25f, 3));
+    EXPECT_EQ(2u, first->GetInstanceRendererIndex().size());
+
+    // Removal reaches the renderer only when a tree went.
+    terrain.RemoveTrees(Vector2f(0.9f, 0.9f), 0.01f, -1);
+    EXPECT_FALSE(first->AreRenderersDirty());
+    terrain.RemoveTrees(Vector2f(0.25f, 0.25f), 0.01f, -1);
+    EXPECT_TRUE(first->AreRenderersDirty());
+    EXPECT_EQ(1u, trees.GetInstances().size());
+}
+
+TEST_F(TerrainTreesTest, TreeChangesReachEveryCamerasTreeRenderer)
+{
+    TreeDatabase& trees = MeshTrees({Instance(0.5f, 0, 0.5f, 0)});
+    Terrain& terrain = NewTerrain(trees);
+    Camera& one = NewViewer();
+    Camera& two = NewViewer();
+    TreeRenderer* a = terrain.GetRenderer(&one, true)->trees;
+    TreeRenderer* b = terrain.GetRenderer(&two, true)->trees;
+    ASSERT_NE(a, b);
+    trees.m_Instances[0].widthScale = 0.0f;
+    terrain.OnTreeUpdated(0);
+    EXPECT_EQ(1, a->GetMeshTreeNodes()[0].pendingRemoval);
+    EXPECT_EQ(1, b->GetMeshTreeNodes()[0].pendingRemoval);
+    terrain.OnTerrainChanged(TerrainData::kChangedTreeInstances);
+    terrain.FlushDirty();
+    EXPECT_TRUE(a->AreRenderersDirty());
+    EXPECT_TRUE(b->AreRenderersDirty());
+}
+
+TEST_F(TerrainTreesTest, TheManagerCollectsTreesAndLODGroupsOnlyOfTerrainsThatDrawTrees)
+{
+    TreeDatabase& trees = LODTrees({Instance(0.5f, 0, 0.5f, 0)});
+    Terrain& terrain = NewTerrain(trees);
+    Camera& camera = NewViewer();
+    TreeRenderer* renderer = terrain.GetRenderer(&camera, true)->trees;
+    TerrainManager& manager = *static_cast<TerrainManager*>(GetITerrainManager());
+    const int id = renderer->GetLODGroupManager().GetManagerID();
+    ASSERT_GE(id, 0);
+    std::vector<LODGroupManager*> managers((size_t)id + 1, nullptr);
+
+    struct Case
+    {
+        float distance;
+        bool draws;
+    } cases[] = {{5000.0f, true}, {0.001f, false}};
+    for (const Case& c : cases)
+    {
+        terrain.m_TreeDistance = c.distance;
+        dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        manager.CollectTreeRenderers(&camera, nodes, bounds);
+        EXPECT_EQ(c.draws ? 2u : 0u, nodes.size()) << c.distance;
+        managers.assign(managers.size(), nullptr);
+        manager.CollectLODGroupManagers(&camera, managers.data(), managers.size());
+        EXPECT_EQ(c.draws ? &renderer->GetLODGroupManager() : nullptr, managers[(size_t)id]) << c.distance;
+    }
 }
 }
