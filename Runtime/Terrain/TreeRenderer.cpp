@@ -5,6 +5,15 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/PerlinNoise.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/Trees/WindZone.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -683,7 +692,8 @@ void TreeRenderer::RenderLODTrees(Camera&, int layer)
     }
 }
 
-void TreeRenderer::Render(Camera& camera, const LightManager::Lights&, float, float, float, int, int layer)
+void TreeRenderer::Render(Camera& camera, const LightManager::Lights& lights, float treeDistance,
+                          float billboardDistance, float crossFadeLength, int, int layer)
 {
     if (m_Database == nullptr)
         return;
@@ -698,7 +708,187 @@ void TreeRenderer::Render(Camera& camera, const LightManager::Lights&, float, fl
         RefreshAssetPointers();
     }
     RenderLODTrees(camera, layer);
-    // The mesh trees are chosen by the billboard pass, which is not built yet:
-    // none is handed to culling as a mesh.
+    Plane frustum[6];
+    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), frustum);
+    if (m_TreeBinaryTree == nullptr)
+    {
+        m_MeshTrees.clear();
+        return;
+    }
+    float billboardStart;
+    float crossFade;
+    float maxDistance;
+    if (m_ImposterTexture != nullptr && m_ImposterTexture->IsSupported())
+    {
+        billboardStart = std::min(treeDistance, billboardDistance);
+        crossFade = crossFadeLength < 0.0f ? 0.0f : std::min(treeDistance - billboardStart, crossFadeLength);
+        maxDistance = treeDistance;
+    }
+    else
+    {
+        billboardStart = maxDistance = billboardDistance;
+        crossFade = 0.0f;
+    }
+    const float fadeEnd = billboardStart + crossFade;
+    const Vector3f cameraPosition = camera.GetGameObject().GetComponentTransform().GetPosition();
+
+    m_Batches.clear();
     m_MeshTrees.clear();
+    dynamic_array<unsigned long> closeBillboards(kMemTempAlloc);
+    RenderRecurse(m_TreeBinaryTree.get(), frustum, closeBillboards, cameraPosition, fadeEnd * fadeEnd,
+                  maxDistance * maxDistance);
+
+    ShaderPropertySheet& shared = g_SharedPassContext->properties;
+    static const char* const kDirections[4] = {"_TerrainTreeLightDirections0", "_TerrainTreeLightDirections1",
+                                               "_TerrainTreeLightDirections2", "_TerrainTreeLightDirections3"};
+    static const char* const kColors[4] = {"_TerrainTreeLightColors0", "_TerrainTreeLightColors1",
+                                           "_TerrainTreeLightColors2", "_TerrainTreeLightColors3"};
+    const size_t lit = std::min<size_t>(lights.size(), 4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        if (i < lit)
+        {
+            const Vector3f back = -lights[i]->GetGameObject().GetComponentTransform().TransformDirection(Vector3f(0, 0, 1));
+            shared.SetVector(Lumora::FastPropertyName(kDirections[i]).index, Vector4f(back.x, back.y, back.z, 0.0f));
+            const ColorRGBAf& color = lights[i]->GetLightData().m_LinearFinalColor;
+            shared.SetVector(Lumora::FastPropertyName(kColors[i]).index, Vector4f(color.r, color.g, color.b, color.a));
+        }
+        else
+        {
+            shared.SetVector(Lumora::FastPropertyName(kColors[i]).index, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        }
+    }
+    // The billboards of far leaves and of trees in the cross-fade band are not drawn yet.
+    UpdateMeshTrees(camera, fadeEnd, crossFade, layer);
+}
+
+void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* frustum,
+                                 dynamic_array<unsigned long>& closeBillboards, const Vector3f& cameraPosition,
+                                 float fadeEndSqr, float maxSqr)
+{
+    while (node != nullptr)
+    {
+        const Vector3f& lo = node->bounds.m_Min;
+        const Vector3f& hi = node->bounds.m_Max;
+        const float dx = cameraPosition.x < lo.x ? lo.x - cameraPosition.x : (cameraPosition.x > hi.x ? cameraPosition.x - hi.x : 0.0f);
+        const float dz = cameraPosition.z < lo.z ? lo.z - cameraPosition.z : (cameraPosition.z > hi.z ? cameraPosition.z - hi.z : 0.0f);
+        const float d = dx * dx + dz * dz;
+        if (d > maxSqr)
+            return;
+        if (!node->IsLeaf())
+        {
+            const float side = node->plane.GetDistanceToPoint(cameraPosition);
+            TreeBinaryTree* first = side > 0.0f ? node->right.get() : node->left.get();
+            TreeBinaryTree* second = side > 0.0f ? node->left.get() : node->right.get();
+            RenderRecurse(first, frustum, closeBillboards, cameraPosition, fadeEndSqr, maxSqr);
+            node = second;
+            continue;
+        }
+        if (d > fadeEndSqr)
+            return;
+        std::vector<TreeInstance>& instances = m_Database->GetInstances();
+        for (unsigned long index : node->instances)
+        {
+            TreeInstance& tree = instances[(size_t)index];
+            const Vector3f position = GetTreePosition(tree);
+            const float tx = position.x - cameraPosition.x;
+            const float tz = position.z - cameraPosition.z;
+            tree.temporaryDistance = tx * tx + tz * tz;
+            if (tree.temporaryDistance >= maxSqr)
+                continue;
+            if (tree.temporaryDistance < fadeEndSqr)
+            {
+                m_MeshTrees.push_back(index);
+                continue;
+            }
+            const AABB local = GetTreeBounds(tree);
+            if (IntersectAABBFrustumFull(AABB(position + local.GetCenter(), local.GetExtent()), frustum))
+                closeBillboards.push_back(index);
+        }
+        return;
+    }
+}
+
+void TreeRenderer::UpdateMeshTrees(const Camera& camera, float fadeEnd, float crossFade, int layer)
+{
+    const float fadeEndSqr = fadeEnd * fadeEnd;
+    const std::vector<TreeInstance>& instances = m_Database->GetInstances();
+    size_t kept = 0;
+    for (unsigned long index : m_MeshTrees)
+    {
+        if (index < m_InstanceRendererIndex.size() && m_InstanceRendererIndex[index] >= 0 &&
+            instances[(size_t)index].temporaryDistance < fadeEndSqr)
+            m_MeshTrees[kept++] = index;
+    }
+    m_MeshTrees.resize_uninitialized(kept);
+
+    static const Lumora::FastPropertyName bendName("_TerrainEngineBendTree");
+    static const Lumora::FastPropertyName colorName("_TreeInstanceColor");
+    static const Lumora::FastPropertyName scaleName("_TreeInstanceScale");
+    static const Lumora::FastPropertyName squashNormalName("_SquashPlaneNormal");
+    static const Lumora::FastPropertyName squashAmountName("_SquashAmount");
+    const TimeManager* timeManager = GetTimeManagerPtr();
+    const float time = timeManager != nullptr ? (float)timeManager->GetTimeSinceLevelLoad() : 0.0f;
+    float a = 0.0f;
+    float b = 1.0f;
+    if (m_ImposterTexture != nullptr && m_ImposterTexture->IsSupported())
+        m_ImposterTexture->GetBillboardParams(a, b);
+    const Vector3f forward = camera.GetGameObject().GetComponentTransform().TransformDirection(Vector3f(0, 0, 1));
+    const float kDegrees = 3.14159265358979f / 180.0f;
+    for (unsigned long index : m_MeshTrees)
+    {
+        const TreeInstance& tree = instances[(size_t)index];
+        const TreeDatabase::Prototype& prototype = m_Database->GetPrototypes()[(size_t)tree.index];
+        float fade = 1.0f;
+        if (std::fabs(crossFade) > 0.000001f)
+        {
+            const float x = std::min(std::max((fadeEnd - std::sqrt(tree.temporaryDistance)) / crossFade, 0.0f), 1.0f);
+            fade = x * x * (3.0f - 2.0f * x);
+        }
+        const Vector3f p = GetTreePosition(tree);
+        const Vector3f extent = Scale(prototype.bounds.GetExtent(),
+                                      Vector3f(tree.widthScale, tree.heightScale, tree.widthScale));
+        const Vector4f wind = WindManager::GetInstance().ComputeWindForce(AABB(p, extent));
+        const float m = std::sqrt(wind.x * wind.x + wind.z * wind.z);
+        const float bend = prototype.bendFactor * fade;
+        const float noiseX = ((PerlinNoise::Noise(p.x * 0.22f - time * 4.7f, p.x * 9.005f) + 0.69f) / 1.483f) * 0.7f;
+        const float noiseZ = ((PerlinNoise::Noise(p.z * 0.22f - time * 4.3f, p.z * 9.005f) + 0.69f) / 1.483f) * 0.5f;
+        const float k = bend * kDegrees * wind.w;
+        const Quaternionf q1 = EulerToQuaternion(Vector3f(noiseX * k, 0.0f, noiseZ * k), math::kOrderZXY);
+        Quaternionf q2 = Quaternionf::identity();
+        if (m > 0.00001f)
+        {
+            const float half = bend * 7.0f * kDegrees * m * 0.5f;
+            const float sine = std::sin(half) / m;
+            q2 = Quaternionf(wind.z * sine, 0.0f, -wind.x * sine, std::cos(half));
+        }
+        Matrix4x4f bendMatrix;
+        QuaternionToMatrix(q2 * q1, bendMatrix);
+
+        TreeIntermediateRenderer& renderer =
+            *static_cast<TreeIntermediateRenderer*>(m_MeshTreeNodes[(size_t)m_InstanceRendererIndex[index]].renderer);
+        ShaderPropertySheet* sheet = renderer.GetWritableSharedProperties();
+        if (sheet != nullptr)
+        {
+            sheet->ReservePropertyCount(6);
+            sheet->SetMatrix(bendName.index, bendMatrix);
+            const ColorRGBA32 c = tree.color;
+            const ColorRGBA32 l = tree.lightmapColor;
+            sheet->SetVector(colorName.index,
+                             Vector4f((float)((((int)l.r + 1) * c.r) >> 8) / 255.0f,
+                                      (float)((((int)l.g + 1) * c.g) >> 8) / 255.0f,
+                                      (float)((((int)l.b + 1) * c.b) >> 8) / 255.0f,
+                                      (float)((((int)l.a + 1) * c.a) >> 8) / 255.0f));
+            sheet->SetVector(scaleName.index, Vector4f(tree.widthScale * prototype.scale.x,
+                                                       tree.heightScale * prototype.scale.y,
+                                                       tree.widthScale * prototype.scale.z, 1.0f));
+            sheet->SetVector(squashNormalName.index,
+                             Vector4f(forward.x, forward.y, forward.z, prototype.treeWidth * tree.widthScale * 0.5f * b));
+            sheet->SetFloat(squashAmountName.index, (1.0f - fade) * 0.04f + fade);
+            sheet->SetVector(Tree::GetWindPropertyName(), wind);
+            sheet->ComputeHash();
+        }
+        static_cast<LegacyTreeInstanceRenderer&>(renderer).Update(fade >= 1.0f);
+        m_MeshTreeNodes[(size_t)m_InstanceRendererIndex[index]].layer = (uint32_t)layer;
+    }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -138,6 +139,11 @@ private:
     float LODGroupWorldSize(const TreeInstance& instance, const LODGroup& group) const;
     bool IsTreeDisabled(const TreeInstance& instance) const;
     void RebuildPartition(int maxTreesPerLeaf);
+    /// Sorts the partition's trees by distance: near mesh trees into m_MeshTrees, straddling ones into closeBillboards.
+    void RenderRecurse(TreeBinaryTree* node, const Plane* frustum, dynamic_array<unsigned long>& closeBillboards,
+                       const Vector3f& cameraPosition, float fadeEndSqr, float maxSqr);
+    /// The near mesh trees' bend, tint, scale, squash and wind.
+    void UpdateMeshTrees(const Camera& camera, float fadeEnd, float crossFade, int layer);
 
     TreeDatabase* m_Database;
     Orvel::Material* m_BillboardMaterial;

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
@@ -444,5 +447,112 @@ TEST_F(TerrainTreesTest, TheManagerCollectsTreesAndLODGroupsOnlyOfTerrainsThatDr
         manager.CollectLODGroupManagers(&camera, managers.data(), managers.size());
         EXPECT_EQ(c.draws ? &renderer->GetLODGroupManager() : nullptr, managers[(size_t)id]) << c.distance;
     }
+}
+}
+
+namespace
+{
+/// Mesh trees in a row along x from a camera at the terrain's corner looking along +z.
+class TreeRenderPassTest : public TreeRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeRendererTest::SetUp();
+        m_Caps = GetGraphicsCaps();
+    }
+    void TearDown() override
+    {
+        TreeRendererTest::TearDown();
+        GetGraphicsCaps() = m_Caps;
+    }
+    void SupportImposters()
+    {
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+    }
+    /// Trees at these world distances (terrain 100 wide at the origin).
+    TreeDatabase& Row(const std::vector<float>& distances)
+    {
+        std::vector<TreeInstance> instances;
+        for (float d : distances)
+        {
+            TreeInstance tree = Instance(d / 100.0f, 0, 0, 0);
+            tree.color = ColorRGBA32(200, 200, 200, 255);
+            tree.lightmapColor = ColorRGBA32(127, 127, 127, 255);
+            instances.push_back(tree);
+        }
+        return MeshTrees(instances);
+    }
+    static float Float(const ShaderPropertySheet& sheet, const char* name)
+    {
+        const int offset = sheet.FindPropertyOffset(Lumora::FastPropertyName(name).index, ShaderPropertySheet::kFloat);
+        return offset >= 0 ? *sheet.GetFloatAt(offset) : -1.0f;
+    }
+    static Vector4f Vector(const ShaderPropertySheet& sheet, const char* name)
+    {
+        const int offset = sheet.FindPropertyOffset(Lumora::FastPropertyName(name).index, ShaderPropertySheet::kVector);
+        return offset >= 0 ? *sheet.GetVectorAt(offset) : Vector4f(-1, -1, -1, -1);
+    }
+    GraphicsCaps m_Caps;
+};
+
+TEST_F(TreeRenderPassTest, NearMeshTreesAreChosenByDistanceAndSquashedInTheCrossFadeBand)
+{
+    struct Case
+    {
+        bool imposters;
+        float treeDistance, billboardDistance, crossFade;
+        std::vector<unsigned long> meshes;
+    } cases[] = {
+        // Billboards begin at 50 and the band ends at 55: 52.5 is a mesh, 55 is not.
+        {true, 5000, 50, 5, {0, 1, 2}},
+        // A negative cross-fade acts as 0.
+        {true, 5000, 50, -1, {0, 1}},
+        // Without render textures: meshes up to the billboard distance only.
+        {false, 5000, 50, 5, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.imposters)
+            SupportImposters();
+        else
+            GetGraphicsCaps() = m_Caps;
+        TreeDatabase& trees = Row({10, 49, 52.5f, 55, 80});
+        TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+        renderer.Render(NewViewer(), m_NoLights, c.treeDistance, c.billboardDistance, c.crossFade, 50, 0);
+        const dynamic_array<unsigned long>& chosen = renderer.GetMeshTrees();
+        EXPECT_EQ(c.meshes, std::vector<unsigned long>(chosen.begin(), chosen.end()))
+            << c.imposters << " " << c.crossFade;
+    }
+}
+
+TEST_F(TreeRenderPassTest, MeshTreesGetTheirFadeTintScaleAndShadowsPerRender)
+{
+    SupportImposters();
+    TreeDatabase& trees = Row({10, 52.5f});
+    trees.m_Instances[1].widthScale = 2.0f;
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    renderer.Render(NewViewer(), m_NoLights, 5000, 50, 5, 50, 3);
+    ASSERT_EQ(2u, renderer.GetMeshTrees().size());
+
+    LegacyTreeInstanceRenderer& near = static_cast<LegacyTreeInstanceRenderer&>(At(renderer.GetMeshTreeNodes(), 0));
+    LegacyTreeInstanceRenderer& fading = static_cast<LegacyTreeInstanceRenderer&>(At(renderer.GetMeshTreeNodes(), 1));
+    ASSERT_NE(nullptr, near.GetCustomProperties());
+    ASSERT_NE(nullptr, fading.GetCustomProperties());
+    EXPECT_FLOAT_EQ(1.0f, Float(*near.GetCustomProperties(), "_SquashAmount"));
+    // At 52.5 the fade is 0.5.
+    EXPECT_NEAR(0.52f, Float(*fading.GetCustomProperties(), "_SquashAmount"), 1e-5f);
+    EXPECT_EQ(kShadowCastingOn, near.GetShadowCastingMode());
+    EXPECT_EQ(kShadowCastingOff, fading.GetShadowCastingMode());
+    EXPECT_FALSE(fading.GetReceiveShadows());
+
+    const Vector4f color = Vector(*near.GetCustomProperties(), "_TreeInstanceColor");
+    EXPECT_NEAR(100.0f / 255.0f, color.x, 1e-6f);
+    EXPECT_NEAR(255.0f / 255.0f, color.w, 1e-6f);
+    EXPECT_EQ(Vector4f(2, 1, 2, 1), Vector(*fading.GetCustomProperties(), "_TreeInstanceScale"));
+    // Without wind zones there is no wind.
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), Vector(*near.GetCustomProperties(), "_Wind"));
+    EXPECT_EQ(3u, renderer.GetMeshTreeNodes()[1].layer);
 }
 }
