@@ -12,7 +12,10 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Tests/TreeTestSupport.h"
@@ -418,6 +421,35 @@ TEST_F(TerrainTreesTest, TreeChangesReachEveryCamerasTreeRenderer)
     terrain.FlushDirty();
     EXPECT_TRUE(a->AreRenderersDirty());
     EXPECT_TRUE(b->AreRenderersDirty());
+}
+
+TEST_F(TerrainTreesTest, CullingRendersTheTreesOfTerrainsThatDrawTreesOutsideAnyProbeRange)
+{
+    Object* previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, NewObject<Object>(TimeManager::GetClassIDStatic()));
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    struct Case
+    {
+        float distance;
+        int layer;
+    } cases[] = {{0.001f, -1}, {5000.0f, 0}};
+    for (const Case& c : cases)
+    {
+        TreeDatabase& trees = LODTrees({Instance(0.5f, 0, 0.5f, 0)});
+        Terrain& terrain = NewTerrain(trees);
+        terrain.m_TreeDistance = c.distance;
+        Camera& camera = NewViewer();
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        Terrain::Renderers* entry = terrain.GetRenderer(&camera, false);
+        ASSERT_NE(nullptr, entry);
+        ASSERT_NE(nullptr, entry->trees);
+        EXPECT_EQ(c.layer, entry->trees->GetLayer()) << c.distance;
+        // Light probes were never baked: blended probes.
+        EXPECT_EQ(-1, entry->trees->GetLODTreeNodes()[0].renderer->GetLightProbeIndex());
+        terrain.SetEnabled(false);
+    }
+    SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
 }
 
 TEST_F(TerrainTreesTest, TheManagerCollectsTreesAndLODGroupsOnlyOfTerrainsThatDrawTrees)
