@@ -20,6 +20,7 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 namespace
 {
@@ -302,7 +303,10 @@ void Terrain::SetLegacyShininess(float shininess)
 
 void Terrain::DeleteRenderers(Renderers& entry)
 {
-    // Trees first (never made yet, the slot stays null), then the terrain, details last.
+    // Trees first, then the terrain, details last.
+    if (entry.trees != nullptr)
+        ORVEL_DELETE(entry.trees, kMemTerrain);
+    entry.trees = nullptr;
     if (entry.terrain != nullptr)
         ORVEL_DELETE(entry.terrain, kMemTerrain);
     entry.terrain = nullptr;
@@ -335,7 +339,7 @@ Terrain::Renderers* Terrain::GetRenderer(const Camera* camera, bool create)
     Renderers entry;
     entry.camera = camera;
     entry.terrain = ORVEL_NEW(TerrainRenderer, kMemTerrain)(GetInstanceID(), m_TerrainData, position);
-    entry.trees = nullptr;
+    entry.trees = ORVEL_NEW(TreeRenderer, kMemTerrain)(data->GetTreeDatabase(), position);
     entry.details = ORVEL_NEW(DetailRenderer, kMemTerrain)(m_TerrainData, position);
     const Vector4f effectiveRealtimeST = GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap);
     entry.terrain->m_LightmapIndex = m_LightmapIndex;
@@ -383,7 +387,10 @@ void Terrain::FlushDirty()
     if (flags & TerrainData::kChangedHeightmapDelayed)
         for (Renderers& entry : m_Renderers)
             entry.terrain->ReloadPrecomputedError();
-    // Tree renderers reload their trees on heightmap and tree changes once they exist.
+    if (flags & (TerrainData::kChangedHeightmap | TerrainData::kChangedTreeInstances))
+        for (Renderers& entry : m_Renderers)
+            if (entry.trees != nullptr)
+                entry.trees->ReloadTrees();
     if (flags & TerrainData::kChangedHeightmap)
     {
         ReloadAllDetails();
@@ -417,9 +424,47 @@ void Terrain::OnTerrainChanged(int flags)
     m_DirtyFlags |= flags;
 }
 
-void Terrain::OnTreeUpdated(int)
+void Terrain::OnTreeUpdated(int instanceIndex)
 {
-    // Goes to every entry's tree renderer once there are tree renderers.
+    for (Renderers& entry : m_Renderers)
+        if (entry.trees != nullptr)
+            entry.trees->TreeUpdated(instanceIndex);
+}
+
+void Terrain::AddTreeInstance(const TreeInstance& instance)
+{
+    TerrainData* data = m_TerrainData;
+    if (data == nullptr)
+        return;
+    TreeDatabase& database = data->GetTreeDatabase();
+    const bool wasEmpty = database.GetInstances().empty();
+    if (!database.AddTree(instance) || m_Renderers.empty())
+        return;
+    const Vector3f position = GetPosition();
+    for (Renderers& entry : m_Renderers)
+    {
+        if (wasEmpty || entry.trees == nullptr)
+        {
+            // The first tree: the renderer may have found nothing to draw at all.
+            if (entry.trees != nullptr)
+                ORVEL_DELETE(entry.trees, kMemTerrain);
+            entry.trees = ORVEL_NEW(TreeRenderer, kMemTerrain)(database, position);
+        }
+        else
+        {
+            entry.trees->InjectTree(database.GetInstances().back());
+        }
+    }
+}
+
+void Terrain::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
+{
+    TerrainData* data = m_TerrainData;
+    if (data == nullptr || data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) == 0)
+        return;
+    for (Renderers& entry : m_Renderers)
+        if (entry.trees != nullptr)
+            entry.trees->RemoveTrees(Vector3f(position.x, position.y, 0.0f), radius, prototypeIndex);
 }
 
 // ---------------------------------------------------------------------------

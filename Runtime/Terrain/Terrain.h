@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -18,6 +19,7 @@ class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
 class TreeRenderer;
+struct TreeInstance;
 namespace Orvel
 {
 class Material;
@@ -90,6 +92,8 @@ public:
     void FlushDirty();
     void OnTerrainChanged(int flags);
     void OnTreeUpdated(int instanceIndex);
+    void AddTreeInstance(const TreeInstance& instance);
+    void RemoveTrees(const Vector2f& position, float radius, int prototypeIndex);
     const dynamic_array<Renderers>& GetRenderers() const { return m_Renderers; }
 
     void SetLightmapIndex(int index, int lightmapType);

@@ -18,6 +18,10 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 
 namespace
 {
@@ -39,6 +43,40 @@ TerrainRenderer* NeighborRenderer(Terrain* terrain, const Camera* camera)
         return nullptr;
     Terrain::Renderers* renderers = terrain->GetRenderer(camera, false);
     return renderers != nullptr ? renderers->terrain : nullptr;
+}
+
+bool DrawsTrees(const Terrain& terrain)
+{
+    return (terrain.m_EditorRenderFlags & Terrain::kRenderTrees) != 0 && terrain.m_DrawTreesAndFoliage &&
+           terrain.m_TreeDistance > 0.001f;
+}
+
+/// The terrain's range in the light-probe set, or (-1, 0).
+void TerrainTreeProbeRange(const Terrain& terrain, int& offset, int& size)
+{
+    offset = -1;
+    size = 0;
+    if (!terrain.m_BakeLightProbesForTrees || (TerrainData*)terrain.GetTerrainData() == nullptr)
+        return;
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    LightProbes* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
+    if (probes == nullptr)
+        return;
+    const Hash128 hash = settings->GetEnlightenSceneMapping().GetTerrainInstanceHash(terrain.GetInstanceID());
+    const uint64_t range = probes->GetNonTetrahedralizedProbeSetIndexOffsetAndSize(hash);
+    offset = (int)(uint32_t)(range & 0xFFFFFFFFu);
+    size = (int)(uint32_t)(range >> 32);
+}
+
+void RenderTerrainTrees(const Terrain& terrain, TreeRenderer& trees, Camera& camera, int layer)
+{
+    int offset = -1;
+    int size = 0;
+    TerrainTreeProbeRange(terrain, offset, size);
+    trees.UpdateProbeIndex(offset, size);
+    const LightManager::Lights lights = GetLightManager().GetLights(kLightDirectional, layer);
+    trees.Render(camera, lights, terrain.m_TreeDistance, terrain.m_TreeBillboardDistance,
+                 terrain.m_TreeCrossFadeLength, terrain.m_TreeMaximumFullLODCount, layer);
 }
 
 int TerrainLayer(const Terrain& terrain)
@@ -153,7 +191,8 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
             terrain->m_DetailObjectDistance > 0.001f && renderers->details != nullptr)
             renderers->details->Render(camera, terrain->m_DetailObjectDistance, layer,
                                        terrain->GetDetailObjectDensity(), terrain->m_CollectDetailPatches);
-        // Trees are drawn here by their renderer once it exists.
+        if (camera != nullptr && DrawsTrees(*terrain) && renderers->trees != nullptr)
+            RenderTerrainTrees(*terrain, *renderers->trees, *camera, layer);
     }
 }
 
@@ -231,22 +270,58 @@ Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain* terrain)
     return terrain->GetEnlightenProxyMesh();
 }
 
-void TerrainManager::CollectTreeRenderers(const Camera*, dynamic_array<SceneNode, 8>& sceneNodes, dynamic_array<AABB>&)
+void TerrainManager::CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode, 8>& sceneNodes,
+                                          dynamic_array<AABB>& bounds)
 {
-    // Terrains append their tree scene nodes here once they have tree renderers.
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        Terrain::Renderers* renderers = terrain->GetRenderer(camera, false);
+        if (renderers != nullptr && renderers->trees != nullptr)
+            renderers->trees->CollectTreeRenderers(sceneNodes, bounds);
+    }
     m_TreeRendererVisible.resize_initialized(sceneNodes.size(), false);
     for (size_t i = 0; i < m_TreeRendererVisible.size(); ++i)
         m_TreeRendererVisible[i] = false;
 }
 
-void TerrainManager::CollectLODGroupManagers(const Camera*, LODGroupManager**, size_t)
+void TerrainManager::CollectLODGroupManagers(const Camera* camera, LODGroupManager** managers, size_t count)
 {
-    // Only tree renderers own LOD group managers.
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        Terrain::Renderers* renderers = terrain->GetRenderer(camera, false);
+        if (renderers == nullptr || renderers->trees == nullptr)
+            continue;
+        LODGroupManager& manager = renderers->trees->GetLODGroupManager();
+        const int index = manager.GetManagerID();
+        if (index >= 0 && (size_t)index < count)
+            managers[index] = &manager;
+    }
 }
 
-void TerrainManager::AfterCullingOutputReady(const IndexList*, const RendererCullData*)
+void TerrainManager::AfterCullingOutputReady(const IndexList* visible, const RendererCullData* cullData)
 {
-    // The visible tree renderers go to their tree renderers once those exist.
+    TerrainManager* manager = static_cast<TerrainManager*>(GetITerrainManager());
+    const IndexList& trees = visible[kTreeRenderers];
+    if (manager == nullptr || trees.size == 0)
+        return;
+    // The scene nodes of every terrain's trees form one list; each node's
+    // renderer asks its own tree renderer for its wind, so one pass serves all.
+    const SceneNode* nodes = cullData[kTreeRenderers].nodes;
+    for (Terrain* terrain : manager->m_ActiveTerrains)
+    {
+        for (const Terrain::Renderers& entry : terrain->GetRenderers())
+        {
+            if (entry.trees != nullptr)
+            {
+                entry.trees->WillRenderTrees(trees, nodes, manager->m_TreeRendererVisible);
+                return;
+            }
+        }
+    }
 }
 
 void TerrainManager::OffsetLightmapIndices(AwakeFromLoadQueue& queue, int offset, int dynamicOffset)

@@ -116,6 +116,7 @@ public:
     /// Whether a record that ignored prefab scales has a prefab that is scaled.
     bool NeedUpgradeScaledPrototypes() const;
     void MainThreadCleanup();
+    TerrainData& GetTerrainData() const { return m_SourceData; }
 
     std::vector<TreeInstance>& GetInstances() { return m_Instances; }
     std::vector<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }

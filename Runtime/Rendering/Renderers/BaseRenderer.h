@@ -77,6 +77,8 @@ public:
     void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive ? 1 : 0; }
     int GetLightProbeUsage() const { return m_UseLightProbes; }
     void SetLightProbeUsage(int usage) { m_UseLightProbes = usage; }
+    int GetLightProbeIndex() const { return m_LightProbeIndex; }
+    void SetLightProbeIndex(int index) { m_LightProbeIndex = index; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = usage; }
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }

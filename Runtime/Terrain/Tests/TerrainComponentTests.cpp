@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
@@ -178,7 +179,9 @@ TEST_F(TerrainComponentTest, ChangesAreAppliedAtTheNextFlush)
     Terrain::Renderers* entry = terrain.GetRenderer(nullptr, true);
     ASSERT_NE(nullptr, entry);
     ASSERT_NE(nullptr, entry->terrain);
-    EXPECT_EQ(nullptr, entry->trees);
+    // An asset without tree prototypes: a tree renderer that draws nothing.
+    ASSERT_NE(nullptr, entry->trees);
+    EXPECT_EQ(nullptr, entry->trees->GetDatabase());
     EXPECT_NE(nullptr, entry->details);
     terrain.OnTerrainChanged(TerrainData::kChangedFlushEverything);
     EXPECT_TRUE(terrain.GetRenderers().empty());

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 namespace
 {
@@ -150,6 +151,16 @@ void ExerciseTrees(TerrainData& data, bool heightsUsable)
         added.index = 0;
         trees.AddTree(added);
         trees.RemoveTrees(Vector2f(added.position.x, added.position.z), 0.1f, -1);
+    }
+    {
+        // The tree renderer's upkeep on what was read: creation, a single-tree update, a reload and collection.
+        TreeRenderer renderer(trees, Vector3f(10, 0, -20));
+        if (!trees.m_Instances.empty())
+            renderer.TreeUpdated(0);
+        renderer.ReloadTrees();
+        dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        renderer.CollectTreeRenderers(nodes, bounds);
     }
     trees.MainThreadCleanup();
 }

@@ -1,0 +1,590 @@
+// The tree renderer's upkeep: per-tree renderers of mesh trees and LOD-group
+// trees, their scene nodes, light probes, LOD groups, insertion, reloads and
+// single-tree updates.
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Tests/TreeTestSupport.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeIntermediateRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+
+namespace
+{
+class TreeRendererTest : public TreeDatabaseTest
+{
+protected:
+    /// A database of one mesh-tree prototype and the given instances, prototypes refreshed.
+    TreeDatabase& MeshTrees(const std::vector<TreeInstance>& instances)
+    {
+        TreeDatabase& trees = NewTrees();
+        trees.m_TreePrototypes[0].prefab =
+            PPtr<Orvel::GameObject>(&NewMeshObject("Oak", m_Box, {NewMaterial(m_TreeShader)}));
+        trees.RefreshPrototypes();
+        trees.m_Instances = instances;
+        return trees;
+    }
+    /// A database of one LOD-group prototype of two mesh LODs (light probes on), and the instances.
+    TreeDatabase& LODTrees(const std::vector<TreeInstance>& instances)
+    {
+        Orvel::GameObject& near = NewMeshObject("Near", m_Box, {NewMaterial(m_PlainShader)});
+        Orvel::GameObject& far = NewMeshObject("Far", m_Box, {NewMaterial(m_PlainShader)});
+        near.QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+        far.QueryComponent<MeshRenderer>()->SetLightProbeUsage(1);
+        TreeDatabase& trees = NewTrees();
+        trees.m_TreePrototypes[0].prefab = PPtr<Orvel::GameObject>(&NewLODPrefab("Birch", {{&near}, {&far, &near}}));
+        trees.RefreshPrototypes();
+        trees.m_Instances = instances;
+        return trees;
+    }
+    Camera& NewViewer()
+    {
+        Orvel::GameObject& go = NewGameObjectWith({ClassTraits_Camera::kClassID});
+        return *go.QueryComponent<Camera>();
+    }
+    static TreeIntermediateRenderer& At(const dynamic_array<SceneNode>& nodes, size_t i)
+    {
+        return *static_cast<TreeIntermediateRenderer*>(nodes[i].renderer);
+    }
+
+    void SetUp() override
+    {
+        TreeDatabaseTest::SetUp();
+        m_BillboardShader = AddShader("Hidden/TerrainEngine/BillboardTree", "_MainTex (\"T\", 2D) = \"white\" {}");
+    }
+
+    const LightManager::Lights m_NoLights;
+    Shader* m_BillboardShader = nullptr;
+};
+
+TEST_F(TreeRendererTest, ATerrainWithoutUsablePrototypesKeepsNoDatabaseAndDrawsNothing)
+{
+    TreeDatabase& trees = NewTrees(2);
+    trees.RefreshPrototypes();
+    trees.m_Instances = {Instance(0.5f, 0, 0.5f, 0), Instance(0.2f, 0, 0.2f, 1)};
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    EXPECT_EQ(nullptr, renderer.GetDatabase());
+    EXPECT_EQ(nullptr, renderer.GetBillboardMaterial());
+    renderer.ReloadTrees();
+    renderer.Render(NewViewer(), m_NoLights, 5000, 50, 5, 50, 0);
+    EXPECT_TRUE(renderer.GetMeshTreeNodes().empty());
+    EXPECT_TRUE(renderer.GetLODTreeNodes().empty());
+    EXPECT_EQ(nullptr, renderer.GetTreeBinaryTree());
+}
+
+TEST_F(TreeRendererTest, EachMeshTreeGetsARendererAtItsWorldPositionAndScaledBounds)
+{
+    TreeInstance big = Instance(0.5f, 0.2f, 0.25f, 0);
+    big.widthScale = 2.0f;
+    big.heightScale = 3.0f;
+    TreeDatabase& trees = MeshTrees({Instance(0.1f, 0, 0.1f, 0), big});
+    TreeRenderer renderer(trees, Vector3f(10, 0, -20));
+    ASSERT_EQ(trees.GetInstances().size(), renderer.GetInstanceRendererIndex().size());
+    ASSERT_EQ(2u, renderer.GetMeshTreeNodes().size());
+    EXPECT_EQ(1, renderer.GetInstanceRendererIndex()[1]);
+    EXPECT_NE(nullptr, renderer.GetTreeBinaryTree());
+    EXPECT_NE(nullptr, renderer.GetBillboardMaterial());
+
+    TreeIntermediateRenderer& second = At(renderer.GetMeshTreeNodes(), 1);
+    EXPECT_EQ(TreeIntermediateRenderer::kLegacy, second.kind);
+    EXPECT_EQ(1, second.instanceIndex);
+    ASSERT_NE(nullptr, second.mesh);
+    // Terrain 100 x 50 x 100 at (10, 0, -20); prototype box centre (0, 2, 0), extent (1, 2, 0.5).
+    EXPECT_EQ(Vector3f(60, 10, 5), renderer.GetTreePosition(big));
+    const AABB& world = renderer.GetMeshTreeBounds()[1];
+    EXPECT_EQ(Vector3f(60, 16, 5), world.GetCenter());
+    EXPECT_EQ(Vector3f(2, 6, 1), world.GetExtent());
+    EXPECT_EQ(1, second.GetMaterialCount());
+    EXPECT_EQ(trees.GetPrototypes()[0].materials[0]->GetInstanceID(), second.GetMaterial(0).GetInstanceID());
+    EXPECT_TRUE(second.AllowsBatching());
+}
+
+TEST_F(TreeRendererTest, TheBillboardMaterialUsesTheTerrainBillboardShaderElseReportsItMissing)
+{
+    {
+        LogRecorder log;
+        TreeRenderer renderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+        ASSERT_NE(nullptr, renderer.GetBillboardMaterial());
+        EXPECT_EQ(m_BillboardShader, renderer.GetBillboardMaterial()->GetShader());
+        EXPECT_TRUE(log.entries().empty());
+    }
+    GetScriptMapper().GetShaders().Remove(m_BillboardShader->GetInstanceID());
+    LogRecorder log;
+    TreeRenderer renderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    EXPECT_EQ(1, Count(log, "Unable to find shaders used for the terrain engine. Please include "
+                            "Nature/Terrain/Diffuse shader in Graphics settings."));
+}
+
+TEST_F(TreeRendererTest, TreesOfZeroOrNonFiniteScaleGetDisabledSceneNodes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float width, height;
+        bool disabled;
+    } cases[] = {{1, 1, false}, {0, 1, true}, {1, 0, true}, {nan, 1, true}, {1, inf, true}};
+    std::vector<TreeInstance> instances;
+    for (const Case& c : cases)
+    {
+        TreeInstance tree = Instance(0.5f, 0, 0.5f, 0);
+        tree.widthScale = c.width;
+        tree.heightScale = c.height;
+        instances.push_back(tree);
+    }
+    TreeRenderer meshRenderer(MeshTrees(instances), Vector3f(0, 0, 0));
+    TreeRenderer lodRenderer(LODTrees(instances), Vector3f(0, 0, 0));
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        EXPECT_EQ(cases[i].disabled ? 1 : 0, meshRenderer.GetMeshTreeNodes()[i].pendingRemoval) << i;
+        const int first = lodRenderer.GetInstanceRendererIndex()[i];
+        EXPECT_EQ(cases[i].disabled ? 1 : 0, lodRenderer.GetLODTreeNodes()[(size_t)first].pendingRemoval) << i;
+    }
+}
+
+TEST_F(TreeRendererTest, ALODTreeWithoutBillboardUsesEveryLODAsMeshAndMakesNoWindRecordWithoutAWindAsset)
+{
+    TreeInstance tree = Instance(0.5f, 0, 0.5f, 0);
+    tree.widthScale = 2.0f;
+    tree.heightScale = 0.5f;
+    TreeDatabase& trees = LODTrees({tree, Instance(0.25f, 0, 0.25f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    // One renderer per distinct mesh renderer: "Near" (LODs 0 and 1) and "Far" (LOD 1).
+    ASSERT_EQ(4u, renderer.GetLODTreeNodes().size());
+    EXPECT_EQ(0, renderer.GetInstanceRendererIndex()[0]);
+    EXPECT_EQ(2, renderer.GetInstanceRendererIndex()[1]);
+    const dynamic_array<SceneNode>& nodes = renderer.GetLODTreeNodes();
+    EXPECT_EQ(3u, nodes[0].lodIndexMask);
+    EXPECT_EQ(2u, nodes[1].lodIndexMask);
+    EXPECT_EQ((uint16_t)renderer.GetLODGroupManager().GetManagerID(), nodes[0].lodGroupManagerIndex);
+    EXPECT_NE(nodes[0].lodGroupIndex, nodes[2].lodGroupIndex);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(TreeIntermediateRenderer::kLODMesh, At(nodes, i).kind);
+    EXPECT_TRUE(renderer.GetLODTreeData().empty());
+    const LODTreeInstanceRenderer& first = static_cast<const LODTreeInstanceRenderer&>(At(nodes, 0));
+    EXPECT_EQ(-1, first.windDataIndex);
+    EXPECT_TRUE(first.windDisabled);
+    EXPECT_FALSE(first.AllowsBatching());
+    EXPECT_EQ(nullptr, renderer.ComputeWindProperties(first.windDataIndex, false).properties);
+}
+
+TEST_F(TreeRendererTest, ProbeIndicesFollowTheTerrainsRangeOnlyWhenItChanges)
+{
+    TreeDatabase& trees = LODTrees({Instance(0.1f, 0, 0.1f, 0), Instance(0.3f, 0, 0.3f, 0), Instance(0.6f, 0, 0.6f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    const dynamic_array<SceneNode>& nodes = renderer.GetLODTreeNodes();
+    // Before any range: blended probes.
+    EXPECT_EQ(1, nodes[0].renderer->GetLightProbeUsage());
+    EXPECT_EQ(-1, nodes[0].renderer->GetLightProbeIndex());
+
+    renderer.UpdateProbeIndex(10, 2);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const int instance = At(nodes, i).instanceIndex;
+        EXPECT_EQ(instance < 2 ? 2 : 1, nodes[i].renderer->GetLightProbeUsage()) << i;
+        EXPECT_EQ(instance < 2 ? 10 + instance : -1, nodes[i].renderer->GetLightProbeIndex()) << i;
+    }
+    // The same range again leaves what was set by hand.
+    nodes[0].renderer->SetLightProbeIndex(99);
+    renderer.UpdateProbeIndex(10, 2);
+    EXPECT_EQ(99, nodes[0].renderer->GetLightProbeIndex());
+    renderer.UpdateProbeIndex(-1, 0);
+    EXPECT_EQ(1, nodes[0].renderer->GetLightProbeUsage());
+    EXPECT_EQ(-1, nodes[0].renderer->GetLightProbeIndex());
+}
+
+TEST_F(TreeRendererTest, RemovedTreesRebuildTheRenderersAtTheNextRenderNotAtTheCall)
+{
+    TreeDatabase& trees = MeshTrees({Instance(0.2f, 0, 0.2f, 0), Instance(0.8f, 0, 0.8f, 0), Instance(0.5f, 0, 0.5f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    ASSERT_EQ(1, trees.RemoveTrees(Vector2f(0.8f, 0.8f), 0.01f, -1));
+    renderer.RemoveTrees(Vector3f(0.8f, 0.8f, 0), 0.01f, -1);
+    EXPECT_TRUE(renderer.AreRenderersDirty());
+    EXPECT_EQ(3u, renderer.GetMeshTreeNodes().size());
+    renderer.Render(NewViewer(), m_NoLights, 5000, 50, 5, 50, 0);
+    EXPECT_FALSE(renderer.AreRenderersDirty());
+    ASSERT_EQ(2u, renderer.GetMeshTreeNodes().size());
+    EXPECT_EQ(1, At(renderer.GetMeshTreeNodes(), 1).instanceIndex);
+    // Every renderer's memory came from one block, reused after the rebuild.
+    EXPECT_EQ(1u, renderer.GetRendererAllocator().GetBlockCount());
+}
+
+TEST_F(TreeRendererTest, InjectedTreesGetRenderersAndAFullLeafRebuildsThePartition)
+{
+    // 1000 trees on one spot: one leaf that refuses the next tree.
+    std::vector<TreeInstance> instances(1000, Instance(0.5f, 0, 0.5f, 0));
+    TreeDatabase& trees = MeshTrees(instances);
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    const TreeBinaryTree* before = renderer.GetTreeBinaryTree();
+    ASSERT_NE(nullptr, before);
+    ASSERT_TRUE(before->IsLeaf());
+
+    trees.m_Instances.push_back(Instance(0.5f, 0, 0.5f, 0));
+    renderer.InjectTree(trees.m_Instances.back());
+    EXPECT_NE(before, renderer.GetTreeBinaryTree());
+    ASSERT_EQ(1001u, renderer.GetInstanceRendererIndex().size());
+    EXPECT_EQ(1000, renderer.GetInstanceRendererIndex()[1000]);
+    EXPECT_EQ(1000, At(renderer.GetMeshTreeNodes(), 1000).instanceIndex);
+
+    // A LOD-group tree injected into a LOD-group terrain.
+    TreeDatabase& lod = LODTrees({Instance(0.1f, 0, 0.1f, 0)});
+    TreeRenderer lodRenderer(lod, Vector3f(0, 0, 0));
+    const size_t groups = lodRenderer.GetLODGroupManager().GetEntryCount();
+    lod.m_Instances.push_back(Instance(0.9f, 0, 0.9f, 0));
+    lodRenderer.InjectTree(lod.m_Instances.back());
+    EXPECT_EQ(2, lodRenderer.GetInstanceRendererIndex()[1]);
+    EXPECT_EQ(4u, lodRenderer.GetLODTreeNodes().size());
+    EXPECT_EQ(groups + 1, lodRenderer.GetLODGroupManager().GetEntryCount());
+}
+
+TEST_F(TreeRendererTest, ALayerChangeReachesEveryTreeRendererWithoutRecreatingThem)
+{
+    TreeRenderer lodRenderer(LODTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    TreeRenderer meshRenderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    const BaseRenderer* lodBefore = lodRenderer.GetLODTreeNodes()[0].renderer;
+    Camera& camera = NewViewer();
+    lodRenderer.Render(camera, m_NoLights, 5000, 50, 5, 50, 5);
+    meshRenderer.Render(camera, m_NoLights, 5000, 50, 5, 50, 7);
+    EXPECT_EQ(lodBefore, lodRenderer.GetLODTreeNodes()[0].renderer);
+    for (const SceneNode& node : lodRenderer.GetLODTreeNodes())
+    {
+        EXPECT_EQ(5u, node.layer);
+        EXPECT_EQ(5, node.renderer->GetLayer());
+        EXPECT_EQ(1u << 5, static_cast<TreeIntermediateRenderer*>(node.renderer)->GetLayerMask());
+    }
+    EXPECT_EQ(7, meshRenderer.GetMeshTreeNodes()[0].renderer->GetLayer());
+}
+
+TEST_F(TreeRendererTest, ACrossFadingMeshTreeNeitherCastsNorReceivesShadows)
+{
+    TreeRenderer renderer(MeshTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    LegacyTreeInstanceRenderer& tree =
+        static_cast<LegacyTreeInstanceRenderer&>(At(renderer.GetMeshTreeNodes(), 0));
+    EXPECT_EQ(kShadowCastingOn, tree.GetShadowCastingMode());
+    EXPECT_TRUE(tree.GetReceiveShadows());
+    tree.Update(false);
+    EXPECT_EQ(kShadowCastingOff, tree.GetShadowCastingMode());
+    EXPECT_FALSE(tree.GetReceiveShadows());
+    tree.Update(true);
+    EXPECT_EQ(kShadowCastingOn, tree.GetShadowCastingMode());
+    EXPECT_TRUE(tree.GetReceiveShadows());
+}
+
+TEST_F(TreeRendererTest, AnUpdatedTreeMovesItsBoundsAndLODGroupAndFollowsItsScale)
+{
+    TreeDatabase& meshTrees = MeshTrees({Instance(0.5f, 0, 0.5f, 0)});
+    TreeRenderer meshRenderer(meshTrees, Vector3f(0, 0, 0));
+    meshTrees.m_Instances[0].heightScale = 2.0f;
+    meshRenderer.TreeUpdated(0);
+    EXPECT_EQ(Vector3f(50, 4, 50), meshRenderer.GetMeshTreeBounds()[0].GetCenter());
+    meshTrees.m_Instances[0].widthScale = 0.0f;
+    meshRenderer.TreeUpdated(0);
+    EXPECT_EQ(1, meshRenderer.GetMeshTreeNodes()[0].pendingRemoval);
+
+    TreeDatabase& lodTrees = LODTrees({Instance(0.5f, 0, 0.5f, 0), Instance(0.1f, 0, 0.1f, 0)});
+    TreeRenderer lodRenderer(lodTrees, Vector3f(0, 0, 0));
+    lodTrees.m_Instances[0].heightScale = 2.0f;
+    lodTrees.m_Instances[0].rotation = 1.0f;
+    lodRenderer.TreeUpdated(0);
+    // Only the first tree's two renderers moved; the mesh bounds of the LOD renderers stay.
+    EXPECT_EQ(Vector3f(50, 4, 50), lodRenderer.GetLODTreeBounds()[0].GetCenter());
+    EXPECT_EQ(Vector3f(10, 2, 10), lodRenderer.GetLODTreeBounds()[2].GetCenter());
+    lodTrees.m_Instances[0].widthScale = 0.0f;
+    lodRenderer.TreeUpdated(0);
+    EXPECT_EQ(1, lodRenderer.GetLODTreeNodes()[0].pendingRemoval);
+    EXPECT_EQ(1, lodRenderer.GetLODTreeNodes()[1].pendingRemoval);
+    EXPECT_EQ(0, lodRenderer.GetLODTreeNodes()[2].pendingRemoval);
+}
+
+TEST_F(TreeRendererTest, CollectionHandsChosenMeshTreesAndEveryLODNodeToCulling)
+{
+    TreeDatabase& trees = MeshTrees({Instance(0.1f, 0, 0.1f, 0), Instance(0.9f, 0, 0.9f, 0)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    renderer.GetMeshTrees().push_back(1);
+    dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    nodes.push_back(SceneNode());
+    bounds.push_back(AABB());
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    ASSERT_EQ(2u, bounds.size());
+    EXPECT_EQ(renderer.GetMeshTreeNodes()[1].renderer, nodes[1].renderer);
+
+    TreeRenderer lodRenderer(LODTrees({Instance(0.1f, 0, 0.1f, 0)}), Vector3f(0, 0, 0));
+    nodes.clear();
+    bounds.clear();
+    lodRenderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    dynamic_array<bool> done(kMemTempAlloc);
+    done.resize_initialized(nodes.size(), false);
+    int visible[] = {1};
+    lodRenderer.WillRenderTrees(IndexList(visible, 1, 1), nodes.data(), done);
+    EXPECT_FALSE(done[0]);
+    EXPECT_TRUE(done[1]);
+    EXPECT_EQ(nullptr, nodes[1].renderer->GetCustomProperties());
+}
+}
+
+namespace
+{
+/// A terrain component on a tree asset, with the terrain module as the manager.
+class TerrainTreesTest : public TreeRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeRendererTest::SetUp();
+        m_Previous = GetITerrainManager();
+        InitializeModule_Terrain();
+    }
+    void TearDown() override
+    {
+        TreeRendererTest::TearDown();
+        CleanupModule_Terrain();
+        SetITerrainManager(m_Previous);
+    }
+    Terrain& NewTerrain(TreeDatabase& trees)
+    {
+        Orvel::GameObject& go = NewGameObjectWith({Terrain::GetClassIDStatic()});
+        Terrain& terrain = *static_cast<Terrain*>(go.GetComponentPtrAtIndex(1));
+        terrain.SetTerrainData(PPtr<TerrainData>(&trees.GetTerrainData()));
+        return terrain;
+    }
+
+private:
+    ITerrainManager* m_Previous = nullptr;
+};
+
+TEST_F(TerrainTreesTest, AddingATreeRebuildsAnEmptyTerrainsTreeRenderersAndOtherwiseInjectsIt)
+{
+    TreeDatabase& trees = MeshTrees({});
+    Terrain& terrain = NewTerrain(trees);
+    Camera& camera = NewViewer();
+    Terrain::Renderers* entry = terrain.GetRenderer(&camera, true);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->trees);
+    // The layer of a render marks the renderer: a new one starts at -1.
+    entry->trees->RenderLODTrees(camera, 5);
+
+    terrain.AddTreeInstance(Instance(0.5f, 0, 0.5f, 0));
+    TreeRenderer* first = terrain.GetRenderers()[0].trees;
+    EXPECT_EQ(-1, first->GetLayer());
+    EXPECT_EQ(1u, first->GetMeshTreeNodes().size());
+
+    first->RenderLODTrees(camera, 3);
+    terrain.AddTreeInstance(Instance(0.25f, 0, 0.25f, 0));
+    EXPECT_EQ(first, terrain.GetRenderers()[0].trees);
+    EXPECT_EQ(3, first->GetLayer());
+    EXPECT_EQ(2u, first->GetMeshTreeNodes().size());
+    EXPECT_FALSE(first->AreRenderersDirty());
+
+    // An invalid prototype adds nothing.
+    terrain.AddTreeInstance(Instance(0.25f, 0, 0.25f, 3));
+    EXPECT_EQ(2u, first->GetInstanceRendererIndex().size());
+
+    // Removal reaches the renderer only when a tree went.
+    terrain.RemoveTrees(Vector2f(0.9f, 0.9f), 0.01f, -1);
+    EXPECT_FALSE(first->AreRenderersDirty());
+    terrain.RemoveTrees(Vector2f(0.25f, 0.25f), 0.01f, -1);
+    EXPECT_TRUE(first->AreRenderersDirty());
+    EXPECT_EQ(1u, trees.GetInstances().size());
+}
+
+TEST_F(TerrainTreesTest, TreeChangesReachEveryCamerasTreeRenderer)
+{
+    TreeDatabase& trees = MeshTrees({Instance(0.5f, 0, 0.5f, 0)});
+    Terrain& terrain = NewTerrain(trees);
+    Camera& one = NewViewer();
+    Camera& two = NewViewer();
+    TreeRenderer* a = terrain.GetRenderer(&one, true)->trees;
+    TreeRenderer* b = terrain.GetRenderer(&two, true)->trees;
+    ASSERT_NE(a, b);
+    trees.m_Instances[0].widthScale = 0.0f;
+    terrain.OnTreeUpdated(0);
+    EXPECT_EQ(1, a->GetMeshTreeNodes()[0].pendingRemoval);
+    EXPECT_EQ(1, b->GetMeshTreeNodes()[0].pendingRemoval);
+    terrain.OnTerrainChanged(TerrainData::kChangedTreeInstances);
+    terrain.FlushDirty();
+    EXPECT_TRUE(a->AreRenderersDirty());
+    EXPECT_TRUE(b->AreRenderersDirty());
+}
+
+TEST_F(TerrainTreesTest, CullingRendersTheTreesOfTerrainsThatDrawTreesOutsideAnyProbeRange)
+{
+    Object* previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, NewObject<Object>(TimeManager::GetClassIDStatic()));
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    struct Case
+    {
+        float distance;
+        int layer;
+    } cases[] = {{0.001f, -1}, {5000.0f, 0}};
+    for (const Case& c : cases)
+    {
+        TreeDatabase& trees = LODTrees({Instance(0.5f, 0, 0.5f, 0)});
+        Terrain& terrain = NewTerrain(trees);
+        terrain.m_TreeDistance = c.distance;
+        Camera& camera = NewViewer();
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        Terrain::Renderers* entry = terrain.GetRenderer(&camera, false);
+        ASSERT_NE(nullptr, entry);
+        ASSERT_NE(nullptr, entry->trees);
+        EXPECT_EQ(c.layer, entry->trees->GetLayer()) << c.distance;
+        // Light probes were never baked: blended probes.
+        EXPECT_EQ(-1, entry->trees->GetLODTreeNodes()[0].renderer->GetLightProbeIndex());
+        terrain.SetEnabled(false);
+    }
+    SetManagerPtrInContext(ManagerContext::kTimeManager, previousTime);
+}
+
+TEST_F(TerrainTreesTest, TheManagerCollectsTreesAndLODGroupsOnlyOfTerrainsThatDrawTrees)
+{
+    TreeDatabase& trees = LODTrees({Instance(0.5f, 0, 0.5f, 0)});
+    Terrain& terrain = NewTerrain(trees);
+    Camera& camera = NewViewer();
+    TreeRenderer* renderer = terrain.GetRenderer(&camera, true)->trees;
+    TerrainManager& manager = *static_cast<TerrainManager*>(GetITerrainManager());
+    const int id = renderer->GetLODGroupManager().GetManagerID();
+    ASSERT_GE(id, 0);
+    std::vector<LODGroupManager*> managers((size_t)id + 1, nullptr);
+
+    struct Case
+    {
+        float distance;
+        bool draws;
+    } cases[] = {{5000.0f, true}, {0.001f, false}};
+    for (const Case& c : cases)
+    {
+        terrain.m_TreeDistance = c.distance;
+        dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        manager.CollectTreeRenderers(&camera, nodes, bounds);
+        EXPECT_EQ(c.draws ? 2u : 0u, nodes.size()) << c.distance;
+        managers.assign(managers.size(), nullptr);
+        manager.CollectLODGroupManagers(&camera, managers.data(), managers.size());
+        EXPECT_EQ(c.draws ? &renderer->GetLODGroupManager() : nullptr, managers[(size_t)id]) << c.distance;
+    }
+}
+}
+
+namespace
+{
+/// Mesh trees in a row along x from a camera at the terrain's corner looking along +z.
+class TreeRenderPassTest : public TreeRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeRendererTest::SetUp();
+        m_Caps = GetGraphicsCaps();
+    }
+    void TearDown() override
+    {
+        TreeRendererTest::TearDown();
+        GetGraphicsCaps() = m_Caps;
+    }
+    void SupportImposters()
+    {
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+    }
+    /// Trees at these world distances (terrain 100 wide at the origin).
+    TreeDatabase& Row(const std::vector<float>& distances)
+    {
+        std::vector<TreeInstance> instances;
+        for (float d : distances)
+        {
+            TreeInstance tree = Instance(d / 100.0f, 0, 0, 0);
+            tree.color = ColorRGBA32(200, 200, 200, 255);
+            tree.lightmapColor = ColorRGBA32(127, 127, 127, 255);
+            instances.push_back(tree);
+        }
+        return MeshTrees(instances);
+    }
+    static float Float(const ShaderPropertySheet& sheet, const char* name)
+    {
+        const int offset = sheet.FindPropertyOffset(Lumora::FastPropertyName(name).index, ShaderPropertySheet::kFloat);
+        return offset >= 0 ? *sheet.GetFloatAt(offset) : -1.0f;
+    }
+    static Vector4f Vector(const ShaderPropertySheet& sheet, const char* name)
+    {
+        const int offset = sheet.FindPropertyOffset(Lumora::FastPropertyName(name).index, ShaderPropertySheet::kVector);
+        return offset >= 0 ? *sheet.GetVectorAt(offset) : Vector4f(-1, -1, -1, -1);
+    }
+    GraphicsCaps m_Caps;
+};
+
+TEST_F(TreeRenderPassTest, NearMeshTreesAreChosenByDistanceAndSquashedInTheCrossFadeBand)
+{
+    struct Case
+    {
+        bool imposters;
+        float treeDistance, billboardDistance, crossFade;
+        std::vector<unsigned long> meshes;
+    } cases[] = {
+        // Billboards begin at 50 and the band ends at 55: 52.5 is a mesh, 55 is not.
+        {true, 5000, 50, 5, {0, 1, 2}},
+        // A negative cross-fade acts as 0.
+        {true, 5000, 50, -1, {0, 1}},
+        // Without render textures: meshes up to the billboard distance only.
+        {false, 5000, 50, 5, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.imposters)
+            SupportImposters();
+        else
+            GetGraphicsCaps() = m_Caps;
+        TreeDatabase& trees = Row({10, 49, 52.5f, 55, 80});
+        TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+        renderer.Render(NewViewer(), m_NoLights, c.treeDistance, c.billboardDistance, c.crossFade, 50, 0);
+        const dynamic_array<unsigned long>& chosen = renderer.GetMeshTrees();
+        EXPECT_EQ(c.meshes, std::vector<unsigned long>(chosen.begin(), chosen.end()))
+            << c.imposters << " " << c.crossFade;
+    }
+}
+
+TEST_F(TreeRenderPassTest, MeshTreesGetTheirFadeTintScaleAndShadowsPerRender)
+{
+    SupportImposters();
+    TreeDatabase& trees = Row({10, 52.5f});
+    trees.m_Instances[1].widthScale = 2.0f;
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    renderer.Render(NewViewer(), m_NoLights, 5000, 50, 5, 50, 3);
+    ASSERT_EQ(2u, renderer.GetMeshTrees().size());
+
+    LegacyTreeInstanceRenderer& near = static_cast<LegacyTreeInstanceRenderer&>(At(renderer.GetMeshTreeNodes(), 0));
+    LegacyTreeInstanceRenderer& fading = static_cast<LegacyTreeInstanceRenderer&>(At(renderer.GetMeshTreeNodes(), 1));
+    ASSERT_NE(nullptr, near.GetCustomProperties());
+    ASSERT_NE(nullptr, fading.GetCustomProperties());
+    EXPECT_FLOAT_EQ(1.0f, Float(*near.GetCustomProperties(), "_SquashAmount"));
+    // At 52.5 the fade is 0.5.
+    EXPECT_NEAR(0.52f, Float(*fading.GetCustomProperties(), "_SquashAmount"), 1e-5f);
+    EXPECT_EQ(kShadowCastingOn, near.GetShadowCastingMode());
+    EXPECT_EQ(kShadowCastingOff, fading.GetShadowCastingMode());
+    EXPECT_FALSE(fading.GetReceiveShadows());
+
+    const Vector4f color = Vector(*near.GetCustomProperties(), "_TreeInstanceColor");
+    EXPECT_NEAR(100.0f / 255.0f, color.x, 1e-6f);
+    EXPECT_NEAR(255.0f / 255.0f, color.w, 1e-6f);
+    EXPECT_EQ(Vector4f(2, 1, 2, 1), Vector(*fading.GetCustomProperties(), "_TreeInstanceScale"));
+    // Without wind zones there is no wind.
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), Vector(*near.GetCustomProperties(), "_Wind"));
+    EXPECT_EQ(3u, renderer.GetMeshTreeNodes()[1].layer);
+}
+}
