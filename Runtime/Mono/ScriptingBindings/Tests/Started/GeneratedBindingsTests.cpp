@@ -147,6 +147,9 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 13u  // the download handler calls
                   + 34u  // the web request calls
                   + 15u  // the VR settings, device and input tracking calls
+                  + 12u  // the resources, text asset and runtime undo calls
+                  + 10u  // the sorting layer, spherical harmonics and colour utility calls
+                  + 15u  // the hash, other WWW, log writer and event queue calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -57,8 +57,14 @@ namespace OrvelEngine
     public class NetworkViewID
     {
     }
-    public class ResourceRequest
+    // A load of resources by path; its asset is looked up by the path and
+    // type it was asked with once the load is done.
+    public sealed class ResourceRequest : AsyncOperation
     {
+        internal string m_Path;
+        internal System.Type m_Type;
+
+        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
     }
     [System.AttributeUsage(System.AttributeTargets.Method)]
     public class RPC : System.Attribute
