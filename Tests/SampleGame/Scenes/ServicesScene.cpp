@@ -1,7 +1,8 @@
 // "Services": what the core bindings offer a game, exercised by its probe
 // script (Scripts/Services/ServicesProbe.cs): JSON, preferences, coroutines,
 // delayed calls, time, logging, files and number formatting; it loads
-// "ServicesRoom" beside itself. The camera looks at an unlit box.
+// "ServicesRoom" beside itself. Its asset script (Scripts/Services/ServicesAssets.cs)
+// reads the game's named resources (ServicesResources.cpp) and files. The camera looks at an unlit box.
 // "ServicesRoom": the room the probe loads, a lamp (an unlit ball) in front of
 // a camera that only draws when the room is played on its own.
 
@@ -32,6 +33,7 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& probe = scene.AddGameObject("Services Probe");
     scene.AddScript(probe, "ServicesProbe");
     scene.AddScript(probe, "ServicesGameCenter");
+    scene.AddScript(probe, "ServicesAssets");
 }
 
 void WriteServicesRoomScene(SampleData::SceneWriter& scene)

@@ -62,6 +62,7 @@ def check_log(lines):
     if order != [line for line in LINES if line in order]:
         problems.append("the lines come in another order")
     problems += check_game_center(lines)
+    problems += check_assets(lines)
     return problems
 
 
@@ -79,6 +80,28 @@ def check_game_center(lines):
     problems += ["a game-service line %r" % line for line in lines
                  if "gamekit" in line.lower() or "game center signed in" in line]
     return problems
+
+
+# The asset script's lines (Scripts/Services/ServicesAssets.cs): the game's
+# named resources, a file beside the data through a download, a colour, a
+# hash and the sorting layers. The asynchronous load and the download finish
+# on threads of their own, so those two lines have no fixed place.
+ASSETS_LINES = [
+    "Services: resource text Hello bytes 11",
+    "Services: resource component MeshRenderer",
+    "Services: resources all 3 prefix 0",
+    "Services: color 170 187 204 255",
+    "Services: hash 00112233445566778899aabbccddeeff",
+    "Services: sorting layers 1 Default",
+    "Services: async resource done True",
+    "Services: www bytes 11",
+]
+VARYING_LINES = ("Services: async resource ", "Services: www bytes ")
+
+
+def check_assets(lines):
+    """Each line once."""
+    return ["%d lines %r" % (lines.count(line), line) for line in ASSETS_LINES if lines.count(line) != 1]
 
 
 def check_picture(path):

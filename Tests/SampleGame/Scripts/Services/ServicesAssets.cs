@@ -1,0 +1,48 @@
+using System;
+using System.Collections;
+using OrvelEngine;
+
+// Reads what the game ships beside its scenes and logs it, "Services: <what>
+// <values>": the named resources (a text asset with a zero byte inside, a
+// crate prefab, a red texture, loaded at once and asynchronously), a file of
+// the data folder through a download, an HTML colour, a hash, and the
+// project's sorting layers. Everything is logged before the probe ends the scene.
+public class ServicesAssets : DizoDadurized
+{
+    // A fixed version hash, printed back as it was read.
+    const string kHash = "00112233445566778899aabbccddeeff";
+
+    static void Log(string text) { Debug.Log("Services: " + text); }
+
+    void Start()
+    {
+        TextAsset greeting = Resources.Load<TextAsset>("SAMPLE\\Greeting");
+        Log("resource text " + (greeting == null ? "none" : greeting.text + " bytes " + greeting.bytes.Length));
+        MeshRenderer renderer = (MeshRenderer)Resources.Load("Sample/Props/Crate", typeof(MeshRenderer));
+        Log("resource component " + (renderer == null ? "none" : renderer.GetType().Name));
+        Log("resources all " + Resources.LoadAll("Sample").Length + " prefix " + Resources.LoadAll("Sam").Length);
+
+        Color32 colour;
+        ColorUtility.TryParseHtmlString("#abc", out colour);
+        Log("color " + colour.r + " " + colour.g + " " + colour.b + " " + colour.a);
+        Log("hash " + Hash128.Parse(kHash));
+        SortingLayer[] layers = SortingLayer.layers;
+        Log("sorting layers " + layers.Length + " " + SortingLayer.IDToName(layers.Length > 0 ? layers[0].id : -1));
+
+        StartCoroutine(LoadLater());
+    }
+
+    IEnumerator LoadLater()
+    {
+        ResourceRequest request = Resources.LoadAsync("Sample/Icons/Red");
+        yield return request;
+        Texture2D red = request.asset as Texture2D;
+        Log("async resource done " + (request.isDone && request.progress == 1 && red != null && red.width == 4));
+
+        WWW download = new WWW("file://" + Application.dataPath + "/greeting.bin");
+        yield return download;
+        byte[] bytes = download.bytes;
+        Log("www bytes " + (bytes == null ? -1 : bytes.Length));
+        download.Dispose();
+    }
+}
