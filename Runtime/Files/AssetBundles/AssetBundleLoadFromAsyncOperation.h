@@ -73,6 +73,8 @@ public:
     const std::string& GetName() const { return m_AssetBundleName; }
     void SetExpectedCRC(uint32_t crc) { m_ExpectedCrc = crc; }
     uint32_t GetExpectedCRC() const { return m_ExpectedCrc; }
+    /// Whether the bundle's files are tested for this runtime (on unless turned off).
+    void SetCheckCompatibility(bool check) { m_CheckCompatibility = check; }
     /// The loaded bundle's instance ID (0 when there is none).
     int GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID.load(); }
 

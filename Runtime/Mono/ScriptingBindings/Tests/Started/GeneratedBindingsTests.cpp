@@ -150,6 +150,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 12u  // the resources, text asset and runtime undo calls
                   + 10u  // the sorting layer, spherical harmonics and colour utility calls
                   + 15u  // the hash, other WWW, log writer and event queue calls
+                  + 43u  // the asset bundle, bundle manifest and caching calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
