@@ -488,7 +488,7 @@ const TableScene kTableScenes[] = {
 bool WriteWebContent(const std::string& folder);
 bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWriterPersistentManager& persistent,
                             ResourceManager& resources, int fileIndex);
-bool WriteServicesGreetingFile(const std::string& dataFolder);
+bool WriteServicesFiles(const std::string& dataFolder);
 
 int main(int argc, char** argv)
 {
@@ -709,7 +709,7 @@ int main(int argc, char** argv)
         return 1;
     if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;
-    if (!WriteServicesGreetingFile(folder) || (argc >= 3 && !WriteServicesGreetingFile(argv[2])))
+    if (!WriteServicesFiles(folder) || (argc >= 3 && !WriteServicesFiles(argv[2])))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, dataFiles, argv[2]))
         return 1;

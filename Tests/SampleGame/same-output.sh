@@ -18,14 +18,14 @@ for file in "$scratch/a"/*; do
 done
 # The managers, a level and its shared assets per build scene (and its
 # resource file when it has one), the game's named resources and the file
-# its scripts download ("greeting.bin"), and the
+# its scripts download ("greeting.bin") and the bundle they load, and the
 # built-in resources that the archive's run writes beside its data folder
 # ("packed").
 rows=$(grep -c '^SAMPLE_SCENE(' "$(dirname "$0")/Scenes/SceneTable.inc" || true)
 scenes=$((1 + rows))
 # Scenes whose assets read bytes from a resource file have one more each.
 resources=$(ls "$scratch/a" | grep -c '\.resource$' || true)
-expected=$((5 + 2 * scenes + resources))
+expected=$((6 + 2 * scenes + resources))
 for name in globalgamemanagers globalgamemanagers.assets level0 sharedassets0.assets "orvel default resources"; do
   [ -f "$scratch/a/$name" ] || { echo "no $name"; exit 1; }
 done

@@ -113,7 +113,8 @@ std::vector<uint8_t> WriteBundleSerializedFile(const BundleLayout& layout)
         {
             if (id <= 1 || id == layout.manifest.localID || !written.insert(id).second)
                 continue;
-            text->SetName(("asset" + std::to_string(id)).c_str());
+            const bool named = id == asset.localID && !asset.name.empty();
+            text->SetName(named ? asset.name.c_str() : ("asset" + std::to_string(id)).c_str());
             text->SetScriptDontDirty(OrvelStr(("text of " + std::to_string(id)).c_str()));
             builder.AddObject(id, kTextAssetClassID, SerializedFileBuilder::ObjectBytes(*text, false));
         }

@@ -19,6 +19,8 @@ struct Asset
     int64_t localID;
     /// Local IDs of its preload slice.
     std::vector<int64_t> preload;
+    /// The asset's name; empty: "asset<localID>".
+    std::string name;
 };
 
 struct Manifest

@@ -1,8 +1,8 @@
 // The game's named resources and the files beside its data that "Services"'
 // asset script (Scripts/Services/ServicesAssets.cs) reads: "resources.assets"
 // with a text asset, a crate prefab and a small red texture, listed in the
-// resource table of the global managers, and "greeting.bin" in the folder
-// that Application.dataPath names.
+// resource table of the global managers, and "greeting.bin" and the asset
+// bundle "crates.bundle" in the folder that Application.dataPath names.
 
 #include <cstdio>
 #include <string>
@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -34,15 +35,29 @@ std::string ScriptDataPath(const std::string& dataFolder)
         return dataFolder.substr(0, at + 9);
     return dataFolder;
 }
-}
 
-bool WriteServicesGreetingFile(const std::string& dataFolder)
+bool WriteBytes(const std::string& path, const char* bytes, size_t size)
 {
-    FILE* file = fopen((ScriptDataPath(dataFolder) + "/greeting.bin").c_str(), "wb");
+    FILE* file = fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const bool written = fwrite(kGreeting, 1, kGreetingSize, file) == kGreetingSize;
+    const bool written = fwrite(bytes, 1, size, file) == size;
     return fclose(file) == 0 && written;
+}
+}
+
+bool WriteServicesFiles(const std::string& dataFolder)
+{
+    // The crate bundle: one asset, "Crate", under "assets/crate.prefab".
+    bundlefixture::BundleLayout crates;
+    crates.cab = "CAB-5e7c1ce5";
+    crates.bundleName = "crates";
+    crates.assets = {{"assets/crate.prefab", 2, {2}, "Crate"}};
+    crates.mainAsset = 0;
+    const std::string bundle = bundlefixture::WriteBundleArchive(crates);
+    const std::string folder = ScriptDataPath(dataFolder);
+    return WriteBytes(folder + "/greeting.bin", kGreeting, kGreetingSize) &&
+           WriteBytes(folder + "/crates.bundle", bundle.data(), bundle.size());
 }
 
 bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWriterPersistentManager& persistent,

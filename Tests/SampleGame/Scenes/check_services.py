@@ -83,9 +83,10 @@ def check_game_center(lines):
 
 
 # The asset script's lines (Scripts/Services/ServicesAssets.cs): the game's
-# named resources, a file beside the data through a download, a colour, a
-# hash and the sorting layers. The asynchronous load and the download finish
-# on threads of their own, so those two lines have no fixed place.
+# named resources, a file beside the data through a download, an asset
+# bundle, a colour, a hash, the sorting layers and the download cache. The
+# asynchronous load, the download and the cache's index finish on threads of
+# their own: those lines have no fixed place.
 ASSETS_LINES = [
     "Services: resource text Hello bytes 11",
     "Services: resource component MeshRenderer",
@@ -93,10 +94,12 @@ ASSETS_LINES = [
     "Services: color 170 187 204 255",
     "Services: hash 00112233445566778899aabbccddeeff",
     "Services: sorting layers 1 Default",
+    "Services: bundle contains True asset Crate",
+    "Services: caching ready True",
     "Services: async resource done True",
     "Services: www bytes 11",
 ]
-VARYING_LINES = ("Services: async resource ", "Services: www bytes ")
+VARYING_LINES = ("Services: async resource ", "Services: www bytes ", "Services: caching ready ")
 
 
 def check_assets(lines):

@@ -4,9 +4,10 @@ using OrvelEngine;
 
 // Reads what the game ships beside its scenes and logs it, "Services: <what>
 // <values>": the named resources (a text asset with a zero byte inside, a
-// crate prefab, a red texture, loaded at once and asynchronously), a file of
-// the data folder through a download, an HTML colour, a hash, and the
-// project's sorting layers. Everything is logged before the probe ends the scene.
+// crate prefab, a red texture, loaded at once and asynchronously), a file
+// beside the data through a download, an asset bundle beside it, an HTML
+// colour, a hash, the project's sorting layers and the download cache.
+// Everything is logged before the probe ends the scene.
 public class ServicesAssets : DizoDadurized
 {
     // A fixed version hash, printed back as it was read.
@@ -29,7 +30,32 @@ public class ServicesAssets : DizoDadurized
         SortingLayer[] layers = SortingLayer.layers;
         Log("sorting layers " + layers.Length + " " + SortingLayer.IDToName(layers.Length > 0 ? layers[0].id : -1));
 
+        AssetBundle crates = AssetBundle.LoadFromFile(Application.dataPath + "/crates.bundle");
+        if (crates == null)
+        {
+            Log("bundle none");
+        }
+        else
+        {
+            OrvelEngine.Object crate = crates.LoadAsset("assets/crate.prefab");
+            Log("bundle contains " + crates.Contains("Assets/Crate.PREFAB") + " asset " + (crate == null ? "none" : crate.name));
+            crates.Unload(true);
+        }
+
         StartCoroutine(LoadLater());
+        StartCoroutine(WaitForTheCache());
+    }
+
+    // The download cache reads its index on a thread of its own; the frames
+    // of batch mode pass faster than that, so the wait is on the clock (at
+    // most 5 s).
+    IEnumerator WaitForTheCache()
+    {
+        yield return null;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!Caching.ready && clock.ElapsedMilliseconds < 5000)
+            System.Threading.Thread.Sleep(1);
+        Log("caching ready " + Caching.ready);
     }
 
     IEnumerator LoadLater()
