@@ -52,8 +52,8 @@ public class ServicesAssets : DizoDadurized
     IEnumerator WaitForTheCache()
     {
         yield return null;
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!Caching.ready && clock.ElapsedMilliseconds < 5000)
+        DateTime giveUp = DateTime.UtcNow.AddSeconds(5);
+        while (!Caching.ready && DateTime.UtcNow < giveUp)
             System.Threading.Thread.Sleep(1);
         Log("caching ready " + Caching.ready);
     }

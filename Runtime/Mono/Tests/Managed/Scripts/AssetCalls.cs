@@ -74,6 +74,17 @@ namespace AssetCalls
 
         public static string UnloadNull() { return Raised(() => Resources.UnloadAsset(null)); }
 
+        // For the benchmarks: every path loaded once as a text asset; how many were found.
+        public static int LoadEach(string[] paths)
+        {
+            int found = 0;
+            foreach (string path in paths)
+                found += Resources.Load(path, typeof(TextAsset)) != null ? 1 : 0;
+            return found;
+        }
+
+        public static int BytesLength(TextAsset asset) { return asset.bytes.Length; }
+
         public static string Text(TextAsset asset)
         {
             return asset.text + " " + asset.bytes.Length;
