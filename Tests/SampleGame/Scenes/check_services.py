@@ -84,7 +84,7 @@ def check_game_center(lines):
 
 # The asset script's lines (Scripts/Services/ServicesAssets.cs): the game's
 # named resources, a file beside the data through a download, an asset
-# bundle, a colour, a hash, the sorting layers and the download cache. The
+# bundle, a colour, a hash, the sorting layers, a sprite and the download cache. The
 # asynchronous load, the download and the cache's index finish on threads of
 # their own: those lines have no fixed place.
 ASSETS_LINES = [
@@ -95,6 +95,7 @@ ASSETS_LINES = [
     "Services: hash 00112233445566778899aabbccddeeff",
     "Services: sorting layers 1 Default",
     "Services: bundle contains True asset Crate",
+    "Services: sprite 4x4 refused True",
     "Services: caching ready True",
     "Services: async resource done True",
     "Services: www bytes 11",

@@ -6,7 +6,8 @@ using OrvelEngine;
 // <values>": the named resources (a text asset with a zero byte inside, a
 // crate prefab, a red texture, loaded at once and asynchronously), a file
 // beside the data through a download, an asset bundle beside it, an HTML
-// colour, a hash, the project's sorting layers and the download cache.
+// colour, a hash, the project's sorting layers, a sprite made from the red
+// texture and the download cache.
 // Everything is logged before the probe ends the scene.
 public class ServicesAssets : DizoDadurized
 {
@@ -42,8 +43,39 @@ public class ServicesAssets : DizoDadurized
             crates.Unload(true);
         }
 
+        Sprites();
+
         StartCoroutine(LoadLater());
         StartCoroutine(WaitForTheCache());
+    }
+
+    // A sprite over the whole red texture, then one a pixel wider than it.
+    static void Sprites()
+    {
+        Texture2D red = Resources.Load<Texture2D>("Sample/Icons/Red");
+        if (red == null)
+        {
+            Log("sprite no texture");
+            return;
+        }
+        Rect whole;
+        whole.m_XMin = 0; whole.m_YMin = 0; whole.m_Width = 4; whole.m_Height = 4;
+        Vector2 pivot;
+        pivot.x = 0.5f; pivot.y = 0.5f;
+        Sprite sprite = Sprite.Create(red, whole, pivot);
+        Rect wider = whole;
+        wider.m_Width = 5;
+        bool refused = false;
+        try
+        {
+            Sprite.Create(red, wider, pivot);
+        }
+        catch (ArgumentException)
+        {
+            refused = true;
+        }
+        Rect made = sprite != null ? sprite.rect : new Rect();
+        Log("sprite " + made.m_Width + "x" + made.m_Height + " refused " + refused);
     }
 
     // The download cache reads its index on a thread of its own; the frames

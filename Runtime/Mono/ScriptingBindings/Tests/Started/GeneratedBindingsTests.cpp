@@ -151,6 +151,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 10u  // the sorting layer, spherical harmonics and colour utility calls
                   + 15u  // the hash, other WWW, log writer and event queue calls
                   + 43u  // the asset bundle, bundle manifest and caching calls
+                  + 29u  // the sprite, sprite renderer and sprite data utility calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
