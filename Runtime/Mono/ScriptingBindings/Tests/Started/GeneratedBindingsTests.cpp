@@ -152,6 +152,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 15u  // the hash, other WWW, log writer and event queue calls
                   + 43u  // the asset bundle, bundle manifest and caching calls
                   + 29u  // the sprite, sprite renderer and sprite data utility calls
+                  + 16u  // the compute shader and compute buffer calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -139,4 +140,14 @@ TEST_F(SpriteBindingTest, TheRendererKeepsItsSpriteColourAndFlips)
     EXPECT_EQ("True 0.25,0.5,0.75,1 True", CallText("Renderer", {W(renderer), W(&sprite), &flip}));
     EXPECT_TRUE(renderer->GetFlipX());
     EXPECT_EQ(&sprite, renderer->GetSprite());
+}
+
+// Compute calls on null and released objects (no device needed).
+TEST_F(SpriteBindingTest, ComputeCallsRefuseNullAndReleasedObjects)
+{
+    Object* shader = NewObject<Object>(ClassTraits_ComputeShader::kClassID);
+    EXPECT_EQ("NullReferenceException: Object reference not set to an instance of an object | "
+              "NullReferenceException: GetRef | NullReferenceException: GetRef | "
+              "NullReferenceException:  | NullReferenceException: GetRef | nothing raised | nothing raised",
+              InvokeStaticString("ComputeCalls", "Calls", "Refusals", {W(shader)}));
 }

@@ -87,3 +87,35 @@ namespace SpriteCalls
         }
     }
 }
+
+// Calls of the compute classes that need no device: the null and released forms.
+namespace ComputeCalls
+{
+    public static class Calls
+    {
+        static string Raised(Action call)
+        {
+            try
+            {
+                call();
+                return "nothing raised";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+
+        public static string Refusals(ComputeShader shader)
+        {
+            ComputeBuffer released = (ComputeBuffer)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(ComputeBuffer));
+            return Raised(() => ((ComputeShader)null).SetFloat("_Speed", 1)) + " | " +
+                   Raised(() => shader.SetBuffer(0, "_Data", null)) + " | " +
+                   Raised(() => shader.SetBuffer(0, "_Data", released)) + " | " +
+                   Raised(() => shader.SetTexture(0, "_Tex", null)) + " | " +
+                   Raised(() => { int count = released.count; }) + " | " +
+                   Raised(() => ComputeBuffer.CopyCount(null, released, 0)) + " | " +
+                   Raised(() => released.Release());
+        }
+    }
+}
