@@ -84,9 +84,9 @@ def check_game_center(lines):
 
 # The asset script's lines (Scripts/Services/ServicesAssets.cs): the game's
 # named resources, a file beside the data through a download, an asset
-# bundle, a colour, a hash, the sorting layers, a sprite and the download cache. The
-# asynchronous load, the download and the cache's index finish on threads of
-# their own: those lines have no fixed place.
+# bundle, a colour, a hash, the sorting layers, a sprite and the download
+# cache. The asynchronous load, the download and the cache's index finish on
+# threads of their own: those lines have no fixed place.
 ASSETS_LINES = [
     "Services: resource text Hello bytes 11",
     "Services: resource component MeshRenderer",

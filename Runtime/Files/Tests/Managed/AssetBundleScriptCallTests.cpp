@@ -12,7 +12,6 @@
 
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
