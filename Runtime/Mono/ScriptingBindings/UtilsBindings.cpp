@@ -268,6 +268,8 @@ MonoString* WWW_CUSTOM_GetURL(MonoString* url)
         download->Release();
         Scripting::RaiseSecurityException("No valid crossdomain policy available to allow access");
     }
+    // A blocking fetch: the download's own test only waits for local files.
+    download->BlockUntilDone();
     std::string text;
     if (download->HasDownloadedOrMayBlock() && download->GetData() != nullptr)
         text.assign(reinterpret_cast<const char*>(download->GetData()), download->GetSize());

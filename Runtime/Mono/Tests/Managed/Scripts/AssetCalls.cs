@@ -90,7 +90,11 @@ namespace AssetCalls
             return asset.text + " " + asset.bytes.Length;
         }
 
-        public static string TextOfNull() { return Raised(() => { string text = ((TextAsset)null).text; }); }
+        public static string TextOfNull()
+        {
+            TextAsset none = null;
+            return Raised(() => { string text = none.text; });
+        }
 
         public static string Undo()
         {
@@ -158,6 +162,36 @@ namespace AssetCalls
             AsyncOperation operation = (AsyncOperation)Activator.CreateInstance(typeof(AsyncOperation), true);
             pointer.SetValue(operation, IntPtr.Zero);
             return Raised(() => operation.priority = -5);
+        }
+    }
+}
+
+// The download accessors beside the bytes, and the blocking fetch.
+namespace DownloadAccessors
+{
+    public static class Calls
+    {
+        // GetURL is the engine's own: reached as its other callers in the engine assembly would.
+        public static string Fetch(string url)
+        {
+            System.Reflection.MethodInfo fetch = typeof(WWW).GetMethod(
+                "GetURL", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+            return ((string)fetch.Invoke(null, new object[] { url })).Length.ToString();
+        }
+
+        // Waits (on the calling thread) for the download, then reads what it says of itself.
+        public static string Accessors(string url)
+        {
+            WWW download = new WWW(url);
+            DateTime giveUp = DateTime.UtcNow.AddSeconds(30);
+            while (!download.isDone && DateTime.UtcNow < giveUp)
+                System.Threading.Thread.Sleep(2);
+            download.threadPriority = ThreadPriority.High;
+            string text = (download.url == url) + " " + download.bytesDownloaded + " " + download.uploadProgress + " " +
+                          WWW.enforceWebSecurityRestrictions + " " + download.threadPriority + " " +
+                          (download.responseHeadersString.Length > 0);
+            download.Dispose();
+            return text;
         }
     }
 }

@@ -61,7 +61,8 @@ namespace BundleCalls
         {
             try
             {
-                return ((AssetBundle)null).Contains("a").ToString();
+                AssetBundle none = null;
+                return none.Contains("a").ToString();
             }
             catch (NullReferenceException)
             {

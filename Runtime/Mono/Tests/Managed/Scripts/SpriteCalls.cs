@@ -109,7 +109,8 @@ namespace ComputeCalls
         public static string Refusals(ComputeShader shader)
         {
             ComputeBuffer released = (ComputeBuffer)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(ComputeBuffer));
-            return Raised(() => ((ComputeShader)null).SetFloat("_Speed", 1)) + " | " +
+            ComputeShader none = null;
+            return Raised(() => none.SetFloat("_Speed", 1)) + " | " +
                    Raised(() => shader.SetBuffer(0, "_Data", null)) + " | " +
                    Raised(() => shader.SetBuffer(0, "_Data", released)) + " | " +
                    Raised(() => shader.SetTexture(0, "_Tex", null)) + " | " +
