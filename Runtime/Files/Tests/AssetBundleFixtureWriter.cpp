@@ -113,8 +113,8 @@ std::vector<uint8_t> WriteBundleSerializedFile(const BundleLayout& layout)
         {
             if (id <= 1 || id == layout.manifest.localID || !written.insert(id).second)
                 continue;
-            const bool named = id == asset.localID && !asset.name.empty();
-            text->SetName(named ? asset.name.c_str() : ("asset" + std::to_string(id)).c_str());
+            const std::map<int64_t, std::string>::const_iterator named = layout.names.find(id);
+            text->SetName(named != layout.names.end() ? named->second.c_str() : ("asset" + std::to_string(id)).c_str());
             text->SetScriptDontDirty(OrvelStr(("text of " + std::to_string(id)).c_str()));
             builder.AddObject(id, kTextAssetClassID, SerializedFileBuilder::ObjectBytes(*text, false));
         }

@@ -6,6 +6,7 @@
 // a manifest. The bundle's references are written file-local.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,6 @@ struct Asset
     int64_t localID;
     /// Local IDs of its preload slice.
     std::vector<int64_t> preload;
-    /// The asset's name; empty: "asset<localID>".
-    std::string name;
 };
 
 struct Manifest
@@ -52,6 +51,8 @@ struct BundleLayout
     Manifest manifest;
     /// LZ4 blocks; raw blocks otherwise (fuzz seeds whose mutations reach the file).
     bool compressed = true;
+    /// Names of text assets by local ID; the others are named "asset<localID>".
+    std::map<int64_t, std::string> names;
 };
 
 /// The archive's bytes. Needs the object model registered (text assets and

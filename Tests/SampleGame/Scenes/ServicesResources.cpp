@@ -52,7 +52,8 @@ bool WriteServicesFiles(const std::string& dataFolder)
     bundlefixture::BundleLayout crates;
     crates.cab = "CAB-5e7c1ce5";
     crates.bundleName = "crates";
-    crates.assets = {{"assets/crate.prefab", 2, {2}, "Crate"}};
+    crates.assets = {{"assets/crate.prefab", 2, {2}}};
+    crates.names[2] = "Crate";
     crates.mainAsset = 0;
     const std::string bundle = bundlefixture::WriteBundleArchive(crates);
     const std::string folder = ScriptDataPath(dataFolder);

@@ -121,7 +121,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     bundlefixture::BundleLayout crates;
     crates.cab = "CAB-5e7c1ce5";
     crates.bundleName = "fuzz";
-    crates.assets = {{"assets/crate.prefab", 2, {2}, "Crate"}, {"Assets/Lid.PREFAB", 3, {2, 3}}};
+    crates.assets = {{"assets/crate.prefab", 2, {2}}, {"Assets/Lid.PREFAB", 3, {2, 3}}};
+    crates.names[2] = "Crate";
     crates.mainAsset = 0;
     int number = 0;
     for (bool compressed : {false, true})
