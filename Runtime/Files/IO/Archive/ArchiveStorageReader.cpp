@@ -180,8 +180,10 @@ int32_t ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& source)
     // Every block but an empty one stores at least one byte of the archive,
     // and writers make one empty block only, for an empty stream: no archive
     // holds more blocks than it has bytes, whatever its inflated section says.
-    // Bytes still arriving are bounded by the size the header states.
-    const uint64_t available = dataStillArriving ? std::max<uint64_t>(file.Size(), header.size) : file.Size();
+    // Bytes still arriving are bounded by the size the header states, and a
+    // table never lists more blocks than its section has bytes.
+    const uint64_t stated = std::min<uint64_t>(header.size, header.blocksInfoUncompressedSize);
+    const uint64_t available = dataStillArriving ? std::max<uint64_t>(file.Size(), stated) : file.Size();
     int32_t result = ReadBlocksInfo(source, header, blocksInfo, available);
     if (result != kArchiveReadOk)
         return result;

@@ -336,3 +336,24 @@ TEST_F(ArchiveStorageConverterTest, ReportsACopyTargetThatCannotBeOpened)
     EXPECT_EQ(-1, converter.ProcessData(archive.data(), archive.size()));
     EXPECT_TRUE(log.HasMessage("Unable to open archive file for writing: '" + path + "'", kLogModeError));
 }
+
+TEST_F(ArchiveStorageConverterTest, AHugeStatedSizeWaitsForInputWithoutAllocatingIt)
+{
+    ArchiveTestWriter writer = BundleWriter(1000);
+    writer.SetBlocksInfoAtEnd(true);
+    std::string archive = writer.WriteOrvelFS();
+    // The size field follows the signature, the version and the two version texts.
+    const Header defaults;
+    const size_t sizeField = strlen(kSignature) + 1 + 4 + defaults.engineVersion.size() + 1 +
+                             defaults.engineRevision.size() + 1;
+    ASSERT_LT(sizeField + 8, archive.size());
+    archive[sizeField] = (char)0x80;
+    for (size_t i = 1; i < 8; ++i)
+        archive[sizeField + i] = 0;
+    TargetListener listener(folder / "huge", kCompressionLz4);
+    ArchiveStorageConverter converter(&listener, false);
+    EXPECT_EQ(1, converter.ProcessData(archive.data(), archive.size()));
+    EXPECT_FALSE(converter.IsHeaderProcessed());
+    EXPECT_FALSE(converter.FinalizeTargetArchive(nullptr));
+    EXPECT_EQ(0, listener.blocksCalls.load());
+}
