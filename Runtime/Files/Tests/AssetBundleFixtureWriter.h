@@ -50,6 +50,10 @@ struct BundleLayout
     Manifest manifest;
     /// LZ4 blocks; raw blocks otherwise (fuzz seeds whose mutations reach the file).
     bool compressed = true;
+    /// The whole stream as one LZMA stream block (an archive that must be converted to be read).
+    bool lzmaStream = false;
+    /// The archive's form: "OrvelFS" (0), the older "OrvelWeb" (1) or "OrvelRaw" (2).
+    int form = 0;
 };
 
 /// The archive's bytes. Needs the object model registered (text assets and
