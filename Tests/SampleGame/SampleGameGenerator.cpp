@@ -485,6 +485,7 @@ const TableScene kTableScenes[] = {
 }
 // What the scene "Web" downloads, written beside the game's data.
 bool WriteWebContent(const std::string& folder);
+bool WriteWebDataContent(const std::string& dataFolder);
 
 int main(int argc, char** argv)
 {
@@ -692,6 +693,8 @@ int main(int argc, char** argv)
         return 1;
 
     if (!WriteWebContent(folder + "/../WebContent"))
+        return 1;
+    if (!WriteWebDataContent(folder))
         return 1;
     if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;

@@ -163,9 +163,13 @@ int AssetBundleLoadFromAsyncOperation::FinishStorageInitialize(int32_t status)
         SetArchiveStorage(nullptr);
         return -1;
     }
-    // Older forms keep their directory in the compressed data; streamed
-    // compressed blocks cannot be read at random: both are converted first.
-    if (!m_ArchiveStorage->IsDirectoryRead() || m_ArchiveStorage->HasStreamBlocks())
+    // Older forms keep their directory in their one stream (converted first
+    // even where it could be read); streamed compressed blocks cannot be read
+    // at random: both are converted first.
+    const std::string& signature = m_ArchiveStorage->header.signature;
+    const bool olderForm =
+        signature == ArchiveStorageHeader::kSignatureWeb || signature == ArchiveStorageHeader::kSignatureRaw;
+    if (!m_ArchiveStorage->IsDirectoryRead() || m_ArchiveStorage->HasStreamBlocks() || olderForm)
     {
         SetArchiveStorage(nullptr);
         return 1;

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Hash/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromFileAsyncOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromMemoryAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
@@ -15,7 +17,12 @@
 #include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
+#include "Runtime/Serialize/PreloadManager.h"
+
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace bundlefixture;
@@ -284,4 +291,110 @@ TEST_F(AssetBundleConversionTest, RefusedStreamsLeaveNothingBehind)
         operation->Release();
     }
     EXPECT_EQ(m_MountCount, gFileSystem->GetMemoryFileSystemMountCount());
+}
+
+namespace
+{
+/// Runs the preload manager until the operation is done (bounded), then releases it.
+bool IntegrateQueued(AssetBundleLoadFromAsyncOperation& operation)
+{
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!operation.IsDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ReleasePreloadManager();
+    return operation.IsDone();
+}
+}
+
+TEST_F(AssetBundleConversionTest, BundleFilesLoadInPlaceOrByConversion)
+{
+    struct Case
+    {
+        const char* name;
+        bool lzma;
+        int form;
+        bool inPlace;
+    };
+    const Case cases[] = { { "lz4 chunks", false, 0, true },
+                           { "lzma stream", true, 0, false },
+                           { "web form", true, 1, false },
+                           { "raw form", false, 2, false } };
+    for (const Case& c : cases)
+    {
+        for (bool synchronous : { true, false })
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (synchronous ? " synchronous" : " asynchronous"));
+            const std::string path = m_Folder / "bundle.orvel";
+            filestest::WriteFile(path, WriteBundleArchive(ConvertedBundle("CAB-cv5", "filed", c.lzma, c.form)));
+            AssetBundleLoadFromFileAsyncOperation* operation =
+                ORVEL_NEW(AssetBundleLoadFromFileAsyncOperation, kMemFile)(path);
+            EXPECT_EQ(path, operation->GetName());
+            if (synchronous)
+                operation->ExecuteSynchronously();
+            else
+            {
+                operation->Execute();
+                ASSERT_TRUE(IntegrateQueued(*operation));
+            }
+            AssetBundle* bundle = ConvertedBundleByID(operation->GetAssetBundleInstanceID());
+            EXPECT_EQ(0, operation->GetResult()) << operation->GetResultStr();
+            operation->Release();
+            ASSERT_NE(nullptr, bundle);
+            EXPECT_EQ("asset2", std::string(LoadMainObjectFromAssetBundle(*bundle)->GetName()));
+            EXPECT_EQ(c.inPlace, bundle->m_DeleteOnUnloadPath.empty()) << bundle->m_DeleteOnUnloadPath;
+            EXPECT_EQ(c.inPlace, MemoryFolderNames().empty());
+            UnloadAssetBundle(bundle, true);
+            EXPECT_TRUE(MemoryFolderNames().empty());
+            EXPECT_EQ(m_MountCount, gFileSystem->GetMemoryFileSystemMountCount());
+        }
+    }
+}
+
+TEST_F(AssetBundleConversionTest, AMemoryBlockIsNotUsedOnceHandedOver)
+{
+    const std::string archive = WriteBundleArchive(ConvertedBundle("CAB-cv6", "remembered", true));
+    for (bool synchronous : { false, true })
+    {
+        SCOPED_TRACE(synchronous);
+        std::vector<char>* block = new std::vector<char>(archive.begin(), archive.end());
+        AssetBundleLoadFromMemoryAsyncOperation* operation = ORVEL_NEW(AssetBundleLoadFromMemoryAsyncOperation, kMemFile)();
+        EXPECT_EQ("Memory", operation->GetName());
+        if (synchronous)
+        {
+            operation->ExecuteSynchronously(block->data(), block->size());
+            delete block;
+        }
+        else
+        {
+            operation->Execute(block->data(), block->size());
+            // Scribbled over and freed: the converter has its own copy.
+            std::fill(block->begin(), block->end(), 'x');
+            delete block;
+            ASSERT_TRUE(IntegrateQueued(*operation));
+        }
+        AssetBundle* bundle = ConvertedBundleByID(operation->GetAssetBundleInstanceID());
+        operation->Release();
+        ASSERT_NE(nullptr, bundle);
+        EXPECT_EQ("asset2", std::string(LoadMainObjectFromAssetBundle(*bundle)->GetName()));
+        UnloadAssetBundle(bundle, true);
+        EXPECT_TRUE(MemoryFolderNames().empty());
+    }
+    EXPECT_EQ(m_MountCount, gFileSystem->GetMemoryFileSystemMountCount());
+}
+
+TEST_F(AssetBundleConversionTest, AFileThatIsNoArchiveGivesNoBundle)
+{
+    const std::string path = m_Folder / "text.orvel";
+    filestest::WriteFile(path, "just some text, no archive");
+    filestest::LogCapture log;
+    AssetBundleLoadFromFileAsyncOperation* operation = ORVEL_NEW(AssetBundleLoadFromFileAsyncOperation, kMemFile)(path);
+    operation->ExecuteSynchronously();
+    EXPECT_EQ(0, operation->GetAssetBundleInstanceID());
+    EXPECT_EQ(0, operation->GetResult());
+    EXPECT_TRUE(log.HasConsoleText("Unable to read header from archive file: " + path)) << log.consoleLines.size();
+    operation->Release();
+    EXPECT_TRUE(MemoryFolderNames().empty());
 }
