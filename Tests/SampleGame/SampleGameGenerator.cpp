@@ -489,6 +489,7 @@ bool WriteWebContent(const std::string& folder);
 bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWriterPersistentManager& persistent,
                             ResourceManager& resources, int fileIndex);
 bool WriteServicesFiles(const std::string& dataFolder);
+bool WriteWebDataContent(const std::string& dataFolder);
 
 int main(int argc, char** argv)
 {
@@ -706,6 +707,8 @@ int main(int argc, char** argv)
         return 1;
 
     if (!WriteWebContent(folder + "/../WebContent"))
+        return 1;
+    if (!WriteWebDataContent(folder))
         return 1;
     if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;

@@ -25,7 +25,9 @@ rows=$(grep -c '^SAMPLE_SCENE(' "$(dirname "$0")/Scenes/SceneTable.inc" || true)
 scenes=$((1 + rows))
 # Scenes whose assets read bytes from a resource file have one more each.
 resources=$(ls "$scratch/a" | grep -c '\.resource$' || true)
-expected=$((6 + 2 * scenes + resources))
+# Bundle files that scenes load from the data folder.
+bundles=$(ls "$scratch/a" | grep -c '\.orvel$' || true)
+expected=$((6 + 2 * scenes + resources + bundles))
 for name in globalgamemanagers globalgamemanagers.assets level0 sharedassets0.assets "orvel default resources"; do
   [ -f "$scratch/a/$name" ] || { echo "no $name"; exit 1; }
 done

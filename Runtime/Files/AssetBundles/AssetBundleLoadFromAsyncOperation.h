@@ -105,6 +105,9 @@ protected:
     /// Gives the operation a ready reader (or none), deleting one it held.
     void SetArchiveStorage(ArchiveStorageReader* reader);
     bool HasArchiveStorage() const { return m_ArchiveStorage != nullptr; }
+    /// The operation took one mount of the memory file system (for a converted
+    /// archive there); released by the destructor unless a bundle took the folder.
+    bool m_HoldsMemoryFileSystemMount;
 
 private:
     int FinishStorageInitialize(int32_t status);

@@ -1,33 +1,37 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 
-/// Loads an asset bundle from an archive file: the file's bytes are read and
-/// fed as one stream, then the bundle is made on the main thread (queued
-/// with the preload manager, or at once for a blocking load). A file that
-/// cannot be read ends with result 8 and no bundle. The result is the
-/// loaded bundle's instance ID (GetAssetBundleInstanceID).
+/// Loads a bundle from a file. A file that can be read in place (an "OrvelFS"
+/// archive without compressed streamed blocks) is opened where it is, without
+/// a copy; any other archive (one LZMA stream, the older "OrvelWeb" and
+/// "OrvelRaw" forms) is read through a buffer of at most 131072 bytes and fed
+/// to the stream conversion inside the job, into a temporary "mem:/" folder
+/// that goes away with the bundle.
+///
+/// Execute runs the work as jobs of the background job queue and hands the
+/// operation to the preload manager; ExecuteSynchronously does all of it on
+/// the calling thread. A job whose operation was cancelled skips its work.
 class AssetBundleLoadFromFileAsyncOperation : public AssetBundleLoadFromStreamAsyncOperation
 {
 public:
+    /// The path is the operation's name and the file it opens.
     explicit AssetBundleLoadFromFileAsyncOperation(const std::string& path);
 
-    void SetCRC(uint32_t crc) { SetExpectedCRC(crc); }
-    uint32_t GetCRC() const { return GetExpectedCRC(); }
-    void SetPath(const std::string& path) { m_Path = path; }
-    const std::string& GetPath() const { return m_Path; }
-
-    /// Reads the file now; the bundle is made by the preload manager's next integration.
     void Execute();
-    /// Reads the file and makes the bundle on the calling thread.
     void ExecuteSynchronously();
+    /// Opens the file in place: 0 ready, 1 it must be converted, -1 unusable.
+    int LoadArchive();
+    /// Reads the file and converts it; false (after the abort clean-up) on failure.
+    bool ConvertArchive();
 
-private:
-    /// Feeds the whole file and ends the stream; false with a result.
-    bool ReadArchive();
+    static void LoadArchiveJob(void* operation);
+    static void ConvertArchiveJob(void* operation);
+
+    /// The largest read of the file while it is converted.
+    static const uint64_t kConvertReadBufferSize = 131072;
 
     std::string m_Path;
 };

@@ -1,25 +1,40 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromMemoryAsyncOperation.h"
 
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+
 AssetBundleLoadFromMemoryAsyncOperation::AssetBundleLoadFromMemoryAsyncOperation()
-    : AssetBundleLoadFromStreamAsyncOperation("memory")
+    : AssetBundleLoadFromStreamAsyncOperation("Memory")
 {
+    SetThreadedConversion(true);
 }
 
-void AssetBundleLoadFromMemoryAsyncOperation::Execute(const void* bytes, size_t length)
+void AssetBundleLoadFromMemoryAsyncOperation::Execute(const void* data, size_t size)
 {
-    if (FeedStream(bytes, length) && FinalizeStream())
+    if (!FeedStream(data, size))
     {
         IntegrateWithPreloadManager();
         return;
     }
-    IntegrateImmediately();
-    SetStatus(kIntegrated);
+    BackgroundJobQueue& queue = GetBackgroundJobQueue();
+    if (!queue.IsInitialized())
+    {
+        FinalizeJob(this);
+        return;
+    }
+    queue.ScheduleJob(&AssetBundleLoadFromMemoryAsyncOperation::FinalizeJob, this);
 }
 
-void AssetBundleLoadFromMemoryAsyncOperation::ExecuteSynchronously(const void* bytes, size_t length)
+void AssetBundleLoadFromMemoryAsyncOperation::FinalizeJob(void* data)
 {
-    if (FeedStream(bytes, length))
+    AssetBundleLoadFromMemoryAsyncOperation* operation = static_cast<AssetBundleLoadFromMemoryAsyncOperation*>(data);
+    if (operation->GetResult() != kAssetBundleLoadCancelled)
+        operation->FinalizeStream();
+    operation->IntegrateWithPreloadManager();
+}
+
+void AssetBundleLoadFromMemoryAsyncOperation::ExecuteSynchronously(const void* data, size_t size)
+{
+    if (FeedStream(data, size))
         FinalizeStream();
     IntegrateImmediately();
-    SetStatus(kIntegrated);
 }

@@ -1,24 +1,25 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 
-/// Loads an asset bundle from archive bytes in memory: the bytes are copied
-/// and fed as one stream, then the bundle is made on the main thread (queued
-/// with the preload manager, or at once for a blocking load). The result is
-/// the loaded bundle's instance ID (GetAssetBundleInstanceID).
+/// Loads a bundle from one block of memory, fed whole to the stream
+/// conversion (on the converter's thread) when Execute or
+/// ExecuteSynchronously is called: the caller's block is not used once either
+/// has returned. The converted archive lives in a temporary "mem:/" folder
+/// that goes away with the bundle.
 class AssetBundleLoadFromMemoryAsyncOperation : public AssetBundleLoadFromStreamAsyncOperation
 {
 public:
+    /// Named "Memory".
     AssetBundleLoadFromMemoryAsyncOperation();
 
-    void SetCRC(uint32_t crc) { SetExpectedCRC(crc); }
-    uint32_t GetCRC() const { return GetExpectedCRC(); }
+    /// Feeds the block; the conversion is finished by a job of the background
+    /// queue, and the operation handed to the preload manager.
+    void Execute(const void* data, size_t size);
+    /// The same on the calling thread, the bundle made at once.
+    void ExecuteSynchronously(const void* data, size_t size);
 
-    /// Takes the bytes now; the bundle is made by the preload manager's next integration.
-    void Execute(const void* bytes, size_t length);
-    /// Takes the bytes and makes the bundle on the calling thread.
-    void ExecuteSynchronously(const void* bytes, size_t length);
+    static void FinalizeJob(void* operation);
 };

@@ -154,6 +154,12 @@ std::string WriteBundleArchive(const BundleLayout& layout)
     writer.AddFile(layout.cab, std::string(file.begin(), file.end()));
     writer.AddFile(layout.cab + ".resS", "resource bytes", 0);
     writer.SetUniformBlocks(layout.compressed ? kCompressionLz4 : kCompressionNone, 4096);
+    if (layout.lzmaStream)
+        writer.SetBlocks({ { kCompressionLzma, 0, true } });
+    if (layout.form == 1)
+        return writer.WriteOrvelWeb();
+    if (layout.form == 2)
+        return writer.WriteOrvelRaw();
     return writer.WriteOrvelFS();
 }
 }

@@ -53,6 +53,10 @@ struct BundleLayout
     bool compressed = true;
     /// Names of text assets by local ID; the others are named "asset<localID>".
     std::map<int64_t, std::string> names;
+    /// The whole stream as one LZMA stream block (an archive that must be converted to be read).
+    bool lzmaStream = false;
+    /// The archive's form: "OrvelFS" (0), the older "OrvelWeb" (1) or "OrvelRaw" (2).
+    int form = 0;
 };
 
 /// The archive's bytes. Needs the object model registered (text assets and

@@ -77,8 +77,7 @@ MonoObject* AssetBundle_CUSTOM_LoadFromFileAsync(MonoString* path, uint32_t crc)
     const std::string file = ICallString(path).AsUTF8();
     AssetBundleLoadFromFileAsyncOperation* operation =
         ORVEL_NEW(AssetBundleLoadFromFileAsyncOperation, kMemFile)(file);
-    operation->SetCRC(crc);
-    operation->SetPath(file);
+    operation->SetExpectedCRC(crc);
     operation->Execute();
     return NewCreateRequest(operation);
 }
@@ -88,8 +87,7 @@ MonoObject* AssetBundle_CUSTOM_LoadFromFile(MonoString* path, uint32_t crc)
     const std::string file = ICallString(path).AsUTF8();
     AssetBundleLoadFromFileAsyncOperation* operation =
         ORVEL_NEW(AssetBundleLoadFromFileAsyncOperation, kMemFile)(file);
-    operation->SetCRC(crc);
-    operation->SetPath(file);
+    operation->SetExpectedCRC(crc);
     operation->ExecuteSynchronously();
     const int bundle = operation->GetAssetBundleInstanceID();
     operation->Release();
@@ -102,7 +100,7 @@ MonoObject* AssetBundle_CUSTOM_LoadFromMemoryAsync(MonoArray* binary, uint32_t c
         return nullptr;
     ScriptingArrayView<uint8_t> bytes(binary);
     AssetBundleLoadFromMemoryAsyncOperation* operation = ORVEL_NEW(AssetBundleLoadFromMemoryAsyncOperation, kMemFile)();
-    operation->SetCRC(crc);
+    operation->SetExpectedCRC(crc);
     operation->Execute(bytes.data, bytes.length);
     return NewCreateRequest(operation);
 }
@@ -113,7 +111,7 @@ MonoObject* AssetBundle_CUSTOM_LoadFromMemory(MonoArray* binary, uint32_t crc)
         return nullptr;
     ScriptingArrayView<uint8_t> bytes(binary);
     AssetBundleLoadFromMemoryAsyncOperation* operation = ORVEL_NEW(AssetBundleLoadFromMemoryAsyncOperation, kMemFile)();
-    operation->SetCRC(crc);
+    operation->SetExpectedCRC(crc);
     operation->ExecuteSynchronously(bytes.data, bytes.length);
     const int bundle = operation->GetAssetBundleInstanceID();
     operation->Release();

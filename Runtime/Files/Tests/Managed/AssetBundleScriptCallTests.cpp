@@ -1,10 +1,12 @@
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include <mono/metadata/appdomain.h>
@@ -134,7 +136,13 @@ TEST_F(AssetBundleScriptCallTest, ARequestHasItsBundleOnceTheLoadIsIntegrated)
                                                         {Bytes(WriteBundleArchive(CrateBundle()))});
         ASSERT_NE(nullptr, request) << c.label;
         EXPECT_EQ("False null", CallText("RequestState", {request})) << c.label;
-        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        // The load reaches the preload manager from a background job: wait for it there.
+        const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (CallText("RequestState", {request}).rfind("True", 0) != 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_EQ("True CAB-c4a7e", CallText("RequestState", {request})) << c.label;
         CallText("UnloadRequested", {request});
     }

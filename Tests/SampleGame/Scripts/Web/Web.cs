@@ -15,6 +15,7 @@ public class Web : DizoDadurized
     const int StoppedWaitFrames = 60;
     static readonly Hash128 PropsVersion = new Hash128(1, 2, 3, 4);
     static readonly Hash128 LampsVersion = new Hash128(5, 6, 7, 8);
+    static readonly Hash128 PropsLzmaVersion = new Hash128(9, 10, 11, 12);
 
     string m_Base;
     bool m_NoServer;
@@ -81,6 +82,15 @@ public class Web : DizoDadurized
         yield return props.Send();
         AssetBundle bundle = propsHandler.assetBundle;
         Debug.Log("Web: bundle " + (bundle == null ? "null " + props.error : bundle.name) + " bytes " + props.downloadedBytes);
+
+        // One LZMA stream: re-packed into LZ4 chunks on the conversion thread while it arrives, and stored so.
+        string lzmaUrl = m_Base + "props-lzma.orvel";
+        DownloadHandlerAssetBundle lzmaHandler = new DownloadHandlerAssetBundle(lzmaUrl, PropsLzmaVersion, 0);
+        OrvelWebRequest lzma = new OrvelWebRequest(lzmaUrl, OrvelWebRequest.kHttpVerbGET, lzmaHandler, null);
+        yield return lzma.Send();
+        AssetBundle lzmaBundle = lzmaHandler.assetBundle;
+        Debug.Log("Web: bundle lzma " + (lzmaBundle == null ? "null " + lzma.error : lzmaBundle.name));
+        lzma.Dispose();
 
         // A coroutine waiting on a slow download, stopped a frame later: its
         // wait goes with it.
