@@ -17,6 +17,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/ScriptDataPath.h"
 
 namespace
 {
@@ -24,17 +25,6 @@ const int kRedSize = 4;
 // "Hello", a zero byte, "World": the text ends at the zero, the bytes do not.
 const char kGreeting[] = "Hello\0World";
 const size_t kGreetingSize = sizeof(kGreeting) - 1;
-
-/// Where Application.dataPath points for a data folder: the bundle's
-/// "Contents" for a bundle's "Contents/Resources/Data", else the folder itself.
-std::string ScriptDataPath(const std::string& dataFolder)
-{
-    const std::string bundleData = "/Contents/Resources/Data";
-    const size_t at = dataFolder.size() >= bundleData.size() ? dataFolder.size() - bundleData.size() : std::string::npos;
-    if (at != std::string::npos && dataFolder.compare(at, bundleData.size(), bundleData) == 0)
-        return dataFolder.substr(0, at + 9);
-    return dataFolder;
-}
 
 bool WriteBytes(const std::string& path, const char* bytes, size_t size)
 {
@@ -44,6 +34,15 @@ bool WriteBytes(const std::string& path, const char* bytes, size_t size)
     const bool written = fwrite(bytes, 1, size, file) == size;
     return fclose(file) == 0 && written;
 }
+}
+
+std::string ScriptDataPath(const std::string& dataFolder)
+{
+    const std::string bundleData = "/Contents/Resources/Data";
+    const size_t at = dataFolder.size() >= bundleData.size() ? dataFolder.size() - bundleData.size() : std::string::npos;
+    if (at != std::string::npos && dataFolder.compare(at, bundleData.size(), bundleData) == 0)
+        return dataFolder.substr(0, at + 9);
+    return dataFolder;
 }
 
 bool WriteServicesFiles(const std::string& dataFolder)

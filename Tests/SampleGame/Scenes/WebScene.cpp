@@ -6,6 +6,7 @@
 // download class and the bundle cache, and logs what it got. check_web.py
 // holds the same texts, sizes and colours.
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/ImageEncoder.h"
+#include "Tests/SampleGame/Scenes/ScriptDataPath.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -57,10 +59,15 @@ std::string WebBundle(const char* bundleName, const char* objectName, bool lzmaS
     bundlefixture::BundleLayout layout;
     // One LZMA stream: a bundle that is converted as it arrives or is opened.
     layout.lzmaStream = lzmaStream;
-    // The node is named after the bundle, as is the bundle object (its first field).
+    // The node is named after the bundle, as is the bundle object (its first field);
+    // the asset's path is its object's name in lower case, as bundles list their paths.
     layout.cab = bundleName;
     layout.bundleName = bundleName;
-    layout.assets.push_back({objectName, 2, {2}});
+    std::string path = objectName;
+    for (char& c : path)
+        c = (char)std::tolower((unsigned char)c);
+    layout.assets.push_back({path, 2, {2}});
+    layout.names[2] = objectName;
     layout.mainAsset = 0;
     return bundlefixture::WriteBundleArchive(layout);
 }
@@ -98,9 +105,10 @@ bool WriteWebContent(const std::string& folder)
            WriteWebFile(folder + "/lamps.orvel", lamps.data(), lamps.size());
 }
 
-// The LZMA bundle beside the game's data too, for the loads from a file and from memory.
+// The LZMA bundle where the game's scripts find their data (Application.dataPath)
+// too, for the loads from a file and from memory.
 bool WriteWebDataContent(const std::string& dataFolder)
 {
     const std::string propsLzma = WebBundle("props-lzma", "Crate", true);
-    return WriteWebFile(dataFolder + "/props-lzma.orvel", propsLzma.data(), propsLzma.size());
+    return WriteWebFile(ScriptDataPath(dataFolder) + "/props-lzma.orvel", propsLzma.data(), propsLzma.size());
 }

@@ -6,7 +6,9 @@ wrote beside the game's data ("WebContent"), plays the scene twice with one
 home and checks both logs, the server's request log and the bundle cache
 under that home: the first run downloads both bundles and stores them, the
 second loads them from the cache without a request. The LZMA bundle is
-re-packed into LZ4 chunks as it arrives: its entry is checked block by block."""
+re-packed into LZ4 chunks as it arrives: its entry is checked block by block.
+Its copy in the data folder loads by conversion from the file and from its
+bytes in memory; each of the three loads gives the asset "Crate"."""
 
 import hashlib
 import os
@@ -83,7 +85,9 @@ def served_lines(props_bytes):
         "Web: www text 18 Hello from the web",
         "Web: www texture 8x8",
         "Web: bundle props bytes %d" % props_bytes,
-        "Web: bundle lzma props-lzma",
+        "Web: bundle lzma Crate",
+        "Web: file lzma Crate",
+        "Web: memory lzma Crate",
         "Web: stopped wait done",
         "Web: cached lamps",
         "Web: progress 1 1 1",
