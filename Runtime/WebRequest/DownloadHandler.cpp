@@ -1,5 +1,7 @@
 #include "Runtime/WebRequest/DownloadHandler.h"
 
+#include <algorithm>
+
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 
@@ -470,7 +472,9 @@ void DownloadHandlerAssetBundle::OnCompleteContent()
 
 uint64_t DownloadHandlerAssetBundle::GetMemorySize() const
 {
-    return m_LoadOperation != nullptr ? m_LoadOperation->GetDownloadedBytes() : 0;
+    // The operation states the archive's size while it converts, and 0 once it is done: then what was received counts.
+    const uint64_t stated = m_LoadOperation != nullptr ? m_LoadOperation->GetDownloadedBytes() : 0;
+    return m_LoadOperation != nullptr ? std::max<uint64_t>(stated, m_ReceivedBytes.load()) : 0;
 }
 
 uint64_t DownloadHandlerAssetBundle::GetLength() const

@@ -35,6 +35,7 @@
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -485,6 +486,10 @@ const TableScene kTableScenes[] = {
 }
 // What the scene "Web" downloads, written beside the game's data.
 bool WriteWebContent(const std::string& folder);
+bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWriterPersistentManager& persistent,
+                            ResourceManager& resources, int fileIndex);
+bool WriteServicesFiles(const std::string& dataFolder);
+bool WriteWebDataContent(const std::string& dataFolder);
 
 int main(int argc, char** argv)
 {
@@ -667,8 +672,18 @@ int main(int argc, char** argv)
         dataFiles.push_back("sharedassets" + std::to_string(buildIndex) + ".assets");
     }
 
+    // The game's named resources, in the managers' second external.
+    ResourceManager* resources = nullptr;
+    for (const std::pair<int, Object*>& manager : managerObjects)
+        if (ResourceManager* found = dynamic_cast<ResourceManager*>(manager.second))
+            resources = found;
+    if (resources == nullptr || !WriteServicesResources(folder, persistent, *resources, 2))
+        return 1;
+    dataFiles.push_back("resources.assets");
+
     DataFile managers;
     managers.AddExternal("globalgamemanagers.assets");
+    managers.AddExternal("resources.assets");
     for (const std::pair<int, Object*>& manager : managerObjects)
         Add(managers, manager.first + 1, *manager.second, kFileLocalReferences);
     if (!managers.WriteToFile(folder + "/globalgamemanagers"))
@@ -693,7 +708,11 @@ int main(int argc, char** argv)
 
     if (!WriteWebContent(folder + "/../WebContent"))
         return 1;
+    if (!WriteWebDataContent(folder))
+        return 1;
     if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
+        return 1;
+    if (!WriteServicesFiles(folder) || (argc >= 3 && !WriteServicesFiles(argv[2])))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, dataFiles, argv[2]))
         return 1;

@@ -17,14 +17,17 @@ for file in "$scratch/a"/*; do
   count=$((count + 1))
 done
 # The managers, a level and its shared assets per build scene (and its
-# resource file when it has one), and the
+# resource file when it has one), the game's named resources and the file
+# its scripts download ("greeting.bin") and the bundle they load, and the
 # built-in resources that the archive's run writes beside its data folder
 # ("packed").
 rows=$(grep -c '^SAMPLE_SCENE(' "$(dirname "$0")/Scenes/SceneTable.inc" || true)
 scenes=$((1 + rows))
 # Scenes whose assets read bytes from a resource file have one more each.
 resources=$(ls "$scratch/a" | grep -c '\.resource$' || true)
-expected=$((3 + 2 * scenes + resources))
+# Bundle files that scenes load from the data folder.
+bundles=$(ls "$scratch/a" | grep -c '\.orvel$' || true)
+expected=$((6 + 2 * scenes + resources + bundles))
 for name in globalgamemanagers globalgamemanagers.assets level0 sharedassets0.assets "orvel default resources"; do
   [ -f "$scratch/a/$name" ] || { echo "no $name"; exit 1; }
 done

@@ -12,6 +12,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -40,7 +41,8 @@ void AssetBundleLoadFromAsyncOperation::operator delete(void* pointer, MemLabelI
 }
 
 AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const std::string& name)
-    : m_ArchiveStorage(nullptr)
+    : m_HoldsMemoryFileSystemMount(false)
+    , m_ArchiveStorage(nullptr)
     , m_AssetBundleInstanceID(0)
     , m_ExpectedCrc(0)
     , m_Result(kAssetBundleLoadSuccess)
@@ -56,6 +58,9 @@ AssetBundleLoadFromAsyncOperation::~AssetBundleLoadFromAsyncOperation()
     SetArchiveStorage(nullptr);
     if (!m_DeleteOnUnloadPath.empty())
         DeleteFileOrDirectory(m_DeleteOnUnloadPath);
+    // After the folder is gone: it may live in the memory file system.
+    if (m_HoldsMemoryFileSystemMount)
+        gFileSystem->UnmountMemoryFileSystem();
 }
 
 void AssetBundleLoadFromAsyncOperation::SetArchiveStorage(ArchiveStorageReader* reader)
@@ -158,9 +163,13 @@ int AssetBundleLoadFromAsyncOperation::FinishStorageInitialize(int32_t status)
         SetArchiveStorage(nullptr);
         return -1;
     }
-    // Older forms keep their directory in the compressed data; streamed
-    // compressed blocks cannot be read at random: both are converted first.
-    if (!m_ArchiveStorage->IsDirectoryRead() || m_ArchiveStorage->HasStreamBlocks())
+    // Older forms keep their directory in their one stream (converted first
+    // even where it could be read); streamed compressed blocks cannot be read
+    // at random: both are converted first.
+    const std::string& signature = m_ArchiveStorage->header.signature;
+    const bool olderForm =
+        signature == ArchiveStorageHeader::kSignatureWeb || signature == ArchiveStorageHeader::kSignatureRaw;
+    if (!m_ArchiveStorage->IsDirectoryRead() || m_ArchiveStorage->HasStreamBlocks() || olderForm)
     {
         SetArchiveStorage(nullptr);
         return 1;
@@ -309,6 +318,9 @@ bool AssetBundleLoadFromAsyncOperation::InitializeAssetBundle(const std::string&
     bundle->m_ArchiveStorage = m_ArchiveStorage;
     m_ArchiveStorage = nullptr;
     bundle->m_DeleteOnUnloadPath = m_DeleteOnUnloadPath;
+    // A folder in the memory file system keeps it mounted until the bundle is unloaded.
+    if (m_HoldsMemoryFileSystemMount && IsInMemoryFileSystem(m_DeleteOnUnloadPath))
+        m_HoldsMemoryFileSystemMount = false;
     m_DeleteOnUnloadPath.clear();
     std::string error;
     if (m_CheckCompatibility && !TestAssetBundleCompatibility(*bundle, m_AssetBundleName, error))

@@ -73,6 +73,8 @@ public:
     const std::string& GetName() const { return m_AssetBundleName; }
     void SetExpectedCRC(uint32_t crc) { m_ExpectedCrc = crc; }
     uint32_t GetExpectedCRC() const { return m_ExpectedCrc; }
+    /// Whether the bundle's files are tested for this runtime (on unless turned off).
+    void SetCheckCompatibility(bool check) { m_CheckCompatibility = check; }
     /// The loaded bundle's instance ID (0 when there is none).
     int GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID.load(); }
 
@@ -103,6 +105,9 @@ protected:
     /// Gives the operation a ready reader (or none), deleting one it held.
     void SetArchiveStorage(ArchiveStorageReader* reader);
     bool HasArchiveStorage() const { return m_ArchiveStorage != nullptr; }
+    /// The operation took one mount of the memory file system (for a converted
+    /// archive there); released by the destructor unless a bundle took the folder.
+    bool m_HoldsMemoryFileSystemMount;
 
 private:
     int FinishStorageInitialize(int32_t status);

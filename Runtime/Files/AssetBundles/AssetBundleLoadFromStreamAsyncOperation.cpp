@@ -1,5 +1,6 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -25,51 +26,61 @@
 
 namespace
 {
-enum
-{
-    kResultOk = 0
-};
-
-const char kCachedArchiveFileName[] = "__data";
-const char kCacheLockFileName[] = "__lock";
-
-void LogCacheWarning(const std::string& message)
+void LogStreamCacheWarning(const std::string& message)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning);
 }
 
-/// Bytes enough for any archive header: signature, version, two version texts and sizes.
-const size_t kHeaderProbeLimit = 1024;
+/// The longest signature with its terminating zero.
+const size_t kStreamSignatureProbeSize = 13;
 
-/// True while the bytes could still become one of the archive signatures (with its zero).
-bool IsSignaturePrefix(const std::string& bytes)
+/// False once the leading bytes can no longer become one of the archive signatures.
+bool CouldBeArchiveSignature(const std::string& bytes)
 {
     const char* const signatures[] = { ArchiveStorageHeader::kSignature, ArchiveStorageHeader::kSignatureWeb,
                                        ArchiveStorageHeader::kSignatureRaw, ArchiveStorageHeader::kSignatureArchive };
     for (const char* signature : signatures)
     {
         const size_t length = strlen(signature) + 1;
-        if (bytes.size() < length && memcmp(bytes.data(), signature, bytes.size()) == 0)
+        const size_t compared = std::min(length, bytes.size());
+        if (memcmp(bytes.data(), signature, compared) == 0)
             return true;
     }
     return false;
 }
 }
 
+const char* const AssetBundleLoadFromStreamAsyncOperation::kCachedArchiveFilename = "__data";
+const char* const AssetBundleLoadFromStreamAsyncOperation::kLockFilename = "__lock";
+const char* const AssetBundleLoadFromStreamAsyncOperation::kTempFolderBaseName = "OrvelAssetBundle";
+
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation(const std::string& name)
     : AssetBundleLoadFromAsyncOperation(name)
-    , m_ThreadedConversion(false)
-    , m_DownloadedBytes(0)
-    , m_ExpectedSize(0)
-    , m_HeaderChecked(false)
     , m_Finalized(false)
+    , m_Converter(nullptr)
     , m_LockFile(nullptr)
+    , m_ConvertOnThread(false)
+    , m_FedBytes(0)
 {
 }
 
 AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation()
 {
+    DeleteConverter();
     CloseLockFile();
+}
+
+void AssetBundleLoadFromStreamAsyncOperation::DeleteConverter()
+{
+    ArchiveStorageConverter* converter;
+    {
+        Mutex::AutoLock lock(m_ConverterMutex);
+        converter = m_Converter;
+        m_Converter = nullptr;
+    }
+    // Joins the conversion thread.
+    if (converter != nullptr)
+        ORVEL_DELETE(converter, kMemFile);
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
@@ -82,8 +93,9 @@ void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
     m_LockFile = nullptr;
 }
 
-void AssetBundleLoadFromStreamAsyncOperation::AbortCleanup()
+void AssetBundleLoadFromStreamAsyncOperation::OnConversionError()
 {
+    DeleteConverter();
     CloseLockFile();
     if (!m_OutputFolder.empty())
     {
@@ -92,79 +104,62 @@ void AssetBundleLoadFromStreamAsyncOperation::AbortCleanup()
     }
 }
 
-void AssetBundleLoadFromStreamAsyncOperation::Fail(const std::string& message, AssetBundleLoadResult result)
-{
-    SetResult(result, message.c_str());
-}
-
-bool AssetBundleLoadFromStreamAsyncOperation::UpdateExpectedSize()
-{
-    if (m_HeaderChecked)
-        return true;
-    FileSystemEntry entry = MemoryFile::CreateFileSystemEntry(kMemFile, kReadPermission, &m_Data[0], m_Data.size(), false);
-    FileAccessor file;
-    if (!file.Open(entry, kReadPermission, 0))
-        return true;
-    ArchiveStorageHeader::Header header;
-    int32_t status = ArchiveStorageHeader::ReadHeaderSignature(file, header);
-    if (status == ArchiveStorageHeader::kArchiveReadOk)
-    {
-        if (header.signature == ArchiveStorageHeader::kSignature)
-            status = ArchiveStorageHeader::ReadHeader(file, header);
-        else if (ArchiveStorageHeader::CanReadHeaderAndBlocksInfo(header))
-        {
-            ArchiveStorageHeader::BlocksInfo blocks;
-            status = ArchiveStorageHeader::ReadHeaderAndBlocksInfo_OrvelWebAndOrvelRaw(file, header, blocks);
-        }
-        else
-            header.size = 0; // the container form does not state its size up front
-    }
-    file.Close();
-    if (status == ArchiveStorageHeader::kArchiveReadOk)
-    {
-        m_HeaderChecked = true;
-        m_ExpectedSize.store(header.size);
-        return true;
-    }
-    // A header cut short waits for more bytes, unless there are more than any header needs.
-    if (m_Data.size() >= kHeaderProbeLimit)
-        return false;
-    if (status == ArchiveStorageHeader::kArchiveReadShort)
-        return true;
-    return IsSignaturePrefix(m_Data);
-}
-
 bool AssetBundleLoadFromStreamAsyncOperation::FeedStream(const void* bytes, size_t count)
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (GetResult() != kResultOk)
+    if (GetResult() != kAssetBundleLoadSuccess)
     {
-        AbortCleanup();
+        OnConversionError();
         return false;
     }
     // A finalised stream takes nothing more and keeps what it has.
-    if (m_Finalized.load())
+    if (m_Finalized || HasArchiveStorage())
         return false;
-    if (count == 0 || bytes == nullptr)
-        return true;
-    // Bytes past the size the header states, or a stated size past the cap, are refused before they are kept.
-    const uint64_t expected = m_ExpectedSize.load();
-    const uint64_t limit = expected != 0 ? expected : kMaxStreamedArchiveSize;
-    if (count > limit || m_Data.size() > limit - count)
+    if (m_Converter == nullptr)
     {
-        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it brings more data than its archive holds.");
-        m_Data.clear();
-        m_DownloadedBytes.store(0);
+        ArchiveStorageConverter* converter = ORVEL_NEW(ArchiveStorageConverter, kMemFile)(this, m_ConvertOnThread);
+        converter->SetPriority((ThreadPriority)GetPriority());
+        Mutex::AutoLock converterLock(m_ConverterMutex);
+        m_Converter = converter;
+    }
+    if (bytes == nullptr || count == 0)
+        return true;
+    // Bytes past the size the header states, or past the cap, are refused before they are kept.
+    const uint64_t stated = m_Converter->GetOriginalArchiveSize();
+    const uint64_t limit = stated != 0 && stated < kMaxStreamedArchiveSize ? stated : kMaxStreamedArchiveSize;
+    if (count > limit || m_FedBytes > limit - count)
+    {
+        SetResult(kResultDecompressionFailed, ("The AssetBundle '" + GetName() +
+                                               "' can't be loaded because it brings more data than its archive holds.")
+                                                  .c_str());
+        OnConversionError();
         return false;
     }
-    m_Data.append(static_cast<const char*>(bytes), count);
-    m_DownloadedBytes.store(m_Data.size());
-    if (!UpdateExpectedSize() || m_ExpectedSize.load() > kMaxStreamedArchiveSize ||
-        (m_ExpectedSize.load() != 0 && m_Data.size() > m_ExpectedSize.load()))
+    // The signature is checked as the bytes come, so that a body that is no archive is refused at once,
+    // also while a conversion thread has not looked at it yet.
+    if (m_SignatureProbe.size() < kStreamSignatureProbeSize)
     {
-        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.");
-        m_Data.clear();
-        m_DownloadedBytes.store(0);
+        m_SignatureProbe.append(static_cast<const char*>(bytes),
+                                std::min(count, kStreamSignatureProbeSize - m_SignatureProbe.size()));
+        if (!CouldBeArchiveSignature(m_SignatureProbe))
+        {
+            SetResult(kResultDecompressionFailed,
+                      ("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.").c_str());
+            OnConversionError();
+            return false;
+        }
+    }
+    m_FedBytes += count;
+    const int32_t status = m_Converter->ProcessData(bytes, count);
+    if (status < 0 || m_Converter->GetOriginalArchiveSize() > kMaxStreamedArchiveSize)
+    {
+        // Bytes that never made a header are no archive at all.
+        if (!m_Converter->IsHeaderProcessed() || m_Converter->GetOriginalArchiveSize() > kMaxStreamedArchiveSize)
+            SetResult(kResultDecompressionFailed,
+                      ("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.").c_str());
+        else
+            SetResult(kResultDecompressionFailed);
+        OnConversionError();
         return false;
     }
     return true;
@@ -173,74 +168,125 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedStream(const void* bytes, size
 bool AssetBundleLoadFromStreamAsyncOperation::FinalizeStream()
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (GetResult() != kResultOk)
+    if (GetResult() != kAssetBundleLoadSuccess)
     {
-        AbortCleanup();
+        OnConversionError();
         return false;
     }
-    if (m_Finalized.exchange(true))
+    if (m_Finalized || HasArchiveStorage())
         return false;
-    if (!m_HeaderChecked && (m_Data.empty() || !UpdateExpectedSize() || !m_HeaderChecked))
+    m_Finalized = true;
+    if (FinalizeArchiveCreator())
+        return true;
+    SetResult(kResultDecompressionFailed);
+    OnConversionError();
+    return false;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::FinalizeArchiveCreator()
+{
+    if (m_Converter == nullptr)
+        return false;
+    uint32_t crc = 0;
+    const bool converted = m_Converter->FinalizeTargetArchive(&crc);
+    if (!converted && GetResult() == kAssetBundleLoadSuccess)
     {
-        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.");
-        return false;
+        // Bytes that never made a whole header are no archive; a known archive may have been cut short.
+        const uint64_t stated = m_Converter->GetOriginalArchiveSize();
+        if (!m_Converter->IsHeaderProcessed())
+            SetResult(kResultDecompressionFailed,
+                      ("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.").c_str());
+        else if (m_FedBytes < stated)
+            SetResult(kResultDecompressionFailed,
+                      ("The AssetBundle '" + GetName() + "' download ended before the whole archive arrived.").c_str());
     }
-    const uint64_t expected = m_ExpectedSize.load();
-    if (expected != 0 && m_Data.size() < expected)
-    {
-        Fail("The AssetBundle '" + GetName() + "' download ended before the whole archive arrived.");
+    DeleteConverter();
+    if (!converted)
         return false;
-    }
-    // The cache holds the archive as it arrived; without room it is read from memory, uncached.
-    if (!TryInitializeDiskCache())
+    if (GetExpectedCRC() != 0 && crc != 0)
     {
-        m_CachePath.clear();
-        void* bytes = malloc_internal(m_Data.size(), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                                      __LINE__);
-        if (bytes == nullptr)
+        if (GetExpectedCRC() != crc)
         {
-            Fail(GetResultStr(kAssetBundleLoadReadFailed), kAssetBundleLoadReadFailed);
+            SetResult(kResultCRCMismatch,
+                      Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'",
+                             GetExpectedCRC(), crc, GetName().c_str())
+                          .c_str());
             return false;
         }
-        memcpy(bytes, m_Data.data(), m_Data.size());
-        const FileSystemEntry entry =
-            MemoryFile::CreateFileSystemEntry(kMemFile, kReadPermission, bytes, m_Data.size(), true);
-        if (!OpenFinalizedArchive(entry, nullptr))
-            return false;
-        // The reader owns its copy now.
-        std::string().swap(m_Data);
-        return true;
+        // The data was checked while it was stored: the archive is not checked again when it is opened.
+        SetExpectedCRC(0);
     }
-    if (!WriteCachedArchive() || !MoveFilesToCachePath())
+    if (!MoveFilesToCachePath())
+        return false;
+    if (!m_CachePath.empty())
+        m_CachedFolder = m_OutputFolder;
+    const bool temporary = m_CachePath.empty();
+    if (InitializeAssetBundleStorage(AppendPathName(m_OutputFolder, kCachedArchiveFilename), temporary) != 0)
     {
-        AbortCleanup();
+        m_CachedFolder.clear();
         return false;
     }
-    const std::string dataPath = AppendPathName(m_OutputFolder, kCachedArchiveFileName);
-    if (!OpenFinalizedArchive(FileSystemEntry(dataPath.c_str()), &dataPath))
-    {
-        // The new entry is unusable: it leaves the cache again.
-        AbortCleanup();
-        return false;
-    }
-    m_CachedFolder = m_OutputFolder;
-    m_OutputFolder.clear();
-    // The bytes live in the cache now.
-    std::string().swap(m_Data);
+    // A temporary folder now belongs to the bundle-to-be (deleted when it is unloaded).
+    if (temporary)
+        m_OutputFolder.clear();
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::OpenFinalizedArchive(const FileSystemEntry& entry,
-                                                                   const std::string* cachedDataPath)
+bool AssetBundleLoadFromStreamAsyncOperation::OnArchiveStorageBlocksInfoProcessed(ArchiveStorageConverter* converter,
+                                                                                  ArchiveStorageReader*)
 {
-    const int ready = cachedDataPath != nullptr ? InitializeAssetBundleStorage(*cachedDataPath, false)
-                                                : InitializeAssetBundleStorage(entry);
-    if (ready == 1)
-        Fail("The AssetBundle '" + GetName() +
-             "' can't be loaded: archives that must be converted first are not read yet.");
-    else if (ready != 0 && GetResult() == kResultOk)
-        Fail("The AssetBundle '" + GetName() + "' can't be loaded because it is not a valid archive.");
-    return ready == 0;
+    if (!TryInitializeDiskCache() && !TryInitializeMemoryCache())
+    {
+        SetResult(kResultCacheFailed);
+        return false;
+    }
+    SetFileFlags(m_OutputFolder, 3, 3);
+    m_LockFile = ORVEL_NEW(File, kMemFile)();
+    m_LockFile->Open(AppendPathName(m_OutputFolder, kLockFilename), kWritePermission);
+    m_LockFile->Lock(kFileLockExclusive, false);
+    const CompressionType type =
+        GetCachingManager().GetCompressionEnabled() ? kCompressionLz4 : kCompressionNone;
+    if (!converter->InitializeTargetArchive(AppendPathName(m_OutputFolder, kCachedArchiveFilename), type,
+                                            kTargetChunkSize))
+    {
+        SetResult(kResultDecompressionFailed);
+        return false;
+    }
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OnArchiveStorageDirectoryInfoProcessed(ArchiveStorageConverter* converter,
+                                                                                     ArchiveStorageReader*)
+{
+    const ArchiveStorageHeader::DirectoryInfo* directory = converter->GetDirectoryInfo();
+    if (directory == nullptr || !IsDirectoryInfoValid(*directory))
+    {
+        SetResult(kResultNotBundle);
+        return false;
+    }
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeMemoryCache()
+{
+    m_CachePath.clear();
+    if (!m_HoldsMemoryFileSystemMount)
+    {
+        gFileSystem->MountMemoryFileSystem();
+        m_HoldsMemoryFileSystemMount = true;
+    }
+    m_OutputFolder = CreateTempOutputDirectory(kAssetBundleMemoryRoot);
+    return !m_OutputFolder.empty();
+}
+
+std::string AssetBundleLoadFromStreamAsyncOperation::CreateTempOutputDirectory(const std::string& root)
+{
+    std::string name = kTempFolderBaseName;
+    const ArchiveStorageHeader::DirectoryInfo* directory =
+        m_Converter != nullptr ? m_Converter->GetDirectoryInfo() : nullptr;
+    if (directory != nullptr && !directory->nodes.empty() && !directory->nodes[0].path.empty())
+        name = directory->nodes[0].path;
+    return CreateUniqueTempDirectory(AppendPathName(root, name), kTempFolderAttempts);
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
@@ -254,13 +300,13 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
         return false;
     if (IsDirectoryCreated(folder) && !DeleteFileOrDirectory(folder))
     {
-        LogCacheWarning(Format("Couldn't remove existing cached file '%s'.", folder.c_str()));
+        LogStreamCacheWarning(Format("Couldn't remove existing cached file '%s'.", folder.c_str()));
         return false;
     }
-    const int64_t size = static_cast<int64_t>(m_Data.size());
+    const int64_t size = static_cast<int64_t>(m_Converter->GetUncompressedArchiveSize());
     if (size > manager.GetCachingDiskSpaceFree() && !cache.FreeSpace(size))
     {
-        LogCacheWarning("Not enough space in cache to write file.");
+        LogStreamCacheWarning("Not enough space in cache to write file.");
         return false;
     }
     std::string temp = manager.GetTempFolder();
@@ -268,27 +314,10 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
         temp.pop_back();
     if (temp.empty() || !CreateDirectory(temp))
     {
-        LogCacheWarning(Format("Couldn't create temporary cache directory '%s'!", temp.c_str()));
+        LogStreamCacheWarning(Format("Couldn't create temporary cache directory '%s'!", temp.c_str()));
         return false;
     }
     m_OutputFolder = temp;
-    return true;
-}
-
-bool AssetBundleLoadFromStreamAsyncOperation::WriteCachedArchive()
-{
-    SetFileFlags(m_OutputFolder, 3, 3);
-    m_LockFile = ORVEL_NEW(File, kMemFile)();
-    m_LockFile->Open(AppendPathName(m_OutputFolder, kCacheLockFileName), kWritePermission);
-    m_LockFile->Lock(kFileLockExclusive, false);
-    const std::string dataPath = AppendPathName(m_OutputFolder, kCachedArchiveFileName);
-    if (!WriteBytesToFile(m_Data.data(), m_Data.size(), dataPath))
-    {
-        Fail(Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
-                    dataPath.c_str(), GetName().c_str()),
-             kResultCacheFailed);
-        return false;
-    }
     return true;
 }
 
@@ -298,31 +327,28 @@ bool AssetBundleLoadFromStreamAsyncOperation::MoveFilesToCachePath()
         return true;
     CachingManager& manager = GetCachingManager();
     Cache& cache = manager.GetCurrentCache();
-    const std::vector<std::string> files(1, kCachedArchiveFileName);
+    const std::vector<std::string> files(1, kCachedArchiveFilename);
     const size_t infoSize = CachingManager::WriteInfoFile(m_OutputFolder, files, CachingManager::GenerateTimeStamp());
     if (infoSize == 0)
     {
-        Fail(Format("Couldn't write cache header file when caching AssetBundle '%s'.", GetName().c_str()),
-             kResultCacheFailed);
+        SetResult(kResultCacheFailed, Format("Couldn't write cache header file when caching AssetBundle '%s'.", GetName().c_str()).c_str());
         return false;
     }
     const int64_t dataSize =
-        static_cast<int64_t>(GetFileLength(AppendPathName(m_OutputFolder, kCachedArchiveFileName)));
+        static_cast<int64_t>(GetFileLength(AppendPathName(m_OutputFolder, kCachedArchiveFilename)));
     CloseLockFile();
-    DeleteFileOrDirectory(AppendPathName(m_OutputFolder, kCacheLockFileName));
+    DeleteFileOrDirectory(AppendPathName(m_OutputFolder, kLockFilename));
     if (cache.GetFolder("", true).empty() && !CreateDirectoryRecursive(GetCachingManagerPath(cache.GetName(), false)))
     {
-        Fail(Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
-                    GetName().c_str()),
-             kResultCacheFailed);
+        SetResult(kResultCacheFailed, Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_OutputFolder.c_str(),
+                    GetName().c_str()).c_str());
         return false;
     }
     const std::string destination = cache.GetFolder(m_CachePath, false);
     if (destination.empty() || !manager.MoveTempFolder(m_OutputFolder, destination))
     {
-        Fail(Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
-                    m_OutputFolder.c_str(), destination.c_str(), GetName().c_str()),
-             kResultCacheFailed);
+        SetResult(kResultCacheFailed, Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
+                    m_OutputFolder.c_str(), destination.c_str(), GetName().c_str()).c_str());
         return false;
     }
     m_OutputFolder = destination;
@@ -349,7 +375,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::LoadCachedArchive()
     CachingManager::WriteInfoFile(folder, files, now);
     cache.UpdateTimestamp(folder, now);
 
-    const std::string dataPath = AppendPathName(folder, kCachedArchiveFileName);
+    const std::string dataPath = AppendPathName(folder, kCachedArchiveFilename);
     Mutex::AutoLock lock(m_Mutex);
     if (!IsFileCreated(dataPath) || InitializeAssetBundleStorage(dataPath, false) != 0)
     {
@@ -357,27 +383,33 @@ bool AssetBundleLoadFromStreamAsyncOperation::LoadCachedArchive()
         return false;
     }
     m_CachedFolder = folder;
-    m_Data.clear();
-    m_DownloadedBytes.store(0);
-    m_ExpectedSize.store(0);
-    m_HeaderChecked = true;
-    m_Finalized.store(true);
+    m_Finalized = true;
     return true;
+}
+
+uint64_t AssetBundleLoadFromStreamAsyncOperation::GetDownloadedBytes() const
+{
+    Mutex::AutoLock lock(m_ConverterMutex);
+    return m_Converter != nullptr ? m_Converter->GetOriginalArchiveSize() : 0;
+}
+
+uint64_t AssetBundleLoadFromStreamAsyncOperation::GetExpectedStreamSize() const
+{
+    return GetDownloadedBytes();
 }
 
 float AssetBundleLoadFromStreamAsyncOperation::GetProgress()
 {
-    const uint64_t expected = m_ExpectedSize.load();
-    if (expected == 0 || m_Finalized.load())
-        return 0.0f;
-    const uint64_t downloaded = m_DownloadedBytes.load();
-    return downloaded >= expected ? 1.0f : (float)((double)downloaded / (double)expected);
+    Mutex::AutoLock lock(m_ConverterMutex);
+    return m_Converter != nullptr ? m_Converter->GetProgress() : 0.0f;
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int priority)
 {
-    // The archive is kept as it arrives: there is no conversion thread to pass the priority on to.
     AssetBundleLoadFromAsyncOperation::SetPriority(priority);
+    Mutex::AutoLock lock(m_ConverterMutex);
+    if (m_Converter != nullptr)
+        m_Converter->SetPriority((ThreadPriority)priority);
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::DidInitializeAssetBundle(AssetBundle& bundle)

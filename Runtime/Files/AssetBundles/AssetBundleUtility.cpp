@@ -7,6 +7,7 @@
 #include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleDownloadHooks.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/IO/FileHelpers.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
@@ -351,7 +352,11 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     GetAssetBundleFileSystem()->RemoveArchive(reader);
     reader->Release();
     if (!deleteOnUnload.empty())
+    {
         DeleteFileOrDirectoryIfExists(deleteOnUnload.c_str(), true);
+        if (IsInMemoryFileSystem(deleteOnUnload))
+            gFileSystem->UnmountMemoryFileSystem();
+    }
     if (!cachedEntry.empty())
         GetCachingManager().DidUnloadAssetBundle(cachedEntry);
 }
@@ -366,4 +371,11 @@ AssetBundle* ExtractAssetBundle(WWW& download)
     const int instanceID = gAssetBundleDownloadHooks.downloadedAssetBundleInstanceID(download);
     Object* object = GetOrLoad(instanceID);
     return object != nullptr && object->IsDerivedFrom(kAssetBundleClassID) ? static_cast<AssetBundle*>(object) : nullptr;
+}
+
+const char kAssetBundleMemoryRoot[] = "mem:/";
+
+bool IsInMemoryFileSystem(const std::string& path)
+{
+    return path.compare(0, sizeof(kAssetBundleMemoryRoot) - 1, kAssetBundleMemoryRoot) == 0;
 }

@@ -75,3 +75,9 @@ AssetBundle* ExtractAssetBundle(WWW& download);
 /// belong to no file), destroys the bundle object, closes its files, unmounts
 /// and releases its archive and deletes its hand-over folder.
 void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects);
+
+/// The mount point of the memory file system, where converted archives that are not cached live.
+extern const char kAssetBundleMemoryRoot[];
+/// True for a path in the memory file system. A bundle whose delete-on-unload
+/// folder is there holds one mount of it, released when the bundle is unloaded.
+bool IsInMemoryFileSystem(const std::string& path);

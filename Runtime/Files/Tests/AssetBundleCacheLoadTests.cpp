@@ -207,7 +207,8 @@ TEST_F(AssetBundleCacheLoadTest, ResultCodesOfStreamedLoads)
         EXPECT_EQ(AssetBundleLoadFromStreamAsyncOperation::kResultDecompressionFailed, Integrate(operation).result);
     }
     const Loaded none = StreamLoad(noFiles.WriteOrvelFS(), Hash128());
-    EXPECT_EQ(AssetBundleLoadFromStreamAsyncOperation::kResultNoSerializedData, none.result);
+    // The converter's directory check refuses it before anything is opened.
+    EXPECT_EQ(AssetBundleLoadFromStreamAsyncOperation::kResultNotBundle, none.result);
 
     const std::string archive = WriteBundleArchive(CachedBundle("CAB-c4", "twice"));
     const Loaded first = StreamLoad(archive, Hash128());

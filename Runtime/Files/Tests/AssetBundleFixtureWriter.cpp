@@ -113,7 +113,8 @@ std::vector<uint8_t> WriteBundleSerializedFile(const BundleLayout& layout)
         {
             if (id <= 1 || id == layout.manifest.localID || !written.insert(id).second)
                 continue;
-            text->SetName(("asset" + std::to_string(id)).c_str());
+            const std::map<int64_t, std::string>::const_iterator named = layout.names.find(id);
+            text->SetName(named != layout.names.end() ? named->second.c_str() : ("asset" + std::to_string(id)).c_str());
             text->SetScriptDontDirty(OrvelStr(("text of " + std::to_string(id)).c_str()));
             builder.AddObject(id, kTextAssetClassID, SerializedFileBuilder::ObjectBytes(*text, false));
         }
@@ -153,6 +154,12 @@ std::string WriteBundleArchive(const BundleLayout& layout)
     writer.AddFile(layout.cab, std::string(file.begin(), file.end()));
     writer.AddFile(layout.cab + ".resS", "resource bytes", 0);
     writer.SetUniformBlocks(layout.compressed ? kCompressionLz4 : kCompressionNone, 4096);
+    if (layout.lzmaStream)
+        writer.SetBlocks({ { kCompressionLzma, 0, true } });
+    if (layout.form == 1)
+        return writer.WriteOrvelWeb();
+    if (layout.form == 2)
+        return writer.WriteOrvelRaw();
     return writer.WriteOrvelFS();
 }
 }

@@ -6,6 +6,7 @@
 // a manifest. The bundle's references are written file-local.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ struct BundleLayout
     Manifest manifest;
     /// LZ4 blocks; raw blocks otherwise (fuzz seeds whose mutations reach the file).
     bool compressed = true;
+    /// Names of text assets by local ID; the others are named "asset<localID>".
+    std::map<int64_t, std::string> names;
+    /// The whole stream as one LZMA stream block (an archive that must be converted to be read).
+    bool lzmaStream = false;
+    /// The archive's form: "OrvelFS" (0), the older "OrvelWeb" (1) or "OrvelRaw" (2).
+    int form = 0;
 };
 
 /// The archive's bytes. Needs the object model registered (text assets and

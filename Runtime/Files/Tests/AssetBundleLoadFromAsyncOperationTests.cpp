@@ -186,6 +186,7 @@ TEST_F(AssetBundleLoadOperationTest, StorageIsReadyInPlaceOrMustBeConvertedOrUnu
     } cases[] = {
         { "in place", writer.WriteOrvelFS(), 0 },
         { "web form", writer.WriteOrvelWeb(), 1 },
+        { "raw form", writer.WriteOrvelRaw(), 1 },
         { "streamed block", streamed.WriteOrvelFS(), 1 },
         { "not an archive", std::string(200, 'z'), -1 },
     };

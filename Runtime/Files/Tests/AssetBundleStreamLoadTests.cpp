@@ -84,8 +84,8 @@ TEST_F(AssetBundleStreamLoadTest, RefusedArchivesLeaveNothingBehind)
         { WriteBundleArchive(old), "The AssetBundle 'http://127.0.0.1/bundle' could not be loaded because it is not "
                                    "compatible with this newer version of the Orvel runtime. Rebuild the AssetBundle "
                                    "to fix this error." },
-        { noFiles.WriteOrvelFS(), "The AssetBundle 'http://127.0.0.1/bundle' can't be loaded because it doesn't have "
-                                  "serialized data." },
+        // Refused by the directory check while it is converted.
+        { noFiles.WriteOrvelFS(), "The 'http://127.0.0.1/bundle' file is not a valid AssetBundle." },
         { "not an archive at all", "The AssetBundle 'http://127.0.0.1/bundle' can't be loaded because it is not a "
                                    "valid archive." },
     };

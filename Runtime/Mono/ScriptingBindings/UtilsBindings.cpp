@@ -1,11 +1,16 @@
-// The internal calls of the utility group: the managed WWW download class,
-// a wrapper holding one reference to a native download in its pointer field.
+// The internal calls of the utility group: Hash128 parsing and printing, the
+// managed WWW download class (a wrapper holding one reference to a native
+// download in its pointer field), the console log writer and the event queue.
 
 #include <cstring>
 #include <string>
 
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Video/MovieTexture.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
@@ -65,6 +70,20 @@ void StoreDownload(MonoObject* self, WWW* download)
         previous->Release();
 }
 
+// OrvelEngine.Hash128
+
+void Hash128_CUSTOM_INTERNAL_CALL_Parse(MonoString* hashString, Hash128* value)
+{
+    *value = StringToHash128(ICallString(hashString).AsUTF8());
+}
+
+MonoString* Hash128_CUSTOM_Internal_Hash128ToString(uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3)
+{
+    return MonoStringNew(Hash128ToString(d0, d1, d2, d3));
+}
+
+// OrvelEngine.WWW
+
 void WWW_CUSTOM_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArray* headers)
 {
     const std::string address = MonoStringToCpp(url);
@@ -94,6 +113,11 @@ void WWW_CUSTOM_DestroyWWW(MonoObject* self, bool cancel)
     download->Release();
 }
 
+bool WWW_Get_Custom_PropEnforceWebSecurityRestrictions(MonoObject*)
+{
+    return false;
+}
+
 bool WWW_Get_Custom_PropIsDone(MonoObject* self)
 {
     return DownloadOf(self).IsDone();
@@ -102,6 +126,21 @@ bool WWW_Get_Custom_PropIsDone(MonoObject* self)
 float WWW_Get_Custom_PropProgress(MonoObject* self)
 {
     return DownloadOf(self).GetProgress();
+}
+
+float WWW_Get_Custom_PropUploadProgress(MonoObject* self)
+{
+    return DownloadOf(self).GetUploadProgress();
+}
+
+MonoString* WWW_Get_Custom_PropUrl(MonoObject* self)
+{
+    return MonoStringNew(DownloadOf(self).GetUrl());
+}
+
+int WWW_Get_Custom_PropBytesDownloaded(MonoObject* self)
+{
+    return (int)DownloadOf(self).GetSize();
 }
 
 MonoString* WWW_Get_Custom_PropError(MonoObject* self)
@@ -114,6 +153,21 @@ int WWW_Get_Custom_PropSize(MonoObject* self)
 {
     WWW& download = DownloadOf(self);
     return download.HasDownloadedOrMayBlock() ? (int)download.GetSize() : 0;
+}
+
+MonoString* WWW_Get_Custom_PropResponseHeadersString(MonoObject* self)
+{
+    return MonoStringNew(DownloadOf(self).GetResponseHeaders());
+}
+
+int WWW_Get_Custom_PropThreadPriority(MonoObject* self)
+{
+    return (int)DownloadOf(self).GetThreadPriority();
+}
+
+void WWW_Set_Custom_PropThreadPriority(MonoObject* self, int priority)
+{
+    DownloadOf(self).SetThreadPriority((ThreadPriority)priority);
 }
 
 MonoArray* WWW_Get_Custom_PropBytes(MonoObject* self)
@@ -159,15 +213,90 @@ MonoObject* WWW_CUSTOM_GetTexture(MonoObject* self, bool markNonReadable)
     return Scripting::ScriptingWrapperFor(texture);
 }
 
+void WWW_CUSTOM_LoadImageIntoTexture(MonoObject* self, MonoObject* texture)
+{
+    WWW& download = DownloadOf(self);
+    if (RefusesData(download) || !download.HasDownloadedOrMayBlock())
+        return;
+    Texture2D& target = Self<Texture2D>(texture);
+    const int format = target.GetTextureFormat();
+    // The compressed formats the texture asks for stay compressed (dithered).
+    const LoadImageCompression compression =
+        format == 10 || format == 11 || format == 12 ? kLoadImageCompressDithered : kLoadImageNoCompression;
+    LoadMemoryBufferIntoTexture(target, download.GetData(), (unsigned long)download.GetSize(), compression, false);
+    if (download.GetSecurityPolicy() != WWW::kSecurityPolicyAllowAccess)
+    {
+        target.SetIsReadable(false);
+        Texture2D::s_ScreenReadAllowed = false;
+    }
+}
+
+MonoObject* WWW_CUSTOM_GetAudioClipInternal(MonoObject* self, bool threeD, bool stream, bool compressed, int audioType)
+{
+    (void)threeD;
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    WWW& download = DownloadOf(self);
+    if (RefusesData(download))
+        return nullptr;
+    return Scripting::ScriptingWrapperFor(audio->CreateAudioClipFromWWW(download, stream, compressed, audioType));
+}
+
+MonoObject* WWW_Get_Custom_PropMovie(MonoObject* self)
+{
+    WWW& download = DownloadOf(self);
+    if (RefusesData(download))
+        return nullptr;
+    IAudio* audio = GetIAudio();
+    return audio != nullptr ? Scripting::ScriptingWrapperFor(audio->CreateMovieTextureFromWWW(download)) : nullptr;
+}
+
 MonoObject* WWW_Get_Custom_PropAssetBundle(MonoObject* self)
 {
     AssetBundle* bundle = ExtractAssetBundle(DownloadOf(self));
     return bundle != nullptr ? Scripting::ScriptingWrapperFor(bundle) : nullptr;
 }
+
+MonoString* WWW_CUSTOM_GetURL(MonoString* url)
+{
+    const std::string address = ICallString(url).AsUTF8();
+    WWW* download = WWW::Create(address.c_str(), nullptr, -1, WWW::HeaderMap(), true, false, Hash128(), 0);
+    // A raise does not return: the download is released before it.
+    if (download->GetSecurityPolicy() != WWW::kSecurityPolicyAllowAccess)
+    {
+        download->Release();
+        Scripting::RaiseSecurityException("No valid crossdomain policy available to allow access");
+    }
+    // A blocking fetch: the download's own test only waits for local files.
+    download->BlockUntilDone();
+    std::string text;
+    if (download->HasDownloadedOrMayBlock() && download->GetData() != nullptr)
+        text.assign(reinterpret_cast<const char*>(download->GetData()), download->GetSize());
+    download->Release();
+    return MonoStringNew(text);
 }
+
+// OrvelEngine.OrvelLogWriter and OrvelEngine.OrvelEventQueueSystem
+
+void OrvelLogWriter_CUSTOM_WriteStringToOrvelLog(MonoString* text)
+{
+    if (text == nullptr)
+        return;
+    printf_console("%s", ICallString(text).AsUTF8().c_str());
+}
+
+intptr_t OrvelEventQueueSystem_CUSTOM_GetGlobalEventQueue()
+{
+    return 0;
+}
+}
+
+#define ORVEL_ICALL_GROUP Utils
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/UtilsBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
 
 void ExportUtilsBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/UtilsBindings.inc"
-#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
+    RegisterInternalCallTable(s_Utils_IcallNames, s_Utils_IcallFuncs, kUtils_IcallCount);
 }

@@ -58,6 +58,9 @@ TEST_F(OrvelWebStreamTest, AnArchiveFedInPiecesIsReadyTheFrameAfterItsLastData)
     Feed(*stream, archive.substr(0, 10), 3, false);
     EXPECT_EQ(0u, stream->GetEstimatedDownloadSize()) << "the header is not whole yet";
     Feed(*stream, archive.substr(10, archive.size() - 10 - 100), 700, false);
+    // The bytes are converted on a thread of their own: wait (boundedly) until it has caught up.
+    for (int i = 0; i < 5000 && stream->GetProgressUntilLoadable() <= 0.5f; ++i)
+        usleep(1000);
     EXPECT_EQ(archive.size(), stream->GetEstimatedDownloadSize());
     EXPECT_GT(stream->GetProgressUntilLoadable(), 0.5f);
     EXPECT_LT(stream->GetProgressUntilLoadable(), 1.0f);

@@ -3,7 +3,9 @@
 // delayed calls, time, logging, files and number formatting; it loads
 // "ServicesRoom" beside itself. Its platform script (ServicesPlatform.cs) asks
 // the machine, gradient, cursor, profiler, wind-zone and GI services; the
-// probe object carries the wind zone it reads. The camera looks at an unlit box.
+// probe object carries the wind zone it reads. Its asset script
+// (Scripts/Services/ServicesAssets.cs) reads the game's named resources
+// (ServicesResources.cpp) and files. The camera looks at an unlit box.
 // "ServicesRoom": the room the probe loads, a lamp (an unlit ball) in front of
 // a camera that only draws when the room is played on its own.
 
@@ -37,6 +39,7 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     scene.AddScript(probe, "ServicesGameCenter");
     scene.AddComponent(probe, ClassTraits_WindZone::kClassID);
     scene.AddScript(probe, "ServicesPlatform");
+    scene.AddScript(probe, "ServicesAssets");
 }
 
 void WriteServicesRoomScene(SampleData::SceneWriter& scene)

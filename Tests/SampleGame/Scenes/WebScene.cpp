@@ -1,10 +1,12 @@
 // "Web": a camera whose script (Scripts/Web/Web.cs) fetches the content the
 // generator writes beside the game's data ("WebContent", served by the scene's
 // test through the local test server under "/files/"): a text, an 8x8 picture
-// and two bundles. The script fetches them through web requests, the older
+// and three bundles, one of them a single LZMA stream that is converted as it
+// arrives (a copy of it lies in the data folder). The script fetches them through web requests, the older
 // download class and the bundle cache, and logs what it got. check_web.py
 // holds the same texts, sizes and colours.
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/ImageEncoder.h"
+#include "Tests/SampleGame/Scenes/ScriptDataPath.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -51,19 +54,27 @@ void AppendWebPngBytes(void* user, unsigned char* bytes, unsigned long count)
     out.insert(out.end(), bytes, bytes + count);
 }
 
-std::string WebBundle(const char* bundleName, const char* objectName)
+std::string WebBundle(const char* bundleName, const char* objectName, bool lzmaStream = false)
 {
     bundlefixture::BundleLayout layout;
-    // The node is named after the bundle, as is the bundle object (its first field).
+    // One LZMA stream: a bundle that is converted as it arrives or is opened.
+    layout.lzmaStream = lzmaStream;
+    // The node is named after the bundle, as is the bundle object (its first field);
+    // the asset's path is its object's name in lower case, as bundles list their paths.
     layout.cab = bundleName;
     layout.bundleName = bundleName;
-    layout.assets.push_back({objectName, 2, {2}});
+    std::string path = objectName;
+    for (char& c : path)
+        c = (char)std::tolower((unsigned char)c);
+    layout.assets.push_back({path, 2, {2}});
+    layout.names[2] = objectName;
     layout.mainAsset = 0;
     return bundlefixture::WriteBundleArchive(layout);
 }
 } // namespace
 
 bool WriteWebContent(const std::string& folder);
+bool WriteWebDataContent(const std::string& dataFolder);
 
 void WriteWebScene(SampleData::SceneWriter& scene)
 {
@@ -86,8 +97,18 @@ bool WriteWebContent(const std::string& folder)
         return false;
     const std::string props = WebBundle("props", "Crate");
     const std::string lamps = WebBundle("lamps", "Lamp");
+    const std::string propsLzma = WebBundle("props-lzma", "Crate", true);
     return WriteWebFile(folder + "/greeting.txt", greeting.data(), greeting.size()) &&
+           WriteWebFile(folder + "/props-lzma.orvel", propsLzma.data(), propsLzma.size()) &&
            WriteWebFile(folder + "/swatch.png", png.data(), png.size()) &&
            WriteWebFile(folder + "/props.orvel", props.data(), props.size()) &&
            WriteWebFile(folder + "/lamps.orvel", lamps.data(), lamps.size());
+}
+
+// The LZMA bundle where the game's scripts find their data (Application.dataPath)
+// too, for the loads from a file and from memory.
+bool WriteWebDataContent(const std::string& dataFolder)
+{
+    const std::string propsLzma = WebBundle("props-lzma", "Crate", true);
+    return WriteWebFile(ScriptDataPath(dataFolder) + "/props-lzma.orvel", propsLzma.data(), propsLzma.size());
 }

@@ -63,6 +63,7 @@ def check_log(lines):
         problems.append("the lines come in another order")
     problems += check_game_center(lines)
     problems += check_platform(lines)
+    problems += check_assets(lines)
     return problems
 
 
@@ -114,6 +115,32 @@ def check_platform(lines):
     problems += ["an exception line %r" % line for line in lines
                  if "Exception" in line and "ServicesPlatform" in line]
     return problems
+
+
+# The asset script's lines (Scripts/Services/ServicesAssets.cs): the game's
+# named resources, a file beside the data through a download, an asset
+# bundle, a colour, a hash, the sorting layers, a sprite and the download
+# cache. The asynchronous load, the download and the cache's index finish on
+# threads of their own: those lines have no fixed place.
+ASSETS_LINES = [
+    "Services: resource text Hello bytes 11",
+    "Services: resource component MeshRenderer",
+    "Services: resources all 3 prefix 0",
+    "Services: color 170 187 204 255",
+    "Services: hash 00112233445566778899aabbccddeeff",
+    "Services: sorting layers 1 Default",
+    "Services: bundle contains True asset Crate",
+    "Services: sprite 4x4 refused True",
+    "Services: caching ready True",
+    "Services: async resource done True",
+    "Services: www bytes 11",
+]
+VARYING_LINES = ("Services: async resource ", "Services: www bytes ", "Services: caching ready ")
+
+
+def check_assets(lines):
+    """Each line once."""
+    return ["%d lines %r" % (lines.count(line), line) for line in ASSETS_LINES if lines.count(line) != 1]
 
 
 def check_picture(path):

@@ -5,7 +5,10 @@ only says so. "Served" starts the server over the content the generator
 wrote beside the game's data ("WebContent"), plays the scene twice with one
 home and checks both logs, the server's request log and the bundle cache
 under that home: the first run downloads both bundles and stores them, the
-second loads them from the cache without a request."""
+second loads them from the cache without a request. The LZMA bundle is
+re-packed into LZ4 chunks as it arrives: its entry is checked block by block.
+Its copy in the data folder loads by conversion from the file and from its
+bytes in memory; each of the three loads gives the asset "Crate"."""
 
 import hashlib
 import os
@@ -22,6 +25,48 @@ PROXY_VARIABLES = ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "al
                    "no_proxy", "NO_PROXY", "ORVEL_PROXYSERVER")
 # Each bundle with the version words its script gives it (Hash128).
 BUNDLES = {"props.orvel": (1, 2, 3, 4), "lamps.orvel": (5, 6, 7, 8)}
+# Served as one LZMA stream and stored re-packed, so not byte for byte.
+LZMA_BUNDLE = ("props-lzma.orvel", (9, 10, 11, 12))
+CHUNK = 131072
+# Errors of the archive writer and the converter, and the code's own text of a failed conversion.
+ARCHIVE_ERRORS = ("Failed to decompress data for the AssetBundle", "Unable to open archive file for writing",
+                  "Unable to reserve header in the archive file", "when adding to the archive",
+                  "Failed to write compressed", "Compression buffer must not be used", "Failed to compress stream",
+                  "Unable to process final block", "Failed to close temporary archive file",
+                  "Unable to open final archive file", "Unable to write directory to archive file",
+                  "Unable to open temporary archive file", "Copying data failed when creating archive file",
+                  "Unable to seek archive file", "Unable to write header to archive file",
+                  "Mismatching archive size", "Failed to close archive file", "already exists in the archive",
+                  "overlaps with existing node", "BeginBlock must be called")
+
+
+def repacked_problems(data):
+    """Problems of a re-packed archive: "OrvelFS" with its tables at the end
+    (header flag 0x80, stored raw), every block LZ4 (type 2) or stored raw,
+    none of more than CHUNK bytes."""
+    if not data.startswith(b"OrvelFS\0"):
+        return ["the re-packed entry does not start with OrvelFS"]
+    at = 8 + 4
+    for _ in range(2):
+        at = data.index(b"\0", at) + 1
+    size, packed, unpacked, flags = struct.unpack(">QIII", data[at:at + 20])
+    problems = []
+    if not flags & 0x80:
+        problems.append("the re-packed entry's tables are not at its end (flags %#x)" % flags)
+    if flags & 0x3F or packed != unpacked or size != len(data):
+        return problems + ["the re-packed entry's tables cannot be read (flags %#x, size %d of %d)" %
+                           (flags, size, len(data))]
+    section = data[size - packed:]
+    count = struct.unpack(">I", section[16:20])[0]
+    if count == 0 or 20 + 10 * count > len(section):
+        return problems + ["the re-packed entry lists %d blocks" % count]
+    for i in range(count):
+        uncompressed, compressed, block_flags = struct.unpack(">IIH", section[20 + 10 * i:30 + 10 * i])
+        if (block_flags & 0x3F) != 2 and compressed != uncompressed:
+            problems.append("block %d has flags %#x" % (i, block_flags))
+        if block_flags & 0x40 or uncompressed > CHUNK:
+            problems.append("block %d holds %d bytes (flags %#x)" % (i, uncompressed, block_flags))
+    return problems
 
 
 def entry_name(url, words):
@@ -40,6 +85,9 @@ def served_lines(props_bytes):
         "Web: www text 18 Hello from the web",
         "Web: www texture 8x8",
         "Web: bundle props bytes %d" % props_bytes,
+        "Web: bundle lzma Crate",
+        "Web: file lzma Crate",
+        "Web: memory lzma Crate",
         "Web: stopped wait done",
         "Web: cached lamps",
         "Web: progress 1 1 1",
@@ -57,7 +105,7 @@ def check_log(lines):
     if [line for line in web if line in expected] != [line for line in expected if line in web]:
         problems.append("the lines come in another order")
     problems += ["%r" % line for line in lines if "Coroutine continue failure" in line or
-                 line == "Web: the stopped coroutine went on"]
+                 line == "Web: the stopped coroutine went on" or any(text in line for text in ARCHIVE_ERRORS)]
     return problems
 
 
@@ -126,7 +174,7 @@ def served(samples, play_once):
             if count(first, text + address + "/files/lamps.orvel") != 1:
                 problems.append("first run: not one %r line for lamps.orvel" % text)
         seen = requests()
-        for name in BUNDLES:
+        for name in list(BUNDLES) + [LZMA_BUNDLE[0]]:
             if seen.count("GET /files/" + name) != 1:
                 problems.append("first run: the server saw %d GETs of %s" % (seen.count("GET /files/" + name), name))
         stored = cache_entries(home)
@@ -134,7 +182,12 @@ def served(samples, play_once):
             entry = entry_name(address + "/files/" + name, words)
             if stored.get(entry) != bundles[name]:
                 problems.append("the cache entry %s does not hold %s" % (entry, name))
-        if len(stored) != 2:
+        lzma_entry = entry_name(address + "/files/" + LZMA_BUNDLE[0], LZMA_BUNDLE[1])
+        if lzma_entry not in stored:
+            problems.append("no cache entry %s for %s" % (lzma_entry, LZMA_BUNDLE[0]))
+        else:
+            problems += ["the cache entry of %s: %s" % (LZMA_BUNDLE[0], p) for p in repacked_problems(stored[lzma_entry])]
+        if len(stored) != 3:
             problems.append("the cache holds %d entries: %s" % (len(stored), sorted(stored)))
 
         before = len(seen)
@@ -145,7 +198,7 @@ def served(samples, play_once):
             problems.append("second run: a cached download started a download")
         later = requests()[before:]
         problems += ["second run: the server saw %r" % line for line in later if line.startswith("GET /files/") and
-                     line[len("GET /files/"):] in BUNDLES]
+                     line[len("GET /files/"):] in list(BUNDLES) + [LZMA_BUNDLE[0]]]
         if problems:
             print(sample_run.log_tail(first))
             print(sample_run.log_tail(second))

@@ -161,7 +161,7 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
     // A cut-off archive keeps a readable header while the blocks it lists run
     // past the end of the file: it is refused here, before any node is read.
     const uint64_t fileSize = file.Size();
-    if (dataOffset > fileSize || compressedOffsets[count] > fileSize - dataOffset)
+    if (!dataStillArriving && (dataOffset > fileSize || compressedOffsets[count] > fileSize - dataOffset))
     {
         LogError(Format("Archive file is shorter than the blocks it lists: %s", entry.Path()));
         file.Close();
@@ -180,7 +180,11 @@ int32_t ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& source)
     // Every block but an empty one stores at least one byte of the archive,
     // and writers make one empty block only, for an empty stream: no archive
     // holds more blocks than it has bytes, whatever its inflated section says.
-    int32_t result = ReadBlocksInfo(source, header, blocksInfo, file.Size());
+    // Bytes still arriving are bounded by the size the header states, and a
+    // table never lists more blocks than its section has bytes.
+    const uint64_t stated = std::min<uint64_t>(header.size, header.blocksInfoUncompressedSize);
+    const uint64_t available = dataStillArriving ? std::max<uint64_t>(file.Size(), stated) : file.Size();
+    int32_t result = ReadBlocksInfo(source, header, blocksInfo, available);
     if (result != kArchiveReadOk)
         return result;
     if (header.flags & kDirectoryInfoWithBlocksInfo)
@@ -598,6 +602,16 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillStreamCachedBlock(Ca
             result = kCacheIncomplete;
             break;
         }
+        // An LZMA stream starts with its properties, which the decoder takes only whole.
+        const bool atStreamStart = block.inputOffset - inputLeft == 0;
+        if (atStreamStart && inputLeft < (uint32_t)LzmaDecompressor::kPropertiesSize &&
+            CompressionOf(storageBlock) == kCompressionLzma && block.inputOffset < storageBlock.compressedSize)
+        {
+            if (TopUpStreamInput(block, storageBlock.compressedSize))
+                continue;
+            result = kCacheIncomplete;
+            break;
+        }
         size_t sourceSize = inputLeft;
         size_t producedSize = window - produced;
         if (!decompressor->DecompressStream(block.streamState, block.input.data() + block.inputPos, &sourceSize,
@@ -608,6 +622,9 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillStreamCachedBlock(Ca
         }
         if (sourceSize == 0 && producedSize == 0)
         {
+            // The decoder needs more than the bytes in (its properties, say): add what has arrived since.
+            if (block.inputOffset < storageBlock.compressedSize && TopUpStreamInput(block, storageBlock.compressedSize))
+                continue;
             result = kCacheIncomplete;
             break;
         }
@@ -621,6 +638,24 @@ ArchiveStorageReader::CacheResult ArchiveStorageReader::FillStreamCachedBlock(Ca
     }
     block.data.resize_uninitialized(produced);
     return result;
+}
+
+bool ArchiveStorageReader::TopUpStreamInput(CachedBlock& block, uint32_t compressedSize)
+{
+    const uint32_t left = (uint32_t)block.input.size() - block.inputPos;
+    if (left != 0 && block.inputPos != 0)
+        memmove(block.input.data(), block.input.data() + block.inputPos, left);
+    block.inputPos = 0;
+    const uint32_t piece = std::min<uint32_t>(kStreamBufferSize, compressedSize - block.inputOffset);
+    block.input.resize_uninitialized(left + piece);
+    uint64_t read = 0;
+    if (block.input.size() != (size_t)left + piece ||
+        !ReadFromStorage(compressedOffsets[block.blockIndex] + block.inputOffset, piece, block.input.data() + left,
+                         &read))
+        read = 0;
+    block.input.resize_uninitialized(left + (size_t)read);
+    block.inputOffset += (uint32_t)read;
+    return read != 0;
 }
 
 bool ArchiveStorageReader::ReadFromStorage(uint64_t offset, uint64_t size, void* buffer, uint64_t* actual)

@@ -111,6 +111,8 @@ public:
     CachedBlock* AcquireAndPrefillUnusedBlock(uint32_t blockIndex, CacheResult* result);
     CacheResult FillChunkCachedBlock(CachedBlock& block);
     CacheResult FillStreamCachedBlock(CachedBlock& block);
+    /// Moves a stream block's unread input to its front and appends stored bytes; false when none came.
+    bool TopUpStreamInput(CachedBlock& block, uint32_t compressedSize);
     void ReinitCachedBlock(CachedBlock& block, uint32_t blockIndex);
     void ReleaseCachedBlock(CachedBlock& block);
     /// The number of cached blocks (for tests and statistics).
@@ -123,6 +125,9 @@ public:
     dynamic_array<uint64_t> compressedOffsets;
     /// Set by the archive file system and put before each node path there.
     std::string mountPrefix;
+    /// Set before Initialize when the bytes are still arriving (a converter's
+    /// input): the file may then be shorter than the blocks it lists.
+    bool dataStillArriving = false;
 
 protected:
     ~ArchiveStorageReader() override;

@@ -147,6 +147,12 @@ void FileSystem::MountDataFolderFileSystem(const std::string& dataFolder, const 
     m_DefaultHandler = chain;
 }
 
+int FileSystem::GetMemoryFileSystemMountCount()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_MemoryFileSystemMountCount;
+}
+
 MemoryFileSystem* FileSystem::MountMemoryFileSystem()
 {
     Mutex::AutoLock lock(m_Mutex);

@@ -51,6 +51,8 @@ public:
     MemoryFileSystem* MountMemoryFileSystem();
     /// Unmounts the memory file system when the last mount is released.
     void UnmountMemoryFileSystem();
+    /// The balance of the counted mounts of the memory file system.
+    int GetMemoryFileSystemMountCount();
 
     LocalFileSystemHandler* LocalFileSystem() const { return m_LocalFileSystem; }
     FileSystemHandler* DefaultHandler() const { return m_DefaultHandler; }

@@ -20,6 +20,7 @@
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
@@ -53,6 +54,8 @@ void RemoveResponseFuzzScratch()
 bool InitializeResponseFuzz()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
+    // Bundles that are not cached are converted into the memory file system.
+    FileSystem::Start();
     char pattern[] = "/tmp/orvel-response-fuzz-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr)

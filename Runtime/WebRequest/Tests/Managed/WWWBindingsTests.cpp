@@ -88,4 +88,11 @@ TEST_F(WWWBindingsTest, ACachedDownloadRefusesItsBytes)
     EXPECT_TRUE(console.Contains("WWWCached data can only be accessed using the assetBundle property!"))
         << console.Text();
 }
+
+TEST_F(WWWBindingsTest, TheAccessorsBesideTheBytesAndTheBlockingFetch)
+{
+    EXPECT_EQ("True 300 1 False High True", InvokeStaticString("DownloadAccessors", "Calls", "Accessors", {Url("/bytes/300")}));
+    EXPECT_EQ("10", InvokeStaticString("DownloadAccessors", "Calls", "Fetch", {Url("/status/200")}))
+        << "the body (\"status 200\") as text";
+}
 }

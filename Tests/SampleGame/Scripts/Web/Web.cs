@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.IO;
 using System.Text;
 using OrvelEngine;
 using OrvelEngine.Experimental.Networking;
@@ -8,13 +9,15 @@ using OrvelEngine.Experimental.Networking;
 // in one coroutine, as a game would: a text and a picture through web
 // requests, the same through the older download class, a bundle through a
 // bundle handler with a version (stored in the bundle cache), a download
-// whose waiting coroutine is stopped, and last a bundle through the cache or
+// whose waiting coroutine is stopped, an LZMA bundle downloaded, loaded from
+// the data folder and from memory, and last a bundle through the cache or
 // a download. Without a server (the tour) it says so and ends.
 public class Web : DizoDadurized
 {
     const int StoppedWaitFrames = 60;
     static readonly Hash128 PropsVersion = new Hash128(1, 2, 3, 4);
     static readonly Hash128 LampsVersion = new Hash128(5, 6, 7, 8);
+    static readonly Hash128 PropsLzmaVersion = new Hash128(9, 10, 11, 12);
 
     string m_Base;
     bool m_NoServer;
@@ -39,6 +42,12 @@ public class Web : DizoDadurized
     }
 
     static int Channel(float value) { return (int)Math.Round(value * 255.0f); }
+
+    static string AssetName(AssetBundle bundle, string name)
+    {
+        OrvelEngine.Object asset = bundle.LoadAsset(name);
+        return asset == null ? "null" : asset.name;
+    }
 
     static string Size(Texture2D texture) { return texture == null ? "null" : texture.width + "x" + texture.height; }
 
@@ -81,6 +90,29 @@ public class Web : DizoDadurized
         yield return props.Send();
         AssetBundle bundle = propsHandler.assetBundle;
         Debug.Log("Web: bundle " + (bundle == null ? "null " + props.error : bundle.name) + " bytes " + props.downloadedBytes);
+
+        // One LZMA stream: re-packed into LZ4 chunks on the conversion thread while it arrives, and stored so.
+        string lzmaUrl = m_Base + "props-lzma.orvel";
+        DownloadHandlerAssetBundle lzmaHandler = new DownloadHandlerAssetBundle(lzmaUrl, PropsLzmaVersion, 0);
+        OrvelWebRequest lzma = new OrvelWebRequest(lzmaUrl, OrvelWebRequest.kHttpVerbGET, lzmaHandler, null);
+        yield return lzma.Send();
+        AssetBundle lzmaBundle = lzmaHandler.assetBundle;
+        Debug.Log("Web: bundle lzma " + (lzmaBundle == null ? "null " + lzma.error : AssetName(lzmaBundle, "Crate")));
+        lzma.Dispose();
+
+        // The same bundle from the data folder, converted from the file and
+        // from its bytes in memory; each is unloaded before the next load of it.
+        if (lzmaBundle != null)
+            lzmaBundle.Unload(true);
+        string lzmaFile = Application.dataPath + "/props-lzma.orvel";
+        AssetBundle fileBundle = AssetBundle.LoadFromFile(lzmaFile);
+        Debug.Log("Web: file lzma " + (fileBundle == null ? "null" : AssetName(fileBundle, "Crate")));
+        if (fileBundle != null)
+            fileBundle.Unload(true);
+        AssetBundle memoryBundle = AssetBundle.LoadFromMemory(File.ReadAllBytes(lzmaFile));
+        Debug.Log("Web: memory lzma " + (memoryBundle == null ? "null" : AssetName(memoryBundle, "Crate")));
+        if (memoryBundle != null)
+            memoryBundle.Unload(true);
 
         // A coroutine waiting on a slow download, stopped a frame later: its
         // wait goes with it.

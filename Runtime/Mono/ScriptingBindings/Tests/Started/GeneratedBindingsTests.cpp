@@ -154,6 +154,12 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 2u   // the terrain collider calls
                   + 17u  // the terrain asset's heightmap calls
                   + 6u   // the terrain component's calls
+                  + 12u  // the resources, text asset and runtime undo calls
+                  + 10u  // the sorting layer, spherical harmonics and colour utility calls
+                  + 15u  // the hash, other WWW, log writer and event queue calls
+                  + 43u  // the asset bundle, bundle manifest and caching calls
+                  + 29u  // the sprite, sprite renderer and sprite data utility calls
+                  + 16u  // the compute shader and compute buffer calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

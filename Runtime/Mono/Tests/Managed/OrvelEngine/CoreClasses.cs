@@ -8,11 +8,19 @@ namespace OrvelEngine
     public class AssemblyIsEditorAssembly
     {
     }
-    public class AssetBundleCreateRequest
+    // A bundle load; its bundle is there once the load is done.
+    public sealed partial class AssetBundleCreateRequest : AsyncOperation
     {
     }
-    public class AssetBundleRequest
+    // A load of assets from a bundle, by the name and type it was asked with.
+    public sealed class AssetBundleRequest : AsyncOperation
     {
+        internal AssetBundle m_AssetBundle;
+        internal string m_Path;
+        internal System.Type m_Type;
+
+        public Object asset { get { return m_AssetBundle.LoadAsset(m_Path, m_Type); } }
+        public Object[] allAssets { get { return m_AssetBundle.LoadAssetWithSubAssets_Internal(m_Path, m_Type); } }
     }
     // Its calls (isDone, progress, priority, allowSceneActivation) come from
     // the generated part. It has no finalizer: the reference it holds on the
@@ -57,8 +65,14 @@ namespace OrvelEngine
     public class NetworkViewID
     {
     }
-    public class ResourceRequest
+    // A load of resources by path; its asset is looked up by the path and
+    // type it was asked with once the load is done.
+    public sealed class ResourceRequest : AsyncOperation
     {
+        internal string m_Path;
+        internal System.Type m_Type;
+
+        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
     }
     [System.AttributeUsage(System.AttributeTargets.Method)]
     public class RPC : System.Attribute

@@ -7,7 +7,7 @@ namespace OrvelEngine
 {
     // A 128-bit version hash, passed to the engine as its four words.
     [StructLayout(LayoutKind.Sequential)]
-    public struct Hash128
+    public partial struct Hash128
     {
         uint m_u32_0;
         uint m_u32_1;

@@ -186,7 +186,7 @@ namespace OrvelEngine.Rendering
 {
     // 27 coefficients: nine per colour channel.
     [StructLayout(LayoutKind.Sequential)]
-    public struct SphericalHarmonicsL2
+    public partial struct SphericalHarmonicsL2
     {
         public float shr0, shr1, shr2, shr3, shr4, shr5, shr6, shr7, shr8;
         public float shg0, shg1, shg2, shg3, shg4, shg5, shg6, shg7, shg8;
