@@ -149,6 +149,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 15u  // the VR settings, device and input tracking calls
                   + 166u // the system-information, data-object, profiler, crash-report, cursor, leaderboard,
                          // legacy GUI, gradient, gizmo, layer, probe-group, wind-zone and GI calls
+                  + 33u  // the ads, analytics manager, analytics and purchasing settings calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
