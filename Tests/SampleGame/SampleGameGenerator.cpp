@@ -485,6 +485,7 @@ const TableScene kTableScenes[] = {
 }
 // What the scene "Web" downloads, written beside the game's data.
 bool WriteWebContent(const std::string& folder);
+void SetWebSceneSettings(Object& manager);
 
 int main(int argc, char** argv)
 {
@@ -617,6 +618,7 @@ int main(int argc, char** argv)
             if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
                 mapper->AddBuiltinShader(entry.name, PPtr<Shader>(entry.shader));
         }
+        SetWebSceneSettings(*manager);
         managerObjects.push_back(std::make_pair(slot, manager));
     }
     // The generator runs no scripts: the script manager it writes stays out of
