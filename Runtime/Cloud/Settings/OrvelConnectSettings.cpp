@@ -4,7 +4,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
-OrvelPurchasingSettings::OrvelPurchasingSettings(OrvelConnectSettings& owner) : m_Owner(owner)
+OrvelPurchasingSettings::OrvelPurchasingSettings(OrvelConnectSettings& owner) : OrvelConnectSettingsRecord(owner)
 {
     ResetSettings();
 }
@@ -23,7 +23,7 @@ void OrvelPurchasingSettings::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-OrvelAnalyticsSettings::OrvelAnalyticsSettings(OrvelConnectSettings& owner) : m_Owner(owner)
+OrvelAnalyticsSettings::OrvelAnalyticsSettings(OrvelConnectSettings& owner) : OrvelConnectSettingsRecord(owner)
 {
     ResetSettings();
 }

@@ -11,8 +11,25 @@
 
 class OrvelConnectSettings;
 
+/// What both records of the connect settings share: the reference to their
+/// owner, and Reset and InitializeDefaults, which are the record's ResetSettings.
+template<class Record>
+class OrvelConnectSettingsRecord
+{
+public:
+    explicit OrvelConnectSettingsRecord(OrvelConnectSettings& owner) : m_Owner(owner) {}
+
+    void Reset() { static_cast<Record*>(this)->ResetSettings(); }
+    void InitializeDefaults() { static_cast<Record*>(this)->ResetSettings(); }
+    void SetDirty() {}
+    OrvelConnectSettings& GetOwner() const { return m_Owner; }
+
+private:
+    OrvelConnectSettings& m_Owner;
+};
+
 /// The purchasing flags: plain members of their owner, not an engine object.
-class OrvelPurchasingSettings
+class OrvelPurchasingSettings : public OrvelConnectSettingsRecord<OrvelPurchasingSettings>
 {
 public:
     explicit OrvelPurchasingSettings(OrvelConnectSettings& owner);
@@ -21,27 +38,21 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    /// Reset, InitializeDefaults and ResetSettings all clear both flags.
-    void Reset() { ResetSettings(); }
-    void InitializeDefaults() { ResetSettings(); }
+    /// Clears both flags.
     void ResetSettings();
-    void SetDirty() {}
 
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
     bool GetTestMode() const { return m_TestMode; }
     void SetTestMode(bool testMode) { m_TestMode = testMode; }
 
-    OrvelConnectSettings& GetOwner() const { return m_Owner; }
-
 private:
-    OrvelConnectSettings& m_Owner;
     bool m_Enabled;
     bool m_TestMode;
 };
 
 /// The analytics flags and test addresses: plain members of their owner.
-class OrvelAnalyticsSettings
+class OrvelAnalyticsSettings : public OrvelConnectSettingsRecord<OrvelAnalyticsSettings>
 {
 public:
     explicit OrvelAnalyticsSettings(OrvelConnectSettings& owner);
@@ -50,12 +61,9 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    /// Reset, InitializeDefaults and ResetSettings restore the three flags;
-    /// the two addresses keep their values (only construction empties them).
-    void Reset() { ResetSettings(); }
-    void InitializeDefaults() { ResetSettings(); }
+    /// Restores the three flags; the two addresses keep their values (only
+    /// construction empties them).
     void ResetSettings();
-    void SetDirty() {}
     void ThreadedCleanup() {}
 
     bool GetEnabled() const { return m_Enabled; }
@@ -69,10 +77,7 @@ public:
     const std::string& GetTestConfigUrl() const { return m_TestConfigUrl; }
     void SetTestConfigUrl(const std::string& url) { m_TestConfigUrl = url; }
 
-    OrvelConnectSettings& GetOwner() const { return m_Owner; }
-
 private:
-    OrvelConnectSettings& m_Owner;
     bool m_Enabled;
     bool m_InitializeOnStartup;
     bool m_TestMode;
