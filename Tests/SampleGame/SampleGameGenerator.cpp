@@ -490,6 +490,7 @@ bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWrite
                             ResourceManager& resources, int fileIndex);
 bool WriteServicesFiles(const std::string& dataFolder);
 bool WriteWebDataContent(const std::string& dataFolder);
+void SetWebSceneSettings(Object& manager);
 
 int main(int argc, char** argv)
 {
@@ -622,6 +623,7 @@ int main(int argc, char** argv)
             if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
                 mapper->AddBuiltinShader(entry.name, PPtr<Shader>(entry.shader));
         }
+        SetWebSceneSettings(*manager);
         managerObjects.push_back(std::make_pair(slot, manager));
     }
     // The generator runs no scripts: the script manager it writes stays out of

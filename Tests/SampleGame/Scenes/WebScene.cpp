@@ -4,7 +4,9 @@
 // and three bundles, one of them a single LZMA stream that is converted as it
 // arrives (a copy of it lies in the data folder). The script fetches them through web requests, the older
 // download class and the bundle cache, and logs what it got. check_web.py
-// holds the same texts, sizes and colours.
+// holds the same texts, sizes and colours. A second script
+// (Scripts/Web/WebSettings.cs) reads the ads, analytics and connect settings
+// the generator writes into the global managers (SetWebSceneSettings).
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include "Runtime/Cloud/Settings/OrvelAdsSettings.h"
+#include "Runtime/Cloud/Settings/OrvelConnectSettings.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
@@ -75,12 +79,33 @@ std::string WebBundle(const char* bundleName, const char* objectName, bool lzmaS
 
 bool WriteWebContent(const std::string& folder);
 bool WriteWebDataContent(const std::string& dataFolder);
+void SetWebSceneSettings(Object& manager);
 
 void WriteWebScene(SampleData::SceneWriter& scene)
 {
     Orvel::GameObject& camera =
         scene.AddCamera("Web Camera", Vector3f(0.0f, 1.0f, -5.0f), Quaternionf::identity(), kWebClearColor).GetGameObject();
     scene.AddScript(camera, "Web");
+    scene.AddScript(camera, "WebSettings");
+}
+
+// Ads off with every platform on and both game ids; analytics on in test mode
+// with the local address the event upload's test check reads.
+void SetWebSceneSettings(Object& manager)
+{
+    if (OrvelAdsSettings* ads = dynamic_cast<OrvelAdsSettings*>(&manager))
+    {
+        ads->SetEnabled(false);
+        ads->SetGameId(OrvelAdsSettings::kPlatformAndroid, "and-3");
+        ads->SetGameId(OrvelAdsSettings::kPlatformIos, "ios-7");
+    }
+    if (OrvelConnectSettings* connect = dynamic_cast<OrvelConnectSettings*>(&manager))
+    {
+        OrvelAnalyticsSettings& analytics = connect->GetOrvelAnalyticsSettings();
+        analytics.SetEnabled(true);
+        analytics.SetTestMode(true);
+        analytics.SetTestEventUrl("http://127.0.0.1/record");
+    }
 }
 
 bool WriteWebContent(const std::string& folder)

@@ -94,8 +94,29 @@ def served_lines(props_bytes):
     ]
 
 
+# The settings script's lines (Scripts/Web/WebSettings.cs), served or not.
+SETTINGS_LINES = [
+    "Web: connect analytics True True True http://127.0.0.1/record purchasing False False",
+    "Web: ads False True and-3 ios-7 Invalid Game Id False",
+    "Web: analytics manager '' False id stable True",
+]
+GAME_ID_ERROR = "Error: Trying to get gameId on unsupported platform"
+
+
+def check_settings(lines):
+    problems = sample_run.expect_lines(lines, SETTINGS_LINES)
+    if count(lines, GAME_ID_ERROR) != 1:
+        problems.append("%d lines %r, not one" % (count(lines, GAME_ID_ERROR), GAME_ID_ERROR))
+    return problems
+
+
 def check_log(lines):
-    web = sample_run.scene_lines(lines, "Web")
+    problems = check_settings(lines)
+    web = [line for line in sample_run.scene_lines(lines, "Web") if line not in SETTINGS_LINES]
+    return problems + check_fetches(lines, web)
+
+
+def check_fetches(lines, web):
     if "Web: no server" in web:
         return [] if web == ["Web: no server"] else ["lines beside the one without a server: %s" % web]
     # With a server: the bundle's bytes are the download's, or 0 from the cache.

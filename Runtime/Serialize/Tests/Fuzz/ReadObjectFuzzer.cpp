@@ -633,6 +633,49 @@ void WriteBillboardSeeds(const char* folder, const std::vector<int>& classes)
 }
 }
 
+namespace
+{
+/// The cloud services' settings: ads settings (292) with both game ids set,
+/// and with a game-id length far past the stream; connect settings (310)
+/// with both test addresses, and with an address length past the stream.
+/// Ads: three flags and padding, the platform mask, two strings. Connect: two
+/// purchasing flags and padding, three analytics flags and padding, two strings.
+void WriteCloudSettingsSeeds(const char* folder, const std::vector<int>& classes)
+{
+    const std::vector<int>::const_iterator ads = std::find(classes.begin(), classes.end(), 292);
+    if (ads != classes.end())
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        AppendSeedWord(data, 0x00010101u, 4);
+        AppendSeedWord(data, 0x00000900u, 4);
+        AppendSeedString(data, "ios-7");
+        AppendSeedString(data, "and-3");
+        WriteStreamedAndSafeSeeds(folder, "class292_game_ids", (uint8_t)(ads - classes.begin()), data);
+        dynamic_array<uint8_t> cut(kMemDefault);
+        AppendSeedWord(cut, 0x00000100u, 4);
+        AppendSeedWord(cut, 0xFFFFFFFFu, 4);
+        AppendSeedWord(cut, 0x7FFFFFF0u, 4);
+        AppendSeedString(cut, "abc");
+        WriteStreamedAndSafeSeeds(folder, "class292_length_past_stream", (uint8_t)(ads - classes.begin()), cut);
+    }
+    const std::vector<int>::const_iterator connect = std::find(classes.begin(), classes.end(), 310);
+    if (connect != classes.end())
+    {
+        dynamic_array<uint8_t> data(kMemDefault);
+        AppendSeedWord(data, 0x00000101u, 4);
+        AppendSeedWord(data, 0x00010001u, 4);
+        AppendSeedString(data, "http://127.0.0.1/record");
+        AppendSeedString(data, "http://127.0.0.1/config");
+        WriteStreamedAndSafeSeeds(folder, "class310_test_addresses", (uint8_t)(connect - classes.begin()), data);
+        dynamic_array<uint8_t> cut(kMemDefault);
+        AppendSeedWord(cut, 0, 4);
+        AppendSeedWord(cut, 0x00000100u, 4);
+        AppendSeedWord(cut, 0xFFFFFFF8u, 4);
+        WriteStreamedAndSafeSeeds(folder, "class310_length_past_stream", (uint8_t)(connect - classes.begin()), cut);
+    }
+}
+}
+
 // Seeds: each class's default object as written, for the streamed and the safe read.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
@@ -644,6 +687,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteProceduralSeeds(folder, classes);
     WriteProceduralTextureSeeds(folder, classes);
     WriteBillboardSeeds(folder, classes);
+    WriteCloudSettingsSeeds(folder, classes);
     for (size_t i = 0; i < classes.size(); ++i)
     {
         if (classes[i] != 221)

@@ -160,6 +160,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 43u  // the asset bundle, bundle manifest and caching calls
                   + 29u  // the sprite, sprite renderer and sprite data utility calls
                   + 16u  // the compute shader and compute buffer calls
+                  + 33u  // the ads, analytics manager, analytics and purchasing settings calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -1,0 +1,17 @@
+// The three settings modules of the cloud services: their rows of the class
+// list and their initialise and clean-up functions, which have nothing to do
+// (the settings are loaded with the other global managers).
+
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
+
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(OrvelConnect)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(OrvelAds)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(OrvelAnalytics)
+
+void InitializeModule_OrvelConnect() {}
+void CleanupModule_OrvelConnect() {}
+void InitializeModule_OrvelAds() {}
+void CleanupModule_OrvelAds() {}
+void InitializeModule_OrvelAnalytics() {}
+void CleanupModule_OrvelAnalytics() {}
