@@ -125,6 +125,9 @@ public:
     uint32_t GetHostStamp() const { return m_HostStamp; }
     const HostTopology& GetTopology() const { return *m_Topology; }
 
+    /// Set once the library manager was asked to remove the host.
+    bool m_RemoveRequested = false;
+
     /// The event being delivered (a broadcast event stays here after it was returned).
     UserMessageEvent* m_CurrentEvent = nullptr;
 
