@@ -401,6 +401,30 @@ bool NetLibraryManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chan
     return host != nullptr && host->Send(connectionId, channelId, buffer, (uint16_t)size, error);
 }
 
+bool NetLibraryManager::StartSendMulticast(int32_t hostId, uint8_t channelId, const uint8_t* buffer, uint32_t size,
+                                           NetworkError& error)
+{
+    error = NetworkError::Ok;
+    if (SizeRefused(size, error))
+        return false;
+    VirtualUserHost* host = CheckedHost(hostId, error);
+    return host != nullptr && host->StartSendMulticast(channelId, buffer, (uint16_t)size, error);
+}
+
+bool NetLibraryManager::SendMulticast(int32_t hostId, uint16_t connectionId, NetworkError& error)
+{
+    error = NetworkError::Ok;
+    VirtualUserHost* host = CheckedHost(hostId, error);
+    return host != nullptr && host->SendMulticast(connectionId, error);
+}
+
+bool NetLibraryManager::FinishSendMulticast(int32_t hostId, NetworkError& error)
+{
+    error = NetworkError::Ok;
+    VirtualUserHost* host = CheckedHost(hostId, error);
+    return host != nullptr && host->FinishSendMulticast(error);
+}
+
 NetworkEventType NetLibraryManager::PopData(int32_t& hostId, uint16_t& connectionId, uint8_t& channelId,
                                             uint8_t* buffer, uint16_t bufferSize, uint16_t& receivedSize,
                                             NetworkError& error)

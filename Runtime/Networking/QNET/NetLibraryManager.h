@@ -87,6 +87,10 @@ public:
     bool Disconnect(int32_t hostId, uint16_t connectionId, NetworkError& error);
     bool Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const uint8_t* buffer, uint32_t size,
               NetworkError& error);
+    bool StartSendMulticast(int32_t hostId, uint8_t channelId, const uint8_t* buffer, uint32_t size,
+                            NetworkError& error);
+    bool SendMulticast(int32_t hostId, uint16_t connectionId, NetworkError& error);
+    bool FinishSendMulticast(int32_t hostId, NetworkError& error);
     /// The next event of any active host, hosts taking turns.
     NetworkEventType PopData(int32_t& hostId, uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
                              uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error);

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -467,5 +468,152 @@ TEST(QNETLibraryManager, RefusedWebSocketServerAndSimulation)
         EXPECT_NE(std::string::npos, capture.Text().find(c.line)) << c.name;
     }
     EXPECT_EQ(nullptr, fixture.manager.GetHost(0)) << "a refused simulated host takes no slot";
+}
+
+/// Host 0 serves three client hosts connected to it.
+struct MulticastFixture : ManagerFixture
+{
+    explicit MulticastFixture(const QNETConnectionConfig& config)
+    {
+        server = Add(config, 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            clients[i] = Add(config, 1);
+            Connect(clients[i], server);
+        }
+        for (uint16_t id = 1; id <= 3; ++id)
+            EXPECT_EQ((uint32_t)QNET::ConnectionState::Connected,
+                      manager.GetHost(server)->GetUsrConnection(id)->GetState());
+    }
+    uint32_t BuffersInUse() { return manager.GetCommunicationBuses().m_SentMessagesBus.InUse(); }
+    int32_t server = -1;
+    int32_t clients[3] = {-1, -1, -1};
+};
+
+TEST(QNETLibraryManager, MulticastDeliversOnePreparedMessageToEveryConnection)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t qos;
+        uint16_t fragmentSize;
+        uint32_t length;
+        uint8_t buffers;
+    };
+    const Case cases[] = {
+        {"unreliable", 0, 500, 300, 1},
+        {"reliable fragmented", 4, 100, 1000, 10},
+    };
+    for (const Case& c : cases)
+    {
+        MulticastFixture fixture(ManagerFixture::Config(c.qos, c.fragmentSize));
+        QNET::NetLibraryManager& manager = fixture.manager;
+        std::vector<uint8_t> bytes(c.length);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (uint8_t)(i * 5 + c.qos);
+        const uint32_t before = fixture.BuffersInUse();
+        QNET::NetworkError error;
+        ASSERT_TRUE(manager.StartSendMulticast(fixture.server, 0, bytes.data(), c.length, error)) << c.name;
+        QNET::VirtualUserHost& host = *manager.GetHost(fixture.server);
+        ASSERT_EQ(c.buffers, host.GetMulticastCount()) << c.name;
+        {
+            ConsoleCapture capture;
+            EXPECT_FALSE(manager.Send(fixture.server, 1, 0, bytes.data(), 4, error));
+            EXPECT_EQ(QNET::NetworkError::WrongOperation, error);
+            uint16_t connection = 0, received = 0;
+            uint8_t channel = 0;
+            uint8_t buffer[16];
+            EXPECT_EQ(QNET::NetworkEventType::Nothing,
+                      manager.PopDataFromHost(fixture.server, connection, channel, buffer, sizeof(buffer), received,
+                                              error));
+            EXPECT_EQ(QNET::NetworkError::WrongOperation, error);
+            EXPECT_NE(std::string::npos, capture.Text().find("Previous multicast sending has not finished yet"));
+        }
+        for (uint16_t id = 1; id <= 3; ++id)
+            EXPECT_TRUE(manager.SendMulticast(fixture.server, id, error)) << c.name << " " << id;
+        EXPECT_EQ(4u, host.GetMulticastBuffer(0)->m_RefCount.load()) << "the host's and one per connection";
+        EXPECT_TRUE(manager.FinishSendMulticast(fixture.server, error));
+        EXPECT_EQ(0, host.GetMulticastCount());
+
+        std::vector<int32_t> receivers;
+        for (int step = 0; step < 300 && receivers.size() < 3; ++step)
+        {
+            fixture.Step();
+            ManagerFixture::Event event;
+            while ((event = fixture.Pop()).type != QNET::NetworkEventType::Nothing)
+                if (event.type == QNET::NetworkEventType::DataEvent)
+                {
+                    EXPECT_EQ(bytes, event.bytes) << c.name;
+                    receivers.push_back(event.host);
+                }
+        }
+        std::sort(receivers.begin(), receivers.end());
+        EXPECT_EQ(std::vector<int32_t>(fixture.clients, fixture.clients + 3), receivers) << c.name;
+        // Reliable fragments go back once acknowledged.
+        for (int step = 0; step < 100 && fixture.BuffersInUse() != before; ++step)
+            fixture.Step();
+        EXPECT_EQ(before, fixture.BuffersInUse()) << c.name;
+    }
+}
+
+TEST(QNETLibraryManager, MulticastRefusals)
+{
+    ManagerFixture fixture;
+    QNETConnectionConfig config = ManagerFixture::Config(4, 10);
+    QNETConnectionConfig special = ManagerFixture::Config(0);
+    QNETHostTopology topology(&config, 2);
+    topology.AddSpecialConnectionConfig(special);
+    const int32_t id = fixture.manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
+    ASSERT_EQ(0, id);
+    const uint8_t bytes[400] = {};
+    QNET::MemoryBufferBus& pool = fixture.manager.GetCommunicationBuses().m_SentMessagesBus;
+    struct Case
+    {
+        const char* name;
+        int operation; // 0 start, 1 send to the connection, 2 finish
+        uint32_t value; // length or connection id
+        QNET::NetworkError error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"finish with nothing prepared", 2, 0, QNET::NetworkError::WrongOperation, "No Multicast operation was invoked"},
+        {"nothing prepared", 1, 2, QNET::NetworkError::WrongOperation,
+         "No multicast/brodacst messages were initialized"},
+        {"connection 0", 1, 0, QNET::NetworkError::WrongConnection,
+         "Only default connection can be used for multicast or broadcast sending"},
+        {"special configuration", 1, 1, QNET::NetworkError::WrongConnection,
+         "Only default connection can be used for multicast or broadcast sending"},
+        {"beyond the table", 1, 4, QNET::NetworkError::WrongConnection, "Connection Id is too large"},
+        {"40 fragments", 0, 400, QNET::NetworkError::NoResources, "no free events for long message"},
+        {"longer than a packet", 0, 1500, QNET::NetworkError::MessageTooLong,
+         "Multicast message is too long, maximum message length should be less then {1472}"},
+    };
+    for (const Case& c : cases)
+    {
+        ConsoleCapture capture;
+        const uint32_t before = pool.InUse();
+        QNET::NetworkError error = QNET::NetworkError::Ok;
+        std::vector<uint8_t> message(c.operation == 0 ? c.value : 1);
+        const bool result =
+            c.operation == 0   ? fixture.manager.StartSendMulticast(id, 0, message.data(), c.value, error)
+            : c.operation == 1 ? fixture.manager.SendMulticast(id, (uint16_t)c.value, error)
+                               : fixture.manager.FinishSendMulticast(id, error);
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(c.error, error) << c.name;
+        EXPECT_NE(std::string::npos, capture.Text().find(c.line)) << c.name << ": " << capture.Text();
+        EXPECT_EQ(before, pool.InUse()) << c.name;
+    }
+    ConsoleCapture capture;
+    QNET::NetworkError error;
+    ASSERT_TRUE(fixture.manager.StartSendMulticast(id, 0, bytes, 20, error));
+    EXPECT_FALSE(fixture.manager.SendMulticast(id, 2, error));
+    EXPECT_EQ(QNET::NetworkError::WrongConnection, error);
+    EXPECT_NE(std::string::npos, capture.Text().find("Attempt to send to not connected connection"));
+    EXPECT_FALSE(fixture.manager.StartSendMulticast(id, 1, bytes, 20, error));
+    EXPECT_EQ(QNET::NetworkError::WrongOperation, error);
+    EXPECT_TRUE(fixture.manager.FinishSendMulticast(id, error));
+    EXPECT_FALSE(fixture.manager.StartSendMulticast(id, 1, bytes, 20, error));
+    EXPECT_EQ(QNET::NetworkError::WrongChannel, error);
+    EXPECT_NE(std::string::npos, capture.Text().find("Channel not exist"));
 }
 }
