@@ -112,6 +112,9 @@ public:
     void NotifyIncommingConnection(NetConnection& connection, uint16_t packetId);
     /// Timers, the relay host's registration, then the send pass.
     virtual void UpdateSend();
+    /// Both steps in one call for a host run without the reactor: receives (with the library's
+    /// budget) only when the socket has data within the wake-up period, then sends.
+    void Update();
     /// One connect attempt: through the relay while the relay state is connecting, else directly.
     void DoConnect(NetConnection& connection);
     /// Claims a free connection of the default configuration (Free to Claimed); 0 when none is free.

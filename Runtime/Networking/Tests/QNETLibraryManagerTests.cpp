@@ -616,4 +616,40 @@ TEST(QNETLibraryManager, MulticastRefusals)
     EXPECT_EQ(QNET::NetworkError::WrongChannel, error);
     EXPECT_NE(std::string::npos, capture.Text().find("Channel not exist"));
 }
+
+TEST(QNETLibraryManager, HostsRunByTheirOwnUpdateConnectAndDeliver)
+{
+    // The reactor never runs here: each host receives and sends in its own Update.
+    ManagerFixture fixture;
+    const QNETConnectionConfig config = ManagerFixture::Config(3);
+    const int32_t a = fixture.Add(config, 1);
+    const int32_t b = fixture.Add(config, 1);
+    QNET::Host* hosts[2] = {fixture.manager.GetHost(a)->GetHost(), fixture.manager.GetHost(b)->GetHost()};
+    QNET::NetworkError error;
+    const uint16_t ab = fixture.manager.Connect(a, "127.0.0.1", fixture.Port(b), 0, error);
+    ASSERT_NE(0, ab);
+    const uint8_t message[3] = {7, 8, 9};
+    bool sent = false;
+    std::vector<uint8_t> received;
+    for (int step = 0; step < 200 && received.empty(); ++step)
+    {
+        s_ManagerSeconds += 0.011;
+        for (QNET::Host* host : hosts)
+            host->Update();
+        for (int32_t id : {a, b})
+        {
+            uint16_t connection = 0, size = 0;
+            uint8_t channel = 0;
+            uint8_t buffer[64];
+            const QNET::NetworkEventType type =
+                fixture.manager.PopDataFromHost(id, connection, channel, buffer, sizeof(buffer), size, error);
+            if (type == QNET::NetworkEventType::DataEvent && id == b)
+                received.assign(buffer, buffer + size);
+        }
+        if (!sent && fixture.manager.GetHost(a)->GetUsrConnection(ab)->GetState() == QNET::ConnectionState::Connected)
+            sent = fixture.manager.Send(a, ab, 0, message, sizeof(message), error);
+    }
+    EXPECT_EQ(0u, fixture.manager.GetReactor().GetCycleCount());
+    EXPECT_EQ(std::vector<uint8_t>(message, message + 3), received);
+}
 }
