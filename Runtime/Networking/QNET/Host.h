@@ -34,31 +34,7 @@ public:
     virtual void Update() = 0;
 };
 
-/// The library-wide state the reactor reads.
-class NetLibraryManager
-{
-public:
-    explicit NetLibraryManager(const QNETGlobalProfile& profile)
-        : m_GlobalConfig(profile), m_Buses(new CommunicationBuses(m_GlobalConfig)) {}
-
-    const GlobalConfig& GetGlobalConfig() const { return m_GlobalConfig; }
-    CommunicationBuses& GetCommunicationBuses() { return *m_Buses; }
-
-    /// Messages delivered to the main thread by every host.
-    std::atomic<uint64_t> m_IncomingMessageTotal{0};
-    /// Messages the main thread queued successfully on every host.
-    std::atomic<uint64_t> m_OutgoingMessageTotal{0};
-    void AddOutgoingMessage() { m_OutgoingMessageTotal.fetch_add(1, std::memory_order_relaxed); }
-    void AddIncomingMessages(uint32_t count)
-    {
-        if (count != 0)
-            m_IncomingMessageTotal.fetch_add(count, std::memory_order_relaxed);
-    }
-
-private:
-    GlobalConfig m_GlobalConfig;
-    std::unique_ptr<CommunicationBuses> m_Buses;
-};
+class NetLibraryManager;
 
 /// What a broadcast must carry to be reported: the 36-byte credential block, the version and the subversion.
 struct BroadcastCredentials
@@ -136,6 +112,9 @@ public:
     void NotifyIncommingConnection(NetConnection& connection, uint16_t packetId);
     /// Timers, the relay host's registration, then the send pass.
     virtual void UpdateSend();
+    /// Both steps in one call for a host run without the reactor: receives (with the library's
+    /// budget) only when the socket has data within the wake-up period, then sends.
+    void Update();
     /// One connect attempt: through the relay while the relay state is connecting, else directly.
     void DoConnect(NetConnection& connection);
     /// Claims a free connection of the default configuration (Free to Claimed); 0 when none is free.
@@ -251,3 +230,4 @@ protected:
 
 // Users of the reactor-side host reach its main-thread face through this header.
 #include "Runtime/Networking/QNET/VirtualUserHost.h"
+#include "Runtime/Networking/QNET/NetLibraryManager.h"

@@ -462,4 +462,16 @@ void Host::SendUserPacket(NetConnection& connection)
     if (m_Manager != nullptr)
         m_Manager->GetCommunicationBuses().m_SentPacketBus.Release(packet);
 }
+
+void Host::Update()
+{
+    const GlobalConfig* config = m_Manager != nullptr ? &m_Manager->GetGlobalConfig() : nullptr;
+    const uint32_t awake = config != nullptr ? config->m_ThreadAwakeTimeout : 10;
+    if (m_Socket != nullptr && m_Socket->IsOpen() && m_Socket->WaitForAvailableRecvData(awake))
+    {
+        uint32_t budget = config != nullptr ? config->m_ReactorMaximumReceivedMessages : 1024;
+        UpdateReceive(budget);
+    }
+    UpdateSend();
+}
 }

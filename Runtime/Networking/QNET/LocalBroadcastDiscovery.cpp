@@ -12,7 +12,14 @@ LocalBroadcastDiscoveryHost::LocalBroadcastDiscoveryHost(int socket, uint16_t ho
     : m_Interval(interval), m_BroadcastPort(broadcastPortNetworkOrder), m_Socket(new UdpSocket(socket))
 {
     m_Socket->SetFamily(AF_INET);
-    m_Socket->SetBroadcast();
+    m_BroadcastAllowed = m_Socket->SetBroadcast();
+    BuildPacket(hostPort, key, credential, message, messageLength);
+}
+
+void LocalBroadcastDiscoveryHost::BuildPacket(uint16_t hostPort, uint32_t key,
+                                              const LocalDiscoveryCredential& credential, const uint8_t* message,
+                                              size_t messageLength)
+{
     BroadcastDiscovery discovery;
     discovery.port = hostPort;
     discovery.key = key;
@@ -22,6 +29,17 @@ LocalBroadcastDiscoveryHost::LocalBroadcastDiscoveryHost(int socket, uint16_t ho
     discovery.messageLength = messageLength;
     m_Packet.resize(kBroadcastHeaderSize + messageLength);
     m_PacketLength = (uint16_t)WriteBroadcastDiscovery(m_Packet.data(), m_Packet.size(), discovery);
+}
+
+void LocalBroadcastDiscoveryHost::Start(uint16_t hostPort, uint16_t broadcastPortNetworkOrder, uint32_t interval,
+                                        uint32_t now, uint32_t key, const LocalDiscoveryCredential& credential,
+                                        const uint8_t* message, size_t messageLength)
+{
+    m_BroadcastPort = broadcastPortNetworkOrder;
+    m_LastSendTime = now;
+    m_Interval = interval;
+    BuildPacket(hostPort, key, credential, message, messageLength);
+    SetState(kRunning);
 }
 
 void LocalBroadcastDiscoveryHost::Update(uint32_t now, const in_addr* addresses, int count)

@@ -42,6 +42,16 @@ public:
                                 uint32_t key, const LocalDiscoveryCredential& credential, const uint8_t* message,
                                 size_t messageLength);
 
+    /// Sets port, last send time, interval and packet anew, then (behind a full barrier) runs.
+    void Start(uint16_t hostPort, uint16_t broadcastPortNetworkOrder, uint32_t interval, uint32_t now, uint32_t key,
+               const LocalDiscoveryCredential& credential, const uint8_t* message, size_t messageLength);
+    /// False when the socket refused the broadcast option.
+    bool IsSocketReady() const { return m_BroadcastAllowed; }
+    bool CompareAndSetState(uint32_t& expected, uint32_t state)
+    {
+        return m_State.compare_exchange_strong(expected, state, std::memory_order_seq_cst);
+    }
+
     /// Sends to every address when running and the interval has passed; a stop request stops.
     void Update(uint32_t now, const in_addr* addresses, int count);
 
@@ -57,5 +67,9 @@ private:
     std::unique_ptr<UdpSocket> m_Socket;
     std::atomic<uint32_t> m_State{kRunning};
     std::vector<uint8_t> m_Packet;
+    bool m_BroadcastAllowed = false;
+
+    void BuildPacket(uint16_t hostPort, uint32_t key, const LocalDiscoveryCredential& credential,
+                     const uint8_t* message, size_t messageLength);
 };
 }

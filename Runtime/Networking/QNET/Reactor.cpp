@@ -64,8 +64,9 @@ void Reactor::Stop()
 
 void Reactor::SetBroadcastDiscovery(LocalBroadcastDiscoveryHost* sender, const in_addr* addresses, int count)
 {
-    m_Broadcast = sender;
+    // Set once, before the sender is published; the sender stays until the reactor is gone.
     m_BroadcastAddresses.assign(addresses, addresses + std::max(count, 0));
+    m_Broadcast.store(sender, std::memory_order_seq_cst);
 }
 
 void* Reactor::ThreadFunc(void* self)
@@ -248,8 +249,9 @@ void Reactor::Run()
         }
     }
 
-    if (m_Broadcast != nullptr && !m_BroadcastAddresses.empty())
-        m_Broadcast->Update(GetCurrentTimeStamp(), m_BroadcastAddresses.data(), (int)m_BroadcastAddresses.size());
+    LocalBroadcastDiscoveryHost* broadcast = m_Broadcast.load(std::memory_order_seq_cst);
+    if (broadcast != nullptr && !m_BroadcastAddresses.empty())
+        broadcast->Update(GetCurrentTimeStamp(), m_BroadcastAddresses.data(), (int)m_BroadcastAddresses.size());
     m_Cycles.fetch_add(1, std::memory_order_release);
 }
 }

@@ -82,7 +82,8 @@ private:
     MessageQueue<VirtualUserHost> m_Orders;
     MessageQueue<VirtualUserHost> m_Results;
 
-    LocalBroadcastDiscoveryHost* m_Broadcast = nullptr;
+    /// Published after its address list: the network thread reads the list only once it sees the sender.
+    std::atomic<LocalBroadcastDiscoveryHost*> m_Broadcast{nullptr};
     std::vector<in_addr> m_BroadcastAddresses;
 
     std::atomic<uint8_t> m_Resumed{0};

@@ -22,6 +22,8 @@ VirtualUserHost::VirtualUserHost(NetLibraryManager* manager, const QNETHostTopol
 
 VirtualUserHost::~VirtualUserHost()
 {
+    if (m_MulticastCount != 0)
+        ReleaseMulticastBuffers();
     if (m_OwnedHost == nullptr)
         return;
     // The reactor host first, then what the main thread holds, then the tables and buses.

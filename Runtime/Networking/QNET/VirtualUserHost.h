@@ -90,6 +90,14 @@ public:
     /// Queues one message for the reactor; long messages on fragmenting channels go as fragments.
     bool Send(uint16_t connectionId, uint8_t channelId, const uint8_t* data, uint16_t length, NetworkError& error);
 
+    /// Prepares one message for several default connections: once, then per connection, then finished.
+    bool StartSendMulticast(uint8_t channelId, const uint8_t* data, uint16_t length, NetworkError& error);
+    bool SendMulticast(uint16_t connectionId, NetworkError& error);
+    bool FinishSendMulticast(NetworkError& error);
+    /// Prepared multicast buffers (while a multicast is in progress).
+    uint8_t GetMulticastCount() const { return m_MulticastCount; }
+    QnetMemoryBuffer* GetMulticastBuffer(uint8_t index) const { return m_MulticastBuffers[index]; }
+
     /// The next message, connection event or broadcast for the script; Nothing when none waits.
     NetworkEventType PopData(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize,
                              uint16_t& receivedSize, NetworkError& error);
@@ -125,6 +133,9 @@ public:
     uint32_t GetHostStamp() const { return m_HostStamp; }
     const HostTopology& GetTopology() const { return *m_Topology; }
 
+    /// Set once the library manager was asked to remove the host.
+    bool m_RemoveRequested = false;
+
     /// The event being delivered (a broadcast event stays here after it was returned).
     UserMessageEvent* m_CurrentEvent = nullptr;
 
@@ -136,6 +147,15 @@ private:
     int HostFamily() const;
     bool SendInt(UsrConnection& connection, UsrChannel& channel, const uint8_t* data, uint16_t length,
                  NetworkError& error);
+    /// Puts a filled event into the channel's sent state slot, notifying the reactor when the slot was empty.
+    bool QueueStateUpdate(UsrConnection& connection, UsrChannel& channel, UserMessageEvent* event,
+                          uint16_t headerSize, NetworkError& error);
+    void ReleaseMulticastBuffers();
+    /// Takes count events from the sent bus, or none.
+    bool TakeSentEvents(UserMessageEvent** events, uint32_t count);
+    /// Numbers a message's fragments with the channel's next message id and queues them.
+    void QueueFragments(UsrConnection& connection, UsrChannel& channel, QnetMemoryBuffer** buffers,
+                        UserMessageEvent** events, uint32_t count);
     bool SendFragmented(UsrConnection& connection, UsrChannel& channel, const uint8_t* data, uint16_t length,
                         NetworkError& error);
     /// Releases an event taken from the sent bus together with its buffer reference.
@@ -175,6 +195,8 @@ private:
     BroadcastCredentials m_Credentials;
     /// Prepared multicast buffers; non-zero while a multicast is in progress.
     uint8_t m_MulticastCount = 0;
+    uint8_t m_MulticastChannel = 0;
+    QnetMemoryBuffer* m_MulticastBuffers[32] = {};
     /// Set when the current combined event was found used up.
     bool m_CombinedUsedUp = false;
     std::unique_ptr<EventBus> m_SentEventBus;

@@ -148,30 +148,34 @@ bool VirtualUserHost::SendInt(UsrConnection& connection, UsrChannel& channel, co
     FillSentEvent(*event, buffer, connection, channel.m_ChannelId, headerSize);
 
     if (channel.m_Entry->flags & kQosStateUpdate)
+        return QueueStateUpdate(connection, channel, event, headerSize, error);
+    connection.m_SentQueue->Push(event);
+    return true;
+}
+
+bool VirtualUserHost::QueueStateUpdate(UsrConnection& connection, UsrChannel& channel, UserMessageEvent* event,
+                                       uint16_t headerSize, NetworkError& error)
+{
+    UserMessageEvent* older = channel.m_NetChannel->m_SentStateUpdate.exchange(event, std::memory_order_seq_cst);
+    if (older != nullptr)
     {
-        UserMessageEvent* older = channel.m_NetChannel->m_SentStateUpdate.exchange(event, std::memory_order_seq_cst);
-        if (older != nullptr)
-        {
-            // The reactor already holds a notification for this slot.
-            ReleaseSentEvent(older);
-            return true;
-        }
-        UserMessageEvent* notification = m_SentEventBus->Allocate();
-        if (notification == nullptr)
-        {
-            // Nothing would ever tell the reactor: take the message back.
-            UserMessageEvent* mine = channel.m_NetChannel->m_SentStateUpdate.exchange(nullptr);
-            ReleaseSentEvent(mine);
-            LogPlain("No free outgoing events for connectionId {%d}, channelId {%d}",
-                     (int)connection.m_ConnectionId, (int)channel.m_ChannelId);
-            error = NetworkError::NoResources;
-            return false;
-        }
-        FillSentEvent(*notification, nullptr, connection, channel.m_ChannelId, headerSize);
-        connection.m_SentQueue->Push(notification);
+        // The reactor already holds a notification for this slot.
+        ReleaseSentEvent(older);
         return true;
     }
-    connection.m_SentQueue->Push(event);
+    UserMessageEvent* notification = m_SentEventBus->Allocate();
+    if (notification == nullptr)
+    {
+        // Nothing would ever tell the reactor: take the message back.
+        UserMessageEvent* mine = channel.m_NetChannel->m_SentStateUpdate.exchange(nullptr);
+        ReleaseSentEvent(mine);
+        LogPlain("No free outgoing events for connectionId {%d}, channelId {%d}",
+                 (int)connection.m_ConnectionId, (int)channel.m_ChannelId);
+        error = NetworkError::NoResources;
+        return false;
+    }
+    FillSentEvent(*notification, nullptr, connection, channel.m_ChannelId, headerSize);
+    connection.m_SentQueue->Push(notification);
     return true;
 }
 
@@ -210,6 +214,25 @@ bool VirtualUserHost::SendFragmented(UsrConnection& connection, UsrChannel& chan
         buffers[i]->m_Length = (uint16_t)(headerSize + (end - begin));
     }
     UserMessageEvent* events[128];
+    if (!TakeSentEvents(events, count))
+    {
+        for (uint32_t j = 0; j < count; ++j)
+            pool.Release(buffers[j]);
+        LogWarning("no free events for long message");
+        error = NetworkError::NoResources;
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(buffers[i]->Data() + headerSize, data + i * fragmentSize, buffers[i]->m_Length - headerSize);
+    QueueFragments(connection, channel, buffers, events, count);
+    return true;
+}
+}
+
+namespace QNET
+{
+bool VirtualUserHost::TakeSentEvents(UserMessageEvent** events, uint32_t count)
+{
     for (uint32_t i = 0; i < count; ++i)
     {
         events[i] = m_SentEventBus->Allocate();
@@ -217,27 +240,27 @@ bool VirtualUserHost::SendFragmented(UsrConnection& connection, UsrChannel& chan
         {
             for (uint32_t j = 0; j < i; ++j)
                 m_SentEventBus->Release(events[j]);
-            for (uint32_t j = 0; j < count; ++j)
-                pool.Release(buffers[j]);
-            LogWarning("no free events for long message");
-            error = NetworkError::NoResources;
             return false;
         }
     }
+    return true;
+}
+
+void VirtualUserHost::QueueFragments(UsrConnection& connection, UsrChannel& channel, QnetMemoryBuffer** buffers,
+                                     UserMessageEvent** events, uint32_t count)
+{
     FragmentedMessageContext& context = *channel.m_Fragments;
     ++context.m_OutgoingId;
     if (context.m_OutgoingId == 0)
         context.m_OutgoingId = 1;
+    const uint16_t headerSize = (uint16_t)channel.m_Entry->headerSize;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t begin = i * fragmentSize;
-        std::memcpy(buffers[i]->Data() + headerSize, data + begin, buffers[i]->m_Length - headerSize);
         FillSentEvent(*events[i], buffers[i], connection, channel.m_ChannelId, headerSize);
         events[i]->m_FragmentedMessageId = context.m_OutgoingId;
         events[i]->m_FragmentCount = (uint8_t)count;
         events[i]->m_FragmentIndex = (uint8_t)i;
         connection.m_SentQueue->Push(events[i]);
     }
-    return true;
 }
 }
