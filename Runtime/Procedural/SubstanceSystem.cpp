@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/ResourceManager.h"
-#include "Runtime/Serialize/SubstanceSystem.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 
 namespace
 {
@@ -46,8 +46,8 @@ int AcceptedResource(const PPtr<Object>& entry, MonoClass* requested, MonoObject
 void WaitForProceduralTextures()
 {
     SubstanceSystem* substance = GetSubstanceSystemPtr();
-    while (substance != nullptr && substance->IsProcessing())
-        substance->Update(false);
+    if (substance != nullptr)
+        substance->WaitFinished(static_cast<LoadProgress*>(nullptr));
 }
 }
 
