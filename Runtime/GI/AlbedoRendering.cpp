@@ -46,7 +46,9 @@ void SetAlbedoGlobalProperties(GIRenderType type, eRenderTextureType target)
     const bool albedo = (type & kGIRenderAlbedo) != 0 || target == kAlbedoRenderTexture;
     const bool emission = (type & (kGIRenderRealtimeEmissive | kGIRenderBakedEmissive)) != 0;
     globals.SetVector(fragmentControl.index, Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0.0f, 0.0f));
-    const float boost = GetLightmapSettings().GetGISettings().m_AlbedoBoost;
+    // Without lightmap settings (no scene loaded) the default boost of 1 holds.
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const float boost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
     globals.SetFloat(kAlbedoOneOverOutputBoost.index, 1.0f / boost);
     globals.SetFloat(kAlbedoMaxOutputValue.index, 0.97f);
     globals.SetFloat(kAlbedoUseLinearSpace.index, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);

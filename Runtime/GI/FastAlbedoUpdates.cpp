@@ -36,11 +36,12 @@ bool gi::UpdateAlbedo(const Geo::GeoGuid& systemGuid, bool renderEmission, bool 
     buffer.resize_uninitialized(texels);
 
     AlbedoRendererObjects objects(kMemTempAlloc);
-    const EnlightenSceneMapping& mapping = GetLightmapSettings().GetEnlightenSceneMapping();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
     const Hash128 inputSystemHash = GuidToHash128(systemGuid);
-    const int systemIndex = mapping.GetSystemIdFromInputSystemHash(inputSystemHash);
+    const int systemIndex = settings != nullptr ? settings->GetEnlightenSceneMapping().GetSystemIdFromInputSystemHash(inputSystemHash) : -1;
     if (systemIndex >= 0)
     {
+        const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
         const EnlightenRendererInformation* records = mapping.GetRenderersBegin(systemIndex);
         for (unsigned i = 0; i < mapping.GetRenderersSize(systemIndex); ++i)
         {
