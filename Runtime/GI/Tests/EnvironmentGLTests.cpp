@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
+#include "Runtime/Lighting/Tests/ColourSkyboxMaterials.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Meshes/MeshBuffers.h"
@@ -28,18 +29,6 @@ using namespace lightingtests;
 
 namespace
 {
-std::vector<uint8_t> EnvironmentColourProgram(const char* rgba)
-{
-    const std::string code = std::string("#version 410\n"
-                                         "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
-                                         "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-                                         "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(") +
-                             rgba + "); }\n#endif\n";
-    ShaderTests::BlobWriter writer;
-    writer.Header(6, {}).Code(code).U32(0).U32(0).U32(0).U32(0);
-    return writer.bytes;
-}
-
 class GIEnvironmentLlvmpipeTest : public LightingTest
 {
 protected:
@@ -61,10 +50,7 @@ protected:
     {
         if (m_GLDevice == nullptr)
             return;
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        Orvel::Material::ResetAllMaterialsCachedPasses();
-        m_Shaders.clear();
+        m_Skyboxes.Release();
         SkyboxGenerator::ReleaseSkyboxVertexBuffers();
         GetMeshVertexFormatManager().ReleaseAll();
         GetRenderBufferManager().Cleanup();
@@ -76,33 +62,13 @@ protected:
     }
 
     /// Makes a skybox whose passes draw the colours ("r, g, b, a") in order the scene's skybox.
-    void UseSkybox(const std::vector<const char*>& colours)
-    {
-        std::vector<std::vector<uint8_t> > entries;
-        std::string passes;
-        for (size_t i = 0; i < colours.size(); ++i)
-        {
-            entries.push_back(EnvironmentColourProgram(colours[i]));
-            const std::string sub = " { SubProgram { GpuProgramIndex " + std::to_string(i) + " } } ";
-            passes += "Pass { Cull Off ZWrite Off Program \"vp\"" + sub + "Program \"fp\"" + sub + "}\n";
-        }
-        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(entries);
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        shader->SetIsPersistent(true);
-        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-        const std::string name = "Test/GISkybox" + std::to_string(m_Shaders.size());
-        shader->SetScript(OrvelStr(("Shader \"" + name + "\" {\nSubShader {\n" + passes + "}\n}\n").c_str()));
-        m_Materials.push_back(Orvel::Material::CreateMaterial(shader, 0));
-        m_Settings->SetSkyboxMaterial(m_Materials.back());
-    }
+    void UseSkybox(const std::vector<const char*>& colours) { m_Settings->SetSkyboxMaterial(m_Skyboxes.Make(colours)); }
 
     std::unique_ptr<GfxDeviceGLES> m_GLDevice;
     RenderSettings* m_Settings = nullptr;
 
 private:
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
+    ColourSkyboxMaterials m_Skyboxes;
 };
 
 const int kEnvironmentRes = 4;
