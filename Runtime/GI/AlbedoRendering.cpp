@@ -25,10 +25,20 @@
 
 namespace
 {
-// The float properties of the meta pass, interned once.
-const Lumora::FastPropertyName kAlbedoOneOverOutputBoost("orvel_OneOverOutputBoost");
-const Lumora::FastPropertyName kAlbedoMaxOutputValue("orvel_MaxOutputValue");
-const Lumora::FastPropertyName kAlbedoUseLinearSpace("orvel_UseLinearSpace");
+// The float properties of the meta pass, interned once on first use (not at
+// static initialisation, which would shift the first names of every process).
+struct AlbedoFloatNames
+{
+    Lumora::FastPropertyName oneOverOutputBoost{"orvel_OneOverOutputBoost"};
+    Lumora::FastPropertyName maxOutputValue{"orvel_MaxOutputValue"};
+    Lumora::FastPropertyName useLinearSpace{"orvel_UseLinearSpace"};
+};
+
+const AlbedoFloatNames& GetAlbedoFloatNames()
+{
+    static const AlbedoFloatNames names;
+    return names;
+}
 
 struct AlbedoMaterialPair
 {
@@ -49,9 +59,10 @@ void SetAlbedoGlobalProperties(GIRenderType type, eRenderTextureType target)
     // Without lightmap settings (no scene loaded) the default boost of 1 holds.
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     const float boost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
-    globals.SetFloat(kAlbedoOneOverOutputBoost.index, 1.0f / boost);
-    globals.SetFloat(kAlbedoMaxOutputValue.index, 0.97f);
-    globals.SetFloat(kAlbedoUseLinearSpace.index, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+    const AlbedoFloatNames& names = GetAlbedoFloatNames();
+    globals.SetFloat(names.oneOverOutputBoost.index, 1.0f / boost);
+    globals.SetFloat(names.maxOutputValue.index, 0.97f);
+    globals.SetFloat(names.useLinearSpace.index, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
 }
 
 bool AlbedoDrawsIntoTarget(const Orvel::Material& material, GIRenderType type, eRenderTextureType target)
