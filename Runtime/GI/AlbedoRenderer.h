@@ -3,12 +3,15 @@
 // renderers give, and the emission of one instance changed without rendering.
 
 #include "Platform/Enlighten/GeoBase.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
 
 struct SystemCoreData;
 struct ColorRGBA32;
 class ChartMask;
 class ImageReference;
+class Image;
 namespace Lumora
 {
 class Pass;
@@ -18,11 +21,50 @@ namespace Orvel
 class Material;
 }
 
+// One object drawn into a system's albedo or emission target.
+struct AlbedoRendererObject
+{
+    int instanceID;
+    // Maps the object's realtime-lightmap UVs into the system's texture space.
+    Vector4f lightmapST;
+    // Keeps a terrain's splat base texture to the chunk of this system; (1, 1, 0, 0) otherwise.
+    Vector4f chunkST;
+};
+typedef dynamic_array<AlbedoRendererObject, 4> AlbedoRendererObjects;
+
+enum GIRenderType
+{
+    kGIRenderAlbedo = 1,
+    kGIRenderRealtimeEmissive = 2,
+    kGIRenderBakedEmissive = 4,
+    kGIRenderStaticLightmapUVs = 8,
+};
+
+enum eRenderTextureType
+{
+    kAlbedoRenderTexture = 0,
+    kEmissiveRenderTexture = 1,
+};
+
+// Draws the objects' meta passes into a width × height target, reads it back
+// into out (downsampled and dilated when postprocess) and answers whether it
+// did. The albedo render needs a real device (an error and false otherwise).
+bool RenderAlbedo(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out, int downsamples,
+                  int dilations, GIRenderType type, bool postprocess, const ChartMask* mask);
+bool RenderEmissive(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out, int downsamples,
+                    int dilations, GIRenderType type, bool postprocess, const ChartMask* mask);
+// The target drawn into an ARGB32 image in r, g, b, a order; false when no
+// temporary target is to be had or the read-back fails.
+bool RenderObjects(eRenderTextureType target, int width, int height, const AlbedoRendererObjects& objects,
+                   GIRenderType type, Image& image);
+// Sets the meta pass's global properties and draws every object with it.
+void RenderAllTheObjects(GIRenderType type, const AlbedoRendererObjects& objects, eRenderTextureType target);
+
 namespace gi
 {
-// Renders the system's albedo and emission into its input texture data. The
-// renderer of the meta pass is not in the player yet: this answers false and
-// renders nothing, so no system gets material input.
+// Renders the system's albedo (and emission when asked, else zero emission)
+// at twice its albedo size, dilates and downsamples it into the system's input
+// texture data and hands both to the kit; false when anything is missing or fails.
 bool UpdateAlbedo(const Geo::GeoGuid& systemGuid, bool realtimeAllowed, bool force);
 
 // Sets the emission of the instance's clusters to the colour (sRGB; made

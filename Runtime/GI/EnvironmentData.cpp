@@ -2,6 +2,7 @@
 
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/InputHashes.h"
+#include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/PPtr.h"
@@ -10,12 +11,14 @@
 
 namespace
 {
-// Rendering the skybox into the cube's faces needs the render-to-texture path
-// of the skybox, which the GI runtime does not drive yet: a skybox
-// environment is not made, and the solver runs without one.
-bool RenderSkyboxEnvironment(Orvel::Material&, int, float*)
+// The skybox drawn into the cube's faces, each face linearised into the output
+// with the ambient intensity applied in gamma space.
+bool RenderSkyboxEnvironment(Orvel::Material& material, int res, float* output)
 {
-    return false;
+    const CalculateEnlightenEnvironmentFaceProcessor processor = {output, GetRenderSettings().GetAmbientIntensity()};
+    return RenderSkyboxCubeFaces(material, res, [&processor](const ImageReference& image, int face, const Vector3f* basis) {
+        processor(image, face, basis);
+    });
 }
 } // namespace
 

@@ -49,11 +49,8 @@ Vector3f SunDirection()
 }
 } // namespace
 
-bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHarmonicsL2& output, float intensity)
+bool RenderSkyboxCubeFaces(Orvel::Material& material, int size, const SkyboxFaceCallback& onFace)
 {
-    output.SetZero();
-    if (material == nullptr)
-        return false;
     if (!IsGfxDevice() || !GetGraphicsCaps().hasRenderToTexture)
         return false;
 
@@ -77,11 +74,11 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     RenderTexture* target = nullptr;
     TextureFormat imageFormat = kTexFormatARGBFloat;
     if (GetGraphicsCaps().supportsRenderTextureFormat[kFloatFormat])
-        target = pool.GetTempBuffer(kFaceSize, kFaceSize, kDepth, kFloatFormat, 0, kRTReadWriteDefault, 1);
+        target = pool.GetTempBuffer(size, size, kDepth, kFloatFormat, 0, kRTReadWriteDefault, 1);
     if (target == nullptr)
     {
         imageFormat = kTexFormatARGB32;
-        target = pool.GetTempBuffer(kFaceSize, kFaceSize, kDepth, kByteFormat, 0, kRTReadWriteDefault, 1);
+        target = pool.GetTempBuffer(size, size, kDepth, kByteFormat, 0, kRTReadWriteDefault, 1);
     }
     if (target == nullptr)
     {
@@ -94,7 +91,7 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     const RenderStateHooks& renderState = GetRenderStateHooks();
     if (renderState.store != nullptr)
         renderState.store(savedState, *g_SharedPassContext);
-    Image image(kFaceSize, kFaceSize, imageFormat);
+    Image image(size, size, imageFormat);
     RenderTexture::SetActive(target, 0, (CubemapFace)-1, 0);
     device.SetUserBackfaceMode(true);
 
@@ -106,9 +103,8 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     SetBakerBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(sun.x, sun.y, sun.z, 0.0f));
     SetBakerBuiltinVector(device, "_LightColor0", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 
-    const bool sixSided = material->GetPassCount() == 6;
+    const bool sixSided = material.GetPassCount() == 6;
     const bool flip = !GetGraphicsCaps().usesOpenGLTextureCoords;
-    CalculateAmbientFaceProcessor processor(&output, intensity);
     Matrix4x4f identity;
     identity.SetIdentity();
     for (int face = 0; face < 6; ++face)
@@ -120,13 +116,13 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
         device.SetWorldMatrix(identity);
         device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
         if (sixSided)
-            Skybox::RenderSingleFace(material, kSixSidedFaceForCubeFace[face]);
+            Skybox::RenderSingleFace(&material, kSixSidedFaceForCubeFace[face]);
         else
-            Skybox::RenderAllFaces(material);
-        device.ReadbackImage(image, 0, 0, kFaceSize, kFaceSize, 0, 0);
+            Skybox::RenderAllFaces(&material);
+        device.ReadbackImage(image, 0, 0, size, size, 0, 0);
         if (flip)
             image.FlipImageY();
-        processor(image, face, basis[0], basis[1], Vector3f(-basis[2].x, -basis[2].y, -basis[2].z));
+        onFace(image, face, basis);
     }
 
     device.SetUserBackfaceMode(false);
@@ -136,6 +132,17 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     if (beganFrame)
         device.EndFrame();
     return true;
+}
+
+bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHarmonicsL2& output, float intensity)
+{
+    output.SetZero();
+    if (material == nullptr)
+        return false;
+    const CalculateAmbientFaceProcessor processor(&output, intensity);
+    return RenderSkyboxCubeFaces(*material, kFaceSize, [&processor](const ImageReference& image, int face, const Vector3f* basis) {
+        processor(image, face, basis[0], basis[1], Vector3f(-basis[2].x, -basis[2].y, -basis[2].z));
+    });
 }
 
 const Vector3f kCubemapOrthoBases[6][3] = {

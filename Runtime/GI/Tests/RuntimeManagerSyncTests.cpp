@@ -11,6 +11,9 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestFiles.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -535,4 +538,30 @@ TEST_F(GIRuntimeSyncTest, FastEmissionReachesTheSolverInTheNextFrame)
     m_Manager->Update();
     EXPECT_EQ(inputs + 1, m_Manager->GetInputUpdateCounter()) << "the emission was handed over";
     EXPECT_EQ(0, log.Count("Failed to issue albedo update."));
+}
+
+TEST_F(GIRuntimeSyncTest, UnderTheNullDeviceScheduledMaterialsReportOnceAndHandNothingOver)
+{
+    RecordingGfxDevice nullDevice(kGfxRendererNull);
+    SetRealGfxDevice(&nullDevice);
+    SetGfxDevice(&nullDevice);
+    for (uint64_t word : { 21u, 22u })
+        PutSystem(SyncSystem(word));
+    MapSystems({ 21, 22 });
+    Interface().SyncRuntimeData(kSyncFolder);
+    ASSERT_EQ(2u, m_Manager->GetSystemCount());
+    m_Manager->Update();
+    const uint32_t inputs = m_Manager->GetInputUpdateCounter();
+
+    LogCapture log;
+    m_Manager->UpdateAllMaterials();
+    m_Manager->Update();
+    EXPECT_EQ(2, log.Count("Error: Global Illumination requires a graphics device to render albedo.")) << "once per system";
+    EXPECT_EQ(inputs, m_Manager->GetInputUpdateCounter()) << "no system entered the pending albedo set";
+    EXPECT_EQ(0, log.Count("Failed to issue albedo update."));
+    m_Manager->Update();
+    EXPECT_EQ(2, log.Count("Error: Global Illumination requires a graphics device")) << "the schedule was emptied";
+    DropManager(); // its textures were made on the null device
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
+#include "Runtime/Lighting/Tests/ColourSkyboxMaterials.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Meshes/MeshBuffers.h"
@@ -22,33 +23,10 @@
 #include "Runtime/Textures/RenderTexture.h"
 
 // The ambient probe baked from skybox materials on the GL core device over
-// Mesa's software rasteriser. The fixture skyboxes are GLSL programs of one
-// constant colour each, packed as a shader's program blob.
+// Mesa's software rasteriser. The fixture skyboxes draw one constant colour a pass.
 
 namespace
 {
-using ShaderTests::BlobWriter;
-
-/// A GLSL core program drawing its positions with the built-in MVP in one colour.
-std::vector<uint8_t> ColourProgram(const char* rgba)
-{
-    const std::string code = std::string("#version 410\n"
-                                         "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
-                                         "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-                                         "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(") +
-                             rgba + "); }\n#endif\n";
-    BlobWriter writer;
-    writer.Header(6, {}).Code(code).U32(0).U32(0).U32(0).U32(0);
-    return writer.bytes;
-}
-
-/// A pass whose vertex and fragment stages are the one GLSL program of the blob entry.
-std::string SkyboxPass(int programIndex)
-{
-    const std::string sub = " { SubProgram { GpuProgramIndex " + std::to_string(programIndex) + " } } ";
-    return "Pass { Cull Off ZWrite Off Program \"vp\"" + sub + "Program \"fp\"" + sub + "}\n";
-}
-
 class AmbientProbeBakeLlvmpipeTest : public GameObjectTest
 {
 protected:
@@ -69,10 +47,7 @@ protected:
     {
         if (m_Device == nullptr)
             return;
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        Orvel::Material::ResetAllMaterialsCachedPasses();
-        m_Shaders.clear();
+        m_Skyboxes.Release();
         SkyboxGenerator::ReleaseSkyboxVertexBuffers();
         GetMeshVertexFormatManager().ReleaseAll();
         GetRenderBufferManager().Cleanup();
@@ -86,31 +61,12 @@ protected:
     }
 
     /// A material whose passes draw the colours ("r, g, b, a") in order.
-    Orvel::Material* SkyboxMaterial(const std::vector<const char*>& colours)
-    {
-        std::vector<std::vector<uint8_t> > entries;
-        std::string passes;
-        for (size_t i = 0; i < colours.size(); ++i)
-        {
-            entries.push_back(ColourProgram(colours[i]));
-            passes += SkyboxPass((int)i);
-        }
-        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(entries);
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        shader->SetIsPersistent(true);
-        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-        const std::string name = "Test/Skybox" + std::to_string(m_Shaders.size());
-        shader->SetScript(OrvelStr(("Shader \"" + name + "\" {\nSubShader {\n" + passes + "}\n}\n").c_str()));
-        m_Materials.push_back(Orvel::Material::CreateMaterial(shader, 0));
-        return m_Materials.back();
-    }
+    Orvel::Material* SkyboxMaterial(const std::vector<const char*>& colours) { return m_Skyboxes.Make(colours); }
 
     std::unique_ptr<GfxDeviceGLES> m_Device;
 
 private:
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
+    ColourSkyboxMaterials m_Skyboxes;
 };
 } // namespace
 

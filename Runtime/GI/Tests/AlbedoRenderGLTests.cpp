@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/GI/AlbedoRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+// The meta-pass render of albedo and emission targets on the GL core device
+// over Mesa's software rasteriser. The fixture's meta pass places a unit quad
+// by the object's realtime-lightmap scale and offset and writes _Color for the
+// albedo target and _EmissionColor for the emission target.
+
+namespace
+{
+const char* const kMetaGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform vec4 orvel_DynamicLightmapST;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * vec4(in_POSITION0.xy * orvel_DynamicLightmapST.xy + "
+    "orvel_DynamicLightmapST.zw, 0.0, 1.0); }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _EmissionColor;\nuniform vec4 orvel_MetaFragmentControl;\n"
+    "out vec4 color;\nvoid main() { color = orvel_MetaFragmentControl.x > 0.5 ? vec4(_Color.rgb, 1.0) : "
+    "vec4(_EmissionColor.rgb, 1.0); }\n#endif\n";
+
+class AlbedoRenderLlvmpipeTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!CGLIsDisplayAvailable())
+            GTEST_SKIP() << "no surfaceless EGL display";
+        GameObjectTest::SetUp();
+        ShaderTests::EnsureShaderSystem();
+        ShaderTests::EnsureScriptMapper();
+        ShaderPassContextStaticInitialize();
+        GetMeshVertexFormatManager().ReleaseAll();
+        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
+        RenderTextureMap::Initialize();
+        SetActiveColorSpaceForTests(kGammaColorSpace);
+    }
+    void TearDown() override
+    {
+        if (m_Device == nullptr)
+            return;
+        for (int instanceID : m_MeshObjects)
+            DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
+        for (Orvel::Material* material : m_Materials)
+            DestroySingleObject(material);
+        for (Mesh* mesh : m_Meshes)
+            DestroySingleObject(mesh);
+        Orvel::Material::ResetAllMaterialsCachedPasses();
+        m_Shaders.clear();
+        GetMeshVertexFormatManager().ReleaseAll();
+        GetRenderBufferManager().Cleanup();
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+        SetActiveColorSpaceForTests(kUninitializedColorSpace);
+        GameObjectTest::TearDown();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        m_Device.reset();
+        gGraphicsCaps = GraphicsCaps();
+    }
+
+    /// A material of the meta shader with its albedo, emission and GI flags.
+    Orvel::Material* MetaMaterial(const ColorRGBAf& albedo, const ColorRGBAf& emission, uint32_t flags)
+    {
+        if (m_Shaders.empty())
+        {
+            ShaderTests::BlobWriter program;
+            program.Header(6, {}).Code(kMetaGLSL).U32(0).U32(0).U32(0).U32(0);
+            const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob({ program.bytes });
+            m_Shaders.emplace_back(new ShaderTests::ShaderObject());
+            Shader* shader = m_Shaders.back()->get();
+            shader->SetIsPersistent(true);
+            shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+            shader->SetScript(OrvelStr(
+                "Shader \"Test/GIMeta\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
+                "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) }\nSubShader {\n"
+                "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+                "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                "Pass { Tags { \"LightMode\"=\"Meta\" } Cull Off ZTest Always ZWrite Off "
+                "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                "}\n}\n"));
+        }
+        Orvel::Material* material = Orvel::Material::CreateMaterial(m_Shaders.front()->get(), 0);
+        material->SetColor(Lumora::FastPropertyName("_Color").index, albedo);
+        material->SetColor(Lumora::FastPropertyName("_EmissionColor").index, emission);
+        material->SetGlobalIlluminationFlags(flags);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    /// A mesh renderer showing the unit quad (0..1 in x and y) with the material, or with no slots.
+    int QuadObject(Orvel::Material* material)
+    {
+        Mesh* quad = NewObject<Mesh>(43);
+        m_Meshes.push_back(quad);
+        const Vector3f positions[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0) };
+        const Vector3f normals[4] = { Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1) };
+        const uint32_t indices[6] = { 0, 2, 1, 1, 2, 3 };
+        quad->SetVertices(positions, 4);
+        quad->SetNormals(normals, 4);
+        quad->SetSubMeshCount(1);
+        quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        quad->RecalculateBounds();
+        Orvel::GameObject& go = CreateGameObject("GIQuad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        m_MeshObjects.push_back(go.GetInstanceID());
+        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
+            ->SetSharedMesh(PPtr<Mesh>(quad));
+        MeshRenderer& renderer =
+            *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
+        if (material != nullptr)
+        {
+            renderer.SetMaterialCount(1);
+            renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
+        }
+        return renderer.GetInstanceID();
+    }
+
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+
+private:
+    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
+    std::vector<Orvel::Material*> m_Materials;
+    std::vector<Mesh*> m_Meshes;
+    std::vector<int> m_MeshObjects;
+};
+
+/// The object covers the lower-left quarter of the target.
+AlbedoRendererObject LowerLeftQuarter(int instanceID)
+{
+    return AlbedoRendererObject{ instanceID, Vector4f(0.5f, 0.5f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f) };
+}
+
+std::string Texel(const ColorRGBA32& t)
+{
+    return std::to_string(t.r) + " " + std::to_string(t.g) + " " + std::to_string(t.b) + " " + std::to_string(t.a);
+}
+} // namespace
+
+TEST_F(AlbedoRenderLlvmpipeTest, AlbedoIsDrawnAtTheLightmapPlacementDilatedAndDownsampled)
+{
+    AlbedoRendererObjects objects;
+    objects.push_back(LowerLeftQuarter(QuadObject(MetaMaterial(ColorRGBAf(0.8f, 0.4f, 0.2f, 1), ColorRGBAf(0, 0, 0, 0), 0))));
+    ColorRGBA32 out[16];
+    ASSERT_TRUE(RenderAlbedo(8, 8, objects, out, 1, 1, kGIRenderAlbedo, true, nullptr));
+    EXPECT_FALSE(m_Device->IsInsideFrame()) << "the frame it began is ended";
+    // Texels (0..1, 0..1) lie inside the quad; the column and row at 2 take half
+    // a dilated ring; 3 stays empty.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+        {
+            const ColorRGBA32& t = out[y * 4 + x];
+            EXPECT_NEAR(204, t.r, 2) << x << "," << y << ": " << Texel(t);
+            EXPECT_NEAR(102, t.g, 2) << x << "," << y << ": " << Texel(t);
+            EXPECT_NEAR(51, t.b, 2) << x << "," << y << ": " << Texel(t);
+            EXPECT_EQ(255, t.a) << x << "," << y;
+        }
+    EXPECT_GT(out[0 * 4 + 2].a, 0) << "the dilated ring reaches the next texel: " << Texel(out[2]);
+    EXPECT_LT(out[0 * 4 + 2].a, 255) << Texel(out[2]);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ("0 0 0 0", Texel(out[i * 4 + 3])) << "column 3, row " << i;
+        EXPECT_EQ("0 0 0 0", Texel(out[3 * 4 + i])) << "row 3, column " << i;
+    }
+}
+
+TEST_F(AlbedoRenderLlvmpipeTest, EmissionIsDrawnOnlyForTheRenderTypesTheMaterialFlagsAllow)
+{
+    struct Case
+    {
+        uint32_t flags;
+        GIRenderType type;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { 1, kGIRenderRealtimeEmissive, true },
+        { 2, kGIRenderRealtimeEmissive, false },
+        { 2, (GIRenderType)(kGIRenderRealtimeEmissive | kGIRenderBakedEmissive), true },
+        { 1 | 4, kGIRenderRealtimeEmissive, false }, // emission marked black
+        { 0, (GIRenderType)(kGIRenderRealtimeEmissive | kGIRenderBakedEmissive), false },
+    };
+    for (const Case& c : cases)
+    {
+        AlbedoRendererObjects objects;
+        objects.push_back(LowerLeftQuarter(QuadObject(MetaMaterial(ColorRGBAf(0.5f, 0.5f, 0.5f, 1), ColorRGBAf(0, 0.6f, 0, 1), c.flags))));
+        ColorRGBA32 out[16];
+        ASSERT_TRUE(RenderEmissive(8, 8, objects, out, 1, 1, c.type, true, nullptr));
+        const std::string expected = c.drawn ? "0 153 0 255" : "0 0 0 0";
+        EXPECT_EQ(expected, Texel(out[0])) << "flags " << c.flags << " type " << c.type;
+    }
+}
+
+TEST_F(AlbedoRenderLlvmpipeTest, RenderersWithoutMaterialSlotsLeaveTheTargetEmpty)
+{
+    AlbedoRendererObjects objects;
+    objects.push_back(LowerLeftQuarter(QuadObject(nullptr)));
+    objects.push_back(LowerLeftQuarter(0)); // no object of that ID
+    ColorRGBA32 out[4 * 4];
+    ASSERT_TRUE(RenderAlbedo(8, 8, objects, out, 1, 1, kGIRenderAlbedo, true, nullptr));
+    for (const ColorRGBA32& t : out)
+        EXPECT_EQ("0 0 0 0", Texel(t));
+}
+
+TEST_F(AlbedoRenderLlvmpipeTest, WithoutPostprocessingTheTargetIsCopiedAtItsOwnSize)
+{
+    AlbedoRendererObjects objects;
+    objects.push_back(LowerLeftQuarter(QuadObject(MetaMaterial(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 0, 0), 0))));
+    ColorRGBA32 out[8 * 8];
+    ASSERT_TRUE(RenderAlbedo(8, 8, objects, out, 1, 1, kGIRenderAlbedo, false, nullptr));
+    EXPECT_EQ("255 0 0 255", Texel(out[0]));
+    EXPECT_EQ("255 0 0 255", Texel(out[3 * 8 + 3]));
+    EXPECT_EQ("0 0 0 0", Texel(out[3 * 8 + 4])) << "no dilation";
+    EXPECT_EQ("0 0 0 0", Texel(out[7 * 8 + 7]));
+}
+
+TEST(AlbedoRenderWithoutDevice, AlbedoNeedsAGraphicsDevice)
+{
+    ASSERT_FALSE(IsGfxDevice());
+    LogCapture log;
+    AlbedoRendererObjects objects;
+    ColorRGBA32 out[4];
+    EXPECT_FALSE(RenderAlbedo(4, 4, objects, out, 1, 1, kGIRenderAlbedo, true, nullptr));
+    EXPECT_EQ(1, log.Count("Error: Global Illumination requires a graphics device to render albedo."));
+}
