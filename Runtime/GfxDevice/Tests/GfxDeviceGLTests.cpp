@@ -237,5 +237,5 @@ TEST_F(GfxDeviceGLTest, ShaderStagesWithoutAProgram)
         EXPECT_FALSE(m_Device->IsShaderActive((ShaderType)stage)) << stage;
     m_Device->UnbindObjects();
     EXPECT_EQ(0u, m_Device->GetState().currentProgram);
-    EXPECT_EQ(~0u, m_Device->GetState().arrayBuffer);
+    EXPECT_EQ(~0u, m_Device->GetState().vertexInput.arrayBuffer);
 }

@@ -65,6 +65,7 @@ GfxDeviceGL::~GfxDeviceGL()
         glDeleteFramebuffersEXT(1, &m_State.resolveFramebuffer);
     DeleteDynamicVBO();
     CleanupSharedBuffers();
+    m_VertexDeclarations.Clear();
     CleanupMasterContext();
 }
 
@@ -84,6 +85,7 @@ void GfxDeviceGL::InvalidateState()
         texture = ~0u;
     m_State.activeProgram = nullptr;
     m_State.activeParameters = nullptr;
+    legacyGL::InvalidateVertexAttribs(m_State.vertexInput);
 
     glUseProgramObjectARB(0);
     glLoadIdentity();
@@ -95,10 +97,7 @@ void GfxDeviceGL::InvalidateState()
     glActiveTexture(GL_TEXTURE0);
     m_State.activeTextureUnit = -1;
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    m_State.arrayBuffer = ~0u;
-    m_State.elementArrayBuffer = ~0u;
+    legacyGL::UnbindVertexBuffers(m_State.vertexInput);
 
     if (GetGraphicsCaps().gl.hasSeamlessCubemap)
         glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -300,11 +299,78 @@ void GfxDeviceGL::UnbindObjects()
     const GpuProgramParameters* params[kShaderTypeCount] = {};
     const uint8_t* buffers[kShaderTypeCount] = {};
     SetShadersThreadable(programs, params, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (m_State.elementArrayBuffer != 0)
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    m_State.arrayBuffer = ~0u;
-    m_State.elementArrayBuffer = ~0u;
+    VertexInputStateGL& input = m_State.vertexInput;
+    input.arrayBuffer = input.elementArrayBuffer = ~0u;
+    legacyGL::BindArrayBuffer(input, 0);
+    legacyGL::BindElementArrayBuffer(input, 0);
+    input.arrayBuffer = input.elementArrayBuffer = ~0u;
+}
+
+// Buffers
+
+GfxBuffer* GfxDeviceGL::CreateIndexBuffer()
+{
+    GLBuffer* buffer = ORVEL_NEW_ALIGNED(GLBuffer, kMemGfxDevice, 16)(*this, kGfxBufferTargetIndex);
+    OnCreateBuffer(buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceGL::CreateVertexBuffer()
+{
+    GLBuffer* buffer = ORVEL_NEW_ALIGNED(GLBuffer, kMemGfxDevice, 16)(*this, kGfxBufferTargetVertex);
+    OnCreateBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGL::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                               unsigned)
+{
+    if (buffer != nullptr)
+        static_cast<GLBuffer*>(buffer)->UpdateBuffer((int)mode, label, size, data);
+}
+
+void* GfxDeviceGL::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? static_cast<GLBuffer*>(buffer)->Map(offset, size) : nullptr;
+}
+
+void GfxDeviceGL::EndBufferWrite(GfxBuffer* buffer, size_t)
+{
+    if (buffer != nullptr)
+        static_cast<GLBuffer*>(buffer)->Unmap();
+}
+
+void GfxDeviceGL::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    GLBuffer* gl = static_cast<GLBuffer*>(buffer);
+    if (gl->GetTarget() == kGfxBufferTargetIndex)
+    {
+        VertexInputStateGL& input = m_State.vertexInput;
+        if (input.elementArrayBuffer == gl->GetGLName())
+            input.elementArrayBuffer = 0;
+        else if (input.arrayBuffer == gl->GetGLName())
+            input.arrayBuffer = 0;
+    }
+    OnDeleteBuffer(buffer);
+    ORVEL_DELETE(gl, kMemGfxDevice);
+}
+
+VertexDeclaration* GfxDeviceGL::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_VertexDeclarations.GetVertexDecl(channels);
+}
+
+void GfxDeviceGL::ExecWorkaroundBufferBindingTracking()
+{
+    if (!m_InsideFrame)
+        m_State.vertexInput.elementArrayBuffer = ~0u;
+}
+
+void ExecWorkaroundBufferBindingTracking()
+{
+    static_cast<GfxDeviceGL&>(GetRealGfxDevice()).ExecWorkaroundBufferBindingTracking();
 }
 
 // Draws
@@ -324,16 +390,33 @@ void GfxDeviceGL::BeforeDrawCall()
     }
 }
 
-void GfxDeviceGL::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource*, int, const DrawBuffersRange* ranges,
-                              int rangeCount, VertexDeclaration*, const ChannelAssigns&)
+void GfxDeviceGL::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                              const ChannelAssigns& channels)
 {
+    static const VertexChannelsInfo s_NoChannels = {};
+    const VertexChannelsInfo& layout =
+        declaration != nullptr ? static_cast<VertexDeclarationGL*>(declaration)->channels : s_NoChannels;
+    legacyGL::BindDefaultVertexArray(m_State.vertexInput, channels, layout, streams,
+                                     rangeCount > 0 ? ranges[0].baseVertex : 0, streamCount);
     BeforeDrawCall();
-    // Index buffers have no storage on this device yet: such draws draw nothing.
-    if (indexBuffer != nullptr)
-        return;
-    for (int i = 0; i < rangeCount; ++i)
-        glDrawArrays(legacyGL::PrimitiveTypeGL(ranges[i].topology), (GLint)ranges[i].firstVertex,
-                     (GLsizei)ranges[i].vertexCount);
+    const GLBuffer* indices = static_cast<const GLBuffer*>(indexBuffer);
+    if (indices != nullptr)
+    {
+        if (!indices->HasStorage())
+            return;
+        legacyGL::BindElementArrayBuffer(m_State.vertexInput, indices->GetGLName());
+        const uintptr_t base = (uintptr_t)indices->GetSystemMemory();
+        for (int i = 0; i < rangeCount; ++i)
+            glDrawElements(legacyGL::PrimitiveTypeGL(ranges[i].topology), (GLsizei)ranges[i].indexCount, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(base + ranges[i].firstIndexByte));
+    }
+    else
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            glDrawArrays(legacyGL::PrimitiveTypeGL(ranges[i].topology), (GLint)ranges[i].firstVertex,
+                         (GLsizei)ranges[i].vertexCount);
+    }
     if (!m_Stats.IsInsideFrame())
         return;
     GfxDeviceStats::DrawStats& stats = m_Stats.GetWritableDrawStats();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengl/BufferGL.h"
 #include "Runtime/GfxDevice/opengl/DeviceStateObjectsGL.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/RenderStateGL.h"
@@ -20,14 +21,13 @@ struct DeviceStateGL
     GraphicsContextGL context = {};
     uint32_t renderFramebuffer = 0;
     uint32_t resolveFramebuffer = 0;
-    uint32_t elementArrayBuffer = ~0u;
-    uint32_t arrayBuffer = ~0u;
     bool backfaceMode = false;
     GpuProgram* activeProgram = nullptr;
     const GpuProgramParameters* activeParameters = nullptr;
     uint32_t currentProgram = ~0u;
     uint32_t boundTextures[kTextureUnitCount];
     int32_t activeTextureUnit = -1;
+    VertexInputStateGL vertexInput;
     RenderStateGL render;
     TransformMatricesGL transforms;
 };
@@ -54,6 +54,16 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    /// Outside frames the element-array record is not trusted: the next bind is issued.
+    virtual void ExecWorkaroundBufferBindingTracking();
     void SetStereoTarget(StereoscopicEye eye) override;
     void SetActiveContext(void* context) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
@@ -67,11 +77,14 @@ private:
 
     DeviceStateGL m_State;
     StateObjectCacheGL m_Objects;
+    VertexDeclarationCacheGL m_VertexDeclarations;
     RasterOverridesGL RasterOverrides() const;
 };
 
 /// The state record of the real device (which must be the legacy device).
 DeviceStateGL& GetDeviceStateGL();
+/// The real device's buffer-binding workaround.
+void ExecWorkaroundBufferBindingTracking();
 /// Forgets the active program of the real device, so the next one binds again.
 void InvalidateActiveShaderStateGL();
 /// Number of primitives n indices (or vertices) make in a topology.
