@@ -11,17 +11,13 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePluginRegistry.h"
 #include "Runtime/GfxDevice/opengl/GlewLoaderGL.h"
+#include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
 #include "Runtime/GfxDevice/opengl/GraphicsCapsGL.h"
 
 namespace
 {
 enum { kViewSlotDeviceGL = 0, kProjectionSlotDeviceGL = 1, kViewProjectionSlotDeviceGL = 2 };
 enum { kObject2WorldSlotDeviceGL = 2, kWorld2ObjectSlotDeviceGL = 3 };
-
-void SetMatrixUniformDeviceGL(int location, const Matrix4x4f& matrix)
-{
-    glUniformMatrix4fvARB(location, 1, GL_FALSE, matrix.GetPtr());
-}
 } // namespace
 
 int PrimitiveCountGL(GfxPrimitiveType topology, int n)
@@ -234,13 +230,21 @@ RectT<int> GfxDeviceGL::GetScissorRect() const { return m_State.render.scissorRe
 // Shaders: a GLSL program holds both stages, so only the vertex-stage entries are used.
 
 void GfxDeviceGL::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
-                                       const uint8_t* const*)
+                                       const uint8_t* const* paramsBuffer)
 {
-    m_State.activeProgram = programs[kShaderVertex];
-    m_State.activeParameters = params[kShaderVertex];
-    if (m_State.activeProgram != nullptr && m_State.activeParameters != nullptr)
+    GlslGpuProgram* program = static_cast<GlslGpuProgram*>(programs[kShaderVertex]);
+    const GpuProgramParameters* parameters = params[kShaderVertex];
+    if (program != nullptr && parameters != nullptr)
     {
-        m_BuiltinParamIndices[kShaderVertex] = &m_State.activeParameters->GetBuiltinParams();
+        m_State.activeProgram = program;
+        m_State.activeParameters = parameters;
+        if (program->GetGLProgram() != m_State.currentProgram)
+        {
+            glUseProgramObjectARB(program->GetGLProgram());
+            m_State.currentProgram = program->GetGLProgram();
+        }
+        program->ApplyGpuProgram(*parameters, paramsBuffer != nullptr ? paramsBuffer[kShaderVertex] : nullptr);
+        m_BuiltinParamIndices[kShaderVertex] = &parameters->GetBuiltinParams();
         return;
     }
     m_State.activeProgram = nullptr;
@@ -253,7 +257,15 @@ void GfxDeviceGL::SetShadersThreadable(GpuProgram** programs, const GpuProgramPa
     m_BuiltinParamIndices[kShaderVertex] = &m_NullParamIndices;
 }
 
-void GfxDeviceGL::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+void GfxDeviceGL::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_State.activeProgram == nullptr || m_State.activeParameters == nullptr)
+        return;
+    dynamic_array<uint8_t>& values = GetParamValuesScratch();
+    values.clear();
+    m_State.activeParameters->PrepareOverridingValues(properties, values);
+    m_State.activeProgram->ApplyGpuProgram(*m_State.activeParameters, values.data());
+}
 
 void GfxDeviceGL::SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
                                        const ShaderPropertySheet* globalProperties)
@@ -278,6 +290,15 @@ void InvalidateActiveShaderStateGL()
 
 void GfxDeviceGL::DestroySubProgram(Lumora::SubProgram* subProgram)
 {
+    if (subProgram == nullptr)
+        return;
+    const GlslGpuProgram* program = static_cast<const GlslGpuProgram*>(subProgram->GetGpuProgram());
+    if (program != nullptr && program->GetGLProgram() != 0 && program->GetGLProgram() == m_State.currentProgram)
+    {
+        m_State.activeProgram = nullptr;
+        m_State.activeParameters = nullptr;
+        m_State.currentProgram = ~0u;
+    }
     delete subProgram;
 }
 
@@ -380,13 +401,15 @@ void GfxDeviceGL::BeforeDrawCall()
     const BuiltinShaderParamIndices& indices = *m_BuiltinParamIndices[kShaderVertex];
     const int object2World = indices.mat[kObject2WorldSlotDeviceGL].gpuIndex;
     const int world2Object = indices.mat[kWorld2ObjectSlotDeviceGL].gpuIndex;
+    UniformCacheGL* cache =
+        m_State.activeProgram != nullptr ? static_cast<GlslGpuProgram*>(m_State.activeProgram)->GetUniformCache() : nullptr;
     if (object2World >= 0)
-        SetMatrixUniformDeviceGL(object2World, m_State.transforms.world);
+        GLSetShaderMatrixConstant(object2World, m_State.transforms.world, cache);
     if (world2Object >= 0)
     {
         Matrix4x4f inverse;
         InvertMatrix4x4_General3D(m_State.transforms.world.GetPtr(), inverse.GetPtr());
-        SetMatrixUniformDeviceGL(world2Object, inverse);
+        GLSetShaderMatrixConstant(world2Object, inverse, cache);
     }
 }
 

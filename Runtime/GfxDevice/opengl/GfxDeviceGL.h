@@ -22,7 +22,7 @@ struct DeviceStateGL
     uint32_t renderFramebuffer = 0;
     uint32_t resolveFramebuffer = 0;
     bool backfaceMode = false;
-    GpuProgram* activeProgram = nullptr;
+    GpuProgram* activeProgram = nullptr; ///< a GlslGpuProgram
     const GpuProgramParameters* activeParameters = nullptr;
     uint32_t currentProgram = ~0u;
     uint32_t boundTextures[kTextureUnitCount];
