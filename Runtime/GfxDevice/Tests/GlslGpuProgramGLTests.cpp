@@ -220,3 +220,36 @@ TEST_F(GlslGpuProgramGLTest, MatricesFitTheCacheAndSkipWhenUnchanged)
     GLSetShaderMatrixConstant(last->index, other, program.GetUniformCache());
     EXPECT_EQ(8.0f, Uniform(program, "_Last", 16)[12]);
 }
+
+TEST_F(GlslGpuProgramGLTest, DeviceBindsTheProgramAndSetsItsWorldMatrices)
+{
+    InitializeBuiltinShaderParamNames();
+    CreateGpuProgramOutput output;
+    GlslGpuProgram* program = ORVEL_NEW(GlslGpuProgram, kMemGfxDevice)(
+        (ShaderGpuProgramType)1,
+        Code(Program("uniform mat4 _Object2World;\nuniform mat4 _World2Object;",
+                     "_Object2World * _World2Object * gl_Vertex")),
+        output);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* params[kShaderTypeCount] = {nullptr, output.params};
+    const std::vector<uint8_t> values = Values({});
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    m_Device->SetShadersThreadable(programs, params, buffers);
+    EXPECT_EQ(program->GetGLProgram(), m_Device->GetState().currentProgram);
+    const bool expectedActive[kShaderTypeCount] = {true, true, true, false, false, false};
+    for (int stage = 1; stage < kShaderTypeCount; ++stage)
+        EXPECT_EQ(expectedActive[stage], m_Device->IsShaderActive((ShaderType)stage)) << stage;
+
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.Get(0, 3) = 3.0f; // a translation by 3 along x
+    m_Device->SetWorldMatrix(world);
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(3.0f, Uniform(*program, "_Object2World", 16)[12]);
+    EXPECT_EQ(-3.0f, Uniform(*program, "_World2Object", 16)[12]);
+
+    m_Device->DestroyGpuProgram(program);
+    EXPECT_FALSE(m_Device->IsShaderActive(kShaderVertex));
+    CleanupBuiltinShaderParamNames();
+}
