@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
 // The legacy device's buffers and client arrays on Mesa's software rasteriser;
@@ -21,29 +22,19 @@ constexpr unsigned kArrayBufferTarget = 0x8892, kBufferAccessFlags = 0x911F;
 constexpr unsigned kQueryVertexArray = 0x8074, kQueryColorArray = 0x8076;
 constexpr unsigned kMapWrite = 0x2, kMapInvalidateRange = 0x4, kMapInvalidateBuffer = 0x8, kMapFlushExplicit = 0x10;
 
-class BufferGLTest : public ::testing::Test
+class BufferGLTest : public LegacyGLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        CleanupMasterContext();
-        g_ForcedGLLevel = 0;
-        m_Device = static_cast<GfxDeviceGL*>(CreateGLGfxDevice());
-        ASSERT_NE(nullptr, m_Device);
+        LegacyGLDeviceFixture::SetUp();
+        if (m_Device == nullptr)
+            return;
         m_GetBufferSubData = reinterpret_cast<void (*)(unsigned, intptr_t, intptr_t, void*)>(dlsym(RTLD_DEFAULT, "glGetBufferSubData"));
         m_GetBufferParameteriv = reinterpret_cast<void (*)(unsigned, unsigned, int*)>(dlsym(RTLD_DEFAULT, "glGetBufferParameteriv"));
         m_BindBuffer = reinterpret_cast<void (*)(unsigned, unsigned)>(dlsym(RTLD_DEFAULT, "glBindBuffer"));
         m_IsEnabled = reinterpret_cast<unsigned char (*)(unsigned)>(dlsym(RTLD_DEFAULT, "glIsEnabled"));
         ASSERT_TRUE(m_GetBufferSubData && m_GetBufferParameteriv && m_BindBuffer && m_IsEnabled);
-    }
-    void TearDown() override
-    {
-        ORVEL_DELETE(m_Device, kMemGfxDevice);
-        CGLSetCurrentContext(nullptr);
-        SetMainGraphicsContext(nullptr);
-        g_RequestedGLLevel = kGfxLevelLegacy;
     }
     GLBuffer* VertexBuffer(int mode, size_t size, const void* data)
     {
@@ -68,7 +59,6 @@ protected:
         return flags;
     }
 
-    GfxDeviceGL* m_Device = nullptr;
     void (*m_GetBufferSubData)(unsigned, intptr_t, intptr_t, void*) = nullptr;
     void (*m_GetBufferParameteriv)(unsigned, unsigned, int*) = nullptr;
     void (*m_BindBuffer)(unsigned, unsigned) = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
 // The legacy device on Mesa's software rasteriser in a compatibility context:
@@ -30,30 +31,19 @@ T ZeroedDescriptionDeviceGLTest()
     return state;
 }
 
-class GfxDeviceGLTest : public ::testing::Test
+class GfxDeviceGLTest : public LegacyGLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        // A master context left by an earlier test may be a core-profile one.
-        CleanupMasterContext();
-        g_ForcedGLLevel = 0;
-        m_Device = static_cast<GfxDeviceGL*>(CreateGLGfxDevice());
-        ASSERT_NE(nullptr, m_Device);
+        LegacyGLDeviceFixture::SetUp();
+        if (m_Device == nullptr)
+            return;
         m_GetIntegerv = reinterpret_cast<void (*)(unsigned, int*)>(CGLGetProcAddress("glGetIntegerv"));
         m_IsEnabled = reinterpret_cast<unsigned char (*)(unsigned)>(CGLGetProcAddress("glIsEnabled"));
         m_Disable = reinterpret_cast<void (*)(unsigned)>(CGLGetProcAddress("glDisable"));
         ASSERT_TRUE(m_GetIntegerv && m_IsEnabled && m_Disable);
         m_Device->SetViewport(RectT<int>(0, 0, 8, 8));
-    }
-    void TearDown() override
-    {
-        ORVEL_DELETE(m_Device, kMemGfxDevice); // also releases the master context
-        CGLSetCurrentContext(nullptr);
-        SetMainGraphicsContext(nullptr);
-        g_RequestedGLLevel = kGfxLevelLegacy;
     }
     int Integer(unsigned name, int index = 0)
     {
@@ -77,7 +67,6 @@ protected:
         return device.CreateRasterState(state);
     }
 
-    GfxDeviceGL* m_Device = nullptr;
     void (*m_GetIntegerv)(unsigned, int*) = nullptr;
     unsigned char (*m_IsEnabled)(unsigned) = nullptr;
     void (*m_Disable)(unsigned) = nullptr;

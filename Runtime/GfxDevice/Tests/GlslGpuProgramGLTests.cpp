@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
@@ -19,18 +20,15 @@
 // values are read back from GL to see what was sent.
 namespace
 {
-class GlslGpuProgramGLTest : public ::testing::Test
+class GlslGpuProgramGLTest : public LegacyGLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
+        LegacyGLDeviceFixture::SetUp();
+        if (m_Device == nullptr)
+            return;
         Lumora::CommonPropertyNames::StaticInitialize();
-        CleanupMasterContext();
-        g_ForcedGLLevel = 0;
-        m_Device = static_cast<GfxDeviceGL*>(CreateGLGfxDevice());
-        ASSERT_NE(nullptr, m_Device);
         m_GetUniformfv = reinterpret_cast<void (*)(unsigned, int, float*)>(dlsym(RTLD_DEFAULT, "glGetUniformfv"));
         m_GetUniformiv = reinterpret_cast<void (*)(unsigned, int, int*)>(dlsym(RTLD_DEFAULT, "glGetUniformiv"));
         m_GetUniformLocation = reinterpret_cast<int (*)(unsigned, const char*)>(dlsym(RTLD_DEFAULT, "glGetUniformLocation"));
@@ -40,11 +38,10 @@ protected:
     }
     void TearDown() override
     {
-        ORVEL_DELETE(m_Device, kMemGfxDevice);
-        Lumora::CommonPropertyNames::StaticCleanup();
-        CGLSetCurrentContext(nullptr);
-        SetMainGraphicsContext(nullptr);
-        g_RequestedGLLevel = kGfxLevelLegacy;
+        const bool started = m_Device != nullptr;
+        LegacyGLDeviceFixture::TearDown();
+        if (started)
+            Lumora::CommonPropertyNames::StaticCleanup();
     }
     static dynamic_array<uint8_t> Code(const std::string& text)
     {
@@ -92,7 +89,6 @@ protected:
         return values;
     }
 
-    GfxDeviceGL* m_Device = nullptr;
     void (*m_GetUniformfv)(unsigned, int, float*) = nullptr;
     void (*m_GetUniformiv)(unsigned, int, int*) = nullptr;
     int (*m_GetUniformLocation)(unsigned, const char*) = nullptr;
