@@ -225,3 +225,26 @@ TEST_F(BufferGLTest, IndexedQuadDrawnFromSystemMemory)
     m_Device->DeleteBuffer(vertices);
     m_Device->DeleteBuffer(indices);
 }
+
+TEST_F(BufferGLTest, RangesOutsideTheBufferAreRefused)
+{
+    struct Case
+    {
+        size_t offset, size;
+        bool mapped;
+    };
+    const Case cases[] = {{0, 64, true}, {60, 4, true}, {60, 16, false}, {65, 1, false}, {8, 0, false}};
+    const std::vector<uint8_t> bytes(64, 1);
+    for (int mode : {0, 4})
+    {
+        GLBuffer* buffer = VertexBuffer(mode, 64, bytes.data());
+        for (const Case& c : cases)
+        {
+            void* mapped = m_Device->BeginBufferWrite(buffer, c.offset, c.size);
+            EXPECT_EQ(c.mapped, mapped != nullptr) << mode << " " << c.offset << "+" << c.size;
+            EXPECT_EQ(c.mapped, buffer->IsMapped()) << mode << " " << c.offset << "+" << c.size;
+            m_Device->EndBufferWrite(buffer, 0);
+        }
+        m_Device->DeleteBuffer(buffer);
+    }
+}
