@@ -1,12 +1,8 @@
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 
-// The legacy OpenGL and Metal back ends are not part of this player yet; the
-// OpenGL core device is made by CreateGLESGfxDevice in gles/GfxDeviceGLES.cpp.
-
-GfxDevice* CreateGLGfxDevice()
-{
-    return nullptr;
-}
+// The Metal back end is not part of this player yet; the OpenGL core device is
+// made by CreateGLESGfxDevice in gles/GfxDeviceGLES.cpp, the legacy OpenGL
+// device by CreateGLGfxDevice in opengl/GfxDeviceGL.cpp.
 
 GfxDevice* CreateMetalGfxDevice()
 {

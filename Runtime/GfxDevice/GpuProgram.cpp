@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
+#include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 
@@ -58,6 +59,8 @@ int CheckGpuProgramUsable(ShaderGpuProgramType type)
         return s_TestFactory.isUsable((int)type) ? 0 : 1;
     if (IsGLFamily(GetGfxDevice().GetRenderer()))
         return GLProgramTypeRuns((int)type) ? 0 : 1;
+    if (GetGfxDevice().GetRenderer() == kGfxRendererOpenGL)
+        return (int)type == 1 ? 0 : 1;
     return 1;
 }
 
@@ -78,10 +81,12 @@ GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint
     GfxDevice* device = GetRealGfxDevicePtr();
     if (device == nullptr || device->GetRenderer() == kGfxRendererNull)
         return nullptr;
-    // Type 1 (legacy OpenGL) and 23/24 (Metal) have no program class in this
-    // player yet; 9 to 22 are other platforms' programs.
+    // Types 23/24 (Metal) have no program class in this player yet; 9 to 22
+    // are other platforms' programs.
     if (kind >= 2 && kind <= 8 && IsGLFamily(device->GetRenderer()) && GLProgramTypeRuns(kind))
         return ORVEL_NEW(GlslGpuProgramGLES, kMemGfxDevice)(type, code, output);
+    if (kind == 1 && device->GetRenderer() == kGfxRendererOpenGL)
+        return ORVEL_NEW(GlslGpuProgram, kMemGfxDevice)(type, code, output);
     return nullptr;
 }
 

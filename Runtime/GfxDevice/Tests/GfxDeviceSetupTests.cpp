@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
@@ -401,11 +402,17 @@ TEST_F(GfxDeviceSetupTest, WorkerThatYieldsNoDeviceFreesTheClient)
 
 TEST_F(GfxDeviceSetupTest, CreateRealGfxDeviceWithoutBackEnds)
 {
-    // Without a registered factory only the OpenGL core device can be brought up here.
-    for (int renderer : {0, 16, 4, 2})
+    // Without a registered factory only the OpenGL devices can be brought up here.
+    for (int renderer : {16, 4, 2})
         EXPECT_EQ(nullptr, CreateRealGfxDevice((GfxDeviceRenderer)renderer, false)) << renderer;
     if (!CGLIsDisplayAvailable())
         return;
+    GfxDevice* legacy = CreateRealGfxDevice(kGfxRendererOpenGL, false);
+    ASSERT_NE(nullptr, legacy);
+    EXPECT_EQ(kGfxRendererOpenGL, legacy->GetRenderer());
+    EXPECT_EQ(kGfxLevelLegacy, legacy->GetDeviceLevel());
+    ORVEL_DELETE(legacy, kMemGfxDevice); // releases its master context too
+    g_RequestedGLLevel = kGfxLevelLegacy;
     GfxDevice* core = CreateRealGfxDevice(kGfxRendererOpenGLCore, false);
     ASSERT_NE(nullptr, core);
     EXPECT_EQ(kGfxRendererOpenGLCore, core->GetRenderer());

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+
+/// A legacy GL device made the way the player makes it, over a fresh
+/// compatibility master context on Mesa's software rasteriser (skipped without
+/// a surfaceless display). GL is queried through Entry, by name.
+class LegacyGLDeviceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!CGLIsDisplayAvailable())
+            GTEST_SKIP() << "no surfaceless EGL display";
+        // A master context left by an earlier test may be a core-profile one.
+        CleanupMasterContext();
+        g_ForcedGLLevel = 0;
+        m_Device = static_cast<GfxDeviceGL*>(CreateGLGfxDevice());
+        ASSERT_NE(nullptr, m_Device);
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            ORVEL_DELETE(m_Device, kMemGfxDevice); // also releases the master context
+        m_Device = nullptr;
+        CGLSetCurrentContext(nullptr);
+        SetMainGraphicsContext(nullptr);
+        g_RequestedGLLevel = kGfxLevelLegacy;
+    }
+    template<class Function>
+    static Function Entry(const char* name)
+    {
+        return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    }
+
+    GfxDeviceGL* m_Device = nullptr;
+};
