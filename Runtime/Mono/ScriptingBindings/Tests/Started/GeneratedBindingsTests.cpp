@@ -132,7 +132,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 4u   // the human pose handler calls
                   + 29u  // the movie and web-camera texture calls
                   + 75u  // the legacy particle emitter, animator and renderer calls
-                  + 6u   // the navigation agent calls
+                  + 68u  // the navigation agent calls
                   + 54u  // the GUI text, font and text generator calls
                   + 106u // the event, GUI, GUI layout, settings, utility and clip calls
                   + 46u  // the animation, mixer, clip and controller playable calls
