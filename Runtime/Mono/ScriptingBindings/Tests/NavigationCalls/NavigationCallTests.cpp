@@ -1,16 +1,20 @@
 // The navigation calls as scripts make them: registration in table order, the
 // null test on destroyed agents, the agent's property rule and its exceptions
-// (area names, the two masks, the update flags, the crowd handle).
+// (area names, the two masks, the update flags, the crowd handle); the static
+// queries and their filters, the triangulation, and the managed path handle.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
+#include "Runtime/Mono/ScriptingBindings/NavMeshPathObject.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
@@ -44,6 +48,27 @@ TEST(NavigationCallRegistration, TheAgentRegistersItsNamesOnceInTableOrder)
     EXPECT_EQ(expected, registrationtests::RecordRegistration(&ExportNavMeshAgentBindings));
 }
 
+TEST(NavigationCallRegistration, TheMeshAndPathGroupsRegisterTheirNamesOnceInTableOrder)
+{
+    const struct { const char* type; void (*exporter)(); std::vector<const char*> names; } groups[] = {
+        {"OrvelEngine.NavMesh", &ExportNavMeshBindings,
+         {"INTERNAL_CALL_Raycast", "INTERNAL_CALL_CalculatePathInternal", "INTERNAL_CALL_FindClosestEdge",
+          "INTERNAL_CALL_SamplePosition", "SetLayerCost", "SetAreaCost", "GetLayerCost", "GetAreaCost",
+          "GetNavMeshLayerFromName", "GetAreaFromName", "TriangulateInternal", "Triangulate", "AddOffMeshLinks",
+          "RestoreNavMesh", "SetAvoidancePredictionTime", "SetPathfindingIterationsPerFrame",
+          "GetAvoidancePredictionTime", "GetPathfindingIterationsPerFrame"}},
+        {"OrvelEngine.NavMeshPath", &ExportNavMeshPathBindings,
+         {".ctor", "DestroyNavMeshPath", "GetCornersNonAlloc", "CalculateCornersInternal", "ClearCornersInternal",
+          "get_status"}}};
+    for (const auto& group : groups)
+    {
+        std::vector<std::string> expected;
+        for (const char* name : group.names)
+            expected.push_back(std::string(group.type) + "::" + name);
+        EXPECT_EQ(expected, registrationtests::RecordRegistration(group.exporter)) << group.type;
+    }
+}
+
 class NavigationCallTest : public NavComponentTest
 {
 protected:
@@ -57,7 +82,13 @@ protected:
     static MonoObject* AgentCall(MonoObject* self, const char* method, std::vector<void*> arguments,
                                  MonoObject** exception)
     {
-        MonoClass* klass = TestClass("OrvelEngine", "NavMeshAgent");
+        return NavCall("NavMeshAgent", self, method, std::move(arguments), exception);
+    }
+    /// Calls a method of an engine-assembly navigation class on self (null: static).
+    static MonoObject* NavCall(const char* className, MonoObject* self, const char* method,
+                               std::vector<void*> arguments, MonoObject** exception)
+    {
+        MonoClass* klass = TestClass("OrvelEngine", className);
         MonoMethod* target = klass != nullptr ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
         EXPECT_NE(nullptr, target) << method;
         *exception = nullptr;
@@ -188,5 +219,134 @@ TEST_F(NavigationCallTest, PathArgumentsMustNotBeNull)
         ASSERT_NE(nullptr, exception) << method;
         EXPECT_STREQ("NullReferenceException", mono_class_get_name(mono_object_get_class(exception))) << method;
     }
+}
+// Area 3 fills the middle of the room; the way across it is straight.
+const std::vector<std::string> kNavCostlyMiddle = {".........", "...333...", "...333...", "...333...", "........."};
+
+class NavigationQueryCallTest : public NavigationCallTest
+{
+protected:
+    static MonoObject* Static(const char* method, std::vector<void*> arguments)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = NavCall("NavMesh", nullptr, method, std::move(arguments), &exception);
+        EXPECT_EQ(nullptr, exception) << method;
+        return result;
+    }
+    static bool StaticBool(const char* method, std::vector<void*> arguments)
+    {
+        MonoObject* boxed = Static(method, std::move(arguments));
+        return boxed != nullptr && *static_cast<bool*>(mono_object_unbox(boxed));
+    }
+    static MonoObject* NewPath()
+    {
+        MonoObject* path = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "NavMeshPath"));
+        mono_runtime_object_init(path);
+        return path;
+    }
+    static int CornerCount(MonoObject* path)
+    {
+        MonoObject* exception = nullptr;
+        MonoArray* corners = (MonoArray*)NavCall("NavMeshPath", path, "CalculateCornersInternal", {}, &exception);
+        EXPECT_EQ(nullptr, exception);
+        return corners != nullptr ? (int)mono_array_length(corners) : -1;
+    }
+};
+
+TEST_F(NavigationQueryCallTest, SamplingFindsTheSurfaceOnlyInIncludedAreas)
+{
+    LoadMap(kNavOpenRoom);
+    Vector3f at(4.5f, 1.0f, 4.5f);
+    NavMeshHit hit;
+    float distance = 2.0f;
+    const struct { int mask; bool found; } cases[] = {{-1, true}, {1, true}, {0, false}, {2, false}};
+    for (const auto& c : cases)
+    {
+        int mask = c.mask;
+        EXPECT_EQ(c.found, StaticBool("INTERNAL_CALL_SamplePosition", {&at, &hit, &distance, &mask})) << c.mask;
+        EXPECT_EQ(c.found ? 1 : 0, hit.hit) << c.mask;
+        if (c.found)
+            EXPECT_NEAR(0.0f, hit.position.y, 1e-4f);
+    }
+}
+
+TEST_F(NavigationQueryCallTest, PathsFollowTheProjectsAreaCostsWhileTheFilterOfRaysCostsOne)
+{
+    LoadMap(kNavCostlyMiddle);
+    MonoObject* path = NewPath();
+    Vector3f from(1.5f, 0, 2.5f), to(7.5f, 0, 2.5f);
+    int all = -1;
+    ASSERT_TRUE(StaticBool("INTERNAL_CALL_CalculatePathInternal", {&from, &to, &all, path}));
+    EXPECT_EQ(2, CornerCount(path)) << "every area at cost 1: straight across";
+
+    areas->SetAreaCost(3, 20.0f);
+    ASSERT_TRUE(StaticBool("INTERNAL_CALL_CalculatePathInternal", {&from, &to, &all, path}));
+    EXPECT_GT(CornerCount(path), 2) << "area 3 made expensive: around it";
+    int area = 3;
+    EXPECT_EQ(20.0f, *static_cast<float*>(mono_object_unbox(Static("GetLayerCost", {&area}))));
+
+    // The ray's filter ignores the project's costs: it crosses the costly area unhindered.
+    NavMeshHit hit;
+    EXPECT_FALSE(StaticBool("INTERNAL_CALL_Raycast", {&from, &to, &hit, &all}));
+    // Without area 3 in the mask the ray stops at its edge.
+    int notThree = ~(1 << 3);
+    EXPECT_TRUE(StaticBool("INTERNAL_CALL_Raycast", {&from, &to, &hit, &notThree}));
+    EXPECT_NEAR(3.0f, hit.position.x, 0.05f);
+}
+
+TEST_F(NavigationQueryCallTest, CornersNeedRoomForTwoAndTheDoNothingCallsChangeNothing)
+{
+    LoadMap(kNavOpenRoom);
+    MonoObject* path = NewPath();
+    Vector3f from(1.5f, 0, 1.5f), to(6.5f, 0, 6.5f);
+    int all = -1;
+    ASSERT_TRUE(StaticBool("INTERNAL_CALL_CalculatePathInternal", {&from, &to, &all, path}));
+    MonoObject* exception = nullptr;
+    for (uintptr_t length : {1u, 2u, 8u})
+    {
+        MonoArray* results = mono_array_new(mono_domain_get(), TestClass("OrvelEngine", "Vector3"), length);
+        MonoObject* count = NavCall("NavMeshPath", path, "GetCornersNonAlloc", {results}, &exception);
+        EXPECT_EQ(length == 1 ? 0 : 2, *static_cast<int*>(mono_object_unbox(count))) << length;
+    }
+    Static("AddOffMeshLinks", {});
+    Static("RestoreNavMesh", {});
+    EXPECT_EQ(0, *static_cast<int*>(mono_object_unbox(NavCall("NavMeshPath", path, "get_status", {}, &exception))));
+    EXPECT_EQ(2, CornerCount(path));
+    NavCall("NavMeshPath", path, "ClearCornersInternal", {}, &exception);
+    EXPECT_EQ(0, CornerCount(path));
+}
+
+TEST_F(NavigationQueryCallTest, TheTriangulationHoldsItsThreeArraysInOrder)
+{
+    LoadMap(kNavOpenRoom);
+    MonoObject* triangulation = Static("TriangulateInternal", {});
+    ASSERT_NE(nullptr, triangulation);
+    EXPECT_STREQ("NavMeshTriangulation", mono_class_get_name(mono_object_get_class(triangulation)));
+    MonoArray* const* fields = reinterpret_cast<MonoArray* const*>(reinterpret_cast<char*>(triangulation) + 16);
+    ASSERT_NE(nullptr, fields[0]);
+    ASSERT_NE(nullptr, fields[1]);
+    ASSERT_NE(nullptr, fields[2]);
+    EXPECT_STREQ("Vector3", mono_class_get_name(mono_class_get_element_class(mono_object_get_class((MonoObject*)fields[0]))));
+    EXPECT_GT(mono_array_length(fields[0]), 0u);
+    EXPECT_EQ(0u, mono_array_length(fields[1]) % 3);
+    EXPECT_EQ(mono_array_length(fields[1]) / 3, mono_array_length(fields[2]));
+}
+
+TEST_F(NavigationQueryCallTest, ThePathHandleOwnsItsNativePathAndADestroyedOneAnswersEmpty)
+{
+    LoadMap(kNavOpenRoom);
+    MonoObject* path = NewPath();
+    ASSERT_NE(nullptr, NativeNavMeshPathOf(path));
+    EXPECT_EQ(nullptr, *reinterpret_cast<MonoObject**>(reinterpret_cast<char*>(path) + 24));
+    MonoObject* exception = nullptr;
+    NavCall("NavMeshPath", path, "DestroyNavMeshPath", {}, &exception);
+    EXPECT_EQ(nullptr, NativeNavMeshPathOf(path));
+    NavCall("NavMeshPath", path, "DestroyNavMeshPath", {}, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(0, CornerCount(path));
+    EXPECT_EQ(2, *static_cast<int*>(mono_object_unbox(NavCall("NavMeshPath", path, "get_status", {}, &exception))));
+    Vector3f from(1.5f, 0, 1.5f), to(6.5f, 0, 6.5f);
+    int all = -1;
+    EXPECT_FALSE(StaticBool("INTERNAL_CALL_CalculatePathInternal", {&from, &to, &all, path}));
 }
 }

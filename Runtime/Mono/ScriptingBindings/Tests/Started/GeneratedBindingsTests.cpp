@@ -150,6 +150,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 2u   // the terrain collider calls
                   + 17u  // the terrain asset's heightmap calls
                   + 6u   // the terrain component's calls
+                  + 24u  // the navigation mesh and path calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -67,6 +67,52 @@ namespace OrvelEngine
     {
         internal IntPtr m_Ptr;
         internal Vector3[] m_corners;
+
+        ~NavMeshPath() { DestroyNavMeshPath(); }
+
+        public Vector3[] corners { get { return CalculateCornersInternal(); } }
+        public void ClearCorners() { ClearCornersInternal(); }
+    }
+
+    // The whole navigation mesh as triangles.
+    public sealed class NavMeshTriangulation
+    {
+        public Vector3[] vertices;
+        public int[] indices;
+        public int[] areas;
+    }
+
+    public static partial class NavMesh
+    {
+        public const int AllAreas = -1;
+
+        public static bool Raycast(Vector3 sourcePosition, Vector3 targetPosition, out NavMeshHit hit, int areaMask)
+        {
+            return INTERNAL_CALL_Raycast(ref sourcePosition, ref targetPosition, out hit, areaMask);
+        }
+        public static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath path)
+        {
+            return INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
+        }
+        public static bool FindClosestEdge(Vector3 sourcePosition, out NavMeshHit hit, int areaMask)
+        {
+            return INTERNAL_CALL_FindClosestEdge(ref sourcePosition, out hit, areaMask);
+        }
+        public static bool SamplePosition(Vector3 sourcePosition, out NavMeshHit hit, float maxDistance, int areaMask)
+        {
+            return INTERNAL_CALL_SamplePosition(ref sourcePosition, out hit, maxDistance, areaMask);
+        }
+        public static NavMeshTriangulation CalculateTriangulation() { return TriangulateInternal(); }
+        public static float avoidancePredictionTime
+        {
+            get { return GetAvoidancePredictionTime(); }
+            set { SetAvoidancePredictionTime(value); }
+        }
+        public static int pathfindingIterationsPerFrame
+        {
+            get { return GetPathfindingIterationsPerFrame(); }
+            set { SetPathfindingIterationsPerFrame(value); }
+        }
     }
 
     public sealed partial class NavMeshAgent : Behaviour
