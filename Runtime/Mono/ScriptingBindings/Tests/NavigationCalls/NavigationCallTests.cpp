@@ -59,7 +59,13 @@ TEST(NavigationCallRegistration, TheMeshAndPathGroupsRegisterTheirNamesOnceInTab
           "GetAvoidancePredictionTime", "GetPathfindingIterationsPerFrame"}},
         {"OrvelEngine.NavMeshPath", &ExportNavMeshPathBindings,
          {".ctor", "DestroyNavMeshPath", "GetCornersNonAlloc", "CalculateCornersInternal", "ClearCornersInternal",
-          "get_status"}}};
+          "get_status"}},
+        {"OrvelEngine.NavMeshObstacle", &ExportNavMeshObstacleBindings,
+         {"get_height", "set_height", "get_radius", "set_radius", "INTERNAL_get_velocity", "INTERNAL_set_velocity",
+          "get_carving", "set_carving", "get_carveOnlyStationary", "set_carveOnlyStationary",
+          "get_carvingMoveThreshold", "set_carvingMoveThreshold", "get_carvingTimeToStationary",
+          "set_carvingTimeToStationary", "get_shape", "set_shape", "INTERNAL_get_center", "INTERNAL_set_center",
+          "INTERNAL_get_size", "INTERNAL_set_size", "FitExtents"}}};
     for (const auto& group : groups)
     {
         std::vector<std::string> expected;
@@ -67,6 +73,15 @@ TEST(NavigationCallRegistration, TheMeshAndPathGroupsRegisterTheirNamesOnceInTab
             expected.push_back(std::string(group.type) + "::" + name);
         EXPECT_EQ(expected, registrationtests::RecordRegistration(group.exporter)) << group.type;
     }
+    std::vector<std::string> link = {"OrvelEngine.OffMeshLinkData::GetOffMeshLinkInternal"};
+    for (const char* name : {"get_activated", "set_activated", "get_occupied", "get_costOverride", "set_costOverride",
+                             "get_biDirectional", "set_biDirectional", "UpdatePositions", "get_navMeshLayer",
+                             "set_navMeshLayer", "get_area", "set_area", "get_autoUpdatePositions",
+                             "set_autoUpdatePositions", "get_startTransform", "set_startTransform",
+                             "get_endTransform", "set_endTransform"})
+        link.push_back(std::string("OrvelEngine.OffMeshLink::") + name);
+    EXPECT_EQ(19u, link.size());
+    EXPECT_EQ(link, registrationtests::RecordRegistration(&ExportOffMeshLinkBindings));
 }
 
 class NavigationCallTest : public NavComponentTest
@@ -348,5 +363,58 @@ TEST_F(NavigationQueryCallTest, ThePathHandleOwnsItsNativePathAndADestroyedOneAn
     Vector3f from(1.5f, 0, 1.5f), to(6.5f, 0, 6.5f);
     int all = -1;
     EXPECT_FALSE(StaticBool("INTERNAL_CALL_CalculatePathInternal", {&from, &to, &all, path}));
+}
+TEST_F(NavigationCallTest, TheObstacleSizeIsTwiceItsExtents)
+{
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(NewObject("Obstacle"));
+    obstacle.m_Extents = Vector3f(0.5f, 1.0f, 0.5f);
+    MonoObject* self = Scripting::ScriptingWrapperFor(&obstacle);
+    MonoObject* exception = nullptr;
+    Vector3f size;
+    NavCall("NavMeshObstacle", self, "INTERNAL_get_size", {&size}, &exception);
+    EXPECT_EQ(Vector3f(1, 2, 1), size);
+    Vector3f wanted(4, 2, 4);
+    NavCall("NavMeshObstacle", self, "INTERNAL_set_size", {&wanted}, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(Vector3f(2, 1, 2), obstacle.m_Extents);
+    EXPECT_EQ(2.0f, *static_cast<float*>(mono_object_unbox(NavCall("NavMeshObstacle", self, "get_radius", {}, &exception))));
+    EXPECT_EQ(1.0f, *static_cast<float*>(mono_object_unbox(NavCall("NavMeshObstacle", self, "get_height", {}, &exception))));
+}
+
+TEST_F(NavigationCallTest, ALinkIsFlaggedOnlyWhenAnEndChangesAndBothAreaNamesReachOneField)
+{
+    Orvel::GameObject& start = NewObject("Start", Vector3f(1, 0, 1));
+    Orvel::GameObject& other = NewObject("Other", Vector3f(2, 0, 1));
+    OffMeshLink& link = Add<OffMeshLink>(NewObject("Link"));
+    link.m_Start = start.QueryComponentTransform();
+    link.m_AutoUpdatePositions = true;
+    link.m_ShouldUpdate = false;
+    MonoObject* self = Scripting::ScriptingWrapperFor(&link);
+    MonoObject* exception = nullptr;
+    MonoObject* same = Scripting::ScriptingWrapperFor(start.QueryComponentTransform());
+    EXPECT_EQ(same, NavCall("OffMeshLink", self, "get_startTransform", {}, &exception));
+    NavCall("OffMeshLink", self, "set_startTransform", {same}, &exception);
+    EXPECT_FALSE(link.m_ShouldUpdate) << "the same transform";
+    NavCall("OffMeshLink", self, "set_startTransform", {Scripting::ScriptingWrapperFor(other.QueryComponentTransform())},
+            &exception);
+    EXPECT_TRUE(link.m_ShouldUpdate);
+    EXPECT_EQ(other.QueryComponentTransform()->GetInstanceID(), link.m_Start.GetInstanceID());
+    link.m_ShouldUpdate = false;
+    link.m_AutoUpdatePositions = false;
+    NavCall("OffMeshLink", self, "set_startTransform", {nullptr}, &exception);
+    EXPECT_EQ(0, link.m_Start.GetInstanceID());
+    EXPECT_FALSE(link.m_ShouldUpdate) << "the link does not update itself";
+    EXPECT_EQ(nullptr, NavCall("OffMeshLink", self, "get_startTransform", {}, &exception));
+
+    int area = 4;
+    NavCall("OffMeshLink", self, "set_navMeshLayer", {&area}, &exception);
+    EXPECT_EQ(4, *static_cast<int*>(mono_object_unbox(NavCall("OffMeshLink", self, "get_area", {}, &exception))));
+
+    int id = link.GetInstanceID();
+    EXPECT_EQ(self, NavCall("OffMeshLinkData", nullptr, "GetOffMeshLinkInternal", {&id}, &exception));
+    id = start.GetInstanceID();
+    EXPECT_EQ(nullptr, NavCall("OffMeshLinkData", nullptr, "GetOffMeshLinkInternal", {&id}, &exception));
+    id = 0;
+    EXPECT_EQ(nullptr, NavCall("OffMeshLinkData", nullptr, "GetOffMeshLinkInternal", {&id}, &exception));
 }
 }

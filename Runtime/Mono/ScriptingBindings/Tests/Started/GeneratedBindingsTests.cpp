@@ -151,6 +151,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 17u  // the terrain asset's heightmap calls
                   + 6u   // the terrain component's calls
                   + 24u  // the navigation mesh and path calls
+                  + 40u  // the navigation obstacle and off-mesh link calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

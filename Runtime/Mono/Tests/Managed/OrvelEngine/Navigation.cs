@@ -20,6 +20,12 @@ namespace OrvelEngine
         HighQualityObstacleAvoidance = 4
     }
 
+    public enum NavMeshObstacleShape
+    {
+        Capsule = 0,
+        Box = 1
+    }
+
     public enum OffMeshLinkType
     {
         LinkTypeManual = 0,
@@ -46,7 +52,7 @@ namespace OrvelEngine
 
     // An off-mesh connection as an agent sees it, in the native layout.
     [StructLayout(LayoutKind.Sequential)]
-    public struct OffMeshLinkData
+    public partial struct OffMeshLinkData
     {
         int m_Valid;
         int m_Activated;
@@ -60,6 +66,7 @@ namespace OrvelEngine
         public OffMeshLinkType linkType { get { return m_LinkType; } }
         public Vector3 startPos { get { return m_StartPos; } }
         public Vector3 endPos { get { return m_EndPos; } }
+        public OffMeshLink offMeshLink { get { return GetOffMeshLinkInternal(m_InstanceID); } }
     }
 
     // A handle to a native path; its first field is the native pointer.
@@ -160,6 +167,23 @@ namespace OrvelEngine
             return INTERNAL_CALL_CalculatePathInternal(this, ref targetPosition, path);
         }
     }
-    public sealed partial class NavMeshObstacle : Behaviour { }
+    public sealed partial class NavMeshObstacle : Behaviour
+    {
+        public Vector3 velocity
+        {
+            get { Vector3 v; INTERNAL_get_velocity(out v); return v; }
+            set { INTERNAL_set_velocity(ref value); }
+        }
+        public Vector3 center
+        {
+            get { Vector3 v; INTERNAL_get_center(out v); return v; }
+            set { INTERNAL_set_center(ref value); }
+        }
+        public Vector3 size
+        {
+            get { Vector3 v; INTERNAL_get_size(out v); return v; }
+            set { INTERNAL_set_size(ref value); }
+        }
+    }
     public sealed partial class OffMeshLink : Behaviour { }
 }
