@@ -3,8 +3,8 @@ NavigationBlocker.cs): the walker's agent heads for the south gap of the
 wall; the carving blocker closes that gap at frame 25, so the agent goes
 round through the north gap, crosses the trench on the off-mesh link and
 arrives on the island in time; no agent fails to join and the scene's
-navigation data loads; the NavigationQueries script's sample, path, ray and
-triangulation answers; the picture shows the camera's clear colour."""
+navigation data loads; the NavigationQueries script's sample, path, ray, blocker,
+link and triangulation answers; the picture shows the camera's clear colour."""
 
 import re
 
@@ -66,6 +66,8 @@ QUERY_LINES = [
     "Navigation query: sample True (4.5, 0.0, 4.5)",
     "Navigation query: sample False",
     "Navigation query: path 0 corners 2",
+    "Navigation query: blocker size (2.0, 1.0, 2.0) carving True",
+    "Navigation query: link activated True area 0",
 ]
 RAYCAST = re.compile(r"^Navigation query: raycast True at \((-?[\d.]+), (-?[\d.]+)\)$")
 TRIANGULATION = re.compile(r"^Navigation query: triangulation (\d+) vertices (\d+) indices$")

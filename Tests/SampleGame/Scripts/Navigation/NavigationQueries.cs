@@ -2,7 +2,8 @@ using OrvelEngine;
 
 // Plays "Navigation": on its first frame asks the navigation mesh what scripts
 // can ask it (a sample with all areas and with none, a path and its corners,
-// a ray towards the wall, the triangulation) and logs the answers.
+// a ray towards the wall, the blocker's obstacle and the link, the
+// triangulation) and logs the answers.
 public class NavigationQueries : DizoDadurized
 {
     bool m_Done;
@@ -35,6 +36,11 @@ public class NavigationQueries : DizoDadurized
                                        NavMesh.AllAreas);
         Debug.Log("Navigation query: raycast " + blocked + " at (" + SampleDriver.OneDecimal(hit.position.x) + ", " +
                   SampleDriver.OneDecimal(hit.position.z) + ")");
+
+        NavMeshObstacle blocker = (NavMeshObstacle)GameObject.Find("Blocker").GetComponent(typeof(NavMeshObstacle));
+        Debug.Log("Navigation query: blocker size " + Point(blocker.size) + " carving " + blocker.carving);
+        OffMeshLink link = (OffMeshLink)GameObject.Find("Link").GetComponent(typeof(OffMeshLink));
+        Debug.Log("Navigation query: link activated " + link.activated + " area " + link.area);
 
         NavMeshTriangulation triangulation = NavMesh.CalculateTriangulation();
         Debug.Log("Navigation query: triangulation " + triangulation.vertices.Length + " vertices " +
