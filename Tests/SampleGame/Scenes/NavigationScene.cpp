@@ -81,4 +81,7 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     obstacle.m_CarveOnlyStationary = false;
     obstacle.m_MoveThreshold = 0.1f;
     scene.AddScript(blocker, "NavigationBlocker");
+
+    Orvel::GameObject& queries = scene.AddGameObject("Queries");
+    scene.AddScript(queries, "NavigationQueries");
 }

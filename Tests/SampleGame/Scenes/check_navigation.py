@@ -3,7 +3,8 @@ NavigationBlocker.cs): the walker's agent heads for the south gap of the
 wall; the carving blocker closes that gap at frame 25, so the agent goes
 round through the north gap, crosses the trench on the off-mesh link and
 arrives on the island in time; no agent fails to join and the scene's
-navigation data loads; the picture shows the camera's clear colour."""
+navigation data loads; the NavigationQueries script's sample, path, ray, blocker,
+link and triangulation answers; the picture shows the camera's clear colour."""
 
 import re
 
@@ -61,8 +62,38 @@ def check_route(lines):
     return problems
 
 
+QUERY_LINES = [
+    "Navigation query: sample True (4.5, 0.0, 4.5)",
+    "Navigation query: sample False",
+    "Navigation query: path 0 corners 2",
+    "Navigation query: blocker size (2.0, 1.0, 2.0) carving True",
+    "Navigation query: link activated True area 0",
+]
+RAYCAST = re.compile(r"^Navigation query: raycast True at \((-?[\d.]+), (-?[\d.]+)\)$")
+TRIANGULATION = re.compile(r"^Navigation query: triangulation (\d+) vertices (\d+) indices$")
+
+
+def check_queries(lines):
+    """Problems of the NavigationQueries script's answers."""
+    problems = sample_run.expect_lines(lines, QUERY_LINES)
+    rays = [m for m in (RAYCAST.match(line) for line in lines) if m]
+    # The wall's face is at x 11, less at most the walkable radius where the tile's polygons are eroded.
+    if not rays:
+        problems.append("no raycast query line that hit")
+    elif not 10.3 <= float(rays[0].group(1)) <= 11.05:
+        problems.append("the query ray stopped at x %s, not between 10.3 and 11.05" % rays[0].group(1))
+    triangles = [m for m in (TRIANGULATION.match(line) for line in lines) if m]
+    if not triangles:
+        problems.append("no triangulation query line")
+    else:
+        vertices, indices = int(triangles[0].group(1)), int(triangles[0].group(2))
+        if vertices <= 0 or indices <= 0 or indices % 3 != 0:
+            problems.append("triangulation of %d vertices and %d indices" % (vertices, indices))
+    return problems
+
+
 def check_log(lines):
-    problems = sample_run.expect_lines(lines, [START])
+    problems = sample_run.expect_lines(lines, [START]) + check_queries(lines)
     if any("Failed to create agent" in line for line in lines):
         problems.append("an agent failed to join the crowd")
     if any("Loading NavMesh failed" in line or "Creating NavMesh failed" in line for line in lines):

@@ -132,7 +132,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 4u   // the human pose handler calls
                   + 29u  // the movie and web-camera texture calls
                   + 75u  // the legacy particle emitter, animator and renderer calls
-                  + 6u   // the navigation agent calls
+                  + 68u  // the navigation agent calls
                   + 54u  // the GUI text, font and text generator calls
                   + 106u // the event, GUI, GUI layout, settings, utility and clip calls
                   + 46u  // the animation, mixer, clip and controller playable calls
@@ -161,6 +161,8 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 29u  // the sprite, sprite renderer and sprite data utility calls
                   + 16u  // the compute shader and compute buffer calls
                   + 33u  // the ads, analytics manager, analytics and purchasing settings calls
+                  + 24u  // the navigation mesh and path calls
+                  + 40u  // the navigation obstacle and off-mesh link calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
