@@ -8,6 +8,7 @@
 #include "Runtime/Networking/QNET/CommunicationBus.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETStates.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,12 +44,12 @@ const int kMaxBroadcastAddresses = 16;
 /// (tests give loopback); a null list goes back to the machine's.
 void SetBroadcastAddressesForTests(const in_addr* addresses, int count);
 
-class NetLibraryManager
+class NetLibraryManager : public INetwork
 {
 public:
     NetLibraryManager();
     explicit NetLibraryManager(const QNETGlobalProfile& profile);
-    ~NetLibraryManager();
+    ~NetLibraryManager() override;
     NetLibraryManager(const NetLibraryManager&) = delete;
     NetLibraryManager& operator=(const NetLibraryManager&) = delete;
 
