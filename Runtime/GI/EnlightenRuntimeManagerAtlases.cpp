@@ -6,6 +6,7 @@
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/HLRTManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightmapSettings.h"

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Files/IO/FileHelpers.h"
 #include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Files/IO/Memory/MemoryFile.h"

@@ -93,7 +93,8 @@ void AddSizedParamGlslGL(GLhandleARB program, int location, int size, char* name
         name[nameEnd] = '\0';
         char element[1100];
         std::snprintf(element, sizeof(element), "%s[%d]", name, i);
-        std::snprintf(name + nameEnd, 4, "%d", i);
+        // Sizes are capped at 99 elements: three digits always fit.
+        std::snprintf(name + nameEnd, 4, "%u", static_cast<unsigned>(i) % 1000u);
         const GLint elementLocation = glGetUniformLocationARB(program, element);
         if (elementLocation != -1)
             add(elementLocation, name);

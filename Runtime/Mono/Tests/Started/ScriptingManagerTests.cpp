@@ -40,7 +40,8 @@ TEST(ScriptingClassMaps, EngineClassesMapToTheirNearestRepresentedAncestor)
     const Case cases[] = {
         {0, "Object"},     {1, "GameObject"}, {2, "Component"},  {4, "Transform"},    {8, "Behaviour"},
         {5, "Object"},     // TimeManager: no twin, nor have its managers
-        {227, "Renderer"}, // BillboardRenderer -> Renderer
+        {15, "ParticleEmitter"}, // EllipsoidParticleEmitter -> ParticleEmitter
+        {227, "BillboardRenderer"},
         {212, "SpriteRenderer"},
         {114, "DizoDadurized"}, {224, "RectTransform"}, {20, "Camera"},
     };

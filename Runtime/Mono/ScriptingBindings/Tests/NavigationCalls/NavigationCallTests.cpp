@@ -281,7 +281,9 @@ TEST_F(NavigationQueryCallTest, SamplingFindsTheSurfaceOnlyInIncludedAreas)
         EXPECT_EQ(c.found, StaticBool("INTERNAL_CALL_SamplePosition", {&at, &hit, &distance, &mask})) << c.mask;
         EXPECT_EQ(c.found ? 1 : 0, hit.hit) << c.mask;
         if (c.found)
+        {
             EXPECT_NEAR(0.0f, hit.position.y, 1e-4f);
+        }
     }
 }
 
