@@ -299,7 +299,7 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
     const bool integer = IsIntegerSubstanceInputType(input->internalType);
     if (input->type == kSubstancePropertyEnum && !input->enumValues.empty())
     {
-        const int wanted = (int)value.scalar[0];
+        const int wanted = TruncateSubstanceScalar(value.scalar[0]);
         bool matched = false;
         for (const SubstanceEnumItem& item : input->enumValues)
             matched = matched || item.value == wanted;
@@ -314,8 +314,9 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
             float& x = value.scalar[i];
             if (clamp && integer)
             {
-                const int v = (int)(x + 0.5f);
-                x = (float)(v < (int)input->minimum ? (int)input->minimum : std::min(v, (int)input->maximum));
+                const int v = TruncateSubstanceScalar(x + 0.5f);
+                const int low = TruncateSubstanceScalar(input->minimum);
+                x = (float)(v < low ? low : std::min(v, TruncateSubstanceScalar(input->maximum)));
             }
             else if (clamp && IsFloatSubstanceInputType(input->internalType))
             {
@@ -323,7 +324,7 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
             }
             else if (integer)
             {
-                x = (float)(int)(x + 0.5f);
+                x = (float)TruncateSubstanceScalar(x + 0.5f);
             }
         }
     }

@@ -36,18 +36,6 @@ uint32_t ProceduralPreset_parseValues(std::vector<std::string>& values, std::str
 
 namespace
 {
-/// Truncation toward zero; out-of-range values saturate and a NaN gives 0.
-int TruncatePresetScalar(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return (int)value;
-}
-
 /// The decimal integer at the start of text as atoi reads it; false when it
 /// lies outside int.
 bool ReadPresetInteger(const std::string& text, int& value)
@@ -92,7 +80,7 @@ std::string ProceduralMaterial::GetPreset() const
             if (isFloat)
                 snprintf(number, sizeof(number), "%f", input.value.scalar[i]);
             else
-                snprintf(number, sizeof(number), "%d", TruncatePresetScalar(input.value.scalar[i]));
+                snprintf(number, sizeof(number), "%d", TruncateSubstanceScalar(input.value.scalar[i]));
             if (i != 0)
                 preset += ",";
             preset += number;
