@@ -320,7 +320,8 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
             }
             else if (clamp && IsFloatSubstanceInputType(input->internalType))
             {
-                x = x < input->minimum ? input->minimum : std::min(x, input->maximum);
+                // A NaN takes the minimum rather than passing the range test.
+                x = !(x >= input->minimum) ? input->minimum : std::min(x, input->maximum);
             }
             else if (integer)
             {

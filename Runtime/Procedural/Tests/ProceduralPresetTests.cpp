@@ -146,4 +146,23 @@ TEST_F(ProceduralPresetTest, MissingComponentsBecomeZeroAndBrokenMaterialsTakeNo
     // The rebuild request reaches the system, which ends a broken material's waits.
     EXPECT_EQ(0, broken->GetBusyCount());
 }
+TEST_F(ProceduralPresetTest, RangedInputsStayInRangeWhateverTheText)
+{
+    const struct { int internalType; const char* value; float stored; } cases[] = {
+        {kSubstanceInputFloat1, "nan", 0.25f}, {kSubstanceInputFloat1, "inf", 0.75f}, {kSubstanceInputFloat1, "-1e40", 0.25f},
+        {kSubstanceInputInteger, "nan", 1.0f}, {kSubstanceInputInteger, "1e40", 3.0f}, {kSubstanceInputInteger, "-1e40", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ProceduralMaterial* rock = NewRock();
+        SubstanceInput& mode = *rock->FindSubstanceInput("mode");
+        mode.internalType = c.internalType;
+        mode.flags |= kSubstanceInputHasRange;
+        mode.minimum = c.internalType == kSubstanceInputInteger ? 1.0f : 0.25f;
+        mode.maximum = c.internalType == kSubstanceInputInteger ? 3.0f : 0.75f;
+        const std::string line = "identifier=\"mode\" type=\"" + std::to_string(c.internalType) + "\" value=\"" + c.value + "\"";
+        EXPECT_TRUE(rock->SetPreset(kPresetHead + InputLine(line)));
+        EXPECT_EQ(c.stored, Scalars(rock, "mode")[0]) << c.internalType << " " << c.value;
+    }
+}
 } // namespace
