@@ -148,6 +148,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 34u  // the web request calls
                   + 15u  // the VR settings, device and input tracking calls
                   + 5u   // the procedural material and procedural texture calls
+                  + 4u   // the procedural visibility, preset and float calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
