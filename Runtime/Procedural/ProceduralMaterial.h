@@ -125,6 +125,12 @@ public:
     void ClearCache();
     void RebuildTextures();
     void RebuildTexturesImmediately();
+    /// Whether the input called name is to be shown, by its visibility condition.
+    bool IsProceduralInputVisible(const std::string& name) const;
+    /// The current input values as a preset text.
+    std::string GetPreset() const;
+    /// Applies a preset text and requests a rebuild; false when the text is no preset.
+    bool SetPreset(const std::string& preset);
     static void SetProceduralProcessorUsage(ProceduralProcessorUsage usage);
     static ProceduralProcessorUsage GetProceduralProcessorUsage();
     static void StopProcessing(bool wait);

@@ -299,7 +299,7 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
     const bool integer = IsIntegerSubstanceInputType(input->internalType);
     if (input->type == kSubstancePropertyEnum && !input->enumValues.empty())
     {
-        const int wanted = (int)value.scalar[0];
+        const int wanted = TruncateSubstanceScalar(value.scalar[0]);
         bool matched = false;
         for (const SubstanceEnumItem& item : input->enumValues)
             matched = matched || item.value == wanted;
@@ -314,16 +314,18 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
             float& x = value.scalar[i];
             if (clamp && integer)
             {
-                const int v = (int)(x + 0.5f);
-                x = (float)(v < (int)input->minimum ? (int)input->minimum : std::min(v, (int)input->maximum));
+                const int v = TruncateSubstanceScalar(x + 0.5f);
+                const int low = TruncateSubstanceScalar(input->minimum);
+                x = (float)(v < low ? low : std::min(v, TruncateSubstanceScalar(input->maximum)));
             }
             else if (clamp && IsFloatSubstanceInputType(input->internalType))
             {
-                x = x < input->minimum ? input->minimum : std::min(x, input->maximum);
+                // A NaN takes the minimum rather than passing the range test.
+                x = !(x >= input->minimum) ? input->minimum : std::min(x, input->maximum);
             }
             else if (integer)
             {
-                x = (float)(int)(x + 0.5f);
+                x = (float)TruncateSubstanceScalar(x + 0.5f);
             }
         }
     }

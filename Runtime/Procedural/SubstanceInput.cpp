@@ -1,5 +1,7 @@
 #include "Runtime/Procedural/SubstanceInput.h"
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -10,6 +12,17 @@ float FloatFromBits(uint32_t bits)
     std::memcpy(&value, &bits, sizeof(value));
     return value;
 }
+}
+
+int TruncateSubstanceScalar(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return (int)value;
 }
 
 int GetSubstanceInputComponentCount(int internalType)

@@ -35,6 +35,10 @@ enum SubstanceInputType
 /// 0 for images, the unsupported kinds and unknown values.
 int GetSubstanceInputComponentCount(int internalType);
 
+/// A scalar as an integer by truncation toward zero; values outside int
+/// saturate and a NaN gives 0.
+int TruncateSubstanceScalar(float value);
+
 /// Bits of SubstanceInput::flags.
 enum SubstanceInputFlags : uint32_t
 {

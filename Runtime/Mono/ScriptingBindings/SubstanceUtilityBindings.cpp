@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/Types/ICallString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 
@@ -30,6 +31,29 @@ MonoObject* ProceduralMaterial_CUSTOM_GetGeneratedTexture(MonoObject* self, Mono
     ProceduralMaterial& material = Self<ProceduralMaterial>(self);
     ICallString name(textureName);
     return Wrap(material.GetGeneratedTexture(name.AsUTF8()));
+}
+
+bool ProceduralMaterial_CUSTOM_IsProceduralPropertyVisible(MonoObject* self, MonoString* inputName)
+{
+    ICallString name(inputName);
+    return Self<ProceduralMaterial>(self).IsProceduralInputVisible(name.AsUTF8());
+}
+
+MonoString* ProceduralMaterial_Get_Custom_PropPreset(MonoObject* self)
+{
+    return MonoStringNew(Self<ProceduralMaterial>(self).GetPreset().c_str());
+}
+
+void ProceduralMaterial_Set_Custom_PropPreset(MonoObject* self, MonoString* value)
+{
+    ICallString text(value);
+    Self<ProceduralMaterial>(self).SetPreset(text.AsUTF8());
+}
+
+void ProceduralMaterial_CUSTOM_SetProceduralFloat(MonoObject* self, MonoString* inputName, float value)
+{
+    ICallString name(inputName);
+    Self<ProceduralMaterial>(self).SetSubstanceFloat(name.AsUTF8(), value);
 }
 
 bool ProceduralTexture_CUSTOM_HasBeenGenerated(MonoObject* self)

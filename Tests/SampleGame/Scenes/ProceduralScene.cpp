@@ -135,6 +135,9 @@ void WriteProceduralScene(SampleData::SceneWriter& scene)
         for (int i = 0; i < 4; ++i)
             input.value.scalar[i] = fixture.value[i];
         input.alteredTexturesUID.insert(kTilesDiffuse);
+        // "Tiling" keeps its number type, so the condition compares its value.
+        if (input.name == "ColorB")
+            input.visibleIf = "input.Tiling > 2";
         material.GetSubstanceInputs().push_back(input);
     }
     material.SetShader(scene.AddOwnShader("Procedural/Unlit Textured", TilesShaderText(), kTilesGLSL));

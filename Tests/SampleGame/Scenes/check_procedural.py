@@ -6,7 +6,11 @@ the material is idle, then how many frames the rebuild after its change of
 "ColorA" took (the procedural-texture thread decides: the line varies). The
 first picture ("tiles") shows the 2 x 2 square at the origin as a
 checker of red and white cells, four along a row; the scene's own picture
-shows the same checker blue and white. The square's rectangle is projected here
+("rebuilt") shows the same checker blue and white. "ColorB" is visible
+while "Tiling" exceeds 2 and hidden once the probe sets it to 1; the
+material's preset has nine lines (five inputs); the scene's own picture,
+after the probe's preset, shows a green and white checker two cells along a
+row. The square's rectangle is projected here
 from the camera at (0, 0, -3). The traced case also checks that every
 generation ran on the procedural-texture thread.
 """
@@ -28,8 +32,11 @@ LEVELS = 40
 RED = (255, 0, 0)
 WHITE = (255, 255, 255)
 BLUE = (0, 0, 255)
+GREEN = (0, 255, 0)
+PRESET_TILING = 2
 
-LINES = ["Procedural: generated True processing False"]
+LINES = ["Procedural: generated True processing False", "Procedural: ColorB visible True",
+         "Procedural: ColorB visible False", "Procedural: preset lines 9"]
 VARYING_LINES = ["Procedural: rebuilt after "]
 TRACE_LINE = "Substance stand-in: Start computed 1 output(s) on thread OrvelSubstanceT"
 
@@ -65,11 +72,11 @@ def shares(path, colours):
     return [100.0 * sum(1 for v in values if within(v, c)) / max(1, len(values)) for c in colours]
 
 
-def runs_along_middle_of_a_cell_row(path, colours):
+def runs_along_middle_of_a_cell_row(path, colours, tiling=TILING):
     """The colour runs along a row through the middle of the face's first cell row."""
     width, height, channels, rows = sample_run.read_picture(path)
     left, bottom, right, top = face_rectangle()
-    y = int(bottom + (top - bottom) / (2 * TILING))
+    y = int(bottom + (top - bottom) / (2 * tiling))
     row = rows[height - 1 - y]
     runs = []
     for x in range(left, right + 1):
@@ -98,7 +105,9 @@ def check_log(lines):
 def check_picture(path):
     problems = []
     first = sample_run.extra_picture(path, "tiles")
-    for label, picture, colour, name in (("tiles", first, RED, "red"), ("rebuilt", path, BLUE, "blue")):
+    rebuilt = sample_run.extra_picture(path, "rebuilt")
+    for label, picture, colour, name, tiling in (("tiles", first, RED, "red", TILING), ("rebuilt", rebuilt, BLUE, "blue", TILING),
+                                                 ("preset", path, GREEN, "green", PRESET_TILING)):
         try:
             coloured, white, red = shares(picture, [colour, WHITE, RED])
         except (ValueError, IndexError, OSError, TypeError) as error:
@@ -107,17 +116,17 @@ def check_picture(path):
         if coloured < 35.0:
             problems.append("%s: %.1f %% of the face within %d levels of %s, not 35 %% or more" %
                             (label, coloured, LEVELS, name))
-        if white < 35.0:
+        if white < 35.0 and label != "preset":
             problems.append("%s: %.1f %% of the face within %d levels of white, not 35 %% or more" %
                             (label, white, LEVELS))
         if label == "rebuilt" and red > 1.0:
             problems.append("rebuilt: %.1f %% of the face still red" % red)
-        runs = runs_along_middle_of_a_cell_row(picture, [(name, colour), ("white", WHITE)])
-        if len(runs) != TILING:
-            problems.append("%s: colour runs %s along a cell row, not %d" % (label, runs, TILING))
+        runs = runs_along_middle_of_a_cell_row(picture, [(name, colour), ("white", WHITE)], tiling)
+        if len(runs) != tiling:
+            problems.append("%s: colour runs %s along a cell row, not %d" % (label, runs, tiling))
     try:
         white_first = shares(first, [WHITE])[0]
-        white_last = shares(path, [WHITE])[0]
+        white_last = shares(rebuilt, [WHITE])[0]
         if abs(white_first - white_last) > 5.0:
             problems.append("the white share changed from %.1f %% to %.1f %%" % (white_first, white_last))
     except (ValueError, IndexError, OSError, TypeError):

@@ -6,7 +6,11 @@ using OrvelEngine;
 // the red-and-white picture ("tiles") taken at frame 2, turns "ColorA" blue and
 // rebuilds at frame 3, then counts the frames until the material is no longer
 // processing, logs "Procedural: rebuilt after <n> frames" and ends the scene
-// on the next frame, whose picture shows the blue-and-white tiles.
+// the blue-and-white tiles on the next frame ("rebuilt"). On the frame
+// after, it logs "Procedural: ColorB visible <visible>" before and after setting
+// "Tiling" to 1, logs "Procedural: preset lines <n>" of the material's preset,
+// applies a preset of its own (green "ColorA", "Tiling" 2), waits for the
+// rebuild and ends the scene on the green-and-white tiles.
 public class ProceduralProbe : DizoDadurized
 {
     public const int LogFrame = 1;
@@ -17,6 +21,25 @@ public class ProceduralProbe : DizoDadurized
     int m_LoadFrame;
     int m_Waited;
     int m_EndFrame = -1;
+    int m_PresetFrame = -1;
+    int m_PresetWaited;
+
+    const string OwnPreset =
+        "<sbspresets formatversion=\"1.0\" count=\"1\">\n" +
+        " <sbspreset pkgurl=\"pkg://Tiles/Tiles\" description=\"probe\" label=\"probe\">\n" +
+        " <presetinput identifier=\"ColorA\" uid=\"101\" type=\"3\" value=\"0,1,0,1\"/>\n" +
+        " <presetinput identifier=\"Tiling\" uid=\"103\" type=\"4\" value=\"2\"/>\n" +
+        " </sbspreset>\n" +
+        "</sbspresets>\n";
+
+    static int CountLines(string text)
+    {
+        int lines = 0;
+        foreach (char c in text)
+            if (c == '\n')
+                ++lines;
+        return lines;
+    }
     ProceduralMaterial m_Material;
 
     static void Log(string text) { Debug.Log("Procedural: " + text); }
@@ -67,6 +90,26 @@ public class ProceduralProbe : DizoDadurized
             }
         }
         if (frame == m_EndFrame)
-            SampleDriver.EndScene();
+            SampleDriver.CaptureExtra("rebuilt");
+        if (m_EndFrame >= 0 && frame == m_EndFrame + 1)
+        {
+            Log("ColorB visible " + m_Material.IsProceduralPropertyVisible("ColorB"));
+            m_Material.SetProceduralFloat("Tiling", 1.0f);
+            Log("ColorB visible " + m_Material.IsProceduralPropertyVisible("ColorB"));
+            Log("preset lines " + CountLines(m_Material.preset));
+            m_Material.preset = OwnPreset;
+            m_PresetFrame = frame;
+            return;
+        }
+        if (m_PresetFrame >= 0 && frame > m_PresetFrame)
+        {
+            ++m_PresetWaited;
+            if (!m_Material.isProcessing || m_PresetWaited >= MaximumWait)
+            {
+                if (m_Material.isProcessing)
+                    Log("preset still processing");
+                SampleDriver.EndScene();
+            }
+        }
     }
 }

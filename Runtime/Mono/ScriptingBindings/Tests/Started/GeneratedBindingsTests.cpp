@@ -163,6 +163,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 33u  // the ads, analytics manager, analytics and purchasing settings calls
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls
+                  + 4u   // the procedural visibility, preset and float calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
