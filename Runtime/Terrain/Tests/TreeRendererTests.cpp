@@ -6,12 +6,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Transform.h"
@@ -19,6 +22,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Terrain/ImposterRenderTexture.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -870,5 +874,66 @@ TEST_F(FarTreesTest, NoBillboardIsDrawnWithoutRenderTexturesOrWhenBillboardsBegi
         EXPECT_EQ(billboards, renderer.GetCloseBillboardMesh() != nullptr);
         EXPECT_EQ(c.meshes, renderer.GetMeshTrees().size());
     }
+}
+}
+
+namespace
+{
+TEST_F(FarTreesTest, OnlyTheFirstFourDirectionalLightsLightTheTreesAndUnusedSlotsAreBlack)
+{
+    std::vector<Light*> all;
+    for (int i = 0; i < 5; ++i)
+    {
+        Orvel::GameObject& go = NewGameObjectWith({ClassTraits_Light::kClassID});
+        go.GetComponentTransform().SetLocalEulerAngles(Vector3f(0, 90.0f * (float)i, 0), math::kOrderZXY);
+        Light& light = *go.QueryComponent<Light>();
+        light.SetColor(ColorRGBAf(0.1f * (float)(i + 1), 0.5f, 0.25f, 1.0f));
+        light.SetIntensity(1.0f);
+        light.Precalc();
+        all.push_back(&light);
+    }
+    const ShaderPropertySheet& shared = g_SharedPassContext->properties;
+    for (size_t count : {size_t(5), size_t(1)})
+    {
+        LightManager::Lights lights(all.begin(), all.begin() + (long)count);
+        TreeRenderer renderer(Grove({Vector2f(0.5f, 0.7f)}), Vector3f(0, 0, 0));
+        renderer.Render(Viewer(Vector3f(50, 0, 0), 0), lights, 5000, 10, 5, 50, 0);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const std::string slot = std::to_string(i);
+            const Vector4f color = Vector(shared, ("_TerrainTreeLightColors" + slot).c_str());
+            if (i >= count)
+            {
+                EXPECT_EQ(Vector4f(0, 0, 0, 0), color) << count << " " << i;
+                continue;
+            }
+            const ColorRGBAf& expected = all[i]->GetLightData().m_LinearFinalColor;
+            EXPECT_EQ(Vector4f(expected.r, expected.g, expected.b, expected.a), color) << count << " " << i;
+            const Vector3f back =
+                -all[i]->GetGameObject().GetComponentTransform().TransformDirection(Vector3f(0, 0, 1));
+            const Vector4f direction = Vector(shared, ("_TerrainTreeLightDirections" + slot).c_str());
+            EXPECT_NEAR(back.x, direction.x, 1e-5f);
+            EXPECT_NEAR(back.z, direction.z, 1e-5f);
+            EXPECT_EQ(0.0f, direction.w);
+        }
+    }
+}
+
+TEST_F(FarTreesTest, RenderTextureSupportGainedAfterCreationMakesANewAtlasForTheBillboardMaterial)
+{
+    GetGraphicsCaps() = m_Caps;
+    GetGraphicsCaps().hasRenderToTexture = false;
+    TreeRenderer renderer(Grove({Vector2f(0.5f, 0.7f)}), Vector3f(0, 0, 0));
+    ASSERT_FALSE(renderer.GetImposterTexture()->IsSupported());
+    renderer.Render(Viewer(Vector3f(50, 0, 0), 0), m_NoLights, 5000, 10, 5, 50, 0);
+    EXPECT_TRUE(renderer.GetBatches().empty());
+
+    SupportImposters();
+    renderer.Render(Viewer(Vector3f(50, 0, 0), 0), m_NoLights, 5000, 10, 5, 50, 0);
+    ASSERT_TRUE(renderer.GetImposterTexture()->IsSupported());
+    EXPECT_EQ(1u, renderer.GetBatches().size());
+    ASSERT_NE(nullptr, renderer.GetBillboardMaterial());
+    EXPECT_EQ((Texture*)renderer.GetImposterTexture()->GetTexture(),
+              renderer.GetBillboardMaterial()->GetTexture(Lumora::FastPropertyName("_MainTex").index));
 }
 }
