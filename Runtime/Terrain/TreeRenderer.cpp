@@ -778,7 +778,7 @@ void TreeRenderer::Render(Camera& camera, const LightManager::Lights& lights, fl
     {
         m_ImposterTexture.reset(new ImposterRenderTexture(*m_Database));
         static const Lumora::FastPropertyName mainTex("_MainTex");
-        if (m_BillboardMaterial != nullptr)
+        if (m_BillboardMaterial != nullptr && m_BillboardMaterial->HasProperty(mainTex.index))
             m_BillboardMaterial->SetTexture(mainTex.index, (Texture*)m_ImposterTexture->GetTexture());
     }
     float billboardStart;
