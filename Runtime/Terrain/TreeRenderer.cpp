@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Trees/WindZone.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -34,6 +38,14 @@
 #include "Runtime/Trees/BillboardRenderer.h"
 #include "Runtime/Trees/SpeedTreeWindAsset.h"
 #include "Runtime/Trees/SpeedTreeWindManager.h"
+
+namespace TreeSortUtility
+{
+/// The order in which a leaf's billboards are drawn, by the camera's cell around the leaf.
+const Vector3f sortDirections[9] = {Vector3f(-1, 0, 1),  Vector3f(0, 0, 1),  Vector3f(1, 0, 1),
+                                    Vector3f(-1, 0, 0),  Vector3f(0, 0, 0),  Vector3f(1, 0, 0),
+                                    Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1)};
+}
 
 namespace
 {
@@ -72,6 +84,50 @@ struct TreeAllocatorScope
     ~TreeAllocatorScope() { TreeIntermediateRenderer::s_Allocator = nullptr; }
 };
 
+/// One tree's two billboard triangles.
+void WriteBillboardQuad(uint16_t* out, unsigned tree)
+{
+    const uint16_t b = (uint16_t)(tree * 4);
+    out[0] = b;
+    out[1] = (uint16_t)(b + 1);
+    out[2] = (uint16_t)(b + 2);
+    out[3] = (uint16_t)(b + 2);
+    out[4] = (uint16_t)(b + 1);
+    out[5] = (uint16_t)(b + 3);
+}
+
+uint8_t TreeBillboardChannel(float value)
+{
+    value = std::min(std::max(value, 0.0f), 1.0f);
+    return (uint8_t)std::floor(value * 255.0f + 0.5f);
+}
+
+/// The instance colour times its lightmap colour, in linear space when asked.
+ColorRGBA32 TreeBillboardColor(ColorRGBA32 color, ColorRGBA32 lightmap, bool linear)
+{
+    float c[4] = {(color.r / 255.0f) * (lightmap.r / 255.0f), (color.g / 255.0f) * (lightmap.g / 255.0f),
+                  (color.b / 255.0f) * (lightmap.b / 255.0f), (color.a / 255.0f) * (lightmap.a / 255.0f)};
+    if (linear)
+    {
+        for (int i = 0; i < 3; ++i)
+            c[i] = GammaToLinearSpace(c[i]);
+    }
+    return ColorRGBA32(TreeBillboardChannel(c[0]), TreeBillboardChannel(c[1]), TreeBillboardChannel(c[2]),
+                       TreeBillboardChannel(c[3]));
+}
+
+/// A hidden mesh made by the tree renderer for its billboards.
+Mesh* NewTreeBillboardMesh(const char* name)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    mesh->SetHideFlags(kTreeBillboardMaterialHideFlags);
+    if (name != nullptr)
+        mesh->SetName(name);
+    return mesh;
+}
+
 bool IsTreeScaleUsable(float value)
 {
     // 0, NaN and infinite scales all hide the tree.
@@ -88,6 +144,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
       m_TerrainPosition(terrainPosition),
       m_MeshTrees(kMemTerrain),
       m_Batches(kMemTerrain),
+      m_CloseBillboardMesh(nullptr),
       m_ColorSpace(0),
       m_RendererAllocator(8192, kMemTerrain),
       m_RenderersDirty(false),
@@ -128,6 +185,8 @@ TreeRenderer::~TreeRenderer()
 {
     ClearRenderers();
     m_TreeBinaryTree.reset();
+    if (m_CloseBillboardMesh != nullptr)
+        DestroySingleObject(m_CloseBillboardMesh);
     m_ImposterTexture.reset();
     if (m_BillboardMaterial != nullptr)
         DestroySingleObject(m_BillboardMaterial);
@@ -715,10 +774,17 @@ void TreeRenderer::Render(Camera& camera, const LightManager::Lights& lights, fl
         m_MeshTrees.clear();
         return;
     }
+    if (m_ImposterTexture != nullptr && m_ImposterTexture->IsSupported() != GetGraphicsCaps().hasRenderToTexture)
+    {
+        m_ImposterTexture.reset(new ImposterRenderTexture(*m_Database));
+        static const Lumora::FastPropertyName mainTex("_MainTex");
+        if (m_BillboardMaterial != nullptr && m_BillboardMaterial->HasProperty(mainTex.index))
+            m_BillboardMaterial->SetTexture(mainTex.index, (Texture*)m_ImposterTexture->GetTexture());
+    }
     float billboardStart;
     float crossFade;
     float maxDistance;
-    if (m_ImposterTexture != nullptr && m_ImposterTexture->IsSupported())
+    if (ImpostersSupported())
     {
         billboardStart = std::min(treeDistance, billboardDistance);
         crossFade = crossFadeLength < 0.0f ? 0.0f : std::min(treeDistance - billboardStart, crossFadeLength);
@@ -732,11 +798,44 @@ void TreeRenderer::Render(Camera& camera, const LightManager::Lights& lights, fl
     const float fadeEnd = billboardStart + crossFade;
     const Vector3f cameraPosition = camera.GetGameObject().GetComponentTransform().GetPosition();
 
+    const int colorSpace = (int)GetActiveColorSpace();
+    if (colorSpace != m_ColorSpace)
+    {
+        // Billboard colours depend on the colour space: every cached mesh is rebuilt.
+        m_ColorSpace = colorSpace;
+        for (TreeBinaryTree* leaf : m_Batches)
+        {
+            if (leaf->meshState != 0)
+                DestroyBatchMesh(*leaf);
+        }
+        m_Batches.clear();
+        if (m_CloseBillboardMesh != nullptr)
+            DestroySingleObject(m_CloseBillboardMesh);
+        m_CloseBillboardMesh = nullptr;
+    }
+
+    dynamic_array<TreeBinaryTree*> previous(kMemTempAlloc);
+    previous.assign(m_Batches.begin(), m_Batches.end());
+    for (TreeBinaryTree* leaf : previous)
+    {
+        if (leaf->meshState == 1)
+            leaf->meshState = -1;
+    }
     m_Batches.clear();
     m_MeshTrees.clear();
     dynamic_array<unsigned long> closeBillboards(kMemTempAlloc);
     RenderRecurse(m_TreeBinaryTree.get(), frustum, closeBillboards, cameraPosition, fadeEnd * fadeEnd,
                   maxDistance * maxDistance);
+    // Batch meshes live only while consecutive renders keep using them.
+    for (TreeBinaryTree* leaf : previous)
+    {
+        if (leaf->meshState == -1)
+            DestroyBatchMesh(*leaf);
+    }
+    const std::vector<TreeInstance>& sorted = m_Database->GetInstances();
+    std::stable_sort(closeBillboards.begin(), closeBillboards.end(), [&sorted](unsigned long a, unsigned long b) {
+        return sorted[(size_t)a].temporaryDistance > sorted[(size_t)b].temporaryDistance;
+    });
 
     ShaderPropertySheet& shared = g_SharedPassContext->properties;
     static const char* const kDirections[4] = {"_TerrainTreeLightDirections0", "_TerrainTreeLightDirections1",
@@ -758,8 +857,215 @@ void TreeRenderer::Render(Camera& camera, const LightManager::Lights& lights, fl
             shared.SetVector(Lumora::FastPropertyName(kColors[i]).index, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
         }
     }
-    // The billboards of far leaves and of trees in the cross-fade band are not drawn yet.
+    if (ImpostersSupported())
+        m_ImposterTexture->UpdateImposters(camera);
+    UpdateShaderProps(camera, maxDistance);
+    for (TreeBinaryTree* leaf : m_Batches)
+        DrawBillboardMesh(camera, leaf->mesh, layer);
+    if (ImpostersSupported() && !closeBillboards.empty())
+    {
+        if (m_CloseBillboardMesh == nullptr)
+        {
+            m_CloseBillboardMesh = NewTreeBillboardMesh(nullptr);
+            m_CloseBillboardMesh->MarkDynamic();
+        }
+        if (closeBillboards.size() > kMaxBillboardsPerMesh)
+        {
+            // The farthest ones give way: the list runs back to front.
+            const size_t excess = closeBillboards.size() - kMaxBillboardsPerMesh;
+            closeBillboards.erase(closeBillboards.begin(), closeBillboards.begin() + excess);
+        }
+        GenerateBillboardMesh(*m_CloseBillboardMesh, closeBillboards, true);
+        DrawBillboardMesh(camera, m_CloseBillboardMesh, layer);
+    }
     UpdateMeshTrees(camera, fadeEnd, crossFade, layer);
+}
+
+bool TreeRenderer::ImpostersSupported() const
+{
+    return m_ImposterTexture != nullptr && m_ImposterTexture->IsSupported();
+}
+
+void TreeRenderer::DestroyBatchMesh(TreeBinaryTree& leaf)
+{
+    if (leaf.mesh != nullptr)
+        DestroySingleObject(leaf.mesh);
+    leaf.mesh = nullptr;
+    leaf.meshState = 0;
+}
+
+void TreeRenderer::DrawBillboardMesh(Camera& camera, Mesh* mesh, int layer)
+{
+    if (mesh == nullptr)
+        return;
+    MeshIntermediateRenderer* renderer =
+        AddMeshIntermediateRenderer(Matrix4x4f::identity, mesh, PPtr<Orvel::Material>(m_BillboardMaterial), layer,
+                                    kShadowCastingOn, true, 0, &camera);
+    if (renderer != nullptr)
+        renderer->CopyCustomPropertiesFrom(*m_BillboardProperties);
+}
+
+void TreeRenderer::RenderBatch(TreeBinaryTree& leaf, float)
+{
+    if (leaf.meshState == 0)
+    {
+        if (leaf.mesh != nullptr)
+            DestroySingleObject(leaf.mesh);
+        leaf.mesh = NewTreeBillboardMesh("tree billboard");
+        const size_t count = std::min<size_t>(leaf.instances.size(), kMaxBillboardsPerMesh);
+        dynamic_array<unsigned long> trees(kMemTempAlloc);
+        trees.assign(leaf.instances.data(), leaf.instances.data() + count);
+        GenerateBillboardMesh(*leaf.mesh, trees, false);
+        leaf.meshSortDirection = -1;
+    }
+    leaf.meshState = 1;
+    m_Batches.push_back(&leaf);
+}
+
+void TreeRenderer::SortBatchIndices(TreeBinaryTree& leaf)
+{
+    if (leaf.mesh == nullptr)
+        return;
+    const std::vector<TreeInstance>& instances = m_Database->GetInstances();
+    const size_t count = std::min<size_t>(leaf.instances.size(), kMaxBillboardsPerMesh);
+    dynamic_array<std::pair<float, unsigned>> order(kMemTempAlloc);
+    order.resize_uninitialized(count);
+    const Vector3f& direction = TreeSortUtility::sortDirections[leaf.sortDirection];
+    for (size_t k = 0; k < count; ++k)
+    {
+        const float key =
+            leaf.sortDirection == 4 ? 0.0f : Dot(direction, instances[(size_t)leaf.instances[k]].position);
+        order[k] = std::make_pair(key, (unsigned)k);
+    }
+    if (leaf.sortDirection != 4)
+        std::stable_sort(order.begin(), order.end(),
+                         [](const std::pair<float, unsigned>& a, const std::pair<float, unsigned>& b) {
+                             return a.first < b.first;
+                         });
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    indices.resize_uninitialized(count * 6);
+    for (size_t i = 0; i < count; ++i)
+        WriteBillboardQuad(&indices[i * 6], order[i].second);
+    leaf.mesh->SetSubMeshCount(1, false);
+    leaf.mesh->SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles,
+                                 Mesh::k16BitIndices | Mesh::kDontCalculateBounds);
+}
+
+void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<unsigned long>& instances,
+                                         bool withIndices) const
+{
+    const size_t count = std::min<size_t>(instances.size(), kMaxBillboardsPerMesh);
+    const size_t vertexCount = count * 4;
+    const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                              (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    dynamic_array<Vector2f> atlas(kMemTempAlloc);
+    dynamic_array<Vector2f> corners(kMemTempAlloc);
+    positions.resize_uninitialized(vertexCount);
+    colors.resize_uninitialized(vertexCount);
+    atlas.resize_uninitialized(vertexCount);
+    corners.resize_uninitialized(vertexCount);
+
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    const std::vector<Rectf>* areas = m_ImposterTexture != nullptr ? &m_ImposterTexture->GetAreas() : nullptr;
+    const bool linear = m_ColorSpace == kLinearColorSpace;
+    MinMaxAABB bounds;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const TreeInstance& tree = trees[(size_t)instances[k]];
+        const TreeDatabase::Prototype& prototype = prototypes[(size_t)tree.index];
+        const Vector3f p = GetTreePosition(tree);
+        const float W = prototype.treeWidth;
+        const float H = prototype.treeHeight;
+        const float T = prototype.treeVisibleHeight;
+        const float S = std::max(W, H);
+        const float pad = (S - H) * 0.5f;
+        const float heightScale = tree.heightScale * prototype.scale.y;
+        const float w = tree.widthScale * prototype.scale.x * W * 0.5f;
+        const float h = tree.widthScale * prototype.scale.x * S * 0.5f;
+        const float bottom = (T - H - pad) * heightScale;
+        const float top = (T + pad) * heightScale;
+        float left = 0.0f;
+        float right = 0.0f;
+        if (areas != nullptr && (size_t)tree.index < areas->size())
+        {
+            const Rectf& area = (*areas)[(size_t)tree.index];
+            left = area.x;
+            right = area.x + area.width;
+        }
+        const ColorRGBA32 color = TreeBillboardColor(tree.color, tree.lightmapColor, linear);
+        const size_t v = k * 4;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            positions[v + i] = p;
+            colors[v + i] = color;
+        }
+        atlas[v + 0] = Vector2f(left, -h);
+        atlas[v + 1] = Vector2f(right, -h);
+        atlas[v + 2] = Vector2f(left, h);
+        atlas[v + 3] = Vector2f(right, h);
+        corners[v + 0] = Vector2f(-w, bottom);
+        corners[v + 1] = Vector2f(w, bottom);
+        corners[v + 2] = Vector2f(-w, top);
+        corners[v + 3] = Vector2f(w, top);
+
+        const AABB box(Vector3f(p.x, p.y + (T - H * 0.5f) * heightScale, p.z), Vector3f(w, H * 0.5f * heightScale, w));
+        if (k == 0)
+            bounds = MinMaxAABB(box);
+        else
+        {
+            bounds.Encapsulate(box.CalculateMin());
+            bounds.Encapsulate(box.CalculateMax());
+        }
+    }
+
+    mesh.ResizeVertices(vertexCount, channels);
+    mesh.SetVertices(positions.data(), vertexCount);
+    mesh.SetColors(colors.data(), vertexCount);
+    mesh.SetUv(0, atlas.data(), vertexCount);
+    mesh.SetUv(1, corners.data(), vertexCount);
+    if (withIndices)
+    {
+        dynamic_array<uint16_t> indices(kMemTempAlloc);
+        indices.resize_uninitialized(count * 6);
+        for (size_t k = 0; k < count; ++k)
+            WriteBillboardQuad(&indices[k * 6], (unsigned)k);
+        mesh.SetSubMeshCount(1, false);
+        mesh.SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles,
+                               Mesh::k16BitIndices | Mesh::kDontCalculateBounds);
+    }
+    mesh.SetBounds(count == 0 ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : AABB(bounds));
+    mesh.SetChannelsDirty(channels, false);
+}
+
+void TreeRenderer::UpdateShaderProps(const Camera& camera, float treeDistance)
+{
+    if (!ImpostersSupported())
+        return;
+    static const Lumora::FastPropertyName rightName("_TreeBillboardCameraRight");
+    static const Lumora::FastPropertyName upName("_TreeBillboardCameraUp");
+    static const Lumora::FastPropertyName frontName("_TreeBillboardCameraFront");
+    static const Lumora::FastPropertyName positionName("_TreeBillboardCameraPos");
+    static const Lumora::FastPropertyName distancesName("_TreeBillboardDistances");
+    float a = 0.0f;
+    float b = 0.0f;
+    m_ImposterTexture->GetBillboardParams(a, b);
+    const Matrix4x4f& axes = m_ImposterTexture->GetCameraMatrix();
+    const Vector3f right = axes.GetColumn3(0);
+    const Vector3f up = axes.GetColumn3(1);
+    const Vector3f front = axes.GetColumn3(2);
+    const Vector3f position = camera.GetGameObject().GetComponentTransform().GetPosition();
+    ShaderPropertySheet& sheet = *m_BillboardProperties;
+    sheet.Clear();
+    sheet.ReservePropertyCount(5);
+    sheet.SetVector(rightName.index, Vector4f(right.x, right.y, right.z, 0.0f));
+    sheet.SetVector(upName.index, Vector4f(up.x, up.y, up.z, b));
+    sheet.SetVector(frontName.index, Vector4f(front.x, front.y, front.z, 0.0f));
+    sheet.SetVector(positionName.index, Vector4f(position.x, position.y, position.z, a));
+    sheet.SetVector(distancesName.index, Vector4f(treeDistance, 0.0f, 0.0f, 0.0f));
+    sheet.ComputeHash();
 }
 
 void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* frustum,
@@ -785,7 +1091,21 @@ void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* frustum,
             continue;
         }
         if (d > fadeEndSqr)
+        {
+            const AABB box(node->bounds);
+            if (!IntersectAABBFrustumFull(box, frustum))
+                return;
+            const int cx = cameraPosition.x > hi.x ? 2 : (cameraPosition.x > lo.x ? 1 : 0);
+            const int cz = cameraPosition.z > hi.z ? 0 : (cameraPosition.z > lo.z ? 3 : 6);
+            node->sortDirection = cx + cz;
+            RenderBatch(*node, d);
+            if (node->sortDirection != node->meshSortDirection)
+            {
+                node->meshSortDirection = node->sortDirection;
+                SortBatchIndices(*node);
+            }
             return;
+        }
         std::vector<TreeInstance>& instances = m_Database->GetInstances();
         for (unsigned long index : node->instances)
         {

@@ -34,7 +34,9 @@ class TreeRenderer
 public:
     enum
     {
-        kMaxTreesPerLeaf = 500
+        kMaxTreesPerLeaf = 500,
+        /// Four 16-bit-indexed vertices per billboard.
+        kMaxBillboardsPerMesh = 65536 / 4
     };
 
     struct PrototypeRenderer
@@ -125,6 +127,14 @@ public:
     const std::vector<PrototypeInfo>& GetPrototypeInfos() const { return m_PrototypeInfos; }
     dynamic_array<unsigned long>& GetMeshTrees() { return m_MeshTrees; }
     const ForwardLinearAllocator& GetRendererAllocator() const { return m_RendererAllocator; }
+    const dynamic_array<TreeBinaryTree*>& GetBatches() const { return m_Batches; }
+    Mesh* GetCloseBillboardMesh() const { return m_CloseBillboardMesh; }
+    const ShaderPropertySheet& GetBillboardProperties() const { return *m_BillboardProperties; }
+    ImposterRenderTexture* GetImposterTexture() const { return m_ImposterTexture.get(); }
+
+    /// Four billboard vertices per tree (at most kMaxBillboardsPerMesh), their bounds, and with
+    /// withIndices two triangles per tree in list order.
+    void GenerateBillboardMesh(Mesh& mesh, const dynamic_array<unsigned long>& instances, bool withIndices) const;
 
 private:
     void PopulateRenderers();
@@ -142,6 +152,15 @@ private:
     /// Sorts the partition's trees by distance: near mesh trees into m_MeshTrees, straddling ones into closeBillboards.
     void RenderRecurse(TreeBinaryTree* node, const Plane* frustum, dynamic_array<unsigned long>& closeBillboards,
                        const Vector3f& cameraPosition, float fadeEndSqr, float maxSqr);
+    /// Marks the leaf's batch mesh used by this render, building it when it has none.
+    void RenderBatch(TreeBinaryTree& leaf, float sqrDistance);
+    /// Rewrites the leaf mesh's indices to draw its trees along the sort direction of its camera cell.
+    void SortBatchIndices(TreeBinaryTree& leaf);
+    /// The billboard material's camera axes, position and distances of this render.
+    void UpdateShaderProps(const Camera& camera, float treeDistance);
+    void DestroyBatchMesh(TreeBinaryTree& leaf);
+    void DrawBillboardMesh(Camera& camera, Mesh* mesh, int layer);
+    bool ImpostersSupported() const;
     /// The near mesh trees' bend, tint, scale, squash and wind.
     void UpdateMeshTrees(const Camera& camera, float fadeEnd, float crossFade, int layer);
 
@@ -155,6 +174,7 @@ private:
     dynamic_array<unsigned long> m_MeshTrees;
     dynamic_array<TreeBinaryTree*> m_Batches;
     std::unique_ptr<ImposterRenderTexture> m_ImposterTexture;
+    Mesh* m_CloseBillboardMesh;
     int m_ColorSpace;
     ForwardLinearAllocator m_RendererAllocator;
     bool m_RenderersDirty;

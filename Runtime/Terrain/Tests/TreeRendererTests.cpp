@@ -2,20 +2,29 @@
 // trees, their scene nodes, light probes, LOD groups, insertion, reloads and
 // single-tree updates.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Allocator/ForwardLinearAllocator.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Terrain/ImposterRenderTexture.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Tests/TreeTestSupport.h"
@@ -586,5 +595,345 @@ TEST_F(TreeRenderPassTest, MeshTreesGetTheirFadeTintScaleAndShadowsPerRender)
     // Without wind zones there is no wind.
     EXPECT_EQ(Vector4f(0, 0, 0, 0), Vector(*near.GetCustomProperties(), "_Wind"));
     EXPECT_EQ(3u, renderer.GetMeshTreeNodes()[1].layer);
+}
+}
+
+namespace
+{
+/// Trees in front of a camera at the middle of the terrain's near edge looking along +z.
+class FarTreesTest : public TreeRenderPassTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeRenderPassTest::SetUp();
+        m_Query = GetActiveColorSpaceQuery();
+        SupportImposters();
+    }
+    void TearDown() override
+    {
+        SetActiveColorSpaceQuery(m_Query);
+        TreeRenderPassTest::TearDown();
+    }
+    /// Trees at these normalised (x, z) positions.
+    TreeDatabase& Grove(const std::vector<Vector2f>& places)
+    {
+        std::vector<TreeInstance> instances;
+        for (const Vector2f& place : places)
+        {
+            TreeInstance tree = Instance(place.x, 0, place.y, 0);
+            tree.color = ColorRGBA32(200, 200, 200, 255);
+            tree.lightmapColor = ColorRGBA32(127, 127, 127, 255);
+            instances.push_back(tree);
+        }
+        return MeshTrees(instances);
+    }
+    Camera& Viewer(const Vector3f& position, float yawDegrees)
+    {
+        Camera& camera = NewViewer();
+        Transform& transform = camera.GetGameObject().GetComponentTransform();
+        transform.SetPosition(position);
+        transform.SetLocalEulerAngles(Vector3f(0, yawDegrees, 0), math::kOrderZXY);
+        return camera;
+    }
+    /// Which tree each quad of the mesh's index list draws, in drawing order.
+    static std::vector<unsigned> QuadOrder(const Mesh& mesh)
+    {
+        dynamic_array<uint32_t> indices(kMemTempAlloc);
+        mesh.GetIndices(indices, 0);
+        std::vector<unsigned> order;
+        for (size_t i = 0; i + 5 < indices.size(); i += 6)
+        {
+            const uint32_t b = indices[i];
+            EXPECT_EQ((std::vector<uint32_t>{b, b + 1, b + 2, b + 2, b + 1, b + 3}),
+                      std::vector<uint32_t>(indices.begin() + i, indices.begin() + i + 6));
+            order.push_back(b / 4);
+        }
+        return order;
+    }
+    static std::vector<Vector3f> Positions(const Mesh& mesh)
+    {
+        std::vector<Vector3f> out(mesh.GetVertexData().GetVertexCount());
+        mesh.ExtractVertexArray(out.data());
+        return out;
+    }
+
+    ActiveColorSpaceQuery m_Query = nullptr;
+};
+
+TEST_F(FarTreesTest, AFarLeafIsOneCachedBatchMeshDrawnFarthestFirstForTheCamerasCell)
+{
+    // Four trees, 70 to 90 ahead, in one leaf; billboards begin at 10, the band ends at 15.
+    const std::vector<Vector2f> places = {Vector2f(0.5f, 0.7f), Vector2f(0.5f, 0.8f), Vector2f(0.35f, 0.9f),
+                                          Vector2f(0.6f, 0.9f)};
+    struct Case
+    {
+        Vector3f camera;
+        float yaw;
+        int cell;
+        std::vector<unsigned> order;
+    } cases[] = {
+        // In front of the leaf and within its x range: drawn by decreasing z.
+        {Vector3f(50, 0, 0), 0, 7, {2, 3, 1, 0}},
+        // Left of it and within its z range, looking along +x: drawn by decreasing x.
+        {Vector3f(-100, 0, 80), 90, 3, {3, 0, 1, 2}},
+        // Beyond it on the right in x and z, looking back: drawn by increasing x and z.
+        {Vector3f(200, 0, 200), -135, 2, {0, 2, 1, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        TreeDatabase& trees = Grove(places);
+        TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+        Camera& camera = Viewer(c.camera, c.yaw);
+        renderer.Render(camera, m_NoLights, 5000, 10, 5, 50, 0);
+        ASSERT_EQ(1u, renderer.GetBatches().size()) << c.cell;
+        TreeBinaryTree& leaf = *renderer.GetBatches()[0];
+        ASSERT_NE(nullptr, leaf.mesh);
+        EXPECT_STREQ("tree billboard", leaf.mesh->GetName());
+        EXPECT_EQ(16u, leaf.mesh->GetVertexData().GetVertexCount());
+        EXPECT_EQ(c.cell, leaf.sortDirection);
+        EXPECT_EQ(c.cell, leaf.meshSortDirection);
+        EXPECT_EQ(c.order, QuadOrder(*leaf.mesh)) << c.cell;
+        EXPECT_TRUE(renderer.GetMeshTrees().empty());
+        EXPECT_EQ(nullptr, renderer.GetCloseBillboardMesh());
+
+        // The next render reuses the mesh.
+        Mesh* cached = leaf.mesh;
+        renderer.Render(camera, m_NoLights, 5000, 10, 5, 50, 0);
+        ASSERT_EQ(1u, renderer.GetBatches().size());
+        EXPECT_EQ(cached, renderer.GetBatches()[0]->mesh);
+    }
+}
+
+TEST_F(FarTreesTest, ABatchMeshLostWhenItsLeafLeavesTheViewOrComesNearIsRebuiltWithItsIndices)
+{
+    TreeDatabase& trees = Grove({Vector2f(0.5f, 0.7f), Vector2f(0.5f, 0.8f)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    Camera& camera = Viewer(Vector3f(50, 0, 0), 0);
+    renderer.Render(camera, m_NoLights, 5000, 10, 5, 50, 0);
+    ASSERT_EQ(1u, renderer.GetBatches().size());
+    TreeBinaryTree* leaf = renderer.GetBatches()[0];
+
+    struct Step
+    {
+        Vector3f position;
+        float yaw;
+        bool batch;
+    } steps[] = {
+        {Vector3f(50, 0, 0), 180, false}, // looking away
+        {Vector3f(50, 0, 0), 0, true},
+        {Vector3f(50, 0, 65), 0, false}, // inside the cross-fade end
+        {Vector3f(50, 0, 0), 0, true},
+    };
+    for (const Step& step : steps)
+    {
+        renderer.Render(Viewer(step.position, step.yaw), m_NoLights, 5000, 10, 5, 50, 0);
+        EXPECT_EQ(step.batch ? 1u : 0u, renderer.GetBatches().size()) << step.position.z << " " << step.yaw;
+        EXPECT_EQ(step.batch ? 1 : 0, leaf->meshState);
+        EXPECT_EQ(step.batch, leaf->mesh != nullptr);
+        if (step.batch)
+        {
+            EXPECT_EQ((std::vector<unsigned>{1, 0}), QuadOrder(*leaf->mesh));
+        }
+    }
+}
+
+TEST_F(FarTreesTest, TreesOfAStraddlingLeafBeyondTheFadeEndShareOneBackToFrontBillboardMesh)
+{
+    // 5 ahead: a mesh; 20 and 30: billboards of the leaf that also holds the mesh tree; 40 off to the side: culled.
+    TreeDatabase& trees = Grove({Vector2f(0.5f, 0.05f), Vector2f(0.5f, 0.2f), Vector2f(0.5f, 0.3f),
+                                 Vector2f(0.98f, 0.02f)});
+    trees.m_Instances[2].widthScale = 2.0f;
+    trees.m_Instances[2].heightScale = 0.5f;
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    Camera& camera = Viewer(Vector3f(50, 0, 0), 0);
+    renderer.Render(camera, m_NoLights, 5000, 10, 5, 50, 0);
+
+    EXPECT_EQ((std::vector<unsigned long>{0}),
+              std::vector<unsigned long>(renderer.GetMeshTrees().begin(), renderer.GetMeshTrees().end()));
+    EXPECT_TRUE(renderer.GetBatches().empty());
+    Mesh* mesh = renderer.GetCloseBillboardMesh();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ((std::vector<unsigned>{0, 1}), QuadOrder(*mesh));
+    const std::vector<Vector3f> positions = Positions(*mesh);
+    ASSERT_EQ(8u, positions.size());
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ(renderer.GetTreePosition(trees.m_Instances[2]), positions[(size_t)v]);
+        EXPECT_EQ(renderer.GetTreePosition(trees.m_Instances[1]), positions[(size_t)(4 + v)]);
+    }
+
+    // The corners and atlas coordinates of the far tree (scaled 2 wide, 0.5 high).
+    const TreeDatabase::Prototype& prototype = trees.GetPrototypes()[0];
+    const float W = prototype.treeWidth, H = prototype.treeHeight, T = prototype.treeVisibleHeight;
+    const float S = std::max(W, H), pad = (S - H) / 2;
+    const float w = 2 * W / 2, h = 2 * S / 2, bottom = (T - H - pad) * 0.5f, top = (T + pad) * 0.5f;
+    std::vector<float> uv0(16), uv1(16);
+    mesh->ExtractUvArray(0, uv0.data(), 2);
+    mesh->ExtractUvArray(1, uv1.data(), 2);
+    const Rectf& area = renderer.GetImposterTexture()->GetAreas()[0];
+    const float l = area.x, r = area.x + area.width;
+    EXPECT_EQ((std::vector<float>{l, -h, r, -h, l, h, r, h}), std::vector<float>(uv0.begin(), uv0.begin() + 8));
+    EXPECT_EQ((std::vector<float>{-w, bottom, w, bottom, -w, top, w, top}),
+              std::vector<float>(uv1.begin(), uv1.begin() + 8));
+
+    // Bounds: both trees' boxes.
+    const AABB bounds = mesh->GetLocalAABB();
+    const float nearHalfHeight = H / 2, farHalfHeight = H / 2 * 0.5f;
+    const float minY = std::min((T - H / 2) - nearHalfHeight, (T - H / 2) * 0.5f - farHalfHeight);
+    const float maxY = std::max((T - H / 2) + nearHalfHeight, (T - H / 2) * 0.5f + farHalfHeight);
+    EXPECT_NEAR(50 - w, bounds.CalculateMin().x, 1e-4f);
+    EXPECT_NEAR(50 + w, bounds.CalculateMax().x, 1e-4f);
+    EXPECT_NEAR(20 - W / 2, bounds.CalculateMin().z, 1e-4f);
+    EXPECT_NEAR(30 + w, bounds.CalculateMax().z, 1e-4f);
+    EXPECT_NEAR(minY, bounds.CalculateMin().y, 1e-4f);
+    EXPECT_NEAR(maxY, bounds.CalculateMax().y, 1e-4f);
+
+    // The billboard material's values of this render.
+    const ShaderPropertySheet& sheet = renderer.GetBillboardProperties();
+    EXPECT_EQ(Vector4f(5000, 0, 0, 0), Vector(sheet, "_TreeBillboardDistances"));
+    float a = 0, b = 0;
+    renderer.GetImposterTexture()->GetBillboardParams(a, b);
+    EXPECT_EQ(Vector4f(50, 0, 0, a), Vector(sheet, "_TreeBillboardCameraPos"));
+    const Vector3f right = renderer.GetImposterTexture()->GetCameraMatrix().GetColumn3(0);
+    EXPECT_EQ(Vector4f(right.x, right.y, right.z, 0), Vector(sheet, "_TreeBillboardCameraRight"));
+    EXPECT_FLOAT_EQ(b, Vector(sheet, "_TreeBillboardCameraUp").w);
+}
+
+bool ReportLinearColorSpace(ColorSpace& space)
+{
+    space = kLinearColorSpace;
+    return true;
+}
+
+bool ReportGammaColorSpace(ColorSpace& space)
+{
+    space = kGammaColorSpace;
+    return true;
+}
+
+TEST_F(FarTreesTest, BillboardColoursAreTheInstanceTimesLightmapColourAndFollowTheColourSpace)
+{
+    TreeDatabase& trees = Grove({Vector2f(0.5f, 0.7f)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    Camera& camera = Viewer(Vector3f(50, 0, 0), 0);
+    const float product = (200.0f / 255.0f) * (127.0f / 255.0f);
+    struct Case
+    {
+        ActiveColorSpaceQuery query;
+        uint8_t rgb;
+    } cases[] = {
+        {ReportGammaColorSpace, (uint8_t)std::floor(product * 255.0f + 0.5f)},
+        {ReportLinearColorSpace, (uint8_t)std::floor(GammaToLinearSpace(product) * 255.0f + 0.5f)},
+        {ReportGammaColorSpace, (uint8_t)std::floor(product * 255.0f + 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        SetActiveColorSpaceQuery(c.query);
+        renderer.Render(camera, m_NoLights, 5000, 10, 5, 50, 0);
+        ASSERT_EQ(1u, renderer.GetBatches().size());
+        std::vector<ColorRGBA32> colors(4);
+        renderer.GetBatches()[0]->mesh->ExtractColorArray(colors.data());
+        for (const ColorRGBA32& color : colors)
+        {
+            EXPECT_EQ(c.rgb, color.r);
+            EXPECT_EQ(c.rgb, color.g);
+            EXPECT_EQ(c.rgb, color.b);
+            EXPECT_EQ(255, color.a);
+        }
+    }
+}
+
+TEST_F(FarTreesTest, NoBillboardIsDrawnWithoutRenderTexturesOrWhenBillboardsBeginAtTheTreeDistance)
+{
+    struct Case
+    {
+        bool imposters;
+        float treeDistance, billboardDistance;
+        size_t meshes;
+    } cases[] = {
+        {true, 5000, 10, 1},
+        {false, 5000, 10, 1}, // meshes up to the billboard distance, nothing beyond
+        {true, 60, 100, 3},  // billboards start at the tree distance
+    };
+    for (const Case& c : cases)
+    {
+        if (c.imposters)
+            SupportImposters();
+        else
+            GetGraphicsCaps() = m_Caps;
+        // A near leaf holding trees at 5, 25 and 40, and a far one at 90.
+        TreeDatabase& trees =
+            Grove({Vector2f(0.5f, 0.05f), Vector2f(0.5f, 0.25f), Vector2f(0.5f, 0.4f), Vector2f(0.5f, 0.9f)});
+        TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+        renderer.ReloadTrees(3);
+        Camera& camera = Viewer(Vector3f(50, 0, 0), 0);
+        renderer.Render(camera, m_NoLights, c.treeDistance, c.billboardDistance, 5, 50, 0);
+        const bool billboards = c.imposters && c.billboardDistance < c.treeDistance;
+        EXPECT_EQ(billboards ? 1u : 0u, renderer.GetBatches().size()) << c.imposters << " " << c.billboardDistance;
+        EXPECT_EQ(billboards, renderer.GetCloseBillboardMesh() != nullptr);
+        EXPECT_EQ(c.meshes, renderer.GetMeshTrees().size());
+    }
+}
+}
+
+namespace
+{
+TEST_F(FarTreesTest, OnlyTheFirstFourDirectionalLightsLightTheTreesAndUnusedSlotsAreBlack)
+{
+    std::vector<Light*> all;
+    for (int i = 0; i < 5; ++i)
+    {
+        Orvel::GameObject& go = NewGameObjectWith({ClassTraits_Light::kClassID});
+        go.GetComponentTransform().SetLocalEulerAngles(Vector3f(0, 90.0f * (float)i, 0), math::kOrderZXY);
+        Light& light = *go.QueryComponent<Light>();
+        light.SetColor(ColorRGBAf(0.1f * (float)(i + 1), 0.5f, 0.25f, 1.0f));
+        light.SetIntensity(1.0f);
+        light.Precalc();
+        all.push_back(&light);
+    }
+    const ShaderPropertySheet& shared = g_SharedPassContext->properties;
+    for (size_t count : {size_t(5), size_t(1)})
+    {
+        LightManager::Lights lights(all.begin(), all.begin() + (long)count);
+        TreeRenderer renderer(Grove({Vector2f(0.5f, 0.7f)}), Vector3f(0, 0, 0));
+        renderer.Render(Viewer(Vector3f(50, 0, 0), 0), lights, 5000, 10, 5, 50, 0);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const std::string slot = std::to_string(i);
+            const Vector4f color = Vector(shared, ("_TerrainTreeLightColors" + slot).c_str());
+            if (i >= count)
+            {
+                EXPECT_EQ(Vector4f(0, 0, 0, 0), color) << count << " " << i;
+                continue;
+            }
+            const ColorRGBAf& expected = all[i]->GetLightData().m_LinearFinalColor;
+            EXPECT_EQ(Vector4f(expected.r, expected.g, expected.b, expected.a), color) << count << " " << i;
+            const Vector3f back =
+                -all[i]->GetGameObject().GetComponentTransform().TransformDirection(Vector3f(0, 0, 1));
+            const Vector4f direction = Vector(shared, ("_TerrainTreeLightDirections" + slot).c_str());
+            EXPECT_NEAR(back.x, direction.x, 1e-5f);
+            EXPECT_NEAR(back.z, direction.z, 1e-5f);
+            EXPECT_EQ(0.0f, direction.w);
+        }
+    }
+}
+
+TEST_F(FarTreesTest, RenderTextureSupportGainedAfterCreationMakesANewAtlasForTheBillboardMaterial)
+{
+    GetGraphicsCaps() = m_Caps;
+    GetGraphicsCaps().hasRenderToTexture = false;
+    TreeRenderer renderer(Grove({Vector2f(0.5f, 0.7f)}), Vector3f(0, 0, 0));
+    ASSERT_FALSE(renderer.GetImposterTexture()->IsSupported());
+    renderer.Render(Viewer(Vector3f(50, 0, 0), 0), m_NoLights, 5000, 10, 5, 50, 0);
+    EXPECT_TRUE(renderer.GetBatches().empty());
+
+    SupportImposters();
+    renderer.Render(Viewer(Vector3f(50, 0, 0), 0), m_NoLights, 5000, 10, 5, 50, 0);
+    ASSERT_TRUE(renderer.GetImposterTexture()->IsSupported());
+    EXPECT_EQ(1u, renderer.GetBatches().size());
+    ASSERT_NE(nullptr, renderer.GetBillboardMaterial());
+    EXPECT_EQ((Texture*)renderer.GetImposterTexture()->GetTexture(),
+              renderer.GetBillboardMaterial()->GetTexture(Lumora::FastPropertyName("_MainTex").index));
 }
 }

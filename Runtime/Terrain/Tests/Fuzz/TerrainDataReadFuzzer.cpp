@@ -161,6 +161,20 @@ void ExerciseTrees(TerrainData& data, bool heightsUsable)
         dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
         dynamic_array<AABB> bounds(kMemTempAlloc);
         renderer.CollectTreeRenderers(nodes, bounds);
+        // The billboards of the first leaf's trees, with and without indices.
+        TreeBinaryTree* leaf = renderer.GetTreeBinaryTree();
+        while (leaf != nullptr && !leaf->IsLeaf())
+            leaf = leaf->left != nullptr ? leaf->left.get() : leaf->right.get();
+        if (leaf != nullptr)
+        {
+            Mesh* billboards =
+                static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            billboards->Reset();
+            billboards->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            renderer.GenerateBillboardMesh(*billboards, leaf->instances, true);
+            renderer.GenerateBillboardMesh(*billboards, leaf->instances, false);
+            DestroySingleObject(billboards);
+        }
     }
     trees.MainThreadCleanup();
 }
