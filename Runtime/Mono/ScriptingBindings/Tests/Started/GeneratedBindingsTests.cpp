@@ -149,6 +149,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 15u  // the VR settings, device and input tracking calls
                   + 5u   // the procedural material and procedural texture calls
                   + 4u   // the procedural visibility, preset and float calls
+                  + 36u  // the remaining procedural material and procedural texture calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
