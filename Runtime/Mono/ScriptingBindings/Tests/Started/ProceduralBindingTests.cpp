@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
@@ -172,6 +173,29 @@ TEST_F(ProceduralBindingTest, DescriptionsListEveryInputInOrder)
 
     EXPECT_EQ("2 [Roughness Surface roughness Surface 1 True 0 2 0.5  X] [Pattern   7 False 0 0 0 Brick/Tile ]",
               Call("Descriptions", {W(material)}));
+}
+
+TEST_F(ProceduralBindingTest, InputValuesReadBackThroughEveryGetterShape)
+{
+    ProceduralMaterial* material = NewMaterial();
+    SubstanceInput input;
+    input.name = OrvelStr("Tint");
+    input.internalType = kSubstanceInputFloat4;
+    input.value.scalar[0] = 1.0f;
+    input.value.scalar[1] = 0.25f;
+    input.value.scalar[2] = 0.5f;
+    input.value.scalar[3] = 0.75f;
+    input.flags = kSubstanceInputCached;
+    SubstanceEnumItem first;
+    first.value = 3;
+    SubstanceEnumItem second;
+    second.value = 1;
+    input.enumValues = {first, second};
+    material->GetSubstanceInputs() = {input};
+
+    EXPECT_EQ("True 1 0.25 0.5 0.75 1 0.25 0.5 0.75 1 True 1 True",
+              Call("Reads", {W(material), MonoStringNew("Tint")}));
+    EXPECT_EQ("False 0 0 0 0 0 0 0 0 0 False -1 False", Call("Reads", {W(material), MonoStringNew("Missing")}));
 }
 
 TEST_F(ProceduralBindingTest, SupportIsAlwaysThere)

@@ -67,6 +67,19 @@ namespace ProceduralCalls
             });
         }
 
+        public static string Reads(ProceduralMaterial material, string name)
+        {
+            return Try(() =>
+            {
+                Vector4 v = material.GetProceduralVector(name);
+                Color c = material.GetProceduralColor(name);
+                return material.HasProceduralProperty(name) + " " + v.x + " " + v.y + " " + v.z + " " + v.w + " " + c.r +
+                       " " + c.g + " " + c.b + " " + c.a + " " + material.GetProceduralFloat(name) + " " +
+                       material.GetProceduralBoolean(name) + " " + material.GetProceduralEnum(name) + " " +
+                       material.IsProceduralPropertyCached(name);
+            });
+        }
+
         public static string Statics()
         {
             return Try(() => ProceduralMaterial.isSupported.ToString());
