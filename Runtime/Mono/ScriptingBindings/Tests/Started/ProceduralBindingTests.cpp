@@ -196,6 +196,9 @@ TEST_F(ProceduralBindingTest, InputValuesReadBackThroughEveryGetterShape)
     EXPECT_EQ("True 1 0.25 0.5 0.75 1 0.25 0.5 0.75 1 True 1 True",
               Call("Reads", {W(material), MonoStringNew("Tint")}));
     EXPECT_EQ("False 0 0 0 0 0 0 0 0 0 False -1 False", Call("Reads", {W(material), MonoStringNew("Missing")}));
+
+    // Without the procedural system the setters apply at once.
+    EXPECT_EQ("0.5 0.25 0.125 1 1 0 0 0.5 1 False False", Call("Writes", {W(material), MonoStringNew("Tint")}));
 }
 
 TEST_F(ProceduralBindingTest, SupportIsAlwaysThere)

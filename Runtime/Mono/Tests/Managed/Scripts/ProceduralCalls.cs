@@ -80,6 +80,32 @@ namespace ProceduralCalls
             });
         }
 
+        public static string Writes(ProceduralMaterial material, string name)
+        {
+            return Try(() =>
+            {
+                Vector4 set = new Vector4();
+                set.x = 0.5f;
+                set.y = 0.25f;
+                set.z = 0.125f;
+                set.w = 1.0f;
+                material.SetProceduralVector(name, set);
+                Vector4 v = material.GetProceduralVector(name);
+                Color red = new Color();
+                red.r = 1.0f;
+                red.a = 0.5f;
+                material.SetProceduralColor(name, red);
+                Color c = material.GetProceduralColor(name);
+                string text = v.x + " " + v.y + " " + v.z + " " + v.w + " " + c.r + " " + c.g + " " + c.b + " " + c.a;
+                material.SetProceduralEnum(name, 1);
+                text += " " + material.GetProceduralEnum(name);
+                material.SetProceduralBoolean(name, false);
+                text += " " + material.GetProceduralBoolean(name);
+                material.CacheProceduralProperty(name, false);
+                return text + " " + material.IsProceduralPropertyCached(name);
+            });
+        }
+
         public static string Statics()
         {
             return Try(() => ProceduralMaterial.isSupported.ToString());
