@@ -8,7 +8,8 @@ first picture ("tiles") shows the 2 x 2 square at the origin as a
 checker of red and white cells, four along a row; the scene's own picture
 ("rebuilt") shows the same checker blue and white. "ColorB" is visible
 while "Tiling" exceeds 2 and hidden once the probe sets it to 1; the
-material's preset has nine lines (five inputs); the scene's own picture,
+material's preset has nine lines (five inputs, which its descriptions list;
+"Tiling" reads back 1 once set); the scene's own picture,
 after the probe's preset, shows a green and white checker two cells along a
 row. The square's rectangle is projected here
 from the camera at (0, 0, -3). The traced case also checks that every
@@ -36,7 +37,8 @@ GREEN = (0, 255, 0)
 PRESET_TILING = 2
 
 LINES = ["Procedural: generated True processing False", "Procedural: ColorB visible True",
-         "Procedural: ColorB visible False", "Procedural: preset lines 9"]
+         "Procedural: ColorB visible False", "Procedural: preset lines 9",
+         "Procedural: inputs 5 Tiling True supported True textures 1", "Procedural: Tiling 1"]
 VARYING_LINES = ["Procedural: rebuilt after "]
 TRACE_LINE = "Substance stand-in: Start computed 1 output(s) on thread OrvelSubstanceT"
 

@@ -2,13 +2,14 @@ using OrvelEngine;
 
 // On the camera of "Procedural": logs at frame 1
 // "Procedural: generated <texture generated> processing <material busy>" from
-// the quad's procedural material "Tiles" and its texture "Tiles_Diffuse", has
+// the quad's procedural material "Tiles" and its texture "Tiles_Diffuse" and
+// "Procedural: inputs <n> Tiling <has it> supported <supported> textures <n>", has
 // the red-and-white picture ("tiles") taken at frame 2, turns "ColorA" blue and
 // rebuilds at frame 3, then counts the frames until the material is no longer
 // processing, logs "Procedural: rebuilt after <n> frames" and ends the scene
 // the blue-and-white tiles on the next frame ("rebuilt"). On the frame
 // after, it logs "Procedural: ColorB visible <visible>" before and after setting
-// "Tiling" to 1, logs "Procedural: preset lines <n>" of the material's preset,
+// "Tiling" to 1 and "Procedural: Tiling <value>" read back, logs "Procedural: preset lines <n>" of the material's preset,
 // applies a preset of its own (green "ColorA", "Tiling" 2), waits for the
 // rebuild and ends the scene on the green-and-white tiles.
 public class ProceduralProbe : DizoDadurized
@@ -68,6 +69,9 @@ public class ProceduralProbe : DizoDadurized
             ProceduralTexture texture = m_Material.GetGeneratedTexture("Tiles_Diffuse");
             Log("generated " + (texture != null ? texture.HasBeenGenerated().ToString() : "none") + " processing " +
                 m_Material.isProcessing);
+            Log("inputs " + m_Material.GetProceduralPropertyDescriptions().Length + " Tiling " +
+                m_Material.HasProceduralProperty("Tiling") + " supported " + ProceduralMaterial.isSupported +
+                " textures " + m_Material.GetGeneratedTextures().Length);
         }
         if (frame == TilesPicture)
             SampleDriver.CaptureExtra("tiles");
@@ -96,6 +100,7 @@ public class ProceduralProbe : DizoDadurized
             Log("ColorB visible " + m_Material.IsProceduralPropertyVisible("ColorB"));
             m_Material.SetProceduralFloat("Tiling", 1.0f);
             Log("ColorB visible " + m_Material.IsProceduralPropertyVisible("ColorB"));
+            Log("Tiling " + m_Material.GetProceduralFloat("Tiling"));
             Log("preset lines " + CountLines(m_Material.preset));
             m_Material.preset = OwnPreset;
             m_PresetFrame = frame;

@@ -164,6 +164,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls
                   + 4u   // the procedural visibility, preset and float calls
+                  + 36u  // the remaining procedural material and procedural texture calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
