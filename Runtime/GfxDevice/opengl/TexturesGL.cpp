@@ -1,0 +1,225 @@
+#include "Runtime/GfxDevice/opengl/TexturesGL.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/opengl/TextureFormatsGL.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+
+namespace
+{
+const uint32_t kUploadRecreateStorageGL = 2;
+const TextureFormat kDecodedFormatGL = kTexFormatRGBA32;
+
+// Binds id on unit 0 the way every upload does, and unpacks tightly.
+void BindForUploadGL(TextureID id)
+{
+    GfxTextureParam param = {0, id, 0};
+    GetRealGfxDevice().SetTextures(kShaderFragment, 1, &param);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+void SetMipRangeGL(GLenum target, int mipCount)
+{
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, std::max(mipCount, 1) - 1);
+}
+
+// The GL forms of a format; false for one without a table row (which is not uploaded).
+struct UploadFormsGL
+{
+    int internalFormat = 0, pixelFormat = 0, pixelType = 0;
+    bool Read(TextureFormat format, bool sRGB)
+    {
+        return GetUncompressedTextureFormatGL(format, sRGB, internalFormat, pixelFormat, pixelType) &&
+               internalFormat != 0;
+    }
+};
+
+bool IsSRGBSampledGL(TextureColorSpace colorSpace) { return colorSpace == 1 || colorSpace == 2; }
+
+// Decodes one compressed level into at least 4 x 4 RGBA32 pixels of scratch.
+void DecodeLevelGL(TextureFormat format, int width, int height, int mip, const uint8_t* source,
+                   std::vector<uint32_t>& scratch)
+{
+    const int w = std::max(width, 4), h = std::max(height, 4);
+    scratch.assign(size_t(w) * size_t(h), 0u);
+    DecompressNativeTextureFormatWithMipLevel(format, width, height, mip, reinterpret_cast<const unsigned*>(source), w,
+                                              h, scratch.data());
+}
+} // namespace
+
+TextureGL* TextureIdMapGL_Query(TextureID id)
+{
+    if (!TextureIdMap::IsInitialized())
+        return nullptr;
+    return reinterpret_cast<TextureGL*>(uintptr_t(TextureIdMap::QueryNativeTexture(id)));
+}
+
+TextureGL* TextureIdMapGL_QueryOrCreate(TextureID id, TextureDimension dimension)
+{
+    if (TextureGL* record = TextureIdMapGL_Query(id))
+        return record;
+    if (!TextureIdMap::IsInitialized())
+        TextureIdMap::Initialize();
+    TextureGL* record = new TextureGL{0, dimension};
+    glGenTextures(1, &record->name);
+    TextureIdMap::UpdateTexture(id, uint64_t(uintptr_t(record)));
+    return record;
+}
+
+void ActivateTextureUnitGL(DeviceStateGL& state, int unit)
+{
+    if (state.activeTextureUnit == unit)
+        return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    state.activeTextureUnit = unit;
+}
+
+void UploadTexture2DGL(TextureID id, TextureDimension dimension, const uint8_t* data, int width, int height,
+                       TextureFormat format, int mipCount, unsigned uploadFlags, TextureUsageMode,
+                       TextureColorSpace colorSpace)
+{
+    if (dimension != kTexDim2D)
+    {
+        ErrorString("Incorrect texture dimension!");
+        return;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool dxt = IsDXTTextureFormatGL(format);
+    const bool decode = (dxt && (!caps.hasS3TCCompression || colorSpace == 2)) || IsAlwaysDecodedTextureFormatGL(format);
+    const TextureFormat uploadFormat = decode ? kDecodedFormatGL : format;
+    const bool compressedUpload = IsCompressedTextureFormatGL(uploadFormat);
+    UploadFormsGL forms;
+    if (!forms.Read(uploadFormat, IsSRGBSampledGL(colorSpace)))
+        return;
+
+    const bool existed = TextureIdMapGL_Query(id) != nullptr && TextureIdMapGL_Query(id)->name != 0;
+    TextureIdMapGL_QueryOrCreate(id, kTexDim2D);
+    BindForUploadGL(id);
+    SetMipRangeGL(GL_TEXTURE_2D, mipCount);
+    unsigned flags = uploadFlags | (existed ? 0u : kUploadRecreateStorageGL);
+
+    std::vector<uint32_t> scratch;
+    const uint8_t* source = data;
+    int w = width, h = height;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        const uint8_t* pixels = source;
+        if (decode)
+        {
+            DecodeLevelGL(format, w, h, level, source, scratch);
+            // The scratch rows are at least 4 wide; GL reads w of them.
+            if (w < 4)
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(scratch.data() + size_t(y) * 4, w, scratch.data() + size_t(y) * w);
+            pixels = reinterpret_cast<const uint8_t*>(scratch.data());
+        }
+        if (compressedUpload && (w < 4 || h < 4))
+            flags |= kUploadRecreateStorageGL;
+        const int size = CalculateImageSize(w, h, uploadFormat);
+        if (compressedUpload)
+        {
+            if (flags & kUploadRecreateStorageGL)
+                glCompressedTexImage2DARB(GL_TEXTURE_2D, level, forms.internalFormat, w, h, 0, size, pixels);
+            else
+                glCompressedTexSubImage2DARB(GL_TEXTURE_2D, level, 0, 0, w, h, forms.internalFormat, size, pixels);
+        }
+        else if (flags & kUploadRecreateStorageGL)
+            glTexImage2D(GL_TEXTURE_2D, level, forms.internalFormat, w, h, 0, forms.pixelFormat, forms.pixelType, pixels);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, forms.pixelFormat, forms.pixelType, pixels);
+        source += CalculateImageSize(w, h, format);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+    }
+}
+
+void UploadTextureSubData2DGL(TextureID id, const uint8_t* data, int mip, int x, int y, int width, int height,
+                              TextureFormat format, TextureColorSpace)
+{
+    const TextureGL* record = TextureIdMapGL_Query(id);
+    UploadFormsGL forms;
+    if (record == nullptr || record->name == 0 || !forms.Read(format, false) || forms.pixelFormat <= 0)
+        return;
+    BindForUploadGL(id);
+    glTexSubImage2D(GL_TEXTURE_2D, mip, x, y, width, height, forms.pixelFormat, forms.pixelType, data);
+}
+
+void UploadTextureCubeGL(TextureID id, const uint8_t* data, int faceDataSize, int size, TextureFormat format,
+                         int mipCount, unsigned, TextureColorSpace colorSpace)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool dxt = IsDXTTextureFormatGL(format);
+    const bool decode = (dxt && (!caps.hasS3TCCompression || colorSpace == 2)) || IsAlwaysDecodedTextureFormatGL(format);
+    const TextureFormat uploadFormat = decode ? kDecodedFormatGL : format;
+    UploadFormsGL forms;
+    if (!forms.Read(uploadFormat, IsSRGBSampledGL(colorSpace)))
+        return;
+    TextureIdMapGL_QueryOrCreate(id, kTexDimCube);
+    BindForUploadGL(id);
+    SetMipRangeGL(GL_TEXTURE_CUBE_MAP, mipCount);
+
+    std::vector<uint32_t> scratch;
+    for (int face = 0; face < 6; ++face)
+    {
+        const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+        const uint8_t* source = data + size_t(face) * size_t(faceDataSize);
+        int s = size;
+        for (int level = 0; level < mipCount; ++level)
+        {
+            const uint8_t* pixels = source;
+            if (decode)
+            {
+                const int d = std::max(s, 4);
+                scratch.assign(size_t(d) * size_t(d), 0u);
+                DecompressNativeTextureFormat(format, s, s, reinterpret_cast<const unsigned*>(source), d, d,
+                                              scratch.data());
+                if (s < 4)
+                    for (int y = 0; y < s; ++y)
+                        std::copy_n(scratch.data() + size_t(y) * 4, s, scratch.data() + size_t(y) * s);
+                pixels = reinterpret_cast<const uint8_t*>(scratch.data());
+            }
+            if (dxt && !decode)
+                glCompressedTexImage2DARB(target, level, forms.internalFormat, s, s, 0,
+                                          CalculateImageSize(s, s, format), pixels);
+            else
+                glTexImage2D(target, level, forms.internalFormat, s, s, 0, forms.pixelFormat, forms.pixelType, pixels);
+            source += CalculateImageSize(s, s, format);
+            s = std::max(s / 2, 1);
+        }
+    }
+}
+
+void UploadTexture3DGL(TextureID id, const uint8_t* data, int width, int height, int depth, TextureFormat format,
+                       int mipCount, unsigned)
+{
+    UploadFormsGL forms;
+    if (!GetGraphicsCaps().has3DTexture || !forms.Read(format, false) || forms.pixelFormat <= 0)
+        return;
+    TextureIdMapGL_QueryOrCreate(id, kTexDim3D);
+    BindForUploadGL(id);
+    SetMipRangeGL(GL_TEXTURE_3D, mipCount);
+    const uint8_t* source = data;
+    int w = width, h = height, d = depth;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        glTexImage3D(GL_TEXTURE_3D, level, forms.internalFormat, w, h, d, 0, forms.pixelFormat, forms.pixelType, source);
+        source += size_t(CalculateImageSize(w, h, format)) * size_t(d);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        d = std::max(d / 2, 1);
+    }
+}
