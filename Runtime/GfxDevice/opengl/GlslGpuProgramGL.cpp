@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,7 +94,11 @@ void AddSizedParamGlslGL(GLhandleARB program, int location, int size, char* name
         name[nameEnd] = '\0';
         char element[1100];
         std::snprintf(element, sizeof(element), "%s[%d]", name, i);
-        std::snprintf(name + nameEnd, 4, "%d", i);
+        char index[12];
+        std::snprintf(index, sizeof(index), "%d", i);
+        const size_t digits = std::min<size_t>(std::strlen(index), 3); // at most three digits, as before
+        std::memcpy(name + nameEnd, index, digits);
+        name[nameEnd + digits] = '\0';
         const GLint elementLocation = glGetUniformLocationARB(program, element);
         if (elementLocation != -1)
             add(elementLocation, name);
