@@ -285,3 +285,25 @@ TEST_F(TexturesGLTest, BindingOrUploadingWhatCannotBeLeavesEverythingAsItWas)
                                      kTexFormatRGBA32, TextureColorSpace(0));
     EXPECT_EQ(nullptr, TextureIdMapGL_Query(wrong));
 }
+
+TEST_F(TexturesGLTest, NativeTexturesAreAdoptedOnceAndReleasedWithoutDeletingThem)
+{
+    const TextureID made = NewID();
+    const uint32_t name = TextureIdMapGL_QueryOrCreate(made, kTexDim2D)->name;
+    m_Device->RegisterNativeTexture(made, intptr_t(name + 100), kTexDimCube); // a record is kept as it is
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(name)), m_Device->GetNativeTexturePointer(made));
+    EXPECT_EQ(kTexDim2D, TextureIdMapGL_Query(made)->dimension);
+
+    const TextureID adopted = NewID();
+    EXPECT_EQ(nullptr, m_Device->GetNativeTexturePointer(adopted));
+    m_Device->RegisterNativeTexture(adopted, intptr_t(name), kTexDim2D);
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(name)), m_Device->GetNativeTexturePointer(adopted));
+    m_Device->UnregisterNativeTexture(adopted);
+    EXPECT_EQ(nullptr, TextureIdMapGL_Query(adopted));
+
+    // The GL texture outlives its unregistered alias.
+    auto isTexture = Entry<unsigned char (*)(unsigned)>("glIsTexture");
+    ASSERT_NE(nullptr, isTexture);
+    Bind(made);
+    EXPECT_NE(0, isTexture(name));
+}

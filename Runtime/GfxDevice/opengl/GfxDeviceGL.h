@@ -68,6 +68,9 @@ public:
     void SetActiveContext(void* context) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void* GetNativeTexturePointer(TextureID id) override;
 
     DeviceStateGL& GetState() { return m_State; }
     const StateObjectCacheGL& GetStateObjects() const { return m_Objects; }

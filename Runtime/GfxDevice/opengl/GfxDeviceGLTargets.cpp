@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -101,6 +102,30 @@ void GfxDeviceGL::DeleteTexture(TextureID id)
             bound = ~0u;
     TextureIdMap::RemoveTexture(id);
     delete record;
+}
+
+void GfxDeviceGL::RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dimension)
+{
+    if (TextureIdMapGL_Query(id) != nullptr)
+        return;
+    if (!TextureIdMap::IsInitialized())
+        TextureIdMap::Initialize();
+    TextureIdMap::UpdateTexture(id, uint64_t(uintptr_t(new TextureGL{uint32_t(nativeTexture), dimension})));
+}
+
+void GfxDeviceGL::UnregisterNativeTexture(TextureID id)
+{
+    TextureGL* record = TextureIdMapGL_Query(id);
+    if (record == nullptr)
+        return;
+    TextureIdMap::RemoveTexture(id);
+    delete record;
+}
+
+void* GfxDeviceGL::GetNativeTexturePointer(TextureID id)
+{
+    const TextureGL* record = TextureIdMapGL_Query(id);
+    return record != nullptr ? reinterpret_cast<void*>(uintptr_t(record->name)) : nullptr;
 }
 
 void GfxDeviceGL::UploadTexture2D(TextureID id, TextureDimension dimension, const uint8_t* data, int, int width, int height,
