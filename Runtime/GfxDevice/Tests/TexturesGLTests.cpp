@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
@@ -306,4 +307,30 @@ TEST_F(TexturesGLTest, NativeTexturesAreAdoptedOnceAndReleasedWithoutDeletingThe
     ASSERT_NE(nullptr, isTexture);
     Bind(made);
     EXPECT_NE(0, isTexture(name));
+}
+
+TEST_F(TexturesGLTest, SparseTexturesThatCannotBeMadeReportSingleTexelTiles)
+{
+    GfxTestLogCapture capture;
+    const TextureID alpha = NewID();
+    EXPECT_EQ(std::make_pair(1, 1), m_Device->CreateSparseTexture(alpha, 256, 256, kTexFormatAlpha8, 1, TextureColorSpace(0)));
+    EXPECT_EQ(nullptr, FindSparseTextureGL(alpha));
+    bool logged = false;
+    for (const auto& message : capture.messages)
+        logged = logged || message.first.find("Sparse textures on OpenGL can't use Alpha8 format") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    // Without the driver's sparse textures nothing is made, and tiles of the texture are not uploaded.
+    const TextureID colour = NewID();
+    const std::pair<int, int> tile =
+        m_Device->CreateSparseTexture(colour, 256, 256, kTexFormatRGBA32, 1, TextureColorSpace(0));
+    if (FindSparseTextureGL(colour) == nullptr)
+    {
+        EXPECT_EQ(std::make_pair(1, 1), tile);
+    }
+    const uint32_t texel = PixelTexturesGLTest(1, 2, 3, 4);
+    m_Device->UploadSparseTextureTile(colour, 0, 0, 0, reinterpret_cast<const uint8_t*>(&texel), 4, 4);
+    m_Device->UploadSparseTextureTile(colour, 0, 0, 0, nullptr, 0, 0);
+    m_Device->DeleteTexture(colour);
+    EXPECT_EQ(nullptr, FindSparseTextureGL(colour));
 }

@@ -96,6 +96,7 @@ void GfxDeviceGL::DeleteTexture(TextureID id)
     TextureGL* record = TextureIdMapGL_Query(id);
     if (record == nullptr || record->name == 0)
         return;
+    DeleteSparseTextureGL(id);
     glDeleteTextures(1, &record->name);
     for (uint32_t& bound : m_State.boundTextures)
         if (bound == record->name)
@@ -126,6 +127,17 @@ void* GfxDeviceGL::GetNativeTexturePointer(TextureID id)
 {
     const TextureGL* record = TextureIdMapGL_Query(id);
     return record != nullptr ? reinterpret_cast<void*>(uintptr_t(record->name)) : nullptr;
+}
+
+std::pair<int, int> GfxDeviceGL::CreateSparseTexture(TextureID id, int width, int height, TextureFormat format, int mipCount,
+                                                     TextureColorSpace colorSpace)
+{
+    return CreateSparseTextureGL(id, width, height, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGL::UploadSparseTextureTile(TextureID id, int tileX, int tileY, int mip, const uint8_t* data, int, int)
+{
+    UploadSparseTextureTileGL(id, tileX, tileY, mip, data);
 }
 
 void GfxDeviceGL::UploadTexture2D(TextureID id, TextureDimension dimension, const uint8_t* data, int, int width, int height,

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -222,4 +225,84 @@ void UploadTexture3DGL(TextureID id, const uint8_t* data, int width, int height,
         h = std::max(h / 2, 1);
         d = std::max(d / 2, 1);
     }
+}
+
+namespace
+{
+std::unordered_map<TextureID, SparseTextureInfoGL> s_SparseTexturesGL;
+
+void InitializeSparseTexturesGL(void*) {}
+void DestroySparseTexturesGL(void*) { s_SparseTexturesGL.clear(); }
+RegisterRuntimeInitializeAndCleanup s_SparseTexturesGLRegistration(&InitializeSparseTexturesGL, &DestroySparseTexturesGL);
+} // namespace
+
+const SparseTextureInfoGL* FindSparseTextureGL(TextureID id)
+{
+    const auto found = s_SparseTexturesGL.find(id);
+    return found != s_SparseTexturesGL.end() ? &found->second : nullptr;
+}
+
+void DeleteSparseTextureGL(TextureID id) { s_SparseTexturesGL.erase(id); }
+
+std::pair<int, int> CreateSparseTextureGL(TextureID id, int width, int height, TextureFormat format, int mipCount,
+                                          TextureColorSpace colorSpace)
+{
+    DeleteSparseTextureGL(id);
+    TextureIdMapGL_QueryOrCreate(id, kTexDim2D);
+    GfxTextureParam param = {0, id, 0};
+    GetRealGfxDevice().SetTextures(kShaderFragment, 1, &param);
+    if (format == kTexFormatAlpha8)
+    {
+        ErrorString("Sparse textures on OpenGL can't use Alpha8 format");
+        return std::make_pair(1, 1);
+    }
+    UploadFormsGL forms;
+    if (!forms.Read(format, IsSRGBSampledGL(colorSpace)) || forms.pixelFormat <= 0 || !GLEW_ARB_sparse_texture)
+        return std::make_pair(1, 1);
+    GLint tileWidth = 0, tileHeight = 0;
+    glGetInternalformativ(GL_TEXTURE_2D, forms.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &tileWidth);
+    glGetInternalformativ(GL_TEXTURE_2D, forms.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &tileHeight);
+    tileWidth = std::max(tileWidth, 1);
+    tileHeight = std::max(tileHeight, 1);
+    if (width % tileWidth != 0 || height % tileHeight != 0)
+    {
+        ErrorString(Format("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; "
+                           "trying to create texture of size %ix%i",
+                           tileWidth, tileHeight, width, height));
+        return std::make_pair(1, 1);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_ARB, GL_TRUE);
+    glTexStorage2D(GL_TEXTURE_2D, mipCount, forms.internalFormat, width, height);
+    GLint sparseLevels = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_ARB, &sparseLevels);
+    if (sparseLevels < mipCount)
+        glTexPageCommitmentARB(GL_TEXTURE_2D, sparseLevels, 0, 0, 0, std::max(width >> sparseLevels, 1),
+                               std::max(height >> sparseLevels, 1), 1, GL_TRUE);
+    s_SparseTexturesGL[id] = SparseTextureInfoGL{width, height, tileWidth, tileHeight, sparseLevels,
+                                                 forms.pixelFormat, forms.pixelType};
+    return std::make_pair(int(tileWidth), int(tileHeight));
+}
+
+void UploadSparseTextureTileGL(TextureID id, int tileX, int tileY, int mip, const uint8_t* data)
+{
+    const SparseTextureInfoGL* info = FindSparseTextureGL(id);
+    if (info == nullptr)
+        return;
+    const int x = tileX * info->tileWidth, y = tileY * info->tileHeight;
+    GfxTextureParam param = {0, id, 0};
+    GetRealGfxDevice().SetTextures(kShaderFragment, 1, &param);
+    const int w = std::max(std::min(info->tileWidth, info->width >> mip), 1);
+    const int h = std::max(std::min(info->tileHeight, info->height >> mip), 1);
+    const bool sparseLevel = mip < info->sparseLevels;
+    if (data == nullptr)
+    {
+        if (sparseLevel)
+            glTexPageCommitmentARB(GL_TEXTURE_2D, mip, x, y, 0, w, h, 1, GL_FALSE);
+        return;
+    }
+    if (sparseLevel)
+        glTexPageCommitmentARB(GL_TEXTURE_2D, mip, x, y, 0, w, h, 1, GL_TRUE);
+    glTexSubImage2D(GL_TEXTURE_2D, mip, x, y, w, h, info->pixelFormat, info->pixelType, data);
 }

@@ -4,6 +4,7 @@
 // texture-ID map, binding through per-unit records, and the image uploads.
 
 #include <cstdint>
+#include <utility>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -33,3 +34,20 @@ void UploadTextureCubeGL(TextureID id, const uint8_t* data, int faceDataSize, in
                          int mipCount, unsigned uploadFlags, TextureColorSpace colorSpace);
 void UploadTexture3DGL(TextureID id, const uint8_t* data, int width, int height, int depth, TextureFormat format,
                        int mipCount, unsigned uploadFlags);
+
+/// A sparse (partially resident) texture: its size, tile size, how many of its
+/// levels are sparse, and its GL pixel format and type.
+struct SparseTextureInfoGL
+{
+    int32_t width, height, tileWidth, tileHeight, sparseLevels, pixelFormat, pixelType;
+};
+
+/// Makes id a sparse texture; returns its tile size, (1, 1) when it cannot be one.
+std::pair<int, int> CreateSparseTextureGL(TextureID id, int width, int height, TextureFormat format, int mipCount,
+                                          TextureColorSpace colorSpace);
+/// Forgets id's sparse record, when it has one.
+void DeleteSparseTextureGL(TextureID id);
+/// Commits and fills (with data) or uncommits (without) one tile of a sparse level.
+void UploadSparseTextureTileGL(TextureID id, int tileX, int tileY, int mip, const uint8_t* data);
+/// The sparse record of id, or null.
+const SparseTextureInfoGL* FindSparseTextureGL(TextureID id);
