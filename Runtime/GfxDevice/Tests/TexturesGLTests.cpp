@@ -334,3 +334,27 @@ TEST_F(TexturesGLTest, SparseTexturesThatCannotBeMadeReportSingleTexelTiles)
     m_Device->DeleteTexture(colour);
     EXPECT_EQ(nullptr, FindSparseTextureGL(colour));
 }
+
+TEST_F(TexturesGLTest, RGBMTexturesAreDecodedOnUpload)
+{
+    // Colour × alpha × 5 / 255: alpha 51 halves the colour, alpha 102 keeps it, alpha 204 doubles it, at most 255.
+    struct Case
+    {
+        TextureFormat format;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, {200, 100, 20, 51, 40, 80, 120, 102, 100, 200, 0, 204}},
+        {kTexFormatARGB32, {51, 200, 100, 20, 102, 40, 80, 120, 204, 100, 200, 0}},
+    };
+    const std::vector<uint32_t> expected = {PixelTexturesGLTest(100, 50, 10), PixelTexturesGLTest(40, 80, 120),
+                                            PixelTexturesGLTest(200, 255, 0)};
+    for (const Case& c : cases)
+    {
+        const TextureID id = NewID();
+        m_Device->UploadTexture2D(id, kTexDim2D, c.bytes.data(), int(c.bytes.size()), 3, 1, c.format, 1, 0,
+                                  TextureUsageMode(2), TextureColorSpace(0));
+        Bind(id);
+        EXPECT_EQ(expected, Level(kGLTexture2D, 0, 3)) << int(c.format);
+    }
+}

@@ -16,8 +16,10 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/TextureFormatsGL.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
@@ -62,6 +64,45 @@ void DecodeLevelGL(TextureFormat format, int width, int height, int mip, const u
     DecompressNativeTextureFormatWithMipLevel(format, width, height, mip, reinterpret_cast<const unsigned*>(source), w,
                                               h, scratch.data());
 }
+const int kUsageModeRGBMGL = 2;
+const unsigned kRGBMRangeGL = 5;
+
+// RGBM to plain colour in place, over 32-bit pixels whose alpha byte is at alphaShift
+// and whose colour bytes follow it; alpha becomes opaque.
+void DecodeRGBMPixelsGL(uint32_t* pixels, size_t count, unsigned alphaShift)
+{
+    const unsigned shifts[3] = {(alphaShift + 8) % 32, (alphaShift + 16) % 32, (alphaShift + 24) % 32};
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t p = pixels[i];
+        const unsigned m = ((p >> alphaShift) & 0xFFu) * kRGBMRangeGL;
+        uint32_t decoded = 0xFFu << alphaShift;
+        for (unsigned shift : shifts)
+            decoded += DecodeRGBMChannel(p, m, 0xFFu << shift, (unsigned char)shift);
+        pixels[i] = decoded;
+    }
+}
+
+// Decodes an RGBM level of an uncompressed format through scratch; returns the pixels to upload.
+const uint8_t* DecodeRGBMLevelGL(TextureFormat format, int width, int height, const uint8_t* source,
+                                 std::vector<uint32_t>& scratch, std::vector<uint8_t>& converted)
+{
+    const size_t count = size_t(width) * size_t(height);
+    scratch.assign(count, 0u);
+    if (format == kTexFormatRGBA32 || format == kTexFormatARGB32)
+    {
+        std::copy_n(source, count * 4, reinterpret_cast<uint8_t*>(scratch.data()));
+        DecodeRGBMPixelsGL(scratch.data(), count, format == kTexFormatRGBA32 ? 24 : 0);
+        return reinterpret_cast<const uint8_t*>(scratch.data());
+    }
+    ImageReference rgba(width, height, width * 4, kTexFormatRGBA32, scratch.data());
+    const int rowBytes = CalculateImageSize(width, 1, format);
+    rgba.BlitImage(ImageReference(width, height, rowBytes, format, const_cast<uint8_t*>(source)));
+    DecodeRGBMPixelsGL(scratch.data(), count, 24);
+    converted.assign(size_t(CalculateImageSize(width, height, format)), 0);
+    ImageReference(width, height, rowBytes, format, converted.data()).BlitImage(rgba);
+    return converted.data();
+}
 } // namespace
 
 TextureGL* TextureIdMapGL_Query(TextureID id)
@@ -92,7 +133,7 @@ void ActivateTextureUnitGL(DeviceStateGL& state, int unit)
 }
 
 void UploadTexture2DGL(TextureID id, TextureDimension dimension, const uint8_t* data, int width, int height,
-                       TextureFormat format, int mipCount, unsigned uploadFlags, TextureUsageMode,
+                       TextureFormat format, int mipCount, unsigned uploadFlags, TextureUsageMode usageMode,
                        TextureColorSpace colorSpace)
 {
     if (dimension != kTexDim2D)
@@ -102,7 +143,10 @@ void UploadTexture2DGL(TextureID id, TextureDimension dimension, const uint8_t* 
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool dxt = IsDXTTextureFormatGL(format);
-    const bool decode = (dxt && (!caps.hasS3TCCompression || colorSpace == 2)) || IsAlwaysDecodedTextureFormatGL(format);
+    // No caps flag turns the CPU's RGBM decoding off on this device.
+    const bool decodeRGBM = usageMode == kUsageModeRGBMGL;
+    const bool decode = (dxt && (decodeRGBM || !caps.hasS3TCCompression || colorSpace == 2)) ||
+                        IsAlwaysDecodedTextureFormatGL(format);
     const TextureFormat uploadFormat = decode ? kDecodedFormatGL : format;
     const bool compressedUpload = IsCompressedTextureFormatGL(uploadFormat);
     UploadFormsGL forms;
@@ -116,6 +160,7 @@ void UploadTexture2DGL(TextureID id, TextureDimension dimension, const uint8_t* 
     unsigned flags = uploadFlags | (existed ? 0u : kUploadRecreateStorageGL);
 
     std::vector<uint32_t> scratch;
+    std::vector<uint8_t> converted;
     const uint8_t* source = data;
     int w = width, h = height;
     for (int level = 0; level < mipCount; ++level)
@@ -128,8 +173,12 @@ void UploadTexture2DGL(TextureID id, TextureDimension dimension, const uint8_t* 
             if (w < 4)
                 for (int y = 0; y < h; ++y)
                     std::copy_n(scratch.data() + size_t(y) * 4, w, scratch.data() + size_t(y) * w);
+            if (decodeRGBM)
+                DecodeRGBMPixelsGL(scratch.data(), size_t(w) * size_t(h), 24);
             pixels = reinterpret_cast<const uint8_t*>(scratch.data());
         }
+        else if (decodeRGBM && !compressedUpload)
+            pixels = DecodeRGBMLevelGL(format, w, h, source, scratch, converted);
         if (compressedUpload && (w < 4 || h < 4))
             flags |= kUploadRecreateStorageGL;
         const int size = CalculateImageSize(w, h, uploadFormat);
