@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform/CGL/CGL.h"
-#include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Benchmarks/LegacyGLBenchmarkDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -19,19 +17,9 @@ namespace
 {
 void LegacyTextureBinds(benchmark::State& bench, bool forget)
 {
-    if (!CGLIsDisplayAvailable())
-    {
-        bench.SkipWithError("no surfaceless EGL display");
-        return;
-    }
-    CleanupMasterContext();
-    g_ForcedGLLevel = 0;
-    GfxDeviceGL* device = static_cast<GfxDeviceGL*>(CreateGLGfxDevice());
+    GfxDeviceGL* device = MakeLegacyGLBenchmarkDevice(bench);
     if (device == nullptr)
-    {
-        bench.SkipWithError("no legacy GL device");
         return;
-    }
     GfxDevice* previous = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
     SetGfxDevice(device);
     const uint32_t texel = 0xFF00FF00u;
@@ -54,9 +42,7 @@ void LegacyTextureBinds(benchmark::State& bench, bool forget)
     for (const GfxTextureParam& param : params)
         device->DeleteTexture(param.textureID);
     SetGfxDevice(previous);
-    ORVEL_DELETE(device, kMemGfxDevice);
-    CGLSetCurrentContext(nullptr);
-    SetMainGraphicsContext(nullptr);
+    ReleaseLegacyGLBenchmarkDevice(device);
 }
 
 void BM_LegacyGLTextureBindsRecordsKept(benchmark::State& state) { LegacyTextureBinds(state, false); }
