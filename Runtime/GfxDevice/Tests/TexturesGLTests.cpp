@@ -358,3 +358,29 @@ TEST_F(TexturesGLTest, RGBMTexturesAreDecodedOnUpload)
         EXPECT_EQ(expected, Level(kGLTexture2D, 0, 3)) << int(c.format);
     }
 }
+
+TEST_F(TexturesGLTest, DxtReUploadsReplaceEveryLevelDownToTheSmallest)
+{
+    if (!GetGraphicsCaps().hasS3TCCompression)
+        GTEST_SKIP() << "no S3TC textures";
+    const TextureID id = NewID();
+    for (const uint32_t flat : {PixelTexturesGLTest(255, 0, 0), PixelTexturesGLTest(0, 0, 255)})
+    {
+        // 4 x 4, 2 x 2 and 1 x 1 levels, each one whole DXT5 block; the second upload updates in place.
+        std::vector<uint32_t> source(16, flat);
+        std::vector<uint8_t> block(16);
+        FastCompressImage(4, 4, reinterpret_cast<const uint8_t*>(source.data()), block.data(), true, false);
+        std::vector<uint8_t> data;
+        for (int level = 0; level < 3; ++level)
+            data.insert(data.end(), block.begin(), block.end());
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), int(data.size()), 4, 4, kTexFormatDXT5, 3, 0,
+                                  TextureUsageMode(0), TextureColorSpace(0));
+        Bind(id);
+        const int sizes[3] = {4, 2, 1};
+        for (int level = 0; level < 3; ++level)
+        {
+            const int count = sizes[level] * sizes[level];
+            EXPECT_EQ(std::vector<uint32_t>(size_t(count), flat), Level(kGLTexture2D, level, count)) << level;
+        }
+    }
+}
