@@ -1,8 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "Platform/CGL/CGL.h"
-#include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Benchmarks/LegacyGLBenchmarkDevice.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -15,19 +13,9 @@ namespace
 {
 void LegacyDraws(benchmark::State& bench, bool invalidate)
 {
-    if (!CGLIsDisplayAvailable())
-    {
-        bench.SkipWithError("no surfaceless EGL display");
-        return;
-    }
-    CleanupMasterContext();
-    g_ForcedGLLevel = 0;
-    GfxDeviceGL* device = static_cast<GfxDeviceGL*>(CreateGLGfxDevice());
+    GfxDeviceGL* device = MakeLegacyGLBenchmarkDevice(bench);
     if (device == nullptr)
-    {
-        bench.SkipWithError("no legacy GL device");
         return;
-    }
     device->SetViewport(RectT<int>(0, 0, 16, 16));
     // Position, normal and one texture coordinate, interleaved in system memory.
     const float vertices[3 * 8] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0.5f, 1};
@@ -57,9 +45,7 @@ void LegacyDraws(benchmark::State& bench, bool invalidate)
         device->FinishRendering();
     }
     device->DeleteBuffer(buffer);
-    ORVEL_DELETE(device, kMemGfxDevice);
-    CGLSetCurrentContext(nullptr);
-    SetMainGraphicsContext(nullptr);
+    ReleaseLegacyGLBenchmarkDevice(device);
 }
 
 void BM_LegacyGLDrawsRecordsReused(benchmark::State& state) { LegacyDraws(state, false); }

@@ -68,6 +68,13 @@ public:
     void SetActiveContext(void* context) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void* GetNativeTexturePointer(TextureID id) override;
+    std::pair<int, int> CreateSparseTexture(TextureID id, int width, int height, TextureFormat format, int mipCount,
+                                            TextureColorSpace colorSpace) override;
+    void UploadSparseTextureTile(TextureID id, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                 int dataPitch) override;
 
     DeviceStateGL& GetState() { return m_State; }
     const StateObjectCacheGL& GetStateObjects() const { return m_Objects; }
