@@ -1,4 +1,5 @@
-// The script face of the QNET transport: the static NetworkTransport calls,
+// The script face of the QNET transport: the configuration wrappers, whose
+// managed objects own a native record, and the static NetworkTransport calls,
 // forwarded to the one library manager. Transport failures come back through
 // the error bytes and results; script misuse raises managed exceptions.
 
@@ -83,6 +84,146 @@ struct QNETErrorOut
     uint8_t* target;
     NetworkError error = NetworkError::Ok;
 };
+
+// The configuration records behind the script wrappers.
+
+template<class T>
+T& QNETRecordOf(MonoObject* self)
+{
+    return ScriptingObjectWithIntPtrField<T>(self).GetRef();
+}
+
+/// Gives the wrapper a fresh record, freeing one it already held.
+template<class T>
+void QNETAttachRecord(MonoObject* self, T* record)
+{
+    delete ScriptingObjectWithIntPtrField<T>(self).TakePtr();
+    ScriptingObjectWithIntPtrField<T>(self).SetPtr(record);
+}
+
+template<class T>
+void QNETDisposeRecord(MonoObject* self)
+{
+    delete ScriptingObjectWithIntPtrField<T>(self).TakePtr();
+}
+
+void ConnectionSimulatorConfig_CUSTOM_ConnectionSimulatorConfig(MonoObject* self, int outMinDelay, int outAvgDelay,
+                                                                int inMinDelay, int inAvgDelay,
+                                                                float packetLossPercentage)
+{
+    QNETAttachRecord(self, new QNETConnectionSimulatorConfig(outMinDelay, outAvgDelay, inMinDelay, inAvgDelay,
+                                                             packetLossPercentage));
+}
+
+void ConnectionSimulatorConfig_CUSTOM_Dispose(MonoObject* self)
+{
+    QNETDisposeRecord<QNETConnectionSimulatorConfig>(self);
+}
+
+void ConnectionConfigInternal_CUSTOM_InitWrapper(MonoObject* self)
+{
+    QNETAttachRecord(self, new QNETConnectionConfig());
+}
+
+uint8_t ConnectionConfigInternal_CUSTOM_AddChannel(MonoObject* self, int qos)
+{
+    return QNETRecordOf<QNETConnectionConfig>(self).AddChannel((uint8_t)qos);
+}
+
+int ConnectionConfigInternal_CUSTOM_GetChannel(MonoObject* self, int index)
+{
+    const QNETConnectionConfig& config = QNETRecordOf<QNETConnectionConfig>(self);
+    if (index < 0 || index >= (int)config.GetChannelSize())
+        Scripting::RaiseOutOfRangeException("requested channel greater than channel size");
+    return config.GetChannel((uint8_t)index);
+}
+
+int ConnectionConfigInternal_Get_Custom_PropChannelSize(MonoObject* self)
+{
+    return QNETRecordOf<QNETConnectionConfig>(self).GetChannelSize();
+}
+
+void ConnectionConfigInternal_CUSTOM_InitPacketSize(MonoObject* self, uint16_t size)
+{
+    if (!QNETRecordOf<QNETConnectionConfig>(self).SetPacketSize(size))
+        Scripting::RaiseOutOfRangeException("PacketSize is too small");
+}
+
+#define QNET_RECORD_SETTER(wrapper, Record, field, Type)                        \
+    void wrapper##_CUSTOM_Init##field(MonoObject* self, Type value)             \
+    {                                                                           \
+        QNETRecordOf<Record>(self).field = value;                               \
+    }
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, FragmentSize, uint16_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, ResendTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, DisconnectTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, ConnectTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, MinUpdateTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, PingTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, ReducedPingTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, AllCostTimeout, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, NetworkDropThreshold, uint8_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, OverflowDropThreshold, uint8_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, MaxConnectionAttempt, uint8_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, AckDelay, uint32_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, MaxCombinedReliableMessageSize, uint16_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, MaxCombinedReliableMessageCount, uint16_t)
+QNET_RECORD_SETTER(ConnectionConfigInternal, QNETConnectionConfig, MaxSentMessageQueueSize, uint16_t)
+
+void ConnectionConfigInternal_CUSTOM_InitIsAcksLong(MonoObject* self, bool acksLong)
+{
+    QNETRecordOf<QNETConnectionConfig>(self).SetAcks(acksLong);
+}
+
+void ConnectionConfigInternal_CUSTOM_InitUsePlatformSpecificProtocols(MonoObject* self, bool use)
+{
+    QNETRecordOf<QNETConnectionConfig>(self).UsePlatformSpecificProtocols = use ? 1 : 0;
+}
+
+void ConnectionConfigInternal_CUSTOM_Dispose(MonoObject* self)
+{
+    QNETDisposeRecord<QNETConnectionConfig>(self);
+}
+
+void HostTopologyInternal_CUSTOM_InitWrapper(MonoObject* self, MonoObject* defaultConfig, int maxDefaultConnections)
+{
+    const QNETConnectionConfig& config = QNETRecordOf<QNETConnectionConfig>(defaultConfig);
+    QNETAttachRecord(self, new QNETHostTopology(&config, (uint16_t)maxDefaultConnections));
+}
+
+int HostTopologyInternal_CUSTOM_AddSpecialConnectionConfigWrapper(MonoObject* self, MonoObject* config)
+{
+    QNETHostTopology& topology = QNETRecordOf<QNETHostTopology>(self);
+    return topology.AddSpecialConnectionConfig(QNETRecordOf<QNETConnectionConfig>(config));
+}
+
+QNET_RECORD_SETTER(HostTopologyInternal, QNETHostTopology, ReceivedPoolSize, uint16_t)
+QNET_RECORD_SETTER(HostTopologyInternal, QNETHostTopology, SentMessagePoolSize, uint16_t)
+QNET_RECORD_SETTER(HostTopologyInternal, QNETHostTopology, MessagePoolSizeGrowthFactor, float)
+
+void HostTopologyInternal_CUSTOM_Dispose(MonoObject* self)
+{
+    QNETDisposeRecord<QNETHostTopology>(self);
+}
+
+void GlobalConfigInternal_CUSTOM_InitWrapper(MonoObject* self)
+{
+    QNETAttachRecord(self, new QNETGlobalProfile());
+}
+
+QNET_RECORD_SETTER(GlobalConfigInternal, QNETGlobalProfile, ThreadAwakeTimeout, uint32_t)
+QNET_RECORD_SETTER(GlobalConfigInternal, QNETGlobalProfile, ReactorModel, uint8_t)
+QNET_RECORD_SETTER(GlobalConfigInternal, QNETGlobalProfile, ReactorMaximumReceivedMessages, uint16_t)
+QNET_RECORD_SETTER(GlobalConfigInternal, QNETGlobalProfile, ReactorMaximumSentMessages, uint16_t)
+QNET_RECORD_SETTER(GlobalConfigInternal, QNETGlobalProfile, MaxPacketSize, uint16_t)
+#undef QNET_RECORD_SETTER
+
+void GlobalConfigInternal_CUSTOM_Dispose(MonoObject* self)
+{
+    QNETDisposeRecord<QNETGlobalProfile>(self);
+}
+
+// NetworkTransport.
 
 void NetworkTransport_CUSTOM_InitWithNoParameters()
 {

@@ -148,7 +148,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 34u  // the web request calls
                   + 15u  // the VR settings, device and input tracking calls
                   + 16u  // the billboard asset and renderer calls
-                  + 45u  // the QNET transport calls
+                  + 83u  // the QNET configuration wrapper and transport calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
