@@ -460,19 +460,21 @@ bool NetworkTransport_CUSTOM_SendWrapper(int hostId, int connectionId, int chann
     return library.Send(hostId, (uint16_t)connectionId, (uint8_t)channelId, bytes, (uint32_t)size, out.error);
 }
 
-int NetworkTransport_CUSTOM_Receive(int* hostId, int* connectionId, int* channelId, MonoArray* buffer, int bufferSize,
-                                    int* receivedSize, uint8_t* error)
+/// The next event of every host (anyHost) or of one, into the script's out-parameters.
+int QNETReceiveEvent(bool anyHost, int* hostId, int* connectionId, int* channelId, MonoArray* buffer, int bufferSize,
+                     int* receivedSize, uint8_t* error)
 {
     QNET::NetLibraryManager& library = QNETLibrary();
     const uint16_t capacity = QNETReceiveSize(buffer, bufferSize);
     uint8_t* bytes = ScriptingArrayView<uint8_t>(buffer).data;
-    int32_t host = 0;
+    int32_t host = anyHost ? 0 : *hostId;
     uint16_t connection = 0;
     uint8_t channel = 0;
     uint16_t received = 0;
     QNETErrorOut out(error);
     const QNET::NetworkEventType event =
-        library.PopData(host, connection, channel, bytes, capacity, received, out.error);
+        anyHost ? library.PopData(host, connection, channel, bytes, capacity, received, out.error)
+                : library.PopDataFromHost(host, connection, channel, bytes, capacity, received, out.error);
     *hostId = host;
     *connectionId = connection;
     *channelId = channel;
@@ -480,22 +482,16 @@ int NetworkTransport_CUSTOM_Receive(int* hostId, int* connectionId, int* channel
     return (int)event;
 }
 
+int NetworkTransport_CUSTOM_Receive(int* hostId, int* connectionId, int* channelId, MonoArray* buffer, int bufferSize,
+                                    int* receivedSize, uint8_t* error)
+{
+    return QNETReceiveEvent(true, hostId, connectionId, channelId, buffer, bufferSize, receivedSize, error);
+}
+
 int NetworkTransport_CUSTOM_ReceiveFromHost(int hostId, int* connectionId, int* channelId, MonoArray* buffer,
                                             int bufferSize, int* receivedSize, uint8_t* error)
 {
-    QNET::NetLibraryManager& library = QNETLibrary();
-    const uint16_t capacity = QNETReceiveSize(buffer, bufferSize);
-    uint8_t* bytes = ScriptingArrayView<uint8_t>(buffer).data;
-    uint16_t connection = 0;
-    uint8_t channel = 0;
-    uint16_t received = 0;
-    QNETErrorOut out(error);
-    const QNET::NetworkEventType event =
-        library.PopDataFromHost(hostId, connection, channel, bytes, capacity, received, out.error);
-    *connectionId = connection;
-    *channelId = channel;
-    *receivedSize = received;
-    return (int)event;
+    return QNETReceiveEvent(false, &hostId, connectionId, channelId, buffer, bufferSize, receivedSize, error);
 }
 
 void NetworkTransport_CUSTOM_SetPacketStat(int direction, int packetStatId, int numMsgs, int numBytes)

@@ -261,7 +261,15 @@ TEST_F(QNETCallTest, TopologyCopiesItsConfigurationsAndCountsSpecialOnes)
     int port = 0, timeout = 0;
     const int hostId = Unbox<int>(Call("AddHostWrapper", {topology, address, &port, &timeout, &timeout}));
     EXPECT_EQ(0, hostId);
-    int id = hostId;
+    int id = hostId, anyHost = -1, connection = -1, channel = -1, received = -1, size = 16;
+    uint8_t error = 9;
+    MonoArray* buffer = mono_array_new(mono_domain_get(), mono_get_byte_class(), 16);
+    EXPECT_EQ(3, Unbox<int>(Call("Receive", {&anyHost, &connection, &channel, buffer, &size, &received, &error})));
+    EXPECT_EQ(0, error);
+    EXPECT_EQ(0, received);
+    error = 9;
+    EXPECT_EQ(3, Unbox<int>(Call("ReceiveFromHost", {&id, &connection, &channel, buffer, &size, &received, &error})));
+    EXPECT_EQ(0, error);
     EXPECT_TRUE(Unbox<bool>(Call("RemoveHost", {&id})));
     InvokeInstance(topology, "Dispose");
     InvokeInstance(config, "Dispose");
