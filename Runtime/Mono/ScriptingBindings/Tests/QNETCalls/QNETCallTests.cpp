@@ -166,12 +166,14 @@ TEST_F(QNETCallTest, HostsWithoutTopologyRaiseTopologyIsNotDefined)
 TEST_F(QNETCallTest, SceneIdsFollowTheHighestAddedId)
 {
     Call("InitWithNoParameters");
-    int five = 5, three = 3;
-    Call("AddSceneId", {&five});
-    EXPECT_EQ(6, Unbox<int>(Call("GetNextSceneId")));
-    EXPECT_EQ(7, Unbox<int>(Call("GetNextSceneId")));
-    Call("AddSceneId", {&three});
-    EXPECT_EQ(8, Unbox<int>(Call("GetNextSceneId")));
+    // The counter lives as long as the process: work from where it stands.
+    const int start = Unbox<int>(Call("GetNextSceneId"));
+    int higher = start + 5, lower = start + 3;
+    Call("AddSceneId", {&higher});
+    EXPECT_EQ(start + 6, Unbox<int>(Call("GetNextSceneId")));
+    EXPECT_EQ(start + 7, Unbox<int>(Call("GetNextSceneId")));
+    Call("AddSceneId", {&lower});
+    EXPECT_EQ(start + 8, Unbox<int>(Call("GetNextSceneId")));
 }
 
 TEST_F(QNETCallTest, SizesBeyondTheScriptArrayAreRefusedBeforeTheTransport)
