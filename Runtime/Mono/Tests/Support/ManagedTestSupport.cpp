@@ -263,3 +263,13 @@ void CollectGarbageThoroughly()
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
     }
 }
+
+std::string ManagedExceptionText(MonoObject* exception)
+{
+    if (exception == nullptr)
+        return "";
+    MonoProperty* message = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
+    MonoObject* text = mono_property_get_value(message, exception, nullptr, nullptr);
+    return std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
+           (text != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(text)) : "");
+}

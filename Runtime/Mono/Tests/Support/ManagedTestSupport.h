@@ -69,6 +69,8 @@ MonoObject* InvokeStatic(const char* nameSpace, const char* className, const cha
 /// The same for a method returning a string, converted to UTF-8.
 std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
                                std::vector<void*> arguments = {});
+/// "Class: message" of a raised exception; "" for none.
+std::string ManagedExceptionText(MonoObject* exception);
 /// Invokes an instance method by name on an object.
 MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<void*> arguments = {},
                            MonoObject** exception = nullptr);

@@ -57,12 +57,7 @@ protected:
     {
         MonoObject* exception = nullptr;
         InvokeInstance(self, method, std::move(arguments), &exception);
-        if (exception == nullptr)
-            return "";
-        MonoProperty* message = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
-        MonoObject* text = mono_property_get_value(message, exception, nullptr, nullptr);
-        return std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
-               (text != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(text)) : "");
+        return ManagedExceptionText(exception);
     }
     template<class T>
     static T Unbox(MonoObject* boxed)

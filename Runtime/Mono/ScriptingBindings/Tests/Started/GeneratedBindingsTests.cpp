@@ -165,6 +165,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 40u  // the navigation obstacle and off-mesh link calls
                   + 4u   // the procedural visibility, preset and float calls
                   + 36u  // the remaining procedural material and procedural texture calls
+                  + 83u  // the QNET configuration wrapper and transport calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -1,0 +1,304 @@
+// The transport's script calls with the scripting runtime started: their
+// registration, the configuration wrappers (channels, setters, the packet-size
+// and channel-index exceptions, topologies, disposal), the library's start and
+// stop, the initialisation exception, the missing-topology exception, a host
+// from a script topology, scene ids and buffer sizes beyond the array.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
+#include "Runtime/Networking/QNET/QNETConfiguration.h"
+#include "Runtime/Networking/QNET/QNETManager.h"
+
+namespace
+{
+const char* const kQNETCallNamespace = "OrvelEngine.Networking";
+const char* const kInitText =
+    "Before using the library you should call Init() and do not forget to call Shutdown() afterwards";
+
+class QNETCallTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(ManagedRuntimeStarted()); }
+    void TearDown() override { QNETManager::Cleanup(); }
+
+    static MonoObject* Call(const char* method, std::vector<void*> arguments = {})
+    {
+        return InvokeStatic(kQNETCallNamespace, "NetworkTransport", method, std::move(arguments));
+    }
+    /// The raised exception's class and message, "" when nothing was raised.
+    static std::string Raised(const char* method, std::vector<void*> arguments = {})
+    {
+        MonoObject* exception = nullptr;
+        InvokeStatic(kQNETCallNamespace, "NetworkTransport", method, std::move(arguments), &exception);
+        return ManagedExceptionText(exception);
+    }
+    template<class T>
+    static T Unbox(MonoObject* boxed)
+    {
+        EXPECT_NE(nullptr, boxed);
+        return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
+    }
+    static bool IsStarted() { return Unbox<bool>(Call("get_IsStarted")); }
+
+    /// A managed configuration wrapper whose InitWrapper has run with the arguments.
+    static MonoObject* NewWrapper(const char* className, std::vector<void*> arguments = {})
+    {
+        MonoObject* wrapper = mono_object_new(mono_domain_get(), TestClass(kQNETCallNamespace, className));
+        InvokeInstance(wrapper, "InitWrapper", std::move(arguments));
+        return wrapper;
+    }
+    static std::string RaisedBy(MonoObject* wrapper, const char* method, std::vector<void*> arguments = {})
+    {
+        MonoObject* exception = nullptr;
+        InvokeInstance(wrapper, method, std::move(arguments), &exception);
+        return ManagedExceptionText(exception);
+    }
+    template<class T>
+    static T* RecordOf(MonoObject* wrapper)
+    {
+        return ScriptingObjectWithIntPtrField<T>(wrapper).GetPtr();
+    }
+};
+} // namespace
+
+TEST(QNETCallRegistration, EightyThreeCallsInOrderEachDeclared)
+{
+    ASSERT_TRUE(ManagedRuntimeStarted());
+    const std::vector<std::string> names = registrationtests::RecordRegistration(&ExportQNETworkingBindings);
+    std::vector<std::string> expected;
+    const std::string space = "OrvelEngine.Networking.";
+    for (const char* call : {"ConnectionSimulatorConfig::.ctor", "ConnectionSimulatorConfig::Dispose"})
+        expected.push_back(space + call);
+    for (const char* call :
+         {"InitWrapper", "AddChannel", "GetChannel", "get_ChannelSize", "InitPacketSize", "InitFragmentSize",
+          "InitResendTimeout", "InitDisconnectTimeout", "InitConnectTimeout", "InitMinUpdateTimeout",
+          "InitPingTimeout", "InitReducedPingTimeout", "InitAllCostTimeout", "InitNetworkDropThreshold",
+          "InitOverflowDropThreshold", "InitMaxConnectionAttempt", "InitAckDelay", "InitMaxCombinedReliableMessageSize",
+          "InitMaxCombinedReliableMessageCount", "InitMaxSentMessageQueueSize", "InitIsAcksLong",
+          "InitUsePlatformSpecificProtocols", "Dispose"})
+        expected.push_back(space + "ConnectionConfigInternal::" + call);
+    for (const char* call : {"InitWrapper", "AddSpecialConnectionConfigWrapper", "InitReceivedPoolSize",
+                             "InitSentMessagePoolSize", "InitMessagePoolSizeGrowthFactor", "Dispose"})
+        expected.push_back(space + "HostTopologyInternal::" + call);
+    for (const char* call : {"InitWrapper", "InitThreadAwakeTimeout", "InitReactorModel",
+                             "InitReactorMaximumReceivedMessages", "InitReactorMaximumSentMessages", "InitMaxPacketSize",
+                             "Dispose"})
+        expected.push_back(space + "GlobalConfigInternal::" + call);
+    for (const char* call :
+         {"InitWithNoParameters", "InitWithParameters", "Shutdown", "GetAssetId", "AddSceneId", "GetNextSceneId",
+          "ConnectAsNetworkHost", "DisconnectNetworkHost", "ReceiveRelayEventFromHost", "ConnectToNetworkPeer",
+          "GetCurrentIncomingMessageAmount", "GetCurrentOutgoingMessageAmount", "GetCurrentRtt",
+          "GetNetworkLostPacketNum", "GetPacketSentRate", "GetPacketReceivedRate", "GetRemotePacketReceivedRate",
+          "GetNetIOTimeuS", "GetConnectionInfo", "GetNetworkTimestamp", "GetRemoteDelayTimeMS", "StartSendMulticast",
+          "SendMulticast", "FinishSendMulticast", "GetMaxPacketSize", "AddWsHostWrapper", "AddWsHostWrapperWithoutIp",
+          "AddHostWrapper", "AddHostWrapperWithoutIp", "RemoveHost", "get_IsStarted", "Connect",
+          "Internal_ConnectEndPoint", "ConnectWithSimulator", "Disconnect", "SendWrapper", "Receive",
+          "ReceiveFromHost", "SetPacketStat", "StartBroadcastDiscovery", "StopBroadcastDiscovery",
+          "IsBroadcastDiscoveryRunning", "SetBroadcastCredentials", "GetBroadcastConnectionInfo",
+          "GetBroadcastConnectionMessage"})
+        expected.push_back(std::string("OrvelEngine.Networking.NetworkTransport::") + call);
+    EXPECT_EQ(83u, expected.size());
+    EXPECT_EQ(expected, names);
+    for (const std::string& name : names)
+        EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name;
+}
+
+TEST_F(QNETCallTest, CallsBeforeInitRaiseTheInitialisationExceptionAndIsStartedIsFalse)
+{
+    EXPECT_FALSE(IsStarted());
+    int hostId = 0, connectionId = 1, id = 5;
+    uint8_t error = 0;
+    struct Case
+    {
+        const char* method;
+        std::vector<void*> arguments;
+    };
+    for (const Case& c : {Case{"GetNextSceneId", {}}, Case{"AddSceneId", {&id}}, Case{"RemoveHost", {&hostId}},
+                          Case{"GetMaxPacketSize", {}}, Case{"Disconnect", {&hostId, &connectionId, &error}},
+                          Case{"IsBroadcastDiscoveryRunning", {}}})
+        EXPECT_EQ(std::string("NullReferenceException: ") + kInitText, Raised(c.method, c.arguments)) << c.method;
+    EXPECT_EQ("", Raised("Shutdown"));
+    EXPECT_FALSE(IsStarted());
+}
+
+TEST_F(QNETCallTest, InitTwiceKeepsTheFirstManagerUntilShutdown)
+{
+    Call("InitWithNoParameters");
+    ASSERT_TRUE(IsStarted());
+    QNET::NetLibraryManager* first = &QNETManager::Get();
+    Call("InitWithNoParameters");
+    EXPECT_EQ(first, &QNETManager::Get());
+    EXPECT_EQ(2000, Unbox<int>(Call("GetMaxPacketSize")));
+    Call("Shutdown");
+    EXPECT_FALSE(IsStarted());
+}
+
+TEST_F(QNETCallTest, HostsWithoutTopologyRaiseTopologyIsNotDefined)
+{
+    Call("InitWithNoParameters");
+    MonoString* address = scripting_string_new("127.0.0.1");
+    int port = 0, timeout = 0;
+    struct Case
+    {
+        const char* method;
+        std::vector<void*> arguments;
+    };
+    for (const Case& c : {Case{"AddHostWrapper", {nullptr, address, &port, &timeout, &timeout}},
+                          Case{"AddHostWrapperWithoutIp", {nullptr, &port, &timeout, &timeout}},
+                          Case{"AddWsHostWrapper", {nullptr, address, &port}},
+                          Case{"AddWsHostWrapperWithoutIp", {nullptr, &port}}})
+        EXPECT_EQ("NullReferenceException: topology is not defined", Raised(c.method, c.arguments)) << c.method;
+}
+
+TEST_F(QNETCallTest, SceneIdsFollowTheHighestAddedId)
+{
+    Call("InitWithNoParameters");
+    // The counter lives as long as the process: work from where it stands.
+    const int start = Unbox<int>(Call("GetNextSceneId"));
+    int higher = start + 5, lower = start + 3;
+    Call("AddSceneId", {&higher});
+    EXPECT_EQ(start + 6, Unbox<int>(Call("GetNextSceneId")));
+    EXPECT_EQ(start + 7, Unbox<int>(Call("GetNextSceneId")));
+    Call("AddSceneId", {&lower});
+    EXPECT_EQ(start + 8, Unbox<int>(Call("GetNextSceneId")));
+}
+
+TEST_F(QNETCallTest, SizesBeyondTheScriptArrayAreRefusedBeforeTheTransport)
+{
+    Call("InitWithNoParameters");
+    MonoArray* buffer = mono_array_new(mono_domain_get(), mono_get_byte_class(), 4);
+    int hostId = 0, connectionId = 1, channelId = 0, size = 5, negative = -1;
+    uint8_t error = 0;
+    int outHost = 0, outConnection = 0, outChannel = 0, received = 0;
+    const std::string prefix = "IndexOutOfRangeException: size ";
+    EXPECT_EQ(prefix + "{5} is outside the buffer of 4 bytes",
+              Raised("SendWrapper", {&hostId, &connectionId, &channelId, buffer, &size, &error}));
+    EXPECT_EQ(prefix + "{-1} is outside the buffer of 4 bytes",
+              Raised("SendWrapper", {&hostId, &connectionId, &channelId, buffer, &negative, &error}));
+    EXPECT_EQ(prefix + "{5} is outside the buffer of 4 bytes",
+              Raised("Receive", {&outHost, &outConnection, &outChannel, buffer, &size, &received, &error}));
+}
+
+TEST_F(QNETCallTest, ChannelsAreAddedAndReadWithinTheChannelCount)
+{
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    int reliableSequenced = 5;
+    EXPECT_EQ(0, Unbox<uint8_t>(InvokeInstance(config, "AddChannel", {&reliableSequenced})));
+    EXPECT_EQ(1, Unbox<int>(InvokeInstance(config, "get_ChannelSize")));
+    int zero = 0, one = 1, negative = -1;
+    EXPECT_EQ(5, Unbox<int>(InvokeInstance(config, "GetChannel", {&zero})));
+    for (int* index : {&one, &negative})
+        EXPECT_EQ("IndexOutOfRangeException: requested channel greater than channel size",
+                  RaisedBy(config, "GetChannel", {index}))
+            << *index;
+    InvokeInstance(config, "Dispose");
+}
+
+TEST_F(QNETCallTest, SettersReachTheirRecordFieldsAndATinyPacketSizeIsRefused)
+{
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    QNETConnectionConfig& record = *RecordOf<QNETConnectionConfig>(config);
+    uint16_t fragment = 500, tiny = 10, packet = 1200;
+    uint32_t ackDelay = 33;
+    uint8_t attempts = 3;
+    bool yes = true;
+    InvokeInstance(config, "InitFragmentSize", {&fragment});
+    InvokeInstance(config, "InitAckDelay", {&ackDelay});
+    InvokeInstance(config, "InitMaxConnectionAttempt", {&attempts});
+    InvokeInstance(config, "InitUsePlatformSpecificProtocols", {&yes});
+    InvokeInstance(config, "InitPacketSize", {&packet});
+    EXPECT_EQ(500, record.FragmentSize);
+    EXPECT_EQ(33u, record.AckDelay);
+    EXPECT_EQ(3, record.MaxConnectionAttempt);
+    EXPECT_EQ(1, record.UsePlatformSpecificProtocols);
+    EXPECT_EQ(1200, record.PacketSize);
+    EXPECT_EQ("IndexOutOfRangeException: PacketSize is too small", RaisedBy(config, "InitPacketSize", {&tiny}));
+    EXPECT_EQ(1200, record.PacketSize);
+    InvokeInstance(config, "Dispose");
+
+    MonoObject* global = NewWrapper("GlobalConfigInternal");
+    uint8_t model = 1;
+    uint16_t maxPacket = 1500;
+    InvokeInstance(global, "InitReactorModel", {&model});
+    InvokeInstance(global, "InitMaxPacketSize", {&maxPacket});
+    EXPECT_EQ(1, RecordOf<QNETGlobalProfile>(global)->ReactorModel);
+    EXPECT_EQ(1500, RecordOf<QNETGlobalProfile>(global)->MaxPacketSize);
+    InvokeInstance(global, "Dispose");
+}
+
+TEST_F(QNETCallTest, TopologyCopiesItsConfigurationsAndCountsSpecialOnes)
+{
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    int qos = 3, connections = 4;
+    InvokeInstance(config, "AddChannel", {&qos});
+    MonoObject* topology = NewWrapper("HostTopologyInternal", {config, &connections});
+    InvokeInstance(config, "AddChannel", {&qos});
+    const QNETHostTopology& record = *RecordOf<QNETHostTopology>(topology);
+    EXPECT_EQ(4, record.MaxDefaultConnections);
+    EXPECT_EQ(1u, record.DefaultConfig.Channels().size());
+    EXPECT_EQ(1, Unbox<int>(InvokeInstance(topology, "AddSpecialConnectionConfigWrapper", {config})));
+    EXPECT_EQ(2, Unbox<int>(InvokeInstance(topology, "AddSpecialConnectionConfigWrapper", {config})));
+    EXPECT_EQ(2u, record.SpecialConfigs[1].Channels().size());
+    EXPECT_EQ("NullReferenceException: GetRef", RaisedBy(topology, "AddSpecialConnectionConfigWrapper", {nullptr}));
+    float growth = 0.5f;
+    InvokeInstance(topology, "InitMessagePoolSizeGrowthFactor", {&growth});
+    EXPECT_EQ(0.5f, record.MessagePoolSizeGrowthFactor);
+
+    // A host on the loopback address from the script's topology.
+    Call("InitWithNoParameters");
+    MonoString* address = scripting_string_new("127.0.0.1");
+    int port = 0, timeout = 0;
+    const int hostId = Unbox<int>(Call("AddHostWrapper", {topology, address, &port, &timeout, &timeout}));
+    EXPECT_EQ(0, hostId);
+    int id = hostId, anyHost = -1, connection = -1, channel = -1, received = -1, size = 16;
+    uint8_t error = 9;
+    MonoArray* buffer = mono_array_new(mono_domain_get(), mono_get_byte_class(), 16);
+    EXPECT_EQ(3, Unbox<int>(Call("Receive", {&anyHost, &connection, &channel, buffer, &size, &received, &error})));
+    EXPECT_EQ(0, error);
+    EXPECT_EQ(0, received);
+    error = 9;
+    EXPECT_EQ(3, Unbox<int>(Call("ReceiveFromHost", {&id, &connection, &channel, buffer, &size, &received, &error})));
+    EXPECT_EQ(0, error);
+    EXPECT_TRUE(Unbox<bool>(Call("RemoveHost", {&id})));
+    InvokeInstance(topology, "Dispose");
+    InvokeInstance(config, "Dispose");
+}
+
+TEST_F(QNETCallTest, DisposeTwiceIsHarmlessAndLaterCallsRaiseGetRef)
+{
+    struct Case
+    {
+        const char* className;
+        const char* setter;
+    };
+    uint16_t value = 100;
+    for (const Case& c : {Case{"ConnectionConfigInternal", "InitFragmentSize"},
+                          Case{"GlobalConfigInternal", "InitMaxPacketSize"}})
+    {
+        MonoObject* wrapper = NewWrapper(c.className);
+        EXPECT_EQ("", RaisedBy(wrapper, "Dispose")) << c.className;
+        EXPECT_EQ("", RaisedBy(wrapper, "Dispose")) << c.className;
+        EXPECT_EQ("NullReferenceException: GetRef", RaisedBy(wrapper, c.setter, {&value})) << c.className;
+    }
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    int connections = 2;
+    MonoObject* topology = NewWrapper("HostTopologyInternal", {config, &connections});
+    InvokeInstance(topology, "Dispose");
+    InvokeInstance(topology, "Dispose");
+    EXPECT_EQ(nullptr, RecordOf<QNETHostTopology>(topology));
+    InvokeInstance(config, "Dispose");
+    EXPECT_EQ("NullReferenceException: GetRef", RaisedBy(config, "get_ChannelSize"));
+}
