@@ -6,6 +6,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -88,6 +90,38 @@ void TerrainData_CUSTOM_Internal_SetHeightsDelayLOD(MonoObject* self, int xBase,
                                                     MonoArray* heights)
 {
     SetHeightsFromScript(self, xBase, yBase, width, height, heights, true);
+}
+
+DetailDatabase& DetailsOf(MonoObject* self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase();
+}
+
+// The waving-grass values are read and written as they are; nothing is notified.
+float TerrainData_Get_Custom_PropWavingGrassStrength(MonoObject* self) { return DetailsOf(self).m_WavingGrassStrength; }
+void TerrainData_Set_Custom_PropWavingGrassStrength(MonoObject* self, float value) { DetailsOf(self).m_WavingGrassStrength = value; }
+float TerrainData_Get_Custom_PropWavingGrassAmount(MonoObject* self) { return DetailsOf(self).m_WavingGrassAmount; }
+void TerrainData_Set_Custom_PropWavingGrassAmount(MonoObject* self, float value) { DetailsOf(self).m_WavingGrassAmount = value; }
+float TerrainData_Get_Custom_PropWavingGrassSpeed(MonoObject* self) { return DetailsOf(self).m_WavingGrassSpeed; }
+void TerrainData_Set_Custom_PropWavingGrassSpeed(MonoObject* self, float value) { DetailsOf(self).m_WavingGrassSpeed = value; }
+void TerrainData_CUSTOM_INTERNAL_get_wavingGrassTint(MonoObject* self, ColorRGBAf* value) { *value = DetailsOf(self).m_WavingGrassTint; }
+void TerrainData_CUSTOM_INTERNAL_set_wavingGrassTint(MonoObject* self, const ColorRGBAf& value) { DetailsOf(self).m_WavingGrassTint = value; }
+
+// Width, height and resolution are one value: the details are square.
+int TerrainData_Get_Custom_PropDetailWidth(MonoObject* self) { return DetailsOf(self).GetResolution(); }
+int TerrainData_Get_Custom_PropDetailHeight(MonoObject* self) { return DetailsOf(self).GetResolution(); }
+int TerrainData_Get_Custom_PropDetailResolution(MonoObject* self) { return DetailsOf(self).GetResolution(); }
+int TerrainData_Get_Custom_PropDetailResolutionPerPatch(MonoObject* self) { return DetailsOf(self).GetPatchSamples(); }
+void TerrainData_CUSTOM_SetDetailResolution(MonoObject* self, int resolution, int resolutionPerPatch)
+{
+    DetailsOf(self).SetDetailResolution(resolution, resolutionPerPatch);
+}
+void TerrainData_CUSTOM_ResetDirtyDetails(MonoObject* self) { DetailsOf(self).ResetDirtyDetails(); }
+void TerrainData_CUSTOM_RefreshPrototypes(MonoObject* self)
+{
+    TerrainData& data = Self<TerrainData>(self);
+    data.GetDetailDatabase().RefreshPrototypes();
+    data.GetTreeDatabase().RefreshPrototypes();
 }
 
 // OrvelEngine.Terrain

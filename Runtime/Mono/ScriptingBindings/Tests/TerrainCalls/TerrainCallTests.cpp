@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
@@ -39,7 +40,11 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                         "INTERNAL_get_heightmapScale", "INTERNAL_get_size", "INTERNAL_set_size", "get_thickness",
                         "set_thickness", "GetHeight", "GetInterpolatedHeight", "GetSteepness",
                         "INTERNAL_CALL_GetInterpolatedNormal", "GetAdjustedSize", "GetHeights", "Internal_SetHeights",
-                        "Internal_SetHeightsDelayLOD"}),
+                        "Internal_SetHeightsDelayLOD", "get_wavingGrassStrength",
+                        "set_wavingGrassStrength", "get_wavingGrassAmount", "set_wavingGrassAmount",
+                        "get_wavingGrassSpeed", "set_wavingGrassSpeed", "INTERNAL_get_wavingGrassTint",
+                        "INTERNAL_set_wavingGrassTint", "get_detailWidth", "get_detailHeight", "get_detailResolution",
+                        "get_detailResolutionPerPatch", "SetDetailResolution", "ResetDirtyDetails", "RefreshPrototypes"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
                                                "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
@@ -160,6 +165,46 @@ TEST_F(TerrainCallTest, TheHeightmapsSizeThicknessAndSurfaceReachScripts)
     Vector3f scale;
     Engine("TerrainData", "INTERNAL_get_heightmapScale", {&scale}, self);
     EXPECT_EQ(Vector3f(2, 10, 2), scale);
+}
+
+TEST_F(TerrainCallTest, DetailSizesAgreeAndTheGrassValuesAreStoredAsGiven)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    int resolution = 100, perPatch = 16;
+    Engine("TerrainData", "SetDetailResolution", {&resolution, &perPatch}, self);
+    const DetailDatabase& details = data.GetDetailDatabase();
+    const int expected = details.GetPatchCount() * details.GetPatchSamples();
+    EXPECT_GT(expected, 0);
+    for (const char* getter : {"get_detailWidth", "get_detailHeight", "get_detailResolution"})
+        EXPECT_EQ(expected, Unbox<int>(Engine("TerrainData", getter, {}, self))) << getter;
+    EXPECT_EQ(details.GetPatchSamples(), Unbox<int>(Engine("TerrainData", "get_detailResolutionPerPatch", {}, self)));
+
+    // Out-of-range values are kept: these fields are not checked on the way in.
+    const struct { const char* name; float value; } grass[] = {
+        {"wavingGrassStrength", -2.0f}, {"wavingGrassAmount", 7.5f}, {"wavingGrassSpeed", 0.0f}};
+    for (const auto& g : grass)
+    {
+        float value = g.value;
+        Engine("TerrainData", (std::string("set_") + g.name).c_str(), {&value}, self);
+        EXPECT_EQ(g.value, Unbox<float>(Engine("TerrainData", (std::string("get_") + g.name).c_str(), {}, self))) << g.name;
+    }
+    EXPECT_EQ(-2.0f, details.m_WavingGrassStrength);
+    EXPECT_EQ(7.5f, details.m_WavingGrassAmount);
+    ColorRGBAf tint(0.1f, 0.2f, 0.3f, 0.4f), read;
+    Engine("TerrainData", "INTERNAL_set_wavingGrassTint", {&tint}, self);
+    Engine("TerrainData", "INTERNAL_get_wavingGrassTint", {&read}, self);
+    EXPECT_EQ(tint, read);
+    Engine("TerrainData", "ResetDirtyDetails", {}, self);
+    Engine("TerrainData", "RefreshPrototypes", {}, self);
+
+    DestroySingleObject(&data);
+    for (const char* call : {"get_detailWidth", "get_wavingGrassSpeed", "ResetDirtyDetails", "RefreshPrototypes"})
+    {
+        MonoObject* exception = nullptr;
+        Engine("TerrainData", call, {}, &exception, self);
+        EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call;
+    }
 }
 
 TEST_F(TerrainCallTest, SetHeightsTakesExactlyTheRectanglesSamplesAndRaysSeeThem)

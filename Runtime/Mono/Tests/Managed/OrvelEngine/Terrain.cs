@@ -15,6 +15,12 @@ namespace OrvelEngine
             return value;
         }
 
+        public Color wavingGrassTint
+        {
+            get { Color value; INTERNAL_get_wavingGrassTint(out value); return value; }
+            set { INTERNAL_set_wavingGrassTint(ref value); }
+        }
+
         public Vector3 size
         {
             get { Vector3 value; INTERNAL_get_size(out value); return value; }
