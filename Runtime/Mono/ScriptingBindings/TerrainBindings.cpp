@@ -3,6 +3,9 @@
 // convert. Tables: Runtime/Terrain/TerrainDataBindings.inc and
 // Runtime/Terrain/TerrainsBindings.inc.
 
+#include <cstring>
+#include <vector>
+
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
@@ -10,6 +13,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
@@ -122,6 +126,37 @@ void TerrainData_CUSTOM_RefreshPrototypes(MonoObject* self)
     TerrainData& data = Self<TerrainData>(self);
     data.GetDetailDatabase().RefreshPrototypes();
     data.GetTreeDatabase().RefreshPrototypes();
+}
+
+MonoArray* TerrainData_Get_Custom_PropDetailPrototypes(MonoObject* self)
+{
+    const std::vector<DetailPrototype>& prototypes = DetailsOf(self).GetDetailPrototypes();
+    MonoClass* klass = GetTerrainScriptingClasses().detailPrototype;
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (uint32_t)prototypes.size());
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        MonoDetailPrototype record;
+        DetailPrototypeToMono(prototypes[i], record);
+        MonoObject* element = scripting_object_new(klass);
+        std::memcpy(reinterpret_cast<char*>(element) + kTerrainManagedFieldsOffset, &record, sizeof(record));
+        mono_array_setref(array, i, element);
+    }
+    return array;
+}
+
+void DetailPrototypeFromManagedObject(MonoObject* element, DetailPrototype& prototype)
+{
+    MonoDetailPrototype record;
+    std::memcpy(&record, reinterpret_cast<const char*>(element) + kTerrainManagedFieldsOffset, sizeof(record));
+    DetailPrototypeToCpp(record, prototype);
+}
+
+void TerrainData_Set_Custom_PropDetailPrototypes(MonoObject* self, MonoArray* value)
+{
+    DetailDatabase& details = DetailsOf(self);
+    std::vector<DetailPrototype> prototypes;
+    ScriptingClassArrayToVector(value, prototypes, &DetailPrototypeFromManagedObject);
+    details.SetDetailPrototypes(prototypes);
 }
 
 // OrvelEngine.Terrain

@@ -5,6 +5,8 @@
 
 #include "Runtime/Mono/ScriptingBindings/Tests/PhysicsCalls/PhysicsCallTestSupport.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -44,7 +47,8 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                         "set_wavingGrassStrength", "get_wavingGrassAmount", "set_wavingGrassAmount",
                         "get_wavingGrassSpeed", "set_wavingGrassSpeed", "INTERNAL_get_wavingGrassTint",
                         "INTERNAL_set_wavingGrassTint", "get_detailWidth", "get_detailHeight", "get_detailResolution",
-                        "get_detailResolutionPerPatch", "SetDetailResolution", "ResetDirtyDetails", "RefreshPrototypes"}),
+                        "get_detailResolutionPerPatch", "SetDetailResolution", "ResetDirtyDetails", "RefreshPrototypes",
+                        "get_detailPrototypes", "set_detailPrototypes"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
                                                "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
@@ -205,6 +209,89 @@ TEST_F(TerrainCallTest, DetailSizesAgreeAndTheGrassValuesAreStoredAsGiven)
         Engine("TerrainData", call, {}, &exception, self);
         EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call;
     }
+}
+
+TEST_F(TerrainCallTest, DetailPrototypesTravelAsManagedRecordsWithoutTheirLightmapFactor)
+{
+    TerrainData& data = NewAsset(33);
+    Orvel::GameObject& mesh = NewGameObject("Grass mesh");
+    std::vector<DetailPrototype> stored(2);
+    stored[0].prototype = PPtr<Orvel::GameObject>(&mesh);
+    stored[0].usePrototypeMesh = 1;
+    stored[0].minWidth = 3.0f;
+    stored[1].renderMode = kDetailRenderBillboard;
+    stored[1].healthyColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    stored[1].noiseSpread = 4.0f;
+    for (DetailPrototype& p : stored)
+        p.lightmapFactor = 0.3f;
+    data.GetDetailDatabase().SetDetailPrototypes(stored);
+    MonoObject* self = Wrap(&data);
+
+    MonoArray* array = (MonoArray*)Engine("TerrainData", "get_detailPrototypes", {}, self);
+    ASSERT_NE(nullptr, array);
+    ASSERT_EQ(2u, mono_array_length(array));
+    EXPECT_EQ(GetTerrainScriptingClasses().detailPrototype, mono_class_get_element_class(mono_object_get_class((MonoObject*)array)));
+    MonoDetailPrototype first, second;
+    std::memcpy(&first, (char*)mono_array_get(array, MonoObject*, 0) + kTerrainManagedFieldsOffset, sizeof(first));
+    std::memcpy(&second, (char*)mono_array_get(array, MonoObject*, 1) + kTerrainManagedFieldsOffset, sizeof(second));
+    EXPECT_EQ(Wrap(&mesh), first.prototype);
+    EXPECT_EQ(nullptr, first.prototypeTexture);
+    EXPECT_EQ(1, first.usePrototypeMesh);
+    EXPECT_EQ(3.0f, first.minWidth);
+    EXPECT_EQ(kDetailRenderBillboard, second.renderMode);
+    EXPECT_EQ(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), second.healthyColor);
+    EXPECT_EQ(4.0f, second.noiseSpread);
+
+    // Back again: the same values, a light-map factor of 1 everywhere.
+    Engine("TerrainData", "set_detailPrototypes", {array}, self);
+    const std::vector<DetailPrototype>& back = data.GetDetailDatabase().GetDetailPrototypes();
+    ASSERT_EQ(2u, back.size());
+    EXPECT_EQ(mesh.GetInstanceID(), back[0].prototype.GetInstanceID());
+    EXPECT_EQ(0, back[0].prototypeTexture.GetInstanceID());
+    EXPECT_EQ(3.0f, back[0].minWidth);
+    EXPECT_EQ(4.0f, back[1].noiseSpread);
+    for (const DetailPrototype& p : back)
+        EXPECT_EQ(1.0f, p.lightmapFactor);
+
+    // A null element: its index in the message, the prototypes as they were.
+    mono_array_setref(array, 1, nullptr);
+    std::memcpy((char*)mono_array_get(array, MonoObject*, 0) + offsetof(MonoDetailPrototype, minWidth) + kTerrainManagedFieldsOffset,
+                &stored[1].maxWidth, sizeof(float));
+    MonoObject* exception = nullptr;
+    Engine("TerrainData", "set_detailPrototypes", {array}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+    EXPECT_EQ("Element 1 is null", Message(exception));
+    ASSERT_EQ(2u, data.GetDetailDatabase().GetDetailPrototypes().size());
+    EXPECT_EQ(3.0f, data.GetDetailDatabase().GetDetailPrototypes()[0].minWidth);
+
+    // A null array clears them; an empty asset gives an empty array.
+    Engine("TerrainData", "set_detailPrototypes", {nullptr}, &exception, self);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_TRUE(data.GetDetailDatabase().GetDetailPrototypes().empty());
+    MonoArray* none = (MonoArray*)Engine("TerrainData", "get_detailPrototypes", {}, self);
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ(0u, mono_array_length(none));
+}
+
+TEST_F(TerrainCallTest, TheScriptingClassTableFindsItsFiveClassesAgainAfterAClear)
+{
+    const TerrainScriptingClasses before = GetTerrainScriptingClasses();
+    const char* const names[] = {"DetailPrototype", "SplatPrototype", "Terrain", "TreeInstance", "TreePrototype"};
+    MonoClass* const found[] = {before.detailPrototype, before.splatPrototype, before.terrain, before.treeInstance,
+                                before.treePrototype};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        if (found[i] != nullptr)
+        {
+            EXPECT_STREQ(names[i], mono_class_get_name(found[i]));
+        }
+    }
+    EXPECT_NE(nullptr, before.detailPrototype);
+    EXPECT_NE(nullptr, before.terrain);
+    CleanupTerrainScriptingClasses();
+    InitializeTerrainScriptingClasses();
+    EXPECT_EQ(before.detailPrototype, GetTerrainScriptingClasses().detailPrototype);
+    EXPECT_EQ(before.terrain, GetTerrainScriptingClasses().terrain);
 }
 
 TEST_F(TerrainCallTest, SetHeightsTakesExactlyTheRectanglesSamplesAndRaysSeeThem)
