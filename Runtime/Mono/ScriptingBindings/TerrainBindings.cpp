@@ -159,6 +159,40 @@ void TerrainData_Set_Custom_PropDetailPrototypes(MonoObject* self, MonoArray* va
     details.SetDetailPrototypes(prototypes);
 }
 
+MonoArray* TerrainData_CUSTOM_GetSupportedLayers(MonoObject* self, int xBase, int yBase, int totalWidth, int totalHeight)
+{
+    const DetailDatabase& details = DetailsOf(self);
+    const int count = details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, nullptr);
+    int* layers = nullptr;
+    MonoArray* array = CreateScriptingArray(mono_get_int32_class(), (uint32_t)count, layers);
+    if (count > 0)
+        details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, layers);
+    return array;
+}
+
+MonoArray* TerrainData_CUSTOM_GetDetailLayer(MonoObject* self, int xBase, int yBase, int width, int height, int layer)
+{
+    // The zeroed result is made before the asset is looked at.
+    const char* refused = TerrainScriptArguments::ResultRectangle(width, height);
+    if (refused != nullptr)
+        Scripting::RaiseManagedException("System", "OverflowException", "%s", refused);
+    MonoArray* array = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), (uint32_t)height, (uint32_t)width);
+    const DetailDatabase& details = DetailsOf(self);
+    if (width > 0 && height > 0)
+        details.GetLayer(xBase, yBase, width, height, layer, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
+    return array;
+}
+
+void TerrainData_CUSTOM_Internal_SetDetailLayer(MonoObject* self, int xBase, int yBase, int totalWidth, int totalHeight,
+                                                int detailIndex, MonoArray* data)
+{
+    DetailDatabase& details = DetailsOf(self);
+    const ScriptingArrayView<int> values(data);
+    RaiseIfRefused(TerrainScriptArguments::ArrayMatchesRectangle(values.length, totalWidth, totalHeight, 1));
+    if (totalWidth > 0 && totalHeight > 0)
+        details.SetLayer(xBase, yBase, totalWidth, totalHeight, detailIndex, values.data);
+}
+
 // OrvelEngine.Terrain
 
 MonoObject* Terrain_Get_Custom_PropTerrainData(MonoObject* self)

@@ -149,7 +149,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 15u  // the VR settings, device and input tracking calls
                   + 2u   // the terrain collider calls
                   + 17u  // the terrain asset's heightmap calls
-                  + 17u  // the terrain asset's grass, detail-resolution and detail-prototype calls
+                  + 20u  // the terrain asset's grass, detail-resolution, detail-prototype and detail-layer calls
                   + 6u   // the terrain component's calls
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls

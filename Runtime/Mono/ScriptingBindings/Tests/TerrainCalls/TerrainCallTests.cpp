@@ -48,7 +48,8 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                         "get_wavingGrassSpeed", "set_wavingGrassSpeed", "INTERNAL_get_wavingGrassTint",
                         "INTERNAL_set_wavingGrassTint", "get_detailWidth", "get_detailHeight", "get_detailResolution",
                         "get_detailResolutionPerPatch", "SetDetailResolution", "ResetDirtyDetails", "RefreshPrototypes",
-                        "get_detailPrototypes", "set_detailPrototypes"}),
+                        "get_detailPrototypes", "set_detailPrototypes", "GetSupportedLayers", "GetDetailLayer",
+                        "Internal_SetDetailLayer"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
                                                "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
@@ -292,6 +293,60 @@ TEST_F(TerrainCallTest, TheScriptingClassTableFindsItsFiveClassesAgainAfterAClea
     InitializeTerrainScriptingClasses();
     EXPECT_EQ(before.detailPrototype, GetTerrainScriptingClasses().detailPrototype);
     EXPECT_EQ(before.terrain, GetTerrainScriptingClasses().terrain);
+}
+
+TEST_F(TerrainCallTest, DetailLayersAreZeroWhereAbsentAndReadBackWhatWasWritten)
+{
+    TerrainData& data = NewAsset(33);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(32, 8);
+    details.SetDetailPrototypes(std::vector<DetailPrototype>(2));
+    MonoObject* self = Wrap(&data);
+    MonoObject* exception = nullptr;
+    auto layer = [&](int x, int y, int w, int h, int index) {
+        return (MonoArray*)Engine("TerrainData", "GetDetailLayer", {&x, &y, &w, &h, &index}, &exception, self);
+    };
+    auto cells = [](MonoArray* array) { return static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))); };
+
+    MonoArray* absent = layer(2, 3, 10, 6, 1);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    EXPECT_EQ(2, mono_class_get_rank(mono_object_get_class((MonoObject*)absent)));
+    ASSERT_EQ(60u, mono_array_length(absent));
+    EXPECT_EQ(std::vector<int>(60, 0), std::vector<int>(cells(absent), cells(absent) + 60));
+    int x = 6, y = 5, w = 4, h = 3, index = 1;
+    EXPECT_EQ(0u, mono_array_length((MonoArray*)Engine("TerrainData", "GetSupportedLayers", {&x, &y, &w, &h}, self)));
+
+    // A 4 x 3 block across a patch border, values past a byte clamped.
+    MonoArray* block = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), 3, 4);
+    for (int i = 0; i < 12; ++i)
+        cells(block)[i] = i == 11 ? 400 : i + 1;
+    Engine("TerrainData", "Internal_SetDetailLayer", {&x, &y, &w, &h, &index, block}, &exception, self);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    MonoArray* read = layer(x, y, w, h, index);
+    std::vector<int> expected(12);
+    for (int i = 0; i < 12; ++i)
+        expected[i] = i == 11 ? 255 : i + 1;
+    EXPECT_EQ(expected, std::vector<int>(cells(read), cells(read) + 12));
+    MonoArray* supported = (MonoArray*)Engine("TerrainData", "GetSupportedLayers", {&x, &y, &w, &h}, self);
+    ASSERT_EQ(1u, mono_array_length(supported));
+    EXPECT_EQ(1, cells(supported)[0]);
+    EXPECT_EQ(std::vector<int>(12, 0), [&] { MonoArray* other = layer(x, y, w, h, 0); return std::vector<int>(cells(other), cells(other) + 12); }());
+
+    // Refused: a negative size before the object, an array of the wrong length after it.
+    const struct { int w, h; } negative[] = {{-1, 2}, {2, -1}};
+    for (const auto& n : negative)
+    {
+        EXPECT_EQ(nullptr, layer(0, 0, n.w, n.h, 0));
+        EXPECT_EQ("OverflowException", ExceptionClass(exception)) << n.w << " x " << n.h;
+    }
+    int wide = 5;
+    Engine("TerrainData", "Internal_SetDetailLayer", {&x, &y, &wide, &h, &index, block}, &exception, self);
+    EXPECT_EQ("ArgumentException", ExceptionClass(exception));
+    DestroySingleObject(&data);
+    layer(0, 0, -1, 1, 0);
+    EXPECT_EQ("OverflowException", ExceptionClass(exception));
+    layer(0, 0, 1, 1, 0);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
 }
 
 TEST_F(TerrainCallTest, SetHeightsTakesExactlyTheRectanglesSamplesAndRaysSeeThem)

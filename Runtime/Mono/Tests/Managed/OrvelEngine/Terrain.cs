@@ -21,6 +21,14 @@ namespace OrvelEngine
             set { INTERNAL_set_wavingGrassTint(ref value); }
         }
 
+        /// Coverage [y, x] of one detail prototype, the first cell at (xBase, yBase).
+        public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
+        {
+            if (details == null)
+                throw new System.NullReferenceException();
+            Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
+        }
+
         public Vector3 size
         {
             get { Vector3 value; INTERNAL_get_size(out value); return value; }
