@@ -83,6 +83,7 @@ public:
     SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
     void SetLegacySpecular(const ColorRGBA32& color);
     void SetLegacyShininess(float shininess);
+    float GetLegacyShininess() const { return m_LegacyShininess; }
 
     Renderers* GetRenderer(const Camera* camera, bool create);
     void GarbageCollectRenderers();

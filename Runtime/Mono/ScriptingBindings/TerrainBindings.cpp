@@ -195,6 +195,31 @@ void TerrainData_CUSTOM_Internal_SetDetailLayer(MonoObject* self, int xBase, int
 
 // OrvelEngine.Terrain
 
+// Plain reads and writes of the component's settings: no range checks, nothing else happens.
+#define ORVEL_TERRAIN_FIELD(Name, Type, SetType, member, store)                                      \
+    Type Terrain_Get_Custom_Prop##Name(MonoObject* self) { return Self<Terrain>(self).member; } \
+    void Terrain_Set_Custom_Prop##Name(MonoObject* self, SetType value) { Self<Terrain>(self).member = store; }
+ORVEL_TERRAIN_FIELD(EditorRenderFlags, int, int, m_EditorRenderFlags, value)
+ORVEL_TERRAIN_FIELD(TreeDistance, float, float, m_TreeDistance, value)
+ORVEL_TERRAIN_FIELD(TreeBillboardDistance, float, float, m_TreeBillboardDistance, value)
+ORVEL_TERRAIN_FIELD(TreeCrossFadeLength, float, float, m_TreeCrossFadeLength, value)
+ORVEL_TERRAIN_FIELD(TreeMaximumFullLODCount, int, int, m_TreeMaximumFullLODCount, value)
+ORVEL_TERRAIN_FIELD(DetailObjectDistance, float, float, m_DetailObjectDistance, value)
+ORVEL_TERRAIN_FIELD(HeightmapPixelError, float, float, m_HeightmapPixelError, value)
+ORVEL_TERRAIN_FIELD(HeightmapMaximumLOD, int, int, m_HeightmapMaximumLOD, value)
+ORVEL_TERRAIN_FIELD(BasemapDistance, float, float, m_SplatMapDistance, value)
+ORVEL_TERRAIN_FIELD(CollectDetailPatches, bool, unsigned char, m_CollectDetailPatches, value != 0)
+ORVEL_TERRAIN_FIELD(CastShadows, bool, unsigned char, m_CastShadows, value != 0)
+ORVEL_TERRAIN_FIELD(ReflectionProbeUsage, int, int, m_ReflectionProbeUsage, value)
+ORVEL_TERRAIN_FIELD(DrawHeightmap, bool, unsigned char, m_DrawHeightmap, value != 0)
+ORVEL_TERRAIN_FIELD(DrawTreesAndFoliage, bool, unsigned char, m_DrawTreesAndFoliage, value != 0)
+#undef ORVEL_TERRAIN_FIELD
+
+float Terrain_Get_Custom_PropLegacyShininess(MonoObject* self) { return Self<Terrain>(self).GetLegacyShininess(); }
+int Terrain_Get_Custom_PropMaterialType(MonoObject* self) { return (int)Self<Terrain>(self).GetMaterialType(); }
+float Terrain_Get_Custom_PropDetailObjectDensity(MonoObject* self) { return Self<Terrain>(self).GetDetailObjectDensity(); }
+void Terrain_Set_Custom_PropDetailObjectDensity(MonoObject* self, float value) { Self<Terrain>(self).SetDetailObjectDensity(value); }
+
 MonoObject* Terrain_Get_Custom_PropTerrainData(MonoObject* self)
 {
     TerrainData* data = Self<Terrain>(self).GetTerrainData();

@@ -151,6 +151,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 17u  // the terrain asset's heightmap calls
                   + 20u  // the terrain asset's grass, detail-resolution, detail-prototype and detail-layer calls
                   + 6u   // the terrain component's calls
+                  + 32u  // the terrain component's settings
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls
               , names.size());

@@ -51,7 +51,18 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                         "get_detailPrototypes", "set_detailPrototypes", "GetSupportedLayers", "GetDetailLayer",
                         "Internal_SetDetailLayer"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
-    EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
+    EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_editorRenderFlags", "set_editorRenderFlags", "get_terrainData", "set_terrainData",
+                                               "get_treeDistance", "set_treeDistance", "get_treeBillboardDistance",
+                                               "set_treeBillboardDistance", "get_treeCrossFadeLength", "set_treeCrossFadeLength",
+                                               "get_treeMaximumFullLODCount", "set_treeMaximumFullLODCount",
+                                               "get_detailObjectDistance", "set_detailObjectDistance", "get_heightmapPixelError",
+                                               "set_heightmapPixelError", "get_heightmapMaximumLOD", "set_heightmapMaximumLOD",
+                                               "get_basemapDistance", "set_basemapDistance", "get_collectDetailPatches",
+                                               "set_collectDetailPatches", "get_castShadows", "set_castShadows",
+                                               "get_reflectionProbeUsage", "set_reflectionProbeUsage", "get_drawHeightmap",
+                                               "set_drawHeightmap", "get_drawTreesAndFoliage", "set_drawTreesAndFoliage",
+                                               "get_legacyShininess", "get_materialType", "get_detailObjectDensity",
+                                               "set_detailObjectDensity", "INTERNAL_CALL_SampleHeight",
                                                "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
               registrationtests::RecordRegistration(&ExportTerrainsBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainCollider", {"get_terrainData", "set_terrainData"}),
@@ -399,6 +410,69 @@ TEST_F(TerrainCallTest, TheComponentSamplesItsAssetAndTheStaticCallsFollowTheMan
     EXPECT_EQ(nullptr, Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)}));
     EXPECT_EQ(nullptr, Engine("Terrain", "get_activeTerrain"));
     SetITerrainManager(manager);
+}
+
+TEST_F(TerrainCallTest, TheComponentsSettingsAreStoredAsGivenExceptTheClampedDensity)
+{
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentUnchecked(go, Terrain::GetClassIDStatic(), nullptr, nullptr));
+    MonoObject* self = Wrap(&terrain);
+    auto roundTrip = [&](const char* name, void* value) {
+        Engine("Terrain", (std::string("set_") + name).c_str(), {value}, self);
+        return Engine("Terrain", (std::string("get_") + name).c_str(), {}, self);
+    };
+    // No range checks: negative distances and counts stay as given.
+    const struct { const char* name; float value; const float* field; } floats[] = {
+        {"treeDistance", -5.0f, &terrain.m_TreeDistance},
+        {"treeBillboardDistance", 12.5f, &terrain.m_TreeBillboardDistance},
+        {"treeCrossFadeLength", 0.0f, &terrain.m_TreeCrossFadeLength},
+        {"detailObjectDistance", 1e6f, &terrain.m_DetailObjectDistance},
+        {"heightmapPixelError", -1.0f, &terrain.m_HeightmapPixelError},
+        {"basemapDistance", 333.0f, &terrain.m_SplatMapDistance}};
+    for (const auto& f : floats)
+    {
+        float value = f.value;
+        EXPECT_EQ(f.value, Unbox<float>(roundTrip(f.name, &value))) << f.name;
+        EXPECT_EQ(f.value, *f.field) << f.name;
+    }
+    const struct { const char* name; int value; const int* field; } ints[] = {
+        {"treeMaximumFullLODCount", -3, &terrain.m_TreeMaximumFullLODCount},
+        {"heightmapMaximumLOD", 9, &terrain.m_HeightmapMaximumLOD},
+        {"reflectionProbeUsage", 3, &terrain.m_ReflectionProbeUsage},
+        {"editorRenderFlags", 0, &terrain.m_EditorRenderFlags}};
+    for (const auto& i : ints)
+    {
+        int value = i.value;
+        EXPECT_EQ(i.value, Unbox<int>(roundTrip(i.name, &value))) << i.name;
+        EXPECT_EQ(i.value, *i.field) << i.name;
+    }
+    EXPECT_FALSE(terrain.DrawsHeightmap()); // the render flags are off
+    const struct { const char* name; const bool* field; } bools[] = {
+        {"collectDetailPatches", &terrain.m_CollectDetailPatches}, {"castShadows", &terrain.m_CastShadows},
+        {"drawHeightmap", &terrain.m_DrawHeightmap}, {"drawTreesAndFoliage", &terrain.m_DrawTreesAndFoliage}};
+    for (const auto& b : bools)
+    {
+        for (unsigned char raw : {(unsigned char)0, (unsigned char)2})
+        {
+            EXPECT_EQ(raw != 0, Unbox<bool>(roundTrip(b.name, &raw))) << b.name << " " << (int)raw;
+            EXPECT_EQ(raw != 0, *b.field) << b.name;
+        }
+    }
+    terrain.SetLegacyShininess(0.25f);
+    EXPECT_EQ(terrain.GetLegacyShininess(), Unbox<float>(Engine("Terrain", "get_legacyShininess", {}, self)));
+    terrain.SetMaterialType(Terrain::kMaterialLegacySpecular);
+    EXPECT_EQ((int)Terrain::kMaterialLegacySpecular, Unbox<int>(Engine("Terrain", "get_materialType", {}, self)));
+
+    const struct { float given, stored; } densities[] = {{0.5f, 0.5f}, {-1.0f, 0.0f}, {3.0f, 1.0f}};
+    for (const auto& d : densities)
+    {
+        float value = d.given;
+        EXPECT_EQ(d.stored, Unbox<float>(roundTrip("detailObjectDensity", &value))) << d.given;
+    }
+    DestroyObjectHighLevel(&go, true);
+    MonoObject* exception = nullptr;
+    Engine("Terrain", "get_treeDistance", {}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
 }
 
 TEST_F(TerrainCallTest, TheCollidersAssetGoesBothWaysAndANullColliderRaises)
