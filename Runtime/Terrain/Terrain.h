@@ -84,6 +84,7 @@ public:
     void SetLegacySpecular(const ColorRGBA32& color);
     void SetLegacyShininess(float shininess);
     float GetLegacyShininess() const { return m_LegacyShininess; }
+    ColorRGBA32 GetLegacySpecular() const { return m_LegacySpecular; }
 
     Renderers* GetRenderer(const Camera* camera, bool create);
     void GarbageCollectRenderers();

@@ -3,6 +3,7 @@
 // convert. Tables: Runtime/Terrain/TerrainDataBindings.inc and
 // Runtime/Terrain/TerrainsBindings.inc.
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,9 +11,13 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/GraphicsRendererBindings.h"
 #include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
@@ -217,6 +222,72 @@ ORVEL_TERRAIN_FIELD(DrawTreesAndFoliage, bool, unsigned char, m_DrawTreesAndFoli
 
 float Terrain_Get_Custom_PropLegacyShininess(MonoObject* self) { return Self<Terrain>(self).GetLegacyShininess(); }
 int Terrain_Get_Custom_PropMaterialType(MonoObject* self) { return (int)Self<Terrain>(self).GetMaterialType(); }
+void Terrain_Set_Custom_PropMaterialType(MonoObject* self, int value)
+{
+    Self<Terrain>(self).SetMaterialType(static_cast<Terrain::MaterialType>(value));
+}
+void Terrain_Set_Custom_PropLegacyShininess(MonoObject* self, float value) { Self<Terrain>(self).SetLegacyShininess(value); }
+
+// Light-map indices: type 0 the baked one, 1 the realtime one; "none" (0xFFFF) reads as -1.
+int TerrainLightmapIndexToScript(uint16_t index) { return index == 0xFFFF ? -1 : (int)index; }
+int Terrain_Get_Custom_PropLightmapIndex(MonoObject* self) { return TerrainLightmapIndexToScript(Self<Terrain>(self).GetLightmapIndex(0)); }
+void Terrain_Set_Custom_PropLightmapIndex(MonoObject* self, int value) { Self<Terrain>(self).SetLightmapIndex(value, 0); }
+int Terrain_Get_Custom_PropRealtimeLightmapIndex(MonoObject* self)
+{
+    return TerrainLightmapIndexToScript(Self<Terrain>(self).GetLightmapIndex(1));
+}
+void Terrain_Set_Custom_PropRealtimeLightmapIndex(MonoObject* self, int value) { Self<Terrain>(self).SetLightmapIndex(value, 1); }
+void Terrain_CUSTOM_INTERNAL_get_lightmapScaleOffset(MonoObject* self, Vector4f* value) { *value = Self<Terrain>(self).GetLightmapST(0); }
+void Terrain_CUSTOM_INTERNAL_get_realtimeLightmapScaleOffset(MonoObject* self, Vector4f* value)
+{
+    *value = Self<Terrain>(self).GetLightmapST(1);
+}
+void Terrain_CUSTOM_INTERNAL_set_lightmapScaleOffset(MonoObject* self, const Vector4f& value) { Self<Terrain>(self).SetLightmapST(value, 0); }
+void Terrain_CUSTOM_INTERNAL_set_realtimeLightmapScaleOffset(MonoObject* self, const Vector4f& value)
+{
+    Self<Terrain>(self).SetLightmapST(value, 1);
+}
+
+void Terrain_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
+    if (ReflectionProbes* all = GetReflectionProbes())
+        all->GetClosestProbes(terrain.GetWorldAABB(), nullptr, terrain.m_ReflectionProbeUsage, probes);
+    WriteReflectionProbeBlendList(result, probes);
+}
+
+MonoObject* Terrain_Get_Custom_PropMaterialTemplate(MonoObject* self)
+{
+    Orvel::Material* material = Self<Terrain>(self).GetMaterialTemplate();
+    return Wrap(material);
+}
+void Terrain_Set_Custom_PropMaterialTemplate(MonoObject* self, MonoObject* value)
+{
+    Self<Terrain>(self).SetMaterialTemplate(PPtrFromScriptingWrapper<Orvel::Material>(value));
+}
+
+void Terrain_CUSTOM_INTERNAL_get_legacySpecular(MonoObject* self, ColorRGBAf* value)
+{
+    const ColorRGBA32 c = Self<Terrain>(self).GetLegacySpecular();
+    *value = ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+
+uint8_t TerrainSpecularChannelToByte(float c)
+{
+    if (c < 0.0f)
+        return 0;
+    if (c > 1.0f)
+        return 255;
+    return (uint8_t)(int)(c * 255.0f + 0.5f);
+}
+
+void Terrain_CUSTOM_INTERNAL_set_legacySpecular(MonoObject* self, const ColorRGBAf& value)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    terrain.SetLegacySpecular(ColorRGBA32(TerrainSpecularChannelToByte(value.r), TerrainSpecularChannelToByte(value.g),
+                                          TerrainSpecularChannelToByte(value.b), TerrainSpecularChannelToByte(value.a)));
+}
 float Terrain_Get_Custom_PropDetailObjectDensity(MonoObject* self) { return Self<Terrain>(self).GetDetailObjectDensity(); }
 void Terrain_Set_Custom_PropDetailObjectDensity(MonoObject* self, float value) { Self<Terrain>(self).SetDetailObjectDensity(value); }
 

@@ -152,6 +152,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 20u  // the terrain asset's grass, detail-resolution, detail-prototype and detail-layer calls
                   + 6u   // the terrain component's calls
                   + 32u  // the terrain component's settings
+                  + 15u  // the terrain component's light-map, material and specular calls
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls
               , names.size());

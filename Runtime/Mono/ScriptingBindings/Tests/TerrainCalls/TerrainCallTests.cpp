@@ -15,6 +15,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -61,8 +63,14 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                                                "set_collectDetailPatches", "get_castShadows", "set_castShadows",
                                                "get_reflectionProbeUsage", "set_reflectionProbeUsage", "get_drawHeightmap",
                                                "set_drawHeightmap", "get_drawTreesAndFoliage", "set_drawTreesAndFoliage",
-                                               "get_legacyShininess", "get_materialType", "get_detailObjectDensity",
-                                               "set_detailObjectDensity", "INTERNAL_CALL_SampleHeight",
+                                               "get_legacyShininess", "set_legacyShininess", "get_materialType",
+                                               "set_materialType", "get_detailObjectDensity", "set_detailObjectDensity",
+                                               "get_lightmapIndex", "set_lightmapIndex", "get_realtimeLightmapIndex",
+                                               "set_realtimeLightmapIndex", "INTERNAL_get_lightmapScaleOffset",
+                                               "INTERNAL_get_realtimeLightmapScaleOffset", "INTERNAL_set_lightmapScaleOffset",
+                                               "INTERNAL_set_realtimeLightmapScaleOffset", "GetClosestReflectionProbesInternal",
+                                               "get_materialTemplate", "set_materialTemplate", "INTERNAL_get_legacySpecular",
+                                               "INTERNAL_set_legacySpecular", "INTERNAL_CALL_SampleHeight",
                                                "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
               registrationtests::RecordRegistration(&ExportTerrainsBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainCollider", {"get_terrainData", "set_terrainData"}),
@@ -473,6 +481,55 @@ TEST_F(TerrainCallTest, TheComponentsSettingsAreStoredAsGivenExceptTheClampedDen
     MonoObject* exception = nullptr;
     Engine("Terrain", "get_treeDistance", {}, &exception, self);
     EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+
+TEST_F(TerrainCallTest, LightmapsReadNoneAsMinusOneAndTheLegacySpecularIsRoundedToBytes)
+{
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentUnchecked(go, Terrain::GetClassIDStatic(), nullptr, nullptr));
+    MonoObject* self = Wrap(&terrain);
+    for (const char* index : {"lightmapIndex", "realtimeLightmapIndex"})
+    {
+        EXPECT_EQ(-1, Unbox<int>(Engine("Terrain", (std::string("get_") + index).c_str(), {}, self))) << index;
+        int value = 3;
+        Engine("Terrain", (std::string("set_") + index).c_str(), {&value}, self);
+        EXPECT_EQ(3, Unbox<int>(Engine("Terrain", (std::string("get_") + index).c_str(), {}, self))) << index;
+    }
+    EXPECT_EQ(3, terrain.GetLightmapIndex(0));
+    const struct { const char* set; const char* get; int type; } offsets[] = {
+        {"INTERNAL_set_lightmapScaleOffset", "INTERNAL_get_lightmapScaleOffset", 0},
+        {"INTERNAL_set_realtimeLightmapScaleOffset", "INTERNAL_get_realtimeLightmapScaleOffset", 1}};
+    for (const auto& o : offsets)
+    {
+        Vector4f given(0.5f, 0.25f, 0.125f + o.type, 0.0625f), read;
+        Engine("Terrain", o.set, {&given}, self);
+        Engine("Terrain", o.get, {&read}, self);
+        EXPECT_EQ(given, read) << o.get;
+        EXPECT_EQ(given, terrain.GetLightmapST(o.type)) << o.get;
+    }
+
+    const struct { ColorRGBAf given; ColorRGBA32 stored; } speculars[] = {
+        {ColorRGBAf(-0.5f, 0.5f, 2.0f, 1.0f), ColorRGBA32(0, 128, 255, 255)},
+        {ColorRGBAf(0.0f, 1.0f / 255.0f, 0.998f, 0.001f), ColorRGBA32(0, 1, 254, 0)}};
+    for (const auto& c : speculars)
+    {
+        ColorRGBAf given = c.given, read;
+        Engine("Terrain", "INTERNAL_set_legacySpecular", {&given}, self);
+        EXPECT_EQ(c.stored, terrain.GetLegacySpecular());
+        Engine("Terrain", "INTERNAL_get_legacySpecular", {&read}, self);
+        EXPECT_EQ(ColorRGBAf(c.stored.r / 255.0f, c.stored.g / 255.0f, c.stored.b / 255.0f, c.stored.a / 255.0f), read);
+    }
+    float shininess = 0.75f;
+    Engine("Terrain", "set_legacyShininess", {&shininess}, self);
+    EXPECT_EQ(terrain.GetLegacyShininess(), Unbox<float>(Engine("Terrain", "get_legacyShininess", {}, self)));
+    int type = Terrain::kMaterialLegacyDiffuse;
+    Engine("Terrain", "set_materialType", {&type}, self);
+    EXPECT_EQ(Terrain::kMaterialLegacyDiffuse, terrain.GetMaterialType());
+    Engine("Terrain", "set_materialTemplate", {nullptr}, self);
+    EXPECT_EQ(nullptr, Engine("Terrain", "get_materialTemplate", {}, self));
+    MonoObject* exception = nullptr;
+    Engine("Terrain", "GetClosestReflectionProbesInternal", {nullptr}, &exception, self);
+    EXPECT_EQ(nullptr, exception);
 }
 
 TEST_F(TerrainCallTest, TheCollidersAssetGoesBothWaysAndANullColliderRaises)

@@ -91,6 +91,29 @@ namespace OrvelEngine
 
     public sealed partial class Terrain : Behaviour
     {
+        public Vector4 lightmapScaleOffset
+        {
+            get { Vector4 value; INTERNAL_get_lightmapScaleOffset(out value); return value; }
+            set { INTERNAL_set_lightmapScaleOffset(ref value); }
+        }
+
+        public Vector4 realtimeLightmapScaleOffset
+        {
+            get { Vector4 value; INTERNAL_get_realtimeLightmapScaleOffset(out value); return value; }
+            set { INTERNAL_set_realtimeLightmapScaleOffset(ref value); }
+        }
+
+        public Color legacySpecular
+        {
+            get { Color value; INTERNAL_get_legacySpecular(out value); return value; }
+            set { INTERNAL_set_legacySpecular(ref value); }
+        }
+
+        public void GetClosestReflectionProbes(System.Collections.Generic.List<Rendering.ReflectionProbeBlendInfo> result)
+        {
+            GetClosestReflectionProbesInternal(result);
+        }
+
         public float SampleHeight(Vector3 worldPosition) { return INTERNAL_CALL_SampleHeight(this, ref worldPosition); }
 
         public Vector3 GetPosition()
