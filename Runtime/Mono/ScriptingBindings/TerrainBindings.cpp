@@ -312,10 +312,34 @@ void Terrain_CUSTOM_INTERNAL_CALL_GetPosition(MonoObject* self, Vector3f* value)
     *value = Self<Terrain>(self).GetPosition();
 }
 
+void Terrain_CUSTOM_ApplyDelayedHeightmapModification(MonoObject* self) { Self<Terrain>(self).ApplyDelayedHeightmapModification(); }
+
+void Terrain_CUSTOM_SetNeighbors(MonoObject* self, MonoObject* left, MonoObject* top, MonoObject* right, MonoObject* bottom)
+{
+    Self<Terrain>(self).SetNeighbors(ReadOnlyScriptingObjectOfType<Terrain>(left).GetPtr(),
+                                     ReadOnlyScriptingObjectOfType<Terrain>(top).GetPtr(),
+                                     ReadOnlyScriptingObjectOfType<Terrain>(right).GetPtr(),
+                                     ReadOnlyScriptingObjectOfType<Terrain>(bottom).GetPtr());
+}
+
+void Terrain_CUSTOM_Flush(MonoObject* self) { Self<Terrain>(self).Flush(); }
+
 MonoObject* Terrain_Get_Custom_PropActiveTerrain()
 {
     ITerrainManager* manager = GetITerrainManager();
     return manager != nullptr ? Wrap(manager->GetActiveTerrain()) : nullptr;
+}
+
+MonoArray* Terrain_Get_Custom_PropActiveTerrains()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    static const ITerrainManager::TerrainList kNone;
+    const ITerrainManager::TerrainList& terrains = manager != nullptr ? manager->GetActiveTerrains() : kNone;
+    MonoArray* array = scripting_array_new(GetTerrainScriptingClasses().terrain, sizeof(MonoObject*), (uint32_t)terrains.size());
+    uint32_t i = 0;
+    for (Terrain* terrain : terrains)
+        mono_array_setref(array, i++, Wrap(terrain));
+    return array;
 }
 
 MonoObject* Terrain_CUSTOM_CreateTerrainGameObject(MonoObject* assignTerrain)

@@ -153,6 +153,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 6u   // the terrain component's calls
                   + 32u  // the terrain component's settings
                   + 15u  // the terrain component's light-map, material and specular calls
+                  + 4u   // the terrain component's neighbour, flush and active-terrain calls
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls
               , names.size());

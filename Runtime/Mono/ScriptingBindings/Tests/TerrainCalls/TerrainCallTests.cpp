@@ -71,7 +71,8 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                                                "INTERNAL_set_realtimeLightmapScaleOffset", "GetClosestReflectionProbesInternal",
                                                "get_materialTemplate", "set_materialTemplate", "INTERNAL_get_legacySpecular",
                                                "INTERNAL_set_legacySpecular", "INTERNAL_CALL_SampleHeight",
-                                               "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
+                                               "ApplyDelayedHeightmapModification", "SetNeighbors", "INTERNAL_CALL_GetPosition",
+                                               "Flush", "get_activeTerrain", "get_activeTerrains", "CreateTerrainGameObject"}),
               registrationtests::RecordRegistration(&ExportTerrainsBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainCollider", {"get_terrainData", "set_terrainData"}),
               registrationtests::RecordRegistration(&ExportTerrainPhysicsBindings));
@@ -405,6 +406,17 @@ TEST_F(TerrainCallTest, TheComponentSamplesItsAssetAndTheStaticCallsFollowTheMan
     Vector3f at(10, 100, 10);
     EXPECT_NEAR(2.5f, Unbox<float>(Engine("Terrain", "INTERNAL_CALL_SampleHeight", {self, &at})), 1e-3f);
     EXPECT_EQ(self, Engine("Terrain", "get_activeTerrain"));
+    MonoArray* active = (MonoArray*)Engine("Terrain", "get_activeTerrains");
+    ASSERT_NE(nullptr, active);
+    ASSERT_EQ(1u, mono_array_length(active));
+    EXPECT_EQ(self, mono_array_get(active, MonoObject*, 0));
+    // Neighbours by native pointer, a null one allowed; then a flush drops the renderers.
+    Engine("Terrain", "SetNeighbors", {nullptr, self, nullptr, nullptr}, self);
+    EXPECT_EQ(terrain.GetInstanceID(), terrain.m_TopNeighbor);
+    EXPECT_EQ(0, terrain.m_LeftNeighbor);
+    Engine("Terrain", "ApplyDelayedHeightmapModification", {}, self);
+    Engine("Terrain", "Flush", {}, self);
+    EXPECT_TRUE(terrain.GetRenderers().empty());
 
     MonoObject* created = Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)});
     ASSERT_NE(nullptr, created);
@@ -417,6 +429,7 @@ TEST_F(TerrainCallTest, TheComponentSamplesItsAssetAndTheStaticCallsFollowTheMan
     SetITerrainManager(nullptr);
     EXPECT_EQ(nullptr, Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)}));
     EXPECT_EQ(nullptr, Engine("Terrain", "get_activeTerrain"));
+    EXPECT_EQ(0u, mono_array_length((MonoArray*)Engine("Terrain", "get_activeTerrains")));
     SetITerrainManager(manager);
 }
 
