@@ -3,7 +3,9 @@
 // The native side of internal-call arguments and results: engine objects as
 // wrappers, managed objects owning a native pointer, arrays and lists.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Platform/Mono/MonoExtensions.h"
@@ -12,6 +14,9 @@
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/PPtr.h"
+
+/// Where a managed class object's fields start.
+constexpr size_t kScriptingObjectHeaderSize = 16;
 
 /// An engine object passed as its managed wrapper.
 template<class T>
@@ -210,6 +215,24 @@ void ScriptingClassArrayToVector(MonoArray* array, std::vector<Native>& list, Co
     ScriptingClassArrayToList(
         array, list, [](std::vector<Native>& l) { std::vector<Native>().swap(l); },
         [](std::vector<Native>& l, uint32_t n) { l.resize(n, Native()); }, convert);
+}
+
+/// An array of klass objects, one per record, made without running their
+/// constructors; convert(record, fields) fills each object's fields, which
+/// start after the object header.
+template<class Fields, class Record, class Convert>
+MonoArray* ScriptingClassArrayFromRecords(MonoClass* klass, const Record* records, size_t count, Convert convert)
+{
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (uint32_t)count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Fields fields;
+        convert(records[i], fields);
+        MonoObject* element = scripting_object_new(klass);
+        std::memcpy(reinterpret_cast<char*>(element) + kScriptingObjectHeaderSize, &fields, sizeof(fields));
+        mono_array_setref(array, i, element);
+    }
+    return array;
 }
 
 /// A managed LightmapData (the lightmap at byte 16, the indirect lightmap at

@@ -136,23 +136,14 @@ void TerrainData_CUSTOM_RefreshPrototypes(MonoObject* self)
 MonoArray* TerrainData_Get_Custom_PropDetailPrototypes(MonoObject* self)
 {
     const std::vector<DetailPrototype>& prototypes = DetailsOf(self).GetDetailPrototypes();
-    MonoClass* klass = GetTerrainScriptingClasses().detailPrototype;
-    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (uint32_t)prototypes.size());
-    for (size_t i = 0; i < prototypes.size(); ++i)
-    {
-        MonoDetailPrototype record;
-        DetailPrototypeToMono(prototypes[i], record);
-        MonoObject* element = scripting_object_new(klass);
-        std::memcpy(reinterpret_cast<char*>(element) + kTerrainManagedFieldsOffset, &record, sizeof(record));
-        mono_array_setref(array, i, element);
-    }
-    return array;
+    return ScriptingClassArrayFromRecords<MonoDetailPrototype>(GetTerrainScriptingClasses().detailPrototype, prototypes.data(),
+                                                               prototypes.size(), &DetailPrototypeToMono);
 }
 
 void DetailPrototypeFromManagedObject(MonoObject* element, DetailPrototype& prototype)
 {
     MonoDetailPrototype record;
-    std::memcpy(&record, reinterpret_cast<const char*>(element) + kTerrainManagedFieldsOffset, sizeof(record));
+    std::memcpy(&record, reinterpret_cast<const char*>(element) + kScriptingObjectHeaderSize, sizeof(record));
     DetailPrototypeToCpp(record, prototype);
 }
 

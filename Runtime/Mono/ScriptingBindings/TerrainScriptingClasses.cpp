@@ -16,6 +16,22 @@ namespace
 TerrainScriptingClasses* gTerrainScriptingClasses = nullptr;
 bool gTerrainScriptingCallbacksRegistered = false;
 
+// Everything but the references, the same in both directions.
+template<class From, class To>
+void CopyDetailPrototypeValues(const From& src, To& dest)
+{
+    dest.healthyColor = src.healthyColor;
+    dest.dryColor = src.dryColor;
+    dest.minWidth = src.minWidth;
+    dest.maxWidth = src.maxWidth;
+    dest.minHeight = src.minHeight;
+    dest.maxHeight = src.maxHeight;
+    dest.noiseSpread = src.noiseSpread;
+    dest.bendFactor = src.bendFactor;
+    dest.renderMode = src.renderMode;
+    dest.usePrototypeMesh = src.usePrototypeMesh;
+}
+
 int TerrainWrapperInstanceID(MonoObject* wrapper)
 {
     return ReadOnlyScriptingObjectOfType<Object>(wrapper).GetInstanceIDFromNativeObject();
@@ -62,30 +78,12 @@ void DetailPrototypeToMono(const DetailPrototype& src, MonoDetailPrototype& dest
 {
     dest.prototype = Scripting::ScriptingWrapperFor(static_cast<Object*>(static_cast<Orvel::GameObject*>(src.prototype)));
     dest.prototypeTexture = Scripting::ScriptingWrapperFor(static_cast<Object*>(static_cast<Texture2D*>(src.prototypeTexture)));
-    dest.healthyColor = src.healthyColor;
-    dest.dryColor = src.dryColor;
-    dest.minWidth = src.minWidth;
-    dest.maxWidth = src.maxWidth;
-    dest.minHeight = src.minHeight;
-    dest.maxHeight = src.maxHeight;
-    dest.noiseSpread = src.noiseSpread;
-    dest.bendFactor = src.bendFactor;
-    dest.renderMode = src.renderMode;
-    dest.usePrototypeMesh = src.usePrototypeMesh;
+    CopyDetailPrototypeValues(src, dest);
 }
 
 void DetailPrototypeToCpp(const MonoDetailPrototype& src, DetailPrototype& dest)
 {
     dest.prototype.SetInstanceID(TerrainWrapperInstanceID(src.prototype));
     dest.prototypeTexture.SetInstanceID(TerrainWrapperInstanceID(src.prototypeTexture));
-    dest.healthyColor = src.healthyColor;
-    dest.dryColor = src.dryColor;
-    dest.minWidth = src.minWidth;
-    dest.maxWidth = src.maxWidth;
-    dest.minHeight = src.minHeight;
-    dest.maxHeight = src.maxHeight;
-    dest.noiseSpread = src.noiseSpread;
-    dest.bendFactor = src.bendFactor;
-    dest.renderMode = src.renderMode;
-    dest.usePrototypeMesh = src.usePrototypeMesh;
+    CopyDetailPrototypeValues(src, dest);
 }

@@ -4,8 +4,6 @@
 // arrays of, looked up in the engine assembly once per scripting domain, and
 // the records exchanged with scripts by value.
 
-#include <cstddef>
-
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
@@ -43,6 +41,3 @@ void DetailPrototypeToMono(const DetailPrototype& src, MonoDetailPrototype& dest
 /// Wrappers become the instance IDs of their native objects (0 when none);
 /// dest keeps its light-map factor.
 void DetailPrototypeToCpp(const MonoDetailPrototype& src, DetailPrototype& dest);
-
-/// The fields of a managed class object start after the object header.
-constexpr size_t kTerrainManagedFieldsOffset = 16;

@@ -253,8 +253,8 @@ TEST_F(TerrainCallTest, DetailPrototypesTravelAsManagedRecordsWithoutTheirLightm
     ASSERT_EQ(2u, mono_array_length(array));
     EXPECT_EQ(GetTerrainScriptingClasses().detailPrototype, mono_class_get_element_class(mono_object_get_class((MonoObject*)array)));
     MonoDetailPrototype first, second;
-    std::memcpy(&first, (char*)mono_array_get(array, MonoObject*, 0) + kTerrainManagedFieldsOffset, sizeof(first));
-    std::memcpy(&second, (char*)mono_array_get(array, MonoObject*, 1) + kTerrainManagedFieldsOffset, sizeof(second));
+    std::memcpy(&first, (char*)mono_array_get(array, MonoObject*, 0) + kScriptingObjectHeaderSize, sizeof(first));
+    std::memcpy(&second, (char*)mono_array_get(array, MonoObject*, 1) + kScriptingObjectHeaderSize, sizeof(second));
     EXPECT_EQ(Wrap(&mesh), first.prototype);
     EXPECT_EQ(nullptr, first.prototypeTexture);
     EXPECT_EQ(1, first.usePrototypeMesh);
@@ -276,7 +276,7 @@ TEST_F(TerrainCallTest, DetailPrototypesTravelAsManagedRecordsWithoutTheirLightm
 
     // A null element: its index in the message, the prototypes as they were.
     mono_array_setref(array, 1, nullptr);
-    std::memcpy((char*)mono_array_get(array, MonoObject*, 0) + offsetof(MonoDetailPrototype, minWidth) + kTerrainManagedFieldsOffset,
+    std::memcpy((char*)mono_array_get(array, MonoObject*, 0) + offsetof(MonoDetailPrototype, minWidth) + kScriptingObjectHeaderSize,
                 &stored[1].maxWidth, sizeof(float));
     MonoObject* exception = nullptr;
     Engine("TerrainData", "set_detailPrototypes", {array}, &exception, self);
