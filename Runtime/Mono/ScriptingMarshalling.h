@@ -3,7 +3,10 @@
 // The native side of internal-call arguments and results: engine objects as
 // wrappers, managed objects owning a native pointer, arrays and lists.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -11,6 +14,9 @@
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/PPtr.h"
+
+/// Where a managed class object's fields start.
+constexpr size_t kScriptingObjectHeaderSize = 16;
 
 /// An engine object passed as its managed wrapper.
 template<class T>
@@ -173,24 +179,60 @@ struct ColorRGBA32Icall
 /// converted by convert(element, entry); a null array leaves the list empty.
 /// A null element empties the list again (its storage freed) and raises
 /// System.NullReferenceException "Element %d is null" with its index.
-template<class Native, class Convert>
-void ScriptingClassArrayToDynamicArray(MonoArray* array, dynamic_array<Native>& list, Convert convert)
+/// clear(list) empties and frees, resize(list, n) gives n default entries.
+template<class List, class Clear, class Resize, class Convert>
+void ScriptingClassArrayToList(MonoArray* array, List& list, Clear clear, Resize resize, Convert convert)
 {
-    list.clear_dealloc();
+    clear(list);
     const uint32_t count = mono_array_length_safe(array);
     if (count == 0)
         return;
-    list.resize_initialized(count, Native());
+    resize(list, count);
     MonoObject* const* elements = static_cast<MonoObject* const*>(scripting_array_element_ptr(array, 0, sizeof(MonoObject*)));
     for (uint32_t i = 0; i < count; ++i)
     {
         if (elements[i] == nullptr)
         {
-            list.clear_dealloc();
+            clear(list);
             Scripting::RaiseNullException("Element %d is null", (int)i);
         }
         convert(elements[i], list[i]);
     }
+}
+
+template<class Native, class Convert>
+void ScriptingClassArrayToDynamicArray(MonoArray* array, dynamic_array<Native>& list, Convert convert)
+{
+    ScriptingClassArrayToList(
+        array, list, [](dynamic_array<Native>& l) { l.clear_dealloc(); },
+        [](dynamic_array<Native>& l, uint32_t n) { l.resize_initialized(n, Native()); }, convert);
+}
+
+/// The same for a std::vector.
+template<class Native, class Convert>
+void ScriptingClassArrayToVector(MonoArray* array, std::vector<Native>& list, Convert convert)
+{
+    ScriptingClassArrayToList(
+        array, list, [](std::vector<Native>& l) { std::vector<Native>().swap(l); },
+        [](std::vector<Native>& l, uint32_t n) { l.resize(n, Native()); }, convert);
+}
+
+/// An array of klass objects, one per record, made without running their
+/// constructors; convert(record, fields) fills each object's fields, which
+/// start after the object header.
+template<class Fields, class Record, class Convert>
+MonoArray* ScriptingClassArrayFromRecords(MonoClass* klass, const Record* records, size_t count, Convert convert)
+{
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (uint32_t)count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Fields fields;
+        convert(records[i], fields);
+        MonoObject* element = scripting_object_new(klass);
+        std::memcpy(reinterpret_cast<char*>(element) + kScriptingObjectHeaderSize, &fields, sizeof(fields));
+        mono_array_setref(array, i, element);
+    }
+    return array;
 }
 
 /// A managed LightmapData (the lightmap at byte 16, the indirect lightmap at

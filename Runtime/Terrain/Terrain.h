@@ -85,6 +85,8 @@ public:
     SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
     void SetLegacySpecular(const ColorRGBA32& color);
     void SetLegacyShininess(float shininess);
+    float GetLegacyShininess() const { return m_LegacyShininess; }
+    ColorRGBA32 GetLegacySpecular() const { return m_LegacySpecular; }
 
     Renderers* GetRenderer(const Camera* camera, bool create);
     void GarbageCollectRenderers();

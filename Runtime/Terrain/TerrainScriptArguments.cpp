@@ -6,6 +6,7 @@ namespace TerrainScriptArguments
 {
 const char* const kHeightsOutOfBounds = "Trying to access out-of-bounds terrain height information.";
 const char* const kArrayLengthMismatch = "The array's length does not match the rectangle.";
+const char* const kNegativeArraySize = "Arithmetic operation resulted in an overflow.";
 
 const char* GetHeightsSigns(int xBase, int yBase, int width, int height)
 {
@@ -21,6 +22,11 @@ const char* GetHeightsBounds(const Heightmap& heightmap, int xBase, int yBase, i
         (int64_t)yBase + height > heightmap.GetHeight())
         return kHeightsOutOfBounds;
     return nullptr;
+}
+
+const char* ResultRectangle(int width, int height)
+{
+    return width < 0 || height < 0 ? kNegativeArraySize : nullptr;
 }
 
 const char* ArrayMatchesRectangle(int64_t length, int width, int height, int layers)

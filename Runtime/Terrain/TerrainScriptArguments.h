@@ -13,11 +13,15 @@ namespace TerrainScriptArguments
 {
 extern const char* const kHeightsOutOfBounds;  // "Trying to access out-of-bounds terrain height information."
 extern const char* const kArrayLengthMismatch;  // "The array's length does not match the rectangle."
+extern const char* const kNegativeArraySize;    // "Arithmetic operation resulted in an overflow."
 
 /// GetHeights, before the asset is looked at: the four sums are not negative.
 const char* GetHeightsSigns(int xBase, int yBase, int width, int height);
 /// GetHeights on the asset: the rectangle lies in the heightmap.
 const char* GetHeightsBounds(const Heightmap& heightmap, int xBase, int yBase, int width, int height);
+/// A result array of width x height elements can be made: neither is
+/// negative (as the scripting runtime's own array creation refuses them).
+const char* ResultRectangle(int width, int height);
 /// A script array handed to a setter holds exactly width x height x layers
 /// elements, none of the three negative.
 const char* ArrayMatchesRectangle(int64_t length, int width, int height, int layers);

@@ -148,17 +148,8 @@ void AnimationClip_CUSTOM_SetEventsInternal(MonoObject* self, MonoArray* events)
 MonoArray* AnimationClip_CUSTOM_GetEventsInternal(MonoObject* self)
 {
     const AnimationClip::Events& events = Self<AnimationClip>(self).GetEvents();
-    MonoClass* eventClass = GetAnimationScriptingClasses().animationEvent;
-    MonoArray* array = scripting_array_new(eventClass, sizeof(MonoObject*), (uint32_t)events.size());
-    for (size_t i = 0; i < events.size(); ++i)
-    {
-        MonoAnimationEvent mono;
-        AnimationEventToMono(events[i], mono);
-        MonoObject* element = scripting_object_new(eventClass);
-        std::memcpy(reinterpret_cast<char*>(element) + kManagedFieldsOffset, &mono, sizeof(mono));
-        mono_array_setref(array, i, element);
-    }
-    return array;
+    return ScriptingClassArrayFromRecords<MonoAnimationEvent>(GetAnimationScriptingClasses().animationEvent, events.data(),
+                                                              events.size(), &AnimationEventToMono);
 }
 
 // Animation.

@@ -373,14 +373,8 @@ void Renderer_CUSTOM_GetPropertyBlock(MonoObject* self, MonoObject* destination)
         sheet->CopyFrom(*custom);
 }
 
-void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
+void WriteReflectionProbeBlendList(MonoObject* result, const dynamic_array<ReflectionProbeBlendInfo>& probes)
 {
-    Renderer& renderer = Self<Renderer>(self);
-    const AABB bounds = CalculateWorldAABB(renderer.GetGameObject());
-    Transform* anchor = renderer.GetProbeAnchor();
-    dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
-    if (ReflectionProbes* all = GetReflectionProbes())
-        all->GetClosestProbes(bounds, anchor, renderer.GetReflectionProbeUsage(), probes);
     if (result == nullptr)
         return;
     MonoArray* items = GetScriptingListItems(result);
@@ -401,6 +395,17 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoOb
     }
     *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(result) + MonoGetListLayout().size) = (int32_t)count;
     ++*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(result) + MonoGetListLayout().version);
+}
+
+void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
+{
+    Renderer& renderer = Self<Renderer>(self);
+    const AABB bounds = CalculateWorldAABB(renderer.GetGameObject());
+    Transform* anchor = renderer.GetProbeAnchor();
+    dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
+    if (ReflectionProbes* all = GetReflectionProbes())
+        all->GetClosestProbes(bounds, anchor, renderer.GetReflectionProbeUsage(), probes);
+    WriteReflectionProbeBlendList(result, probes);
 }
 
 // Projector: fields.

@@ -5,6 +5,8 @@
 // GraphicsRendererBindings.cpp and registered by the Graphics group's table.
 // One declaration per internal call, in the order of the definitions.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class AABB;
@@ -17,6 +19,10 @@ struct ColorRGBAf;
 template<class T>
 class RectT;
 struct ScriptingRenderBuffer;
+
+/// Fills a managed List<ReflectionProbeBlendInfo> (null: nothing) with probes:
+/// its backing array reused when long enough, its size set, its version counted.
+void WriteReflectionProbeBlendList(MonoObject* result, const dynamic_array<ReflectionProbeBlendInfo>& probes);
 
 /// A managed ReflectionProbeBlendInfo as the list of closest probes holds it (16 bytes).
 struct ReflectionProbeBlendInfoIcall

@@ -3,17 +3,28 @@
 // convert. Tables: Runtime/Terrain/TerrainDataBindings.inc and
 // Runtime/Terrain/TerrainsBindings.inc.
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Math/Color.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/GraphicsRendererBindings.h"
+#include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -90,7 +101,186 @@ void TerrainData_CUSTOM_Internal_SetHeightsDelayLOD(MonoObject* self, int xBase,
     SetHeightsFromScript(self, xBase, yBase, width, height, heights, true);
 }
 
+DetailDatabase& DetailsOf(MonoObject* self)
+{
+    return Self<TerrainData>(self).GetDetailDatabase();
+}
+
+// The waving-grass values are read and written as they are; nothing is notified.
+float TerrainData_Get_Custom_PropWavingGrassStrength(MonoObject* self) { return DetailsOf(self).m_WavingGrassStrength; }
+void TerrainData_Set_Custom_PropWavingGrassStrength(MonoObject* self, float value) { DetailsOf(self).m_WavingGrassStrength = value; }
+float TerrainData_Get_Custom_PropWavingGrassAmount(MonoObject* self) { return DetailsOf(self).m_WavingGrassAmount; }
+void TerrainData_Set_Custom_PropWavingGrassAmount(MonoObject* self, float value) { DetailsOf(self).m_WavingGrassAmount = value; }
+float TerrainData_Get_Custom_PropWavingGrassSpeed(MonoObject* self) { return DetailsOf(self).m_WavingGrassSpeed; }
+void TerrainData_Set_Custom_PropWavingGrassSpeed(MonoObject* self, float value) { DetailsOf(self).m_WavingGrassSpeed = value; }
+void TerrainData_CUSTOM_INTERNAL_get_wavingGrassTint(MonoObject* self, ColorRGBAf* value) { *value = DetailsOf(self).m_WavingGrassTint; }
+void TerrainData_CUSTOM_INTERNAL_set_wavingGrassTint(MonoObject* self, const ColorRGBAf& value) { DetailsOf(self).m_WavingGrassTint = value; }
+
+// Width, height and resolution are one value: the details are square.
+int TerrainData_Get_Custom_PropDetailWidth(MonoObject* self) { return DetailsOf(self).GetResolution(); }
+int TerrainData_Get_Custom_PropDetailHeight(MonoObject* self) { return DetailsOf(self).GetResolution(); }
+int TerrainData_Get_Custom_PropDetailResolution(MonoObject* self) { return DetailsOf(self).GetResolution(); }
+int TerrainData_Get_Custom_PropDetailResolutionPerPatch(MonoObject* self) { return DetailsOf(self).GetPatchSamples(); }
+void TerrainData_CUSTOM_SetDetailResolution(MonoObject* self, int resolution, int resolutionPerPatch)
+{
+    DetailsOf(self).SetDetailResolution(resolution, resolutionPerPatch);
+}
+void TerrainData_CUSTOM_ResetDirtyDetails(MonoObject* self) { DetailsOf(self).ResetDirtyDetails(); }
+void TerrainData_CUSTOM_RefreshPrototypes(MonoObject* self)
+{
+    TerrainData& data = Self<TerrainData>(self);
+    data.GetDetailDatabase().RefreshPrototypes();
+    data.GetTreeDatabase().RefreshPrototypes();
+}
+
+MonoArray* TerrainData_Get_Custom_PropDetailPrototypes(MonoObject* self)
+{
+    const std::vector<DetailPrototype>& prototypes = DetailsOf(self).GetDetailPrototypes();
+    return ScriptingClassArrayFromRecords<MonoDetailPrototype>(GetTerrainScriptingClasses().detailPrototype, prototypes.data(),
+                                                               prototypes.size(), &DetailPrototypeToMono);
+}
+
+void DetailPrototypeFromManagedObject(MonoObject* element, DetailPrototype& prototype)
+{
+    MonoDetailPrototype record;
+    std::memcpy(&record, reinterpret_cast<const char*>(element) + kScriptingObjectHeaderSize, sizeof(record));
+    DetailPrototypeToCpp(record, prototype);
+}
+
+void TerrainData_Set_Custom_PropDetailPrototypes(MonoObject* self, MonoArray* value)
+{
+    DetailDatabase& details = DetailsOf(self);
+    std::vector<DetailPrototype> prototypes;
+    ScriptingClassArrayToVector(value, prototypes, &DetailPrototypeFromManagedObject);
+    details.SetDetailPrototypes(prototypes);
+}
+
+MonoArray* TerrainData_CUSTOM_GetSupportedLayers(MonoObject* self, int xBase, int yBase, int totalWidth, int totalHeight)
+{
+    const DetailDatabase& details = DetailsOf(self);
+    const int count = details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, nullptr);
+    int* layers = nullptr;
+    MonoArray* array = CreateScriptingArray(mono_get_int32_class(), (uint32_t)count, layers);
+    if (count > 0)
+        details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, layers);
+    return array;
+}
+
+MonoArray* TerrainData_CUSTOM_GetDetailLayer(MonoObject* self, int xBase, int yBase, int width, int height, int layer)
+{
+    // The zeroed result is made before the asset is looked at.
+    const char* refused = TerrainScriptArguments::ResultRectangle(width, height);
+    if (refused != nullptr)
+        Scripting::RaiseManagedException("System", "OverflowException", "%s", refused);
+    MonoArray* array = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), (uint32_t)height, (uint32_t)width);
+    const DetailDatabase& details = DetailsOf(self);
+    if (width > 0 && height > 0)
+        details.GetLayer(xBase, yBase, width, height, layer, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
+    return array;
+}
+
+void TerrainData_CUSTOM_Internal_SetDetailLayer(MonoObject* self, int xBase, int yBase, int totalWidth, int totalHeight,
+                                                int detailIndex, MonoArray* data)
+{
+    DetailDatabase& details = DetailsOf(self);
+    const ScriptingArrayView<int> values(data);
+    RaiseIfRefused(TerrainScriptArguments::ArrayMatchesRectangle(values.length, totalWidth, totalHeight, 1));
+    if (totalWidth > 0 && totalHeight > 0)
+        details.SetLayer(xBase, yBase, totalWidth, totalHeight, detailIndex, values.data);
+}
+
 // OrvelEngine.Terrain
+
+// Plain reads and writes of the component's settings: no range checks, nothing else happens.
+#define ORVEL_TERRAIN_FIELD(Name, Type, SetType, member, store)                                      \
+    Type Terrain_Get_Custom_Prop##Name(MonoObject* self) { return Self<Terrain>(self).member; } \
+    void Terrain_Set_Custom_Prop##Name(MonoObject* self, SetType value) { Self<Terrain>(self).member = store; }
+ORVEL_TERRAIN_FIELD(EditorRenderFlags, int, int, m_EditorRenderFlags, value)
+ORVEL_TERRAIN_FIELD(TreeDistance, float, float, m_TreeDistance, value)
+ORVEL_TERRAIN_FIELD(TreeBillboardDistance, float, float, m_TreeBillboardDistance, value)
+ORVEL_TERRAIN_FIELD(TreeCrossFadeLength, float, float, m_TreeCrossFadeLength, value)
+ORVEL_TERRAIN_FIELD(TreeMaximumFullLODCount, int, int, m_TreeMaximumFullLODCount, value)
+ORVEL_TERRAIN_FIELD(DetailObjectDistance, float, float, m_DetailObjectDistance, value)
+ORVEL_TERRAIN_FIELD(HeightmapPixelError, float, float, m_HeightmapPixelError, value)
+ORVEL_TERRAIN_FIELD(HeightmapMaximumLOD, int, int, m_HeightmapMaximumLOD, value)
+ORVEL_TERRAIN_FIELD(BasemapDistance, float, float, m_SplatMapDistance, value)
+ORVEL_TERRAIN_FIELD(CollectDetailPatches, bool, unsigned char, m_CollectDetailPatches, value != 0)
+ORVEL_TERRAIN_FIELD(CastShadows, bool, unsigned char, m_CastShadows, value != 0)
+ORVEL_TERRAIN_FIELD(ReflectionProbeUsage, int, int, m_ReflectionProbeUsage, value)
+ORVEL_TERRAIN_FIELD(DrawHeightmap, bool, unsigned char, m_DrawHeightmap, value != 0)
+ORVEL_TERRAIN_FIELD(DrawTreesAndFoliage, bool, unsigned char, m_DrawTreesAndFoliage, value != 0)
+#undef ORVEL_TERRAIN_FIELD
+
+float Terrain_Get_Custom_PropLegacyShininess(MonoObject* self) { return Self<Terrain>(self).GetLegacyShininess(); }
+int Terrain_Get_Custom_PropMaterialType(MonoObject* self) { return (int)Self<Terrain>(self).GetMaterialType(); }
+void Terrain_Set_Custom_PropMaterialType(MonoObject* self, int value)
+{
+    Self<Terrain>(self).SetMaterialType(static_cast<Terrain::MaterialType>(value));
+}
+void Terrain_Set_Custom_PropLegacyShininess(MonoObject* self, float value) { Self<Terrain>(self).SetLegacyShininess(value); }
+
+// Light-map indices: type 0 the baked one, 1 the realtime one; "none" (0xFFFF) reads as -1.
+int TerrainLightmapIndexToScript(uint16_t index) { return index == 0xFFFF ? -1 : (int)index; }
+int Terrain_Get_Custom_PropLightmapIndex(MonoObject* self) { return TerrainLightmapIndexToScript(Self<Terrain>(self).GetLightmapIndex(0)); }
+void Terrain_Set_Custom_PropLightmapIndex(MonoObject* self, int value) { Self<Terrain>(self).SetLightmapIndex(value, 0); }
+int Terrain_Get_Custom_PropRealtimeLightmapIndex(MonoObject* self)
+{
+    return TerrainLightmapIndexToScript(Self<Terrain>(self).GetLightmapIndex(1));
+}
+void Terrain_Set_Custom_PropRealtimeLightmapIndex(MonoObject* self, int value) { Self<Terrain>(self).SetLightmapIndex(value, 1); }
+void Terrain_CUSTOM_INTERNAL_get_lightmapScaleOffset(MonoObject* self, Vector4f* value) { *value = Self<Terrain>(self).GetLightmapST(0); }
+void Terrain_CUSTOM_INTERNAL_get_realtimeLightmapScaleOffset(MonoObject* self, Vector4f* value)
+{
+    *value = Self<Terrain>(self).GetLightmapST(1);
+}
+void Terrain_CUSTOM_INTERNAL_set_lightmapScaleOffset(MonoObject* self, const Vector4f& value) { Self<Terrain>(self).SetLightmapST(value, 0); }
+void Terrain_CUSTOM_INTERNAL_set_realtimeLightmapScaleOffset(MonoObject* self, const Vector4f& value)
+{
+    Self<Terrain>(self).SetLightmapST(value, 1);
+}
+
+void Terrain_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
+    if (ReflectionProbes* all = GetReflectionProbes())
+        all->GetClosestProbes(terrain.GetWorldAABB(), nullptr, terrain.m_ReflectionProbeUsage, probes);
+    WriteReflectionProbeBlendList(result, probes);
+}
+
+MonoObject* Terrain_Get_Custom_PropMaterialTemplate(MonoObject* self)
+{
+    Orvel::Material* material = Self<Terrain>(self).GetMaterialTemplate();
+    return Wrap(material);
+}
+void Terrain_Set_Custom_PropMaterialTemplate(MonoObject* self, MonoObject* value)
+{
+    Self<Terrain>(self).SetMaterialTemplate(PPtrFromScriptingWrapper<Orvel::Material>(value));
+}
+
+void Terrain_CUSTOM_INTERNAL_get_legacySpecular(MonoObject* self, ColorRGBAf* value)
+{
+    const ColorRGBA32 c = Self<Terrain>(self).GetLegacySpecular();
+    *value = ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+
+uint8_t TerrainSpecularChannelToByte(float c)
+{
+    if (c < 0.0f)
+        return 0;
+    if (c > 1.0f)
+        return 255;
+    return (uint8_t)(int)(c * 255.0f + 0.5f);
+}
+
+void Terrain_CUSTOM_INTERNAL_set_legacySpecular(MonoObject* self, const ColorRGBAf& value)
+{
+    Terrain& terrain = Self<Terrain>(self);
+    terrain.SetLegacySpecular(ColorRGBA32(TerrainSpecularChannelToByte(value.r), TerrainSpecularChannelToByte(value.g),
+                                          TerrainSpecularChannelToByte(value.b), TerrainSpecularChannelToByte(value.a)));
+}
+float Terrain_Get_Custom_PropDetailObjectDensity(MonoObject* self) { return Self<Terrain>(self).GetDetailObjectDensity(); }
+void Terrain_Set_Custom_PropDetailObjectDensity(MonoObject* self, float value) { Self<Terrain>(self).SetDetailObjectDensity(value); }
 
 MonoObject* Terrain_Get_Custom_PropTerrainData(MonoObject* self)
 {
@@ -113,10 +303,34 @@ void Terrain_CUSTOM_INTERNAL_CALL_GetPosition(MonoObject* self, Vector3f* value)
     *value = Self<Terrain>(self).GetPosition();
 }
 
+void Terrain_CUSTOM_ApplyDelayedHeightmapModification(MonoObject* self) { Self<Terrain>(self).ApplyDelayedHeightmapModification(); }
+
+void Terrain_CUSTOM_SetNeighbors(MonoObject* self, MonoObject* left, MonoObject* top, MonoObject* right, MonoObject* bottom)
+{
+    Self<Terrain>(self).SetNeighbors(ReadOnlyScriptingObjectOfType<Terrain>(left).GetPtr(),
+                                     ReadOnlyScriptingObjectOfType<Terrain>(top).GetPtr(),
+                                     ReadOnlyScriptingObjectOfType<Terrain>(right).GetPtr(),
+                                     ReadOnlyScriptingObjectOfType<Terrain>(bottom).GetPtr());
+}
+
+void Terrain_CUSTOM_Flush(MonoObject* self) { Self<Terrain>(self).Flush(); }
+
 MonoObject* Terrain_Get_Custom_PropActiveTerrain()
 {
     ITerrainManager* manager = GetITerrainManager();
     return manager != nullptr ? Wrap(manager->GetActiveTerrain()) : nullptr;
+}
+
+MonoArray* Terrain_Get_Custom_PropActiveTerrains()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    static const ITerrainManager::TerrainList kNone;
+    const ITerrainManager::TerrainList& terrains = manager != nullptr ? manager->GetActiveTerrains() : kNone;
+    MonoArray* array = scripting_array_new(GetTerrainScriptingClasses().terrain, sizeof(MonoObject*), (uint32_t)terrains.size());
+    uint32_t i = 0;
+    for (Terrain* terrain : terrains)
+        mono_array_setref(array, i++, Wrap(terrain));
+    return array;
 }
 
 MonoObject* Terrain_CUSTOM_CreateTerrainGameObject(MonoObject* assignTerrain)

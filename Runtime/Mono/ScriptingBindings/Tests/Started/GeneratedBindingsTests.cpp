@@ -153,6 +153,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 5u   // the procedural material and procedural texture calls
                   + 2u   // the terrain collider calls
                   + 17u  // the terrain asset's heightmap calls
+                  + 20u  // the terrain asset's grass, detail-resolution, detail-prototype and detail-layer calls
                   + 6u   // the terrain component's calls
                   + 12u  // the resources, text asset and runtime undo calls
                   + 10u  // the sorting layer, spherical harmonics and colour utility calls
@@ -161,6 +162,9 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 29u  // the sprite, sprite renderer and sprite data utility calls
                   + 16u  // the compute shader and compute buffer calls
                   + 33u  // the ads, analytics manager, analytics and purchasing settings calls
+                  + 32u  // the terrain component's settings
+                  + 15u  // the terrain component's light-map, material and specular calls
+                  + 4u   // the terrain component's neighbour, flush and active-terrain calls
                   + 24u  // the navigation mesh and path calls
                   + 40u  // the navigation obstacle and off-mesh link calls
                   + 4u   // the procedural visibility, preset and float calls

@@ -5,6 +5,8 @@
 
 #include "Runtime/Mono/ScriptingBindings/Tests/PhysicsCalls/PhysicsCallTestSupport.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,14 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
@@ -39,10 +45,34 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                         "INTERNAL_get_heightmapScale", "INTERNAL_get_size", "INTERNAL_set_size", "get_thickness",
                         "set_thickness", "GetHeight", "GetInterpolatedHeight", "GetSteepness",
                         "INTERNAL_CALL_GetInterpolatedNormal", "GetAdjustedSize", "GetHeights", "Internal_SetHeights",
-                        "Internal_SetHeightsDelayLOD"}),
+                        "Internal_SetHeightsDelayLOD", "get_wavingGrassStrength",
+                        "set_wavingGrassStrength", "get_wavingGrassAmount", "set_wavingGrassAmount",
+                        "get_wavingGrassSpeed", "set_wavingGrassSpeed", "INTERNAL_get_wavingGrassTint",
+                        "INTERNAL_set_wavingGrassTint", "get_detailWidth", "get_detailHeight", "get_detailResolution",
+                        "get_detailResolutionPerPatch", "SetDetailResolution", "ResetDirtyDetails", "RefreshPrototypes",
+                        "get_detailPrototypes", "set_detailPrototypes", "GetSupportedLayers", "GetDetailLayer",
+                        "Internal_SetDetailLayer"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
-    EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_terrainData", "set_terrainData", "INTERNAL_CALL_SampleHeight",
-                                               "INTERNAL_CALL_GetPosition", "get_activeTerrain", "CreateTerrainGameObject"}),
+    EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_editorRenderFlags", "set_editorRenderFlags", "get_terrainData", "set_terrainData",
+                                               "get_treeDistance", "set_treeDistance", "get_treeBillboardDistance",
+                                               "set_treeBillboardDistance", "get_treeCrossFadeLength", "set_treeCrossFadeLength",
+                                               "get_treeMaximumFullLODCount", "set_treeMaximumFullLODCount",
+                                               "get_detailObjectDistance", "set_detailObjectDistance", "get_heightmapPixelError",
+                                               "set_heightmapPixelError", "get_heightmapMaximumLOD", "set_heightmapMaximumLOD",
+                                               "get_basemapDistance", "set_basemapDistance", "get_collectDetailPatches",
+                                               "set_collectDetailPatches", "get_castShadows", "set_castShadows",
+                                               "get_reflectionProbeUsage", "set_reflectionProbeUsage", "get_drawHeightmap",
+                                               "set_drawHeightmap", "get_drawTreesAndFoliage", "set_drawTreesAndFoliage",
+                                               "get_legacyShininess", "set_legacyShininess", "get_materialType",
+                                               "set_materialType", "get_detailObjectDensity", "set_detailObjectDensity",
+                                               "get_lightmapIndex", "set_lightmapIndex", "get_realtimeLightmapIndex",
+                                               "set_realtimeLightmapIndex", "INTERNAL_get_lightmapScaleOffset",
+                                               "INTERNAL_get_realtimeLightmapScaleOffset", "INTERNAL_set_lightmapScaleOffset",
+                                               "INTERNAL_set_realtimeLightmapScaleOffset", "GetClosestReflectionProbesInternal",
+                                               "get_materialTemplate", "set_materialTemplate", "INTERNAL_get_legacySpecular",
+                                               "INTERNAL_set_legacySpecular", "INTERNAL_CALL_SampleHeight",
+                                               "ApplyDelayedHeightmapModification", "SetNeighbors", "INTERNAL_CALL_GetPosition",
+                                               "Flush", "get_activeTerrain", "get_activeTerrains", "CreateTerrainGameObject"}),
               registrationtests::RecordRegistration(&ExportTerrainsBindings));
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainCollider", {"get_terrainData", "set_terrainData"}),
               registrationtests::RecordRegistration(&ExportTerrainPhysicsBindings));
@@ -162,6 +192,183 @@ TEST_F(TerrainCallTest, TheHeightmapsSizeThicknessAndSurfaceReachScripts)
     EXPECT_EQ(Vector3f(2, 10, 2), scale);
 }
 
+TEST_F(TerrainCallTest, DetailSizesAgreeAndTheGrassValuesAreStoredAsGiven)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    int resolution = 100, perPatch = 16;
+    Engine("TerrainData", "SetDetailResolution", {&resolution, &perPatch}, self);
+    const DetailDatabase& details = data.GetDetailDatabase();
+    const int expected = details.GetPatchCount() * details.GetPatchSamples();
+    EXPECT_GT(expected, 0);
+    for (const char* getter : {"get_detailWidth", "get_detailHeight", "get_detailResolution"})
+        EXPECT_EQ(expected, Unbox<int>(Engine("TerrainData", getter, {}, self))) << getter;
+    EXPECT_EQ(details.GetPatchSamples(), Unbox<int>(Engine("TerrainData", "get_detailResolutionPerPatch", {}, self)));
+
+    // Out-of-range values are kept: these fields are not checked on the way in.
+    const struct { const char* name; float value; } grass[] = {
+        {"wavingGrassStrength", -2.0f}, {"wavingGrassAmount", 7.5f}, {"wavingGrassSpeed", 0.0f}};
+    for (const auto& g : grass)
+    {
+        float value = g.value;
+        Engine("TerrainData", (std::string("set_") + g.name).c_str(), {&value}, self);
+        EXPECT_EQ(g.value, Unbox<float>(Engine("TerrainData", (std::string("get_") + g.name).c_str(), {}, self))) << g.name;
+    }
+    EXPECT_EQ(-2.0f, details.m_WavingGrassStrength);
+    EXPECT_EQ(7.5f, details.m_WavingGrassAmount);
+    ColorRGBAf tint(0.1f, 0.2f, 0.3f, 0.4f), read;
+    Engine("TerrainData", "INTERNAL_set_wavingGrassTint", {&tint}, self);
+    Engine("TerrainData", "INTERNAL_get_wavingGrassTint", {&read}, self);
+    EXPECT_EQ(tint, read);
+    Engine("TerrainData", "ResetDirtyDetails", {}, self);
+    Engine("TerrainData", "RefreshPrototypes", {}, self);
+
+    DestroySingleObject(&data);
+    for (const char* call : {"get_detailWidth", "get_wavingGrassSpeed", "ResetDirtyDetails", "RefreshPrototypes"})
+    {
+        MonoObject* exception = nullptr;
+        Engine("TerrainData", call, {}, &exception, self);
+        EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call;
+    }
+}
+
+TEST_F(TerrainCallTest, DetailPrototypesTravelAsManagedRecordsWithoutTheirLightmapFactor)
+{
+    TerrainData& data = NewAsset(33);
+    Orvel::GameObject& mesh = NewGameObject("Grass mesh");
+    std::vector<DetailPrototype> stored(2);
+    stored[0].prototype = PPtr<Orvel::GameObject>(&mesh);
+    stored[0].usePrototypeMesh = 1;
+    stored[0].minWidth = 3.0f;
+    stored[1].renderMode = kDetailRenderBillboard;
+    stored[1].healthyColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    stored[1].noiseSpread = 4.0f;
+    for (DetailPrototype& p : stored)
+        p.lightmapFactor = 0.3f;
+    data.GetDetailDatabase().SetDetailPrototypes(stored);
+    MonoObject* self = Wrap(&data);
+
+    MonoArray* array = (MonoArray*)Engine("TerrainData", "get_detailPrototypes", {}, self);
+    ASSERT_NE(nullptr, array);
+    ASSERT_EQ(2u, mono_array_length(array));
+    EXPECT_EQ(GetTerrainScriptingClasses().detailPrototype, mono_class_get_element_class(mono_object_get_class((MonoObject*)array)));
+    MonoDetailPrototype first, second;
+    std::memcpy(&first, (char*)mono_array_get(array, MonoObject*, 0) + kScriptingObjectHeaderSize, sizeof(first));
+    std::memcpy(&second, (char*)mono_array_get(array, MonoObject*, 1) + kScriptingObjectHeaderSize, sizeof(second));
+    EXPECT_EQ(Wrap(&mesh), first.prototype);
+    EXPECT_EQ(nullptr, first.prototypeTexture);
+    EXPECT_EQ(1, first.usePrototypeMesh);
+    EXPECT_EQ(3.0f, first.minWidth);
+    EXPECT_EQ(kDetailRenderBillboard, second.renderMode);
+    EXPECT_EQ(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), second.healthyColor);
+    EXPECT_EQ(4.0f, second.noiseSpread);
+
+    // Back again: the same values, a light-map factor of 1 everywhere.
+    Engine("TerrainData", "set_detailPrototypes", {array}, self);
+    const std::vector<DetailPrototype>& back = data.GetDetailDatabase().GetDetailPrototypes();
+    ASSERT_EQ(2u, back.size());
+    EXPECT_EQ(mesh.GetInstanceID(), back[0].prototype.GetInstanceID());
+    EXPECT_EQ(0, back[0].prototypeTexture.GetInstanceID());
+    EXPECT_EQ(3.0f, back[0].minWidth);
+    EXPECT_EQ(4.0f, back[1].noiseSpread);
+    for (const DetailPrototype& p : back)
+        EXPECT_EQ(1.0f, p.lightmapFactor);
+
+    // A null element: its index in the message, the prototypes as they were.
+    mono_array_setref(array, 1, nullptr);
+    std::memcpy((char*)mono_array_get(array, MonoObject*, 0) + offsetof(MonoDetailPrototype, minWidth) + kScriptingObjectHeaderSize,
+                &stored[1].maxWidth, sizeof(float));
+    MonoObject* exception = nullptr;
+    Engine("TerrainData", "set_detailPrototypes", {array}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+    EXPECT_EQ("Element 1 is null", Message(exception));
+    ASSERT_EQ(2u, data.GetDetailDatabase().GetDetailPrototypes().size());
+    EXPECT_EQ(3.0f, data.GetDetailDatabase().GetDetailPrototypes()[0].minWidth);
+
+    // A null array clears them; an empty asset gives an empty array.
+    Engine("TerrainData", "set_detailPrototypes", {nullptr}, &exception, self);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_TRUE(data.GetDetailDatabase().GetDetailPrototypes().empty());
+    MonoArray* none = (MonoArray*)Engine("TerrainData", "get_detailPrototypes", {}, self);
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ(0u, mono_array_length(none));
+}
+
+TEST_F(TerrainCallTest, TheScriptingClassTableFindsItsFiveClassesAgainAfterAClear)
+{
+    const TerrainScriptingClasses before = GetTerrainScriptingClasses();
+    const char* const names[] = {"DetailPrototype", "SplatPrototype", "Terrain", "TreeInstance", "TreePrototype"};
+    MonoClass* const found[] = {before.detailPrototype, before.splatPrototype, before.terrain, before.treeInstance,
+                                before.treePrototype};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        if (found[i] != nullptr)
+        {
+            EXPECT_STREQ(names[i], mono_class_get_name(found[i]));
+        }
+    }
+    EXPECT_NE(nullptr, before.detailPrototype);
+    EXPECT_NE(nullptr, before.terrain);
+    CleanupTerrainScriptingClasses();
+    InitializeTerrainScriptingClasses();
+    EXPECT_EQ(before.detailPrototype, GetTerrainScriptingClasses().detailPrototype);
+    EXPECT_EQ(before.terrain, GetTerrainScriptingClasses().terrain);
+}
+
+TEST_F(TerrainCallTest, DetailLayersAreZeroWhereAbsentAndReadBackWhatWasWritten)
+{
+    TerrainData& data = NewAsset(33);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(32, 8);
+    details.SetDetailPrototypes(std::vector<DetailPrototype>(2));
+    MonoObject* self = Wrap(&data);
+    MonoObject* exception = nullptr;
+    auto layer = [&](int x, int y, int w, int h, int index) {
+        return (MonoArray*)Engine("TerrainData", "GetDetailLayer", {&x, &y, &w, &h, &index}, &exception, self);
+    };
+    auto cells = [](MonoArray* array) { return static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))); };
+
+    MonoArray* absent = layer(2, 3, 10, 6, 1);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    EXPECT_EQ(2, mono_class_get_rank(mono_object_get_class((MonoObject*)absent)));
+    ASSERT_EQ(60u, mono_array_length(absent));
+    EXPECT_EQ(std::vector<int>(60, 0), std::vector<int>(cells(absent), cells(absent) + 60));
+    int x = 6, y = 5, w = 4, h = 3, index = 1;
+    EXPECT_EQ(0u, mono_array_length((MonoArray*)Engine("TerrainData", "GetSupportedLayers", {&x, &y, &w, &h}, self)));
+
+    // A 4 x 3 block across a patch border, values past a byte clamped.
+    MonoArray* block = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), 3, 4);
+    for (int i = 0; i < 12; ++i)
+        cells(block)[i] = i == 11 ? 400 : i + 1;
+    Engine("TerrainData", "Internal_SetDetailLayer", {&x, &y, &w, &h, &index, block}, &exception, self);
+    ASSERT_EQ(nullptr, exception) << Message(exception);
+    MonoArray* read = layer(x, y, w, h, index);
+    std::vector<int> expected(12);
+    for (int i = 0; i < 12; ++i)
+        expected[i] = i == 11 ? 255 : i + 1;
+    EXPECT_EQ(expected, std::vector<int>(cells(read), cells(read) + 12));
+    MonoArray* supported = (MonoArray*)Engine("TerrainData", "GetSupportedLayers", {&x, &y, &w, &h}, self);
+    ASSERT_EQ(1u, mono_array_length(supported));
+    EXPECT_EQ(1, cells(supported)[0]);
+    EXPECT_EQ(std::vector<int>(12, 0), [&] { MonoArray* other = layer(x, y, w, h, 0); return std::vector<int>(cells(other), cells(other) + 12); }());
+
+    // Refused: a negative size before the object, an array of the wrong length after it.
+    const struct { int w, h; } negative[] = {{-1, 2}, {2, -1}};
+    for (const auto& n : negative)
+    {
+        EXPECT_EQ(nullptr, layer(0, 0, n.w, n.h, 0));
+        EXPECT_EQ("OverflowException", ExceptionClass(exception)) << n.w << " x " << n.h;
+    }
+    int wide = 5;
+    Engine("TerrainData", "Internal_SetDetailLayer", {&x, &y, &wide, &h, &index, block}, &exception, self);
+    EXPECT_EQ("ArgumentException", ExceptionClass(exception));
+    DestroySingleObject(&data);
+    layer(0, 0, -1, 1, 0);
+    EXPECT_EQ("OverflowException", ExceptionClass(exception));
+    layer(0, 0, 1, 1, 0);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+
 TEST_F(TerrainCallTest, SetHeightsTakesExactlyTheRectanglesSamplesAndRaysSeeThem)
 {
     TerrainData& data = NewAsset(33);
@@ -199,6 +406,17 @@ TEST_F(TerrainCallTest, TheComponentSamplesItsAssetAndTheStaticCallsFollowTheMan
     Vector3f at(10, 100, 10);
     EXPECT_NEAR(2.5f, Unbox<float>(Engine("Terrain", "INTERNAL_CALL_SampleHeight", {self, &at})), 1e-3f);
     EXPECT_EQ(self, Engine("Terrain", "get_activeTerrain"));
+    MonoArray* active = (MonoArray*)Engine("Terrain", "get_activeTerrains");
+    ASSERT_NE(nullptr, active);
+    ASSERT_EQ(1u, mono_array_length(active));
+    EXPECT_EQ(self, mono_array_get(active, MonoObject*, 0));
+    // Neighbours by native pointer, a null one allowed; then a flush drops the renderers.
+    Engine("Terrain", "SetNeighbors", {nullptr, self, nullptr, nullptr}, self);
+    EXPECT_EQ(terrain.GetInstanceID(), terrain.m_TopNeighbor);
+    EXPECT_EQ(0, terrain.m_LeftNeighbor);
+    Engine("Terrain", "ApplyDelayedHeightmapModification", {}, self);
+    Engine("Terrain", "Flush", {}, self);
+    EXPECT_TRUE(terrain.GetRenderers().empty());
 
     MonoObject* created = Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)});
     ASSERT_NE(nullptr, created);
@@ -211,7 +429,120 @@ TEST_F(TerrainCallTest, TheComponentSamplesItsAssetAndTheStaticCallsFollowTheMan
     SetITerrainManager(nullptr);
     EXPECT_EQ(nullptr, Engine("Terrain", "CreateTerrainGameObject", {Wrap(&data)}));
     EXPECT_EQ(nullptr, Engine("Terrain", "get_activeTerrain"));
+    EXPECT_EQ(0u, mono_array_length((MonoArray*)Engine("Terrain", "get_activeTerrains")));
     SetITerrainManager(manager);
+}
+
+TEST_F(TerrainCallTest, TheComponentsSettingsAreStoredAsGivenExceptTheClampedDensity)
+{
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentUnchecked(go, Terrain::GetClassIDStatic(), nullptr, nullptr));
+    MonoObject* self = Wrap(&terrain);
+    auto roundTrip = [&](const char* name, void* value) {
+        Engine("Terrain", (std::string("set_") + name).c_str(), {value}, self);
+        return Engine("Terrain", (std::string("get_") + name).c_str(), {}, self);
+    };
+    // No range checks: negative distances and counts stay as given.
+    const struct { const char* name; float value; const float* field; } floats[] = {
+        {"treeDistance", -5.0f, &terrain.m_TreeDistance},
+        {"treeBillboardDistance", 12.5f, &terrain.m_TreeBillboardDistance},
+        {"treeCrossFadeLength", 0.0f, &terrain.m_TreeCrossFadeLength},
+        {"detailObjectDistance", 1e6f, &terrain.m_DetailObjectDistance},
+        {"heightmapPixelError", -1.0f, &terrain.m_HeightmapPixelError},
+        {"basemapDistance", 333.0f, &terrain.m_SplatMapDistance}};
+    for (const auto& f : floats)
+    {
+        float value = f.value;
+        EXPECT_EQ(f.value, Unbox<float>(roundTrip(f.name, &value))) << f.name;
+        EXPECT_EQ(f.value, *f.field) << f.name;
+    }
+    const struct { const char* name; int value; const int* field; } ints[] = {
+        {"treeMaximumFullLODCount", -3, &terrain.m_TreeMaximumFullLODCount},
+        {"heightmapMaximumLOD", 9, &terrain.m_HeightmapMaximumLOD},
+        {"reflectionProbeUsage", 3, &terrain.m_ReflectionProbeUsage},
+        {"editorRenderFlags", 0, &terrain.m_EditorRenderFlags}};
+    for (const auto& i : ints)
+    {
+        int value = i.value;
+        EXPECT_EQ(i.value, Unbox<int>(roundTrip(i.name, &value))) << i.name;
+        EXPECT_EQ(i.value, *i.field) << i.name;
+    }
+    EXPECT_FALSE(terrain.DrawsHeightmap()); // the render flags are off
+    const struct { const char* name; const bool* field; } bools[] = {
+        {"collectDetailPatches", &terrain.m_CollectDetailPatches}, {"castShadows", &terrain.m_CastShadows},
+        {"drawHeightmap", &terrain.m_DrawHeightmap}, {"drawTreesAndFoliage", &terrain.m_DrawTreesAndFoliage}};
+    for (const auto& b : bools)
+    {
+        for (unsigned char raw : {(unsigned char)0, (unsigned char)2})
+        {
+            EXPECT_EQ(raw != 0, Unbox<bool>(roundTrip(b.name, &raw))) << b.name << " " << (int)raw;
+            EXPECT_EQ(raw != 0, *b.field) << b.name;
+        }
+    }
+    terrain.SetLegacyShininess(0.25f);
+    EXPECT_EQ(terrain.GetLegacyShininess(), Unbox<float>(Engine("Terrain", "get_legacyShininess", {}, self)));
+    terrain.SetMaterialType(Terrain::kMaterialLegacySpecular);
+    EXPECT_EQ((int)Terrain::kMaterialLegacySpecular, Unbox<int>(Engine("Terrain", "get_materialType", {}, self)));
+
+    const struct { float given, stored; } densities[] = {{0.5f, 0.5f}, {-1.0f, 0.0f}, {3.0f, 1.0f}};
+    for (const auto& d : densities)
+    {
+        float value = d.given;
+        EXPECT_EQ(d.stored, Unbox<float>(roundTrip("detailObjectDensity", &value))) << d.given;
+    }
+    DestroyObjectHighLevel(&go, true);
+    MonoObject* exception = nullptr;
+    Engine("Terrain", "get_treeDistance", {}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+
+TEST_F(TerrainCallTest, LightmapsReadNoneAsMinusOneAndTheLegacySpecularIsRoundedToBytes)
+{
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentUnchecked(go, Terrain::GetClassIDStatic(), nullptr, nullptr));
+    MonoObject* self = Wrap(&terrain);
+    for (const char* index : {"lightmapIndex", "realtimeLightmapIndex"})
+    {
+        EXPECT_EQ(-1, Unbox<int>(Engine("Terrain", (std::string("get_") + index).c_str(), {}, self))) << index;
+        int value = 3;
+        Engine("Terrain", (std::string("set_") + index).c_str(), {&value}, self);
+        EXPECT_EQ(3, Unbox<int>(Engine("Terrain", (std::string("get_") + index).c_str(), {}, self))) << index;
+    }
+    EXPECT_EQ(3, terrain.GetLightmapIndex(0));
+    const struct { const char* set; const char* get; int type; } offsets[] = {
+        {"INTERNAL_set_lightmapScaleOffset", "INTERNAL_get_lightmapScaleOffset", 0},
+        {"INTERNAL_set_realtimeLightmapScaleOffset", "INTERNAL_get_realtimeLightmapScaleOffset", 1}};
+    for (const auto& o : offsets)
+    {
+        Vector4f given(0.5f, 0.25f, 0.125f + o.type, 0.0625f), read;
+        Engine("Terrain", o.set, {&given}, self);
+        Engine("Terrain", o.get, {&read}, self);
+        EXPECT_EQ(given, read) << o.get;
+        EXPECT_EQ(given, terrain.GetLightmapST(o.type)) << o.get;
+    }
+
+    const struct { ColorRGBAf given; ColorRGBA32 stored; } speculars[] = {
+        {ColorRGBAf(-0.5f, 0.5f, 2.0f, 1.0f), ColorRGBA32(0, 128, 255, 255)},
+        {ColorRGBAf(0.0f, 1.0f / 255.0f, 0.998f, 0.001f), ColorRGBA32(0, 1, 254, 0)}};
+    for (const auto& c : speculars)
+    {
+        ColorRGBAf given = c.given, read;
+        Engine("Terrain", "INTERNAL_set_legacySpecular", {&given}, self);
+        EXPECT_EQ(c.stored, terrain.GetLegacySpecular());
+        Engine("Terrain", "INTERNAL_get_legacySpecular", {&read}, self);
+        EXPECT_EQ(ColorRGBAf(c.stored.r / 255.0f, c.stored.g / 255.0f, c.stored.b / 255.0f, c.stored.a / 255.0f), read);
+    }
+    float shininess = 0.75f;
+    Engine("Terrain", "set_legacyShininess", {&shininess}, self);
+    EXPECT_EQ(terrain.GetLegacyShininess(), Unbox<float>(Engine("Terrain", "get_legacyShininess", {}, self)));
+    int type = Terrain::kMaterialLegacyDiffuse;
+    Engine("Terrain", "set_materialType", {&type}, self);
+    EXPECT_EQ(Terrain::kMaterialLegacyDiffuse, terrain.GetMaterialType());
+    Engine("Terrain", "set_materialTemplate", {nullptr}, self);
+    EXPECT_EQ(nullptr, Engine("Terrain", "get_materialTemplate", {}, self));
+    MonoObject* exception = nullptr;
+    Engine("Terrain", "GetClosestReflectionProbesInternal", {nullptr}, &exception, self);
+    EXPECT_EQ(nullptr, exception);
 }
 
 TEST_F(TerrainCallTest, TheCollidersAssetGoesBothWaysAndANullColliderRaises)

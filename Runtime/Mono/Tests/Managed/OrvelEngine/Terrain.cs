@@ -15,6 +15,20 @@ namespace OrvelEngine
             return value;
         }
 
+        public Color wavingGrassTint
+        {
+            get { Color value; INTERNAL_get_wavingGrassTint(out value); return value; }
+            set { INTERNAL_set_wavingGrassTint(ref value); }
+        }
+
+        /// Coverage [y, x] of one detail prototype, the first cell at (xBase, yBase).
+        public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
+        {
+            if (details == null)
+                throw new System.NullReferenceException();
+            Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
+        }
+
         public Vector3 size
         {
             get { Vector3 value; INTERNAL_get_size(out value); return value; }
@@ -37,8 +51,69 @@ namespace OrvelEngine
         }
     }
 
+    public enum DetailRenderMode
+    {
+        GrassBillboard = 0,
+        VertexLit = 1,
+        Grass = 2
+    }
+
+    /// One detail layer as the asset exchanges it with scripts (fields in the native record's order).
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public sealed class DetailPrototype
+    {
+        internal GameObject m_Prototype;
+        internal Texture2D m_PrototypeTexture;
+        internal Color m_HealthyColor = new Color { r = 67f / 255f, g = 249f / 255f, b = 42f / 255f, a = 1f };
+        internal Color m_DryColor = new Color { r = 205f / 255f, g = 188f / 255f, b = 26f / 255f, a = 1f };
+        internal float m_MinWidth = 1f;
+        internal float m_MaxWidth = 2f;
+        internal float m_MinHeight = 1f;
+        internal float m_MaxHeight = 2f;
+        internal float m_NoiseSpread = 10f;
+        internal float m_BendFactor = 1f;
+        internal int m_RenderMode = 2;
+        internal int m_UsePrototypeMesh;
+
+        public GameObject prototype { get { return m_Prototype; } set { m_Prototype = value; } }
+        public Texture2D prototypeTexture { get { return m_PrototypeTexture; } set { m_PrototypeTexture = value; } }
+        public Color healthyColor { get { return m_HealthyColor; } set { m_HealthyColor = value; } }
+        public Color dryColor { get { return m_DryColor; } set { m_DryColor = value; } }
+        public float minWidth { get { return m_MinWidth; } set { m_MinWidth = value; } }
+        public float maxWidth { get { return m_MaxWidth; } set { m_MaxWidth = value; } }
+        public float minHeight { get { return m_MinHeight; } set { m_MinHeight = value; } }
+        public float maxHeight { get { return m_MaxHeight; } set { m_MaxHeight = value; } }
+        public float noiseSpread { get { return m_NoiseSpread; } set { m_NoiseSpread = value; } }
+        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+        public DetailRenderMode renderMode { get { return (DetailRenderMode)m_RenderMode; } set { m_RenderMode = (int)value; } }
+        public bool usePrototypeMesh { get { return m_UsePrototypeMesh != 0; } set { m_UsePrototypeMesh = value ? 1 : 0; } }
+    }
+
     public sealed partial class Terrain : Behaviour
     {
+        public Vector4 lightmapScaleOffset
+        {
+            get { Vector4 value; INTERNAL_get_lightmapScaleOffset(out value); return value; }
+            set { INTERNAL_set_lightmapScaleOffset(ref value); }
+        }
+
+        public Vector4 realtimeLightmapScaleOffset
+        {
+            get { Vector4 value; INTERNAL_get_realtimeLightmapScaleOffset(out value); return value; }
+            set { INTERNAL_set_realtimeLightmapScaleOffset(ref value); }
+        }
+
+        public Color legacySpecular
+        {
+            get { Color value; INTERNAL_get_legacySpecular(out value); return value; }
+            set { INTERNAL_set_legacySpecular(ref value); }
+        }
+
+        public void GetClosestReflectionProbes(System.Collections.Generic.List<Rendering.ReflectionProbeBlendInfo> result)
+        {
+            GetClosestReflectionProbesInternal(result);
+        }
+
         public float SampleHeight(Vector3 worldPosition) { return INTERNAL_CALL_SampleHeight(this, ref worldPosition); }
 
         public Vector3 GetPosition()
