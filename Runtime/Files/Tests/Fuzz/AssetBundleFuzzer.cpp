@@ -27,6 +27,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
+#include "Runtime/Files/Tests/Fuzz/BundleFuzzSetup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -36,34 +37,10 @@
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 using namespace bundlefixture;
+using namespace bundlefuzz;
 
 namespace
 {
-const int kTextAssetClassID = 49;
-const int kAssetBundleClassID = 142;
-const int kManifestClassID = 290;
-
-bool Initialize()
-{
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    TestClassRegistration()();
-    Object::InitializeAllClasses();
-    InitializeStdConverters();
-    FileSystem::Start();
-    InitializeAsyncReadManager();
-    SetPersistentManager(ORVEL_NEW(PathNamePersistentManager, kMemManager)(2));
-    return true;
-}
-
-/// One start for both entries (the seed writer runs before the replay): a
-/// second start would replace, and so leak, the managers the first made.
-void EnsureInitialized()
-{
-    static const bool initialized = Initialize();
-    (void)initialized;
-}
-
 bool OnlyLoadableClasses(const LoadedBundle& loaded)
 {
     size_t safe = 0;
@@ -131,7 +108,7 @@ void UseManifest(AssetBundleManifest& manifest)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureInitialized();
+    EnsureBundleFuzzing();
     {
         LoadedBundle loaded(std::string((const char*)data, size));
         if (loaded.IsMounted())
@@ -163,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    EnsureInitialized();
+    EnsureBundleFuzzing();
     BundleLayout textures;
     textures.bundleName = "textures";
     textures.assets = { { "assets/stone.png", 2, { 2, 3 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };

@@ -26,6 +26,7 @@
 #include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
+#include "Runtime/Files/Tests/Fuzz/BundleFuzzSetup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -34,28 +35,7 @@
 
 namespace
 {
-const int kTextAssetClassID = 49;
-const int kAssetBundleClassID = 142;
-const int kManifestClassID = 290;
-
-bool InitializeMemoryLoadFuzzing()
-{
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    TestClassRegistration()();
-    Object::InitializeAllClasses();
-    InitializeStdConverters();
-    FileSystem::Start();
-    InitializeAsyncReadManager();
-    SetPersistentManager(ORVEL_NEW(PathNamePersistentManager, kMemManager)(2));
-    return true;
-}
-
-void EnsureMemoryLoadFuzzing()
-{
-    static const bool initialized = InitializeMemoryLoadFuzzing();
-    (void)initialized;
-}
+using namespace bundlefuzz;
 
 /// Whether every object of the bundle's serialized files is of a class that loads without managers.
 bool OnlyManagerFreeClasses(const AssetBundle& bundle)
@@ -82,7 +62,7 @@ bool OnlyManagerFreeClasses(const AssetBundle& bundle)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureMemoryLoadFuzzing();
+    EnsureBundleFuzzing();
     AssetBundleLoadFromMemoryAsyncOperation* operation = ORVEL_NEW(AssetBundleLoadFromMemoryAsyncOperation, kMemFile)();
     operation->ExecuteSynchronously(data, size);
     const int bundleID = operation->GetAssetBundleInstanceID();
@@ -117,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    EnsureMemoryLoadFuzzing();
+    EnsureBundleFuzzing();
     bundlefixture::BundleLayout crates;
     crates.cab = "CAB-5e7c1ce5";
     crates.bundleName = "fuzz";
