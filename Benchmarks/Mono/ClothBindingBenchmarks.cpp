@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/Cloth.h"
@@ -136,16 +137,5 @@ BENCHMARK(BM_MemcpyClothVertices1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    EnsurePhysicsObjectModelForBenchmarks();
-    if (ScriptingManager* scripting = GetScriptingManagerPtr())
-        scripting->RebuildClassIDToScriptingClass();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv, &EnsurePhysicsObjectModelForBenchmarks);
 }

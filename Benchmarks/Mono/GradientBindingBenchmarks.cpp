@@ -11,6 +11,7 @@
 
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 namespace
 {
@@ -78,13 +79,5 @@ BENCHMARK(BM_NativeGradientEvaluate100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Serialization/JSONUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // JsonUtility on a 100-field script object: every call builds the class's
 // JSON queue afresh, as the script-facing calls do. The time is split into the
@@ -135,13 +136,5 @@ BENCHMARK(JsonFromJsonCachedQueue)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv);
 }

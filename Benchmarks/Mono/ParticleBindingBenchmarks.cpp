@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -115,16 +116,5 @@ BENCHMARK(BM_MemcpyParticleRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    EnsureParticleClassesForBenchmarks();
-    if (ScriptingManager* scripting = GetScriptingManagerPtr())
-        scripting->RebuildClassIDToScriptingClass();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv, &EnsureParticleClassesForBenchmarks);
 }

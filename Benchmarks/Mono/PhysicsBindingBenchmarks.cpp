@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -187,17 +188,5 @@ BENCHMARK(BM_BareBulletHingeAngle10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    EnsurePhysicsObjectModelForBenchmarks();
-    // The colliders' managed classes, now that their engine classes exist.
-    if (ScriptingManager* scripting = GetScriptingManagerPtr())
-        scripting->RebuildClassIDToScriptingClass();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv, &EnsurePhysicsObjectModelForBenchmarks);
 }

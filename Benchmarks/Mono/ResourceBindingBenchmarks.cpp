@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Serialize/ResourceManager.h"
@@ -151,13 +152,5 @@ BENCHMARK(TextAssetBytesMemcpy)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainData.h"
 
@@ -82,18 +83,8 @@ BENCHMARK(BM_MemcpyHeights513)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    EnsurePhysicsObjectModelForBenchmarks();
-    EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_Terrain, ClassTraits_TerrainData::kClassID);
-    // The terrain's managed classes, now that their engine classes exist.
-    if (ScriptingManager* scripting = GetScriptingManagerPtr())
-        scripting->RebuildClassIDToScriptingClass();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv, [] {
+        EnsurePhysicsObjectModelForBenchmarks();
+        EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_Terrain, ClassTraits_TerrainData::kClassID);
+    });
 }

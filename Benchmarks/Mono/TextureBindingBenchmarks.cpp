@@ -10,6 +10,7 @@
 
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -74,13 +75,5 @@ BENCHMARK(TextureBytesMemcpy)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv);
 }
