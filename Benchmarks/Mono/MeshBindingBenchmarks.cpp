@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the
 // array at its final length and copies the channel into it, against a plain
@@ -87,10 +88,5 @@ BENCHMARK(MemcpyOfTheChannelBytes);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv);
 }

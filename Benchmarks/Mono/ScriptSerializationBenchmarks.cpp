@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // Reading script fields through their command queues, with the scripting
 // runtime started on the managed test fixture.
@@ -127,9 +128,5 @@ BENCHMARK_TEMPLATE(ReadFloatArrayByName, true)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunManagedBenchmarks(argc, argv);
 }
