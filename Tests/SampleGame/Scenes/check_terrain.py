@@ -227,7 +227,7 @@ TREE_PROBLEMS = ("The tree ", "A tree couldn't be loaded", "Tree removed: invali
 
 
 def tree_places():
-    return [(u * HILL_SIZE, v * HILL_SIZE) for u, v in TREE_PLACES]
+    return [(round(u * HILL_SIZE, 4), round(v * HILL_SIZE, 4)) for u, v in TREE_PLACES]
 
 
 def check_trees_log(lines):
