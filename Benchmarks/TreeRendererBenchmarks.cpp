@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "Benchmarks/PhysicsModuleSetup.h"
+#include "Benchmarks/TerrainBenchmarkSetup.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -32,8 +32,6 @@
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeRenderer.h"
-
-void RegisterModuleClasses_Terrain();
 
 namespace
 {
@@ -54,13 +52,7 @@ class TreeBenchScene
 public:
     explicit TreeBenchScene(int side)
     {
-        EnsureObjectModelForBenchmarks();
-        EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_Terrain, TerrainData::GetClassIDStatic());
-        if (GetScreenManagerPtr() == nullptr)
-            InitScreenManager();
-        GetHeadlessScreenManagerPtr()->SetSize(1024, 768);
-        device.MakeBackBuffers();
-        SetGfxDevice(&device);
+        SetUpTerrainBenchmark(device);
         GetGraphicsCaps().hasRenderToTexture = true;
         GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
         ShaderTests::EnsureShaderSystem();
