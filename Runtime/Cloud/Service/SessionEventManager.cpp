@@ -48,10 +48,15 @@ bool SessionEventManager::Start(const std::string& sessionInfo, int32_t maxEvent
     m_SessionInfo = sessionInfo;
     m_MaxEventsPerContainer = maxEventsPerContainer;
     m_ContainerTimeout = containerTimeoutSeconds;
-    m_TimerActive = 0;
-    m_TimerDataId = 0;
-    m_TimerSeenDataId = 0;
-    m_TimerStart = 0.0;
+    // Leaving a pause keeps the timer running, so that the paused time counts
+    // towards the active container's time-out; a start after a stop begins afresh.
+    if (m_State == kStopped)
+    {
+        m_TimerActive = 0;
+        m_TimerDataId = 0;
+        m_TimerSeenDataId = 0;
+        m_TimerStart = 0.0;
+    }
     m_State = kRunning;
     return true;
 }
