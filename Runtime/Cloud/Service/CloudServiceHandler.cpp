@@ -66,8 +66,12 @@ bool CloudServiceHandler::Initialize(const std::string& projectId)
 {
     if (m_Initialized)
         return false;
-    m_ProjectId = projectId;
+    // Without the game's own data folder the service folder would land at the
+    // root of the file system.
     const std::string persistent = GetPersistentDataPathApplicationSpecific();
+    if (persistent.empty())
+        return false;
+    m_ProjectId = projectId;
     m_ServiceFolder = persistent + "/Orvel/" + m_ProjectId + "/" + m_ServiceTypeName;
     m_ArchivedEventsFolder = m_ServiceFolder + "/ArchivedEvents";
     const std::string olderFolder = persistent + "/Orvel/" + m_ProjectId + "/Cloud/" + m_ServiceTypeName;

@@ -62,6 +62,8 @@ public:
     static void PreformWebDispatchJob(void* dispatcher);
 
     uint32_t GetState() const { return m_State.load(); }
+    /// Seconds the waiting send waits (0: none is waiting).
+    uint32_t GetRetryWait() const { return m_RetryWait.load(); }
     const std::map<std::string, uint32_t>& GetFailedDeletes() const { return m_FailedDeletes; }
 
 private:

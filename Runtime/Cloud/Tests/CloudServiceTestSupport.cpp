@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/Cloud/Service/CloudClock.h"
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Cloud/Settings/OrvelConnectSettings.h"
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -159,6 +160,36 @@ bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& d
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+namespace
+{
+bool QueryCloudTestGameNames(ApplicationSettings& settings)
+{
+    settings.companyName = "OrvelTests";
+    settings.productName = "Cloud";
+    settings.usePlayerLog = false;
+    return true;
+}
+} // namespace
+
+CloudHomeScope::CloudHomeScope(const std::string& home)
+{
+    const char* old = getenv("HOME");
+    m_HadHome = old != nullptr;
+    m_OldHome = old != nullptr ? old : "";
+    setenv("HOME", home.c_str(), 1);
+    m_OldQuery = GetApplicationSettingsQuery();
+    SetApplicationSettingsQuery(&QueryCloudTestGameNames);
+}
+
+CloudHomeScope::~CloudHomeScope()
+{
+    SetApplicationSettingsQuery(m_OldQuery);
+    if (m_HadHome)
+        setenv("HOME", m_OldHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 CloudUploadSettingsScope::CloudUploadSettingsScope(const std::string& testEventUrl)

@@ -87,6 +87,20 @@ bool WaitForCloudJobs(ICloudJobScheduler& scheduler);
 /// Calls step until done answers true or 30 seconds passed; false on time-out.
 bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& done);
 
+/// A HOME of its own with the game names "OrvelTests"/"Cloud", so that the
+/// game's persistent data folder lies below it.
+class CloudHomeScope
+{
+public:
+    explicit CloudHomeScope(const std::string& home);
+    ~CloudHomeScope();
+
+private:
+    std::string m_OldHome;
+    bool m_HadHome;
+    bool (*m_OldQuery)(struct ApplicationSettings&);
+};
+
 /// The connect settings in their manager slot, analytics enabled in test mode
 /// with the test event address, for one test.
 class CloudUploadSettingsScope
