@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/Service/CloudUploadPolicy.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "Runtime/Cloud/Analytics/AnalyticsConfig.h"
@@ -33,9 +34,21 @@ std::string GetCloudUrlHost(const std::string& url)
     return host;
 }
 
+namespace
+{
+std::atomic<CloudUploadCheck> sCloudUploadCheck{ nullptr };
+}
+
+void SetCloudUploadCheck(CloudUploadCheck check)
+{
+    sCloudUploadCheck.store(check);
+}
+
 bool IsCloudUploadAllowed(const std::string& endpoint, std::string& host)
 {
     host = GetCloudUrlHost(endpoint);
+    if (CloudUploadCheck check = sCloudUploadCheck.load())
+        return check(host);
     OrvelConnectSettings* settings = GetOrvelConnectSettingsPtr();
     if (settings == nullptr || host.empty())
         return false;

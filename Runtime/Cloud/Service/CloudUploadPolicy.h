@@ -11,5 +11,9 @@
 std::string GetCloudUrlHost(const std::string& url);
 /// Whether the project's settings allow posting to the endpoint; host receives the endpoint's host.
 bool IsCloudUploadAllowed(const std::string& endpoint, std::string& host);
+/// Replaces the settings' answer (null restores it), for programs without
+/// global managers such as fuzz targets.
+typedef bool (*CloudUploadCheck)(const std::string& host);
+void SetCloudUploadCheck(CloudUploadCheck check);
 /// The warning of a refused upload, naming the host only.
 void WarnCloudUploadRefused(const std::string& host);
