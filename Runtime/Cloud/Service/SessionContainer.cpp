@@ -343,20 +343,24 @@ bool SessionContainer::DeleteArchive(const std::string& folderName)
     return !entry.Exists();
 }
 
+void SessionContainer::AppendHeaderMember(const std::string& headerKey, std::string& out) const
+{
+    out += '{';
+    if (m_SessionHeader.IsEmpty())
+        return;
+    out += '"';
+    out += headerKey;
+    out += "\":";
+    out += m_SessionHeader.GetText();
+    out += ',';
+}
+
 void SessionContainer::GetJsonDataBlock(size_t maximum, const std::string& headerKey, const std::string& eventsKey,
                                         std::string& out) const
 {
     if (maximum == 0)
         return;
-    out += '{';
-    if (!m_SessionHeader.IsEmpty())
-    {
-        out += '"';
-        out += headerKey;
-        out += "\":";
-        out += m_SessionHeader.GetText();
-        out += ',';
-    }
+    AppendHeaderMember(headerKey, out);
     out += '"';
     out += eventsKey;
     out += "\":[";
@@ -378,15 +382,7 @@ void SessionContainer::GetJsonDataBlock(size_t maximum, const std::string& heade
 int SessionContainer::GetDeleteErrorJsonDataBlock(const std::string& headerKey, const std::string& eventsKey,
                                                   std::string& out) const
 {
-    out += '{';
-    if (!m_SessionHeader.IsEmpty())
-    {
-        out += '"';
-        out += headerKey;
-        out += "\":";
-        out += m_SessionHeader.GetText();
-        out += ',';
-    }
+    AppendHeaderMember(headerKey, out);
     char files[160];
     snprintf(files, sizeof(files),
              "\"files\":[{\"name\":\"e\",\"result\":%d,\"locked\":%d},{\"name\":\"s\",\"result\":%d,\"locked\":%d}]",

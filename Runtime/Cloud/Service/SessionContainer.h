@@ -113,6 +113,8 @@ public:
 
 private:
     void Stamp();
+    /// Opens a JSON object with the session header member (and its comma) when there is a header.
+    void AppendHeaderMember(const std::string& headerKey, std::string& out) const;
     std::string FolderPath(const std::string& folderName) const;
     bool RestoreEvents(const std::string& path, char* buffer, size_t bufferSize);
 

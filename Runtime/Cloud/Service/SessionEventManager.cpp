@@ -127,18 +127,23 @@ bool SessionEventManager::ReachedMaximum(const SessionContainer& container) cons
     return (uint64_t)container.m_Events.GetEventCount() >= (uint64_t)(int64_t)m_MaxEventsPerContainer;
 }
 
-void SessionEventManager::CloseContainer(SessionContainer& container)
+void SessionEventManager::HandOverContainer(SessionContainer& container)
 {
-    m_TimerActive = 0;
-    uint32_t index = container.m_Index;
-    m_ActiveIndex.compare_exchange_strong(index, kNoActiveContainer);
-    container.m_TimerArmed = false;
     if (container.m_Dirty)
         container.Archive();
     if (m_Listener != nullptr && IsRunningOrPaused())
         m_Listener->OnSessionContainerArchivedAndReady(container);
     if (!container.m_InDispatch)
         container.ResetData();
+}
+
+void SessionEventManager::CloseContainer(SessionContainer& container)
+{
+    m_TimerActive = 0;
+    uint32_t index = container.m_Index;
+    m_ActiveIndex.compare_exchange_strong(index, kNoActiveContainer);
+    container.m_TimerArmed = false;
+    HandOverContainer(container);
 }
 
 void SessionEventManager::ProcessEvent(CloudEventInfo& event)
@@ -216,12 +221,7 @@ void SessionEventManager::FlushActiveContainer(bool stopTimer)
     m_ActiveIndex = kNoActiveContainer;
     container.m_TimerArmed = false;
     container.m_TimerExpired = false;
-    if (container.m_Dirty)
-        container.Archive();
-    if (m_Listener != nullptr && IsRunningOrPaused())
-        m_Listener->OnSessionContainerArchivedAndReady(container);
-    if (!container.m_InDispatch)
-        container.ResetData();
+    HandOverContainer(container);
 }
 
 void SessionEventManager::ProcessFlushEventsJob(void* data)
@@ -246,12 +246,7 @@ void SessionEventManager::OnTimerExpiredPerformArchiveJob(void* data)
     manager.m_ActiveIndex.compare_exchange_strong(index, kNoActiveContainer);
     container.m_TimerArmed = false;
     container.m_TimerExpired = false;
-    if (container.m_Dirty)
-        container.Archive();
-    if (manager.m_Listener != nullptr)
-        manager.m_Listener->OnSessionContainerArchivedAndReady(container);
-    if (!container.m_InDispatch)
-        container.ResetData();
+    manager.HandOverContainer(container);
 }
 
 void SessionEventManager::PlayerLoopHandler()

@@ -74,6 +74,9 @@ private:
     bool IsRunningOrPaused() const { return m_State == kRunning || m_State == kPaused; }
     SessionContainer* TakeContainerIntoUse();
     void CloseContainer(SessionContainer& container);
+    /// Writes a complete container when dirty, offers it to the listener
+    /// (running or paused only) and resets it unless the listener took it.
+    void HandOverContainer(SessionContainer& container);
     void ProcessEvent(CloudEventInfo& event);
     void FlushActiveContainer(bool stopTimer);
     void ArchivePendingEvents();
