@@ -330,6 +330,28 @@ TEST_F(DataDispatcherTest, OldAndDispatchedFoldersGoUnsent)
     EXPECT_EQ("1", records[0].Header("expired_session_dropped"));
 }
 
+TEST_F(DataDispatcherTest, SearchStopsAtTheFolderStillBeingFilled)
+{
+    ASSERT_TRUE(m_Handler->StartEventHandler("{\"live\":1}", 10, 60));
+    QueueEvents(1, std::string(), kCloudEventArchiveImmediately);
+    ASSERT_TRUE(WaitForCloudJobs(m_Handler->GetJobScheduler()));
+    CloudTestClock::SetEpoch(CloudTestClock::Epoch() + 5);
+    SessionContainer later;
+    later.m_ArchiveFolder = Archive();
+    later.m_SessionHeader.SetText("{\"later\":1}");
+    CloudEventInfo* event = CloudEventInfo::Create("{}", std::string(), 0);
+    later.AddEvent(event);
+    event->Release();
+    ASSERT_TRUE(later.Archive());
+    later.ResetData();
+    ASSERT_EQ(2u, CloudFolders(Archive()).size());
+
+    ASSERT_TRUE(StartDispatcher());
+    Frames(10);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(2u, CloudFolders(Archive()).size());
+}
+
 TEST_F(DataDispatcherTest, FolderThatCannotBeDeletedIsReportedOnceAndDeletedLater)
 {
     RefusingDeleteFileSystem refusing(Archive());
