@@ -191,3 +191,37 @@ TEST_F(CloudServiceCallTest, FilesOfTheServiceFolder)
     EXPECT_FALSE(Bool(InvokeInstance(service, "QueueEvent", { scripting_string_new("{}"), &flags })));
 }
 } // namespace
+
+namespace
+{
+TEST_F(CloudServiceCallTest, DownloadsCallTheScriptBackInOrder)
+{
+    MonoClass* receiverClass =
+        FixtureAssemblyClass(ORVEL_CLOUD_SERVICE_CALL_SCRIPTS, "CloudServiceCallFixtures", "DownloadReceiver");
+    ASSERT_NE(nullptr, receiverClass);
+    MonoObject* receiver = mono_object_new(mono_domain_get(), receiverClass);
+    MonoObject* service = NewService(1);
+    ASSERT_TRUE(Bool(InvokeInstance(service, "Initialize", { scripting_string_new("p") })));
+    struct Download
+    {
+        const char* name;
+        const char* path;
+    } downloads[] = { { "one", "/bytes/3" }, { "throws", "/etag" }, { "three", "/status/404" } };
+    LogCapture log;
+    for (const Download& download : downloads)
+    {
+        const std::string url = CloudRecordServer::Get().Url(download.path);
+        EXPECT_TRUE(Bool(InvokeInstance(service, "InternalSaveFileFromServer",
+                                        { scripting_string_new(download.name), scripting_string_new(url.c_str()),
+                                          Strings({ "If-None-Match", "\"v0\"" }), receiver,
+                                          scripting_string_new("Done") })));
+    }
+    CloudServiceHandler* handler = HandlerOf(service);
+    ASSERT_TRUE(PumpUntil([] { CloudWebServicesManager::PlayerLoopHandlerStatic(); },
+                          [handler] { return handler->GetQueuedDownloadCount() == 0; }));
+    MonoString* journal = (MonoString*)mono_runtime_invoke(mono_class_get_method_from_name(receiverClass, "Take", 0),
+                                                           nullptr, nullptr, nullptr);
+    EXPECT_EQ("one||True|200;throws|\"v1\"|True|200;three||True|404;", scripting_cpp_string_for(journal));
+    EXPECT_EQ(0, log.Count("the receiver's own failure"));
+}
+} // namespace
