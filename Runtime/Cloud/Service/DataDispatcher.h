@@ -25,16 +25,9 @@ class ICloudJobScheduler;
 /// block sent raises m_PostRequested (after setting the request's headers);
 /// the next frame posts it, after checking with the project's settings that
 /// the endpoint may be posted to.
-class DataDispatcher : public ISessionContainerListener, public IRestDownloaderListener
+class DataDispatcher : public ISessionContainerListener, public IRestDownloaderListener, public CloudServiceStates
 {
 public:
-    enum State
-    {
-        kClosed = 0,
-        kRunning = 1,
-        kPaused = 2,
-        kStopped = 3
-    };
 
     explicit DataDispatcher(IRestClient& client);
     ~DataDispatcher() override;

@@ -25,16 +25,9 @@ public:
 /// complete: at its event limit, at its time-out, at an event with flag 1, at
 /// a flush and at Stop. All container work runs as jobs on the handler's
 /// one-worker scheduler; only the container timer runs on the main thread.
-class SessionEventManager
+class SessionEventManager : public CloudServiceStates
 {
 public:
-    enum State
-    {
-        kClosed = 0,
-        kRunning = 1,
-        kPaused = 2,
-        kStopped = 3
-    };
     enum
     {
         kContainerCount = 4,

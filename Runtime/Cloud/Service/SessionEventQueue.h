@@ -10,6 +10,19 @@
 
 class SessionEventManager;
 
+/// The states the session event manager and the dispatcher share: closed
+/// until initialised, stopped until started, running, paused.
+struct CloudServiceStates
+{
+    enum State
+    {
+        kClosed = 0,
+        kRunning = 1,
+        kPaused = 2,
+        kStopped = 3
+    };
+};
+
 /// One cloud event: its JSON text, group key and flags, reference counted
 /// (1 at creation). The script call that made it, the job that files it and
 /// every queue holding it each own one reference; the last release frees it.
