@@ -132,8 +132,18 @@ bool CloudServiceHandler::StopEventHandler()
     return m_Initialized && m_SessionEventManager.Stop();
 }
 
+bool CloudServiceHandler::IsDispatcherRunning() const
+{
+    // A running dispatcher's jobs read the configuration and write the request
+    // headers on the worker: they are not replaced under them (a start of a
+    // running dispatcher changes nothing anyway).
+    return m_Initialized && m_DataDispatcher.GetState() == DataDispatcher::kRunning;
+}
+
 bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig& config, const WWWRestHeaderMap& headers)
 {
+    if (IsDispatcherRunning())
+        return true;
     if (&config != &m_Config)
         m_Config = config;
     WWWRestHeaderMap& requestHeaders = m_RestClient.GetEditableHeaders();
@@ -158,6 +168,8 @@ void CloudServiceHandler::ReadHeaderArray(MonoArray* array, WWWRestHeaderMap& he
 
 bool CloudServiceHandler::StartEventDispatcher(MonoObject* config, MonoArray* headers)
 {
+    if (IsDispatcherRunning())
+        return true;
     if (config != nullptr)
     {
         const CloudServiceConfigFields& fields = *reinterpret_cast<const CloudServiceConfigFields*>(

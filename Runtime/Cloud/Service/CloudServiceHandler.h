@@ -142,6 +142,7 @@ public:
 
 private:
     static void RestoreDataFileJob(void* data);
+    bool IsDispatcherRunning() const;
     bool QueueDownload(CloudFileDownloader* downloader);
     void StepDownloads();
 

@@ -378,6 +378,24 @@ TEST_F(DataDispatcherTest, FolderThatCannotBeDeletedIsReportedOnceAndDeletedLate
     gFileSystem->UnmountHandler(&refusing);
 }
 
+TEST_F(DataDispatcherTest, StartingARunningDispatcherKeepsItsSettings)
+{
+    WWWRestHeaderMap headers;
+    headers["X-First"] = "1";
+    ASSERT_TRUE(StartDispatcher(headers));
+    CloudServiceConfig other = m_Config;
+    other.m_EventsEndPoint = "http://127.0.0.1:1/elsewhere";
+    WWWRestHeaderMap otherHeaders;
+    otherHeaders["X-Second"] = "2";
+    EXPECT_TRUE(m_Handler->StartEventDispatcher(other, otherHeaders));
+    EXPECT_EQ(m_Config.m_EventsEndPoint, m_Handler->GetConfig().m_EventsEndPoint);
+    ASSERT_TRUE(m_Handler->StartEventHandler("{}", 1, 60));
+    QueueEvents(1);
+    ASSERT_TRUE(WaitForPosts(1));
+    EXPECT_EQ("1", Records()[0].Header("X-First"));
+    EXPECT_EQ("", Records()[0].Header("X-Second"));
+}
+
 TEST_F(DataDispatcherTest, ProjectSettingsDecideWhereEventsMayGo)
 {
     LogCapture log;
