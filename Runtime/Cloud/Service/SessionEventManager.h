@@ -54,7 +54,7 @@ public:
     void PlayerLoopHandler();
 
     void SetListener(ISessionContainerListener* listener) { m_Listener = listener; }
-    uint32_t GetState() const { return m_State; }
+    uint32_t GetState() const { return m_State.load(); }
     SessionContainer& GetContainer(unsigned index) { return m_Containers[index]; }
     unsigned GetActiveIndex() const { return m_ActiveIndex.load(); }
     int32_t GetPendingEvents() const { return m_PendingEvents.load(); }
@@ -64,7 +64,11 @@ public:
     static void OnTimerExpiredPerformArchiveJob(void* container);
 
 private:
-    bool IsRunningOrPaused() const { return m_State == kRunning || m_State == kPaused; }
+    bool IsRunningOrPaused() const
+    {
+        const uint32_t state = m_State.load();
+        return state == kRunning || state == kPaused;
+    }
     SessionContainer* TakeContainerIntoUse();
     void CloseContainer(SessionContainer& container);
     /// Writes a complete container when dirty, offers it to the listener
@@ -75,7 +79,8 @@ private:
     void ArchivePendingEvents();
     bool ReachedMaximum(const SessionContainer& container) const;
 
-    uint32_t m_State;
+    // Written on the main thread, read by the jobs.
+    std::atomic<uint32_t> m_State;
     int32_t m_MaxEventsPerContainer;
     int32_t m_ContainerTimeout;
     std::string m_SessionInfo;

@@ -4,6 +4,7 @@
 // failures) and the project's upload check.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -34,7 +35,7 @@ public:
     {
         return refuse ? false : LocalFileSystemPosix::Delete(entry, recursive);
     }
-    bool refuse = true;
+    std::atomic<bool> refuse{ true };
 
 private:
     std::string m_Prefix;
@@ -356,6 +357,18 @@ TEST_F(DataDispatcherTest, FolderThatCannotBeDeletedIsReportedOnceAndDeletedLate
 {
     RefusingDeleteFileSystem refusing(Archive());
     gFileSystem->MountHandler(&refusing);
+    // The worker's jobs may still hold entries of the handler: they end
+    // before it is unmounted, also when an assertion leaves the test early.
+    struct MountScope
+    {
+        ~MountScope()
+        {
+            WaitForCloudJobs(handler->GetJobScheduler());
+            gFileSystem->UnmountHandler(mounted);
+        }
+        CloudServiceHandler* handler;
+        RefusingDeleteFileSystem* mounted;
+    } mountScope{ m_Handler, &refusing };
     ASSERT_TRUE(StartDispatcher());
     ASSERT_TRUE(m_Handler->StartEventHandler("{\"s\":1}", 1, 60));
     QueueEvents(1);
@@ -375,7 +388,6 @@ TEST_F(DataDispatcherTest, FolderThatCannotBeDeletedIsReportedOnceAndDeletedLate
     ASSERT_TRUE(WaitForPosts(3));
     ASSERT_TRUE(PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); }));
     EXPECT_EQ(3u, Records().size());
-    gFileSystem->UnmountHandler(&refusing);
 }
 
 TEST_F(DataDispatcherTest, StartingARunningDispatcherKeepsItsSettings)
