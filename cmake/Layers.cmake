@@ -87,7 +87,8 @@ set(ORVEL_LAYERS
   # The subsystems.
   "input           Input             Runtime/Input"
   "input           WebRequest        Runtime/WebRequest"
-  "input           Cloud             Runtime/Cloud"
+  # The cloud services post and download through the web requests.
+  "cloud           Cloud             Runtime/Cloud"
   "input           Networking        Runtime/Networking"
   # Playable graphs and the Director's frame stages, which the Animator plays on.
   "director        Director          Runtime/Director"

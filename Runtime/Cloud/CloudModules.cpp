@@ -15,3 +15,21 @@ void InitializeModule_OrvelAds() {}
 void CleanupModule_OrvelAds() {}
 void InitializeModule_OrvelAnalytics() {}
 void CleanupModule_OrvelAnalytics() {}
+
+// The cloud web services module: its manager's row of the class list, and
+// the initialise and clean-up functions of the module (the manager itself is
+// made with the other global managers).
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(CloudWebServices)
+
+void InitializeOrvelCloudWebServicesModule();
+void CleanupOrvelCloudWebServicesModule();
+
+void InitializeModule_CloudWebServices()
+{
+    InitializeOrvelCloudWebServicesModule();
+}
+
+void CleanupModule_CloudWebServices()
+{
+    CleanupOrvelCloudWebServicesModule();
+}

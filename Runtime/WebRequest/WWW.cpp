@@ -71,6 +71,17 @@ WWW* WWW::Create(const char* url, const char* postData, int postLength, const He
     return www;
 }
 
+WWW* WWW::CreateWithoutRedirects(const char* url, const char* postData, int postLength, const HeaderMap& headers)
+{
+    HeaderMap copy = headers;
+    if (url != nullptr && strlen(url) >= 4 && strncmp(url, "http", 4) == 0)
+        copy["X-Orvel-Version"] = kOrvelWebVersionString;
+    WWWCurl* www = ORVEL_NEW(WWWCurl, kMemWebRequest)(false, Hash128(), 0);
+    www->SetFollowRedirects(false);
+    www->DoInit(url != nullptr ? url : "", postData, postLength, copy);
+    return www;
+}
+
 bool WWW::IsDone() const
 {
     // A download that feeds a web stream is done with the stream. One whose
@@ -339,7 +350,7 @@ int WWWCurl::GetURL()
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WWWCurl::ProgressCallback);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_FollowRedirects ? 1L : 0L);
         // libcurl would follow a redirect loop without end; the same limit as web requests.
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 32L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorBuffer);

@@ -54,6 +54,9 @@ public:
     /// postData null with postLength -1: a GET. crossDomainChecked is not used here.
     static WWW* Create(const char* url, const char* postData, int postLength, const HeaderMap& headers,
                        bool crossDomainChecked, bool cached, const Hash128& hash, uint32_t crc);
+    /// As Create (not cached), for a caller that must not be taken to another
+    /// host: a redirect response is the download's answer, not followed.
+    static WWW* CreateWithoutRedirects(const char* url, const char* postData, int postLength, const HeaderMap& headers);
 
     virtual const uint8_t* GetData() = 0;
     virtual const uint8_t* GetPartialData() const = 0;
@@ -124,6 +127,8 @@ public:
     WWWCurl(bool cached, const Hash128& hash, uint32_t crc);
     ~WWWCurl() override;
 
+    /// Whether redirects are followed (they are unless switched off before DoInit).
+    void SetFollowRedirects(bool follow) { m_FollowRedirects = follow; }
     /// Starts the download (or sets the creation error).
     void DoInit(const char* url, const char* postData, int postLength, const HeaderMap& headers);
 
@@ -188,6 +193,7 @@ private:
     char m_ErrorBuffer[256];
     int m_Result;
     uint32_t m_ReallocationCount;
+    bool m_FollowRedirects = true;
 };
 
 /// Setting up the proxy of a download: "ORVEL_PROXYSERVER" first, then the

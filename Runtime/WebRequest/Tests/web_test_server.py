@@ -7,6 +7,10 @@ for 120 seconds. Usage:
   web_test_server.py [--tls CERT KEY] [--archive FILE] [--root FOLDER] [--log FILE]
 --root serves the files of FOLDER under "/files/"; --log appends one line per
 request ("GET /files/props.orvel") to FILE.
+"/record" (and every path below it) answers the status last chosen with
+"/recordstatus/<code>" (200 at first; a 3xx one points to "/record/moved" on
+"localhost", another host name for the same server) and logs each request as one more line "RECORD <json>" with its
+method, path, headers and body.
 """
 import http.server
 import json
@@ -23,6 +27,7 @@ archive_bytes = b""
 files_root = None
 request_log = None
 request_log_lock = threading.Lock()
+record_status = 200
 
 
 def pattern(n):
@@ -64,7 +69,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def handle_any(self):
-        global last_activity
+        global last_activity, record_status
         last_activity = time.monotonic()
         url = urllib.parse.urlparse(self.path)
         if request_log:
@@ -76,6 +81,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = parts[0] if parts else ""
         arg = parts[1] if len(parts) > 1 else ""
 
+        if route == "record":
+            if request_log:
+                entry = {"method": self.command, "path": url.path,
+                         "headers": [[k, v] for k, v in self.headers.items()], "body": body.decode("latin-1")}
+                with request_log_lock, open(request_log, "a") as log:
+                    log.write("RECORD %s\n" % json.dumps(entry))
+            headers = []
+            if 300 <= record_status < 400:
+                headers.append(("Location", "http://localhost:%d/record/moved" % self.server.server_address[1]))
+            self.send_simple(record_status, b"recorded", headers)
+            return
+        if route == "recordstatus":
+            record_status = int(arg)
+            self.send_simple(200, b"status set")
+            return
         if route == "files" and files_root:
             name = "/".join(parts[1:])
             root = os.path.realpath(files_root)

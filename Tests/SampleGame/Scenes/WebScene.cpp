@@ -6,7 +6,10 @@
 // download class and the bundle cache, and logs what it got. check_web.py
 // holds the same texts, sizes and colours. A second script
 // (Scripts/Web/WebSettings.cs) reads the ads, analytics and connect settings
-// the generator writes into the global managers (SetWebSceneSettings).
+// the generator writes into the global managers (SetWebSceneSettings). A
+// third (Scripts/Web/WebAnalytics.cs) sends one analytics event through the
+// cloud event service to the server's "/record" route once the fetches are
+// done; the connect settings allow uploads to 127.0.0.1 only.
 
 #include <cctype>
 #include <cerrno>
@@ -87,6 +90,7 @@ void WriteWebScene(SampleData::SceneWriter& scene)
         scene.AddCamera("Web Camera", Vector3f(0.0f, 1.0f, -5.0f), Quaternionf::identity(), kWebClearColor).GetGameObject();
     scene.AddScript(camera, "Web");
     scene.AddScript(camera, "WebSettings");
+    scene.AddScript(camera, "WebAnalytics");
 }
 
 // Ads off with every platform on and both game ids; analytics on in test mode

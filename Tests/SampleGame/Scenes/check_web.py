@@ -8,9 +8,14 @@ under that home: the first run downloads both bundles and stores them, the
 second loads them from the cache without a request. The LZMA bundle is
 re-packed into LZ4 chunks as it arrives: its entry is checked block by block.
 Its copy in the data folder loads by conversion from the file and from its
-bytes in memory; each of the three loads gives the asset "Crate"."""
+bytes in memory; each of the three loads gives the asset "Crate".
+"Analytics" plays the scene against the server twice, each time with a home
+of its own: the script's one event reaches the server's "/record" route as
+one block with its header; with ORVEL_SAMPLE_ANALYTICS "off" the upload is
+refused and the event stays in the archive folder."""
 
 import hashlib
+import json
 import os
 import struct
 import subprocess
@@ -229,4 +234,86 @@ def served(samples, play_once):
     return problems
 
 
-CASES = {"Served": served}
+ANALYTICS_EVENT = '{"type":"sampleStart","n":1}'
+ANALYTICS_BODY = '{"header":{"app":"sample"},"events":[%s]}' % ANALYTICS_EVENT
+ANALYTICS_TOKEN = "sample-token-7d1f"
+ANALYTICS_REFUSAL = "Cloud event upload to '127.0.0.1' refused: not allowed by the project's analytics settings"
+
+
+def record_header(record, name):
+    for key, value in record["headers"]:
+        if key.lower() == name.lower():
+            return value
+    return None
+
+
+def archived_event_lines(home):
+    """The lines of every "e" file of the sample project's archive below home."""
+    lines = []
+    for folder, _, files in os.walk(home):
+        if "e" in files and "Orvel/sample-project/Analytics/ArchivedEvents/" in folder.replace(os.sep, "/") + "/":
+            with open(os.path.join(folder, "e")) as f:
+                lines += f.read().splitlines()
+    return lines
+
+
+def analytics_problems(off, lines, requests, home):
+    problems = sample_run.expect_lines(lines, ["Web: analytics started %s queued True" % ("False" if off else "True")])
+    posts = requests.count("POST /record")
+    records = [json.loads(line[len("RECORD "):]) for line in requests if line.startswith("RECORD ")]
+    if off:
+        if posts or records:
+            problems.append("the server saw %d posts to /record" % posts)
+        if not any(ANALYTICS_REFUSAL in line for line in lines):
+            problems.append("no refusal warning naming 127.0.0.1")
+        if "(1)" + ANALYTICS_EVENT not in archived_event_lines(home):
+            problems.append("no archived event line (1)%s under the home" % ANALYTICS_EVENT)
+        return problems
+    if posts != 1 or len(records) != 1:
+        return problems + ["the server saw %d posts to /record, not one" % posts]
+    record = records[0]
+    if record["body"] != ANALYTICS_BODY:
+        problems.append("the block is %r" % record["body"])
+    for name, value in (("event_count", "1"), ("data_retry_count", "1"), ("X-Sample-Token", ANALYTICS_TOKEN)):
+        if record_header(record, name) != value:
+            problems.append("the header %s is %r, not %r" % (name, record_header(record, name), value))
+    if any(ANALYTICS_TOKEN in line for line in lines):
+        problems.append("the player log shows the token")
+    return problems
+
+
+def analytics(samples, play_once):
+    content = os.path.join(samples, "Sample.app", "Contents", "Resources", "WebContent")
+    for name in PROXY_VARIABLES:
+        os.environ.pop(name, None)
+    problems = []
+    for off in (False, True):
+        home = tempfile.mkdtemp(prefix="orvel-sample-home-")
+        sample_run._HOMES.append(home)
+        request_log = os.path.join(home, "requests.log")
+        server = subprocess.Popen([sys.executable, SERVER, "--root", content, "--log", request_log],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            address = "http://127.0.0.1:%d" % int(server.stdout.readline())
+            env = {"ORVEL_SAMPLE_WEB": address}
+            if off:
+                env["ORVEL_SAMPLE_ANALYTICS"] = "off"
+            result = sample_run.run(samples, "Web", home=home, env=env)
+            lines = result["lines"]
+            label = "analytics off: " if off else "analytics on: "
+            run_problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+            requests = []
+            if os.path.exists(request_log):
+                with open(request_log) as f:
+                    requests = f.read().splitlines()
+            run_problems += check_log(lines) + analytics_problems(off, lines, requests, home)
+            problems += [label + p for p in run_problems]
+            if run_problems:
+                print(sample_run.log_tail(lines))
+        finally:
+            server.kill()
+            server.wait()
+    return problems
+
+
+CASES = {"Served": served, "Analytics": analytics}

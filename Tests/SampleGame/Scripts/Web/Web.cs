@@ -11,9 +11,13 @@ using OrvelEngine.Experimental.Networking;
 // bundle handler with a version (stored in the bundle cache), a download
 // whose waiting coroutine is stopped, an LZMA bundle downloaded, loaded from
 // the data folder and from memory, and last a bundle through the cache or
-// a download. Without a server (the tour) it says so and ends.
+// a download. Without a server (the tour) it says so and ends; with one,
+// WebAnalytics goes on once the fetches are done and ends the scene.
 public class Web : DizoDadurized
 {
+    /// Set once every fetch has been logged.
+    public static bool FetchesDone;
+
     const int StoppedWaitFrames = 60;
     static readonly Hash128 PropsVersion = new Hash128(1, 2, 3, 4);
     static readonly Hash128 LampsVersion = new Hash128(5, 6, 7, 8);
@@ -134,7 +138,7 @@ public class Web : DizoDadurized
         props.Dispose();
         greeting.Dispose();
         lamps.Dispose();
-        SampleDriver.EndScene();
+        FetchesDone = true;
     }
 
     IEnumerator WaitOnSlowDownload()
