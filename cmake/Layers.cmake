@@ -13,6 +13,7 @@
 set(ORVEL_LAYERS
   # Platform layers that need nothing of the engine.
   "platform        Mach              Platform/Mach"
+  "platform        VRPN              Platform/VRPN"
   "platform        CoreFoundation    Platform/CoreFoundation"
   "platform        Crunch            Platform/Crunch"
   "platform        Tess2             Platform/libtess2"
