@@ -107,6 +107,7 @@ set(ORVEL_LAYERS
   "subsystems      IMGUI             Runtime/IMGUI"
   "subsystems      Procedural        Runtime/Procedural"
   "subsystems      VR                Runtime/VR"
+  "subsystems      Cluster           Runtime/Cluster"
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"

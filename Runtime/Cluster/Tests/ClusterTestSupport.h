@@ -1,0 +1,58 @@
+#pragma once
+
+// The managers a cluster node reads and writes, made for a test or a fuzz
+// entry and placed in the manager context: input, time, build settings and
+// cluster input (with the given project entries). Destroyed with the object.
+
+#include <vector>
+
+#include "Runtime/Cluster/ClusterInput.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+
+class ClusterTestManagers
+{
+public:
+    explicit ClusterTestManagers(const std::vector<ClusterInput>& projectEntries = std::vector<ClusterInput>(),
+                                 bool clusterRendering = true)
+    {
+        input = Make<InputManager>(ManagerContext::kInputManager);
+        time = Make<TimeManager>(ManagerContext::kTimeManager);
+        build = Make<BuildSettings>(ManagerContext::kBuildSettings);
+        build->hasClusterRendering = clusterRendering;
+        clusterInput = Make<ClusterInputManager>(ManagerContext::kClusterInputManager);
+        clusterInput->GetProjectInputs() = projectEntries;
+    }
+    ~ClusterTestManagers()
+    {
+        const int slots[] = {ManagerContext::kInputManager, ManagerContext::kTimeManager,
+                             ManagerContext::kBuildSettings, ManagerContext::kClusterInputManager};
+        for (int slot : slots)
+            SetManagerPtrInContext(slot, nullptr);
+        Object* objects[] = {input, time, build, clusterInput};
+        LockObjectCreation();
+        for (Object* object : objects)
+            delete_object_internal(object);
+        UnlockObjectCreation();
+    }
+    ClusterTestManagers(const ClusterTestManagers&) = delete;
+    ClusterTestManagers& operator=(const ClusterTestManagers&) = delete;
+
+    InputManager* input;
+    TimeManager* time;
+    BuildSettings* build;
+    ClusterInputManager* clusterInput;
+
+private:
+    template<class T>
+    static T* Make(int slot)
+    {
+        T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(slot, object);
+        return object;
+    }
+};
