@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETManager.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 
 namespace
 {
@@ -301,4 +302,28 @@ TEST_F(QNETCallTest, DisposeTwiceIsHarmlessAndLaterCallsRaiseGetRef)
     EXPECT_EQ(nullptr, RecordOf<QNETHostTopology>(topology));
     InvokeInstance(config, "Dispose");
     EXPECT_EQ("NullReferenceException: GetRef", RaisedBy(config, "get_ChannelSize"));
+}
+
+TEST_F(QNETCallTest, WebSocketHostsAndSimulatedConnectionsAreNotMadeHere)
+{
+    Call("InitWithNoParameters");
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    int qos = 0;
+    InvokeInstance(config, "AddChannel", {&qos});
+    int connections = 4;
+    MonoObject* topology = NewWrapper("HostTopologyInternal", {config, &connections});
+    MonoString* address = scripting_string_new("127.0.0.1");
+    int port = 0;
+    {
+        LogCapture log;
+        EXPECT_EQ(-1, Unbox<int>(Call("AddWsHostWrapper", {topology, address, &port})));
+        EXPECT_EQ(-1, Unbox<int>(Call("AddWsHostWrapperWithoutIp", {topology, &port})));
+        EXPECT_EQ(2, log.Count("Cannot initialize web socket server"));
+    }
+    int hostId = 0, exception = 0;
+    uint8_t error = 0;
+    MonoObject* simulator = mono_object_new(mono_domain_get(), TestClass(kQNETCallNamespace, "ConnectionSimulatorConfig"));
+    EXPECT_EQ(0, Unbox<int>(Call("ConnectWithSimulator", {&hostId, address, &port, &exception, &error, simulator})));
+    InvokeInstance(topology, "Dispose");
+    InvokeInstance(config, "Dispose");
 }
