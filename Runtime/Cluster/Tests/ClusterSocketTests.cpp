@@ -247,6 +247,8 @@ TEST_F(ClusterExchange, ADroppedConnectionEndsTheSubscriptionWait)
             event = slave->GetLibrary().PopDataFromHost(slave->GetHostId(), connection, channel, &byte, 1, received,
                                                         error);
         }
+        // Time for the master to take its connect event before the drop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         slave->Unsubscribe();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
