@@ -18,6 +18,10 @@ CLEAR = (26, 38, 51)  # (0.1, 0.15, 0.2)
 SERVER_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET received 1000 in order", r"Network: QNET disconnect \d+ error 0"],
+    # QNET statistics after the transfer: the client's address (IPv4 or dual-stack form), a round-trip
+    # time of 0 or more, at least the 1000 numbers counted as incoming
+    [r"Network: QNET peer (127\.0\.0\.1|::ffff:127\.0\.0\.1) port [1-9]\d*", r"Network: QNET rtt \d+",
+     r"Network: QNET incoming [1-9]\d{3,}"],
 ]
 CLIENT_LINES = [
     # QNET

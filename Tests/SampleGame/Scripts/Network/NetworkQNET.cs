@@ -9,7 +9,7 @@ using OrvelEngine.Networking;
 // server checks each against the next one expected and, once all have come
 // in order, sends one byte back, on which the client disconnects. Each side
 // logs its disconnect event, shuts the transport down and is done.
-public class NetworkQNET : NetworkHalf
+public partial class NetworkQNET : NetworkHalf
 {
     public const int MessageCount = 1000;
     const int ConnectionCount = 4;
@@ -112,6 +112,7 @@ public class NetworkQNET : NetworkHalf
         if (++m_Next == MessageCount && !m_OutOfOrder)
         {
             Debug.Log("Network: QNET received " + MessageCount + " in order");
+            LogTransferStatistics(connection);
             m_ReplyDue = true;
         }
     }
