@@ -327,3 +327,15 @@ TEST_F(QNETCallTest, WebSocketHostsAndSimulatedConnectionsAreNotMadeHere)
     InvokeInstance(topology, "Dispose");
     InvokeInstance(config, "Dispose");
 }
+
+TEST_F(QNETCallTest, AScriptGlobalConfigurationStartsTheLibraryWithItsValues)
+{
+    MonoObject* config = mono_object_new(mono_domain_get(), TestClass(kQNETCallNamespace, "GlobalConfig"));
+    mono_runtime_object_init(config);
+    uint16_t packetSize = 1200;
+    InvokeInstance(config, "set_MaxPacketSize", {&packetSize});
+    Call("Init", {config});
+    ASSERT_TRUE(IsStarted());
+    EXPECT_EQ(1200, Unbox<int>(Call("GetMaxPacketSize")));
+    Call("Shutdown");
+}

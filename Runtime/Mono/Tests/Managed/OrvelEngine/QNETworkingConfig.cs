@@ -5,7 +5,7 @@ using System.Collections.Generic;
 // native records of the internal wrappers.
 namespace OrvelEngine.Networking
 {
-    public class ConnectionConfig
+    public partial class ConnectionConfig
     {
         readonly List<QosType> m_Channels = new List<QosType>();
 
@@ -39,6 +39,7 @@ namespace OrvelEngine.Networking
             InitWrapper();
             for (int i = 0; i < config.ChannelCount; ++i)
                 AddChannel((int)config.GetChannel(i));
+            config.ApplyTo(this);
         }
     }
 
