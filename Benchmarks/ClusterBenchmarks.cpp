@@ -49,6 +49,9 @@ public:
     ClusterBenchState()
     {
         EnsureObjectModelForBenchmarks();
+        // The benchmark program installs no module table, which would register the class.
+        if (Object::ClassIDToRTTI(ClusterInputManager::GetClassIDStatic()) == nullptr)
+            ClusterInputManager::RegisterClass();
         m_Saved[0] = GetManagerPtrFromContext(ManagerContext::kInputManager);
         m_Saved[1] = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         m_Saved[2] = GetManagerPtrFromContext(ManagerContext::kClusterInputManager);
