@@ -137,7 +137,9 @@ TEST_F(ClusterInputTest, EntriesOfOneDeviceShareOneRemoteAndTheFirstServerWins)
                                   ClusterInput("B", "Joystick", server.Address(), 0, kClusterInputButton)});
     ASSERT_TRUE(FramesUntil([&] { return server.SubscriptionsReceived("Joystick") >= 2; }));
     other.PollFor(50);
+    // The axis record serves both axis entries; the button entry has its own, on the same connection.
     EXPECT_EQ(2u, GetClusterInputModule()->GetDeviceCount());
+    EXPECT_EQ(1, server.SubscriberCount("Joystick"));
     EXPECT_EQ(0, other.SubscriptionsReceived("Joystick"));
     server.SendAnalog("Joystick", {0.5, -0.5});
     ASSERT_TRUE(FramesUntil([&] { return managers.clusterInput->GetInput("Y")->m_AxisValue != 0.0f; }));

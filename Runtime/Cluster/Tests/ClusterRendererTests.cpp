@@ -144,6 +144,7 @@ TEST_F(ClusterRendererTest, TheOptionsChooseTheNodeAndItsSettings)
 /// the frame state are shared, so the sides take turns on them.
 TEST_F(ClusterRendererTest, FramesGoInLockstepUntilTheMasterStopsThenTheSlaveDisconnectsForGood)
 {
+    Watchdog watchdog(20);
     ClusterTestManagers managers({ClusterInput("Wheel", "", "", 0, kClusterInputCustom)});
     const std::string master = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
     std::unique_ptr<ClusterRendererModule> masterModule = Start({"-server", "1", master});

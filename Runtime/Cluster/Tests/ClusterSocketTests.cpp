@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Runtime/Cluster/ClusterSocket.h"
+#include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
@@ -36,38 +37,6 @@ std::string LoopbackAddress(uint16_t port)
 {
     return "127.0.0.1:" + std::to_string(port);
 }
-
-/// Fails the test (and ends the process) when a first-frame wait, which has no
-/// time-out of its own, is still running after a few seconds.
-class Watchdog
-{
-public:
-    explicit Watchdog(int seconds) : m_Thread([this, seconds] {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        if (!m_Done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Finished; }))
-        {
-            fprintf(stderr, "Watchdog: a cluster wait did not end within %d s\n", seconds);
-            std::_Exit(3);
-        }
-    })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Finished = true;
-        }
-        m_Done.notify_all();
-        m_Thread.join();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Done;
-    bool m_Finished = false;
-    std::thread m_Thread;
-};
 
 dynamic_array<uint8_t> Bytes(size_t size, uint8_t seed)
 {

@@ -3,7 +3,14 @@
 // The managers a cluster node reads and writes, made for a test or a fuzz
 // entry and placed in the manager context: input, time, build settings and
 // cluster input (with the given project entries). Destroyed with the object.
+// And the watchdog of the waits that have no time-out of their own.
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Cluster/ClusterInput.h"
@@ -55,4 +62,36 @@ private:
         SetManagerPtrInContext(slot, object);
         return object;
     }
+};
+
+/// Fails the test (and ends the process) when a first-frame wait, which has no
+/// time-out of its own, is still running after a few seconds.
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds) : m_Thread([this, seconds] {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (!m_Done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Finished; }))
+        {
+            fprintf(stderr, "Watchdog: a cluster wait did not end within %d s\n", seconds);
+            std::_Exit(3);
+        }
+    })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Finished = true;
+        }
+        m_Done.notify_all();
+        m_Thread.join();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Done;
+    bool m_Finished = false;
+    std::thread m_Thread;
 };
