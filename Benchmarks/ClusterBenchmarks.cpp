@@ -20,6 +20,7 @@
 #include "Runtime/Cluster/ClusterRenderer.h"
 #include "Runtime/Cluster/ClusterSocket.h"
 #include "Runtime/Cluster/ClusterTransfer.h"
+#include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
@@ -28,19 +29,6 @@
 
 namespace
 {
-uint16_t ClusterBenchPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (const sockaddr*)&address, sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, (sockaddr*)&address, &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// A cluster input manager alone in the context, whose 31 project entries
 /// make the frame state 1031 bytes (random word, 31 x 33 bytes, the count).
 class ClusterBenchState
@@ -82,7 +70,7 @@ private:
 void BM_ClusterMasterSyncOneSlave(benchmark::State& state)
 {
     ClusterBenchState frameState;
-    const std::string master = "127.0.0.1:" + std::to_string(ClusterBenchPort());
+    const std::string master = "127.0.0.1:" + std::to_string(FreeLoopbackUdpPort());
     MasterNode node(ORVEL_NEW(MasterSocket, kMemClusterRenderer)(master, 1),
                     ORVEL_NEW(ClusterTransfer, kMemClusterRenderer)(), 1, 1000);
     std::atomic<bool> done{false};
@@ -114,7 +102,7 @@ void BM_HandWrittenPublishAndAck(benchmark::State& state)
         config.AddChannel(1);
     QNETHostTopology topology(&config, 1);
     QNET::NetLibraryManager masterLibrary(profile);
-    const uint16_t port = ClusterBenchPort();
+    const uint16_t port = FreeLoopbackUdpPort();
     const int32_t masterHost = masterLibrary.AddHost(&topology, "127.0.0.1", port, 0, 0);
     std::atomic<bool> done{false};
     std::atomic<bool> connected{false};

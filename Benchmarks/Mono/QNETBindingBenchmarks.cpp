@@ -12,6 +12,7 @@
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
+#include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
@@ -32,19 +33,6 @@ struct QNETBenchPair
     uint16_t connection = 0;
 };
 
-uint16_t QNETBenchPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (const sockaddr*)&address, sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, (sockaddr*)&address, &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// Two hosts of the one library manager, connected over loopback with one unreliable channel.
 const QNETBenchPair& ConnectedPair()
 {
@@ -56,7 +44,7 @@ const QNETBenchPair& ConnectedPair()
     QNETConnectionConfig config;
     config.AddChannel(0);
     QNETHostTopology topology(&config, 4);
-    const uint16_t port = QNETBenchPort();
+    const uint16_t port = FreeLoopbackUdpPort();
     library.AddHost(&topology, "127.0.0.1", port, 0, 0);
     pair.sender = library.AddHost(&topology, "127.0.0.1", 0, 0, 0);
     QNET::NetworkError error = QNET::NetworkError::Ok;

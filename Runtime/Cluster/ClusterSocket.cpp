@@ -121,6 +121,14 @@ QNET::NetworkError ClusterSocket::SendMessage(int32_t hostId, uint16_t connectio
     return error;
 }
 
+ClusterSocket::ClusterPollResult ClusterSocket::Poll(int32_t hostId, uint8_t* buffer, uint16_t size)
+{
+    ClusterPollResult result;
+    result.event = m_Library->PopDataFromHost(hostId, result.connectionId, result.channel, buffer, size,
+                                              result.received, result.error);
+    return result;
+}
+
 // ---- master ----
 
 MasterSocket::MasterSocket(const std::string& address, int slaveCount)
@@ -136,18 +144,13 @@ void MasterSocket::WaitForSubscription(int count)
     uint8_t buffer[3];
     while ((int)m_Subscribers.size() < count)
     {
-        uint16_t connectionId = 0;
-        uint8_t channel = 0;
-        uint16_t received = 0;
-        QNET::NetworkError error = QNET::NetworkError::Ok;
-        const QNET::NetworkEventType event =
-            m_Library->PopDataFromHost(m_HostId, connectionId, channel, buffer, sizeof(buffer), received, error);
-        if (event == QNET::NetworkEventType::ConnectEvent)
-            m_Subscribers.push_back(connectionId);
-        else if (event == QNET::NetworkEventType::DisconnectEvent)
+        const ClusterPollResult polled = Poll(m_HostId, buffer, sizeof(buffer));
+        if (polled.event == QNET::NetworkEventType::ConnectEvent)
+            m_Subscribers.push_back(polled.connectionId);
+        else if (polled.event == QNET::NetworkEventType::DisconnectEvent)
             return;
-        else if (error != QNET::NetworkError::Ok)
-            LogClusterQNETError("Failed to wait for subscriber.", error);
+        else if (polled.error != QNET::NetworkError::Ok)
+            LogClusterQNETError("Failed to wait for subscriber.", polled.error);
     }
 }
 
@@ -181,28 +184,24 @@ void MasterSocket::WaitForAck(int timeoutMs)
     uint8_t buffer[1];
     while (acknowledged.size() < m_Subscribers.size())
     {
-        uint16_t connectionId = 0;
-        uint8_t channel = 0;
-        uint16_t received = 0;
-        QNET::NetworkError error = QNET::NetworkError::Ok;
-        const QNET::NetworkEventType event =
-            m_Library->PopDataFromHost(m_HostId, connectionId, channel, buffer, sizeof(buffer), received, error);
-        if (event == QNET::NetworkEventType::DisconnectEvent)
+        const ClusterPollResult polled = Poll(m_HostId, buffer, sizeof(buffer));
+        if (polled.event == QNET::NetworkEventType::DisconnectEvent)
         {
             for (size_t i = 0; i < m_Subscribers.size(); ++i)
             {
-                if (m_Subscribers[i] == (int32_t)connectionId)
+                if (m_Subscribers[i] == (int32_t)polled.connectionId)
                 {
                     m_Subscribers.erase(m_Subscribers.begin() + i);
                     break;
                 }
             }
         }
-        else if (error != QNET::NetworkError::Ok)
-            LogClusterQNETError("Failed to read ack.", error);
-        if (event == QNET::NetworkEventType::DataEvent && channel == kClusterAckChannel && received == 1 &&
+        else if (polled.error != QNET::NetworkError::Ok)
+            LogClusterQNETError("Failed to read ack.", polled.error);
+        if (polled.event == QNET::NetworkEventType::DataEvent && polled.channel == kClusterAckChannel &&
+            polled.received == 1 &&
             buffer[0] == kClusterAckMessage)
-            acknowledged.push_back(connectionId);
+            acknowledged.push_back(polled.connectionId);
         if ((int64_t)(uint32_t)(m_Library->GetNetworkTimestamp() - start) > (int64_t)timeoutMs)
             m_Subscribers = acknowledged;
     }
@@ -248,15 +247,11 @@ bool SlaveSocket::ListenToStart()
     uint8_t buffer[1];
     for (;;)
     {
-        uint16_t connectionId = 0;
-        uint8_t channel = 0;
-        uint16_t received = 0;
-        QNET::NetworkError error = QNET::NetworkError::Ok;
-        const QNET::NetworkEventType event =
-            m_Library->PopDataFromHost(m_HostId, connectionId, channel, buffer, sizeof(buffer), received, error);
-        if (error != QNET::NetworkError::Ok && event != QNET::NetworkEventType::DisconnectEvent)
-            LogClusterQNETError("Failed to listen to start.", error);
-        if (event == QNET::NetworkEventType::DataEvent && channel == kClusterStartChannel && received == 1 &&
+        const ClusterPollResult polled = Poll(m_HostId, buffer, sizeof(buffer));
+        if (polled.error != QNET::NetworkError::Ok && polled.event != QNET::NetworkEventType::DisconnectEvent)
+            LogClusterQNETError("Failed to listen to start.", polled.error);
+        if (polled.event == QNET::NetworkEventType::DataEvent && polled.channel == kClusterStartChannel &&
+            polled.received == 1 &&
             buffer[0] == kClusterStartMessage)
             return true;
     }
@@ -268,26 +263,21 @@ bool SlaveSocket::Listen(dynamic_array<uint8_t>& buffer, int timeoutMs)
     const uint32_t start = m_Library->GetNetworkTimestamp();
     for (;;)
     {
-        uint16_t connectionId = 0;
-        uint8_t channel = 0;
-        uint16_t received = 0;
-        QNET::NetworkError error = QNET::NetworkError::Ok;
         const uint16_t capacity = (uint16_t)(buffer.size() > 0xFFFF ? 0xFFFF : buffer.size());
-        const QNET::NetworkEventType event =
-            m_Library->PopDataFromHost(m_HostId, connectionId, channel, buffer.data(), capacity, received, error);
-        if (error == QNET::NetworkError::MessageTooLong)
+        const ClusterPollResult polled = Poll(m_HostId, buffer.data(), capacity);
+        if (polled.error == QNET::NetworkError::MessageTooLong)
         {
             // The message stays queued: take it at once with room for it.
-            const int32_t grown = (int32_t)((float)received * 1.1f);
-            m_BufferSize = grown > (int32_t)received ? grown : (int32_t)received;
+            const int32_t grown = (int32_t)((float)polled.received * 1.1f);
+            m_BufferSize = grown > (int32_t)polled.received ? grown : (int32_t)polled.received;
             buffer.resize_uninitialized((size_t)m_BufferSize);
             continue;
         }
-        if (error != QNET::NetworkError::Ok && event != QNET::NetworkEventType::DisconnectEvent)
-            LogClusterQNETError("Failed to get sync data.", error);
-        if (event == QNET::NetworkEventType::DataEvent && channel == kClusterFrameChannel)
+        if (polled.error != QNET::NetworkError::Ok && polled.event != QNET::NetworkEventType::DisconnectEvent)
+            LogClusterQNETError("Failed to get sync data.", polled.error);
+        if (polled.event == QNET::NetworkEventType::DataEvent && polled.channel == kClusterFrameChannel)
         {
-            buffer.resize_uninitialized(received);
+            buffer.resize_uninitialized(polled.received);
             return true;
         }
         if ((int64_t)(uint32_t)(m_Library->GetNetworkTimestamp() - start) > (int64_t)timeoutMs)

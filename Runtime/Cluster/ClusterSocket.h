@@ -42,6 +42,17 @@ public:
     QNET::NetLibraryManager& GetLibrary() { return *m_Library; }
 
 protected:
+    /// One event of the host, taken into buffer; returns at once (Nothing when none waits).
+    struct ClusterPollResult
+    {
+        QNET::NetworkEventType event = QNET::NetworkEventType::Nothing;
+        uint16_t connectionId = 0;
+        uint8_t channel = 0;
+        uint16_t received = 0;
+        QNET::NetworkError error = QNET::NetworkError::Ok;
+    };
+    ClusterPollResult Poll(int32_t hostId, uint8_t* buffer, uint16_t size);
+
     QNET::NetLibraryManager* m_Library;
 };
 

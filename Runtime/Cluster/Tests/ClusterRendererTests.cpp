@@ -27,19 +27,6 @@ void RecordRunInBackground(bool run)
     gRunInBackgroundSet = run;
 }
 
-uint16_t UnusedLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (const sockaddr*)&address, sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, (sockaddr*)&address, &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// Runs InitCluster of a new module with the given arguments after the program name.
 class ClusterRendererTest : public ObjectModelTest
 {
@@ -97,7 +84,7 @@ TEST_F(ClusterRendererTest, WithoutEitherOptionThereIsNoNodeAndTheArgumentsArePr
 
 TEST_F(ClusterRendererTest, TheOptionsChooseTheNodeAndItsSettings)
 {
-    const std::string master = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    const std::string master = "127.0.0.1:" + std::to_string(FreeLoopbackUdpPort());
     struct Case
     {
         const char* what;
@@ -146,7 +133,7 @@ TEST_F(ClusterRendererTest, FramesGoInLockstepUntilTheMasterStopsThenTheSlaveDis
 {
     Watchdog watchdog(20);
     ClusterTestManagers managers({ClusterInput("Wheel", "", "", 0, kClusterInputCustom)});
-    const std::string master = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    const std::string master = "127.0.0.1:" + std::to_string(FreeLoopbackUdpPort());
     std::unique_ptr<ClusterRendererModule> masterModule = Start({"-server", "1", master});
     std::unique_ptr<ClusterRendererModule> slaveModule = Start({"-client", "0", master, "127.0.0.1:0", "500"});
 

@@ -19,20 +19,6 @@
 
 namespace
 {
-/// A UDP port on 127.0.0.1 that nothing holds at the moment.
-uint16_t FreeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (const sockaddr*)&address, sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, (sockaddr*)&address, &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 std::string LoopbackAddress(uint16_t port)
 {
     return "127.0.0.1:" + std::to_string(port);
@@ -108,7 +94,7 @@ class ClusterExchange : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Port = FreeLoopbackPort();
+        m_Port = FreeLoopbackUdpPort();
         master.reset(new MasterSocket(LoopbackAddress(m_Port), 2));
         ASSERT_NE(-1, master->GetHostId());
     }

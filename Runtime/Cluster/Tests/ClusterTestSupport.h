@@ -3,7 +3,8 @@
 // The managers a cluster node reads and writes, made for a test or a fuzz
 // entry and placed in the manager context: input, time, build settings and
 // cluster input (with the given project entries). Destroyed with the object.
-// And the watchdog of the waits that have no time-out of their own.
+// And the watchdog of the waits that have no time-out of their own, and free
+// loopback ports for the nodes.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Runtime/Cluster/ClusterInput.h"
 #include "Runtime/Input/InputManager.h"
@@ -95,3 +100,17 @@ private:
     bool m_Finished = false;
     std::thread m_Thread;
 };
+
+/// A UDP port on 127.0.0.1 that nothing holds at the moment.
+inline uint16_t FreeLoopbackUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (const sockaddr*)&address, sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, (sockaddr*)&address, &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
