@@ -24,6 +24,7 @@ LINE = re.compile(r"^Cluster: frame (\d+) time ([0-9.]+) random ([0-9.]+) wheel 
                   r"node (-?\d+)$")
 DISCONNECTED = re.compile(r"^Cluster: slave disconnected after frame (\d+)$")
 ARG_LIST = "Cluster Renderer Log : ARG list"
+IN_BACKGROUND = "Cluster: run in background True"
 # The random values follow the seed of each run.
 VARYING_LINES = ("Cluster: frame",)
 
@@ -40,8 +41,9 @@ def frames_of(lines):
 
 def check_log(lines):
     problems = []
-    if ARG_LIST not in lines:
-        problems.append("no line %r" % ARG_LIST)
+    for expected in (ARG_LIST, IN_BACKGROUND):
+        if expected not in lines:
+            problems.append("no line %r" % expected)
     frames = frames_of(lines)
     if len(frames) < 100:
         return problems + ["%d frames logged, not at least 100" % len(frames)]
@@ -127,6 +129,9 @@ def pair(samples, play_once):
     for role, run in (("master", master), ("slave", slave)):
         if run["status"] != 0:
             problems.append("%s: exit status %s" % (role, run["status"]))
+        for expected in (ARG_LIST, IN_BACKGROUND):
+            if expected not in run["lines"]:
+                problems.append("%s: no line %r" % (role, expected))
     ours, theirs = frames_of(master["lines"]), frames_of(slave["lines"])
     for role, frames in (("master", ours), ("slave", theirs)):
         if len(frames) < 100:

@@ -16,6 +16,8 @@ public class Cluster : DizoDadurized
 
     void Start()
     {
+        // Every node runs in the background: the cluster module asks for it at start.
+        Debug.Log("Cluster: run in background " + Application.runInBackground);
         if (!ClusterNetwork.isMasterOfCluster)
             return;
         string port = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_VRPN_PORT");
