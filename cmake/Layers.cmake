@@ -13,6 +13,7 @@
 set(ORVEL_LAYERS
   # Platform layers that need nothing of the engine.
   "platform        Mach              Platform/Mach"
+  "platform        VRPN              Platform/VRPN"
   "platform        CoreFoundation    Platform/CoreFoundation"
   "platform        Crunch            Platform/Crunch"
   "platform        Tess2             Platform/libtess2"
@@ -107,6 +108,7 @@ set(ORVEL_LAYERS
   "subsystems      IMGUI             Runtime/IMGUI"
   "subsystems      Procedural        Runtime/Procedural"
   "subsystems      VR                Runtime/VR"
+  "subsystems      Cluster           Runtime/Cluster"
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
   "subsystems      OSXGameCenter     Runtime/osx/GameCenter"

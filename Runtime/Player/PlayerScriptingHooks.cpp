@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerMain.h"
 
+#include "Runtime/Cluster/ClusterRenderer.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
@@ -64,6 +65,7 @@ void InstallPlayerApplicationServices()
     services.getUserAuthorizationRequestMode = &GetUserAuthorizationRequestMode;
     services.setExitStatus = &SetPlayerExitStatus;
     SetScriptCursorHook(&Cursors::SetCursor);
+    gClusterRendererHooks.setPlayerRunInBackground = &SetPlayerRunInBackground;
 }
 
 void InstallPlayerScriptingHooks()

@@ -19,8 +19,6 @@ void RegisterCoreClasses()
 
 // The modules whose subsystems are not in the tree: their rows, if any, are
 // placeholders.
-ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(ClusterRenderer)
-ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(ClusterInput)
 ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(QNET)
 ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(VR)
 

@@ -492,6 +492,7 @@ bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWrite
 bool WriteServicesFiles(const std::string& dataFolder);
 bool WriteWebDataContent(const std::string& dataFolder);
 void SetWebSceneSettings(Object& manager);
+void SetClusterSceneSettings(Object& manager);
 
 int main(int argc, char** argv)
 {
@@ -628,6 +629,7 @@ int main(int argc, char** argv)
                 mapper->AddBuiltinShader(entry.name, PPtr<Shader>(entry.shader));
         }
         SetWebSceneSettings(*manager);
+        SetClusterSceneSettings(*manager);
         managerObjects.push_back(std::make_pair(slot, manager));
     }
     // The generator runs no scripts: the script manager it writes stays out of

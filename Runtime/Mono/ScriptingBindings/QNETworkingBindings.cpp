@@ -50,23 +50,26 @@ int QNETCheckedHostId(const QNETHostTopology* topology, int32_t hostId)
     return hostId;
 }
 
-/// A script byte array with the count of bytes the call reads or fills; a count
-/// beyond the array is refused before the transport touches it. A null array
-/// passes on as no buffer, which the transport refuses itself.
-uint8_t* QNETBytesOf(MonoArray* array, int count)
+/// The bytes of a script array that a send reads. A size below 0 or beyond the
+/// array (a null array holds none) is refused: nothing is read beyond the array.
+bool QNETSendBytes(MonoArray* array, int size, const uint8_t*& bytes)
 {
     ScriptingArrayView<uint8_t> view(array);
-    if (array != nullptr && (count < 0 || (uint32_t)count > view.length))
-        Scripting::RaiseOutOfRangeException("size {%d} is outside the buffer of %u bytes", count,
-                                            (unsigned)view.length);
-    return view.data;
+    bytes = view.data;
+    const uint32_t length = array != nullptr ? (uint32_t)view.length : 0u;
+    return size >= 0 && (uint32_t)size <= length;
 }
 
-/// Buffer sizes of the receive calls: at most what one message can hold.
+/// The room a receive may fill: the script's buffer size, but no more than the
+/// array holds (none for a null array) and one message can hold. A longer
+/// message then reports MessageTooLong with its size, as for any small buffer.
 uint16_t QNETReceiveSize(MonoArray* array, int count)
 {
-    QNETBytesOf(array, count);
-    return (uint16_t)(count > 0xFFFF ? 0xFFFF : count);
+    const uint32_t length = array != nullptr ? (uint32_t)ScriptingArrayView<uint8_t>(array).length : 0u;
+    uint32_t room = count < 0 ? 0u : (uint32_t)count;
+    if (room > length)
+        room = length;
+    return (uint16_t)(room > 0xFFFF ? 0xFFFF : room);
 }
 
 MonoString* QNETAddressString(const char* address)
@@ -353,8 +356,13 @@ bool NetworkTransport_CUSTOM_StartSendMulticast(int hostId, int channelId, MonoA
                                                 uint8_t* error)
 {
     QNET::NetLibraryManager& library = QNETLibrary();
-    const uint8_t* bytes = QNETBytesOf(buffer, size);
+    const uint8_t* bytes = nullptr;
     QNETErrorOut out(error);
+    if (!QNETSendBytes(buffer, size, bytes))
+    {
+        out.error = NetworkError::MessageTooLong;
+        return false;
+    }
     return library.StartSendMulticast(hostId, (uint8_t)channelId, bytes, (uint32_t)size, out.error);
 }
 
@@ -455,8 +463,13 @@ bool NetworkTransport_CUSTOM_SendWrapper(int hostId, int connectionId, int chann
                                          uint8_t* error)
 {
     QNET::NetLibraryManager& library = QNETLibrary();
-    const uint8_t* bytes = QNETBytesOf(buffer, size);
+    const uint8_t* bytes = nullptr;
     QNETErrorOut out(error);
+    if (!QNETSendBytes(buffer, size, bytes))
+    {
+        out.error = NetworkError::MessageTooLong;
+        return false;
+    }
     return library.Send(hostId, (uint16_t)connectionId, (uint8_t)channelId, bytes, (uint32_t)size, out.error);
 }
 
@@ -504,8 +517,13 @@ bool NetworkTransport_CUSTOM_StartBroadcastDiscovery(int hostId, int broadcastPo
                                                      uint8_t* error)
 {
     QNET::NetLibraryManager& library = QNETLibrary();
-    const uint8_t* bytes = QNETBytesOf(buffer, size);
+    const uint8_t* bytes = nullptr;
     QNETErrorOut out(error);
+    if (!QNETSendBytes(buffer, size, bytes))
+    {
+        out.error = NetworkError::MessageTooLong;
+        return false;
+    }
     return library.StartBroadcastDiscovery(hostId, broadcastPort, key, version, subversion, bytes, (uint32_t)size,
                                            (uint32_t)timeout, out.error);
 }
@@ -542,9 +560,10 @@ void NetworkTransport_CUSTOM_GetBroadcastConnectionMessage(int hostId, MonoArray
                                                            int* receivedSize, uint8_t* error)
 {
     QNET::NetLibraryManager& library = QNETLibrary();
-    uint8_t* bytes = QNETBytesOf(buffer, bufferSize);
+    uint8_t* bytes = ScriptingArrayView<uint8_t>(buffer).data;
+    const uint16_t room = QNETReceiveSize(buffer, bufferSize);
     QNETErrorOut out(error);
-    library.GetBroadcastConnectionMessage(hostId, bytes, (uint32_t)bufferSize, *receivedSize, out.error);
+    library.GetBroadcastConnectionMessage(hostId, bytes, room, *receivedSize, out.error);
 }
 }
 

@@ -2,10 +2,12 @@
 // registration, the configuration wrappers (channels, setters, the packet-size
 // and channel-index exceptions, topologies, disposal), the library's start and
 // stop, the initialisation exception, the missing-topology exception, a host
-// from a script topology, scene ids and buffer sizes beyond the array.
+// from a script topology, scene ids, send sizes beyond the array refused as
+// too long and receive sizes cut to the array.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETManager.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 
 namespace
 {
@@ -176,20 +180,112 @@ TEST_F(QNETCallTest, SceneIdsFollowTheHighestAddedId)
     EXPECT_EQ(start + 8, Unbox<int>(Call("GetNextSceneId")));
 }
 
-TEST_F(QNETCallTest, SizesBeyondTheScriptArrayAreRefusedBeforeTheTransport)
+TEST_F(QNETCallTest, SendSizesBeyondTheScriptArrayAreRefusedAsTooLong)
 {
     Call("InitWithNoParameters");
     MonoArray* buffer = mono_array_new(mono_domain_get(), mono_get_byte_class(), 4);
-    int hostId = 0, connectionId = 1, channelId = 0, size = 5, negative = -1;
+    int hostId = 0, connectionId = 1, channelId = 0, port = 0, key = 1, version = 1, timeout = 1000;
+    struct Case
+    {
+        MonoArray* array;
+        int size;
+    };
+    for (const Case& c : {Case{buffer, 5}, Case{buffer, -1}, Case{nullptr, 1}})
+    {
+        SCOPED_TRACE(c.size);
+        int size = c.size;
+        uint8_t error = 0;
+        EXPECT_FALSE(Unbox<bool>(Call("SendWrapper", {&hostId, &connectionId, &channelId, c.array, &size, &error})));
+        EXPECT_EQ(7, error);
+        error = 0;
+        EXPECT_FALSE(Unbox<bool>(Call("StartSendMulticast", {&hostId, &channelId, c.array, &size, &error})));
+        EXPECT_EQ(7, error);
+        error = 0;
+        EXPECT_FALSE(Unbox<bool>(Call("StartBroadcastDiscovery",
+                                      {&hostId, &port, &key, &version, &version, c.array, &size, &timeout, &error})));
+        EXPECT_EQ(7, error);
+    }
+}
+
+/// Two hosts of the library connected over loopback through the script calls, one unreliable channel.
+class QNETConnectedCallTest : public QNETCallTest
+{
+protected:
+    void SetUp() override
+    {
+        QNETCallTest::SetUp();
+        Call("InitWithNoParameters");
+        MonoObject* config = NewWrapper("ConnectionConfigInternal");
+        int qos = 0;
+        InvokeInstance(config, "AddChannel", {&qos});
+        int connections = 2;
+        MonoObject* topology = NewWrapper("HostTopologyInternal", {config, &connections});
+        MonoString* address = scripting_string_new("127.0.0.1");
+        int timeout = 0, any = 0;
+        for (int attempt = 0; attempt < 3 && m_Receiver < 0; ++attempt)
+        {
+            m_Port = FreeLoopbackUdpPort();
+            m_Receiver = Unbox<int>(Call("AddHostWrapper", {topology, address, &m_Port, &timeout, &timeout}));
+        }
+        m_Sender = Unbox<int>(Call("AddHostWrapper", {topology, address, &any, &timeout, &timeout}));
+        uint8_t error = 0;
+        int exception = 0;
+        m_Connection = Unbox<int>(Call("Connect", {&m_Sender, address, &m_Port, &exception, &error}));
+        int connects = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (connects < 2 && std::chrono::steady_clock::now() < deadline)
+            connects += Receive(mono_array_new(mono_domain_get(), mono_get_byte_class(), 8), 8).event == 1 ? 1 : 0;
+        InvokeInstance(topology, "Dispose");
+        InvokeInstance(config, "Dispose");
+        ASSERT_EQ(2, connects);
+    }
+
+    struct Received
+    {
+        int event;
+        int size;
+        uint8_t error;
+    };
+    /// The next event, waiting up to two seconds for one.
+    static Received Receive(MonoArray* buffer, int bufferSize, bool wait = false)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        Received result = {3, 0, 0};
+        do
+        {
+            int host = 0, connection = 0, channel = 0;
+            result.event = Unbox<int>(Call("Receive", {&host, &connection, &channel, buffer, &bufferSize,
+                                                       &result.size, &result.error}));
+        } while (wait && result.event == 3 && result.error == 0 && std::chrono::steady_clock::now() < deadline);
+        return result;
+    }
+
+    int m_Port = 0;
+    int m_Receiver = -1;
+    int m_Sender = -1;
+    int m_Connection = 0;
+};
+
+TEST_F(QNETConnectedCallTest, AReceiveBufferSizeBeyondTheArrayCountsAsTheArraysLength)
+{
+    MonoArray* message = mono_array_new(mono_domain_get(), mono_get_byte_class(), 10);
+    for (int i = 0; i < 10; ++i)
+        mono_array_set(message, uint8_t, i, (uint8_t)(i + 1));
+    int channel = 0, size = 10;
     uint8_t error = 0;
-    int outHost = 0, outConnection = 0, outChannel = 0, received = 0;
-    const std::string prefix = "IndexOutOfRangeException: size ";
-    EXPECT_EQ(prefix + "{5} is outside the buffer of 4 bytes",
-              Raised("SendWrapper", {&hostId, &connectionId, &channelId, buffer, &size, &error}));
-    EXPECT_EQ(prefix + "{-1} is outside the buffer of 4 bytes",
-              Raised("SendWrapper", {&hostId, &connectionId, &channelId, buffer, &negative, &error}));
-    EXPECT_EQ(prefix + "{5} is outside the buffer of 4 bytes",
-              Raised("Receive", {&outHost, &outConnection, &outChannel, buffer, &size, &received, &error}));
+    ASSERT_TRUE(Unbox<bool>(Call("SendWrapper", {&m_Sender, &m_Connection, &channel, message, &size, &error})));
+
+    // Four bytes of room whatever the script claims: the message waits with its size.
+    const Received small = Receive(mono_array_new(mono_domain_get(), mono_get_byte_class(), 4), 100, true);
+    EXPECT_EQ(7, small.error);
+    EXPECT_EQ(10, small.size);
+    MonoArray* room = mono_array_new(mono_domain_get(), mono_get_byte_class(), 16);
+    const Received taken = Receive(room, 16, true);
+    EXPECT_EQ(0, taken.event);
+    EXPECT_EQ(0, taken.error);
+    ASSERT_EQ(10, taken.size);
+    EXPECT_EQ(10, mono_array_get(room, uint8_t, 9));
+    EXPECT_EQ(0, mono_array_get(room, uint8_t, 10));
 }
 
 TEST_F(QNETCallTest, ChannelsAreAddedAndReadWithinTheChannelCount)
@@ -301,4 +397,40 @@ TEST_F(QNETCallTest, DisposeTwiceIsHarmlessAndLaterCallsRaiseGetRef)
     EXPECT_EQ(nullptr, RecordOf<QNETHostTopology>(topology));
     InvokeInstance(config, "Dispose");
     EXPECT_EQ("NullReferenceException: GetRef", RaisedBy(config, "get_ChannelSize"));
+}
+
+TEST_F(QNETCallTest, WebSocketHostsAndSimulatedConnectionsAreNotMadeHere)
+{
+    Call("InitWithNoParameters");
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    int qos = 0;
+    InvokeInstance(config, "AddChannel", {&qos});
+    int connections = 4;
+    MonoObject* topology = NewWrapper("HostTopologyInternal", {config, &connections});
+    MonoString* address = scripting_string_new("127.0.0.1");
+    int port = 0;
+    {
+        LogCapture log;
+        EXPECT_EQ(-1, Unbox<int>(Call("AddWsHostWrapper", {topology, address, &port})));
+        EXPECT_EQ(-1, Unbox<int>(Call("AddWsHostWrapperWithoutIp", {topology, &port})));
+        EXPECT_EQ(2, log.Count("Cannot initialize web socket server"));
+    }
+    int hostId = 0, exception = 0;
+    uint8_t error = 0;
+    MonoObject* simulator = mono_object_new(mono_domain_get(), TestClass(kQNETCallNamespace, "ConnectionSimulatorConfig"));
+    EXPECT_EQ(0, Unbox<int>(Call("ConnectWithSimulator", {&hostId, address, &port, &exception, &error, simulator})));
+    InvokeInstance(topology, "Dispose");
+    InvokeInstance(config, "Dispose");
+}
+
+TEST_F(QNETCallTest, AScriptGlobalConfigurationStartsTheLibraryWithItsValues)
+{
+    MonoObject* config = mono_object_new(mono_domain_get(), TestClass(kQNETCallNamespace, "GlobalConfig"));
+    mono_runtime_object_init(config);
+    uint16_t packetSize = 1200;
+    InvokeInstance(config, "set_MaxPacketSize", {&packetSize});
+    Call("Init", {config});
+    ASSERT_TRUE(IsStarted());
+    EXPECT_EQ(1200, Unbox<int>(Call("GetMaxPacketSize")));
+    Call("Shutdown");
 }

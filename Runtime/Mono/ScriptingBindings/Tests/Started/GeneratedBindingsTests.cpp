@@ -171,6 +171,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 36u  // the remaining procedural material and procedural texture calls
                   + 83u  // the QNET configuration wrapper and transport calls
                   + 15u  // the cloud event service calls
+                  + 15u  // the cluster network and cluster input calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
