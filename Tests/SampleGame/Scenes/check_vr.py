@@ -6,8 +6,9 @@ The last frame is drawn in mono either way: one white bar run across the
 middle row, centred, black elsewhere.
 
 The Split case plays in a 640 x 480 window (a private Xvfb; skipped without
-one): a batch player draws no frame, so the device's composition of the two
-eyes into the frame shows only in a window. Its frame 10 holds the bar once
+one); the Batch case plays the batch player, whose captures render the
+cameras themselves at twice the window's size, the device composing both
+eyes into each rendered tile. Its frame 10 holds the bar once
 in each half, where the eye matrices put it (separation 0.064 at 0.5 in front
 of a camera of field of view 60); its frame 30, after VR is turned off, holds
 one run in the middle, twice as wide as each eye's."""
@@ -102,19 +103,22 @@ def bar_rows(path, first, last):
     return found
 
 
-def check_split_picture(path):
-    """Frame 10: the bar in each half where its eye sees it; (problems, the runs' widths)."""
+def check_split_picture(path, factor=1):
+    """Frame 10: the bar in each half where its eye sees it; (problems, the
+    runs' widths). A picture captured factor times the window's size (the
+    batch player's super-sized capture) is checked at the same places scaled."""
     if not path or not os.path.isfile(path):
         return ["no picture of both eyes at %s" % path], []
-    width, runs = white_runs(path, SPLIT_ROW)
-    if width != WINDOW_SIZE[0]:
-        return ["the picture of both eyes is %d wide, not %d" % (width, WINDOW_SIZE[0])], []
+    row = SPLIT_ROW * factor
+    width, runs = white_runs(path, row)
+    if width != WINDOW_SIZE[0] * factor:
+        return ["the picture of both eyes is %d wide, not %d" % (width, WINDOW_SIZE[0] * factor)], []
     if len(runs) != 2:
-        return ["row %d of both eyes holds %d white runs, not one in each half: %s" % (SPLIT_ROW, len(runs), runs)], []
+        return ["row %d of both eyes holds %d white runs, not one in each half: %s" % (row, len(runs), runs)], []
     problems = []
     half = width // 2
     for eye, (run, expected) in enumerate(zip(runs, SPLIT_CENTRES)):
-        centre = (run[0] + run[1]) / 2.0
+        centre = (run[0] + run[1] + 1) / 2.0 / factor - 0.5
         if abs(centre - expected) > CENTRE_TOLERANCE:
             problems.append("eye %d's bar is centred at x %.1f, not %.0f" % (eye, centre, expected))
         if (run[1] < half) != (eye == 0) or (run[0] >= half) != (eye == 1):
@@ -123,24 +127,26 @@ def check_split_picture(path):
     if not left or left != right:
         problems.append("the halves show the bar on different rows: %s against %s" %
                         (left[:1] + left[-1:], right[:1] + right[-1:]))
-    elsewhere = [("black left of eye 0's bar", (40, SPLIT_ROW)), ("black between the bars", (half, SPLIT_ROW)),
-                 ("black right of eye 1's bar", (width - 40, SPLIT_ROW)), ("black above the bars", (173, 440)),
+    elsewhere = [("black left of eye 0's bar", (40, SPLIT_ROW)), ("black between the bars", (320, SPLIT_ROW)),
+                 ("black right of eye 1's bar", (600, SPLIT_ROW)), ("black above the bars", (173, 440)),
                  ("black below the bars", (467, 40))]
-    problems += sample_run.check_colours(path, [(label, point, BLACK) for label, point in elsewhere], WINDOW_SIZE)
+    problems += sample_run.check_colours(path, [(label, (x * factor, y * factor), BLACK)
+                                                for label, (x, y) in elsewhere],
+                                         (WINDOW_SIZE[0] * factor, WINDOW_SIZE[1] * factor))
     return problems, [run[1] - run[0] + 1 for run in runs]
 
 
-def check_mono_picture(path, eye_widths):
+def check_mono_picture(path, eye_widths, factor=1):
     """Frame 30, VR off: one run in the middle, twice as wide as each eye's."""
-    problems = check_picture(path, WINDOW_SIZE)
+    problems = check_picture(path, (WINDOW_SIZE[0] * factor, WINDOW_SIZE[1] * factor))
     if problems or not eye_widths:
         return problems
-    run = white_runs(path, SPLIT_ROW)[1][0]
-    centre = (run[0] + run[1]) / 2.0
+    run = white_runs(path, SPLIT_ROW * factor)[1][0]
+    centre = (run[0] + run[1] + 1) / 2.0 / factor - 0.5
     if abs(centre - MONO_CENTRE) > CENTRE_TOLERANCE:
         problems.append("the mono bar is centred at x %.1f, not %.0f" % (centre, MONO_CENTRE))
     mono = run[1] - run[0] + 1
-    if any(abs(mono - 2 * eye) > 2 for eye in eye_widths):
+    if any(abs(mono - 2 * eye) > 2 * factor for eye in eye_widths):
         problems.append("the mono bar is %d wide, not twice each eye's %s" % (mono, eye_widths))
     return problems
 
@@ -171,4 +177,23 @@ def split_device(samples, play_once):
     return problems
 
 
-CASES = {"Split": split_device}
+def split_device_batch(samples, play_once):
+    """The batch player with the split device: it draws no frame of its own,
+    so each capture renders the cameras itself (twice the window's size) and
+    the device composes both eyes into every tile it reads."""
+    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "split"))
+    problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+    lines = result["lines"]
+    if CREATED not in lines:
+        problems.append("no line saying the split device was made")
+    problems += check_log(lines)
+    split, eye_widths = check_split_picture(sample_run.extra_capture_of(lines, "VR", "Split"), 2)
+    problems += split
+    problems += check_mono_picture(sample_run.extra_capture_of(lines, "VR", "Mono"), eye_widths, 2)
+    problems += check_picture(sample_run.capture_of(lines, "VR"))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+CASES = {"Split": split_device, "Batch": split_device_batch}
