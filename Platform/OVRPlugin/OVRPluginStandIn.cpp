@@ -101,7 +101,12 @@ std::string Arguments(std::initializer_list<double> values)
     bool first = true;
     for (double value : values)
     {
-        text << (first ? "" : ", ") << value;
+        text << (first ? "" : ", ");
+        // Whole numbers (frame indices, eyes, bits) in full, others as floats.
+        if (value == std::floor(value) && std::fabs(value) < 1e15)
+            text << (long long)value;
+        else
+            text << value;
         first = false;
     }
     return text.str();
