@@ -22,6 +22,8 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ImageFilters.h"
@@ -56,19 +58,37 @@ public:
         ShaderTests::EnsureScriptMapper();
         if (GetScreenManagerPtr() == nullptr)
             InitScreenManager();
+        if (GetQualitySettingsPtr() == nullptr && Object::ClassIDToRTTI(QualitySettings::GetClassIDStatic()) != nullptr)
+        {
+            QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(
+                QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            quality->Reset();
+            SetQualitySettingsPtr(quality);
+        }
+        if (GetPlayerSettingsPtr() == nullptr && Object::ClassIDToRTTI(PlayerSettings::GetClassIDStatic()) != nullptr)
+        {
+            PlayerSettings* player = static_cast<PlayerSettings*>(Object::Produce(
+                PlayerSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            player->Reset();
+            player->usePlayerLog = false;
+            SetPlayerSettingsPtr(player);
+        }
         if (!StartLlvmpipeDevice(m_Device) || !LlvmpipeBackBufferAtLeast(*m_Device, kSplitBenchSize))
             return;
         RenderTextureMap::Initialize();
         GetHeadlessScreenManagerPtr()->SetSize(kSplitBenchSize, kSplitBenchSize);
         CleanupImageFilterGlobals(nullptr);
         const std::vector<uint8_t> blit = ShaderTests::MakeShaderBlob(DeferredShaders::BlitCopyPrograms());
-        m_BlitShader.get()->GetSubProgramBlob().assign(blit.data(), blit.data() + blit.size());
-        m_BlitShader.get()->SetScript(OrvelStr(DeferredShaders::BlitCopyText().c_str()));
-        GetScriptMapper().AddShader(*m_BlitShader.get());
+        // Made once the object model exists.
+        m_BlitShader.reset(new ShaderTests::ShaderObject());
+        m_UnlitShader.reset(new ShaderTests::ShaderObject());
+        m_BlitShader->get()->GetSubProgramBlob().assign(blit.data(), blit.data() + blit.size());
+        m_BlitShader->get()->SetScript(OrvelStr(DeferredShaders::BlitCopyText().c_str()));
+        GetScriptMapper().AddShader(*m_BlitShader->get());
         const std::vector<uint8_t> unlit = FixtureShaders::GLSLBlob(FixtureShaders::kUnlitGLSL);
-        m_UnlitShader.get()->GetSubProgramBlob().assign(unlit.data(), unlit.data() + unlit.size());
-        m_UnlitShader.get()->SetScript(OrvelStr(FixtureShaders::UnlitShaderText("Bench/Unlit").c_str()));
-        m_Material = Orvel::Material::CreateMaterial(m_UnlitShader.get(), 0);
+        m_UnlitShader->get()->GetSubProgramBlob().assign(unlit.data(), unlit.data() + unlit.size());
+        m_UnlitShader->get()->SetScript(OrvelStr(FixtureShaders::UnlitShaderText("Bench/Unlit").c_str()));
+        m_Material = Orvel::Material::CreateMaterial(m_UnlitShader->get(), 0);
         m_Material->SetColor(Lumora::FastPropertyName("_Color").index, ColorRGBAf(1, 1, 1, 1));
         m_Box = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         FixtureShaders::FillCube(*m_Box);
@@ -159,8 +179,8 @@ public:
 private:
     ScopedJobQueue m_Jobs{2};
     std::unique_ptr<GfxDeviceGLES> m_Device;
-    ShaderTests::ShaderObject m_BlitShader;
-    ShaderTests::ShaderObject m_UnlitShader;
+    std::unique_ptr<ShaderTests::ShaderObject> m_BlitShader;
+    std::unique_ptr<ShaderTests::ShaderObject> m_UnlitShader;
     Orvel::Material* m_Material = nullptr;
     Mesh* m_Box = nullptr;
     Camera* m_Camera = nullptr;
