@@ -13,6 +13,7 @@ in each half, where the eye matrices put it (separation 0.064 at 0.5 in front
 of a camera of field of view 60); its frame 30, after VR is turned off, holds
 one run in the middle, twice as wide as each eye's."""
 
+import math
 import os
 import sys
 
@@ -196,4 +197,107 @@ def split_device_batch(samples, play_once):
     return problems
 
 
-CASES = {"Split": split_device, "Batch": split_device_batch}
+HEADSET_CREATED = "[VRDevice] Successfully created device oculus."
+HEADSET_LINE = "VR: device 3 family oculus present True model Stand-in HMD"
+NO_HEADSET_LINE = "VR: device 3 family oculus present False model "
+NO_HEADSET_WARNING = "Oculus HMD not present. VRSettings.enabled set to false."
+EYE_OFFSET = 0.032
+HEADSET_FOV = 60.0
+HEADSET_ASPECT = 4.0 / 3.0
+BAR = (0.0, 0.0, 0.5)
+
+
+def headset_poses(lines):
+    """{frame: (x, y, z, qx, qy, qz, qw)} of the "VR: head" lines and
+    {frame: (x, y, z)} of the "VR: camera" lines."""
+    heads, cameras = {}, {}
+    for line in lines:
+        words = line.split()
+        if line.startswith("VR: head ") and len(words) == 10:
+            heads[int(words[2])] = tuple(float(w) for w in words[3:])
+        elif line.startswith("VR: camera ") and len(words) == 6:
+            cameras[int(words[2])] = tuple(float(w) for w in words[3:])
+    return heads, cameras
+
+
+def yaw_degrees(pose):
+    return math.degrees(2.0 * math.atan2(pose[4], pose[6]))
+
+
+def left_eye_bar_column(pose, width):
+    """The column where the left eye (EYE_OFFSET left of the head along its
+    own x axis) sees the bar, the head turned by its yaw alone."""
+    theta = math.radians(yaw_degrees(pose))
+    c, s = math.cos(theta), math.sin(theta)
+    eye = (pose[0] - EYE_OFFSET * c, pose[1], pose[2] + EYE_OFFSET * s)
+    d = [BAR[i] - eye[i] for i in range(3)]
+    # Into the eye's frame: the inverse of the turn about y.
+    x = d[0] * c - d[2] * s
+    z = d[0] * s + d[2] * c
+    ndc = (x / z) / (math.tan(math.radians(HEADSET_FOV / 2.0)) * HEADSET_ASPECT)
+    return (ndc + 1.0) / 2.0 * width - 0.5
+
+
+def check_headset_log(lines):
+    problems = sample_run.expect_lines(lines, [HEADSET_CREATED, HEADSET_LINE])
+    heads, cameras = headset_poses(scene_part(lines))
+    if sorted(heads) != [10, 20, 30]:
+        return problems + ["head lines for frames %s, not 10, 20 and 30" % sorted(heads)]
+    for earlier, later in ((10, 20), (20, 30)):
+        dx = heads[later][0] - heads[earlier][0]
+        dyaw = yaw_degrees(heads[later]) - yaw_degrees(heads[earlier])
+        if abs(dx - 0.01) > 1e-4 or abs(dyaw + 1.0) > 0.01:
+            problems.append("frames %d to %d moved the head %.5f in x and %.4f degrees in yaw, not 0.01 and -1" %
+                            (earlier, later, dx, dyaw))
+    for frame, head in heads.items():
+        camera = cameras.get(frame)
+        if camera is None or any(abs(camera[i] - head[i]) > 1e-5 for i in range(3)):
+            problems.append("the camera at frame %d is at %s, not the head's %s" % (frame, camera, head[:3]))
+    return problems
+
+
+def headset(samples, play_once):
+    """The player with the headset device on the stand-in runtime's fake
+    headset, following the track the generator wrote beside the data."""
+    track = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "vr-track.txt")
+    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "oculus", "-vrfakehmd", track))
+    problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+    lines = result["lines"]
+    problems += check_headset_log(lines)
+    heads = headset_poses(scene_part(lines))[0]
+    path = sample_run.extra_capture_of(lines, "VR", "Headset")
+    if not path or not os.path.isfile(path):
+        problems.append("no picture of the headset's view at %s" % path)
+    elif 30 in heads:
+        factor = 2
+        width, runs = white_runs(path, SPLIT_ROW * factor)
+        expected = left_eye_bar_column(heads[30], WINDOW_SIZE[0])
+        if len(runs) != 1:
+            problems.append("row %d of the headset's view holds %d white runs, not one: %s" %
+                            (SPLIT_ROW, len(runs), runs))
+        else:
+            centre = (runs[0][0] + runs[0][1] + 1) / 2.0 / factor - 0.5
+            if abs(centre - expected) > CENTRE_TOLERANCE:
+                problems.append("the left eye sees the bar at x %.1f, not %.1f as the frame-30 pose puts it" %
+                                (centre, expected))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+def no_headset(samples, play_once):
+    """The headset device without a headset: it turns itself off and the
+    camera renders in mono."""
+    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "oculus"))
+    problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+    lines = result["lines"]
+    problems += sample_run.expect_lines(lines, [HEADSET_CREATED, NO_HEADSET_LINE])
+    if not any(line.startswith(NO_HEADSET_WARNING) for line in lines):
+        problems.append("no warning that the headset is not present")
+    problems += check_picture(sample_run.extra_capture_of(lines, "VR", "Headset"))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+CASES = {"Split": split_device, "Batch": split_device_batch, "Headset": headset, "NoHeadset": no_headset}
