@@ -59,13 +59,16 @@ bool ResolveOculusSymbol(void* handle, const char* name, Function& field)
     return field != nullptr;
 }
 
+// Our bound on a tracked position, in metres from the runtime's origin.
+const float kOculusLargestPosition = 100000.0f;
+
 bool FinitePose(const OVR::ovrpPosef& pose)
 {
     for (float value : pose.orientation)
-        if (!std::isfinite(value))
+        if (!std::isfinite(value) || std::fabs(value) > 1e6f)
             return false;
     for (float value : pose.position)
-        if (!std::isfinite(value))
+        if (!std::isfinite(value) || std::fabs(value) > kOculusLargestPosition)
             return false;
     const float length = pose.orientation[0] * pose.orientation[0] + pose.orientation[1] * pose.orientation[1] +
                          pose.orientation[2] * pose.orientation[2] + pose.orientation[3] * pose.orientation[3];
@@ -97,7 +100,10 @@ Vector3f NodePosition(const OVR::ovrpPosef& pose)
 
 Quaternionf NodeRotation(const OVR::ovrpPosef& pose)
 {
-    return Quaternionf(-pose.orientation[0], -pose.orientation[1], pose.orientation[2], pose.orientation[3]);
+    // Unit length whatever the runtime gives (FinitePose refused a zero one).
+    const float* q = pose.orientation;
+    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    return Quaternionf(-q[0] / length, -q[1] / length, q[2] / length, q[3] / length);
 }
 } // namespace
 
@@ -764,9 +770,10 @@ void VRDeviceOculus::CalculateFOVAndAspect()
     const float tanVertical = std::tan(vertical * 0.5f);
     const float aspect = std::tan(horizontal * 0.5f) / tanVertical;
     const float degrees = vertical * 180.0f / 3.14159265358979f;
-    // A frustum the runtime cannot give keeps the last field of view and aspect.
-    if (!std::isfinite(degrees) || !(degrees > 0.0f) || !(degrees < 180.0f) || !std::isfinite(aspect) ||
-        !(aspect > 0.0f))
+    // A frustum the runtime cannot give (not a number, or beyond our bounds of
+    // 1 to 179 degrees and an aspect of 0.05 to 20) keeps the last field of
+    // view and aspect.
+    if (!(degrees >= 1.0f && degrees <= 179.0f) || !(aspect >= 0.05f && aspect <= 20.0f))
         return;
     m_FieldOfView = degrees;
     m_Aspect = aspect;
