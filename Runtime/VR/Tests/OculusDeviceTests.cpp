@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,13 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/VR/Tests/VRTestSupport.h"
 #include "Runtime/VR/VRDeviceOculus.h"
@@ -512,6 +519,60 @@ TEST_F(OculusDeviceTest, UnusableAnswersOfTheRuntimeAreNotUsed)
         other.SetStereoRenderTarget(1);
         other.PostRender();
         EXPECT_EQ(nullptr, own.GetTargetTexture()) << "the camera keeps its own target";
+    }
+}
+}
+
+namespace
+{
+class OculusDeviceViewTest : public OculusDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        OculusDeviceTest::SetUp();
+        CleanupImageFilterGlobals(nullptr);
+        m_Copy.reset(new ShaderTests::ShaderObject());
+        (*m_Copy)->SetScript(OrvelStr(MaterialTests::PlainShaderText("Hidden/BlitCopy", "_MainTex (\"T\", 2D) = \"white\" {}").c_str()));
+        ShaderTests::EnsureScriptMapper().AddShader(*m_Copy->get());
+    }
+    void TearDown() override
+    {
+        CleanupImageFilterGlobals(nullptr);
+        OculusDeviceTest::TearDown();
+        m_Copy.reset();
+    }
+    std::unique_ptr<ShaderTests::ShaderObject> m_Copy;
+};
+
+TEST_F(OculusDeviceViewTest, TheDeviceViewShowsTheLeftEyeCroppedAtTheCentreToTheWindowsShape)
+{
+    const struct
+    {
+        int windowWidth, windowHeight, eyeWidth, eyeHeight;
+        Vector4f scaleAndOffset;
+    } cases[] = {
+        // A window wider than the eye: its full width, a quarter of its height cropped, half at each end.
+        {640, 480, 800, 800, Vector4f(1.0f, 0.75f, 0.0f, 0.125f)},
+        {480, 640, 800, 800, Vector4f(0.75f, 1.0f, 0.125f, 0.0f)},
+        {640, 480, 640, 480, Vector4f(1.0f, 1.0f, 0.0f, 0.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        Use(ORVEL_OVRPLUGIN_PATH);
+        Control<void (*)(int, int)>("ovrpstandin_SetEyeTextureSize")(c.eyeWidth, c.eyeHeight);
+        GetHeadlessScreenManagerPtr()->SetSize(c.windowWidth, c.windowHeight);
+        VRDeviceOculus& oculus = PlayingDevice();
+        ActiveCamera(oculus);
+        oculus.PostRender();
+        Orvel::Material* copy = ImageFilters::GetBlitCopyMaterial();
+        ASSERT_NE(nullptr, copy);
+        const Vector4f got = copy->GetTextureScaleAndOffset(Lumora::FastPropertyName("_MainTex").index);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(c.scaleAndOffset[i], got[i], 1e-6f) << c.windowWidth << "x" << c.windowHeight << " " << i;
+        SetIVRDevice(nullptr);
+        ORVEL_DELETE(device, kMemVR);
+        device = nullptr;
     }
 }
 }
