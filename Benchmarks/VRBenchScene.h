@@ -5,6 +5,8 @@
 // VR device, and the same camera culled and rendered twice in mono into two
 // textures of a given size.
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <vector>
 
@@ -186,3 +188,22 @@ private:
     std::vector<Orvel::GameObject*> m_Objects;
     RenderTexture* m_MonoTargets[2] = {nullptr, nullptr};
 };
+
+/// The reference of the VR pairs: the camera culled and rendered twice in mono
+/// into two textures of width x height, every iteration's pixels drawn in it.
+inline void BenchmarkTwoMonoRenders(benchmark::State& state, int width, int height)
+{
+    VRBenchScene scene(width, height);
+    if (!scene.ready)
+    {
+        state.SkipWithError("no surfaceless EGL display");
+        return;
+    }
+    scene.TwoMonoRenders();
+    scene.Finish();
+    for (auto _ : state)
+    {
+        scene.TwoMonoRenders();
+        scene.Finish();
+    }
+}

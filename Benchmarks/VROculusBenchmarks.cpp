@@ -74,19 +74,7 @@ BENCHMARK(BM_VROculusStereoFrame)->Unit(benchmark::kMillisecond);
 
 void BM_VROculusTwoMonoRenders(benchmark::State& state)
 {
-    VRBenchScene scene(kOculusBenchEyeWidth, kOculusBenchEyeHeight);
-    if (!scene.ready)
-    {
-        state.SkipWithError("no surfaceless EGL display");
-        return;
-    }
-    scene.TwoMonoRenders();
-    scene.Finish();
-    for (auto _ : state)
-    {
-        scene.TwoMonoRenders();
-        scene.Finish();
-    }
+    BenchmarkTwoMonoRenders(state, kOculusBenchEyeWidth, kOculusBenchEyeHeight);
 }
 BENCHMARK(BM_VROculusTwoMonoRenders)->Unit(benchmark::kMillisecond);
 }

@@ -32,19 +32,7 @@ BENCHMARK(BM_VRSplitStereoFrame)->Unit(benchmark::kMillisecond);
 
 void BM_VRSplitTwoMonoRenders(benchmark::State& state)
 {
-    VRBenchScene scene;
-    if (!scene.ready)
-    {
-        state.SkipWithError("no surfaceless EGL display");
-        return;
-    }
-    scene.TwoMonoRenders();
-    scene.Finish();
-    for (auto _ : state)
-    {
-        scene.TwoMonoRenders();
-        scene.Finish();
-    }
+    BenchmarkTwoMonoRenders(state, kVRBenchWindowSize, kVRBenchWindowSize);
 }
 BENCHMARK(BM_VRSplitTwoMonoRenders)->Unit(benchmark::kMillisecond);
 }
