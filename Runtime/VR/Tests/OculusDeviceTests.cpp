@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Runtime/Core/Modules/DynamicLibrary.h"
+#include "Runtime/GfxDevice/Tests/GfxTestReplay.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
@@ -574,5 +576,87 @@ TEST_F(OculusDeviceViewTest, TheDeviceViewShowsTheLeftEyeCroppedAtTheCentreToThe
         ORVEL_DELETE(device, kMemVR);
         device = nullptr;
     }
+}
+}
+
+namespace
+{
+/// The headset device over the threaded graphics device: a client on the
+/// main thread and its worker replaying into the test's device.
+class OculusThreadedTest : public OculusDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        OculusDeviceTest::SetUp();
+        m_Client.reset(new GfxDeviceClient(true, 0));
+        StartTestReplay(*m_Client, gfx);
+        SetGfxDevice(m_Client.get());
+    }
+    void TearDown() override
+    {
+        SetReplayDelayMicroseconds(0);
+        if (device != nullptr)
+        {
+            SetIVRDevice(device);
+            device->ExitPlayMode();
+        }
+        m_Client->FinishRendering();
+        SetIVRDevice(nullptr);
+        if (device != nullptr)
+            ORVEL_DELETE(device, kMemVR);
+        device = nullptr;
+        SetGfxDevice(&gfx);
+        // The worker destroys the registered real device on its way out: not the test's.
+        SetRealGfxDevice(nullptr);
+        m_Client.reset();
+        OculusDeviceTest::TearDown();
+    }
+    std::unique_ptr<GfxDeviceClient> m_Client;
+};
+
+TEST_F(OculusThreadedTest, PlayModeStartsTheRuntimeOnTheRenderThreadBeforeTheMainThreadGoesOn)
+{
+    SetReplayDelayMicroseconds(500);
+    VRDeviceOculus& oculus = PlayingDevice();
+    // No finish: play-mode entry itself waited for the render thread.
+    const std::vector<std::string> calls = Calls(true);
+    const std::string self = " thread " + std::to_string((unsigned long long)pthread_self());
+    std::vector<std::string> started;
+    for (const std::string& call : calls)
+    {
+        const std::string name = call.substr(0, call.find('('));
+        if (name == "ovrp_Initialize" || name == "ovrp_SetupDistortionWindow")
+        {
+            started.push_back(name);
+            EXPECT_EQ(std::string::npos, call.find(self)) << "on the render thread: " << call;
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"ovrp_Initialize", "ovrp_SetupDistortionWindow"}), started);
+    EXPECT_TRUE(oculus.GetDistortionWindow());
+}
+
+TEST_F(OculusThreadedTest, TheMainThreadStaysWithinOneFrameOfTheRenderThreadsSubmission)
+{
+    VRDeviceOculus& oculus = PlayingDevice();
+    Camera& camera = ActiveCamera(oculus);
+    SetReplayDelayMicroseconds(3000);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        oculus.BeginFrame();
+        oculus.Update();
+        oculus.SetActiveCameraPreRender(&camera);
+        // The camera of frame k starts only after the runtime ended frame k - 1.
+        EXPECT_LE(frame, Count(Calls(), "ovrp_EndFrame(")) << "frame " << frame;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            oculus.SetStereoRenderTarget(eye);
+            oculus.EndEye(eye);
+        }
+        oculus.EndFrame();
+    }
+    m_Client->FinishRendering();
+    EXPECT_EQ(5, Count(Calls(), "ovrp_EndFrame("));
+    EXPECT_EQ(10, Count(Calls(), "ovrp_EndEye("));
 }
 }
