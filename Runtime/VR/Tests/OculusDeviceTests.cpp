@@ -660,3 +660,68 @@ TEST_F(OculusThreadedTest, TheMainThreadStaysWithinOneFrameOfTheRenderThreadsSub
     EXPECT_EQ(10, Count(Calls(), "ovrp_EndEye("));
 }
 }
+
+namespace
+{
+std::vector<VRDeviceType> g_OculusRecreations;
+
+TEST_F(OculusDeviceTest, GraphicsSetUpAndCleanUpAndTheRuntimesLog)
+{
+    VRDeviceOculus& oculus = PlayingDevice();
+    GetPlayerSettings().d3d11FullscreenMode = 0;
+    GetScreenManager().RequestOrientation(1);
+    oculus.InitializeGfxResources();
+    EXPECT_EQ(3, GetScreenManager().GetRequestedOrientation());
+    EXPECT_EQ(1, GetPlayerSettings().d3d11FullscreenMode);
+
+    ClearCalls();
+    gfx.waited.clear();
+    oculus.CleanupGfxResources();
+    EXPECT_EQ((std::vector<std::string>{"ovrp_DestroyDistortionWindow()", "ovrp_Shutdown()"}), NewCalls());
+    EXPECT_EQ(1u, gfx.waited.size()) << "waits for the render thread";
+    EXPECT_EQ(0u, oculus.GetEyeTextureCount());
+
+    const struct
+    {
+        int level;
+        int mode;
+    } levels[] = {{0, kLogModeLog}, {1, kLogModeLog}, {2, kLogModeWarning}, {3, kLogModeWarning}, {-1, kLogModeWarning}};
+    for (const auto& c : levels)
+    {
+        LogCapture log;
+        OnLogMessage(c.level, "from the runtime");
+        ASSERT_EQ(1u, log.Messages().size()) << c.level;
+        EXPECT_EQ(0u, log.Messages()[0].first.find("from the runtime")) << c.level;
+        EXPECT_EQ(c.mode, log.Messages()[0].second & (kLogModeLog | kLogModeWarning)) << c.level;
+    }
+}
+
+TEST_F(OculusDeviceTest, UpdatesFollowThePauseAndTheHeadsetComingAndGoing)
+{
+    g_OculusRecreations.clear();
+    VRDevice::SetRecreateDeviceFunction([](VRDeviceType type) { g_OculusRecreations.push_back(type); });
+    VRDeviceOculus& oculus = PlayingDevice();
+    ActiveCamera(oculus);
+
+    // The headset goes while the device is inactive, then returns: one recreation.
+    oculus.SetEnabled(false);
+    SetSwitch("ovrpstandin_SetPresent", 0);
+    oculus.Update();
+    EXPECT_TRUE(g_OculusRecreations.empty());
+    SetSwitch("ovrpstandin_SetPresent", 1);
+    oculus.SetEnabled(true);
+    g_OculusRecreations.clear();
+    oculus.Update();
+    EXPECT_EQ(std::vector<VRDeviceType>{kVRDeviceOculus}, g_OculusRecreations);
+    oculus.Update();
+    EXPECT_EQ(1u, g_OculusRecreations.size()) << "once";
+
+    // A paused player disables the device and asks for its recreation.
+    g_OculusPause.state = 1;
+    oculus.Update();
+    EXPECT_FALSE(oculus.GetEnabled());
+    EXPECT_EQ(2u, g_OculusRecreations.size());
+    g_OculusPause.state = 0;
+    VRDevice::SetRecreateDeviceFunction(nullptr);
+}
+}
