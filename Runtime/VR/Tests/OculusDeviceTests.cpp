@@ -21,6 +21,10 @@
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/Tests/DeferredShaders.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
@@ -723,5 +727,139 @@ TEST_F(OculusDeviceTest, UpdatesFollowThePauseAndTheHeadsetComingAndGoing)
     EXPECT_EQ(2u, g_OculusRecreations.size());
     g_OculusPause.state = 0;
     VRDevice::SetRecreateDeviceFunction(nullptr);
+}
+}
+
+namespace
+{
+/// The headset device on the GL core device over Mesa's software rasteriser:
+/// a stereo camera before a thin bar renders each eye into the eye textures of
+/// the current buffer, and the device view shows the left eye in the window.
+class OculusDeviceGLTest : public LlvmpipeRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        StartDevice(kSide);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CleanupImageFilterGlobals(nullptr);
+        GetScriptMapper().AddShader(*MakeShaderFromBlob(
+            DeferredShaders::BlitCopyText(), ShaderTests::MakeShaderBlob(DeferredShaders::BlitCopyPrograms())));
+        m_Unlit = MakeShaderFromBlob(FixtureShaders::UnlitShaderText("Test/Unlit"),
+                                     FixtureShaders::GLSLBlob(FixtureShaders::kUnlitGLSL));
+        ScriptedVRStartup startup;
+        startup.supported = true;
+        ScriptedVRStartup::Install(startup);
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+        SetVRPluginLoader([](const char*) { return LoadDynamicLibrary(ORVEL_OVRPLUGIN_PATH); });
+        m_Library = LoadDynamicLibrary(ORVEL_OVRPLUGIN_PATH);
+        s_OVRPlugin = OVRPlugin();
+        reinterpret_cast<void (*)()>(LookupSymbol(m_Library, "ovrpstandin_Reset"))();
+        reinterpret_cast<void (*)(int)>(LookupSymbol(m_Library, "ovrpstandin_SetPresent"))(1);
+        reinterpret_cast<void (*)(int, int)>(LookupSymbol(m_Library, "ovrpstandin_SetEyeTextureSize"))(kSide, kSide);
+        m_Oculus = static_cast<VRDeviceOculus*>(CreateOculusVRDevice());
+        SetIVRDevice(m_Oculus);
+        ASSERT_TRUE(m_Oculus->Initialize());
+        m_Oculus->EnterPlayMode();
+        ASSERT_TRUE(m_Oculus->GetActive());
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            if (m_Oculus != nullptr)
+            {
+                m_Oculus->ExitPlayMode();
+                SetIVRDevice(nullptr);
+                ORVEL_DELETE(m_Oculus, kMemVR);
+            }
+            s_OVRPlugin = OVRPlugin();
+            SetVRPluginLoader(nullptr);
+            SetVRStartupEnvironment(nullptr);
+            SetIsWorldPlaying(m_WasPlaying);
+            CleanupImageFilterGlobals(nullptr);
+        }
+        LlvmpipeRenderTest::TearDown();
+    }
+
+    Camera& StereoCamera()
+    {
+        Camera& camera = NewCamera();
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        camera.SetFov(60.0f);
+        camera.SetNear(0.05f);
+        camera.SetTargetEye(3);
+        Frame();  // a first frame over the empty scene
+        Mesh* box = NewObject<Mesh>(43);
+        FixtureShaders::FillCube(*box);
+        MeshRenderer& renderer = AddMeshObject(box, MakeColorMaterial(m_Unlit, ColorRGBAf(1, 1, 1, 1)),
+                                               Vector3f(0, 0, kBarDistance));
+        renderer.GetGameObject().GetComponentTransform().SetLocalScale(Vector3f(0.01f, 0.3f, 0.01f));
+        return camera;
+    }
+    void Frame()
+    {
+        m_Oculus->BeginFrame();
+        m_Oculus->Update();
+        RenderFrame();
+        m_Oculus->EndFrame();
+    }
+    /// The centre of the white run in the middle row of texture (null: the back buffer); -1 without one.
+    float BarColumn(RenderTexture* texture)
+    {
+        RenderTexture::SetActive(texture, 0, (CubemapFace)-1, 0);
+        std::vector<uint8_t> row((size_t)kSide * 4);
+        ImageReference image(kSide, 1, kSide * 4, (TextureFormat)4, row.data());
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, kSide / 2, kSide, 1, 0, 0));
+        int first = -1, last = -1;
+        for (int x = 0; x < kSide; ++x)
+        {
+            if (row[(size_t)x * 4] > 200)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        return first < 0 ? -1.0f : (first + last) * 0.5f;
+    }
+    /// Where an eye 0.032 to the side sees the bar, with the runtime's 4/3 aspect.
+    static float EyeColumn(float eyeX)
+    {
+        const float ndc = (-eyeX / kBarDistance) / (std::tan(3.14159265f / 6.0f) * 4.0f / 3.0f);
+        return (ndc * 0.5f + 0.5f) * kSide - 0.5f;
+    }
+
+    static constexpr int kSide = 64;
+    static constexpr float kBarDistance = 0.3f;
+    Shader* m_Unlit = nullptr;
+    VRDeviceOculus* m_Oculus = nullptr;
+    void* m_Library = nullptr;
+    bool m_WasPlaying = false;
+};
+
+TEST_F(OculusDeviceGLTest, EachEyeRendersIntoItsTextureAndTheWindowShowsTheLeftEye)
+{
+    StereoCamera();
+    Frame();
+    const int buffer = m_Oculus->GetCurrentBuffer();
+    RenderTexture* left = m_Oculus->GetEyeTexture((size_t)buffer);
+    RenderTexture* right = m_Oculus->GetEyeTexture((size_t)(m_Oculus->GetBufferCount() + buffer));
+    EXPECT_NEAR(EyeColumn(-0.032f), BarColumn(left), 1.5f);
+    EXPECT_NEAR(EyeColumn(0.032f), BarColumn(right), 1.5f);
+    EXPECT_GT(BarColumn(left) - BarColumn(right), 4.0f) << "the eyes see the bar at different places";
+    EXPECT_NEAR(BarColumn(left), BarColumn(nullptr), 1.0f) << "the device view is the left eye";
+}
+
+TEST_F(OculusDeviceGLTest, InMirrorModeTheRightEyesTextureHoldsTheLeftEyesImage)
+{
+    Camera& camera = StereoCamera();
+    camera.SetStereoMirrorMode(true);
+    Frame();
+    const int buffer = m_Oculus->GetCurrentBuffer();
+    RenderTexture* right = m_Oculus->GetEyeTexture((size_t)(m_Oculus->GetBufferCount() + buffer));
+    EXPECT_NEAR(EyeColumn(-0.032f), BarColumn(right), 1.5f);
 }
 }
