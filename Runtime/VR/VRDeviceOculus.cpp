@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
