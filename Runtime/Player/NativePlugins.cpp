@@ -1,4 +1,5 @@
 #include "Runtime/Player/NativePlugins.h"
+#include "Runtime/VR/VRDeviceOculus.h"
 
 #include "Platform/CoreFoundation/CFBundle.h"
 #include "Platform/CoreFoundation/CFStringUTF8.h"
@@ -201,4 +202,16 @@ namespace
 {
 [[maybe_unused]] const bool gPreloadedPluginsHookInstalled =
     (gSettingsHooks.initializePreloadedPlugins = &PluginsInitializePreloadedPlugins, true);
+}
+
+namespace
+{
+// The headset device loads its run-time plug-in from the bundle like any native plug-in.
+void* LoadVRRuntimePlugin(const char* name)
+{
+    void* handle = nullptr;
+    FindAndLoadOrvelPlugin(name, &handle);
+    return handle;
+}
+const bool s_VRPluginLoaderInstalled = (SetVRPluginLoader(&LoadVRRuntimePlugin), true);
 }

@@ -1,4 +1,7 @@
 #include "Runtime/Player/PlayerStartup.h"
+#include "Platform/Linux/GetTimeSinceStartup.h"
+#include "Runtime/Player/PlayerCleanup.h"
+#include "Runtime/VR/VRSplashScreen.h"
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Linux/SystemInfo.h"
@@ -395,4 +398,11 @@ bool IsEngineGraphicsInitialized()
 void ClearEngineGraphicsInitialized()
 {
     g_sIsEngineGraphicsInitialized = false;
+}
+
+namespace
+{
+// The VR splash screen starts the first scene itself once it is shown.
+const bool s_VRSplashServicesInstalled =
+    (SetVRSplashServices({&PlayerStartFirstScene, &UnloadGameScene, &GetTimeSinceStartup}), true);
 }

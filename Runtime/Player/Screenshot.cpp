@@ -128,6 +128,9 @@ Image* CaptureSuperSized(GfxDevice& device, int width, int height, int superSize
             CALL_PLAYER_LOOP_HOOK(IMGUIRenderOverlays, 0);
             device.SetSRGBWrite(overlaySRGB);
             CALL_PLAYER_LOOP_HOOK(CanvasManagerRenderOverlays, 0);
+            // A VR device that composes its eyes at the end of the frame
+            // (the split device) puts this render's picture together now.
+            CALL_PLAYER_LOOP_HOOK(VREndFrame);
 
             device.CaptureScreenshot(0, 0, width, height, tile.GetImageData());
             if (width <= 0 || height <= 0)

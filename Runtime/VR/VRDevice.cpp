@@ -84,6 +84,8 @@ VRDevice::VRDevice(VRInput* input)
 
 VRDevice::~VRDevice()
 {
+    // A splash still running goes with its device.
+    DeleteSplashScreen();
     if (m_Input != nullptr)
         ORVEL_DELETE(m_Input, kMemVR);
     m_Input = nullptr;
@@ -117,11 +119,6 @@ void VRDevice::SetActiveCameraPreRender(Camera* camera)
     OnPreRenderCameraUpdated();
 }
 
-void VRDevice::CreateVRSplashScreen()
-{
-    // The splash screen comes with the devices that show one; the base device
-    // has none to create.
-}
 
 void VRDevice::VRFocusLoop()
 {
@@ -219,14 +216,6 @@ void VRDevice::UpdateInputAndCameraTransforms(unsigned frameIndex)
     }
 }
 
-void VRDevice::UpdateVRSplashScreen()
-{
-    if (m_SplashScreen != nullptr && !m_SplashScreen->Update())
-    {
-        ORVEL_DELETE(m_SplashScreen, kMemVR);
-        m_SplashScreen = nullptr;
-    }
-}
 
 std::string VRDevice::GetDeviceName(VRDeviceType type)
 {

@@ -11,14 +11,7 @@
 class Camera;
 class VRInput;
 
-/// The splash screen a device shows before the first scene; Update answers
-/// false once it is finished.
-class VRSplashScreen
-{
-public:
-    virtual ~VRSplashScreen() {}
-    virtual bool Update() = 0;
-};
+class VRSplashScreen;
 
 /// The base of every VR device: the settings scripts see, the play-mode and
 /// focus flags, the tracked input and the splash screen, and a behaviour for
@@ -66,7 +59,7 @@ public:
     bool GetDisableBackBufferMSAA() const override { return false; }
     bool GetActive() const override { return GetEnabled() && GetDevicePresent(); }
     bool GetEnabled() const override { return m_Enabled; }
-    bool GetShowVRSplashScreen() const override { return false; }
+    bool GetShowVRSplashScreen() const override;
     bool GetOverrideFieldOfView() const override { return false; }
     bool GetOverrideAspect() const override { return false; }
     bool GetOverrideStereoSeparation() const override { return false; }
@@ -102,6 +95,7 @@ public:
     void SetRenderScale(float scale);
     void UpdateInputAndCameraTransforms(unsigned frameIndex);
     void UpdateVRSplashScreen();
+    void DeleteSplashScreen();
 
     bool GetShowDeviceView() const { return m_ShowDeviceView; }
     float GetRenderScale() const { return m_RenderScale; }

@@ -62,7 +62,10 @@ void VRDeviceStereo::GetCullingParameters(Matrix4x4f& view, Matrix4x4f& projecti
     const float fov = camera.GetFov();
     view = camera.GetWorldToCameraMatrix();
     separation = -s;
-    const float d = (-s * 0.5f) / std::tan(fov * 3.14159265358979f / 360.0f);
+    // The shared culling view backs off along the view axis until its frustum
+    // holds both eyes' frusta (a positive distance; backing off by a negative
+    // one would move it forward and cull what the eyes see at the sides).
+    const float d = (s * 0.5f) / std::tan(fov * 3.14159265358979f / 360.0f);
     view.Get(2, 3) -= d;
     projection.SetPerspective(fov, camera.GetAspect(), camera.GetNear() + d, camera.GetFar() + d);
 }
@@ -205,9 +208,4 @@ VRDevice* CreateStereoVRDevice()
 VRDevice* CreateSplitVRDevice()
 {
     return ORVEL_NEW(VRDeviceSplit, kMemVR)();
-}
-
-VRDevice* CreateOculusVRDevice()
-{
-    return ORVEL_NEW(VRDeviceOculus, kMemVR)();
 }

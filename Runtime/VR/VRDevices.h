@@ -65,22 +65,6 @@ private:
     RenderTexture* m_EyeTextures[2];
 };
 
-/// The headset device without its runtime plug-in: its initialisation fails,
-/// so the module falls back to the null device.
-class VRDeviceOculus : public VRDevice
-{
-public:
-    VRDeviceOculus() : VRDevice(nullptr) {}
-    void SetStereoRenderTarget(int) override {}
-    Matrix4x4f GetViewMatrix(int) const override { return Matrix4x4f(); }
-    Matrix4x4f GetProjectionMatrix(int) const override { return Matrix4x4f(); }
-    void GetCullingParameters(Matrix4x4f&, Matrix4x4f&, float&) const override {}
-    VRDeviceType GetDeviceType() const override { return kVRDeviceOculus; }
-    std::string GetPluginName() const override { return "OVRPlugin"; }
-    bool Initialize() override { return false; }
-};
-
 VRDevice* CreateNullVRDevice();
 VRDevice* CreateStereoVRDevice();
 VRDevice* CreateSplitVRDevice();
-VRDevice* CreateOculusVRDevice();

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/VR/VRDeviceOculus.h"
 #include "Runtime/VR/VRDevices.h"
 
 #include <string>
@@ -63,6 +64,11 @@ void VRBeforeInitializeEngineGraphics()
 void SetVRPlayerPauseFunctions(const VRPlayerPauseFunctions& functions)
 {
     s_VRPause = functions;
+}
+
+int GetVRPlayerPauseState()
+{
+    return GetVRModulePause();
 }
 
 bool IsVRDeviceRecreationRequested()

@@ -25,6 +25,8 @@ struct VRPlayerPauseFunctions
     void (*setPause)(int state, bool notify);
 };
 void SetVRPlayerPauseFunctions(const VRPlayerPauseFunctions& functions);
+/// The player's pause state (0 running, 1 paused, 2 paused for a lost focus or a quit).
+int GetVRPlayerPauseState();
 
 /// Pending requests, for the player loop's tests.
 bool IsVRDeviceRecreationRequested();

@@ -491,6 +491,7 @@ bool WriteServicesResources(const std::string& dataFolder, SampleData::FileWrite
                             ResourceManager& resources, int fileIndex);
 bool WriteServicesFiles(const std::string& dataFolder);
 bool WriteWebDataContent(const std::string& dataFolder);
+bool WriteVRTrack(const std::string& dataFolder);
 void SetWebSceneSettings(Object& manager);
 void SetClusterSceneSettings(Object& manager);
 
@@ -717,6 +718,8 @@ int main(int argc, char** argv)
     if (!WriteWebContent(folder + "/../WebContent"))
         return 1;
     if (!WriteWebDataContent(folder))
+        return 1;
+    if (!WriteVRTrack(folder))
         return 1;
     if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;

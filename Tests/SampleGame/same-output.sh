@@ -27,7 +27,9 @@ scenes=$((1 + rows))
 resources=$(ls "$scratch/a" | grep -c '\.resource$' || true)
 # Bundle files that scenes load from the data folder.
 bundles=$(ls "$scratch/a" | grep -c '\.orvel$' || true)
-expected=$((6 + 2 * scenes + resources + bundles))
+# The fake headset's track the VR scene's headset runs follow.
+tracks=$(ls "$scratch/a" | grep -c '^vr-track\.txt$' || true)
+expected=$((6 + 2 * scenes + resources + bundles + tracks))
 for name in globalgamemanagers globalgamemanagers.assets level0 sharedassets0.assets "orvel default resources"; do
   [ -f "$scratch/a/$name" ] || { echo "no $name"; exit 1; }
 done

@@ -330,3 +330,33 @@ TEST_F(ScreenshotTest, OrthographicTilesMoveTheTranslation)
     EXPECT_FLOAT_EQ(implicitProjection.Get(1, 3), projections[3].Get(1, 3));
 }
 } // namespace
+
+TEST_F(ScreenshotTest, EachSuperSizedTileEndsTheVRFrameBeforeItIsRead)
+{
+    // A device that composes its eyes at the frame's end (the split device)
+    // must have put the tile's picture together before it is captured.
+    NewCamera();
+    GetRenderManager().AddRemoveCamerasDelayed();
+    static std::vector<std::string>* s_Order = nullptr;
+    std::vector<std::string> order;
+    s_Order = &order;
+    gPlayerLoopCallbacks.VREndFrame = []() { s_Order->push_back("VREndFrame"); };
+    capture.onCapture = [&] { order.push_back("capture"); };
+    const struct
+    {
+        int superSize;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0, {"capture"}},
+        {2, {"VREndFrame", "capture", "VREndFrame", "capture", "VREndFrame", "capture", "VREndFrame", "capture"}},
+    };
+    for (const auto& c : cases)
+    {
+        order.clear();
+        QueueScreenshot(Path("vr.png"), c.superSize);
+        UpdateCaptureScreenshot();
+        FinishAllCaptureScreenshot();
+        EXPECT_EQ(c.expected, order) << "super size " << c.superSize;
+    }
+    s_Order = nullptr;
+}

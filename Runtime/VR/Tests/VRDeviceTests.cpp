@@ -229,7 +229,8 @@ TEST_F(VRDeviceTest, StereoCullingMovesTheViewBackToSeeBothEyes)
     Matrix4x4f view, projection;
     float separation = 0.0f;
     stereo.GetCullingParameters(view, projection, separation);
-    const float d = -0.032f / std::tan(camera.GetFov() * 3.14159265f / 360.0f);
+    const float d = 0.032f / std::tan(camera.GetFov() * 3.14159265f / 360.0f);
+    ASSERT_GT(d, 0.0f) << "backs off";
     EXPECT_FLOAT_EQ(-0.064f, separation);
     EXPECT_NEAR(camera.GetWorldToCameraMatrix().Get(2, 3) - d, view.Get(2, 3), 1e-6f);
     Matrix4x4f expected;

@@ -9,6 +9,9 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
+#include <fstream>
+#include <string>
+
 void WriteVRScene(SampleData::SceneWriter& scene)
 {
     Camera& camera = scene.AddCamera("VR Camera", Vector3f(0.0f, 0.0f, 0.0f), Quaternionf::identity(),
@@ -22,4 +25,15 @@ void WriteVRScene(SampleData::SceneWriter& scene)
     scene.AddMeshRenderer(bar, scene.Cube(), scene.AddMaterial("VR Bar", scene.UnlitShader(), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)));
     Orvel::GameObject& probe = scene.AddGameObject("VR Probe");
     scene.AddScript(probe, "VR");
+}
+
+// The fake headset's track beside the data ("vr-track.txt"), for the player
+// started with "-vrmode oculus -vrfakehmd <track>": frame 0 at the origin
+// facing +z, frame 1000 at (1, 0, 0) turned -100 degrees about y, so that x
+// grows 0.001 and the yaw -0.1 degrees a frame and the bar stays in view.
+bool WriteVRTrack(const std::string& dataFolder)
+{
+    std::ofstream track(dataFolder + "/vr-track.txt", std::ios::trunc);
+    track << "# frame x y z yaw pitch roll\n0 0 0 0 0 0 0\n1000 1 0 0 -100 0 0\n";
+    return static_cast<bool>(track);
 }

@@ -6,12 +6,14 @@ The last frame is drawn in mono either way: one white bar run across the
 middle row, centred, black elsewhere.
 
 The Split case plays in a 640 x 480 window (a private Xvfb; skipped without
-one): a batch player draws no frame, so the device's composition of the two
-eyes into the frame shows only in a window. Its frame 10 holds the bar once
+one); the Batch case plays the batch player, whose captures render the
+cameras themselves at twice the window's size, the device composing both
+eyes into each rendered tile. Its frame 10 holds the bar once
 in each half, where the eye matrices put it (separation 0.064 at 0.5 in front
 of a camera of field of view 60); its frame 30, after VR is turned off, holds
 one run in the middle, twice as wide as each eye's."""
 
+import math
 import os
 import sys
 
@@ -102,19 +104,22 @@ def bar_rows(path, first, last):
     return found
 
 
-def check_split_picture(path):
-    """Frame 10: the bar in each half where its eye sees it; (problems, the runs' widths)."""
+def check_split_picture(path, factor=1):
+    """Frame 10: the bar in each half where its eye sees it; (problems, the
+    runs' widths). A picture captured factor times the window's size (the
+    batch player's super-sized capture) is checked at the same places scaled."""
     if not path or not os.path.isfile(path):
         return ["no picture of both eyes at %s" % path], []
-    width, runs = white_runs(path, SPLIT_ROW)
-    if width != WINDOW_SIZE[0]:
-        return ["the picture of both eyes is %d wide, not %d" % (width, WINDOW_SIZE[0])], []
+    row = SPLIT_ROW * factor
+    width, runs = white_runs(path, row)
+    if width != WINDOW_SIZE[0] * factor:
+        return ["the picture of both eyes is %d wide, not %d" % (width, WINDOW_SIZE[0] * factor)], []
     if len(runs) != 2:
-        return ["row %d of both eyes holds %d white runs, not one in each half: %s" % (SPLIT_ROW, len(runs), runs)], []
+        return ["row %d of both eyes holds %d white runs, not one in each half: %s" % (row, len(runs), runs)], []
     problems = []
     half = width // 2
     for eye, (run, expected) in enumerate(zip(runs, SPLIT_CENTRES)):
-        centre = (run[0] + run[1]) / 2.0
+        centre = (run[0] + run[1] + 1) / 2.0 / factor - 0.5
         if abs(centre - expected) > CENTRE_TOLERANCE:
             problems.append("eye %d's bar is centred at x %.1f, not %.0f" % (eye, centre, expected))
         if (run[1] < half) != (eye == 0) or (run[0] >= half) != (eye == 1):
@@ -123,24 +128,26 @@ def check_split_picture(path):
     if not left or left != right:
         problems.append("the halves show the bar on different rows: %s against %s" %
                         (left[:1] + left[-1:], right[:1] + right[-1:]))
-    elsewhere = [("black left of eye 0's bar", (40, SPLIT_ROW)), ("black between the bars", (half, SPLIT_ROW)),
-                 ("black right of eye 1's bar", (width - 40, SPLIT_ROW)), ("black above the bars", (173, 440)),
+    elsewhere = [("black left of eye 0's bar", (40, SPLIT_ROW)), ("black between the bars", (320, SPLIT_ROW)),
+                 ("black right of eye 1's bar", (600, SPLIT_ROW)), ("black above the bars", (173, 440)),
                  ("black below the bars", (467, 40))]
-    problems += sample_run.check_colours(path, [(label, point, BLACK) for label, point in elsewhere], WINDOW_SIZE)
+    problems += sample_run.check_colours(path, [(label, (x * factor, y * factor), BLACK)
+                                                for label, (x, y) in elsewhere],
+                                         (WINDOW_SIZE[0] * factor, WINDOW_SIZE[1] * factor))
     return problems, [run[1] - run[0] + 1 for run in runs]
 
 
-def check_mono_picture(path, eye_widths):
+def check_mono_picture(path, eye_widths, factor=1):
     """Frame 30, VR off: one run in the middle, twice as wide as each eye's."""
-    problems = check_picture(path, WINDOW_SIZE)
+    problems = check_picture(path, (WINDOW_SIZE[0] * factor, WINDOW_SIZE[1] * factor))
     if problems or not eye_widths:
         return problems
-    run = white_runs(path, SPLIT_ROW)[1][0]
-    centre = (run[0] + run[1]) / 2.0
+    run = white_runs(path, SPLIT_ROW * factor)[1][0]
+    centre = (run[0] + run[1] + 1) / 2.0 / factor - 0.5
     if abs(centre - MONO_CENTRE) > CENTRE_TOLERANCE:
         problems.append("the mono bar is centred at x %.1f, not %.0f" % (centre, MONO_CENTRE))
     mono = run[1] - run[0] + 1
-    if any(abs(mono - 2 * eye) > 2 for eye in eye_widths):
+    if any(abs(mono - 2 * eye) > 2 * factor for eye in eye_widths):
         problems.append("the mono bar is %d wide, not twice each eye's %s" % (mono, eye_widths))
     return problems
 
@@ -171,4 +178,126 @@ def split_device(samples, play_once):
     return problems
 
 
-CASES = {"Split": split_device}
+def split_device_batch(samples, play_once):
+    """The batch player with the split device: it draws no frame of its own,
+    so each capture renders the cameras itself (twice the window's size) and
+    the device composes both eyes into every tile it reads."""
+    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "split"))
+    problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+    lines = result["lines"]
+    if CREATED not in lines:
+        problems.append("no line saying the split device was made")
+    problems += check_log(lines)
+    split, eye_widths = check_split_picture(sample_run.extra_capture_of(lines, "VR", "Split"), 2)
+    problems += split
+    problems += check_mono_picture(sample_run.extra_capture_of(lines, "VR", "Mono"), eye_widths, 2)
+    problems += check_picture(sample_run.capture_of(lines, "VR"))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+HEADSET_CREATED = "[VRDevice] Successfully created device oculus."
+HEADSET_LINE = "VR: device 3 family oculus present True model Stand-in HMD"
+NO_HEADSET_LINE = "VR: device 3 family oculus present False model "
+NO_HEADSET_WARNING = "Oculus HMD not present. VRSettings.enabled set to false."
+EYE_OFFSET = 0.032
+HEADSET_FOV = 60.0
+HEADSET_ASPECT = 4.0 / 3.0
+BAR = (0.0, 0.0, 0.5)
+
+
+def headset_poses(lines):
+    """{frame: (x, y, z, qx, qy, qz, qw)} of the "VR: head" lines and
+    {frame: (x, y, z)} of the "VR: camera" lines."""
+    heads, cameras = {}, {}
+    for line in lines:
+        words = line.split()
+        if line.startswith("VR: head ") and len(words) == 10:
+            heads[int(words[2])] = tuple(float(w) for w in words[3:])
+        elif line.startswith("VR: camera ") and len(words) == 6:
+            cameras[int(words[2])] = tuple(float(w) for w in words[3:])
+    return heads, cameras
+
+
+def yaw_degrees(pose):
+    return math.degrees(2.0 * math.atan2(pose[4], pose[6]))
+
+
+def left_eye_bar_column(pose, width):
+    """The column where the left eye (EYE_OFFSET left of the head along its
+    own x axis) sees the bar, the head turned by its yaw alone."""
+    theta = math.radians(yaw_degrees(pose))
+    c, s = math.cos(theta), math.sin(theta)
+    eye = (pose[0] - EYE_OFFSET * c, pose[1], pose[2] + EYE_OFFSET * s)
+    d = [BAR[i] - eye[i] for i in range(3)]
+    # Into the eye's frame: the inverse of the turn about y.
+    x = d[0] * c - d[2] * s
+    z = d[0] * s + d[2] * c
+    ndc = (x / z) / (math.tan(math.radians(HEADSET_FOV / 2.0)) * HEADSET_ASPECT)
+    return (ndc + 1.0) / 2.0 * width - 0.5
+
+
+def check_headset_log(lines):
+    problems = sample_run.expect_lines(lines, [HEADSET_CREATED, HEADSET_LINE])
+    heads, cameras = headset_poses(scene_part(lines))
+    if sorted(heads) != [10, 20, 30]:
+        return problems + ["head lines for frames %s, not 10, 20 and 30" % sorted(heads)]
+    for earlier, later in ((10, 20), (20, 30)):
+        dx = heads[later][0] - heads[earlier][0]
+        dyaw = yaw_degrees(heads[later]) - yaw_degrees(heads[earlier])
+        if abs(dx - 0.01) > 1e-4 or abs(dyaw + 1.0) > 0.01:
+            problems.append("frames %d to %d moved the head %.5f in x and %.4f degrees in yaw, not 0.01 and -1" %
+                            (earlier, later, dx, dyaw))
+    for frame, head in heads.items():
+        camera = cameras.get(frame)
+        if camera is None or any(abs(camera[i] - head[i]) > 1e-5 for i in range(3)):
+            problems.append("the camera at frame %d is at %s, not the head's %s" % (frame, camera, head[:3]))
+    return problems
+
+
+def headset(samples, play_once):
+    """The player with the headset device on the stand-in runtime's fake
+    headset, following the track the generator wrote beside the data."""
+    track = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "vr-track.txt")
+    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "oculus", "-vrfakehmd", track))
+    problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+    lines = result["lines"]
+    problems += check_headset_log(lines)
+    heads = headset_poses(scene_part(lines))[0]
+    path = sample_run.extra_capture_of(lines, "VR", "Headset")
+    if not path or not os.path.isfile(path):
+        problems.append("no picture of the headset's view at %s" % path)
+    elif 30 in heads:
+        factor = 2
+        width, runs = white_runs(path, SPLIT_ROW * factor)
+        expected = left_eye_bar_column(heads[30], WINDOW_SIZE[0])
+        if len(runs) != 1:
+            problems.append("row %d of the headset's view holds %d white runs, not one: %s" %
+                            (SPLIT_ROW, len(runs), runs))
+        else:
+            centre = (runs[0][0] + runs[0][1] + 1) / 2.0 / factor - 0.5
+            if abs(centre - expected) > CENTRE_TOLERANCE:
+                problems.append("the left eye sees the bar at x %.1f, not %.1f as the frame-30 pose puts it" %
+                                (centre, expected))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+def no_headset(samples, play_once):
+    """The headset device without a headset: it turns itself off and the
+    camera renders in mono."""
+    result = sample_run.run(samples, "VR", options=("-batchmode", "-vrmode", "oculus"))
+    problems = [] if result["status"] == 0 else ["exit status %s" % result["status"]]
+    lines = result["lines"]
+    problems += sample_run.expect_lines(lines, [HEADSET_CREATED, NO_HEADSET_LINE])
+    if not any(line.startswith(NO_HEADSET_WARNING) for line in lines):
+        problems.append("no warning that the headset is not present")
+    problems += check_picture(sample_run.extra_capture_of(lines, "VR", "Headset"))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+CASES = {"Split": split_device, "Batch": split_device_batch, "Headset": headset, "NoHeadset": no_headset}
