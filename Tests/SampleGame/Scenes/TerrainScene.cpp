@@ -146,4 +146,5 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     collider.m_TerrainData = PPtr<TerrainData>(&hill);
     collider.m_EnableTreeColliders = true;
     scene.AddScript(probe, "TerrainColliderProbe");
+    scene.AddScript(probe, "TerrainScriptCalls");
 }

@@ -127,7 +127,7 @@ def check_log(lines):
     for line in lines:
         if any(problem in line for problem in PROBLEMS + DETAIL_PROBLEMS):
             problems.append("logged: %s" % line)
-    return problems + check_collider(lines)
+    return problems + check_collider(lines) + check_script_calls(lines)
 
 
 def first_ground_row(path, x):
@@ -208,3 +208,48 @@ def check_picture(path):
     if rows[1] + 20 > min(rows[0], rows[2]):
         problems.append("no hill above the horizon: first ground rows %s in columns 320, 640, 960" % rows)
     return problems + (check_grass(path) if GRASS_DRAWN else [])
+
+
+# The script calls (Scripts/Terrain/TerrainScriptCalls.cs): the hill's two layers in
+# one 64-texel alphamap, all green in the west and all brown in the east; a
+# rectangle past the alphamap's edge refused; the trees listed as counted; a ray
+# onto the first tree stopping on its collider, at least 5 above the ground
+# (the top of its 6 m capsule); a tree's colour edited and its move refused;
+# an asset made by a script with a 33 x 33 heightmap.
+ALPHAMAPS = "Terrain: alphamaps layers 2 prototypes 2 textures 1 size 64 64 tile 10.0000"
+WEIGHTS = re.compile(r"^Terrain: weights west (\S+) (\S+) east (\S+) (\S+)$")
+OUTSIDE = "Terrain: weights outside refused Invalid argument for GetAlphaMaps"
+TREES = re.compile(r"^Terrain: trees (\d+) listed (\d+) prototypes (\d+)$")
+TREE_RAY = re.compile(r"^Terrain: tree raycast height (\S+) ground (\S+)$")
+NO_TREES = "Terrain: tree raycast no trees"
+TREE_EDIT = "Terrain: tree edit colour 200 move refused Cannot change the tree position."
+NEW_ASSET = "Terrain: new asset heightmap 33 33"
+TREE_TOP_ABOVE_GROUND = 5.0
+
+
+def check_script_calls(lines):
+    problems = sample_run.expect_lines(lines, [ALPHAMAPS, OUTSIDE, NEW_ASSET])
+    weights = [m for m in (WEIGHTS.match(line) for line in lines) if m]
+    if len(weights) != 1:
+        problems.append("%d weight lines instead of one" % len(weights))
+    elif any(abs(float(v) - e) > 0.01 for v, e in zip(weights[0].groups(), (1.0, 0.0, 0.0, 1.0))):
+        problems.append("the weights are %s, not green (1, 0) in the west and brown (0, 1) in the east" %
+                        (weights[0].groups(),))
+    trees = [m for m in (TREES.match(line) for line in lines) if m]
+    if len(trees) != 1:
+        return problems + ["%d tree count lines instead of one" % len(trees)]
+    count, listed = int(trees[0].group(1)), int(trees[0].group(2))
+    if count != listed:
+        problems.append("%d trees counted, %d listed" % (count, listed))
+    if count == 0:
+        # The scene's trees come with its tree prototypes; without them there is nothing to hit.
+        if NO_TREES not in lines:
+            problems.append("no trees, and no line saying so")
+        return problems
+    rays = [m for m in (TREE_RAY.match(line) for line in lines) if m]
+    if len(rays) != 1:
+        problems.append("%d tree raycast lines instead of one" % len(rays))
+    elif float(rays[0].group(1)) < float(rays[0].group(2)) + TREE_TOP_ABOVE_GROUND:
+        problems.append("the ray onto the first tree stopped at %s, not 5 above the ground at %s" % rays[0].groups())
+    problems += sample_run.expect_lines(lines, [TREE_EDIT])
+    return problems
