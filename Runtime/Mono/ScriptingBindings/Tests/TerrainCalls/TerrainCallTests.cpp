@@ -886,9 +886,51 @@ TEST_F(TerrainCallTest, ATreesDataIsNoneInThePlayerAndItsWindNeedsALoadableAsset
     missing.SetInstanceID(goneID);
     tree.SetSpeedTreeWindAsset(missing);
     EXPECT_FALSE(Unbox<bool>(Engine("Tree", "get_hasSpeedTreeWind", {}, self)));
+    // A live asset.
+    SpeedTreeWindAsset* wind = NewObject<SpeedTreeWindAsset>(SpeedTreeWindAsset::GetClassIDStatic());
+    ASSERT_NE(nullptr, wind);
+    tree.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(wind));
+    EXPECT_TRUE(Unbox<bool>(Engine("Tree", "get_hasSpeedTreeWind", {}, self)));
     DestroyObjectHighLevel(&go, true);
     MonoObject* exception = nullptr;
     Engine("Tree", "get_hasSpeedTreeWind", {}, &exception, self);
     EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+TEST_F(TerrainCallTest, TheAssetsTreeAndLayerCallsOnADestroyedAssetRaiseAnEmptyNullReference)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    DestroySingleObject(&data);
+    alignas(16) unsigned char zeros[64] = {};
+    int zero = 0, one = 1;
+    float radius = 1.0f;
+    bool flag = true;
+    MonoArray* noTrees = EngineArray("TreeInstance", 0);
+    // Instance calls on self; the INTERNAL_CALL_ ones take it as their first argument.
+    const struct { const char* name; std::vector<void*> arguments; bool selfFirst; } calls[] = {
+        {"HasUser", {nullptr}, false}, {"AddUser", {nullptr}, false}, {"RemoveUser", {nullptr}, false},
+        {"get_treeInstances", {}, false}, {"set_treeInstances", {noTrees}, false},
+        {"INTERNAL_CALL_GetTreeInstance", {self, &zero, zeros}, true},
+        {"INTERNAL_CALL_SetTreeInstance", {self, &zero, zeros}, true}, {"get_treeInstanceCount", {}, false},
+        {"get_treePrototypes", {}, false}, {"set_treePrototypes", {nullptr}, false},
+        {"RemoveTreePrototype", {&zero}, false}, {"RemoveDetailPrototype", {&zero}, false},
+        {"RecalculateTreePositions", {}, false}, {"NeedUpgradeScaledTreePrototypes", {}, false},
+        {"UpgradeScaledTreePrototype", {}, false}, {"get_alphamapLayers", {}, false},
+        {"GetAlphamaps", {&zero, &zero, &one, &one}, false},
+        {"Internal_SetAlphamaps", {&zero, &zero, &one, &one, nullptr}, false},
+        {"get_alphamapResolution", {}, false}, {"get_alphamapWidth", {}, false}, {"get_alphamapHeight", {}, false},
+        {"set_alphamapResolution", {&one}, false}, {"get_baseMapResolution", {}, false},
+        {"set_baseMapResolution", {&one}, false}, {"RecalculateBasemapIfDirty", {}, false},
+        {"SetBasemapDirty", {&flag}, false}, {"GetAlphamapTexture", {&zero}, false},
+        {"get_alphamapTextureCount", {}, false}, {"get_splatPrototypes", {}, false},
+        {"set_splatPrototypes", {nullptr}, false}, {"AddTree", {zeros}, false},
+        {"INTERNAL_CALL_RemoveTrees", {self, zeros, &radius, &zero}, true}};
+    for (const auto& call : calls)
+    {
+        MonoObject* exception = nullptr;
+        Engine("TerrainData", call.name, call.arguments, &exception, call.selfFirst ? nullptr : self);
+        EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call.name;
+        EXPECT_EQ("", Message(exception)) << call.name;
+    }
 }
 } // namespace
