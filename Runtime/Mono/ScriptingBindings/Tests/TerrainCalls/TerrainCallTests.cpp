@@ -51,7 +51,8 @@ std::vector<std::string> Prefixed(const char* type, const std::vector<const char
 std::pair<std::vector<std::string>, std::vector<std::string> > Split(const std::vector<std::string>& names, size_t count)
 {
     const size_t at = std::min(count, names.size());
-    return {std::vector<std::string>(names.begin(), names.begin() + (long)at), std::vector<std::string>(names.begin() + (long)at, names.end())};
+    return {std::vector<std::string>(names.begin(), names.begin() + (long)at),
+            std::vector<std::string>(names.begin() + (long)at, names.end())};
 }
 
 TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
@@ -692,6 +693,13 @@ TEST_F(TerrainCallTest, TreeInstancesTravelAsRawRecordsAndOnlyTheirLooksMayChang
     Engine("Terrain", "INTERNAL_CALL_AddTreeInstance", {component, &planted});
     EXPECT_EQ(2u, trees.GetInstances().size());
     Engine("Terrain", "INTERNAL_CALL_RemoveTrees", {component, &at, &radius, &anyPrototype});
+    EXPECT_EQ(1u, trees.GetInstances().size());
+    DestroyObjectHighLevel(&go, true);
+    MonoObject* gone = nullptr;
+    Engine("Terrain", "INTERNAL_CALL_AddTreeInstance", {component, &planted}, &gone);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(gone));
+    Engine("Terrain", "INTERNAL_CALL_RemoveTrees", {component, &at, &radius, &anyPrototype}, &gone);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(gone));
     EXPECT_EQ(1u, trees.GetInstances().size());
 
     DestroySingleObject(&data);
