@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Benchmarks/PhysicsModuleSetup.h"
+#include "Benchmarks/TerrainBenchmarkSetup.h"
 #include "Runtime/Core/Jobs/Rand.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -31,8 +31,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
-
-void RegisterModuleClasses_Terrain();
 
 namespace
 {
@@ -57,13 +55,7 @@ public:
     /// patches a side of 8 cells each, every cell at coverage.
     DetailBenchScene(int patches, int coverage)
     {
-        EnsureObjectModelForBenchmarks();
-        EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_Terrain, TerrainData::GetClassIDStatic());
-        if (GetScreenManagerPtr() == nullptr)
-            InitScreenManager();
-        GetHeadlessScreenManagerPtr()->SetSize(1024, 768);
-        device.MakeBackBuffers();
-        SetGfxDevice(&device);
+        SetUpTerrainBenchmark(device);
         data = static_cast<TerrainData*>(
             Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         Heightmap& heightmap = data->GetHeightmap();

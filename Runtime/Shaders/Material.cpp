@@ -296,7 +296,11 @@ Material* Material::CreateMaterial(Material& source, int hideFlags, bool)
     material->m_Shader = source.m_Shader;
     material->UnshareMaterialData();
     material->GetSharedMaterialData().m_ResolvedShader = material->ResolveShader();
-    material->m_SavedProperties.AddNewSerializedProps(source.m_SavedProperties);
+    // The copy takes the source's values, not those its own creation saved
+    // from the default shader (a "_Color" of white, say).
+    material->m_SavedProperties.m_TexEnvs = source.m_SavedProperties.m_TexEnvs;
+    material->m_SavedProperties.m_Floats = source.m_SavedProperties.m_Floats;
+    material->m_SavedProperties.m_Colors = source.m_SavedProperties.m_Colors;
     material->BuildProperties();
     material->CopySettingsFromOther(source);
     return material;

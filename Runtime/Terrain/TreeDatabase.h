@@ -12,7 +12,6 @@
 #include "Runtime/Objects/PPtr.h"
 
 class BillboardRenderer;
-typedef struct _MonoObject MonoObject;
 class Mesh;
 class MeshRenderer;
 class Renderer;
@@ -146,15 +145,3 @@ BillboardRenderer* TreeBillboardRendererCast(const PPtr<Renderer>& renderer);
 /// False, with the prefab's warning, when the list is empty or a material is missing.
 bool CheckMaterialsNotNull(const dynamic_array<PPtr<Orvel::Material> >& materials,
                            const PPtr<Orvel::GameObject>& prefab);
-
-/// A tree prototype as scripts see it: the prefab as its managed wrapper.
-struct MonoTreePrototype
-{
-    MonoObject* prefab;
-    float bendFactor;
-};
-
-/// The prefab becomes its game object's wrapper (null for none).
-void TreePrototypeToMono(const TreePrototype& source, MonoTreePrototype& target);
-/// The wrapper becomes its native object's instance ID (0 for none).
-void TreePrototypeToCpp(const MonoTreePrototype& source, TreePrototype& target);

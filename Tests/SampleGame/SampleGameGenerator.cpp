@@ -53,6 +53,7 @@
 #include "Runtime/Lighting/Tests/FlareShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Terrain/Tests/DetailFixtureShader.h"
+#include "Runtime/Terrain/Tests/TreeFixtureShaders.h"
 #include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -558,6 +559,9 @@ int main(int argc, char** argv)
          DetailFixture::kWavingDetailGLSL, nullptr},
         {DetailFixture::kVertexLitDetailShaderName, DetailFixture::DetailShaderText(DetailFixture::kVertexLitDetailShaderName),
          DetailFixture::kWavingDetailGLSL, nullptr},
+        {TreeFixture::kBillboardTreeShaderName, TreeFixture::BillboardTreeShaderText(), TreeFixture::kBillboardTreeGLSL, nullptr},
+        {TreeFixture::kTreeImposterShaderName, TreeFixture::UnlitTreeShaderText(TreeFixture::kTreeImposterShaderName),
+         FixtureShaders::kUnlitGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

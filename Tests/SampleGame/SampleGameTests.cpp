@@ -356,7 +356,7 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     // The canvas shader, the reflection probes' cube shaders, the deferred
     // paths' light shaders, the copy blit, the flare and halo shaders, the
     // waving detail shader, the terrain's ground shaders and the other two
-    // detail shaders.
+    // detail shaders, then the far-tree billboard shader and the tree imposter shader.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -371,7 +371,9 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
                                  "Diffuse",
                                  "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
-                                 "Hidden/TerrainEngine/Details/Vertexlit"};
+                                 "Hidden/TerrainEngine/Details/Vertexlit",
+                                 "Hidden/TerrainEngine/BillboardTree",
+                                 "Hidden/Sample/TreeImposter"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

@@ -10,6 +10,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Terrain/DetailDatabase.h"
+#include "Runtime/Terrain/TreeDatabase.h"
 
 namespace
 {
@@ -86,4 +87,16 @@ void DetailPrototypeToCpp(const MonoDetailPrototype& src, DetailPrototype& dest)
     dest.prototype.SetInstanceID(TerrainWrapperInstanceID(src.prototype));
     dest.prototypeTexture.SetInstanceID(TerrainWrapperInstanceID(src.prototypeTexture));
     CopyDetailPrototypeValues(src, dest);
+}
+
+void TreePrototypeToMono(const TreePrototype& src, MonoTreePrototype& dest)
+{
+    dest.prefab = Scripting::ScriptingWrapperFor(static_cast<Object*>(static_cast<Orvel::GameObject*>(src.prefab)));
+    dest.bendFactor = src.bendFactor;
+}
+
+void TreePrototypeToCpp(const MonoTreePrototype& src, TreePrototype& dest)
+{
+    dest.prefab.SetInstanceID(TerrainWrapperInstanceID(src.prefab));
+    dest.bendFactor = src.bendFactor;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
 struct DetailPrototype;
+struct TreePrototype;
 
 struct TerrainScriptingClasses
 {
@@ -41,3 +42,15 @@ void DetailPrototypeToMono(const DetailPrototype& src, MonoDetailPrototype& dest
 /// Wrappers become the instance IDs of their native objects (0 when none);
 /// dest keeps its light-map factor.
 void DetailPrototypeToCpp(const MonoDetailPrototype& src, DetailPrototype& dest);
+
+/// The fields of a managed TreePrototype, in order.
+struct MonoTreePrototype
+{
+    MonoObject* prefab;
+    float bendFactor;
+};
+
+/// The prefab becomes its game object's wrapper (null when none).
+void TreePrototypeToMono(const TreePrototype& src, MonoTreePrototype& dest);
+/// The wrapper becomes its native object's instance ID (0 when none).
+void TreePrototypeToCpp(const MonoTreePrototype& src, TreePrototype& dest);

@@ -509,6 +509,22 @@ TEST_F(MaterialTest, CopiesTakeSettingsAndProperties)
     EXPECT_NE(source->GetShaderPPtr(), target->GetShaderPPtr()) << "the shader is not copied";
 }
 
+TEST_F(MaterialTest, ACopyTakesTheSourcesValuesOverThoseOfTheDefaultShader)
+{
+    // A new material starts from the default shader and saves its values; a
+    // copy of a material must still end with the source's.
+    Shader::SetDefault(MakeShader(PlainShaderText("Hidden/Error", "_Color (\"C\", Color) = (1, 1, 1, 1) "
+                                                                   "_Gloss (\"G\", Float) = 9")));
+    Material* source = MakeMaterial(MakeShader(LitShaderText()));
+    source->SetColor(Prop("_Color"), ColorRGBAf(0.75f, 0.25f, 0.5f, 1.0f));
+    source->SetFloat(Prop("_Gloss"), 0.125f);
+    Material* copy = Track(Material::CreateMaterial(*source, 0));
+    EXPECT_EQ(ColorRGBAf(0.75f, 0.25f, 0.5f, 1.0f), copy->GetColor(Prop("_Color")));
+    EXPECT_EQ(0.125f, copy->GetFloat(Prop("_Gloss")));
+    EXPECT_EQ(source->GetSavedProperties().m_Colors, copy->GetSavedProperties().m_Colors);
+    EXPECT_EQ(source->GetSavedProperties().m_Floats, copy->GetSavedProperties().m_Floats);
+}
+
 TEST_F(MaterialTest, ReleasingAllPropertySheetsUnbuildsEveryMaterial)
 {
     Shader* shader = MakeShader(LitShaderText());

@@ -115,6 +115,9 @@ TerrainData& MakeHill(SampleData::SceneWriter& scene)
 }
 } // namespace
 
+// The hill's trees (TerrainTrees.cpp).
+void WriteTerrainTrees(SampleData::SceneWriter& scene, TerrainData& hill, Terrain& terrain);
+
 void WriteTerrainScene(SampleData::SceneWriter& scene)
 {
     // The asset's calls upload its runtime textures to a device.
@@ -139,6 +142,7 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     terrain.SetMaterialType(Terrain::kMaterialLegacyDiffuse);
     terrain.m_SplatMapDistance = 1000.0f;
     terrain.m_DetailObjectDistance = 80.0f;
+    WriteTerrainTrees(scene, hill, terrain);
     Orvel::GameObject& probe = scene.AddGameObject("Terrain Probe");
     scene.AddScript(probe, "TerrainProbe");
     // The hill's collider with tree colliders on, and the script that casts rays onto it.

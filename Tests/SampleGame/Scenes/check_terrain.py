@@ -253,3 +253,73 @@ def check_script_calls(lines):
         problems.append("the ray onto the first tree stopped at %s, not 5 above the ground at %s" % rays[0].groups())
     problems += sample_run.expect_lines(lines, [TREE_EDIT])
     return problems
+
+
+# The hill's trees (Scripts/Terrain/TerrainTreeProbe.cs): the prefab "Hill
+# Tree" loads with the terrain asset; its four trees stand on the hill's
+# surface; two near ones drawn as meshes and two far ones as imposter
+# billboards show the bark's magenta a little above their bases, which the
+# camera's projection finds; no tree warning is logged.
+TREE_PREFAB = "Terrain: tree prefab Hill Tree found 1"
+TREE = re.compile(r"^Terrain: tree (\S+) (\S+) height (\S+)$")
+MAGENTA = (200, 40, 160)
+# The generator's normalised places: near, near, far left, far right.
+TREE_PLACES = ((0.45, 0.09), (0.4, 0.1), (0.2, 0.45), (0.8, 0.45))
+# Where on the trees to look: above the trunk, on the cone (radius 2 from 1 to 8).
+TREE_LOOK_HEIGHT = 2.5
+TREE_PROBLEMS = ("The tree ", "A tree couldn't be loaded", "Tree removed: invalid prototype",
+                 "Cannot add tree instance", "Unable to find shaders used for the terrain engine")
+
+
+def tree_places():
+    return [(round(u * HILL_SIZE, 4), round(v * HILL_SIZE, 4)) for u, v in TREE_PLACES]
+
+
+def check_trees_log(lines):
+    problems = sample_run.expect_lines(lines, [TREE_PREFAB])
+    found = matches(lines, TREE)
+    for x, z in tree_places():
+        line = found.get((x, z))
+        if not line:
+            problems.append("no tree line for %g %g" % (x, z))
+        elif abs(float(line[0].group(3)) - hill_height(x, z)) > 0.25:
+            problems.append("the tree at %g %g stands at %s, not on the hill at %.3f" % (x, z, line[0].group(3),
+                                                                                        hill_height(x, z)))
+    for line in lines:
+        if any(problem in line for problem in TREE_PROBLEMS):
+            problems.append("logged: %s" % line)
+    return problems
+
+
+def magenta(value):
+    return all(abs(a - b) <= 12 for a, b in zip(value, MAGENTA))
+
+
+def check_trees_picture(path):
+    """Each tree shows the magenta in a few pixels around its point above the base."""
+    problems = []
+    width, height = PICTURE
+    for x, z in tree_places():
+        base = project((x, hill_height(x, z), z))
+        px, py = project((x, hill_height(x, z) + TREE_LOOK_HEIGHT, z))
+        if not (0 <= px < width and 0 <= py < height):
+            problems.append("the tree at %g %g projects outside the picture: %s" % (x, z, (px, py)))
+            continue
+        points = [(int(round(px)) + dx, int(round(py)) + dy) for dx in (-2, 0, 2) for dy in (-2, 0, 2)]
+        _, values = sample_run.pixels(path, points)
+        if sum(1 for value in values if magenta(value)) < 5:
+            problems.append("the tree at %g %g (base at pixel %d %d) is not magenta above its base: %s" %
+                            (x, z, int(base[0]), int(base[1]), values))
+    return problems
+
+
+check_log_before_trees = check_log
+check_picture_before_trees = check_picture
+
+
+def check_log(lines):
+    return check_log_before_trees(lines) + check_trees_log(lines)
+
+
+def check_picture(path):
+    return check_picture_before_trees(path) + check_trees_picture(path)

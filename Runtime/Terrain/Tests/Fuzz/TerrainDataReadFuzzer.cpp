@@ -6,7 +6,9 @@
 // The detail grid is validated (an inconsistent one is cleared), its layers
 // read and written, the prototypes refreshed and, for small grids, every
 // patch mesh built in every mode. The tree records are validated, their
-// prototypes refreshed and the mesh trees partitioned.
+// prototypes refreshed and the mesh trees partitioned; the tree renderer made
+// of them renders for a camera standing at the first tree and for one far
+// outside the terrain, twice each (the second render keeps what the first made).
 // What was read must write a stable form.
 // Properties: no crash, no read outside the bytes or the arrays, a stable result.
 
@@ -20,9 +22,14 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/StoredFormFuzzSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeRenderer.h"
@@ -43,6 +50,20 @@ RecordingGfxDevice& FuzzTerrainDevice()
     return *device;
 }
 
+/// The mesh of the fuzzed mesh trees, so that each tree gets its renderer: a unit box's bounds.
+Mesh& FuzzTreeMesh()
+{
+    static Mesh* mesh = nullptr;
+    if (mesh == nullptr)
+    {
+        mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        mesh->SetBounds(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)));
+    }
+    return *mesh;
+}
+
 bool Initialize()
 {
     static bool done = false;
@@ -52,6 +73,9 @@ bool Initialize()
         EnsureObjectModel();
         // The detail atlas and patch meshes are uploaded to a device.
         SetGfxDevice(&FuzzTerrainDevice());
+        // Render textures: the tree renderer's imposters and far billboards run too.
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
         done = true;
     }
     return true;
@@ -140,6 +164,7 @@ void ExerciseTrees(TerrainData& data, bool heightsUsable)
     {
         trees.m_Prototypes[0].kind = TreeDatabase::Prototype::kMeshTree;
         trees.m_Prototypes[0].bounds = AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1));
+        trees.m_Prototypes[0].mesh = FuzzTreeMesh().GetInstanceID();
     }
     const Vector3f size = data.GetHeightmap().GetSize();
     std::unique_ptr<TreeBinaryTree> root = TreeBinaryTreeBuilder::Build(trees, Vector3f(10, 0, -20), size, 500);
@@ -161,6 +186,21 @@ void ExerciseTrees(TerrainData& data, bool heightsUsable)
         dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
         dynamic_array<AABB> bounds(kMemTempAlloc);
         renderer.CollectTreeRenderers(nodes, bounds);
+        // Renders from the first tree's place (near trees as meshes) and from
+        // far outside (every tree beyond the fade), each twice.
+        Orvel::GameObject& viewer = CreateGameObject("Fuzz Tree Camera", "Camera", nullptr);
+        Camera& camera = *viewer.QueryComponent<Camera>();
+        const LightManager::Lights lights;
+        Vector3f near(10.0f, 5.0f, -20.0f);
+        if (!trees.m_Instances.empty())
+            near += Scale(trees.m_Instances[0].position, size);
+        for (const Vector3f& place : {near, Vector3f(-3000.0f, 50.0f, -3000.0f)})
+        {
+            viewer.GetComponentTransform().SetPosition(place);
+            for (int pass = 0; pass < 2; ++pass)
+                renderer.Render(camera, lights, 5000.0f, 50.0f, 5.0f, 50, pass);
+        }
+        DestroyObjectHighLevel(&viewer);
         // The billboards of the first leaf's trees, with and without indices.
         TreeBinaryTree* leaf = renderer.GetTreeBinaryTree();
         while (leaf != nullptr && !leaf->IsLeaf())
@@ -264,6 +304,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     // Many trees on one spot, written whole and truncated by the seed writer.
     trees.m_Instances.assign(600, trees.m_Instances[0]);
     WriteTerrainSeeds(folder, "trees-one-spot", *hill);
+    // Trees spread over the whole terrain: more than a leaf holds, far billboards for a far camera.
+    for (size_t i = 0; i < trees.m_Instances.size(); ++i)
+        trees.m_Instances[i].position = Vector3f((float)(i % 25) / 24.0f, 0.1f, (float)(i / 25) / 23.0f);
+    WriteTerrainSeeds(folder, "trees-spread", *hill);
     trees.m_Instances.resize(2);
     // The same asset with a heightmap whose arrays are too short for its width.
     heightmap.m_Heights.resize_uninitialized(100);
