@@ -214,14 +214,14 @@ def check_picture(path):
 # one 64-texel alphamap, all green in the west and all brown in the east; a
 # rectangle past the alphamap's edge refused; the trees listed as counted; a ray
 # onto the first tree stopping on its collider, at least 5 above the ground
-# (the top of its 6 m capsule); a tree's colour edited and its move refused;
+# (the top of the "Hill Tree" prefab's 6 m capsule, which the terrain collider
+# gives each tree); a tree's colour edited and its move refused;
 # an asset made by a script with a 33 x 33 heightmap.
 ALPHAMAPS = "Terrain: alphamaps layers 2 prototypes 2 textures 1 size 64 64 tile 10.0000"
 WEIGHTS = re.compile(r"^Terrain: weights west (\S+) (\S+) east (\S+) (\S+)$")
 OUTSIDE = "Terrain: weights outside refused Invalid argument for GetAlphaMaps"
 TREES = re.compile(r"^Terrain: trees (\d+) listed (\d+) prototypes (\d+)$")
 TREE_RAY = re.compile(r"^Terrain: tree raycast height (\S+) ground (\S+)$")
-NO_TREES = "Terrain: tree raycast no trees"
 TREE_EDIT = "Terrain: tree edit colour 200 move refused Cannot change the tree position."
 NEW_ASSET = "Terrain: new asset heightmap 33 33"
 TREE_TOP_ABOVE_GROUND = 5.0
@@ -241,11 +241,9 @@ def check_script_calls(lines):
     count, listed = int(trees[0].group(1)), int(trees[0].group(2))
     if count != listed:
         problems.append("%d trees counted, %d listed" % (count, listed))
-    if count == 0:
-        # The scene's trees come with its tree prototypes; without them there is nothing to hit.
-        if NO_TREES not in lines:
-            problems.append("no trees, and no line saying so")
-        return problems
+    if count != len(TREE_PLACES) or int(trees[0].group(3)) != 1:
+        # The generator plants its four trees of the one "Hill Tree" prototype.
+        problems.append("%d trees of %s prototypes, not %d of one" % (count, trees[0].group(3), len(TREE_PLACES)))
     rays = [m for m in (TREE_RAY.match(line) for line in lines) if m]
     if len(rays) != 1:
         problems.append("%d tree raycast lines instead of one" % len(rays))
