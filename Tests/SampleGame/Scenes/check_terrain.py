@@ -12,7 +12,9 @@ centre and onto its slope stop on the heightmap's surface, on the collider of
 "Terrain", at the texture coordinate of their place across the terrain, at
 the heights the terrain samples and the asset interpolates; after the slope
 point's samples are set to a quarter of the height, the ray and the sample
-there meet the new height; no warning of the terrain collider is logged."""
+there meet the new height; no warning of the terrain collider is logged. The
+probe's field "hill" is read from the level as stored, and no file is
+reported corrupted."""
 
 import math
 import re
@@ -20,6 +22,9 @@ import re
 import sample_run
 
 FOUND = "Terrain: asset Hill found 1"
+# The probe's field as the level stores it, read in full: no part of the level is read past its bytes.
+STORED_FIELD = "Terrain: stored field hill Hill"
+CORRUPTED = "is corrupted"
 BASEMAP = re.compile(r"^Terrain: basemap 64 left (\d+) (\d+) (\d+) right (\d+) (\d+) (\d+)$")
 GREEN = (60, 140, 60)
 BROWN = (150, 110, 70)
@@ -113,7 +118,8 @@ def close(found, colour):
 
 
 def check_log(lines):
-    problems = sample_run.expect_lines(lines, [FOUND])
+    problems = sample_run.expect_lines(lines, [FOUND, STORED_FIELD])
+    problems += ["logged: %s" % line for line in lines if CORRUPTED in line]
     matches = [m for m in (BASEMAP.match(line) for line in lines) if m]
     if len(matches) != 1:
         problems.append("%d base map lines instead of one" % len(matches))
