@@ -10,9 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "Benchmarks/NavBenchmarkData.h"
-#include "Benchmarks/NavMazeMap.h"
-#include "Benchmarks/PhysicsModuleSetup.h"
+#include "Benchmarks/NavManagerMaze.h"
 #include "Runtime/AI/NavMesh/NavMeshQuery.h"
 #include "Runtime/AI/NavMeshData.h"
 #include "Runtime/AI/NavMeshManager.h"
@@ -20,55 +18,15 @@
 #include "Runtime/AI/Tests/NavTestWorld.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 
-void RegisterModuleClasses_AI();
-
 namespace
 {
 const int kManagerBenchCells = 128;
 const int kManagerBenchTileCells = 32;
 const int kManagerBenchRays = 10000;
 
-/// The maze loaded into the player's navigation manager for the life of one benchmark.
-struct ManagerMaze
-{
-    ManagerMaze()
-    {
-        EnsureModuleClassesForBenchmarks(&RegisterModuleClasses_AI, ClassTraits_NavMeshData::kClassID);
-        // The class initialisation that makes the player's manager ran before the module's classes were added.
-        if (GetNavMeshManager() == nullptr)
-            InitializeNavMeshManager();
-        manager = GetNavMeshManager();
-        const NavTestWorld world(NavBenchmarkMaze(kManagerBenchCells), kManagerBenchTileCells);
-        data = static_cast<NavMeshData*>(
-            Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        FillNavBenchmarkData(*data, world, kManagerBenchCells, kManagerBenchTileCells, 0.4f);
-        surfaceID = manager != nullptr ? manager->LoadData(data) : 0;
-        filter.setIncludeFlags(~(1u << 9));
-    }
-    ~ManagerMaze()
-    {
-        if (surfaceID != 0)
-            manager->UnloadData(surfaceID);
-        DestroySingleObject(data);
-    }
-    bool Ready(benchmark::State& state) const
-    {
-        if (surfaceID == 0)
-            state.SkipWithError("the maze did not load");
-        return surfaceID != 0;
-    }
-
-    NavMeshManager* manager = nullptr;
-    NavMeshData* data = nullptr;
-    int surfaceID = 0;
-    dtQueryFilter filter;
-    Vector3f start{ 0.5f, 0.0f, 0.5f };
-    Vector3f end{ kManagerBenchCells - 1.5f, 0.0f, kManagerBenchCells - 1.5f };
-};
-
 void BM_NavManagerPolygonPathMaze(benchmark::State& state)
 {
-    ManagerMaze maze;
+    ManagerMaze maze(kManagerBenchCells, kManagerBenchTileCells);
     if (!maze.Ready(state))
         return;
     NavMeshPath path;
@@ -84,7 +42,7 @@ BENCHMARK(BM_NavManagerPolygonPathMaze)->Unit(benchmark::kMillisecond);
 
 void BM_NavQueryPolygonPathStepsMaze(benchmark::State& state)
 {
-    ManagerMaze maze;
+    ManagerMaze maze(kManagerBenchCells, kManagerBenchTileCells);
     if (!maze.Ready(state))
         return;
     dtNavMeshQuery* query = maze.manager->GetNavMeshQuery();
@@ -126,7 +84,7 @@ std::vector<std::pair<Vector3f, Vector3f> > ManagerBenchRays()
 
 void BM_NavManagerRaycastMaze(benchmark::State& state)
 {
-    ManagerMaze maze;
+    ManagerMaze maze(kManagerBenchCells, kManagerBenchTileCells);
     if (!maze.Ready(state))
         return;
     const std::vector<std::pair<Vector3f, Vector3f> > rays = ManagerBenchRays();
@@ -146,7 +104,7 @@ BENCHMARK(BM_NavManagerRaycastMaze)->Unit(benchmark::kMillisecond);
 
 void BM_NavQueryRaycastStepsMaze(benchmark::State& state)
 {
-    ManagerMaze maze;
+    ManagerMaze maze(kManagerBenchCells, kManagerBenchTileCells);
     if (!maze.Ready(state))
         return;
     dtNavMeshQuery* query = maze.manager->GetNavMeshQuery();

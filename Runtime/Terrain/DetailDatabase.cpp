@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -41,6 +42,11 @@ int DetailPrototypeMainTex()
 }
 
 int ClampDetailInt(int value, int lo, int hi)
+{
+    return std::min(std::max(value, lo), hi);
+}
+
+int64_t ClampDetailInt64(int64_t value, int64_t lo, int64_t hi)
 {
     return std::min(std::max(value, lo), hi);
 }
@@ -158,20 +164,23 @@ void DetailDatabase::RepairStoredGrid()
 template<class Visit>
 void DetailDatabase::ForEachPatchInRect(int xBase, int yBase, int totalWidth, int totalHeight, Visit visit) const
 {
-    const int S = m_PatchSamples;
-    const int P = m_PatchCount;
-    const int firstX = ClampDetailInt(xBase / S, 0, P - 1);
-    const int lastX = ClampDetailInt((xBase + totalWidth) / S, 0, P - 1);
-    const int firstY = ClampDetailInt(yBase / S, 0, P - 1);
-    const int lastY = ClampDetailInt((yBase + totalHeight) / S, 0, P - 1);
+    // Sums in 64 bits: base + size of script arguments can pass the int range.
+    const int64_t S = m_PatchSamples;
+    const int64_t P = m_PatchCount;
+    const int64_t xEnd = (int64_t)xBase + totalWidth;
+    const int64_t yEnd = (int64_t)yBase + totalHeight;
+    const int firstX = (int)ClampDetailInt64(xBase / S, 0, P - 1);
+    const int lastX = (int)ClampDetailInt64(xEnd / S, 0, P - 1);
+    const int firstY = (int)ClampDetailInt64(yBase / S, 0, P - 1);
+    const int lastY = (int)ClampDetailInt64(yEnd / S, 0, P - 1);
     for (int py = firstY; py <= lastY; ++py)
     {
         for (int px = firstX; px <= lastX; ++px)
         {
-            const int x0 = ClampDetailInt(xBase - px * S, 0, S - 1);
-            const int x1 = ClampDetailInt(xBase + totalWidth - px * S, 0, S);
-            const int y0 = ClampDetailInt(yBase - py * S, 0, S - 1);
-            const int y1 = ClampDetailInt(yBase + totalHeight - py * S, 0, S);
+            const int x0 = (int)ClampDetailInt64(xBase - px * S, 0, S - 1);
+            const int x1 = (int)ClampDetailInt64(xEnd - px * S, 0, S);
+            const int y0 = (int)ClampDetailInt64(yBase - py * S, 0, S - 1);
+            const int y1 = (int)ClampDetailInt64(yEnd - py * S, 0, S);
             if (x0 >= x1 || y0 >= y1)
                 continue;
             // A rectangle wholly past the grid's far edge would reach before the buffer's start.

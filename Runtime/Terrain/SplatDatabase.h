@@ -84,6 +84,7 @@ public:
     void RecalculateBasemap(bool onLoadingThread);
     void RecalculateBasemapIfDirty();
     bool IsBasemapDirty() const { return m_BasemapDirty; }
+    void SetBasemapDirty(bool dirty) { m_BasemapDirty = dirty; }
     Texture2D* GetBasemap();
     Texture2D* GetSpecularMetallicMap();
     void UploadBasemap();

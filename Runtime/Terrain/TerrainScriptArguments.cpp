@@ -1,12 +1,18 @@
 #include "Runtime/Terrain/TerrainScriptArguments.h"
 
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/TreeDatabase.h"
 
 namespace TerrainScriptArguments
 {
 const char* const kHeightsOutOfBounds = "Trying to access out-of-bounds terrain height information.";
 const char* const kArrayLengthMismatch = "The array's length does not match the rectangle.";
 const char* const kNegativeArraySize = "Arithmetic operation resulted in an overflow.";
+const char* const kGetAlphamapsInvalid = "Invalid argument for GetAlphaMaps";
+const char* const kSetAlphamapsInvalid = "Invalid argument for SetAlphaMaps";
+const char* const kTreeIndex = "index";
+const char* const kTreePrototypeChanged = "Cannot change the tree prototype.";
+const char* const kTreePositionChanged = "Cannot change the tree position.";
 
 const char* GetHeightsSigns(int xBase, int yBase, int width, int height)
 {
@@ -35,6 +41,37 @@ const char* ArrayMatchesRectangle(int64_t length, int width, int height, int lay
         return kArrayLengthMismatch;
     if ((int64_t)width * height * layers != length)
         return kArrayLengthMismatch;
+    return nullptr;
+}
+
+const char* GetAlphamapsSigns(int xBase, int yBase, int width, int height)
+{
+    return xBase < 0 || yBase < 0 || width < 0 || height < 0 ? kGetAlphamapsInvalid : nullptr;
+}
+
+const char* AlphamapRectangle(int resolution, int xBase, int yBase, int width, int height, const char* refused)
+{
+    if (xBase < 0 || yBase < 0 || width < 0 || height < 0)
+        return refused;
+    // The texture reads and writes behind the calls would go past the texels.
+    if ((int64_t)xBase + width > resolution || (int64_t)yBase + height > resolution)
+        return refused;
+    return nullptr;
+}
+
+const char* TreeInstanceIndex(int index, size_t count)
+{
+    return index < 0 || (size_t)index >= count ? kTreeIndex : nullptr;
+}
+
+const char* TreeInstanceChange(const TreeInstance& stored, const TreeInstance& given)
+{
+    if (given.index != stored.index)
+        return kTreePrototypeChanged;
+    // Written as equality so that a NaN on either side is a change.
+    if (!(given.position.x == stored.position.x && given.position.y == stored.position.y &&
+          given.position.z == stored.position.z))
+        return kTreePositionChanged;
     return nullptr;
 }
 }

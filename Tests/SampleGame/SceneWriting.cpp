@@ -1,6 +1,8 @@
 #include "Tests/SampleGame/SceneWriting.h"
 
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/SerializedObjectIdentifier.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 #include <cmath>
 #include <cstdio>
@@ -286,6 +288,11 @@ DizoDadurized& SceneWriter::AddScript(Orvel::GameObject& go, const char* classNa
     return *behaviour;
 }
 
+void SceneWriter::SetScriptReferences(DizoDadurized& script, const std::vector<Object*>& fields)
+{
+    m_ScriptReferences[&script] = fields;
+}
+
 void SceneWriter::AddPreloadedAsset(Object& asset)
 {
     AddAsset(asset);
@@ -445,7 +452,20 @@ bool SceneWriter::Write(const std::string& dataFolder)
             scriptTypes[scriptPathID] = index;
             level.AddScriptType(kManagersAssetsFileIndex, scriptPathID);
         }
-        AddScripted(level, (int64_t)i + 1, *behaviour, scriptTypes[scriptPathID]);
+        dynamic_array<uint8_t> bytes = SerializedFileBuilder::WriteNativeObjectBytes(*behaviour, kFileLocalReferences);
+        std::map<DizoDadurized*, std::vector<Object*> >::const_iterator fields = m_ScriptReferences.find(behaviour);
+        if (fields != m_ScriptReferences.end())
+        {
+            for (Object* field : fields->second)
+            {
+                LocalSerializedObjectIdentifier reference;
+                if (field != nullptr)
+                    m_Persistent.InstanceIDToLocalSerializedObjectIdentifierInternal(field->GetInstanceID(), reference);
+                SerializedFileBuilder::AppendReference(bytes, reference.localSerializedFileIndex,
+                                                       reference.localIdentifierInFile, false);
+            }
+        }
+        level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
     }
     return level.WriteToFile(dataFolder + "/level" + suffix);
 }

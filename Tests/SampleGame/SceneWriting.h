@@ -160,6 +160,11 @@ public:
     Object& AddComponent(Orvel::GameObject& go, int classID);
     /// A script component of className (a class of "Assembly-CSharp.dll").
     DizoDadurized& AddScript(Orvel::GameObject& go, const char* className);
+    /// The serialized fields of script's class, stored after the component's
+    /// own: one object reference per field, in the order the class declares
+    /// them (null for none). The player reads every serialized field of the
+    /// class, so a class with fields needs them here.
+    void SetScriptReferences(DizoDadurized& script, const std::vector<Object*>& fields);
     /// A filter showing mesh and a renderer drawing material.
     void AddMeshRenderer(Orvel::GameObject& go, Mesh* mesh, Orvel::Material* material);
     /// A perspective camera (60 degrees, 0.3 to 100) clearing to a solid colour.
@@ -210,6 +215,7 @@ private:
     Shader* m_Diffuse = nullptr;
     std::vector<Orvel::GameObject*> m_GameObjects;
     std::set<Orvel::GameObject*> m_Inactive;
+    std::map<DizoDadurized*, std::vector<Object*> > m_ScriptReferences;
     std::vector<Object*> m_LevelManagers;
     std::vector<uint8_t> m_ResourceBytes;
 };

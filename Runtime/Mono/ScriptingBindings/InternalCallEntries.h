@@ -9,6 +9,11 @@
 //   ORVEL_ICALL_CTOR(managed type, modifiers, function, parameters...)
 //   ORVEL_ICALL_GET(managed type, modifiers, value type, property, getter)
 //   ORVEL_ICALL_GET_SET(managed type, modifiers, value type, property, getter, setter)
+//   ORVEL_ICALL_SET(managed type, modifiers, value type, property, setter)
+//
+// ORVEL_ICALL_SET registers the setter of a property whose getter an earlier
+// ORVEL_ICALL_GET of the same table declares (for a table whose order puts
+// the two apart); the managed property gets both accessors.
 //
 // The managed type is a string literal "Namespace.Class"; a property's two
 // accessors are two internal calls ("::get_<property>", "::set_<property>").
@@ -26,11 +31,13 @@
 #define ORVEL_ICALL_GET_SET(type, modifiers, valueType, name, getter, setter) \
     ORVEL_ICALL_ENTRY(type "::get_" #name, getter)                           \
     ORVEL_ICALL_ENTRY(type "::set_" #name, setter)
+#define ORVEL_ICALL_SET(type, modifiers, valueType, name, setter) ORVEL_ICALL_ENTRY(type "::set_" #name, setter)
 #define ORVEL_MANAGED_VALUE_TYPE(type)
 
 #include ORVEL_ICALL_TABLE
 
 #undef ORVEL_MANAGED_VALUE_TYPE
+#undef ORVEL_ICALL_SET
 #undef ORVEL_ICALL_GET_SET
 #undef ORVEL_ICALL_GET
 #undef ORVEL_ICALL_CTOR

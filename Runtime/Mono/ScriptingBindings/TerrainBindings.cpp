@@ -29,7 +29,12 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainScriptArguments.h"
+#include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -45,6 +50,25 @@ Heightmap& HeightmapOf(MonoObject* self)
 }
 
 // OrvelEngine.TerrainData
+
+// The script constructor: a 33 x 33 heightmap at once.
+void TerrainData_CUSTOM_Internal_Create(MonoObject* terrainData)
+{
+    TerrainData* data = static_cast<TerrainData*>(
+        Object::AllocateAndAssignInstanceID(ORVEL_NEW(TerrainData, kMemBaseObject)(kMemBaseObject, kCreateObjectDefault)));
+    data->Reset();
+    data->GetHeightmap().SetResolution(0);
+    Scripting::ConnectScriptingWrapperToObject(terrainData, data);
+    data->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+Orvel::GameObject* TerrainUserOf(MonoObject* user)
+{
+    return ReadOnlyScriptingObjectOfType<Orvel::GameObject>(user).GetPtr();
+}
+bool TerrainData_CUSTOM_HasUser(MonoObject* self, MonoObject* user) { return Self<TerrainData>(self).HasUser(TerrainUserOf(user)); }
+void TerrainData_CUSTOM_AddUser(MonoObject* self, MonoObject* user) { Self<TerrainData>(self).AddUser(TerrainUserOf(user)); }
+void TerrainData_CUSTOM_RemoveUser(MonoObject* self, MonoObject* user) { Self<TerrainData>(self).RemoveUser(TerrainUserOf(user)); }
 
 int TerrainData_Get_Custom_PropHeightmapWidth(MonoObject* self) { return HeightmapOf(self).GetWidth(); }
 int TerrainData_Get_Custom_PropHeightmapHeight(MonoObject* self) { return HeightmapOf(self).GetHeight(); }
@@ -189,6 +213,158 @@ void TerrainData_CUSTOM_Internal_SetDetailLayer(MonoObject* self, int xBase, int
         details.SetLayer(xBase, yBase, totalWidth, totalHeight, detailIndex, values.data);
 }
 
+// Tree instances travel as raw records: the managed struct has the native layout.
+static_assert(sizeof(TreeInstance) == 40, "the managed TreeInstance is 40 bytes");
+
+TreeDatabase& TreesOf(MonoObject* self)
+{
+    return Self<TerrainData>(self).GetTreeDatabase();
+}
+
+MonoArray* TerrainData_Get_Custom_PropTreeInstances(MonoObject* self)
+{
+    const std::vector<TreeInstance>& instances = TreesOf(self).GetInstances();
+    TreeInstance* elements = nullptr;
+    MonoArray* array = CreateScriptingArray(GetTerrainScriptingClasses().treeInstance, (uint32_t)instances.size(), elements);
+    if (!instances.empty())
+        std::memcpy(static_cast<void*>(elements), instances.data(), instances.size() * sizeof(TreeInstance));
+    return array;
+}
+
+void TerrainData_Set_Custom_PropTreeInstances(MonoObject* self, MonoArray* value)
+{
+    Scripting::RaiseIfNull(reinterpret_cast<MonoObject*>(value));
+    TreeDatabase& trees = TreesOf(self);
+    const ScriptingArrayView<TreeInstance> given(value);
+    trees.GetInstances().assign(given.data, given.data + given.length);
+    trees.UpdateTreeInstances();
+}
+
+void RaiseIfNoTreeInstance(const TreeDatabase& trees, int index)
+{
+    if (const char* refused = TerrainScriptArguments::TreeInstanceIndex(index, trees.GetInstances().size()))
+        Scripting::RaiseOutOfRangeException("%s", refused);
+}
+
+void TerrainData_CUSTOM_INTERNAL_CALL_GetTreeInstance(MonoObject* self, int index, TreeInstance* value)
+{
+    const TreeDatabase& trees = TreesOf(self);
+    RaiseIfNoTreeInstance(trees, index);
+    *value = trees.GetInstances()[(size_t)index];
+}
+
+void TerrainData_CUSTOM_INTERNAL_CALL_SetTreeInstance(MonoObject* self, int index, const TreeInstance& instance)
+{
+    TreeDatabase& trees = TreesOf(self);
+    RaiseIfNoTreeInstance(trees, index);
+    RaiseIfRefused(TerrainScriptArguments::TreeInstanceChange(trees.GetInstances()[(size_t)index], instance));
+    trees.SetTree(index, instance);
+}
+
+int TerrainData_Get_Custom_PropTreeInstanceCount(MonoObject* self) { return (int)TreesOf(self).GetInstances().size(); }
+
+MonoArray* TerrainData_Get_Custom_PropTreePrototypes(MonoObject* self)
+{
+    const std::vector<TreePrototype>& prototypes = TreesOf(self).GetTreePrototypes();
+    return ScriptingClassArrayFromRecords<MonoTreePrototype>(GetTerrainScriptingClasses().treePrototype, prototypes.data(),
+                                                             prototypes.size(), &TreePrototypeToMono);
+}
+
+void TreePrototypeFromManagedObject(MonoObject* element, TreePrototype& prototype)
+{
+    MonoTreePrototype record;
+    std::memcpy(&record, reinterpret_cast<const char*>(element) + kScriptingObjectHeaderSize, sizeof(record));
+    TreePrototypeToCpp(record, prototype);
+}
+
+void TerrainData_Set_Custom_PropTreePrototypes(MonoObject* self, MonoArray* value)
+{
+    TreeDatabase& trees = TreesOf(self);
+    std::vector<TreePrototype> prototypes;
+    ScriptingClassArrayToVector(value, prototypes, &TreePrototypeFromManagedObject);
+    trees.SetTreePrototypes(prototypes);
+}
+
+void TerrainData_CUSTOM_RemoveTreePrototype(MonoObject* self, int index) { TreesOf(self).RemoveTreePrototype(index); }
+void TerrainData_CUSTOM_RemoveDetailPrototype(MonoObject* self, int index) { DetailsOf(self).RemoveDetailPrototype(index); }
+void TerrainData_CUSTOM_RecalculateTreePositions(MonoObject* self) { TreesOf(self).RecalculateTreePositions(); }
+bool TerrainData_CUSTOM_NeedUpgradeScaledTreePrototypes(MonoObject* self) { return TreesOf(self).NeedUpgradeScaledPrototypes(); }
+void TerrainData_CUSTOM_UpgradeScaledTreePrototype(MonoObject* self) { TreesOf(self).m_IgnorePrototypeScale = false; }
+
+SplatDatabase& SplatsOf(MonoObject* self)
+{
+    return Self<TerrainData>(self).GetSplatDatabase();
+}
+
+int TerrainData_Get_Custom_PropAlphamapLayers(MonoObject* self) { return SplatsOf(self).GetDepth(); }
+
+MonoArray* TerrainData_CUSTOM_GetAlphamaps(MonoObject* self, int x, int y, int width, int height)
+{
+    // The signs are tested before the asset, the alphamap's edges after it.
+    RaiseIfRefused(TerrainScriptArguments::GetAlphamapsSigns(x, y, width, height));
+    SplatDatabase& splats = SplatsOf(self);
+    RaiseIfRefused(TerrainScriptArguments::AlphamapRectangle(splats.GetAlphamapResolution(), x, y, width, height,
+                                                             TerrainScriptArguments::kGetAlphamapsInvalid));
+    const int layers = splats.GetDepth();
+    MonoArray* array = scripting_array_new_3d(mono_get_single_class(), sizeof(float), (uint32_t)height, (uint32_t)width,
+                                              (uint32_t)layers);
+    if (width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps((unsigned)x, (unsigned)y, (unsigned)width, (unsigned)height,
+                            static_cast<float*>(scripting_array_element_ptr(array, 0, sizeof(float))));
+    return array;
+}
+
+void TerrainData_CUSTOM_Internal_SetAlphamaps(MonoObject* self, int x, int y, int width, int height, MonoArray* map)
+{
+    SplatDatabase& splats = SplatsOf(self);
+    const ScriptingArrayView<float> values(map);
+    RaiseIfRefused(TerrainScriptArguments::ArrayMatchesRectangle(values.length, width, height, splats.GetDepth()));
+    RaiseIfRefused(TerrainScriptArguments::AlphamapRectangle(splats.GetAlphamapResolution(), x, y, width, height,
+                                                             TerrainScriptArguments::kSetAlphamapsInvalid));
+    splats.SetAlphamaps(x, y, width, height, values.data);
+}
+
+// The alphamaps are square: width, height and resolution are one value.
+int TerrainData_Get_Custom_PropAlphamapResolution(MonoObject* self) { return SplatsOf(self).GetAlphamapResolution(); }
+void TerrainData_Set_Custom_PropAlphamapResolution(MonoObject* self, int value) { SplatsOf(self).SetAlphamapResolution(value); }
+int TerrainData_Get_Custom_PropAlphamapWidth(MonoObject* self) { return SplatsOf(self).GetAlphamapResolution(); }
+int TerrainData_Get_Custom_PropAlphamapHeight(MonoObject* self) { return SplatsOf(self).GetAlphamapResolution(); }
+int TerrainData_Get_Custom_PropBaseMapResolution(MonoObject* self) { return SplatsOf(self).GetBaseMapResolution(); }
+void TerrainData_Set_Custom_PropBaseMapResolution(MonoObject* self, int value) { SplatsOf(self).SetBaseMapResolution(value); }
+void TerrainData_CUSTOM_RecalculateBasemapIfDirty(MonoObject* self) { SplatsOf(self).RecalculateBasemapIfDirty(); }
+void TerrainData_CUSTOM_SetBasemapDirty(MonoObject* self, bool dirty) { SplatsOf(self).SetBasemapDirty(dirty); }
+MonoObject* TerrainData_CUSTOM_GetAlphamapTexture(MonoObject* self, int index) { return Wrap(SplatsOf(self).GetAlphaTexture(index)); }
+int TerrainData_Get_Custom_PropAlphamapTextureCount(MonoObject* self) { return SplatsOf(self).GetAlphaTextureCount(); }
+
+MonoArray* TerrainData_Get_Custom_PropSplatPrototypes(MonoObject* self)
+{
+    const std::vector<SplatPrototype>& prototypes = SplatsOf(self).GetSplatPrototypes();
+    return ScriptingClassArrayFromRecords<MonoSplatPrototype>(GetTerrainScriptingClasses().splatPrototype, prototypes.data(),
+                                                              prototypes.size(), &SplatPrototypeToMono);
+}
+
+void SplatPrototypeFromManagedObject(MonoObject* element, SplatPrototype& prototype)
+{
+    MonoSplatPrototype record;
+    std::memcpy(&record, reinterpret_cast<const char*>(element) + kScriptingObjectHeaderSize, sizeof(record));
+    SplatPrototypeToCpp(record, prototype);
+}
+
+void TerrainData_Set_Custom_PropSplatPrototypes(MonoObject* self, MonoArray* value)
+{
+    SplatDatabase& splats = SplatsOf(self);
+    std::vector<SplatPrototype> prototypes;
+    ScriptingClassArrayToVector(value, prototypes, &SplatPrototypeFromManagedObject);
+    splats.SetSplatPrototypes(prototypes);
+}
+
+void TerrainData_CUSTOM_AddTree(MonoObject* self, const TreeInstance& tree) { TreesOf(self).AddTree(tree); }
+
+int TerrainData_CUSTOM_INTERNAL_CALL_RemoveTrees(MonoObject* self, const Vector2f& position, float radius, int prototypeIndex)
+{
+    return TreesOf(self).RemoveTrees(position, radius, prototypeIndex);
+}
+
 // OrvelEngine.Terrain
 
 // Plain reads and writes of the component's settings: no range checks, nothing else happens.
@@ -315,6 +491,16 @@ void Terrain_CUSTOM_SetNeighbors(MonoObject* self, MonoObject* left, MonoObject*
 
 void Terrain_CUSTOM_Flush(MonoObject* self) { Self<Terrain>(self).Flush(); }
 
+void Terrain_CUSTOM_INTERNAL_CALL_AddTreeInstance(MonoObject* self, const TreeInstance& instance)
+{
+    Self<Terrain>(self).AddTreeInstance(instance);
+}
+
+void Terrain_CUSTOM_INTERNAL_CALL_RemoveTrees(MonoObject* self, const Vector2f& position, float radius, int prototypeIndex)
+{
+    Self<Terrain>(self).RemoveTrees(position, radius, prototypeIndex);
+}
+
 MonoObject* Terrain_Get_Custom_PropActiveTerrain()
 {
     ITerrainManager* manager = GetITerrainManager();
@@ -340,6 +526,27 @@ MonoObject* Terrain_CUSTOM_CreateTerrainGameObject(MonoObject* assignTerrain)
         return nullptr;
     TerrainData* data = ReadOnlyScriptingObjectOfType<TerrainData>(assignTerrain).GetPtr();
     return Wrap(manager->CreateTerrainGameObject(data));
+}
+
+// OrvelEngine.Tree
+
+MonoObject* Tree_Get_Custom_PropData(MonoObject* self)
+{
+    const PPtr<Object> data = Self<Tree>(self).GetTreeData();
+    return Wrap(static_cast<Object*>(data));
+}
+
+void Tree_Set_Custom_PropData(MonoObject* self, MonoObject* value)
+{
+    PPtr<Object> data;
+    data.SetInstanceID(ReadOnlyScriptingObjectOfType<Object>(value).GetInstanceIDFromWrapper());
+    Self<Tree>(self).SetTreeData(data);
+}
+
+bool Tree_Get_Custom_PropHasSpeedTreeWind(MonoObject* self)
+{
+    const int asset = Self<Tree>(self).GetSpeedTreeWindAsset().GetInstanceID();
+    return asset != 0 && IsObjectAvailable(asset);
 }
 }
 

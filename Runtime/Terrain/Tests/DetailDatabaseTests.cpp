@@ -1,6 +1,7 @@
 // The detail database: the patch grid, its layer reads and writes, the
 // repair of stored grids, and the prototype meshes with their atlas.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,37 @@ TEST_F(DetailDatabaseTest, RectanglesOnPatchBordersAndPastTheGridTouchOnlyTheirC
         delete[] buffer;
     }
     EXPECT_TRUE(details.IsPatchEmpty(1, 1));
+    EXPECT_EQ(1, details.GetPatch(0, 0).numberOfObjects[3 * 8 + 3]);
+}
+
+TEST_F(DetailDatabaseTest, RectanglesReachingPastTheIntRangeAreClampedNotWrapped)
+{
+    TerrainData& data = NewDetailAsset(16, 8);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailPrototypes({ TexturePrototype(NewDetailTexture(ColorRGBA32(1, 2, 3, 255))) });
+    PaintPatch(details, 0, 0, 0, 1);
+    const int kMax = std::numeric_limits<int>::max();
+    const int kMin = std::numeric_limits<int>::min();
+    // From inside the grid to beyond the int range: every patch from the base on is searched.
+    EXPECT_EQ(1, details.GetSupportedLayers(0, 0, kMax, kMax, nullptr));
+    EXPECT_EQ(1, details.GetSupportedLayers(3, 3, kMax, 1, nullptr));
+    EXPECT_EQ(0, details.GetSupportedLayers(8, 0, kMax, kMax, nullptr));
+    // Bases at the ends of the range: nothing is found, read or written.
+    struct Rect
+    {
+        int x, y, w, h;
+    };
+    const Rect extreme[] = { { kMax - 1, 0, kMax, 2 }, { 0, kMax, 2, kMax }, { kMin, 0, 2, 2 }, { 0, kMin, 2, kMax },
+                             { kMax, kMax, kMax, kMax }, { kMin, kMin, kMin, kMin } };
+    for (const Rect& rect : extreme)
+    {
+        EXPECT_EQ(0, details.GetSupportedLayers(rect.x, rect.y, rect.w, rect.h, nullptr)) << rect.x << "," << rect.y;
+        int* buffer = new int[4]{ 7, 7, 7, 7 };
+        details.SetLayer(rect.x, rect.y, std::min(rect.w, 2), std::min(rect.h, 2), 0, buffer);
+        details.GetLayer(rect.x, rect.y, std::min(rect.w, 2), std::min(rect.h, 2), 0, buffer);
+        EXPECT_EQ((std::vector<int>{ 7, 7, 7, 7 }), std::vector<int>(buffer, buffer + 4)) << rect.x << "," << rect.y;
+        delete[] buffer;
+    }
     EXPECT_EQ(1, details.GetPatch(0, 0).numberOfObjects[3 * 8 + 3]);
 }
 

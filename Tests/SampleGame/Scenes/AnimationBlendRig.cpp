@@ -55,5 +55,6 @@ void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar)
     animator.SetAvatarInternal(PPtr<Avatar>(&avatar));
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
-    scene.AddScript(root, "RigBlender");
+    // Its field "controller" is stored empty: the script finds the controller as it wakes.
+    scene.SetScriptReferences(scene.AddScript(root, "RigBlender"), {nullptr});
 }

@@ -95,7 +95,8 @@ void WriteAnimationScene(SampleData::SceneWriter& scene)
     }
     Avatar& avatar = RigAvatar();
     scene.AddPreloadedAsset(avatar);
-    scene.AddScript(*bones[0], "RigReport");
+    // Its field "avatar" is stored empty: the script finds the avatar as it wakes.
+    scene.SetScriptReferences(scene.AddScript(*bones[0], "RigReport"), {nullptr});
     WriteAnimationRigPlaying(scene, *bones[0], avatar);
     WriteAnimationBlendRig(scene, avatar);
 }

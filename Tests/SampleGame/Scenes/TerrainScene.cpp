@@ -144,10 +144,12 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     terrain.m_DetailObjectDistance = 80.0f;
     WriteTerrainTrees(scene, hill, terrain);
     Orvel::GameObject& probe = scene.AddGameObject("Terrain Probe");
-    scene.AddScript(probe, "TerrainProbe");
+    // Its field "hill" holds the asset from the start.
+    scene.SetScriptReferences(scene.AddScript(probe, "TerrainProbe"), {&hill});
     // The hill's collider with tree colliders on, and the script that casts rays onto it.
     TerrainCollider& collider = static_cast<TerrainCollider&>(scene.AddComponent(go, ClassTraits_TerrainCollider::kClassID));
     collider.m_TerrainData = PPtr<TerrainData>(&hill);
     collider.m_EnableTreeColliders = true;
     scene.AddScript(probe, "TerrainColliderProbe");
+    scene.AddScript(probe, "TerrainScriptCalls");
 }

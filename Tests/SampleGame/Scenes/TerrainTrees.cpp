@@ -1,7 +1,9 @@
 // The trees of "Terrain": a tree prefab "Hill Tree" kept in the scene's shared
 // assets (a cone over a trunk, 8 tall and 4 across, with a mesh filter and a
 // mesh renderer drawing the unlit magenta material "Hill Tree Bark", whose
-// shader names the always-included imposter shader as its billboard shader),
+// shader names the always-included imposter shader as its billboard shader,
+// and an upright capsule collider 6 tall and 2 across standing on its base,
+// which the terrain collider gives each of the prototype's trees),
 // one tree prototype of it on the hill and four instances: two on the near
 // slope within 45 of the camera, left of the centre line, drawn as meshes, and
 // two on the hill's left and right flanks more than 100 away, drawn as
@@ -17,6 +19,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Rendering/Tests/FixtureGeometry.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
@@ -83,8 +86,8 @@ void FillHillTree(Mesh& mesh)
     FixtureShaders::FillMesh(mesh, g.positions, g.normals, g.indices);
 }
 
-/// The prefab: a root game object with a transform, a mesh filter and a mesh
-/// renderer, each an asset of the shared assets (never part of the scene).
+/// The prefab: a root game object with a transform, a mesh filter, a mesh
+/// renderer and a capsule collider, each an asset of the shared assets (never part of the scene).
 Orvel::GameObject& AddHillTreePrefab(SampleData::SceneWriter& scene)
 {
     Mesh* mesh = SampleData::MakeMesh("Hill Tree", &FillHillTree);
@@ -103,6 +106,14 @@ Orvel::GameObject& AddHillTreePrefab(SampleData::SceneWriter& scene)
         AddComponentUnchecked(prefab, ClassTraits_MeshRenderer::kClassID, nullptr, nullptr));
     renderer.SetMaterialCount(1);
     renderer.SetMaterial(PPtr<Orvel::Material>(bark), 0);
+    CapsuleCollider& trunk = *static_cast<CapsuleCollider*>(
+        AddComponentUnchecked(prefab, ClassTraits_CapsuleCollider::kClassID, nullptr, nullptr));
+    trunk.SetRadius(1.0f);
+    trunk.SetHeight(6.0f);
+    trunk.SetDirection(1);
+    trunk.SetCenter(Vector3f(0.0f, 3.0f, 0.0f));
+    // Stored active: the terrain collider skips the colliders of inactive prefabs.
+    prefab.Activate();
     scene.AddAsset(prefab);
     for (int c = 0; c < prefab.GetComponentCount(); ++c)
         scene.AddAsset(prefab.GetComponentAtIndex(c));

@@ -79,5 +79,6 @@ void WriteWindScene(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& probe = scene.AddGameObject("Wind Probe");
     scene.AddScript(probe, "TreeWindProbe");
+    scene.AddScript(probe, "TreeCallsProbe");
     WriteWindBillboards(scene);
 }

@@ -12,7 +12,9 @@ centre and onto its slope stop on the heightmap's surface, on the collider of
 "Terrain", at the texture coordinate of their place across the terrain, at
 the heights the terrain samples and the asset interpolates; after the slope
 point's samples are set to a quarter of the height, the ray and the sample
-there meet the new height; no warning of the terrain collider is logged."""
+there meet the new height; no warning of the terrain collider is logged. The
+probe's field "hill" is read from the level as stored, and no file is
+reported corrupted."""
 
 import math
 import re
@@ -20,6 +22,9 @@ import re
 import sample_run
 
 FOUND = "Terrain: asset Hill found 1"
+# The probe's field as the level stores it, read in full: no part of the level is read past its bytes.
+STORED_FIELD = "Terrain: stored field hill Hill"
+CORRUPTED = "is corrupted"
 BASEMAP = re.compile(r"^Terrain: basemap 64 left (\d+) (\d+) (\d+) right (\d+) (\d+) (\d+)$")
 GREEN = (60, 140, 60)
 BROWN = (150, 110, 70)
@@ -113,7 +118,8 @@ def close(found, colour):
 
 
 def check_log(lines):
-    problems = sample_run.expect_lines(lines, [FOUND])
+    problems = sample_run.expect_lines(lines, [FOUND, STORED_FIELD])
+    problems += ["logged: %s" % line for line in lines if CORRUPTED in line]
     matches = [m for m in (BASEMAP.match(line) for line in lines) if m]
     if len(matches) != 1:
         problems.append("%d base map lines instead of one" % len(matches))
@@ -127,7 +133,7 @@ def check_log(lines):
     for line in lines:
         if any(problem in line for problem in PROBLEMS + DETAIL_PROBLEMS):
             problems.append("logged: %s" % line)
-    return problems + check_collider(lines)
+    return problems + check_collider(lines) + check_script_calls(lines)
 
 
 def first_ground_row(path, x):
@@ -208,6 +214,49 @@ def check_picture(path):
     if rows[1] + 20 > min(rows[0], rows[2]):
         problems.append("no hill above the horizon: first ground rows %s in columns 320, 640, 960" % rows)
     return problems + (check_grass(path) if GRASS_DRAWN else [])
+
+
+# The script calls (Scripts/Terrain/TerrainScriptCalls.cs): the hill's two layers in
+# one 64-texel alphamap, all green in the west and all brown in the east; a
+# rectangle past the alphamap's edge refused; the trees listed as counted; a ray
+# onto the first tree stopping on its collider, at least 5 above the ground
+# (the top of the "Hill Tree" prefab's 6 m capsule, which the terrain collider
+# gives each tree); a tree's colour edited and its move refused;
+# an asset made by a script with a 33 x 33 heightmap.
+ALPHAMAPS = "Terrain: alphamaps layers 2 prototypes 2 textures 1 size 64 64 tile 10.0000"
+WEIGHTS = re.compile(r"^Terrain: weights west (\S+) (\S+) east (\S+) (\S+)$")
+OUTSIDE = "Terrain: weights outside refused Invalid argument for GetAlphaMaps"
+TREES = re.compile(r"^Terrain: trees (\d+) listed (\d+) prototypes (\d+)$")
+TREE_RAY = re.compile(r"^Terrain: tree raycast height (\S+) ground (\S+)$")
+TREE_EDIT = "Terrain: tree edit colour 200 move refused Cannot change the tree position."
+NEW_ASSET = "Terrain: new asset heightmap 33 33"
+TREE_TOP_ABOVE_GROUND = 5.0
+
+
+def check_script_calls(lines):
+    problems = sample_run.expect_lines(lines, [ALPHAMAPS, OUTSIDE, NEW_ASSET])
+    weights = [m for m in (WEIGHTS.match(line) for line in lines) if m]
+    if len(weights) != 1:
+        problems.append("%d weight lines instead of one" % len(weights))
+    elif any(abs(float(v) - e) > 0.01 for v, e in zip(weights[0].groups(), (1.0, 0.0, 0.0, 1.0))):
+        problems.append("the weights are %s, not green (1, 0) in the west and brown (0, 1) in the east" %
+                        (weights[0].groups(),))
+    trees = [m for m in (TREES.match(line) for line in lines) if m]
+    if len(trees) != 1:
+        return problems + ["%d tree count lines instead of one" % len(trees)]
+    count, listed = int(trees[0].group(1)), int(trees[0].group(2))
+    if count != listed:
+        problems.append("%d trees counted, %d listed" % (count, listed))
+    if count != len(TREE_PLACES) or int(trees[0].group(3)) != 1:
+        # The generator plants its four trees of the one "Hill Tree" prototype.
+        problems.append("%d trees of %s prototypes, not %d of one" % (count, trees[0].group(3), len(TREE_PLACES)))
+    rays = [m for m in (TREE_RAY.match(line) for line in lines) if m]
+    if len(rays) != 1:
+        problems.append("%d tree raycast lines instead of one" % len(rays))
+    elif float(rays[0].group(1)) < float(rays[0].group(2)) + TREE_TOP_ABOVE_GROUND:
+        problems.append("the ray onto the first tree stopped at %s, not 5 above the ground at %s" % rays[0].groups())
+    problems += sample_run.expect_lines(lines, [TREE_EDIT])
+    return problems
 
 
 # The hill's trees (Scripts/Terrain/TerrainTreeProbe.cs): the prefab "Hill

@@ -25,6 +25,9 @@ import sample_run
 # Switched on by the change that adds the cube's Tree component.
 TREE_COMPONENT = True
 
+# Scripts/Wind/TreeCallsProbe.cs: the sapling's tree has no tree data in the
+# player, even after a script sets some, and its wind asset is there to load.
+TREE_CALLS_LINE = "Wind: tree calls data none True True speed tree wind True"
 LINE = re.compile(r"^Wind: t (\S+) enabled (\S+) vector (\S+) (\S+) (\S+) (\S+) sway (\S+)$")
 FRAME = 1.0 / 30.0
 DURATION_TOLERANCE = 2 * FRAME
@@ -283,7 +286,7 @@ def check_log(lines):
     problems = check_wind_log(lines)
     if BOARD_LINE not in lines:
         problems.append("no line %r" % BOARD_LINE)
-    return problems
+    return problems + sample_run.expect_lines(lines, [TREE_CALLS_LINE])
 
 
 def check_picture(path):

@@ -1,7 +1,8 @@
 using OrvelEngine;
 
-// Plays "Terrain": keeps the terrain asset "Hill" as the scene loads (the field
-// keeps it from the collection of unused assets that follows the load), then
+// Plays "Terrain": keeps the terrain asset "Hill" as the scene loads (the field,
+// which the scene stores and the script logs as it wakes, keeps it from the
+// collection of unused assets that follows the load), then
 // on frame 2 finds it among the loaded assets and reads its base map (the
 // unnamed runtime texture of 64 texels the asset blends from its layers) on the
 // green and the brown half, and ends the scene.
@@ -21,6 +22,8 @@ public class TerrainProbe : DizoDadurized
 
     void Awake()
     {
+        // The scene stores the asset in the field; the search below keeps it either way.
+        Debug.Log("Terrain: stored field hill " + (hill != null ? hill.name : "none"));
         foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(TerrainData)))
         {
             if (found.name == "Hill")

@@ -22,6 +22,8 @@ struct BoundType
 
 std::vector<BoundType> gTypes;
 std::set<std::string> gValueTypes;
+/// Setters whose getter no earlier entry declares.
+std::vector<std::string> gLoneSetters;
 
 std::vector<std::string>& MembersOf(const char* type)
 {
@@ -75,6 +77,23 @@ void AddProperty(const char* type, const char* modifiers, const char* valueType,
     MembersOf(type).push_back(Modifiers(modifiers) + "extern " + valueType + " " + name + " { " + accessors + " }");
 }
 
+/// The setter of a property an earlier getter-only entry declared: the
+/// property gains the accessor where it stands.
+void AddSetter(const char* type, const char* valueType, const char* name)
+{
+    const std::string declared = std::string("extern ") + valueType + " " + name + " { " + kInternalCall + " get; }";
+    for (std::string& member : MembersOf(type))
+    {
+        const size_t at = member.find(declared);
+        if (at != std::string::npos && at + declared.size() == member.size())
+        {
+            member.insert(member.size() - 1, std::string(kInternalCall) + " set; ");
+            return;
+        }
+    }
+    gLoneSetters.push_back(std::string(type) + "::set_" + name);
+}
+
 void CollectTables()
 {
 #define ORVEL_ICALL_METHOD(type, modifiers, returnType, name, function, ...) \
@@ -84,9 +103,11 @@ void CollectTables()
     AddProperty(type, #modifiers, #valueType, #name, false);
 #define ORVEL_ICALL_GET_SET(type, modifiers, valueType, name, getter, setter) \
     AddProperty(type, #modifiers, #valueType, #name, true);
+#define ORVEL_ICALL_SET(type, modifiers, valueType, name, setter) AddSetter(type, #valueType, #name);
 #define ORVEL_MANAGED_VALUE_TYPE(type) gValueTypes.insert(type);
 #include "Runtime/Mono/ScriptingBindings/InternalCallTables.inc"
 #undef ORVEL_MANAGED_VALUE_TYPE
+#undef ORVEL_ICALL_SET
 #undef ORVEL_ICALL_GET_SET
 #undef ORVEL_ICALL_GET
 #undef ORVEL_ICALL_CTOR
@@ -143,6 +164,10 @@ int main(int argc, char** argv)
         return 2;
     }
     CollectTables();
+    for (const std::string& setter : gLoneSetters)
+        std::fprintf(stderr, "%s: no getter-only property declared before it\n", setter.c_str());
+    if (!gLoneSetters.empty())
+        return 1;
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr)
     {

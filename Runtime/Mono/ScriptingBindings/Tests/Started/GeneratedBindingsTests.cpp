@@ -172,6 +172,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 83u  // the QNET configuration wrapper and transport calls
                   + 15u  // the cloud event service calls
                   + 15u  // the cluster network and cluster input calls
+                  + 38u  // the terrain asset's user, tree, alphamap and splat calls, the terrain's and the tree's tree calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -5,8 +5,11 @@
 
 #include "Runtime/Mono/ScriptingBindings/Tests/PhysicsCalls/PhysicsCallTestSupport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,12 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Trees/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
 #include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
 
@@ -38,10 +47,18 @@ std::vector<std::string> Prefixed(const char* type, const std::vector<const char
     return out;
 }
 
+/// The first count names and the rest.
+std::pair<std::vector<std::string>, std::vector<std::string> > Split(const std::vector<std::string>& names, size_t count)
+{
+    const size_t at = std::min(count, names.size());
+    return {std::vector<std::string>(names.begin(), names.begin() + (long)at),
+            std::vector<std::string>(names.begin() + (long)at, names.end())};
+}
+
 TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
 {
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainData",
-                       {"get_heightmapWidth", "get_heightmapHeight", "get_heightmapResolution", "set_heightmapResolution",
+                       {"Internal_Create", "HasUser", "AddUser", "RemoveUser", "get_heightmapWidth", "get_heightmapHeight", "get_heightmapResolution", "set_heightmapResolution",
                         "INTERNAL_get_heightmapScale", "INTERNAL_get_size", "INTERNAL_set_size", "get_thickness",
                         "set_thickness", "GetHeight", "GetInterpolatedHeight", "GetSteepness",
                         "INTERNAL_CALL_GetInterpolatedNormal", "GetAdjustedSize", "GetHeights", "Internal_SetHeights",
@@ -51,29 +68,40 @@ TEST(TerrainCallRegistration, EachGroupRegistersItsNamesOnceInTableOrder)
                         "INTERNAL_set_wavingGrassTint", "get_detailWidth", "get_detailHeight", "get_detailResolution",
                         "get_detailResolutionPerPatch", "SetDetailResolution", "ResetDirtyDetails", "RefreshPrototypes",
                         "get_detailPrototypes", "set_detailPrototypes", "GetSupportedLayers", "GetDetailLayer",
-                        "Internal_SetDetailLayer"}),
+                        "Internal_SetDetailLayer", "get_treeInstances", "set_treeInstances",
+                        "INTERNAL_CALL_GetTreeInstance", "INTERNAL_CALL_SetTreeInstance", "get_treeInstanceCount",
+                        "get_treePrototypes", "set_treePrototypes", "RemoveTreePrototype", "RemoveDetailPrototype",
+                        "RecalculateTreePositions", "NeedUpgradeScaledTreePrototypes", "UpgradeScaledTreePrototype",
+                        "get_alphamapLayers", "GetAlphamaps", "Internal_SetAlphamaps", "get_alphamapResolution",
+                        "get_alphamapWidth", "get_alphamapHeight", "set_alphamapResolution", "get_baseMapResolution",
+                        "set_baseMapResolution", "RecalculateBasemapIfDirty", "SetBasemapDirty", "GetAlphamapTexture",
+                        "get_alphamapTextureCount", "get_splatPrototypes", "set_splatPrototypes", "AddTree",
+                        "INTERNAL_CALL_RemoveTrees"}),
               registrationtests::RecordRegistration(&ExportTerrainDataBindings));
-    EXPECT_EQ(Prefixed("OrvelEngine.Terrain", {"get_editorRenderFlags", "set_editorRenderFlags", "get_terrainData", "set_terrainData",
-                                               "get_treeDistance", "set_treeDistance", "get_treeBillboardDistance",
-                                               "set_treeBillboardDistance", "get_treeCrossFadeLength", "set_treeCrossFadeLength",
-                                               "get_treeMaximumFullLODCount", "set_treeMaximumFullLODCount",
-                                               "get_detailObjectDistance", "set_detailObjectDistance", "get_heightmapPixelError",
-                                               "set_heightmapPixelError", "get_heightmapMaximumLOD", "set_heightmapMaximumLOD",
-                                               "get_basemapDistance", "set_basemapDistance", "get_collectDetailPatches",
-                                               "set_collectDetailPatches", "get_castShadows", "set_castShadows",
-                                               "get_reflectionProbeUsage", "set_reflectionProbeUsage", "get_drawHeightmap",
-                                               "set_drawHeightmap", "get_drawTreesAndFoliage", "set_drawTreesAndFoliage",
-                                               "get_legacyShininess", "set_legacyShininess", "get_materialType",
-                                               "set_materialType", "get_detailObjectDensity", "set_detailObjectDensity",
-                                               "get_lightmapIndex", "set_lightmapIndex", "get_realtimeLightmapIndex",
-                                               "set_realtimeLightmapIndex", "INTERNAL_get_lightmapScaleOffset",
-                                               "INTERNAL_get_realtimeLightmapScaleOffset", "INTERNAL_set_lightmapScaleOffset",
-                                               "INTERNAL_set_realtimeLightmapScaleOffset", "GetClosestReflectionProbesInternal",
-                                               "get_materialTemplate", "set_materialTemplate", "INTERNAL_get_legacySpecular",
-                                               "INTERNAL_set_legacySpecular", "INTERNAL_CALL_SampleHeight",
-                                               "ApplyDelayedHeightmapModification", "SetNeighbors", "INTERNAL_CALL_GetPosition",
-                                               "Flush", "get_activeTerrain", "get_activeTerrains", "CreateTerrainGameObject"}),
-              registrationtests::RecordRegistration(&ExportTerrainsBindings));
+    EXPECT_EQ(Prefixed("OrvelEngine.Terrain",
+                       {"get_editorRenderFlags", "set_editorRenderFlags", "get_terrainData", "set_terrainData",
+                        "get_treeDistance", "set_treeDistance", "get_treeBillboardDistance", "set_treeBillboardDistance",
+                        "get_treeCrossFadeLength", "set_treeCrossFadeLength", "get_treeMaximumFullLODCount",
+                        "set_treeMaximumFullLODCount", "get_detailObjectDistance", "set_detailObjectDistance",
+                        "get_heightmapPixelError", "set_heightmapPixelError", "get_heightmapMaximumLOD",
+                        "set_heightmapMaximumLOD", "get_basemapDistance", "set_basemapDistance",
+                        "get_collectDetailPatches", "set_collectDetailPatches", "get_castShadows", "set_castShadows",
+                        "get_reflectionProbeUsage", "set_reflectionProbeUsage", "get_drawHeightmap", "set_drawHeightmap",
+                        "get_drawTreesAndFoliage", "set_drawTreesAndFoliage", "get_legacyShininess", "get_materialType",
+                        "get_detailObjectDensity", "set_detailObjectDensity", "get_lightmapIndex",
+                        "get_realtimeLightmapIndex", "set_lightmapIndex", "set_realtimeLightmapIndex",
+                        "INTERNAL_get_lightmapScaleOffset", "INTERNAL_get_realtimeLightmapScaleOffset",
+                        "INTERNAL_set_lightmapScaleOffset", "INTERNAL_set_realtimeLightmapScaleOffset",
+                        "GetClosestReflectionProbesInternal", "set_materialType", "get_materialTemplate",
+                        "set_materialTemplate", "INTERNAL_get_legacySpecular", "INTERNAL_set_legacySpecular",
+                        "set_legacyShininess", "INTERNAL_CALL_SampleHeight", "ApplyDelayedHeightmapModification",
+                        "INTERNAL_CALL_AddTreeInstance", "SetNeighbors", "INTERNAL_CALL_GetPosition", "Flush",
+                        "INTERNAL_CALL_RemoveTrees", "get_activeTerrain", "get_activeTerrains", "CreateTerrainGameObject"}),
+              Split(registrationtests::RecordRegistration(&ExportTerrainsBindings), 59).first);
+    EXPECT_EQ(Prefixed("OrvelEngine.Tree", {"get_data", "set_data", "get_hasSpeedTreeWind"}),
+              Split(registrationtests::RecordRegistration(&ExportTerrainsBindings), 59).second);
+    EXPECT_EQ(70u, registrationtests::RecordRegistration(&ExportTerrainDataBindings).size());
+    EXPECT_EQ(62u, registrationtests::RecordRegistration(&ExportTerrainsBindings).size());
     EXPECT_EQ(Prefixed("OrvelEngine.TerrainCollider", {"get_terrainData", "set_terrainData"}),
               registrationtests::RecordRegistration(&ExportTerrainPhysicsBindings));
 }
@@ -307,8 +335,8 @@ TEST_F(TerrainCallTest, TheScriptingClassTableFindsItsFiveClassesAgainAfterAClea
             EXPECT_STREQ(names[i], mono_class_get_name(found[i]));
         }
     }
-    EXPECT_NE(nullptr, before.detailPrototype);
-    EXPECT_NE(nullptr, before.terrain);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(nullptr, found[i]) << names[i];
     CleanupTerrainScriptingClasses();
     InitializeTerrainScriptingClasses();
     EXPECT_EQ(before.detailPrototype, GetTerrainScriptingClasses().detailPrototype);
@@ -572,6 +600,345 @@ TEST_F(TerrainCallTest, TheCollidersAssetGoesBothWaysAndANullColliderRaises)
             arguments.push_back(Wrap(&data));
         Engine("TerrainCollider", call, arguments, &exception, stale);
         EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call;
+    }
+}
+TEST_F(TerrainCallTest, TreeInstancesTravelAsRawRecordsAndOnlyTheirLooksMayChange)
+{
+    TerrainData& data = NewAsset(33);
+    Orvel::GameObject& prefab = NewGameObject("Tree prefab");
+    std::vector<TreePrototype> prototypes(2);
+    prototypes[0].prefab = PPtr<Orvel::GameObject>(&prefab);
+    prototypes[1].bendFactor = 0.5f;
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes(prototypes);
+    TreeInstance first;
+    first.position = Vector3f(0.25f, 0.0f, 0.5f);
+    first.widthScale = 2.0f;
+    first.heightScale = 3.0f;
+    first.color = ColorRGBA32(10, 20, 30, 255);
+    TreeInstance second = first;
+    second.position = Vector3f(0.75f, 0.0f, 0.75f);
+    second.index = 1;
+    trees.GetInstances() = {first, second};
+    MonoObject* self = Wrap(&data);
+    MonoObject* exception = nullptr;
+
+    EXPECT_EQ(2, Unbox<int>(Engine("TerrainData", "get_treeInstanceCount", {}, self)));
+    MonoArray* all = (MonoArray*)Engine("TerrainData", "get_treeInstances", {}, self);
+    ASSERT_NE(nullptr, all);
+    ASSERT_EQ(2u, mono_array_length(all));
+    EXPECT_EQ(GetTerrainScriptingClasses().treeInstance, mono_class_get_element_class(mono_object_get_class((MonoObject*)all)));
+    EXPECT_EQ(0, std::memcmp(trees.GetInstances().data(), scripting_array_element_ptr(all, 0, sizeof(TreeInstance)),
+                             2 * sizeof(TreeInstance)));
+
+    // Looks may change; the prototype, the position (NaN included) and bad indices are refused.
+    int index = 0;
+    TreeInstance read;
+    Engine("TerrainData", "INTERNAL_CALL_GetTreeInstance", {self, &index, &read});
+    EXPECT_EQ(0, std::memcmp(&first, &read, sizeof(TreeInstance)));
+    TreeInstance recoloured = first;
+    recoloured.color = ColorRGBA32(200, 100, 50, 255);
+    recoloured.heightScale = 5.0f;
+    Engine("TerrainData", "INTERNAL_CALL_SetTreeInstance", {self, &index, &recoloured});
+    EXPECT_EQ(ColorRGBA32(200, 100, 50, 255), trees.GetInstances()[0].color);
+    EXPECT_EQ(5.0f, trees.GetInstances()[0].heightScale);
+    TreeInstance moved = recoloured, nanMoved = recoloured, otherPrototype = recoloured;
+    moved.position.x += 0.001f;
+    nanMoved.position.y = std::numeric_limits<float>::quiet_NaN();
+    otherPrototype.index = 1;
+    const struct { TreeInstance* instance; int index; const char* exception; const char* message; } refused[] = {
+        {&moved, 0, "ArgumentException", "Cannot change the tree position."},
+        {&nanMoved, 0, "ArgumentException", "Cannot change the tree position."},
+        {&otherPrototype, 0, "ArgumentException", "Cannot change the tree prototype."},
+        {&recoloured, -1, "IndexOutOfRangeException", "index"},
+        {&recoloured, 2, "IndexOutOfRangeException", "index"}};
+    for (const auto& r : refused)
+    {
+        int at = r.index;
+        Engine("TerrainData", "INTERNAL_CALL_SetTreeInstance", {self, &at, r.instance}, &exception);
+        EXPECT_EQ(r.exception, ExceptionClass(exception)) << r.message << " " << r.index;
+        EXPECT_EQ(r.message, Message(exception)) << r.index;
+    }
+    EXPECT_EQ(0, std::memcmp(&recoloured, &trees.GetInstances()[0], sizeof(TreeInstance)));
+    for (int bad : {-1, 2})
+    {
+        Engine("TerrainData", "INTERNAL_CALL_GetTreeInstance", {self, &bad, &read}, &exception);
+        EXPECT_EQ("IndexOutOfRangeException", ExceptionClass(exception)) << bad;
+    }
+
+    // The array back: a raw copy, validated (an instance of no prototype is dropped).
+    TreeInstance* elements = static_cast<TreeInstance*>(scripting_array_element_ptr(all, 0, sizeof(TreeInstance)));
+    elements[1].index = 7;
+    Engine("TerrainData", "set_treeInstances", {all}, self);
+    ASSERT_EQ(1u, trees.GetInstances().size());
+    EXPECT_EQ(0, std::memcmp(&first, &trees.GetInstances()[0], sizeof(TreeInstance)));
+    Engine("TerrainData", "set_treeInstances", {nullptr}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+    EXPECT_EQ(1u, trees.GetInstances().size());
+
+    // Added and removed by scripts, on the asset and through a terrain.
+    TreeInstance added = second;
+    Engine("TerrainData", "AddTree", {&added}, self);
+    EXPECT_EQ(2u, trees.GetInstances().size());
+    Vector2f at(0.75f, 0.75f);
+    float radius = 0.01f;
+    int anyPrototype = -1;
+    EXPECT_EQ(1, Unbox<int>(Engine("TerrainData", "INTERNAL_CALL_RemoveTrees", {self, &at, &radius, &anyPrototype})));
+    EXPECT_EQ(0, Unbox<int>(Engine("TerrainData", "INTERNAL_CALL_RemoveTrees", {self, &at, &radius, &anyPrototype})));
+    Orvel::GameObject& go = NewGameObject("Terrain");
+    Terrain& terrain = *static_cast<Terrain*>(AddComponentUnchecked(go, Terrain::GetClassIDStatic(), nullptr, nullptr));
+    terrain.SetTerrainData(PPtr<TerrainData>(&data));
+    MonoObject* component = Wrap(&terrain);
+    TreeInstance planted = second;
+    Engine("Terrain", "INTERNAL_CALL_AddTreeInstance", {component, &planted});
+    EXPECT_EQ(2u, trees.GetInstances().size());
+    Engine("Terrain", "INTERNAL_CALL_RemoveTrees", {component, &at, &radius, &anyPrototype});
+    EXPECT_EQ(1u, trees.GetInstances().size());
+    DestroyObjectHighLevel(&go, true);
+    MonoObject* gone = nullptr;
+    Engine("Terrain", "INTERNAL_CALL_AddTreeInstance", {component, &planted}, &gone);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(gone));
+    Engine("Terrain", "INTERNAL_CALL_RemoveTrees", {component, &at, &radius, &anyPrototype}, &gone);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(gone));
+    EXPECT_EQ(1u, trees.GetInstances().size());
+
+    DestroySingleObject(&data);
+    Engine("TerrainData", "get_treeInstanceCount", {}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+    Engine("TerrainData", "INTERNAL_CALL_SetTreeInstance", {self, &index, &recoloured}, &exception);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+    EXPECT_EQ("", Message(exception));
+}
+
+TEST_F(TerrainCallTest, TreePrototypesTravelAsManagedRecordsAndANullElementChangesNothing)
+{
+    TerrainData& data = NewAsset(33);
+    Orvel::GameObject& prefab = NewGameObject("Tree prefab");
+    std::vector<TreePrototype> stored(2);
+    stored[0].prefab = PPtr<Orvel::GameObject>(&prefab);
+    stored[0].bendFactor = 0.25f;
+    data.GetTreeDatabase().SetTreePrototypes(stored);
+    MonoObject* self = Wrap(&data);
+    MonoArray* array = (MonoArray*)Engine("TerrainData", "get_treePrototypes", {}, self);
+    ASSERT_NE(nullptr, array);
+    ASSERT_EQ(2u, mono_array_length(array));
+    EXPECT_EQ(GetTerrainScriptingClasses().treePrototype, mono_class_get_element_class(mono_object_get_class((MonoObject*)array)));
+    MonoTreePrototype record;
+    std::memcpy(&record, (char*)mono_array_get(array, MonoObject*, 0) + kScriptingObjectHeaderSize, sizeof(record));
+    EXPECT_EQ(Wrap(&prefab), record.prefab);
+    EXPECT_EQ(0.25f, record.bendFactor);
+    std::memcpy(&record, (char*)mono_array_get(array, MonoObject*, 1) + kScriptingObjectHeaderSize, sizeof(record));
+    EXPECT_EQ(nullptr, record.prefab);
+    EXPECT_EQ(1.0f, record.bendFactor);
+
+    // Reversed through scripts, then refused with a null element.
+    MonoObject* firstElement = mono_array_get(array, MonoObject*, 0);
+    mono_array_setref(array, 0, mono_array_get(array, MonoObject*, 1));
+    mono_array_setref(array, 1, firstElement);
+    Engine("TerrainData", "set_treePrototypes", {array}, self);
+    const std::vector<TreePrototype>& back = data.GetTreeDatabase().GetTreePrototypes();
+    ASSERT_EQ(2u, back.size());
+    EXPECT_EQ(0, back[0].prefab.GetInstanceID());
+    EXPECT_EQ(prefab.GetInstanceID(), back[1].prefab.GetInstanceID());
+    EXPECT_EQ(0.25f, back[1].bendFactor);
+    mono_array_setref(array, 1, nullptr);
+    MonoObject* exception = nullptr;
+    Engine("TerrainData", "set_treePrototypes", {array}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+    EXPECT_EQ("Element 1 is null", Message(exception));
+    ASSERT_EQ(2u, data.GetTreeDatabase().GetTreePrototypes().size());
+    EXPECT_EQ(prefab.GetInstanceID(), data.GetTreeDatabase().GetTreePrototypes()[1].prefab.GetInstanceID());
+
+    // Scaled prototypes of older records: the question, then the flag cleared.
+    EXPECT_FALSE(Unbox<bool>(Engine("TerrainData", "NeedUpgradeScaledTreePrototypes", {}, self)));
+    data.GetTreeDatabase().m_IgnorePrototypeScale = true;
+    Engine("TerrainData", "UpgradeScaledTreePrototype", {}, self);
+    EXPECT_FALSE(data.GetTreeDatabase().m_IgnorePrototypeScale);
+    // Removing prototypes is for the editor: each database logs it and keeps its prototypes.
+    int index = 0;
+    Engine("TerrainData", "RemoveTreePrototype", {&index}, self);
+    Engine("TerrainData", "RemoveDetailPrototype", {&index}, self);
+    EXPECT_EQ(2u, data.GetTreeDatabase().GetTreePrototypes().size());
+    Engine("TerrainData", "set_treePrototypes", {nullptr}, self);
+    EXPECT_TRUE(data.GetTreeDatabase().GetTreePrototypes().empty());
+}
+
+TEST_F(TerrainCallTest, AlphamapsAreReadAndWrittenInsideTheirTexelsOnly)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    MonoObject* exception = nullptr;
+    int resolution = 16;
+    Engine("TerrainData", "set_alphamapResolution", {&resolution}, self);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    resolution = splats.GetAlphamapResolution();
+    ASSERT_GT(resolution, 2);
+    std::vector<SplatPrototype> layers(2);
+    layers[1].tileSize = Vector2f(4.0f, 8.0f);
+    layers[1].smoothness = 0.5f;
+    splats.SetSplatPrototypes(layers);
+    for (const char* getter : {"get_alphamapResolution", "get_alphamapWidth", "get_alphamapHeight"})
+        EXPECT_EQ(resolution, Unbox<int>(Engine("TerrainData", getter, {}, self))) << getter;
+    EXPECT_EQ(2, Unbox<int>(Engine("TerrainData", "get_alphamapLayers", {}, self)));
+    EXPECT_EQ(1, Unbox<int>(Engine("TerrainData", "get_alphamapTextureCount", {}, self)));
+    int zero = 0, one = 1;
+    EXPECT_EQ(Wrap(splats.GetAlphaTexture(0)), Engine("TerrainData", "GetAlphamapTexture", {&zero}, self));
+    EXPECT_EQ(nullptr, Engine("TerrainData", "GetAlphamapTexture", {&one}, self));
+
+    int x = 1, y = 2, w = 3, h = 2;
+    MonoArray* weights = (MonoArray*)Engine("TerrainData", "GetAlphamaps", {&x, &y, &w, &h}, self);
+    ASSERT_NE(nullptr, weights);
+    EXPECT_EQ(3, mono_class_get_rank(mono_object_get_class((MonoObject*)weights)));
+    ASSERT_EQ(12u, mono_array_length(weights));
+    float* f = static_cast<float*>(scripting_array_element_ptr(weights, 0, sizeof(float)));
+    EXPECT_EQ(1.0f, f[0]);  // [y 0, x 0, layer 0]: a new asset is all first layer
+    EXPECT_EQ(0.0f, f[1]);
+    for (int i = 0; i < 12; ++i)
+        f[i] = i % 2 == 0 ? 0.0f : 1.0f;  // all second layer
+    Engine("TerrainData", "Internal_SetAlphamaps", {&x, &y, &w, &h, weights}, self);
+    MonoArray* again = (MonoArray*)Engine("TerrainData", "GetAlphamaps", {&x, &y, &w, &h}, self);
+    const float* g = static_cast<const float*>(scripting_array_element_ptr(again, 0, sizeof(float)));
+    EXPECT_EQ(std::vector<float>(f, f + 12), std::vector<float>(g, g + 12));
+    EXPECT_TRUE(splats.IsBasemapDirty());
+    bool dirty = false;
+    Engine("TerrainData", "SetBasemapDirty", {&dirty}, self);
+    EXPECT_FALSE(splats.IsBasemapDirty());
+
+    // Refused rectangles: negatives before the object, the texels' edges and the array's length after it.
+    const int edge = resolution;
+    const struct { int x, y, w, h; } outside[] = {{-1, 0, 1, 1}, {0, -1, 1, 1}, {0, 0, -1, 1}, {edge - 1, 0, 2, 1},
+                                                 {0, edge, 1, 1}, {edge, edge, 0, 0}, {2147483647, 0, 1, 1}};
+    for (const auto& r : outside)
+    {
+        int rx = r.x, ry = r.y, rw = r.w, rh = r.h;
+        if (r.x == edge && r.w == 0)
+            continue;  // an empty rectangle at the far corner is inside
+        EXPECT_EQ(nullptr, Engine("TerrainData", "GetAlphamaps", {&rx, &ry, &rw, &rh}, &exception, self));
+        EXPECT_EQ("ArgumentException", ExceptionClass(exception)) << r.x << " " << r.y << " " << r.w << " " << r.h;
+        EXPECT_EQ("Invalid argument for GetAlphaMaps", Message(exception));
+        Engine("TerrainData", "Internal_SetAlphamaps", {&rx, &ry, &rw, &rh, weights}, &exception, self);
+        EXPECT_EQ("ArgumentException", ExceptionClass(exception)) << r.x << " " << r.y;
+    }
+    int ex = edge - 1, ey = 0, ew = 3, eh = 2;
+    Engine("TerrainData", "Internal_SetAlphamaps", {&ex, &ey, &ew, &eh, weights}, &exception, self);
+    EXPECT_EQ("Invalid argument for SetAlphaMaps", Message(exception));
+    int wide = 4;
+    Engine("TerrainData", "Internal_SetAlphamaps", {&x, &y, &wide, &h, weights}, &exception, self);
+    EXPECT_EQ("The array's length does not match the rectangle.", Message(exception));
+
+    // Layers: the managed records, a null element refused with nothing changed.
+    MonoArray* prototypes = (MonoArray*)Engine("TerrainData", "get_splatPrototypes", {}, self);
+    ASSERT_EQ(2u, mono_array_length(prototypes));
+    EXPECT_EQ(GetTerrainScriptingClasses().splatPrototype, mono_class_get_element_class(mono_object_get_class((MonoObject*)prototypes)));
+    MonoSplatPrototype record;
+    std::memcpy(&record, (char*)mono_array_get(prototypes, MonoObject*, 1) + kScriptingObjectHeaderSize, sizeof(record));
+    EXPECT_EQ(Vector2f(4.0f, 8.0f), record.tileSize);
+    EXPECT_EQ(0.5f, record.smoothness);
+    mono_array_setref(prototypes, 0, nullptr);
+    Engine("TerrainData", "set_splatPrototypes", {prototypes}, &exception, self);
+    EXPECT_EQ("Element 0 is null", Message(exception));
+    EXPECT_EQ(2u, splats.GetSplatPrototypes().size());
+    mono_array_setref(prototypes, 0, mono_array_get(prototypes, MonoObject*, 1));
+    Engine("TerrainData", "set_splatPrototypes", {prototypes}, self);
+    EXPECT_EQ(Vector2f(4.0f, 8.0f), splats.GetSplatPrototypes()[0].tileSize);
+
+    int base = 64;
+    Engine("TerrainData", "set_baseMapResolution", {&base}, self);
+    EXPECT_EQ(splats.GetBaseMapResolution(), Unbox<int>(Engine("TerrainData", "get_baseMapResolution", {}, self)));
+    Engine("TerrainData", "RecalculateBasemapIfDirty", {}, self);
+
+    DestroySingleObject(&data);
+    int mx = -1, my = 0, mw = 1, mh = 1;
+    Engine("TerrainData", "GetAlphamaps", {&mx, &my, &mw, &mh}, &exception, self);
+    EXPECT_EQ("Invalid argument for GetAlphaMaps", Message(exception));
+    mx = 0;
+    Engine("TerrainData", "GetAlphamaps", {&mx, &my, &mw, &mh}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+
+TEST_F(TerrainCallTest, ScriptsMakeAssetsWithASmallHeightmapAndNameTheirUsers)
+{
+    MonoClass* klass = TestClass("OrvelEngine", "TerrainData");
+    ASSERT_NE(nullptr, klass);
+    MonoObject* made = mono_object_new(mono_domain_get(), klass);
+    Engine("TerrainData", "Internal_Create", {made});
+    TerrainData* data = ReadOnlyScriptingObjectOfType<TerrainData>(made).GetPtr();
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(33, data->GetHeightmap().GetWidth());
+    EXPECT_EQ(33, data->GetHeightmap().GetHeight());
+    EXPECT_EQ(made, Wrap(data));
+    Orvel::GameObject& user = NewGameObject("User");
+    EXPECT_FALSE(Unbox<bool>(Engine("TerrainData", "HasUser", {Wrap(&user)}, made)));
+    Engine("TerrainData", "AddUser", {Wrap(&user)}, made);
+    EXPECT_TRUE(data->HasUser(&user));
+    EXPECT_TRUE(Unbox<bool>(Engine("TerrainData", "HasUser", {Wrap(&user)}, made)));
+    Engine("TerrainData", "RemoveUser", {Wrap(&user)}, made);
+    EXPECT_FALSE(data->HasUser(&user));
+    DestroySingleObject(data);
+}
+
+TEST_F(TerrainCallTest, ATreesDataIsNoneInThePlayerAndItsWindNeedsALoadableAsset)
+{
+    Orvel::GameObject& go = NewGameObject("Tree");
+    Tree& tree = *static_cast<Tree*>(AddComponentUnchecked(go, Tree::GetClassIDStatic(), nullptr, nullptr));
+    MonoObject* self = Wrap(&tree);
+    EXPECT_EQ(nullptr, Engine("Tree", "get_data", {}, self));
+    Engine("Tree", "set_data", {Wrap(&go)}, self);
+    EXPECT_EQ(nullptr, Engine("Tree", "get_data", {}, self));
+    EXPECT_FALSE(Unbox<bool>(Engine("Tree", "get_hasSpeedTreeWind", {}, self)));
+    // A reference to an object that is gone and cannot be loaded.
+    Orvel::GameObject& gone = NewGameObject("Gone");
+    const int goneID = gone.GetInstanceID();
+    DestroyObjectHighLevel(&gone, true);
+    PPtr<SpeedTreeWindAsset> missing;
+    missing.SetInstanceID(goneID);
+    tree.SetSpeedTreeWindAsset(missing);
+    EXPECT_FALSE(Unbox<bool>(Engine("Tree", "get_hasSpeedTreeWind", {}, self)));
+    // A live asset.
+    SpeedTreeWindAsset* wind = NewObject<SpeedTreeWindAsset>(SpeedTreeWindAsset::GetClassIDStatic());
+    ASSERT_NE(nullptr, wind);
+    tree.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(wind));
+    EXPECT_TRUE(Unbox<bool>(Engine("Tree", "get_hasSpeedTreeWind", {}, self)));
+    DestroyObjectHighLevel(&go, true);
+    MonoObject* exception = nullptr;
+    Engine("Tree", "get_hasSpeedTreeWind", {}, &exception, self);
+    EXPECT_EQ("NullReferenceException", ExceptionClass(exception));
+}
+TEST_F(TerrainCallTest, TheAssetsTreeAndLayerCallsOnADestroyedAssetRaiseAnEmptyNullReference)
+{
+    TerrainData& data = NewAsset(33);
+    MonoObject* self = Wrap(&data);
+    DestroySingleObject(&data);
+    alignas(16) unsigned char zeros[64] = {};
+    int zero = 0, one = 1;
+    float radius = 1.0f;
+    bool flag = true;
+    MonoArray* noTrees = EngineArray("TreeInstance", 0);
+    // Instance calls on self; the INTERNAL_CALL_ ones take it as their first argument.
+    const struct { const char* name; std::vector<void*> arguments; bool selfFirst; } calls[] = {
+        {"HasUser", {nullptr}, false}, {"AddUser", {nullptr}, false}, {"RemoveUser", {nullptr}, false},
+        {"get_treeInstances", {}, false}, {"set_treeInstances", {noTrees}, false},
+        {"INTERNAL_CALL_GetTreeInstance", {self, &zero, zeros}, true},
+        {"INTERNAL_CALL_SetTreeInstance", {self, &zero, zeros}, true}, {"get_treeInstanceCount", {}, false},
+        {"get_treePrototypes", {}, false}, {"set_treePrototypes", {nullptr}, false},
+        {"RemoveTreePrototype", {&zero}, false}, {"RemoveDetailPrototype", {&zero}, false},
+        {"RecalculateTreePositions", {}, false}, {"NeedUpgradeScaledTreePrototypes", {}, false},
+        {"UpgradeScaledTreePrototype", {}, false}, {"get_alphamapLayers", {}, false},
+        {"GetAlphamaps", {&zero, &zero, &one, &one}, false},
+        {"Internal_SetAlphamaps", {&zero, &zero, &one, &one, nullptr}, false},
+        {"get_alphamapResolution", {}, false}, {"get_alphamapWidth", {}, false}, {"get_alphamapHeight", {}, false},
+        {"set_alphamapResolution", {&one}, false}, {"get_baseMapResolution", {}, false},
+        {"set_baseMapResolution", {&one}, false}, {"RecalculateBasemapIfDirty", {}, false},
+        {"SetBasemapDirty", {&flag}, false}, {"GetAlphamapTexture", {&zero}, false},
+        {"get_alphamapTextureCount", {}, false}, {"get_splatPrototypes", {}, false},
+        {"set_splatPrototypes", {nullptr}, false}, {"AddTree", {zeros}, false},
+        {"INTERNAL_CALL_RemoveTrees", {self, zeros, &radius, &zero}, true}};
+    for (const auto& call : calls)
+    {
+        MonoObject* exception = nullptr;
+        Engine("TerrainData", call.name, call.arguments, &exception, call.selfFirst ? nullptr : self);
+        EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << call.name;
+        EXPECT_EQ("", Message(exception)) << call.name;
     }
 }
 } // namespace

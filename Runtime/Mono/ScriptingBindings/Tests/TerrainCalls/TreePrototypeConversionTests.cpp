@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingBindings/Tests/PhysicsCalls/PhysicsCallTestSupport.h"
 #include "Runtime/Mono/ScriptingBindings/TerrainScriptingClasses.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 
 namespace
@@ -48,5 +49,17 @@ TEST_F(TreePrototypeConversionTest, PrefabsTravelAsWrappersAndComeBackAsInstance
         EXPECT_EQ(c.backID, back.prefab.GetInstanceID()) << c.what;
         EXPECT_EQ(c.bendFactor, back.bendFactor) << c.what;
     }
+}
+
+TEST_F(TreePrototypeConversionTest, AWrapperOfADestroyedPrefabComesBackAsNoPrefab)
+{
+    Orvel::GameObject& prefab = NewGameObject("Felled tree");
+    MonoTreePrototype managed = {Wrap(&prefab), 0.5f};
+    DestroySingleObject(&prefab);
+    TreePrototype back;
+    back.prefab.SetInstanceID(42);
+    TreePrototypeToCpp(managed, back);
+    EXPECT_EQ(0, back.prefab.GetInstanceID());
+    EXPECT_EQ(0.5f, back.bendFactor);
 }
 } // namespace

@@ -6,6 +6,31 @@ namespace OrvelEngine
 {
     public sealed partial class TerrainData : Object
     {
+        public TerrainData() { Internal_Create(this); }
+
+        public TreeInstance GetTreeInstance(int index)
+        {
+            TreeInstance value;
+            INTERNAL_CALL_GetTreeInstance(this, index, out value);
+            return value;
+        }
+
+        public void SetTreeInstance(int index, TreeInstance instance) { INTERNAL_CALL_SetTreeInstance(this, index, ref instance); }
+
+        /// Weights [y, x, layer] of the splat layers, the first texel at (x, y).
+        public void SetAlphamaps(int x, int y, float[,,] map)
+        {
+            if (map == null)
+                throw new System.NullReferenceException();
+            Internal_SetAlphamaps(x, y, map.GetLength(1), map.GetLength(0), map);
+        }
+
+        /// Removes the trees within radius of (x, z) in normalised terrain units, of one prototype (-1: any).
+        internal int RemoveTrees(Vector2 position, float radius, int prototypeIndex)
+        {
+            return INTERNAL_CALL_RemoveTrees(this, ref position, radius, prototypeIndex);
+        }
+
         public Vector3 heightmapScale { get { Vector3 value; INTERNAL_get_heightmapScale(out value); return value; } }
 
         public Vector3 GetInterpolatedNormal(float x, float y)
@@ -116,6 +141,13 @@ namespace OrvelEngine
 
         public float SampleHeight(Vector3 worldPosition) { return INTERNAL_CALL_SampleHeight(this, ref worldPosition); }
 
+        public void AddTreeInstance(TreeInstance instance) { INTERNAL_CALL_AddTreeInstance(this, ref instance); }
+
+        internal void RemoveTrees(Vector2 position, float radius, int prototypeIndex)
+        {
+            INTERNAL_CALL_RemoveTrees(this, ref position, radius, prototypeIndex);
+        }
+
         public Vector3 GetPosition()
         {
             Vector3 value;
@@ -125,4 +157,80 @@ namespace OrvelEngine
     }
 
     public sealed partial class TerrainCollider : Collider { }
+
+    public sealed partial class Tree : Component { }
+
+    /// One tree placed on a terrain, laid out as the engine's record (40 bytes):
+    /// position in normalised terrain units, its scales and rotation, colours,
+    /// its prototype's index, and a value the tree renderer keeps.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public struct TreeInstance
+    {
+        public Vector3 position;
+        public float widthScale;
+        public float heightScale;
+        public float rotation;
+        public Color32 color;
+        public Color32 lightmapColor;
+        public int prototypeIndex;
+        internal float temporaryDistance;
+    }
+
+    /// A tree prefab of a terrain and how much it bends in the wind.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public sealed class TreePrototype
+    {
+        internal GameObject m_Prefab;
+        internal float m_BendFactor = 1f;
+
+        public GameObject prefab { get { return m_Prefab; } set { m_Prefab = value; } }
+        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+    }
+
+    /// One texture layer of a terrain (fields in the native record's order).
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public sealed class SplatPrototype
+    {
+        internal Texture2D m_Texture;
+        internal Texture2D m_NormalMap;
+        internal Vector2 m_TileSize = new Vector2 { x = 15f, y = 15f };
+        internal Vector2 m_TileOffset;
+        internal Vector4 m_SpecularMetallic;
+        internal float m_Smoothness;
+
+        public Texture2D texture { get { return m_Texture; } set { m_Texture = value; } }
+        public Texture2D normalMap { get { return m_NormalMap; } set { m_NormalMap = value; } }
+        public Vector2 tileSize { get { return m_TileSize; } set { m_TileSize = value; } }
+        public Vector2 tileOffset { get { return m_TileOffset; } set { m_TileOffset = value; } }
+        /// The layer's specular colour (red, green, blue).
+        public Color specular
+        {
+            get { return new Color { r = m_SpecularMetallic.x, g = m_SpecularMetallic.y, b = m_SpecularMetallic.z, a = 1f }; }
+            set { m_SpecularMetallic.x = value.r; m_SpecularMetallic.y = value.g; m_SpecularMetallic.z = value.b; }
+        }
+        public float metallic { get { return m_SpecularMetallic.w; } set { m_SpecularMetallic.w = value; } }
+        public float smoothness { get { return m_Smoothness; } set { m_Smoothness = value; } }
+    }
+
+    /// What changed on a terrain asset, as "OnTerrainChanged" reports it.
+    [System.Flags]
+    public enum TerrainChangedFlags
+    {
+        Heightmap = 1,
+        TreeInstances = 2,
+        DelayedHeightmapUpdate = 4,
+        FlushEverythingImmediately = 8,
+        RemoveDirtyDetailsImmediately = 16,
+        WillBeDestroyed = 256
+    }
+
+    /// What a terrain draws.
+    [System.Flags]
+    public enum TerrainRenderFlags
+    {
+        heightmap = 1,
+        trees = 2,
+        details = 4,
+        all = 7
+    }
 }
