@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/GI/OverlayManager.h"
+#include "Runtime/GI/RenderOverlay.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+// The GI overlay's drawing on the GL core device over Mesa's software
+// rasteriser, into a render target read back afterwards: the frame and the
+// texture in the lower left, the debug materials' properties, and the device
+// state left as it was on every path.
+
+namespace
+{
+const char* const kOverlayTextureGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec2 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Decode_HDR;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { vec4 t = texture(_MainTex, uv);\n"
+    "  color = vec4(_Decode_HDR.x > 0.0 ? t.rgb * t.a * _Decode_HDR.x : t.rgb, 1.0); }\n#endif\n";
+const char* const kOverlayColorGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+
+const int kTargetSize = 32;
+
+// The player settings' colour space, as the texture material reads it.
+ColorSpace gOverlaySettingsSpace = kGammaColorSpace;
+bool OverlaySettingsSpace(ColorSpace& space)
+{
+    space = gOverlaySettingsSpace;
+    return true;
+}
+
+class GIOverlayLlvmpipeTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!CGLIsDisplayAvailable())
+            GTEST_SKIP() << "no surfaceless EGL display";
+        GameObjectTest::SetUp();
+        ShaderTests::EnsureShaderSystem();
+        ShaderTests::EnsureScriptMapper();
+        ShaderPassContextStaticInitialize();
+        GetMeshVertexFormatManager().ReleaseAll();
+        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
+        RenderTextureMap::Initialize();
+        SetActiveColorSpaceForTests(kGammaColorSpace);
+        m_Target = GetRenderBufferManager().GetTempBuffer(kTargetSize, kTargetSize, (DepthBufferFormat)0, (RenderTextureFormat)0, 0,
+                                                          kRTReadWriteDefault, 1);
+        ASSERT_NE(nullptr, m_Target);
+        RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
+        m_Device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        if (m_Device == nullptr)
+            return;
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+        if (m_Target != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(m_Target);
+        for (Texture2D* texture : m_Textures)
+            DestroySingleObject(texture);
+        for (int which = 0; which < kGIDebugMaterialCount; ++which)
+            if (Orvel::Material* material = GetGIDebugMaterial((GIDebugMaterial)which))
+                DestroySingleObject(material);
+        for (const char* name : { "Hidden/GIDebug/TextureUV", "Unlit/Color" })
+            GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>());
+        Orvel::Material::ResetAllMaterialsCachedPasses();
+        m_Shaders.clear();
+        GetMeshVertexFormatManager().ReleaseAll();
+        GetRenderBufferManager().Cleanup();
+        SetActiveColorSpaceForTests(kUninitializedColorSpace);
+        GameObjectTest::TearDown();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        m_Device.reset();
+        gGraphicsCaps = GraphicsCaps();
+    }
+
+    /// The two debug shaders the texture overlay draws with, found by name.
+    void AddDebugShaders()
+    {
+        AddShader("Hidden/GIDebug/TextureUV", kOverlayTextureGLSL,
+                  "Properties { _MainTex (\"Texture\", 2D) = \"white\" {} _Decode_HDR (\"Decode\", Vector) = (-1, 1, 0, 0) "
+                  "_StaticUV1 (\"Static UVs\", Float) = 0 _ConvertToLinearSpace (\"Linear\", Float) = 0 }");
+        AddShader("Unlit/Color", kOverlayColorGLSL, "Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) }");
+    }
+
+    Texture2D* TwoTexelTexture(const ColorRGBA32& left, const ColorRGBA32& right)
+    {
+        Texture2D* texture = NewObject<Texture2D>(28);
+        texture->InitTexture(2, 1, kTexFormatRGBA32, 0, 1);
+        ColorRGBA32* texels = reinterpret_cast<ColorRGBA32*>(texture->GetRawImageData());
+        texels[0] = left;
+        texels[1] = right;
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        m_Textures.push_back(texture);
+        return texture;
+    }
+
+    ColorRGBA32 Pixel(int x, int y)
+    {
+        Image image(kTargetSize, kTargetSize, kTexFormatRGBA32);
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kTargetSize, kTargetSize, 0, 0));
+        const ColorRGBA32* pixels = reinterpret_cast<const ColorRGBA32*>(image.GetImageData());
+        return pixels[y * kTargetSize + x];
+    }
+
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    RenderTexture* m_Target = nullptr;
+
+private:
+    void AddShader(const char* name, const char* glsl, const std::string& properties)
+    {
+        ShaderTests::BlobWriter program;
+        program.Header(6, {}).Code(glsl).U32(0).U32(0).U32(0).U32(0);
+        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob({ program.bytes });
+        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
+        Shader* shader = m_Shaders.back()->get();
+        shader->SetIsPersistent(true);
+        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+        shader->SetScript(OrvelStr(("Shader \"" + std::string(name) + "\" {\n" + properties +
+                                    "\nSubShader {\nPass { Cull Off ZTest Always ZWrite Off "
+                                    "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                                    "}\n}\n")
+                                       .c_str()));
+        GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>(shader));
+    }
+
+    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
+    std::vector<Texture2D*> m_Textures;
+};
+
+std::string Text(const ColorRGBA32& c)
+{
+    return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+}
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a.m_Data[i] != b.m_Data[i])
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F(GIOverlayLlvmpipeTest, AtScaleZeroTheTextureIsDrawnAtItsOwnSizeInAnOrangeFrame)
+{
+    AddDebugShaders();
+    Texture2D* texture = TwoTexelTexture(ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255));
+    const RectT<int> viewport(0, 0, kTargetSize, kTargetSize);
+    m_Device->SetViewport(viewport);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    m_Device->SetViewMatrix(view);
+
+    DoRenderUVOverlay(texture, kDynamicLightmap, nullptr, 1, 0.0f);
+
+    // Frame (4, 4) to (8, 7), the texture's two texels at (5, 5) and (6, 5).
+    EXPECT_EQ("242 184 68", Text(Pixel(4, 4)));
+    EXPECT_EQ("242 184 68", Text(Pixel(7, 6)));
+    EXPECT_EQ("255 0 0", Text(Pixel(5, 5)));
+    EXPECT_EQ("0 0 255", Text(Pixel(6, 5)));
+    EXPECT_EQ("0 0 0", Text(Pixel(8, 4))) << "nothing beyond the frame";
+    EXPECT_EQ("0 0 0", Text(Pixel(3, 3)));
+    EXPECT_EQ(viewport, m_Device->GetViewport());
+    EXPECT_TRUE(SameMatrix(view, m_Device->GetViewMatrix()));
+}
+
+TEST_F(GIOverlayLlvmpipeTest, WithoutItsShadersTheOverlayDrawsNothingAndRestoresTheDevice)
+{
+    Texture2D* texture = TwoTexelTexture(ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255));
+    const RectT<int> viewport(2, 3, 20, 10);
+    m_Device->SetViewport(viewport);
+    Matrix4x4f projection;
+    projection.SetOrtho(-5, 5, -5, 5, 0, 10);
+    m_Device->SetProjectionMatrix(projection);
+    const Matrix4x4f world = m_Device->GetWorldMatrix();
+
+    ASSERT_EQ(nullptr, GetGIDebugMaterial(kGIDebugColor));
+    DoRenderUVOverlay(texture, kDynamicLightmap, nullptr, 3, 1.0f);
+    DrawTextureWithUVOverlay(texture, nullptr, Rectf(0, 0, 16, 16), Rectf(0, 0, 32, 32), 3, false);
+    EXPECT_EQ("0 0 0", Text(Pixel(5, 5)));
+    EXPECT_EQ(viewport, m_Device->GetViewport());
+    EXPECT_TRUE(SameMatrix(projection, m_Device->GetProjectionMatrix()));
+    EXPECT_TRUE(SameMatrix(world, m_Device->GetWorldMatrix()));
+
+    // A shader that turns up later is used from then on.
+    AddDebugShaders();
+    EXPECT_NE(nullptr, GetGIDebugMaterial(kGIDebugColor));
+}
+
+TEST_F(GIOverlayLlvmpipeTest, TheTextureMaterialDecodesByTextureKind)
+{
+    AddDebugShaders();
+    Texture2D* texture = TwoTexelTexture(ColorRGBA32(0, 0, 0, 255), ColorRGBA32(0, 0, 0, 255));
+    const ActiveColorSpaceQuery savedQuery = GetActiveColorSpaceQuery();
+    SetActiveColorSpaceQuery(&OverlaySettingsSpace);
+    gOverlaySettingsSpace = kGammaColorSpace;
+    const struct
+    {
+        int type;
+        float decode;
+        float staticUVs;
+        float linearise; // in gamma space
+    } cases[] = { { 1, -1.0f, 0, 0 }, { 2, 97.0f, 0, 1 }, { 3, 5.0f, 0, 1 }, { 4, -1.0f, 0, 0 },
+                  { 5, 5.0f, 1, 0 },  { 6, -1.0f, 1, 0 }, { 7, -1.0f, 0, 0 } };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(nullptr, ApplyTextureUVShader(texture, c.type, Vector4f(1, 1, 0, 0))) << c.type;
+        Orvel::Material& material = *GetGIDebugMaterial(kGIDebugTextureUV);
+        EXPECT_EQ(c.decode, material.GetColor(Lumora::FastPropertyName("_Decode_HDR").index).r) << c.type;
+        EXPECT_EQ(c.staticUVs, material.GetFloat(Lumora::FastPropertyName("_StaticUV1").index)) << c.type;
+        EXPECT_EQ(c.linearise, material.GetFloat(Lumora::FastPropertyName("_ConvertToLinearSpace").index)) << c.type;
+    }
+    gOverlaySettingsSpace = kLinearColorSpace;
+    ApplyTextureUVShader(texture, 3, Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(0.0f, GetGIDebugMaterial(kGIDebugTextureUV)->GetFloat(Lumora::FastPropertyName("_ConvertToLinearSpace").index))
+        << "linear space needs no conversion";
+    SetActiveColorSpaceQuery(savedQuery);
+}
+
+TEST_F(GIOverlayLlvmpipeTest, AStaticallyBatchedRendererDrawsItsStaticUVsUnplaced)
+{
+    Orvel::GameObject& go = CreateGameObject("GIOverlayRenderer", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
+    const Vector4f placement(0.5f, 0.25f, 0.125f, 0.375f);
+    renderer.SetLightmapST(placement, kStaticLightmap);
+    EXPECT_EQ(placement, GetMeshRendererUVOverlayST(kStaticLightmap, renderer));
+    renderer.SetSubsetIndex(0, 0);
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), GetMeshRendererUVOverlayST(kStaticLightmap, renderer)) << "its UVs already hold the placement";
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), GetMeshRendererUVOverlayST(kDynamicLightmap, renderer)) << "no scene mapping record";
+    DestroyObjectHighLevel(&go, true);
+}
