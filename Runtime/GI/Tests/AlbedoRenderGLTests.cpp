@@ -20,8 +20,11 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -94,7 +97,7 @@ protected:
             shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
             shader->SetScript(OrvelStr(
                 "Shader \"Test/GIMeta\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
-                "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) }\nSubShader {\n"
+                "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) _MainTex (\"Texture\", 2D) = \"white\" {} }\nSubShader {\n"
                 "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
                 "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
                 "Pass { Tags { \"LightMode\"=\"Meta\" } Cull Off ZTest Always ZWrite Off "
@@ -107,6 +110,20 @@ protected:
         material->SetGlobalIlluminationFlags(flags);
         m_Materials.push_back(material);
         return material;
+    }
+
+    /// The unit quad (0..1 in x and y) as a mesh.
+    Mesh* UnitQuad()
+    {
+        Mesh* quad = NewObject<Mesh>(43);
+        m_Meshes.push_back(quad);
+        const Vector3f positions[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0) };
+        const uint32_t indices[6] = { 0, 2, 1, 1, 2, 3 };
+        quad->SetVertices(positions, 4);
+        quad->SetSubMeshCount(1);
+        quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        quad->RecalculateBounds();
+        return quad;
     }
 
     /// A mesh renderer showing the unit quad (0..1 in x and y) with the material, or with no slots.
@@ -143,6 +160,25 @@ private:
     std::vector<Orvel::Material*> m_Materials;
     std::vector<Mesh*> m_Meshes;
     std::vector<int> m_MeshObjects;
+};
+
+/// Terrains with a splat base material and a GI proxy mesh; the splat base
+/// texture's placement is noted whenever the proxy mesh is asked for.
+class AlbedoTerrains : public ITerrainManager
+{
+public:
+    Orvel::Material* TryGetSplatBaseMaterial(Terrain* terrain) override { return terrain == withBase ? base : nullptr; }
+    int GetSplatBaseMaterialTextureName() const override { return Lumora::FastPropertyName("_MainTex").index; }
+    Mesh* GetEnlightenProxyMesh(Terrain* terrain) override
+    {
+        if (base != nullptr)
+            placements.push_back(base->GetTextureScaleAndOffset(GetSplatBaseMaterialTextureName()));
+        return terrain == withBase ? proxy : nullptr;
+    }
+    Terrain* withBase = nullptr;
+    Orvel::Material* base = nullptr;
+    Mesh* proxy = nullptr;
+    std::vector<Vector4f> placements;
 };
 
 /// The object covers the lower-left quarter of the target.
@@ -231,6 +267,35 @@ TEST_F(AlbedoRenderLlvmpipeTest, WithoutPostprocessingTheTargetIsCopiedAtItsOwnS
     EXPECT_EQ("255 0 0 255", Texel(out[3 * 8 + 3]));
     EXPECT_EQ("0 0 0 0", Texel(out[3 * 8 + 4])) << "no dilation";
     EXPECT_EQ("0 0 0 0", Texel(out[7 * 8 + 7]));
+}
+
+TEST_F(AlbedoRenderLlvmpipeTest, ATerrainDrawsItsProxyMeshWithItsSplatBaseOnTheChunk)
+{
+    AlbedoTerrains terrains;
+    Terrain* terrain = NewObject<Terrain>(ClassTraits_Terrain::kClassID);
+    Terrain* bare = NewObject<Terrain>(ClassTraits_Terrain::kClassID);
+    terrains.withBase = terrain;
+    terrains.base = MetaMaterial(ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 0, 0), 0);
+    terrains.proxy = UnitQuad();
+    ITerrainManager* saved = GetITerrainManager();
+    SetITerrainManager(&terrains);
+
+    AlbedoRendererObjects objects;
+    const Vector4f chunk(0.5f, 1.0f, 0.5f, 0.0f);
+    objects.push_back(AlbedoRendererObject{ terrain->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.0f, 0.0f), chunk });
+    objects.push_back(AlbedoRendererObject{ bare->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), chunk }); // no splat base
+    ColorRGBA32 out[16];
+    const bool rendered = RenderAlbedo(8, 8, objects, out, 1, 1, kGIRenderAlbedo, true, nullptr);
+    SetITerrainManager(saved);
+    ASSERT_TRUE(rendered);
+
+    EXPECT_EQ("0 255 0 255", Texel(out[0])) << "the proxy mesh at the terrain's placement";
+    EXPECT_EQ("0 0 0 0", Texel(out[3 * 4 + 3])) << "a terrain without a splat base draws nothing";
+    ASSERT_EQ(2u, terrains.placements.size()) << "solid, then wireframe";
+    for (const Vector4f& placement : terrains.placements)
+        EXPECT_EQ(chunk, placement) << "the splat base texture on the chunk while drawn";
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), terrains.base->GetTextureScaleAndOffset(terrains.GetSplatBaseMaterialTextureName()))
+        << "and on the whole texture afterwards";
 }
 
 TEST(AlbedoRenderWithoutDevice, AlbedoNeedsAGraphicsDevice)
