@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Tests/GITestFiles.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -130,19 +131,10 @@ struct GIFrameScene
 
     void Put(const Enlighten::TestData::SystemDescription& system)
     {
-        using namespace Enlighten::TestData;
-        const struct
+        for (const auto& file : SystemFiles(system))
         {
-            const char* extension;
-            bool suffix;
-            std::vector<uint8_t> bytes;
-        } kinds[] = { { "iws", true, WriteInputWorkspaceFile(system) }, { "vis", false, WriteVisibilityFile(system) },
-                      { "caw", false, WriteMaterialDataFile(system) },   { "rsc", true, WriteRadSystemCoreFile(system) },
-                      { "rgb", false, WriteRGBXTextureFile(system) },     { "ecm", false, WriteChartMaskFile(system) } };
-        for (const auto& kind : kinds)
-        {
-            kept.emplace_back(new std::vector<uint8_t>(kind.bytes));
-            const std::string path = kFrameFolder + "/" + HashedFileName(system.guid, kind.extension, kind.suffix);
+            kept.emplace_back(new std::vector<uint8_t>(file.second));
+            const std::string path = kFrameFolder + "/" + file.first;
             files.CreateFileFromData(path.c_str(), kept.back()->data(), kept.back()->size(), false);
         }
     }

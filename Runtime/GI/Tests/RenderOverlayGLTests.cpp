@@ -1,30 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Platform/CGL/CGL.h"
 #include "Runtime/GI/OverlayManager.h"
 #include "Runtime/GI/RenderOverlay.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
-#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
-#include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Meshes/MeshBuffers.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/RenderBufferManager.h"
-#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // The GI overlay's drawing on the GL core device over Mesa's software
@@ -57,21 +40,14 @@ bool OverlaySettingsSpace(ColorSpace& space)
     return true;
 }
 
-class GIOverlayLlvmpipeTest : public GameObjectTest
+class GIOverlayLlvmpipeTest : public GILlvmpipeTest
 {
 protected:
     void SetUp() override
     {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        GameObjectTest::SetUp();
-        ShaderTests::EnsureShaderSystem();
-        ShaderTests::EnsureScriptMapper();
-        ShaderPassContextStaticInitialize();
-        GetMeshVertexFormatManager().ReleaseAll();
-        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
-        RenderTextureMap::Initialize();
-        SetActiveColorSpaceForTests(kGammaColorSpace);
+        GILlvmpipeTest::SetUp();
+        if (m_Device == nullptr)
+            return;
         m_Target = GetRenderBufferManager().GetTempBuffer(kTargetSize, kTargetSize, (DepthBufferFormat)0, (RenderTextureFormat)0, 0,
                                                           kRTReadWriteDefault, 1);
         ASSERT_NE(nullptr, m_Target);
@@ -80,28 +56,20 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Device == nullptr)
-            return;
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-        if (m_Target != nullptr)
-            GetRenderBufferManager().ReleaseTempBuffer(m_Target);
-        for (Texture2D* texture : m_Textures)
-            DestroySingleObject(texture);
-        for (int which = 0; which < kGIDebugMaterialCount; ++which)
-            if (Orvel::Material* material = GetGIDebugMaterial((GIDebugMaterial)which))
-                DestroySingleObject(material);
-        for (const char* name : { "Hidden/GIDebug/TextureUV", "Unlit/Color" })
-            GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>());
-        Orvel::Material::ResetAllMaterialsCachedPasses();
-        m_Shaders.clear();
-        GetMeshVertexFormatManager().ReleaseAll();
-        GetRenderBufferManager().Cleanup();
-        SetActiveColorSpaceForTests(kUninitializedColorSpace);
-        GameObjectTest::TearDown();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = GraphicsCaps();
+        if (m_Device != nullptr)
+        {
+            RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+            if (m_Target != nullptr)
+                GetRenderBufferManager().ReleaseTempBuffer(m_Target);
+            for (Texture2D* texture : m_Textures)
+                DestroySingleObject(texture);
+            for (int which = 0; which < kGIDebugMaterialCount; ++which)
+                if (Orvel::Material* material = GetGIDebugMaterial((GIDebugMaterial)which))
+                    DestroySingleObject(material);
+            for (const char* name : { "Hidden/GIDebug/TextureUV", "Unlit/Color" })
+                GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>());
+        }
+        GILlvmpipeTest::TearDown();
     }
 
     /// The two debug shaders the texture overlay draws with, found by name.
@@ -134,28 +102,19 @@ protected:
         return pixels[y * kTargetSize + x];
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Device;
     RenderTexture* m_Target = nullptr;
 
 private:
     void AddShader(const char* name, const char* glsl, const std::string& properties)
     {
-        ShaderTests::BlobWriter program;
-        program.Header(6, {}).Code(glsl).U32(0).U32(0).U32(0).U32(0);
-        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob({ program.bytes });
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        shader->SetIsPersistent(true);
-        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-        shader->SetScript(OrvelStr(("Shader \"" + std::string(name) + "\" {\n" + properties +
-                                    "\nSubShader {\nPass { Cull Off ZTest Always ZWrite Off "
-                                    "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-                                    "}\n}\n")
-                                       .c_str()));
+        Shader* shader = GLSLShader("Shader \"" + std::string(name) + "\" {\n" + properties +
+                                        "\nSubShader {\nPass { Cull Off ZTest Always ZWrite Off "
+                                        "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                                        "}\n}\n",
+                                    glsl);
         GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>(shader));
     }
 
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
     std::vector<Texture2D*> m_Textures;
 };
 

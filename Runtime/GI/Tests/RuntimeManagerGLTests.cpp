@@ -4,34 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "Platform/CGL/CGL.h"
 #include "Platform/Enlighten/Tests/GIDataWriter.h"
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/GI/Tests/GITestFiles.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
-#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshBuffers.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
-#include "Runtime/Textures/RenderBufferManager.h"
-#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // The whole runtime on the GL core device over Mesa's software rasteriser:
@@ -59,22 +42,14 @@ const char* const kRoomMetaGLSL =
     "  vec3 e = _EmissionColor.rgb / 97.0; float m = ceil(max(max(e.r, e.g), max(e.b, 1e-6)) * 255.0) / 255.0;\n"
     "  color = vec4(e / m, m); }\n#endif\n";
 
-class GIRuntimeLlvmpipeTest : public GameObjectTest
+class GIRuntimeLlvmpipeTest : public GILlvmpipeTest
 {
 protected:
     void SetUp() override
     {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        GameObjectTest::SetUp();
-        ShaderTests::EnsureShaderSystem();
-        ShaderTests::EnsureScriptMapper();
-        ShaderPassContextStaticInitialize();
-        GetMeshVertexFormatManager().ReleaseAll();
-        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
-        RenderTextureMap::Initialize();
-        SetActiveColorSpaceForTests(kGammaColorSpace);
-
+        GILlvmpipeTest::SetUp();
+        if (m_Device == nullptr)
+            return;
         m_Settings = static_cast<LightmapSettings*>(Object::Produce(LightmapSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Settings->Reset();
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, m_Settings);
@@ -89,80 +64,29 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Device == nullptr)
-            return;
-        m_Manager.reset();
-        gRuntimeManagerPtr = m_SavedManager;
-        for (int instanceID : m_MeshObjects)
-            DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        for (Mesh* mesh : m_Meshes)
-            DestroySingleObject(mesh);
-        SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
-        DestroySingleObject(m_Settings);
-        DestroySingleObject(m_Environment);
-        DestroySingleObject(m_Probes);
-        Orvel::Material::ResetAllMaterialsCachedPasses();
-        m_Shader.reset();
-        GetMeshVertexFormatManager().ReleaseAll();
-        GetRenderBufferManager().Cleanup();
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-        SetActiveColorSpaceForTests(kUninitializedColorSpace);
-        GameObjectTest::TearDown();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = GraphicsCaps();
+        if (m_Device != nullptr)
+        {
+            m_Manager.reset();
+            gRuntimeManagerPtr = m_SavedManager;
+            SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+            SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+            DestroySingleObject(m_Settings);
+            DestroySingleObject(m_Environment);
+            DestroySingleObject(m_Probes);
+        }
+        GILlvmpipeTest::TearDown();
     }
 
     Orvel::Material* MetaMaterial(const ColorRGBAf& albedo, const ColorRGBAf& emission, uint32_t flags)
     {
         if (m_Shader == nullptr)
-        {
-            ShaderTests::BlobWriter program;
-            program.Header(6, {}).Code(kRoomMetaGLSL).U32(0).U32(0).U32(0).U32(0);
-            const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob({ program.bytes });
-            m_Shader.reset(new ShaderTests::ShaderObject());
-            Shader* shader = m_Shader->get();
-            shader->SetIsPersistent(true);
-            shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-            shader->SetScript(OrvelStr(
-                "Shader \"Test/GIRoom\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
-                "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) }\nSubShader {\n"
-                "Pass { Tags { \"LightMode\"=\"Meta\" } Cull Off ZTest Always ZWrite Off "
-                "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-                "}\n}\n"));
-        }
-        Orvel::Material* material = Orvel::Material::CreateMaterial(m_Shader->get(), 0);
-        material->SetColor(Lumora::FastPropertyName("_Color").index, albedo);
-        material->SetColor(Lumora::FastPropertyName("_EmissionColor").index, emission);
-        material->SetGlobalIlluminationFlags(flags);
-        m_Materials.push_back(material);
-        return material;
-    }
-
-    /// A mesh renderer of the unit quad (0..1 in x and y) with the material.
-    MeshRenderer& QuadRenderer(Orvel::Material* material)
-    {
-        Mesh* quad = NewObject<Mesh>(43);
-        m_Meshes.push_back(quad);
-        const Vector3f positions[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0) };
-        const Vector3f normals[4] = { Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1) };
-        const uint32_t indices[6] = { 0, 2, 1, 1, 2, 3 };
-        quad->SetVertices(positions, 4);
-        quad->SetNormals(normals, 4);
-        quad->SetSubMeshCount(1);
-        quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-        quad->RecalculateBounds();
-        Orvel::GameObject& go = CreateGameObject("GIRoomQuad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        m_MeshObjects.push_back(go.GetInstanceID());
-        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))->SetSharedMesh(PPtr<Mesh>(quad));
-        MeshRenderer& renderer = *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
-        return renderer;
+            m_Shader = GLSLShader("Shader \"Test/GIRoom\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
+                                  "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) }\nSubShader {\n"
+                                  "Pass { Tags { \"LightMode\"=\"Meta\" } Cull Off ZTest Always ZWrite Off "
+                                  "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                                  "}\n}\n",
+                                  kRoomMetaGLSL);
+        return GIMaterial(m_Shader, albedo, emission, flags);
     }
 
     /// The system's files, a scene mapping with one record per quad (its
@@ -218,7 +142,6 @@ protected:
         return *m_Manager;
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Device;
     CountingMemoryFileSystem m_Files{ kGLMount };
     LightmapSettings* m_Settings = nullptr;
     RenderSettings* m_Environment = nullptr;
@@ -228,10 +151,7 @@ protected:
     QuietConsole m_Quiet;
 
 private:
-    std::unique_ptr<ShaderTests::ShaderObject> m_Shader;
-    std::vector<Orvel::Material*> m_Materials;
-    std::vector<Mesh*> m_Meshes;
-    std::vector<int> m_MeshObjects;
+    Shader* m_Shader = nullptr;
 };
 } // namespace
 
