@@ -8,6 +8,7 @@
 #include "Runtime/GI/DynamicOutputTextures.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/OverlayManager.h"
 #include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/GI/Tests/GITestFiles.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
@@ -199,4 +200,41 @@ TEST_F(GIRuntimeLlvmpipeTest, AnEmittingQuadLightsTheOtherQuadAndTheProbesInItsC
         EXPECT_EQ(0.0f, probes[i].GetPtr(SphericalHarmonics::kColorChannelGreen)[0]) << "probe " << i;
         EXPECT_EQ(0.0f, probes[i].GetPtr(SphericalHarmonics::kColorChannelBlue)[0]) << "probe " << i;
     }
+}
+
+// The overlay's cached texture of the shown system is made again only when
+// the runtime texture's hash moved: after the output changed.
+TEST_F(GIRuntimeLlvmpipeTest, TheOverlaysCachedTextureFollowsTheRuntimeTextureHash)
+{
+    const SystemDescription system = TwoQuadSystem();
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f);
+    MeshRenderer& floor = QuadRenderer(MetaMaterial(grey, ColorRGBAf(2.0f, 0.0f, 0.0f, 1.0f), 1));
+    MeshRenderer& wall = QuadRenderer(MetaMaterial(grey, ColorRGBAf(0, 0, 0, 0), 0));
+    MapRoom(system, { &floor, &wall }, FourProbeSet(system));
+    EnlightenRuntimeManager& manager = NewManager();
+    static_cast<IEnlighten&>(manager).SyncRuntimeData(kGLFolder);
+    manager.UpdateUntilLightingHasConverged();
+
+    OverlayManager overlay;
+    overlay.SetSceneMappingForTests(&m_Settings->GetEnlightenSceneMapping());
+    overlay.DoCycleSkipInstances(0);
+    ASSERT_EQ(floor.GetInstanceID(), overlay.GetInstanceID());
+    ASSERT_EQ(3, overlay.GetTextureType()) << "the irradiance output by default";
+    overlay.UpdateCachedTexture();
+    Texture2D* first = overlay.GetCachedTexture();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(system.outputWidth, first->GetDataWidth());
+    const int firstID = first->GetInstanceID();
+    overlay.UpdateCachedTexture();
+    EXPECT_EQ(first, overlay.GetCachedTexture()) << "nothing changed: the same texture";
+
+    // The floor turns green without rendering: the wall's irradiance follows.
+    ASSERT_TRUE(static_cast<IEnlighten&>(manager).FastUpdateEmissive(&floor, ColorRGBAf(0.0f, 2.0f, 0.0f, 1.0f)));
+    manager.UpdateUntilLightingHasConverged();
+    overlay.UpdateCachedTexture();
+    ASSERT_NE(nullptr, overlay.GetCachedTexture());
+    EXPECT_NE(firstID, overlay.GetCachedTexture()->GetInstanceID()) << "made again for the new output";
+    EXPECT_EQ(nullptr, Object::IDToPointer(firstID)) << "the old one is destroyed";
+    overlay.Clear();
+    EXPECT_EQ(nullptr, overlay.GetCachedTexture());
 }
