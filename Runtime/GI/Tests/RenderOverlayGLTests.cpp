@@ -5,6 +5,7 @@
 
 #include "Runtime/GI/OverlayManager.h"
 #include "Runtime/GI/RenderOverlay.h"
+#include "Runtime/GI/Tests/GIDebugShaders.h"
 #include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -17,19 +18,6 @@
 
 namespace
 {
-const char* const kOverlayTextureGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec2 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Decode_HDR;\nin vec2 uv;\nout vec4 color;\n"
-    "void main() { vec4 t = texture(_MainTex, uv);\n"
-    "  color = vec4(_Decode_HDR.x > 0.0 ? t.rgb * t.a * _Decode_HDR.x : t.rgb, 1.0); }\n#endif\n";
-const char* const kOverlayColorGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
-
 const int kTargetSize = 32;
 
 // The player settings' colour space, as the texture material reads it.
@@ -75,10 +63,8 @@ protected:
     /// The two debug shaders the texture overlay draws with, found by name.
     void AddDebugShaders()
     {
-        AddShader("Hidden/GIDebug/TextureUV", kOverlayTextureGLSL,
-                  "Properties { _MainTex (\"Texture\", 2D) = \"white\" {} _Decode_HDR (\"Decode\", Vector) = (-1, 1, 0, 0) "
-                  "_StaticUV1 (\"Static UVs\", Float) = 0 _ConvertToLinearSpace (\"Linear\", Float) = 0 }");
-        AddShader("Unlit/Color", kOverlayColorGLSL, "Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) }");
+        AddShader("Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL);
+        AddShader("Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL);
     }
 
     Texture2D* TwoTexelTexture(const ColorRGBA32& left, const ColorRGBA32& right)
@@ -105,14 +91,9 @@ protected:
     RenderTexture* m_Target = nullptr;
 
 private:
-    void AddShader(const char* name, const char* glsl, const std::string& properties)
+    void AddShader(const char* name, const std::string& text, const char* glsl)
     {
-        Shader* shader = GLSLShader("Shader \"" + std::string(name) + "\" {\n" + properties +
-                                        "\nSubShader {\nPass { Cull Off ZTest Always ZWrite Off "
-                                        "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-                                        "}\n}\n",
-                                    glsl);
-        GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>(shader));
+        GetScriptMapper().AddBuiltinShader(name, PPtr<Shader>(GLSLShader(text, glsl)));
     }
 
     std::vector<Texture2D*> m_Textures;

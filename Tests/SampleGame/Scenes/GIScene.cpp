@@ -16,7 +16,9 @@
 // The wall above the panel glows in the panel's colour; its far corner stays
 // dark. The script (Scripts/GI/GIProbe.cs) turns the panel green through the
 // meta pass, then blue through the emission override, and logs the probe
-// lighting in front of the panel; check_gi.py holds the same numbers.
+// lighting in front of the panel; for one picture it shows the GI debug
+// overlay (its shaders are among the game's always-included ones).
+// check_gi.py holds the same numbers.
 
 #include <algorithm>
 #include <cstdio>

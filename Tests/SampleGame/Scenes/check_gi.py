@@ -32,6 +32,15 @@ PROBE_RATIO = 4
 GLOW_LEAD = 30
 CORNER_DROP = 20
 
+# The overlay in the capture (twice the screen's pixels): the frame from 8 to
+# 951, the texture from 10 to 949, both ways, y from the bottom row.
+OVERLAY_FRAME = ((8, 480), (480, 8))
+OVERLAY_TEXTURE = (10, 940)
+WALL_RECT_CENTRE = (0.25, 10.0 / 64.0)  # the wall's texels (0, 0)-(32, 20) of the atlas
+PANEL_RECT_CENTRE = (44.0 / 64.0, 2.0 / 64.0)  # the panel's texels (40, 0)-(48, 4)
+UV_COLOR = (125, 176, 250)
+WHITE = (255, 255, 255)
+
 FORBIDDEN = ("Error adding", "Failed loading system data", "Failed to issue albedo update", "Failed opening GI file",
              "Failed reading from")
 WORKERS = re.compile(r"^Setting up \d+ worker threads for Enlighten\.")
@@ -50,8 +59,35 @@ def project(point):
             int(round(HEIGHT / 2 + y / (z * TAN_HALF_FOV) * HEIGHT / 2)))
 
 
+def overlay_point(u, v):
+    start, size = OVERLAY_TEXTURE
+    return (int(start + u * size), int(start + v * size))
+
+
+def check_overlay(path, own):
+    """The overlay picture's frame, UV rectangle and texels; no frame in the scene's own picture."""
+    problems = []
+    overlay = sample_run.extra_picture(path, "overlay")
+    try:
+        _, frame = sample_run.pixels(overlay, list(OVERLAY_FRAME))
+        _, (wall, panel) = sample_run.pixels(overlay, [overlay_point(*WALL_RECT_CENTRE), overlay_point(*PANEL_RECT_CENTRE)])
+        _, after = sample_run.pixels(own, list(OVERLAY_FRAME))
+    except (ValueError, IndexError, OSError, TypeError) as error:
+        return ["overlay: no readable picture at %s: %s" % (overlay, error)]
+    for point, colour in zip(OVERLAY_FRAME, frame):
+        if not sample_run.near(WHITE, colour, 24):
+            problems.append("overlay: the frame at %s is %s, not white" % (point, colour))
+    if not sample_run.near(UV_COLOR, wall, 24):
+        problems.append("overlay: the wall's UV rectangle is %s, not %s" % (wall, UV_COLOR))
+    if panel[2] < 10 or panel[2] < 2 * max(panel[0], panel[1]) + 5:
+        problems.append("overlay: the panel's irradiance texels are %s, not blue" % (panel,))
+    if any(sample_run.near(WHITE, colour, 24) for colour in after):
+        problems.append("the scene's own picture still shows the overlay's frame: %s" % (after,))
+    return problems
+
+
 def check_log(lines):
-    problems = sample_run.expect_lines(lines, ["GI: done"])
+    problems = sample_run.expect_lines(lines, ["GI: done", "GI: overlay cycle True texture Irradiance"])
     workers = [line for line in lines if WORKERS.match(line)]
     if len(workers) != 1:
         problems.append("%d worker set-up lines, not 1" % len(workers))
@@ -95,4 +131,4 @@ def check_picture(path):
         if corner[channel] > glow[channel] - CORNER_DROP:
             problems.append("frame %d: the wall's far corner %s is not %d levels darker in %s than above the panel %s"
                             % (frame, corner, CORNER_DROP, CHANNELS[channel], glow))
-    return problems
+    return problems + check_overlay(path, path)

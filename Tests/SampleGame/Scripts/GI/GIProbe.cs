@@ -1,5 +1,6 @@
 using OrvelEngine;
 using OrvelEngine.Rendering;
+using OrvelEngineInternal;
 
 // On the emissive panel of "GI": samples the light probes in front of the
 // panel every frame; at frames 40, 80 and 120 logs
@@ -7,13 +8,16 @@ using OrvelEngine.Rendering;
 // as integers) and has the frame captured ("frame40", "frame80", and the
 // scene's own picture at 120). At frame 45 the panel's emission turns green
 // and realtime GI renders its material again; at frame 85 it turns blue
-// through the emission override alone. After frame 120: "GI: done".
+// through the emission override alone. At frame 100 the GI debug overlay
+// shows the first instance's irradiance for one picture ("overlay"). After
+// frame 120: "GI: done".
 public class GIProbe : DizoDadurized
 {
     public const int FirstFrame = 40;
     public const int GreenFrame = 45;
     public const int SecondFrame = 80;
     public const int BlueFrame = 85;
+    public const int OverlayFrame = 100;
     public const int LastFrame = 120;
     static readonly Vector3 ProbePlace = new Vector3(0.0f, 0.5f, 1.3f);
 
@@ -63,6 +67,15 @@ public class GIProbe : DizoDadurized
             m_Panel.material.SetColor("_EmissionColor", blue);
             DynamicGI.SetEmissive(m_Panel, blue);
         }
+        if (frame == OverlayFrame)
+        {
+            GIDebugVisualisation.PlayCycleMode();
+            GIDebugVisualisation.PauseCycleMode();
+            Log("overlay cycle " + GIDebugVisualisation.cycleMode + " texture " + GIDebugVisualisation.texType);
+            SampleDriver.CaptureExtra("overlay");
+        }
+        if (frame == OverlayFrame + 1)
+            GIDebugVisualisation.StopCycleMode();
         if (frame == LastFrame)
         {
             Log("done");
