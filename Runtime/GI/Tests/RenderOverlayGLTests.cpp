@@ -201,3 +201,26 @@ TEST_F(GIOverlayLlvmpipeTest, AStaticallyBatchedRendererDrawsItsStaticUVsUnplace
     EXPECT_EQ(Vector4f(1, 1, 0, 0), GetMeshRendererUVOverlayST(kDynamicLightmap, renderer)) << "no scene mapping record";
     DestroyObjectHighLevel(&go, true);
 }
+
+// Only the part of the screen rectangle inside the visible one is drawn, with
+// the part of the texture it covers.
+TEST_F(GIOverlayLlvmpipeTest, ATextureHalfOutOfViewShowsItsVisibleHalf)
+{
+    AddDebugShaders();
+    Texture2D* texture = TwoTexelTexture(ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255));
+    const RectT<int> viewport(0, 0, kTargetSize, kTargetSize);
+    m_Device->SetViewport(viewport);
+
+    DrawTextureWithUVOverlay(texture, nullptr, Rectf(0, 0, 16, 8), Rectf(8, 0, 24, 8), 1, false);
+    EXPECT_EQ("0 0 255", Text(Pixel(9, 4))) << "the texture's right half in the visible part";
+    EXPECT_EQ("0 0 255", Text(Pixel(15, 4)));
+    EXPECT_EQ("0 0 0", Text(Pixel(4, 4))) << "nothing left of the visible rectangle";
+    EXPECT_EQ("0 0 0", Text(Pixel(17, 4))) << "nothing right of the screen rectangle";
+    EXPECT_EQ(viewport, m_Device->GetViewport());
+
+    // No overlap: nothing.
+    m_Device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    DrawTextureWithUVOverlay(texture, nullptr, Rectf(0, 0, 8, 8), Rectf(20, 0, 4, 8), 1, false);
+    EXPECT_EQ("0 0 0", Text(Pixel(4, 4)));
+    EXPECT_EQ("0 0 0", Text(Pixel(21, 4)));
+}
