@@ -7,8 +7,10 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 
+struct Hash128;
 struct SystemCoreData;
 struct ColorRGBA32;
+class EnlightenSceneMapping;
 class ChartMask;
 class ImageReference;
 class Image;
@@ -62,6 +64,11 @@ void RenderAllTheObjects(GIRenderType type, const AlbedoRendererObjects& objects
 
 namespace gi
 {
+// The objects of the system's renderer records, in order, each placed by its
+// realtime-lightmap scale and offset in the system; a terrain split into chunk
+// systems draws only this system's chunk, there and of its splat base.
+void GetAlbedoRendererObjects(const EnlightenSceneMapping& mapping, const Hash128& inputSystemHash, AlbedoRendererObjects& objects);
+
 // Renders the system's albedo (and emission when asked, else zero emission)
 // at twice its albedo size, dilates and downsamples it into the system's input
 // texture data and hands both to the kit; false when anything is missing or fails.

@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -44,6 +46,23 @@ struct AlbedoMaterialPair
 {
     Orvel::Material* material;
     int subMesh;
+};
+
+// A terrain's splat base material while one of its chunks is drawn: its
+// texture placed on the chunk, put back to the whole texture when it goes.
+struct AlbedoSplatBase
+{
+    Orvel::Material* material = nullptr;
+    int texture = -1;
+    void Place(const Vector4f& st)
+    {
+        material->SetTextureScaleAndOffset(texture, Vector2f(st.x, st.y), Vector2f(st.z, st.w));
+    }
+    ~AlbedoSplatBase()
+    {
+        if (material != nullptr)
+            Place(Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    }
 };
 
 void SetAlbedoGlobalProperties(GIRenderType type, eRenderTextureType target)
@@ -112,6 +131,21 @@ void RenderAllTheObjects(GIRenderType type, const AlbedoRendererObjects& objects
             }
             mesh = renderer->GetMeshUsedForRendering();
             extraStreams = renderer->GetAdditionalVertexStreams();
+        }
+        // A terrain draws its GI proxy mesh with its splat base material, the
+        // splat base texture kept to the chunk of this system.
+        AlbedoSplatBase splatBase;
+        if (Object* terrain = GetTerrainFromInstanceId(object.instanceID))
+        {
+            ITerrainManager* terrains = GetITerrainManager();
+            splatBase.material = terrains != nullptr ? terrains->TryGetSplatBaseMaterial(static_cast<Terrain*>(terrain)) : nullptr;
+            if (splatBase.material != nullptr)
+            {
+                splatBase.texture = terrains->GetSplatBaseMaterialTextureName();
+                splatBase.Place(object.chunkST);
+                pairs.push_back(AlbedoMaterialPair{splatBase.material, 0});
+                mesh = terrains->GetEnlightenProxyMesh(static_cast<Terrain*>(terrain));
+            }
         }
         if (pairs.empty() || mesh == nullptr)
             continue;

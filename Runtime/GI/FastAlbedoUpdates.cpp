@@ -3,14 +3,42 @@
 #include <cstring>
 
 #include "Platform/Enlighten/Enlighten.h"
+#include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
-#include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/GI/RadiosityData.h"
+#include "Runtime/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Terrain/Terrain.h"
 
 static const char* const kEmissiveLookupDescription = "EmissiveLookupWorkspace";
+
+void gi::GetAlbedoRendererObjects(const EnlightenSceneMapping& mapping, const Hash128& inputSystemHash, AlbedoRendererObjects& objects)
+{
+    const int systemIndex = mapping.GetSystemIdFromInputSystemHash(inputSystemHash);
+    if (systemIndex < 0)
+        return;
+    const EnlightenRendererInformation* records = mapping.GetRenderersBegin(systemIndex);
+    for (unsigned i = 0; i < mapping.GetRenderersSize(systemIndex); ++i)
+    {
+        const EnlightenRendererInformation& record = records[i];
+        const int instanceID = record.renderer.GetInstanceID();
+        const BaseRenderer* renderer = static_cast<const MeshRenderer*>(GetRendererFromInstanceId(instanceID));
+        AlbedoRendererObject object = {instanceID, EnlightenSceneMapping::GetDynamicLightmapSTInSystem(renderer, record),
+                                       Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+        const Terrain* terrain = static_cast<const Terrain*>(GetTerrainFromInstanceId(instanceID));
+        if (terrain != nullptr && mapping.GetTerrainChunkUVST(object.chunkST, instanceID, inputSystemHash))
+        {
+            // The chunk's part of the terrain's realtime UVs, placed in the system.
+            const Vector4f& t = terrain->GetChunkDynamicUVST();
+            const Vector4f s = object.lightmapST;
+            object.lightmapST = Vector4f(s.x * t.x, s.y * t.y, s.x * t.z + s.z, s.y * t.w + s.w);
+        }
+        objects.push_back(object);
+    }
+}
 
 bool gi::UpdateAlbedo(const Geo::GeoGuid& systemGuid, bool renderEmission, bool includeBakedEmission)
 {
@@ -36,25 +64,8 @@ bool gi::UpdateAlbedo(const Geo::GeoGuid& systemGuid, bool renderEmission, bool 
     buffer.resize_uninitialized(texels);
 
     AlbedoRendererObjects objects(kMemTempAlloc);
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    const Hash128 inputSystemHash = GuidToHash128(systemGuid);
-    const int systemIndex = settings != nullptr ? settings->GetEnlightenSceneMapping().GetSystemIdFromInputSystemHash(inputSystemHash) : -1;
-    if (systemIndex >= 0)
-    {
-        const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-        const EnlightenRendererInformation* records = mapping.GetRenderersBegin(systemIndex);
-        for (unsigned i = 0; i < mapping.GetRenderersSize(systemIndex); ++i)
-        {
-            const EnlightenRendererInformation& record = records[i];
-            const int instanceID = record.renderer.GetInstanceID();
-            const BaseRenderer* renderer = static_cast<const MeshRenderer*>(GetRendererFromInstanceId(instanceID));
-            AlbedoRendererObject object = {instanceID, EnlightenSceneMapping::GetDynamicLightmapSTInSystem(renderer, record),
-                                           Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
-            if (GetTerrainFromInstanceId(instanceID) != nullptr)
-                mapping.GetTerrainChunkUVST(object.chunkST, instanceID, inputSystemHash);
-            objects.push_back(object);
-        }
-    }
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+        gi::GetAlbedoRendererObjects(settings->GetEnlightenSceneMapping(), GuidToHash128(systemGuid), objects);
 
     if (!RenderAlbedo(width * 2, height * 2, objects, buffer.data(), 1, 1, kGIRenderAlbedo, true, data->chartMask))
         return false;

@@ -9,6 +9,7 @@
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
@@ -315,8 +316,17 @@ Hash128 ComputeHashForLight(const Light& light)
 
 void gi::ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups)
 {
-    // The engine keeps no list of light-probe groups yet: there are none to walk.
     groups.clear();
+    const LightProbeGroupNode& root = GetLightProbeGroups();
+    for (const LightProbeGroupNode* node = root.next; node != nullptr && node != &root; node = node->next)
+    {
+        LightProbeGroup* group = node->owner;
+        if (group == nullptr)
+            continue;
+        const Orvel::GameObject* go = group->GetGameObjectPtr();
+        if (go != nullptr && go->IsActive())
+            groups.push_back(group);
+    }
 }
 
 namespace

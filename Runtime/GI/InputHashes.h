@@ -66,8 +66,8 @@ Hash128 ComputeHashForLight(const Light& light);
 
 namespace gi
 {
-// The light-probe groups whose game objects are active (empty while the
-// engine lists no light-probe groups).
+// The light-probe groups whose game objects are active, in the order of the
+// engine's list of groups.
 void ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups);
 // Over the saved properties in any order, the GI flags and the keywords.
 Hash128 ComputeAllPropsHash(const Orvel::Material* material);

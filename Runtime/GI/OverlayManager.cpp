@@ -5,14 +5,19 @@
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/RenderOverlay.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CameraOverlayHooks.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Textures/Texture2D.h"
 
 const ColorRGBAf kUVColor(125.0f / 255.0f, 176.0f / 255.0f, 250.0f / 255.0f, 95.0f / 255.0f);
@@ -253,7 +258,23 @@ void OverlayManager::RenderOverlays()
     if ((Object*)shown == nullptr)
         return;
     UpdateCachedTexture();
-    // Drawing the texture with its UV overlay and the object's box needs the
-    // debug shaders and the camera's hook, which the player does not have yet:
-    // nothing is drawn.
+    Texture2D* texture = m_CachedTexture;
+    if (texture == nullptr)
+        return;
+    const int filterMode = texture->GetSettings().m_FilterMode;
+    texture->SetFilterMode(m_FilterMode);
+    Object* object = shown;
+    if (MeshRenderer* renderer = static_cast<MeshRenderer*>(GetRendererFromInstanceId(m_InstanceID)))
+    {
+        AABB bounds;
+        renderer->GetWorldAABB(bounds);
+        DoRenderBoundingBox(bounds);
+    }
+    else if (Object* terrain = GetTerrainFromInstanceId(m_InstanceID))
+    {
+        if (ITerrainManager* terrains = GetITerrainManager())
+            DoRenderBoundingBox(terrains->GetWorldAABB(static_cast<Terrain*>(terrain)));
+    }
+    DoRenderUVOverlay(texture, kDynamicLightmap, object, m_TextureType, 1.0f);
+    texture->SetFilterMode(filterMode);
 }

@@ -57,7 +57,8 @@ public:
     void GetLightmapInstances(dynamic_array<LightmapInstance>& instances) const;
     // In cycle mode and not paused: the next instance once the interval passed.
     void StepCycle();
-    // Steps the cycle and refreshes the cached texture for a camera's render.
+    // For a camera's render: steps the cycle, refreshes the cached texture and
+    // draws it with the shown object's box and UV overlay.
     void RenderOverlays();
 
     int GetInstanceID() const { return m_InstanceID; }

@@ -106,6 +106,7 @@ public:
     const Vector4f& GetLightmapST(int lightmapType) const;
     void UpdateTerrainRendererLightmapST(int lightmapType);
     void SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkDynamicUVST);
+    const Vector4f& GetChunkDynamicUVST() const { return m_ChunkDynamicUVST; }
     Vector4f GetLightmapSTConsideringDynamicUVRect(int lightmapType) const;
     Mesh* GetEnlightenProxyMesh();
 

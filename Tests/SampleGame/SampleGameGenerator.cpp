@@ -51,6 +51,7 @@
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
 #include "Runtime/Lighting/Tests/FlareShaders.h"
+#include "Runtime/GI/Tests/GIDebugShaders.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Terrain/Tests/DetailFixtureShader.h"
 #include "Runtime/Terrain/Tests/TreeFixtureShaders.h"
@@ -564,6 +565,11 @@ int main(int argc, char** argv)
         {TreeFixture::kBillboardTreeShaderName, TreeFixture::BillboardTreeShaderText(), TreeFixture::kBillboardTreeGLSL, nullptr},
         {TreeFixture::kTreeImposterShaderName, TreeFixture::UnlitTreeShaderText(TreeFixture::kTreeImposterShaderName),
          FixtureShaders::kUnlitGLSL, nullptr},
+        // The GI debug overlay's shaders.
+        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr},
+        {"Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL, nullptr},
+        {"Hidden/GIDebug/VertexColors", GIDebugShaders::VertexColorsText(), GIDebugShaders::kVertexColorsGLSL, nullptr},
+        {"Hidden/GIDebug/UV1sAsPositions", GIDebugShaders::UVsAsPositionsText(), GIDebugShaders::kUVsAsPositionsGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

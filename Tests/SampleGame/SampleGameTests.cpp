@@ -373,7 +373,11 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
                                  "Hidden/TerrainEngine/Details/Vertexlit",
                                  "Hidden/TerrainEngine/BillboardTree",
-                                 "Hidden/Sample/TreeImposter"};
+                                 "Hidden/Sample/TreeImposter",
+                                 "Hidden/GIDebug/TextureUV",
+                                 "Unlit/Color",
+                                 "Hidden/GIDebug/VertexColors",
+                                 "Hidden/GIDebug/UV1sAsPositions"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -238,6 +239,11 @@ Shader* SceneWriter::AddOwnShader(const std::string& name, const std::string& te
     return shader;
 }
 
+void SceneWriter::AddDataFiles(std::function<bool(const std::string& dataFolder)> write)
+{
+    m_DataFileWriters.push_back(std::move(write));
+}
+
 StreamedResource SceneWriter::AddResourceBytes(const std::vector<uint8_t>& bytes)
 {
     StreamedResource resource;
@@ -414,6 +420,9 @@ bool SceneWriter::Write(const std::string& dataFolder)
         if (!written)
             return false;
     }
+    for (const std::function<bool(const std::string&)>& write : m_DataFileWriters)
+        if (!write(dataFolder))
+            return false;
     for (Object* asset : m_Assets)
         m_Persistent.fileIndices[asset->GetInstanceID()] = kSharedAssetsFileIndex;
 

@@ -7,6 +7,7 @@
 // scenes of the scene table (Scenes/SceneTable.inc) build their objects with.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -148,6 +149,9 @@ public:
     /// Bytes that assets of the scene read from its resource file
     /// ("sharedassets<N>.resource", beside the shared assets): where they lie.
     StreamedResource AddResourceBytes(const std::vector<uint8_t>& bytes);
+    /// Files of the scene beside the serialized ones (data the player reads by
+    /// path): write is called with the data folder when the scene is written.
+    void AddDataFiles(std::function<bool(const std::string& dataFolder)> write);
 
     // The scene's objects.
 
@@ -218,6 +222,7 @@ private:
     std::map<DizoDadurized*, std::vector<Object*> > m_ScriptReferences;
     std::vector<Object*> m_LevelManagers;
     std::vector<uint8_t> m_ResourceBytes;
+    std::vector<std::function<bool(const std::string&)> > m_DataFileWriters;
 };
 
 /// Looking down from height and distance back at the origin: the rotation about x.

@@ -1,29 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "Platform/CGL/CGL.h"
 #include "Runtime/GI/AlbedoRenderer.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
-#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
-#include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshBuffers.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
-#include "Runtime/Textures/RenderBufferManager.h"
-#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Terrain/Terrain.h"
 
 // The meta-pass render of albedo and emission targets on the GL core device
 // over Mesa's software rasteriser. The fixture's meta pass places a unit quad
@@ -41,108 +24,48 @@ const char* const kMetaGLSL =
     "out vec4 color;\nvoid main() { color = orvel_MetaFragmentControl.x > 0.5 ? vec4(_Color.rgb, 1.0) : "
     "vec4(_EmissionColor.rgb, 1.0); }\n#endif\n";
 
-class AlbedoRenderLlvmpipeTest : public GameObjectTest
+class AlbedoRenderLlvmpipeTest : public GILlvmpipeTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        GameObjectTest::SetUp();
-        ShaderTests::EnsureShaderSystem();
-        ShaderTests::EnsureScriptMapper();
-        ShaderPassContextStaticInitialize();
-        GetMeshVertexFormatManager().ReleaseAll();
-        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
-        RenderTextureMap::Initialize();
-        SetActiveColorSpaceForTests(kGammaColorSpace);
-    }
-    void TearDown() override
-    {
-        if (m_Device == nullptr)
-            return;
-        for (int instanceID : m_MeshObjects)
-            DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        for (Mesh* mesh : m_Meshes)
-            DestroySingleObject(mesh);
-        Orvel::Material::ResetAllMaterialsCachedPasses();
-        m_Shaders.clear();
-        GetMeshVertexFormatManager().ReleaseAll();
-        GetRenderBufferManager().Cleanup();
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-        SetActiveColorSpaceForTests(kUninitializedColorSpace);
-        GameObjectTest::TearDown();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = GraphicsCaps();
-    }
-
     /// A material of the meta shader with its albedo, emission and GI flags.
     Orvel::Material* MetaMaterial(const ColorRGBAf& albedo, const ColorRGBAf& emission, uint32_t flags)
     {
-        if (m_Shaders.empty())
-        {
-            ShaderTests::BlobWriter program;
-            program.Header(6, {}).Code(kMetaGLSL).U32(0).U32(0).U32(0).U32(0);
-            const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob({ program.bytes });
-            m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-            Shader* shader = m_Shaders.back()->get();
-            shader->SetIsPersistent(true);
-            shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-            shader->SetScript(OrvelStr(
-                "Shader \"Test/GIMeta\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
-                "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) }\nSubShader {\n"
-                "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
-                "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-                "Pass { Tags { \"LightMode\"=\"Meta\" } Cull Off ZTest Always ZWrite Off "
-                "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-                "}\n}\n"));
-        }
-        Orvel::Material* material = Orvel::Material::CreateMaterial(m_Shaders.front()->get(), 0);
-        material->SetColor(Lumora::FastPropertyName("_Color").index, albedo);
-        material->SetColor(Lumora::FastPropertyName("_EmissionColor").index, emission);
-        material->SetGlobalIlluminationFlags(flags);
-        m_Materials.push_back(material);
-        return material;
+        if (m_Shader == nullptr)
+            m_Shader = GLSLShader("Shader \"Test/GIMeta\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
+                                  "_EmissionColor (\"Emission\", Color) = (0, 0, 0, 0) _MainTex (\"Texture\", 2D) = \"white\" {} }\nSubShader {\n"
+                                  "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+                                  "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                                  "Pass { Tags { \"LightMode\"=\"Meta\" } Cull Off ZTest Always ZWrite Off "
+                                  "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+                                  "}\n}\n",
+                                  kMetaGLSL);
+        return GIMaterial(m_Shader, albedo, emission, flags);
     }
 
-    /// A mesh renderer showing the unit quad (0..1 in x and y) with the material, or with no slots.
-    int QuadObject(Orvel::Material* material)
-    {
-        Mesh* quad = NewObject<Mesh>(43);
-        m_Meshes.push_back(quad);
-        const Vector3f positions[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0) };
-        const Vector3f normals[4] = { Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1) };
-        const uint32_t indices[6] = { 0, 2, 1, 1, 2, 3 };
-        quad->SetVertices(positions, 4);
-        quad->SetNormals(normals, 4);
-        quad->SetSubMeshCount(1);
-        quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-        quad->RecalculateBounds();
-        Orvel::GameObject& go = CreateGameObject("GIQuad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        m_MeshObjects.push_back(go.GetInstanceID());
-        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
-            ->SetSharedMesh(PPtr<Mesh>(quad));
-        MeshRenderer& renderer =
-            *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
-        if (material != nullptr)
-        {
-            renderer.SetMaterialCount(1);
-            renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
-        }
-        return renderer.GetInstanceID();
-    }
-
-    std::unique_ptr<GfxDeviceGLES> m_Device;
+    /// A mesh renderer showing the unit quad with the material, or with no slots: its instance ID.
+    int QuadObject(Orvel::Material* material) { return QuadRenderer(material).GetInstanceID(); }
 
 private:
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
-    std::vector<Mesh*> m_Meshes;
-    std::vector<int> m_MeshObjects;
+    Shader* m_Shader = nullptr;
+};
+
+/// Terrains with a splat base material and a GI proxy mesh; the splat base
+/// texture's placement is noted whenever the proxy mesh is asked for.
+class AlbedoTerrains : public ITerrainManager
+{
+public:
+    Orvel::Material* TryGetSplatBaseMaterial(Terrain* terrain) override { return terrain == withBase ? base : nullptr; }
+    int GetSplatBaseMaterialTextureName() const override { return Lumora::FastPropertyName("_MainTex").index; }
+    Mesh* GetEnlightenProxyMesh(Terrain* terrain) override
+    {
+        if (base != nullptr)
+            placements.push_back(base->GetTextureScaleAndOffset(GetSplatBaseMaterialTextureName()));
+        return terrain == withBase ? proxy : nullptr;
+    }
+    Terrain* withBase = nullptr;
+    Orvel::Material* base = nullptr;
+    Mesh* proxy = nullptr;
+    std::vector<Vector4f> placements;
 };
 
 /// The object covers the lower-left quarter of the target.
@@ -231,6 +154,35 @@ TEST_F(AlbedoRenderLlvmpipeTest, WithoutPostprocessingTheTargetIsCopiedAtItsOwnS
     EXPECT_EQ("255 0 0 255", Texel(out[3 * 8 + 3]));
     EXPECT_EQ("0 0 0 0", Texel(out[3 * 8 + 4])) << "no dilation";
     EXPECT_EQ("0 0 0 0", Texel(out[7 * 8 + 7]));
+}
+
+TEST_F(AlbedoRenderLlvmpipeTest, ATerrainDrawsItsProxyMeshWithItsSplatBaseOnTheChunk)
+{
+    AlbedoTerrains terrains;
+    Terrain* terrain = NewObject<Terrain>(ClassTraits_Terrain::kClassID);
+    Terrain* bare = NewObject<Terrain>(ClassTraits_Terrain::kClassID);
+    terrains.withBase = terrain;
+    terrains.base = MetaMaterial(ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 0, 0), 0);
+    terrains.proxy = UnitQuad();
+    ITerrainManager* saved = GetITerrainManager();
+    SetITerrainManager(&terrains);
+
+    AlbedoRendererObjects objects;
+    const Vector4f chunk(0.5f, 1.0f, 0.5f, 0.0f);
+    objects.push_back(AlbedoRendererObject{ terrain->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.0f, 0.0f), chunk });
+    objects.push_back(AlbedoRendererObject{ bare->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), chunk }); // no splat base
+    ColorRGBA32 out[16];
+    const bool rendered = RenderAlbedo(8, 8, objects, out, 1, 1, kGIRenderAlbedo, true, nullptr);
+    SetITerrainManager(saved);
+    ASSERT_TRUE(rendered);
+
+    EXPECT_EQ("0 255 0 255", Texel(out[0])) << "the proxy mesh at the terrain's placement";
+    EXPECT_EQ("0 0 0 0", Texel(out[3 * 4 + 3])) << "a terrain without a splat base draws nothing";
+    ASSERT_EQ(2u, terrains.placements.size()) << "solid, then wireframe";
+    for (const Vector4f& placement : terrains.placements)
+        EXPECT_EQ(chunk, placement) << "the splat base texture on the chunk while drawn";
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), terrains.base->GetTextureScaleAndOffset(terrains.GetSplatBaseMaterialTextureName()))
+        << "and on the whole texture afterwards";
 }
 
 TEST(AlbedoRenderWithoutDevice, AlbedoNeedsAGraphicsDevice)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <algorithm>
@@ -52,10 +53,10 @@ private:
     std::vector<std::unique_ptr<std::vector<uint8_t> > > m_Kept;
 };
 
-// Writes the system's six data files below the folder; the kinds (extensions)
-// named in skip are left out.
-inline void PutSystemFiles(CountingMemoryFileSystem& files, const std::string& folder, const Enlighten::TestData::SystemDescription& system,
-                           const std::vector<std::string>& skip = {})
+// The system's six data files: each one's path below a data folder and its
+// bytes; the kinds (extensions) named in skip are left out.
+inline std::vector<std::pair<std::string, std::vector<uint8_t> > > SystemFiles(const Enlighten::TestData::SystemDescription& system,
+                                                                              const std::vector<std::string>& skip = {})
 {
     using namespace Enlighten::TestData;
     const struct
@@ -66,9 +67,19 @@ inline void PutSystemFiles(CountingMemoryFileSystem& files, const std::string& f
     } kinds[] = { { "iws", true, WriteInputWorkspaceFile(system) }, { "vis", false, WriteVisibilityFile(system) },
                   { "caw", false, WriteMaterialDataFile(system) },   { "rsc", true, WriteRadSystemCoreFile(system) },
                   { "rgb", false, WriteRGBXTextureFile(system) },     { "ecm", false, WriteChartMaskFile(system) } };
+    std::vector<std::pair<std::string, std::vector<uint8_t> > > files;
     for (const auto& kind : kinds)
         if (std::find(skip.begin(), skip.end(), kind.extension) == skip.end())
-            files.Put(folder + "/" + HashedFileName(system.guid, kind.extension, kind.suffix), kind.bytes);
+            files.emplace_back(HashedFileName(system.guid, kind.extension, kind.suffix), kind.bytes);
+    return files;
+}
+
+// Writes the system's data files (SystemFiles) below the folder.
+inline void PutSystemFiles(CountingMemoryFileSystem& files, const std::string& folder, const Enlighten::TestData::SystemDescription& system,
+                           const std::vector<std::string>& skip = {})
+{
+    for (const auto& file : SystemFiles(system, skip))
+        files.Put(folder + "/" + file.first, file.second);
 }
 
 // How many of the kit's kept call records name the operation.

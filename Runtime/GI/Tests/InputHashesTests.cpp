@@ -12,6 +12,7 @@
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/Lights.h"
 #include "Runtime/GI/Tests/GITestFiles.h"
+#include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 
@@ -169,6 +170,32 @@ TEST_F(GIInputsTest, ExtractLightsHonoursTheMask)
     EXPECT_EQ(&plain, zero[0]);
     dynamic_array<Light*> all;
     EXPECT_EQ(4, ExtractLights(all)) << "any mode, area lights included";
+}
+
+TEST_F(GIInputsTest, LightProbeGroupsOfActiveObjectsInListOrder)
+{
+    auto newGroup = [this](const char* name) -> LightProbeGroup& {
+        Orvel::GameObject& go = NewGameObject(name);
+        return *static_cast<LightProbeGroup*>(AddComponentUnchecked(go, ClassTraits_LightProbeGroup::kClassID, nullptr, nullptr));
+    };
+    dynamic_array<LightProbeGroup*> groups;
+    groups.push_back(nullptr);
+    gi::ExtractLightProbeGroupsRuntime(groups);
+    EXPECT_TRUE(groups.empty()) << "the array is cleared first";
+
+    LightProbeGroup& first = newGroup("First");
+    LightProbeGroup& second = newGroup("Second");
+    LightProbeGroup& disabled = newGroup("Disabled");
+    LightProbeGroup& inactive = newGroup("Inactive");
+    disabled.SetEnabled(false);
+    inactive.GetGameObject().Deactivate(Orvel::kNormalDeactivate);
+    gi::ExtractLightProbeGroupsRuntime(groups);
+    EXPECT_EQ((std::vector<LightProbeGroup*>{ &second, &first }), std::vector<LightProbeGroup*>(groups.begin(), groups.end()))
+        << "most recently added first";
+
+    inactive.GetGameObject().Activate();
+    gi::ExtractLightProbeGroupsRuntime(groups);
+    EXPECT_EQ((std::vector<LightProbeGroup*>{ &inactive, &second, &first }), std::vector<LightProbeGroup*>(groups.begin(), groups.end()));
 }
 
 TEST_F(GIInputsTest, LightRecordsForTheKit)
