@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Networking/QNET/LocalBroadcastDiscovery.h"
 #include "Runtime/Networking/QNET/QNETUtility.h"
+#include "Runtime/Networking/QNET/VirtualWsUserHost.h"
 
 #include <algorithm>
 #include <sys/select.h>
