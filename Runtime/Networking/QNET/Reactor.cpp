@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sys/select.h>
+#include <unistd.h>
 
 namespace QNET
 {
@@ -139,9 +140,14 @@ void Reactor::UpdateAveragedDuration(double cycleStart)
 
 void Reactor::SelectDispatch(double cycleStart)
 {
-    if (m_ActiveHosts.empty())
-        return;
     const GlobalConfig& config = m_Manager->GetGlobalConfig();
+    if (m_ActiveHosts.empty())
+    {
+        // A WebSocket host alone gives the cycle no socket to wait on: it sleeps instead of spinning.
+        if (m_WsHost.load(std::memory_order_seq_cst) != nullptr)
+            usleep(config.m_ThreadAwakeTimeout * 1000u);
+        return;
+    }
     const uint32_t awake = config.m_ThreadAwakeTimeout;
     fd_set readSet;
     FD_ZERO(&readSet);
