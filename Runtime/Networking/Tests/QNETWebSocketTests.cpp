@@ -139,7 +139,7 @@ struct WsFixture
     std::vector<Event> skipped;
 };
 
-std::vector<uint8_t> Bytes(size_t count, uint8_t first = 0)
+std::vector<uint8_t> WsBytes(size_t count, uint8_t first = 0)
 {
     std::vector<uint8_t> bytes(count);
     for (size_t i = 0; i < count; ++i)
@@ -157,15 +157,15 @@ TEST(QNETWebSocketHost, FramesCarryTheChannelInTheirFirstByteBothWays)
     ASSERT_EQ(1, id);
     EXPECT_TRUE(client.Upgraded()) << client.m_Status;
 
-    client.SendMessage(3, Bytes(10, 1));
+    client.SendMessage(3, WsBytes(10, 1));
     const WsFixture::Event data = fixture.WaitFor({&client}, QNET::NetworkEventType::DataEvent);
     EXPECT_EQ(QNET::kWsHostId, data.host);
     EXPECT_EQ(id, data.connection);
     EXPECT_EQ(3, data.channel);
-    EXPECT_EQ(Bytes(10, 1), data.bytes);
+    EXPECT_EQ(WsBytes(10, 1), data.bytes);
 
     QNET::NetworkError error;
-    const std::vector<uint8_t> message = Bytes(7, 40);
+    const std::vector<uint8_t> message = WsBytes(7, 40);
     ASSERT_TRUE(fixture.manager.Send(QNET::kWsHostId, id, 5, message.data(), 7, error));
     ASSERT_TRUE(fixture.StepUntil({&client}, [&] { return !client.m_Binary.empty(); }));
     std::vector<uint8_t> expected(1, 5);
@@ -174,10 +174,10 @@ TEST(QNETWebSocketHost, FramesCarryTheChannelInTheirFirstByteBothWays)
 
     // An empty frame gives no event.
     client.SendFrame(2, {});
-    client.SendMessage(1, Bytes(2));
+    client.SendMessage(1, WsBytes(2));
     const WsFixture::Event next = fixture.WaitFor({&client}, QNET::NetworkEventType::DataEvent);
     EXPECT_EQ(1, next.channel);
-    EXPECT_EQ(Bytes(2), next.bytes);
+    EXPECT_EQ(WsBytes(2), next.bytes);
     EXPECT_TRUE(fixture.skipped.empty());
 }
 
@@ -238,7 +238,7 @@ TEST(QNETWebSocketHost, ATooSmallBufferKeepsTheMessageForTheNextCall)
     WsFixture fixture;
     TestWsClient client(fixture.port);
     fixture.Accept(client);
-    client.SendMessage(0, Bytes(10));
+    client.SendMessage(0, WsBytes(10));
     WsFixture::Event event;
     ASSERT_TRUE(fixture.StepUntil({&client}, [&] { return (event = fixture.Pop(9)).type != QNET::NetworkEventType::Nothing; }));
     EXPECT_EQ(QNET::NetworkEventType::DataEvent, event.type);
@@ -247,7 +247,7 @@ TEST(QNETWebSocketHost, ATooSmallBufferKeepsTheMessageForTheNextCall)
     event = fixture.Pop(16);
     EXPECT_EQ(QNET::NetworkEventType::DataEvent, event.type);
     EXPECT_EQ(QNET::NetworkError::Ok, event.error);
-    EXPECT_EQ(Bytes(10), event.bytes);
+    EXPECT_EQ(WsBytes(10), event.bytes);
     EXPECT_EQ(QNET::NetworkEventType::Nothing, fixture.Pop(16).type);
 }
 
@@ -256,7 +256,7 @@ TEST(QNETWebSocketHost, AFrameLongerThanTheLibrarysReceiveBufferArrivesAsOneMess
     WsFixture fixture(4, 1024, 8000);
     TestWsClient client(fixture.port);
     fixture.Accept(client);
-    const std::vector<uint8_t> message = Bytes(4999, 9);
+    const std::vector<uint8_t> message = WsBytes(4999, 9);
     client.SendMessage(6, message);
     const WsFixture::Event event = fixture.WaitFor({&client}, QNET::NetworkEventType::DataEvent);
     EXPECT_EQ(6, event.channel);
@@ -265,8 +265,8 @@ TEST(QNETWebSocketHost, AFrameLongerThanTheLibrarysReceiveBufferArrivesAsOneMess
 
     // One that does not fit a library buffer is dropped; the connection stays.
     ConsoleCapture capture;
-    client.SendMessage(1, Bytes(8000));
-    client.SendMessage(2, Bytes(3));
+    client.SendMessage(1, WsBytes(8000));
+    client.SendMessage(2, WsBytes(3));
     const WsFixture::Event after = fixture.WaitFor({&client}, QNET::NetworkEventType::DataEvent);
     EXPECT_EQ(2, after.channel);
     EXPECT_NE(std::string::npos, capture.Text().find("WebSocket frame of connection {1} dropped"));
@@ -353,7 +353,7 @@ TEST(QNETWebSocketHost, EventsRunningOutDropFramesAndClosesWithoutLosingTheId)
     ConsoleCapture capture;
     // Three frames, nothing popped: the pool of 2 (plus one) is used up.
     for (uint8_t i = 0; i < 4; ++i)
-        client.SendMessage(i, Bytes(4));
+        client.SendMessage(i, WsBytes(4));
     fixture.StepUntil({&client}, [&] { return capture.Text().find("No free events for incoming message") != std::string::npos; });
     EXPECT_NE(std::string::npos, capture.Text().find("No free events for incoming message"));
     client.Close();
