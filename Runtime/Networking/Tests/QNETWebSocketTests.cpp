@@ -37,13 +37,14 @@ double WsClock() { return s_WsSeconds; }
 
 struct WsFixture
 {
-    explicit WsFixture(uint16_t connections = 4, uint16_t receivedPool = 1024, uint16_t maxPacketSize = 2000)
+    explicit WsFixture(uint16_t connections = 4, uint16_t receivedPool = 1024, uint16_t maxPacketSize = 2000,
+                       uint32_t pingTimeout = 500, uint32_t disconnectTimeout = 2000)
         : manager(Profile(maxPacketSize))
     {
         QNET::SetTimeSourceForTests(&WsClock);
         port = FreeTcpPort();
-        config.PingTimeout = 500;
-        config.DisconnectTimeout = 2000;
+        config.PingTimeout = pingTimeout;
+        config.DisconnectTimeout = disconnectTimeout;
         QNETHostTopology topology(&config, connections);
         topology.ReceivedPoolSize = receivedPool;
         hostId = manager.AddWsHost(&topology, "127.0.0.1", port);
@@ -466,4 +467,37 @@ TEST(QNETWebSocketHost, AnIdleClientDoesNotStallTheReactorOrItsUdpHosts)
     }
     EXPECT_EQ(2, connects);
     EXPECT_GT(data, 50);
+}
+
+TEST(QNETWebSocketHost, APingTimeoutBeyondTheWheelLeavesTheConnectionWithoutATimer)
+{
+    ConsoleCapture capture;
+    WsFixture fixture(4, 1024, 2000, 500, 400);
+    TestWsClient client(fixture.port);
+    EXPECT_EQ(1, fixture.Accept(client));
+    EXPECT_NE(std::string::npos, capture.Text().find("Requested timeout for ping is to big: {500}"));
+    EXPECT_EQ(-1, fixture.Host()->GetConnection(1)->m_TimerSlot);
+    // No timer, no ping and no timeout: it stays however long it is silent.
+    for (int i = 0; i < 200; ++i)
+        fixture.Step({&client}, 10.0);
+    EXPECT_EQ(0, client.m_Pings);
+    EXPECT_EQ(QNET::ConnectionState::Connected, fixture.Host()->GetConnectionState(1));
+}
+
+TEST(QNETWebSocketHost, DisconnectClosesAClientThatReadsNothingInTheCycleAfterTheRequestIsTaken)
+{
+    WsFixture fixture;
+    TestWsClient client(fixture.port);
+    const uint16_t id = fixture.Accept(client);
+    client.m_Reading = false;
+    std::vector<uint8_t> message(1000);
+    QNET::NetworkError error;
+    for (int i = 0; i < 3000 && fixture.manager.Send(QNET::kWsHostId, id, 0, message.data(), 1000, error); ++i)
+        fixture.Step({}, 0.0);
+    ASSERT_TRUE(fixture.manager.Disconnect(QNET::kWsHostId, id, error));
+    fixture.Step({}, 0.0);
+    fixture.Step({}, 0.0);
+    EXPECT_EQ(QNET::ConnectionState::DisconnectPending, fixture.Host()->GetConnectionState(id));
+    EXPECT_EQ(QNET::NetworkEventType::DisconnectEvent, fixture.Pop().type);
+    EXPECT_EQ(0u, fixture.manager.GetCommunicationBuses().m_SentMessagesBus.InUse()) << "its queued frames were dropped";
 }
