@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,10 @@ public:
     }
     void SendMessage(uint8_t channel, const std::vector<uint8_t>& message)
     {
-        std::vector<uint8_t> payload(1, channel);
-        payload.insert(payload.end(), message.begin(), message.end());
+        std::vector<uint8_t> payload(message.size() + 1);
+        payload[0] = channel;
+        if (!message.empty())
+            std::memcpy(payload.data() + 1, message.data(), message.size());
         SendFrame(2, payload);
     }
 
