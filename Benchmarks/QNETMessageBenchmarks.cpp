@@ -6,6 +6,7 @@
 // - PopData of the messages of combined events against memcpy of the same bytes;
 // - a 64 KiB-class message sent in fragments and reassembled against one memcpy.
 
+#include "Benchmarks/QNETBenchmarkHosts.h"
 #include "Runtime/Networking/QNET/Host.h"
 #include "Runtime/Networking/QNET/QNETUtility.h"
 #include "Runtime/Networking/QNET/Reactor.h"
@@ -29,18 +30,14 @@ const uint16_t kLongMessageSize = 65000;
 
 struct MessageBenchPair
 {
-    MessageBenchPair(uint8_t qos, uint16_t fragmentSize) : manager(Profile()), buffer(65535)
+    MessageBenchPair(uint8_t qos, uint16_t fragmentSize) : manager(QNETBenchPollProfile()), buffer(65535)
     {
         QNET::SetTimeSourceForTests(&MessageBenchClock);
         QNETConnectionConfig config;
         config.AddChannel(qos);
         config.FragmentSize = fragmentSize;
         QNETHostTopology topology(&config, 1);
-        a = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
-        b = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
-        QNET::NetworkError error;
-        ab = manager.Connect(a, "127.0.0.1", GetSocketPort(manager.GetHost(b)->GetHost()->GetSocketDescriptor()), 0,
-                             error);
+        ab = QNETBenchConnectHosts(manager, topology, a, b);
         for (int i = 0; i < 200 && (ab == 0 || ba == 0); ++i)
         {
             Step();
@@ -55,13 +52,6 @@ struct MessageBenchPair
     ~MessageBenchPair() { QNET::SetTimeSourceForTests(nullptr); }
     bool Connected() const { return ab != 0 && ba != 0; }
 
-    static QNETGlobalProfile Profile()
-    {
-        QNETGlobalProfile profile;
-        profile.ReactorModel = QNET::kPollReactor;
-        profile.ThreadAwakeTimeout = 0;
-        return profile;
-    }
     void Step()
     {
         s_MessageBenchSeconds += 0.011;

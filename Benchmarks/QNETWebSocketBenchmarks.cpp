@@ -7,6 +7,7 @@
 // - the threaded and the buffered (pumped by Poll) socket streams moving a
 //   mebibyte against a plain blocking send/recv loop on the same kind of pair.
 
+#include "Benchmarks/QNETBenchmarkHosts.h"
 #include "Runtime/Networking/QNET/Host.h"
 #include "Runtime/Networking/QNET/QNETUtility.h"
 #include "Runtime/Networking/QNET/Reactor.h"
@@ -28,7 +29,7 @@ const size_t kStreamBenchBytes = 1u << 20;
 
 struct WsBenchHost
 {
-    WsBenchHost() : manager(Profile())
+    WsBenchHost() : manager(QNETBenchPollProfile())
     {
         QNETConnectionConfig config;
         QNETHostTopology topology(&config, 4);
@@ -46,13 +47,6 @@ struct WsBenchHost
                 QNET::NetworkEventType::ConnectEvent)
                 connection = from;
         }
-    }
-    static QNETGlobalProfile Profile()
-    {
-        QNETGlobalProfile profile;
-        profile.ReactorModel = QNET::kPollReactor;
-        profile.ThreadAwakeTimeout = 0;
-        return profile;
     }
     void Step()
     {
