@@ -138,6 +138,17 @@ void Reactor::UpdateAveragedDuration(double cycleStart)
     m_AveragedDuration = 0.95 * m_AveragedDuration + 0.05 * (GetCurrentTimeStampDouble() - cycleStart);
 }
 
+namespace
+{
+void ReactorIdleSleep(uint32_t milliseconds) { usleep(milliseconds * 1000u); }
+std::atomic<void (*)(uint32_t)> gReactorIdleSleep{&ReactorIdleSleep};
+} // namespace
+
+void Reactor::SetIdleSleepForTests(void (*sleep)(uint32_t milliseconds))
+{
+    gReactorIdleSleep.store(sleep != nullptr ? sleep : &ReactorIdleSleep);
+}
+
 void Reactor::SelectDispatch(double cycleStart)
 {
     const GlobalConfig& config = m_Manager->GetGlobalConfig();
@@ -145,7 +156,7 @@ void Reactor::SelectDispatch(double cycleStart)
     {
         // A WebSocket host alone gives the cycle no socket to wait on: it sleeps instead of spinning.
         if (m_WsHost.load(std::memory_order_seq_cst) != nullptr)
-            usleep(config.m_ThreadAwakeTimeout * 1000u);
+            gReactorIdleSleep.load()(config.m_ThreadAwakeTimeout);
         return;
     }
     const uint32_t awake = config.m_ThreadAwakeTimeout;

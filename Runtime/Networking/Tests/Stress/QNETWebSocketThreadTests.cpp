@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -72,4 +73,38 @@ TEST(QNETWebSocketThread, MessagesGoOutAndComeBackWhileTheReactorRunsOnItsThread
     EXPECT_EQ(nullptr, manager.GetWsHost());
     EXPECT_EQ(QNET::kWsHostId, manager.AddWsHost(&topology, "127.0.0.1", qnettests::FreeTcpPort()));
     EXPECT_TRUE(manager.RemoveHost(QNET::kWsHostId));
+}
+
+namespace
+{
+std::atomic<int> s_IdleSleeps{0};
+std::atomic<uint32_t> s_IdleSleepLength{0};
+void CountIdleSleep(uint32_t milliseconds)
+{
+    s_IdleSleepLength.store(milliseconds);
+    s_IdleSleeps.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+} // namespace
+
+TEST(QNETWebSocketThread, ASelectCycleWithOnlyAWebSocketHostSleepsItsWakeUpPeriod)
+{
+    s_IdleSleeps.store(0);
+    QNET::Reactor::SetIdleSleepForTests(&CountIdleSleep);
+    {
+        QNETGlobalProfile profile;
+        profile.ReactorModel = QNET::kSelectReactor;
+        profile.ThreadAwakeTimeout = 7;
+        QNET::NetLibraryManager manager(profile);
+        QNETConnectionConfig config;
+        QNETHostTopology topology(&config, 4);
+        ASSERT_EQ(QNET::kWsHostId, manager.AddWsHost(&topology, "127.0.0.1", qnettests::FreeTcpPort()));
+        const auto start = std::chrono::steady_clock::now();
+        while (s_IdleSleeps.load() < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(s_IdleSleeps.load(), 5);
+        EXPECT_EQ(7u, s_IdleSleepLength.load());
+        EXPECT_TRUE(manager.RemoveHost(QNET::kWsHostId));
+    }
+    QNET::Reactor::SetIdleSleepForTests(nullptr);
 }
