@@ -3,6 +3,7 @@
 // channel) against a hand-written loop sending and receiving the same number
 // of 100-byte datagrams between two sockets of the same socket layer.
 
+#include "Benchmarks/QNETBenchmarkHosts.h"
 #include "Runtime/Networking/QNET/Host.h"
 #include "Runtime/Networking/QNET/Reactor.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
@@ -20,29 +21,18 @@ const uint32_t kManagerBenchMessages = 1000;
 
 struct ManagerBenchPair
 {
-    ManagerBenchPair() : manager(Profile())
+    ManagerBenchPair() : manager(QNETBenchPollProfile())
     {
         QNETConnectionConfig config;
         config.AddChannel(3);
         QNETHostTopology topology(&config, 1);
-        a = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
-        b = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
-        QNET::NetworkError error;
-        ab = manager.Connect(a, "127.0.0.1", GetSocketPort(manager.GetHost(b)->GetHost()->GetSocketDescriptor()), 0,
-                             error);
+        ab = QNETBenchConnectHosts(manager, topology, a, b);
         int connects = 0;
         for (int i = 0; i < 100000 && connects < 2; ++i)
         {
             manager.Update();
             connects += Drain(nullptr);
         }
-    }
-    static QNETGlobalProfile Profile()
-    {
-        QNETGlobalProfile profile;
-        profile.ReactorModel = QNET::kPollReactor;
-        profile.ThreadAwakeTimeout = 0;
-        return profile;
     }
     /// Pops every waiting event; the connect events (data events are counted into data).
     int Drain(uint32_t* data)

@@ -60,6 +60,7 @@ PACKAGES=(
   libxkbcommon-dev
   libxi-dev
   x11-xkb-utils
+  libwebsockets-dev
 )
 
 if [ "${1:-}" = "clang" ]; then

@@ -7,6 +7,9 @@
 # When the server could not open a port (another process took it in the
 # meantime) it tries again with new ports, at most 3 times. Then both exit
 # statuses must be 0, and Scenes/check_network.py checks both logs.
+# Then a third player of role "ws" hosts a WebSocket server on a free TCP port
+# (ORVEL_SAMPLE_WS_PORT; again up to 3 tries) for ws_client.py, whose status
+# and line are checked with the player's status and log.
 set -u
 samples="$1"
 here=$(dirname "$0")
@@ -14,13 +17,19 @@ player="$samples/Sample.app/Contents/MacOS/OrvelPlayer"
 scratch=$(mktemp -d)
 server_pid=""
 client_pid=""
+ws_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+  [ -n "$ws_pid" ] && kill "$ws_pid" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 ulimit -c 0
+
+free_tcp_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
 
 free_udp_port() {
   python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
@@ -33,6 +42,7 @@ start_player() {
   mkdir -p "$home/captures"
   HOME="$home" TMPDIR="$home" ORVEL_SAMPLE_CAPTURES="$home/captures" ORVEL_SAMPLE_SCENE=Network \
     ORVEL_SAMPLE_NET_ROLE="$role" ORVEL_SAMPLE_NET_PORT="$net_port" ORVEL_SAMPLE_QNET_PORT="$qnet_port" \
+    ORVEL_SAMPLE_WS_PORT="${ws_port:-}" \
     timeout 150 "$player" -batchmode -logFile "$home/player.log" >/dev/null 2>&1 &
   eval "${role}_pid=\$!"
 }
@@ -97,4 +107,33 @@ if [ "$failures" -ne 0 ]; then
   echo "--- client log (end)"; tail -n 40 "$client_log"
   exit 1
 fi
-echo "the scene Network plays as it should between two players"
+
+ws_attempt=0
+while :; do
+  ws_attempt=$((ws_attempt + 1))
+  attempt="ws$ws_attempt"
+  ws_port=$(free_tcp_port)
+  ws_log="$scratch/ws-$attempt/player.log"
+  start_player ws
+  python3 "$here/ws_client.py" "$ws_port" >"$scratch/ws-client-$ws_attempt.txt" 2>&1
+  ws_client_status=$?
+  wait "$ws_pid"
+  ws_status=$?
+  ws_pid=""
+  if grep -q 'Cannot initialize web socket server' "$ws_log" 2>/dev/null && [ "$ws_attempt" -lt 3 ]; then
+    echo "attempt $ws_attempt: the WebSocket host could not listen on $ws_port, trying another port"
+    continue
+  fi
+  break
+done
+cat "$scratch/ws-client-$ws_attempt.txt"
+[ "$ws_status" = 0 ] || { echo "FAIL: WebSocket player exit status $ws_status"; failures=1; }
+[ "$ws_client_status" = 0 ] || { echo "FAIL: ws_client.py exit status $ws_client_status"; failures=1; }
+grep -q '^ws-client: 200 echoed in order$' "$scratch/ws-client-$ws_attempt.txt" || { echo "FAIL: no echo line of the client"; failures=1; }
+[ -f "$ws_log" ] || : >"$ws_log"
+python3 "$here/Scenes/check_network.py" --ws "$ws_log" || failures=1
+if [ "$failures" -ne 0 ]; then
+  echo "--- WebSocket player log (end)"; tail -n 40 "$ws_log"
+  exit 1
+fi
+echo "the scene Network plays as it should between two players and with a WebSocket client"

@@ -22,18 +22,8 @@
 namespace QNET
 {
 class VirtualUserHost;
-
-
-/// The reactor's WebSocket host, serviced once per cycle.
-class VirtualWsUserHost
-{
-public:
-    virtual ~VirtualWsUserHost() = default;
-    virtual bool IsRemoveRequested() const = 0;
-    virtual void NotifyRemoved() = 0;
-    virtual void Update() = 0;
-};
-
+/// The reactor's WebSocket host, serviced once per cycle (VirtualWsUserHost.h).
+class VirtualWsUserHost;
 class NetLibraryManager;
 
 /// What a broadcast must carry to be reported: the 36-byte credential block, the version and the subversion.

@@ -117,6 +117,8 @@ public:
     uint16_t m_PeerSessionId = 0;
     uint8_t m_PeerAddress[128] = {};
     uint32_t m_PeerAddressLength = 0;
+    /// The network simulator's delays and loss for this connection; null: not simulated.
+    ConnectionSimulatorParams* m_SimulatorParams = nullptr;
     uint32_t m_LastReceiveTime = 0;
     uint32_t m_LastTime = 0;
     uint32_t m_ConnectAttempts = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Networking/QNET/QNETUtility.h"
 #include "Runtime/Networking/QNET/Reactor.h"
 #include "Runtime/Networking/QNET/VirtualUserHost.h"
+#include "Runtime/Networking/QNET/VirtualWsUserHost.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ NetLibraryManager::~NetLibraryManager()
         m_Hosts[id] = nullptr;
     }
     m_Broadcast.reset();
+    delete m_WsHost;
     m_WsHost = nullptr;
     m_Buses.reset();
 }
@@ -125,10 +127,15 @@ VirtualUserHost* NetLibraryManager::GetHost(int32_t hostId) const
 
 VirtualUserHost* NetLibraryManager::CheckedHost(int32_t hostId, NetworkError& error) const
 {
-    // The WebSocket host has none of these operations: its id is no host here.
-    if (!CheckHost(hostId) || hostId == kWsHostId)
+    if (!CheckHost(hostId))
     {
         error = NetworkError::WrongHost;
+        return nullptr;
+    }
+    // The WebSocket host has none of these operations.
+    if (hostId == kWsHostId)
+    {
+        error = NetworkError::WrongOperation;
         return nullptr;
     }
     return m_Hosts[hostId];
@@ -202,7 +209,7 @@ int32_t NetLibraryManager::AddHost(const QNETHostTopology* topology, const char*
     return (int32_t)slot;
 }
 
-int32_t NetLibraryManager::AddWsHost(const QNETHostTopology* topology, const char*, uint16_t)
+int32_t NetLibraryManager::AddWsHost(const QNETHostTopology* topology, const char* address, uint16_t port)
 {
     if (topology == nullptr)
     {
@@ -214,9 +221,22 @@ int32_t NetLibraryManager::AddWsHost(const QNETHostTopology* topology, const cha
         LogError("web socket server has been already existed");
         return -1;
     }
-    // No WebSocket server can be made in this build of the library.
-    LogError("Cannot initialize web socket server");
-    return -1;
+    const HostTopology copy(*topology);
+    VirtualWsUserHost* host = new VirtualWsUserHost(copy, *m_Buses, m_GlobalConfig.m_MaxPacketSize);
+    if (!host->Init(address, port))
+    {
+        delete host;
+        LogError("Cannot initialize web socket server");
+        return -1;
+    }
+    host->SetHostId((uint32_t)kWsHostId);
+    const bool noneActive = m_Active.empty() && m_WaitingToAdd.empty() && m_WaitingToRemove.empty();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_WsHost = host;
+    m_Reactor->AddWsHost(host);
+    if (noneActive)
+        m_Reactor->Resume();
+    return kWsHostId;
 }
 
 bool NetLibraryManager::RemoveHost(int32_t hostId)
@@ -224,9 +244,17 @@ bool NetLibraryManager::RemoveHost(int32_t hostId)
     DispatchHosts();
     if (hostId == kWsHostId)
     {
-        // Without a WebSocket host there is nothing to wait for.
-        CheckHost(hostId);
-        return false;
+        if (!CheckHost(hostId))
+            return false;
+        // Without a reactor thread nobody would confirm the removal: this thread runs its cycle.
+        m_WsHost->RequestRemoval();
+        if (m_Reactor->GetModel() == kPollReactor)
+            m_Reactor->Run();
+        m_WsHost->WaitForRemoving();
+        delete m_WsHost;
+        m_WsHost = nullptr;
+        DispatchHosts();
+        return true;
     }
     bool result = false;
     if (m_Hosts.size() == 0)
@@ -349,6 +377,12 @@ uint16_t NetLibraryManager::Connect(int32_t hostId, const char* address, uint16_
                                     uint16_t exceptionConnectionId, NetworkError& error)
 {
     error = NetworkError::Ok;
+    if (hostId == kWsHostId)
+    {
+        CheckHost(hostId);
+        error = NetworkError::WrongHost;
+        return 0;
+    }
     VirtualUserHost* host = CheckedHost(hostId, error);
     return host != nullptr ? host->Connect(address, port, exceptionConnectionId, error) : 0;
 }
@@ -357,6 +391,12 @@ uint16_t NetLibraryManager::ConnectSockAddr(int32_t hostId, const sockaddr* addr
                                             uint16_t exceptionConnectionId, NetworkError& error)
 {
     error = NetworkError::Ok;
+    if (hostId == kWsHostId)
+    {
+        CheckHost(hostId);
+        error = NetworkError::WrongHost;
+        return 0;
+    }
     VirtualUserHost* host = CheckedHost(hostId, error);
     return host != nullptr ? host->ConnectSockAddr(address, length, exceptionConnectionId, error) : 0;
 }
@@ -370,6 +410,8 @@ uint16_t NetLibraryManager::ConnectWithSimulator(int32_t, const char*, uint16_t,
 bool NetLibraryManager::Disconnect(int32_t hostId, uint16_t connectionId, NetworkError& error)
 {
     error = NetworkError::Ok;
+    if (hostId == kWsHostId)
+        return CheckHost(hostId) ? m_WsHost->Disconnect(connectionId, error) : (error = NetworkError::WrongHost, false);
     VirtualUserHost* host = CheckedHost(hostId, error);
     return host != nullptr && host->Disconnect(connectionId, error);
 }
@@ -397,6 +439,9 @@ bool NetLibraryManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chan
     error = NetworkError::Ok;
     if (SizeRefused(size, error))
         return false;
+    if (hostId == kWsHostId)
+        return CheckHost(hostId) ? m_WsHost->Send(connectionId, channelId, buffer, (uint16_t)size, error)
+                                 : (error = NetworkError::WrongHost, false);
     VirtualUserHost* host = CheckedHost(hostId, error);
     return host != nullptr && host->Send(connectionId, channelId, buffer, (uint16_t)size, error);
 }
@@ -432,6 +477,16 @@ NetworkEventType NetLibraryManager::PopData(int32_t& hostId, uint16_t& connectio
     error = NetworkError::Ok;
     if (!DispatchHosts())
         return NetworkEventType::Nothing;
+    // The WebSocket host is polled first.
+    if (m_WsHost != nullptr)
+    {
+        const NetworkEventType type = m_WsHost->PopData(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+        if (type != NetworkEventType::Nothing)
+        {
+            hostId = kWsHostId;
+            return type;
+        }
+    }
     const size_t count = m_Active.size();
     const size_t start = m_PollingPosition < count ? m_PollingPosition : 0;
     for (size_t step = 0; step < count; ++step)
@@ -456,6 +511,15 @@ NetworkEventType NetLibraryManager::PopDataFromHost(int32_t hostId, uint16_t& co
     error = NetworkError::Ok;
     if (!DispatchHosts())
         return NetworkEventType::Nothing;
+    if (hostId == kWsHostId)
+    {
+        if (!CheckHost(hostId))
+        {
+            error = NetworkError::WrongHost;
+            return NetworkEventType::Nothing;
+        }
+        return m_WsHost->PopData(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+    }
     VirtualUserHost* host = CheckedHost(hostId, error);
     if (host == nullptr)
         return NetworkEventType::Nothing;

@@ -70,13 +70,15 @@ public:
     /// The new host's id, or -1. A null topology is refused with "topology is not defined".
     int32_t AddHost(const QNETHostTopology* topology, const char* address, uint16_t port, int32_t minTimeout,
                     int32_t maxTimeout);
-    /// Checks, then fails while no WebSocket server can be made here.
+    /// The WebSocket host (at most one), id 65534; -1 when it cannot be made.
     int32_t AddWsHost(const QNETHostTopology* topology, const char* address, uint16_t port);
     bool RemoveHost(int32_t hostId);
     /// Takes one finished order from the reactor and hands on waiting orders; false when the reactor is idle.
     bool DispatchHosts();
     /// The main-thread face of a host, or null.
     VirtualUserHost* GetHost(int32_t hostId) const;
+    /// The WebSocket host, null without one.
+    VirtualWsUserHost* GetWsHost() const { return m_WsHost; }
 
     // ---- connections and messages ----
     uint16_t Connect(int32_t hostId, const char* address, uint16_t port, uint16_t exceptionConnectionId,

@@ -3,9 +3,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Networking/QNET/LocalBroadcastDiscovery.h"
 #include "Runtime/Networking/QNET/QNETUtility.h"
+#include "Runtime/Networking/QNET/VirtualWsUserHost.h"
 
 #include <algorithm>
 #include <sys/select.h>
+#include <unistd.h>
 
 namespace QNET
 {
@@ -136,11 +138,27 @@ void Reactor::UpdateAveragedDuration(double cycleStart)
     m_AveragedDuration = 0.95 * m_AveragedDuration + 0.05 * (GetCurrentTimeStampDouble() - cycleStart);
 }
 
+namespace
+{
+void ReactorIdleSleep(uint32_t milliseconds) { usleep(milliseconds * 1000u); }
+std::atomic<void (*)(uint32_t)> gReactorIdleSleep{&ReactorIdleSleep};
+} // namespace
+
+void Reactor::SetIdleSleepForTests(void (*sleep)(uint32_t milliseconds))
+{
+    gReactorIdleSleep.store(sleep != nullptr ? sleep : &ReactorIdleSleep);
+}
+
 void Reactor::SelectDispatch(double cycleStart)
 {
-    if (m_ActiveHosts.empty())
-        return;
     const GlobalConfig& config = m_Manager->GetGlobalConfig();
+    if (m_ActiveHosts.empty())
+    {
+        // A WebSocket host alone gives the cycle no socket to wait on: it sleeps instead of spinning.
+        if (m_WsHost.load(std::memory_order_seq_cst) != nullptr)
+            gReactorIdleSleep.load()(config.m_ThreadAwakeTimeout);
+        return;
+    }
     const uint32_t awake = config.m_ThreadAwakeTimeout;
     fd_set readSet;
     FD_ZERO(&readSet);

@@ -56,6 +56,8 @@ public:
 
     /// One cycle.
     void Run();
+    /// Replaces the sleep of a select-model cycle that has only a WebSocket host (null: the real one).
+    static void SetIdleSleepForTests(void (*sleep)(uint32_t milliseconds));
 
     ReactorModel GetModel() const { return m_Model; }
     double GetAveragedDuration() const { return m_AveragedDuration; }

@@ -63,6 +63,17 @@ public:
     static void SetError(int error);
     static bool Close(int descriptor);
 
+    /// A non-blocking IPv4 stream socket connected to address (text) and port
+    /// within timeoutMs (-1: returned at once, the connection in progress); -1 on failure.
+    static int Connect(const char* address, uint16_t port, int timeoutMs = 4000, bool quiet = false,
+                       bool logFailures = true);
+    static int Connect(const sockaddr* address, socklen_t addressLength, int timeoutMs = 4000, bool quiet = false,
+                       bool logFailures = true);
+    /// The log identifier of a connect's lines: CRC-32 of address bytes 4-11, then bytes 2-3.
+    static int ComputeIdentifier(const sockaddr* address);
+    /// Waits up to timeoutMs for a connect in progress; true when connected.
+    static bool PollAsyncConnection(int descriptor, int timeoutMs);
+
 protected:
     int m_SocketHandle;
     uint32_t m_BaseFlags;
@@ -86,6 +97,8 @@ public:
     int Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength);
     bool WaitForAvailableRecvData(uint32_t timeoutMs) { return Socket::WaitForAvailableRecvData(timeoutMs); }
     bool SetBroadcast();
+    /// Binds this socket (non-blocking) to an IPv4 address text (all interfaces when null) and port.
+    bool Open(const char* address, uint16_t port);
 
 private:
     bool m_Open;

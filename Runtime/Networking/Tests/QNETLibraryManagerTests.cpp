@@ -439,7 +439,7 @@ TEST(QNETLibraryManager, UpdateOutsideThePollModelWarnsAndStillRuns)
     EXPECT_LT(before, manager.GetReactor().GetCycleCount());
 }
 
-TEST(QNETLibraryManager, RefusedWebSocketServerAndSimulation)
+TEST(QNETLibraryManager, RefusedSecondWebSocketServerAndSimulation)
 {
     ManagerFixture fixture;
     const QNETConnectionConfig config = ManagerFixture::Config(0);
@@ -457,7 +457,9 @@ TEST(QNETLibraryManager, RefusedWebSocketServerAndSimulation)
     QNET::NetworkError error = QNET::NetworkError::Ok;
     const Case cases[] = {
         {"web socket without topology", fixture.manager.AddWsHost(nullptr, "127.0.0.1", 0), -1, "topology is not defined"},
-        {"web socket", fixture.manager.AddWsHost(&topology, "127.0.0.1", 0), -1, "Cannot initialize web socket server"},
+        {"first web socket server", fixture.manager.AddWsHost(&topology, "127.0.0.1", 0), QNET::kWsHostId, ""},
+        {"second web socket server", fixture.manager.AddWsHost(&topology, "127.0.0.1", 0), -1,
+         "web socket server has been already existed"},
         {"simulated host", fixture.manager.AddHost(&topology, "127.0.0.1", 0, 1, 5), -1, simulation},
         {"simulated connect", (int32_t)fixture.manager.ConnectWithSimulator(0, "127.0.0.1", 9, 0, error), 0,
          simulation},

@@ -2,7 +2,8 @@
 // (Scripts/Network/NetworkDriver.cs) and one game object per half of the
 // scene, each with its half's script. The scene's pair case
 // (player-network.sh) plays it in two players, a server and a client
-// (ORVEL_SAMPLE_NET_ROLE), that talk over 127.0.0.1; played alone (the row's
+// (ORVEL_SAMPLE_NET_ROLE), that talk over 127.0.0.1, and in a WebSocket
+// player (role "ws") against a client of the case; played alone (the row's
 // case, the tour) every half has nothing to do and the scene ends at once.
 
 #include "Runtime/Rendering/Camera.h"
@@ -13,6 +14,7 @@ namespace
 // The halves' script classes, one game object each, in this order.
 const char* const kNetworkHalves[] = {
     "NetworkQNET",
+    "NetworkWebSocket",
 };
 } // namespace
 

@@ -4,6 +4,7 @@ scene. The pair case (player-network.sh) plays it in a server and a client
 player and runs this file on their two logs:
 
   check_network.py <server log> <client log>
+  check_network.py --ws <WebSocket player log>
 
 Each half of the scene lists the lines each role must log (SERVER_LINES,
 CLIENT_LINES, as patterns) and the error texts neither log may hold
@@ -27,6 +28,13 @@ CLIENT_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
 ]
+# The lines of the WebSocket player (role "ws"), in order.
+WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
+            r"Network: WS disconnect 2 error 0", r"Network: WS disconnect 1 error 0",
+            r"Network: WS echoed 200 messages 98800 bytes", r"Network: WS host removed True"]
+WS_ERROR_TEXTS = ["libwebsocket init failed", "Cannot initialize web socket server", "web socket",
+                  "No free events", "Requested timeout for ping", "WebSocket frame of connection",
+                  "Network: WS no ", "Network: WS echo failed"]
 # Texts that must not appear in either log.
 ERROR_TEXTS = [
     "Network: timeout", "out of order", "Unhandled message", "Sample failed", "Exception:",
@@ -85,12 +93,26 @@ def check_pair(server, client):
     return problems
 
 
+def check_ws(lines):
+    """Problems of the WebSocket player's log."""
+    problems = ["ws: %s" % p for p in lines_in_order(lines, WS_LINES)]
+    for text in ERROR_TEXTS + WS_ERROR_TEXTS:
+        problems += ["ws: %s" % line for line in lines if text in line][:5]
+    if "Network: done" not in lines:
+        problems.append("ws: the driver did not see every half done")
+    return problems
+
+
+def read_lines(path):
+    with open(path, errors="replace") as f:
+        return f.read().splitlines()
+
+
 if __name__ == "__main__":
-    logs = []
-    for path in sys.argv[1:3]:
-        with open(path, errors="replace") as f:
-            logs.append(f.read().splitlines())
-    found = check_pair(*logs)
+    if sys.argv[1] == "--ws":
+        found = check_ws(read_lines(sys.argv[2]))
+    else:
+        found = check_pair(read_lines(sys.argv[1]), read_lines(sys.argv[2]))
     for problem in found:
         print("FAIL: " + problem)
     sys.exit(1 if found else 0)

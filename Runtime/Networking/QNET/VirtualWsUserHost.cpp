@@ -1,0 +1,669 @@
+#include "Runtime/Networking/QNET/VirtualWsUserHost.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Networking/QNET/QNETLog.h"
+#include "Runtime/Networking/QNET/QNETUtility.h"
+
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace QNET
+{
+const char* const VirtualWsUserHost::kProtocolName = "orvelgame";
+const uint8_t VirtualWsUserHost::kPing[5] = {'p', 'i', 'n', 'g', 0};
+
+namespace
+{
+int OrvelGameCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length)
+{
+    return VirtualWsUserHost::callback_orvel_game(wsi, (int)reason, user, in, length);
+}
+
+// One protocol, served by the host's callback with a pointer to the
+// connection record as per-connection data, then the terminating entry.
+const lws_protocols kWsProtocols[] = {
+    {VirtualWsUserHost::kProtocolName, &OrvelGameCallback, sizeof(WsConnection*), 0, 0, nullptr, 0},
+    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+};
+} // namespace
+
+// ---- free ids ----
+
+WsConnectionIdHolder::WsConnectionIdHolder(uint16_t connections) : m_Ring(std::max<uint16_t>(connections, 1))
+{
+    for (uint16_t id = 1; id < connections; ++id)
+        ReturnId(id);
+}
+
+uint16_t WsConnectionIdHolder::GetId()
+{
+    const uint32_t head = m_Head.load(std::memory_order_relaxed);
+    if (head == m_Tail.load(std::memory_order_acquire))
+        return 0;
+    const uint16_t id = m_Ring[head % m_Ring.size()];
+    m_Head.store(head + 1, std::memory_order_release);
+    return id;
+}
+
+void WsConnectionIdHolder::ReturnId(uint16_t id)
+{
+    const uint32_t tail = m_Tail.load(std::memory_order_relaxed);
+    // Never more ids than the ring holds: each id is given back once.
+    if (tail - m_Head.load(std::memory_order_acquire) >= m_Ring.size())
+        return;
+    m_Ring[tail % m_Ring.size()] = id;
+    m_Tail.store(tail + 1, std::memory_order_release);
+}
+
+// ---- ping wheel ----
+
+WsTimer::WsTimer(uint32_t pingTimeout, uint32_t disconnectTimeout)
+    : m_Tick(std::max<uint32_t>(pingTimeout / 2, 1)), m_NextTick(GetCurrentTimeStamp())
+{
+    m_Slots.assign(disconnectTimeout / m_Tick + 1, nullptr);
+}
+
+WsTimer::~WsTimer() { Clear(); }
+
+void WsTimer::Unlink(WsConnection* connection)
+{
+    if (connection->m_TimerSlot < 0)
+        return;
+    if (connection->m_TimerPrev != nullptr)
+        connection->m_TimerPrev->m_TimerNext = connection->m_TimerNext;
+    if (connection->m_TimerNext != nullptr)
+        connection->m_TimerNext->m_TimerPrev = connection->m_TimerPrev;
+    connection->m_TimerNext = nullptr;
+    connection->m_TimerPrev = nullptr;
+    connection->m_TimerSlot = -1;
+}
+
+bool WsTimer::Add(WsConnection* connection, uint32_t timeout)
+{
+    const uint32_t offset = std::max<uint32_t>(timeout / m_Tick, 1);
+    if (offset >= m_Slots.size())
+    {
+        printf_console("Requested timeout for ping is to big: {%d}\n", (int)timeout);
+        Remove(connection);
+        return false;
+    }
+    // A slot is a list with a head pointer; the head's previous link is null.
+    Remove(connection);
+    const uint32_t slot = (m_Current + offset) % (uint32_t)m_Slots.size();
+    WsConnection*& head = m_Slots[slot];
+    connection->m_TimerNext = head;
+    connection->m_TimerPrev = nullptr;
+    if (head != nullptr)
+        head->m_TimerPrev = connection;
+    head = connection;
+    connection->m_TimerSlot = (int)slot;
+    return true;
+}
+
+void WsTimer::Remove(WsConnection* connection)
+{
+    if (connection->m_TimerSlot < 0)
+        return;
+    WsConnection*& head = m_Slots[(size_t)connection->m_TimerSlot];
+    if (head == connection)
+        head = connection->m_TimerNext;
+    Unlink(connection);
+}
+
+WsConnection* WsTimer::Expired(uint32_t now)
+{
+    if (!QnetGtrThen32(now, m_NextTick))
+        return nullptr;
+    WsConnection* list = m_Slots[m_Current];
+    m_Slots[m_Current] = nullptr;
+    m_Current = (m_Current + 1) % (uint32_t)m_Slots.size();
+    m_NextTick += m_Tick;
+    return list;
+}
+
+void WsTimer::Clear()
+{
+    for (WsConnection*& head : m_Slots)
+    {
+        while (head != nullptr)
+        {
+            WsConnection* next = head->m_TimerNext;
+            Unlink(head);
+            head = next;
+        }
+    }
+}
+
+// ---- the host ----
+
+VirtualWsUserHost::VirtualWsUserHost(const HostTopology& topology, CommunicationBuses& buses, uint16_t maxPacketSize)
+    : m_Buses(buses), m_MaxPacketSize(maxPacketSize), m_ConnectionCount(topology.m_MaxDefaultConnections),
+      m_PingTimeout(topology.m_DefaultConfig.PingTimeout), m_DisconnectTimeout(topology.m_DefaultConfig.DisconnectTimeout),
+      m_SentPoolSize(topology.m_SentMessagePoolSize), m_FreeIds(topology.m_MaxDefaultConnections),
+      m_Timer(topology.m_DefaultConfig.PingTimeout, topology.m_DefaultConfig.DisconnectTimeout),
+      m_ReceivedEventBus("ReceivedEventBus", topology.m_ReceivedPoolSize, sizeof(UserMessageEvent), 0),
+      m_SentEventBus("SentEventBus", topology.m_SentMessagePoolSize, sizeof(UserMessageEvent), 0)
+{
+    m_Removed.Create();
+    m_SpareIds.reserve(m_ConnectionCount);
+    std::memcpy(m_PingFrame + LWS_PRE, kPing, sizeof(kPing));
+}
+
+VirtualWsUserHost::~VirtualWsUserHost()
+{
+    // The library closes what is open as it goes: its callbacks touch nothing then.
+    m_Destroying = true;
+    m_Timer.Clear();
+    if (m_Context != nullptr)
+        lws_context_destroy(m_Context);
+    m_Context = nullptr;
+    for (std::unique_ptr<WsConnection>& connection : m_Connections)
+    {
+        if (connection)
+        {
+            DropOutgoing(*connection);
+            ReleaseGather(*connection);
+        }
+    }
+    if (m_CurrentEvent != nullptr)
+        ReleaseReceived(m_CurrentEvent);
+    m_CurrentEvent = nullptr;
+    while (UserMessageEvent* event = m_ReceivedEventBus.Pop())
+        ReleaseReceived(event);
+    while (UserMessageEvent* event = m_SentEventBus.Pop())
+        ReleaseSent(event);
+    m_Connections.clear();
+    m_Removed.Destroy();
+}
+
+bool VirtualWsUserHost::Init(const char* address, uint16_t port)
+{
+    m_Connections.resize(m_ConnectionCount);
+    for (uint16_t id = 0; id < m_ConnectionCount; ++id)
+    {
+        m_Connections[id].reset(new WsConnection());
+        m_Connections[id]->m_ConnectionId = id;
+    }
+    lws_set_log_level(LLL_ERR, nullptr);
+    lws_context_creation_info info;
+    std::memset(&info, 0, sizeof(info));
+    info.port = port;
+    info.iface = address != nullptr && address[0] != '\0' ? address : nullptr;
+    info.protocols = kWsProtocols;
+    info.gid = -1;
+    info.uid = -1;
+    info.user = this;
+    info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
+    m_Context = lws_create_context(&info);
+    if (m_Context == nullptr)
+    {
+        LogError("libwebsocket init failed");
+        return false;
+    }
+    return true;
+}
+
+uint32_t VirtualWsUserHost::GetConnectionState(uint16_t connectionId) const
+{
+    return connectionId < m_Connections.size() && m_Connections[connectionId]
+               ? m_Connections[connectionId]->m_State.load(std::memory_order_seq_cst)
+               : ConnectionState::Free;
+}
+
+// ---- main thread ----
+
+bool VirtualWsUserHost::Send(uint16_t connectionId, uint8_t channelId, const uint8_t* data, uint16_t length,
+                             NetworkError& error)
+{
+    error = NetworkError::Ok;
+    if (connectionId == 0 || connectionId >= m_Connections.size())
+    {
+        error = NetworkError::WrongConnection;
+        return false;
+    }
+    if ((uint32_t)length + LWS_PRE + 1 > m_MaxPacketSize)
+    {
+        error = NetworkError::MessageTooLong;
+        return false;
+    }
+    UserMessageEvent* event = m_SentEventBus.Allocate();
+    if (event == nullptr)
+    {
+        error = NetworkError::NoResources;
+        return false;
+    }
+    QnetMemoryBuffer* buffer = m_Buses.m_SentMessagesBus.Allocate();
+    if (buffer == nullptr)
+    {
+        m_SentEventBus.Release(event);
+        error = NetworkError::NoResources;
+        return false;
+    }
+    uint8_t* frame = buffer->Data() + LWS_PRE;
+    frame[0] = channelId;
+    if (length != 0)
+        std::memcpy(frame + 1, data, length);
+    buffer->m_Length = (uint16_t)(LWS_PRE + 1 + length);
+    event->m_Buffer = buffer;
+    event->m_Payload = frame;
+    event->m_Length = (uint16_t)(length + 1);
+    event->m_HostId = m_HostId;
+    event->m_ConnectionId = connectionId;
+    event->m_ChannelId = channelId;
+    m_SentEventBus.Push(event);
+    return true;
+}
+
+bool VirtualWsUserHost::Disconnect(uint16_t connectionId, NetworkError& error)
+{
+    error = NetworkError::Ok;
+    if (connectionId == 0 || connectionId >= m_Connections.size())
+    {
+        error = NetworkError::WrongConnection;
+        return false;
+    }
+    WsConnection& connection = *m_Connections[connectionId];
+    if (connection.m_State.load(std::memory_order_seq_cst) != ConnectionState::Connected)
+    {
+        error = NetworkError::WrongOperation;
+        return false;
+    }
+    UserMessageEvent* event = m_SentEventBus.Allocate();
+    if (event == nullptr)
+    {
+        error = NetworkError::NoResources;
+        return false;
+    }
+    event->m_HostId = m_HostId;
+    event->m_ConnectionId = connectionId;
+    event->m_ChannelId = 0;
+    connection.m_State.exchange(ConnectionState::DisconnectRequested, std::memory_order_seq_cst);
+    m_SentEventBus.Push(event);
+    return true;
+}
+
+void VirtualWsUserHost::ReleaseReceived(UserMessageEvent* event)
+{
+    if (event->m_Buffer != nullptr)
+        m_Buses.m_ReceivedMessagesBus.ConsumerRelease(event->m_Buffer);
+    m_ReceivedEventBus.ConsumerRelease(event);
+}
+
+NetworkEventType VirtualWsUserHost::PopData(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
+                                            uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error)
+{
+    error = NetworkError::Ok;
+    receivedSize = 0;
+    if (buffer == nullptr)
+        bufferSize = 0;
+    UserMessageEvent* event = m_CurrentEvent;
+    if (event == nullptr)
+    {
+        event = m_ReceivedEventBus.Pop();
+        if (event == nullptr)
+            return NetworkEventType::Nothing;
+        if (event->m_Buffer == nullptr)
+        {
+            connectionId = event->m_ConnectionId;
+            channelId = 0;
+            NetworkEventType result = NetworkEventType::Nothing;
+            WsConnection& connection = *m_Connections[event->m_ConnectionId];
+            const uint32_t state = connection.m_State.load(std::memory_order_seq_cst);
+            if (state == ConnectionState::DisconnectPending)
+            {
+                connection.m_State.exchange(ConnectionState::Free, std::memory_order_seq_cst);
+                m_FreeIds.ReturnId(connection.m_ConnectionId);
+                result = NetworkEventType::DisconnectEvent;
+            }
+            else if (state == ConnectionState::ConnectPending)
+            {
+                connection.m_State.exchange(ConnectionState::Connected, std::memory_order_seq_cst);
+                result = NetworkEventType::ConnectEvent;
+            }
+            ReleaseReceived(event);
+            return result;
+        }
+    }
+    receivedSize = event->m_Length;
+    if (event->m_Length > bufferSize)
+    {
+        // Kept for a call with a larger buffer.
+        m_CurrentEvent = event;
+        error = NetworkError::MessageTooLong;
+        return NetworkEventType::DataEvent;
+    }
+    m_CurrentEvent = nullptr;
+    if (event->m_Length != 0)
+        std::memcpy(buffer, event->m_Payload, event->m_Length);
+    connectionId = event->m_ConnectionId;
+    channelId = event->m_ChannelId;
+    ReleaseReceived(event);
+    return NetworkEventType::DataEvent;
+}
+
+void VirtualWsUserHost::WaitForRemoving()
+{
+    RequestRemoval();
+    m_Removed.WaitForSignal();
+}
+
+// ---- reactor thread ----
+
+void VirtualWsUserHost::ReleaseSent(UserMessageEvent* event)
+{
+    if (event->m_Buffer != nullptr)
+        m_Buses.m_SentMessagesBus.ConsumerRelease(event->m_Buffer);
+    m_SentEventBus.ConsumerRelease(event);
+}
+
+void VirtualWsUserHost::DropOutgoing(WsConnection& connection)
+{
+    UserMessageEvent* event = connection.m_OutFirst;
+    while (event != nullptr)
+    {
+        UserMessageEvent* next = reinterpret_cast<UserMessageEvent*>(event->m_TimerLink.m_Next);
+        event->m_TimerLink.m_Next = nullptr;
+        ReleaseSent(event);
+        event = next;
+    }
+    connection.m_OutFirst = nullptr;
+    connection.m_OutLast = nullptr;
+    connection.m_PingDue = false;
+}
+
+void VirtualWsUserHost::ReleaseGather(WsConnection& connection)
+{
+    if (connection.m_Gather != nullptr)
+        m_Buses.m_ReceivedMessagesBus.Release(connection.m_Gather);
+    connection.m_Gather = nullptr;
+    connection.m_GatherLength = 0;
+    connection.m_GatherTooLong = false;
+}
+
+void VirtualWsUserHost::CloseNow(WsConnection& connection)
+{
+    if (connection.m_Wsi != nullptr)
+        lws_set_timeout(connection.m_Wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+}
+
+uint16_t VirtualWsUserHost::TakeId()
+{
+    if (!m_SpareIds.empty())
+    {
+        const uint16_t id = m_SpareIds.front();
+        m_SpareIds.erase(m_SpareIds.begin());
+        return id;
+    }
+    return m_FreeIds.GetId();
+}
+
+void VirtualWsUserHost::FreeId(uint16_t id) { m_SpareIds.push_back(id); }
+
+bool VirtualWsUserHost::PushConnectionEvent(WsConnection& connection)
+{
+    UserMessageEvent* event = m_ReceivedEventBus.Allocate();
+    if (event == nullptr)
+        return false;
+    event->m_HostId = m_HostId;
+    event->m_ConnectionId = connection.m_ConnectionId;
+    event->m_ChannelId = 0;
+    m_ReceivedEventBus.Push(event);
+    return true;
+}
+
+void VirtualWsUserHost::Update()
+{
+    if (m_Context != nullptr)
+    {
+        // The library's service call would wait for network work whatever its
+        // timeout: cancelling first makes it return after what is pending.
+        lws_cancel_service(m_Context);
+        lws_service(m_Context, 0);
+    }
+    const uint32_t limit = m_SentPoolSize > 0 ? m_SentPoolSize - 1u : 0u;
+    for (uint32_t taken = 0; taken < limit; ++taken)
+    {
+        UserMessageEvent* event = m_SentEventBus.Pop();
+        if (event == nullptr)
+            break;
+        WsConnection* connection = GetConnection(event->m_ConnectionId);
+        const uint32_t state =
+            connection != nullptr ? connection->m_State.load(std::memory_order_seq_cst) : ConnectionState::Free;
+        if (connection != nullptr && state == ConnectionState::DisconnectRequested && event->m_Buffer == nullptr)
+        {
+            DropOutgoing(*connection);
+            CloseNow(*connection);
+            ReleaseSent(event);
+        }
+        else if (connection != nullptr && state == ConnectionState::Connected && event->m_Buffer != nullptr)
+        {
+            event->m_TimerLink.m_Next = nullptr;
+            if (connection->m_OutLast != nullptr)
+                connection->m_OutLast->m_TimerLink.m_Next = &event->m_TimerLink;
+            else
+                connection->m_OutFirst = event;
+            connection->m_OutLast = event;
+            if (connection->m_Wsi != nullptr)
+                lws_callback_on_writable(connection->m_Wsi);
+        }
+        else
+            ReleaseSent(event);
+    }
+    HandleTimers();
+}
+
+void VirtualWsUserHost::HandleTimers()
+{
+    const uint32_t now = GetCurrentTimeStamp();
+    while (WsConnection* list = m_Timer.Expired(now))
+    {
+        while (list != nullptr)
+        {
+            WsConnection* connection = list;
+            list = connection->m_TimerNext;
+            WsTimer::Unlink(connection);
+            if (QnetGtrThen32(now, connection->m_LastReceived + m_DisconnectTimeout))
+            {
+                connection->m_State.exchange(ConnectionState::DisconnectRequested, std::memory_order_seq_cst);
+                DropOutgoing(*connection);
+                CloseNow(*connection);
+                continue;
+            }
+            connection->m_PingDue = true;
+            if (connection->m_Wsi != nullptr)
+                lws_callback_on_writable(connection->m_Wsi);
+            AddPingTimer(connection, m_PingTimeout);
+        }
+    }
+}
+
+void VirtualWsUserHost::AddPingTimer(WsConnection* connection, uint32_t timeout) { m_Timer.Add(connection, timeout); }
+
+WsConnection* VirtualWsUserHost::OnEstablished(lws* wsi)
+{
+    const uint16_t id = TakeId();
+    if (id == 0)
+        return nullptr;
+    WsConnection& connection = *m_Connections[id];
+    connection.m_Wsi = wsi;
+    connection.m_LastReceived = GetCurrentTimeStamp();
+    connection.m_State.exchange(ConnectionState::ConnectPending, std::memory_order_seq_cst);
+    if (!PushConnectionEvent(connection))
+    {
+        connection.m_Wsi = nullptr;
+        connection.m_State.exchange(ConnectionState::Free, std::memory_order_seq_cst);
+        FreeId(id);
+        return nullptr;
+    }
+    AddPingTimer(&connection, m_PingTimeout);
+    return &connection;
+}
+
+int VirtualWsUserHost::OnClosed(WsConnection* connection)
+{
+    if (connection == nullptr)
+        return -1;
+    const uint32_t state = connection->m_State.load(std::memory_order_seq_cst);
+    if (state == ConnectionState::Free || state == ConnectionState::DisconnectPending)
+        return 0;
+    m_Timer.Remove(connection);
+    DropOutgoing(*connection);
+    ReleaseGather(*connection);
+    connection->m_Wsi = nullptr;
+    if (!PushConnectionEvent(*connection))
+    {
+        printf_console("No free events for disconnection events\n");
+        connection->m_State.exchange(ConnectionState::Free, std::memory_order_seq_cst);
+        FreeId(connection->m_ConnectionId);
+        return -1;
+    }
+    connection->m_State.exchange(ConnectionState::DisconnectPending, std::memory_order_seq_cst);
+    return -1;
+}
+
+void VirtualWsUserHost::OnReceivePiece(WsConnection* connection, const uint8_t* data, size_t length, bool final)
+{
+    const uint32_t state = connection->m_State.load(std::memory_order_seq_cst);
+    if (state != ConnectionState::ConnectPending && state != ConnectionState::Connected)
+    {
+        ReleaseGather(*connection);
+        return;
+    }
+    connection->m_LastReceived = GetCurrentTimeStamp();
+    AddPingTimer(connection, m_PingTimeout);
+    if (length != 0 && !connection->m_GatherTooLong)
+    {
+        if (connection->m_Gather == nullptr)
+            connection->m_Gather = m_Buses.m_ReceivedMessagesBus.Allocate();
+        QnetMemoryBuffer* gather = connection->m_Gather;
+        if (gather == nullptr || connection->m_GatherLength + length > gather->m_Capacity)
+            connection->m_GatherTooLong = true;
+        else
+        {
+            std::memcpy(gather->Data() + connection->m_GatherLength, data, length);
+            connection->m_GatherLength += (uint32_t)length;
+        }
+    }
+    if (length != 0 && connection->m_GatherTooLong)
+        connection->m_GatherLength += (uint32_t)std::min<size_t>(length, 0xFFFFFFFFu - connection->m_GatherLength);
+    if (!final)
+        return;
+    const uint32_t total = connection->m_GatherLength;
+    if (connection->m_GatherTooLong)
+    {
+        printf_console("WebSocket frame of connection {%d} dropped: {%u} bytes do not fit a buffer of {%u}\n",
+                       (int)connection->m_ConnectionId, total, (unsigned)m_MaxPacketSize);
+        ReleaseGather(*connection);
+        return;
+    }
+    if (total == 0)
+    {
+        ReleaseGather(*connection);
+        return;
+    }
+    UserMessageEvent* event = m_ReceivedEventBus.Allocate();
+    if (event == nullptr)
+    {
+        printf_console("No free events for incoming message\n");
+        ReleaseGather(*connection);
+        return;
+    }
+    QnetMemoryBuffer* buffer = connection->m_Gather;
+    connection->m_Gather = nullptr;
+    connection->m_GatherLength = 0;
+    buffer->m_Length = (uint16_t)total;
+    event->m_Buffer = buffer;
+    event->m_Payload = buffer->Data() + 1;
+    event->m_Length = (uint16_t)(total - 1);
+    event->m_HostId = m_HostId;
+    event->m_ConnectionId = connection->m_ConnectionId;
+    event->m_ChannelId = buffer->Data()[0];
+    m_ReceivedEventBus.Push(event);
+}
+
+void VirtualWsUserHost::OnPong(WsConnection* connection)
+{
+    connection->m_LastReceived = GetCurrentTimeStamp();
+    AddPingTimer(connection, m_PingTimeout);
+}
+
+int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping)
+{
+    if (connection.m_Wsi == nullptr)
+        return 0;
+    const int written = lws_write(connection.m_Wsi, payload, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
+    return written < (int)length ? -1 : 0;
+}
+
+int VirtualWsUserHost::OnWritable(WsConnection* connection)
+{
+    if (connection == nullptr)
+        return -1;
+    const uint32_t state = connection->m_State.load(std::memory_order_seq_cst);
+    if (state == ConnectionState::Free || state == ConnectionState::DisconnectPending)
+        return 0;
+    if (state == ConnectionState::DisconnectRequested)
+        return OnClosed(connection);
+    int result = 0;
+    if (connection->m_PingDue)
+    {
+        connection->m_PingDue = false;
+        result = WriteFrame(*connection, m_PingFrame + LWS_PRE, sizeof(kPing), true);
+    }
+    else if (UserMessageEvent* event = connection->m_OutFirst)
+    {
+        connection->m_OutFirst = reinterpret_cast<UserMessageEvent*>(event->m_TimerLink.m_Next);
+        if (connection->m_OutFirst == nullptr)
+            connection->m_OutLast = nullptr;
+        event->m_TimerLink.m_Next = nullptr;
+        result = WriteFrame(*connection, event->m_Payload, event->m_Length, false);
+        ReleaseSent(event);
+    }
+    if (result == 0 && (connection->m_PingDue || connection->m_OutFirst != nullptr) && connection->m_Wsi != nullptr)
+        lws_callback_on_writable(connection->m_Wsi);
+    return result;
+}
+
+int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, void* in, size_t length)
+{
+    lws_context* context = wsi != nullptr ? lws_get_context(wsi) : nullptr;
+    VirtualWsUserHost* host = context != nullptr ? static_cast<VirtualWsUserHost*>(lws_context_user(context)) : nullptr;
+    WsConnection** record = static_cast<WsConnection**>(user);
+    if (host == nullptr || host->m_Destroying)
+        return reason == LWS_CALLBACK_CLOSED ? 0 : (reason == LWS_CALLBACK_ESTABLISHED ? -1 : 0);
+    switch (reason)
+    {
+        case LWS_CALLBACK_ESTABLISHED:
+        {
+            WsConnection* connection = host->OnEstablished(wsi);
+            if (record != nullptr)
+                *record = connection;
+            return connection != nullptr ? 0 : -1;
+        }
+        case LWS_CALLBACK_CLOSED:
+        {
+            WsConnection* connection = record != nullptr ? *record : nullptr;
+            if (record != nullptr)
+                *record = nullptr;
+            return host->OnClosed(connection);
+        }
+        case LWS_CALLBACK_SERVER_WRITEABLE:
+            return host->OnWritable(record != nullptr ? *record : nullptr);
+        case LWS_CALLBACK_RECEIVE:
+            if (record != nullptr && *record != nullptr)
+            {
+                const bool final = lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0;
+                host->OnReceivePiece(*record, static_cast<const uint8_t*>(in), length, final);
+            }
+            return 0;
+        case LWS_CALLBACK_RECEIVE_PONG:
+            if (record != nullptr && *record != nullptr)
+                host->OnPong(*record);
+            return 0;
+        default:
+            return 0;
+    }
+}
+}
