@@ -66,7 +66,8 @@ TEST(SymbolFileCheck, SoundFilesPassAndTheEmptyStandInKeepsTheIdentifier)
 TEST(SymbolFileCheck, EachDamageIsRefusedWithItsReason)
 {
     const Bytes sound = ReadFixtureSymbols();
-    ASSERT_LT(U32(sound, FieldAt(kSourceCount)) + 1, 128u);
+    // The damaged file index below is 16383 in two bytes: past any source list of the fixture.
+    ASSERT_LT(U32(sound, FieldAt(kSourceCount)), 16383u);
     struct Damage
     {
         const char* name;
@@ -103,7 +104,8 @@ TEST(SymbolFileCheck, EachDamageIsRefusedWithItsReason)
          [](Bytes& b) {
              const size_t at = U32(b, FirstMethodEntry(b) + 8);
              b[at] = 4;
-             b[at + 1] = (uint8_t)(U32(b, FieldAt(kSourceCount)) + 1);
+             b[at + 1] = 0xFF;
+             b[at + 2] = 0x7F;
          },
          "program of method 1 names source file"},
         {"file zero",

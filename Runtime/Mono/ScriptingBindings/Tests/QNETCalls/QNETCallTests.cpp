@@ -399,7 +399,7 @@ TEST_F(QNETCallTest, DisposeTwiceIsHarmlessAndLaterCallsRaiseGetRef)
     EXPECT_EQ("NullReferenceException: GetRef", RaisedBy(config, "get_ChannelSize"));
 }
 
-TEST_F(QNETCallTest, WebSocketHostsAndSimulatedConnectionsAreNotMadeHere)
+TEST_F(QNETCallTest, WebSocketHostsAreMadeOnceAndSimulatedConnectionsAreNot)
 {
     Call("InitWithNoParameters");
     MonoObject* config = NewWrapper("ConnectionConfigInternal");
@@ -410,10 +410,16 @@ TEST_F(QNETCallTest, WebSocketHostsAndSimulatedConnectionsAreNotMadeHere)
     MonoString* address = scripting_string_new("127.0.0.1");
     int port = 0;
     {
+        // One web socket server at a time, under its fixed host id.
         LogCapture log;
-        EXPECT_EQ(-1, Unbox<int>(Call("AddWsHostWrapper", {topology, address, &port})));
+        int wsHost = 65534;
+        EXPECT_EQ(65534, Unbox<int>(Call("AddWsHostWrapper", {topology, address, &port})));
         EXPECT_EQ(-1, Unbox<int>(Call("AddWsHostWrapperWithoutIp", {topology, &port})));
-        EXPECT_EQ(2, log.Count("Cannot initialize web socket server"));
+        EXPECT_EQ(1, log.Count("web socket server has been already existed"));
+        EXPECT_TRUE(Unbox<bool>(Call("RemoveHost", {&wsHost})));
+        EXPECT_EQ(65534, Unbox<int>(Call("AddWsHostWrapperWithoutIp", {topology, &port})));
+        EXPECT_TRUE(Unbox<bool>(Call("RemoveHost", {&wsHost})));
+        EXPECT_EQ(0, log.Count("Cannot initialize web socket server"));
     }
     int hostId = 0, exception = 0;
     uint8_t error = 0;
