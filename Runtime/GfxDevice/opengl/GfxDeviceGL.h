@@ -76,11 +76,15 @@ public:
     void UploadSparseTextureTile(TextureID id, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
                                  int dataPitch) override;
 
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+
     DeviceStateGL& GetState() { return m_State; }
     const StateObjectCacheGL& GetStateObjects() const { return m_Objects; }
 
 private:
     void ApplyCullingAfterBackfaceChange();
+    /// Makes the render framebuffer (and the resolve one when asked) when render textures are supported.
+    void EnsureTargetFramebuffersGL(bool resolve);
 
     DeviceStateGL m_State;
     StateObjectCacheGL m_Objects;
