@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePluginRegistry.h"
+#include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengl/GlewLoaderGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
 #include "Runtime/GfxDevice/opengl/GraphicsCapsGL.h"
@@ -76,6 +77,17 @@ GfxDeviceGL::~GfxDeviceGL()
 void GfxDeviceGL::OnDeviceCreated(bool)
 {
     ActivateGraphicsContext(GetMainGraphicsContext(), true, 0);
+}
+
+void GfxDeviceGL::AcquireThreadOwnership()
+{
+    ContextGLES::Acquire();
+}
+
+void GfxDeviceGL::ReleaseThreadOwnership()
+{
+    glFlush();
+    ContextGLES::Release();
 }
 
 void GfxDeviceGL::InvalidateState()

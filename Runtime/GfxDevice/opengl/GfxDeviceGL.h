@@ -43,6 +43,9 @@ public:
 #undef GFX_DEVICE_PURE_OP
 
     void OnDeviceCreated(bool calledFromRenderThread) override;
+    /// The context moves between threads only while threaded (an EGL context is current on one thread at a time).
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
     int GetDeviceLevel() const override { return kGfxLevelLegacy; }
     void InvalidateState() override;
     void ApplyBackfaceMode();
