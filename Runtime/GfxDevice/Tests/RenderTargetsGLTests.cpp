@@ -34,8 +34,7 @@ protected:
         if (m_Device == nullptr)
             return;
         // Binding on unit 0 goes through the main device, as in the player.
-        m_PreviousDevice = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
-        SetGfxDevice(m_Device);
+        MakeMainDevice();
         getIntegerv = Entry<void (*)(unsigned, int*)>("glGetIntegerv");
         getTexImage = Entry<void (*)(unsigned, int, unsigned, unsigned, void*)>("glGetTexImage");
         bindFramebuffer = Entry<void (*)(unsigned, unsigned)>("glBindFramebuffer");
@@ -56,7 +55,6 @@ protected:
             BackBuffer();
             for (RenderSurfaceHandle& surface : m_Surfaces)
                 m_Device->DestroyRenderSurface(surface);
-            SetGfxDevice(m_PreviousDevice);
         }
         LegacyGLDeviceFixture::TearDown();
     }
@@ -104,7 +102,6 @@ protected:
         m_Device->Clear(1 | 2, ColorRGBAf(r, g, b, a), 1.0f, 0);
     }
 
-    GfxDevice* m_PreviousDevice = nullptr;
     std::vector<RenderSurfaceHandle> m_Surfaces;
     void (*getIntegerv)(unsigned, int*) = nullptr;
     void (*getTexImage)(unsigned, int, unsigned, unsigned, void*) = nullptr;
