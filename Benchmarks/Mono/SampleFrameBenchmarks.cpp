@@ -8,7 +8,10 @@
 // - HandWrittenGLFrames: the same frames (clear, lit ground, the lit cubes on
 //   the same grid turning, the unlit ball, swap) issued directly to GL by a
 //   small loop in a window of the same size on the same server. The ratio of
-//   the two windowed rows is the engine's per-frame and per-draw overhead.
+//   the two windowed rows is the engine's per-frame and per-draw overhead;
+// - SampleWindowedFramesLegacyGL against SampleWindowedFramesGLCore: the same
+//   windowed frames (100 cubes) forced onto the legacy device and onto the GL
+//   core device.
 // The player logs to its standard output; its time runs from the arrival of
 // the driver's report of frame 60 to that of its last line, 500 frames later,
 // so start-up and shut-down stay out; the loop also times 500 frames after 60.
@@ -40,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 /// Runs the player on the sample to its own end with its own home and
 /// temporary folder; the seconds between the report of the first timed frame
 /// and the last line, or a negative value when the run failed.
-double TimedFrames(int spinners, bool windowed)
+double TimedFrames(int spinners, bool windowed, const std::vector<std::string>& deviceArgs = {})
 {
     const std::string scratch = benchprocess::MakeScratchFolder("orvel-frames");
     if (scratch.empty())
@@ -54,6 +57,7 @@ double TimedFrames(int spinners, bool windowed)
                                                                               "-screen-height", "480"}
                                                    : std::vector<std::string>{"-batchmode"};
     args.insert(args.begin() + 1, mode.begin(), mode.end());
+    args.insert(args.begin() + 1, deviceArgs.begin(), deviceArgs.end());
     pid_t pid = -1;
     int readEnd = -1;
     const int spawned = benchprocess::SpawnWithOutputOnPipe(args, env, pid, readEnd);
@@ -90,12 +94,12 @@ double TimedFrames(int spinners, bool windowed)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
-void RunSampleFrames(benchmark::State& state, bool windowed)
+void RunSampleFrames(benchmark::State& state, bool windowed, const std::vector<std::string>& deviceArgs = {})
 {
     double total = 0.0;
     for (auto _ : state)
     {
-        const double seconds = TimedFrames((int)state.range(0), windowed);
+        const double seconds = TimedFrames((int)state.range(0), windowed, deviceArgs);
         if (seconds < 0.0)
         {
             state.SkipWithError("the player did not run the sample to its end with status 0");
@@ -125,6 +129,22 @@ void SampleWindowedFrames(benchmark::State& state)
     RunSampleFrames(state, true);
 }
 BENCHMARK(SampleWindowedFrames)->Arg(1)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same windowed frames with the device forced: the legacy device against
+// the GL core device, both on llvmpipe (the fixture shaders carry a program for each).
+void SampleWindowedFramesDevice(benchmark::State& state, const char* device)
+{
+    if (!XvfbServer::Shared().Running())
+    {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    RunSampleFrames(state, true, {device});
+}
+void SampleWindowedFramesLegacyGL(benchmark::State& state) { SampleWindowedFramesDevice(state, "-force-opengl"); }
+void SampleWindowedFramesGLCore(benchmark::State& state) { SampleWindowedFramesDevice(state, "-force-glcore"); }
+BENCHMARK(SampleWindowedFramesLegacyGL)->Arg(100)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleWindowedFramesGLCore)->Arg(100)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void HandWrittenGLFrames(benchmark::State& state)
 {

@@ -158,9 +158,10 @@ const float kSunPitchDegrees = 50.0f;
 SceneAssets MakeSceneAssets()
 {
     SceneAssets assets;
-    assets.unlit = MakeShader("Sample-Unlit", FixtureShaders::UnlitShaderText("Sample/Unlit"), FixtureShaders::kUnlitGLSL);
-    assets.diffuse =
-        MakeShader("Sample-Diffuse", FixtureShaders::DiffuseShaderText("Sample/Diffuse"), FixtureShaders::kDiffuseGLSL);
+    assets.unlit = MakeShader("Sample-Unlit", FixtureShaders::UnlitShaderText("Sample/Unlit"), FixtureShaders::kUnlitGLSL,
+                              FixtureShaders::kUnlitLegacyGLSL);
+    assets.diffuse = MakeShader("Sample-Diffuse", FixtureShaders::DiffuseShaderText("Sample/Diffuse"),
+                                FixtureShaders::kDiffuseGLSL, FixtureShaders::kDiffuseLegacyGLSL);
     assets.ground = MakeMaterial(assets.diffuse, kGroundColor);
     assets.spinner = MakeMaterial(assets.diffuse, kSpinnerColor);
     assets.ball = MakeMaterial(assets.unlit, kBallColor);
@@ -185,7 +186,8 @@ void WriteSceneAssets(DataFile& shared, FileWriterPersistentManager& persistent,
             Add(shared, (int64_t)i + 2, *objects[i], kFileLocalReferences);
         else
             AddShader(shared, (int64_t)i + 2, *shader,
-                      shader == assets.unlit ? FixtureShaders::kUnlitGLSL : FixtureShaders::kDiffuseGLSL);
+                      shader == assets.unlit ? FixtureShaders::kUnlitGLSL : FixtureShaders::kDiffuseGLSL,
+                      shader == assets.unlit ? FixtureShaders::kUnlitLegacyGLSL : FixtureShaders::kDiffuseLegacyGLSL);
     }
     // The level refers to them in its second external file.
     for (Object* object : objects)
@@ -360,9 +362,14 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
         "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
         "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
         "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
+    const char* const kErrorLegacyGLSL =
+        "#version 120\n"
+        "#ifdef VERTEX\n"
+        "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n#endif\n"
+        "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
     Shader* error = MakeShader("Internal-ErrorShader", FixtureShaders::UnlitShaderText("Hidden/InternalErrorShader"),
-                               kErrorGLSL);
-    AddShader(resources, 17, *error, kErrorGLSL);
+                               kErrorGLSL, kErrorLegacyGLSL);
+    AddShader(resources, 17, *error, kErrorGLSL, kErrorLegacyGLSL);
 
     const int kSoftSize = 32;
     Texture2D* soft = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
@@ -451,7 +458,8 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     font->m_Texture = PPtr<Texture>(glyphs);
     const int64_t kDefaultFontMaterialPathID = 10100;
     const int64_t kFontShaderPathID = 10101;
-    Shader* fontShader = MakeShader("Font", SampleData::FontShaderText(), SampleData::kFontGLSL);
+    Shader* fontShader =
+        MakeShader("Font", SampleData::FontShaderText(), SampleData::kFontGLSL, SampleData::kFontLegacyGLSL);
     Orvel::Material* fontMaterial = Orvel::Material::CreateMaterial(fontShader, 0);
     fontMaterial->SetName("Font Material");
     fontMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), glyphs);
@@ -465,7 +473,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
         persistent.fileIndices[entry.first->GetInstanceID()] = 0;
     }
     Add(resources, kDefaultFontMaterialPathID, *fontMaterial, kFileLocalReferences);
-    AddShader(resources, kFontShaderPathID, *fontShader, SampleData::kFontGLSL);
+    AddShader(resources, kFontShaderPathID, *fontShader, SampleData::kFontGLSL, SampleData::kFontLegacyGLSL);
     Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);

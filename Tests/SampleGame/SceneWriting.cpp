@@ -54,9 +54,10 @@ void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlag
     file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
 }
 
-void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl)
+void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl, const char* legacyGlsl)
 {
-    AddShaderBlob(file, pathID, shader, FixtureShaders::GLSLBlob(glsl));
+    AddShaderBlob(file, pathID, shader,
+                  legacyGlsl != nullptr ? FixtureShaders::GLSLBlob(glsl, legacyGlsl) : FixtureShaders::GLSLBlob(glsl));
 }
 
 void AddShaderBlob(DataFile& file, int64_t pathID, Shader& shader, const std::vector<uint8_t>& plain)
@@ -81,14 +82,16 @@ Object* Make(int classID)
     return object;
 }
 
-Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl)
+Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl, const char* legacyGlsl)
 {
     // Parsing uses the program blob up, so the writer makes the blob again from the GLSL.
     Shader* shader = static_cast<Shader*>(Make(ClassTraits_Shader::kClassID));
     shader->SetName(name.c_str());
-    const std::vector<uint8_t> blob = FixtureShaders::GLSLBlob(glsl);
+    const std::vector<uint8_t> blob =
+        legacyGlsl != nullptr ? FixtureShaders::GLSLBlob(glsl, legacyGlsl) : FixtureShaders::GLSLBlob(glsl);
     shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-    shader->SetScript(OrvelStr(text.c_str()));
+    const std::string stored = legacyGlsl != nullptr ? FixtureShaders::WithLegacySubPrograms(text) : text;
+    shader->SetScript(OrvelStr(stored.c_str()));
     return shader;
 }
 

@@ -70,7 +70,7 @@ void AddTypeOnce(DataFile& file, Object& object);
 /// Adds object at pathID with its type tree.
 void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlags flags = kNoTransferInstructionFlags);
 /// A shader asset with its programs in their compressed stored form.
-void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl);
+void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl, const char* legacyGlsl = nullptr);
 /// The same with the whole program blob (several programs: variants, passes).
 void AddShaderBlob(DataFile& file, int64_t pathID, Shader& shader, const std::vector<uint8_t>& blob);
 /// A script component: the class's type entry with the script reference.
@@ -79,7 +79,7 @@ void AddScripted(DataFile& file, int64_t pathID, Object& object, int scriptTypeI
 /// An object of classID made and reset.
 Object* Make(int classID);
 /// A shader asset with its text, parsed so that materials know its properties.
-Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl);
+Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl, const char* legacyGlsl = nullptr);
 /// A shader asset with its text whose programs are the entries of a blob.
 Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, const std::vector<uint8_t>& blob);
 Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);

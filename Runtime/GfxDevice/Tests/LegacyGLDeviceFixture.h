@@ -28,12 +28,23 @@ protected:
     }
     void TearDown() override
     {
+        if (m_MadeMain)
+            SetGfxDevice(m_PreviousMainDevice);
+        m_MadeMain = false;
         if (m_Device != nullptr)
             ORVEL_DELETE(m_Device, kMemGfxDevice); // also releases the master context
         m_Device = nullptr;
         CGLSetCurrentContext(nullptr);
         SetMainGraphicsContext(nullptr);
         g_RequestedGLLevel = kGfxLevelLegacy;
+    }
+    /// Makes the device the main one as well (code that binds through the main
+    /// device then reaches it, as in the player); TearDown puts the previous one back.
+    void MakeMainDevice()
+    {
+        m_PreviousMainDevice = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
+        SetGfxDevice(m_Device);
+        m_MadeMain = true;
     }
     template<class Function>
     static Function Entry(const char* name)
@@ -42,4 +53,8 @@ protected:
     }
 
     GfxDeviceGL* m_Device = nullptr;
+
+private:
+    GfxDevice* m_PreviousMainDevice = nullptr;
+    bool m_MadeMain = false;
 };

@@ -34,8 +34,7 @@ protected:
         if (m_Device == nullptr)
             return;
         // The uploads bind through the main device, as in the player.
-        m_PreviousDevice = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
-        SetGfxDevice(m_Device);
+        MakeMainDevice();
         getTexImage = Entry<void (*)(unsigned, int, unsigned, unsigned, void*)>("glGetTexImage");
         getTexLevelParameteriv = Entry<void (*)(unsigned, int, unsigned, int*)>("glGetTexLevelParameteriv");
         getTexParameteriv = Entry<void (*)(unsigned, unsigned, int*)>("glGetTexParameteriv");
@@ -48,8 +47,6 @@ protected:
         if (m_Device != nullptr)
             for (TextureID id : m_Made)
                 m_Device->DeleteTexture(id);
-        if (m_Device != nullptr)
-            SetGfxDevice(m_PreviousDevice);
         LegacyGLDeviceFixture::TearDown();
     }
     TextureID NewID()
@@ -80,7 +77,6 @@ protected:
     void (*getTexParameteriv)(unsigned, unsigned, int*) = nullptr;
     void (*pixelStorei)(unsigned, int) = nullptr;
     std::vector<TextureID> m_Made;
-    GfxDevice* m_PreviousDevice = nullptr;
 };
 
 // RGBA32 pixels as GL reads them back in memory order r, g, b, a.

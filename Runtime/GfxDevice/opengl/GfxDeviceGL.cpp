@@ -10,9 +10,11 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePluginRegistry.h"
+#include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengl/GlewLoaderGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
 #include "Runtime/GfxDevice/opengl/GraphicsCapsGL.h"
+#include "Runtime/GfxDevice/opengl/RenderTargetsGL.h"
 
 namespace
 {
@@ -49,6 +51,9 @@ GfxDeviceGL::GfxDeviceGL()
     m_State.render.currentStencil = nullptr;
     m_State.transforms.world = Matrix4x4f();
     m_MaxBufferedFrames = -1;
+    m_BackBufferColor = CreateBackBufferColorSurfaceGL();
+    m_BackBufferDepth = CreateBackBufferDepthSurfaceGL();
+    ResetActiveRenderTargetsGL(m_BackBufferColor, m_BackBufferDepth);
     PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, 0);
 }
 
@@ -62,12 +67,27 @@ GfxDeviceGL::~GfxDeviceGL()
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     m_VertexDeclarations.Clear();
+    ResetActiveRenderTargetsGL(nullptr, nullptr);
+    DestroyBackBufferSurfaceGL(m_BackBufferColor);
+    DestroyBackBufferSurfaceGL(m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
     CleanupMasterContext();
 }
 
 void GfxDeviceGL::OnDeviceCreated(bool)
 {
     ActivateGraphicsContext(GetMainGraphicsContext(), true, 0);
+}
+
+void GfxDeviceGL::AcquireThreadOwnership()
+{
+    ContextGLES::Acquire();
+}
+
+void GfxDeviceGL::ReleaseThreadOwnership()
+{
+    glFlush();
+    ContextGLES::Release();
 }
 
 void GfxDeviceGL::InvalidateState()
@@ -142,8 +162,8 @@ const DeviceRasterState* GfxDeviceGL::CreateRasterState(const GfxRasterState& st
 
 void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
 {
-    // Only the back buffer is a target on this device so far: it always has colour.
-    legacyGL::ApplyBlendState(m_State.render, static_cast<const DeviceBlendStateGL*>(state), true, GetGraphicsCaps());
+    legacyGL::ApplyBlendState(m_State.render, static_cast<const DeviceBlendStateGL*>(state),
+                              IsActiveRenderTargetWithColorGL(), GetGraphicsCaps());
 }
 
 void GfxDeviceGL::SetDepthState(const DeviceDepthState* state)
@@ -186,7 +206,7 @@ bool GfxDeviceGL::GetWireframe() const { return m_State.render.wireframe; }
 void GfxDeviceGL::Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil)
 {
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    legacyGL::ClearBuffers(m_State.render, clearFlags, rgba, depth, (int)stencil, true);
+    legacyGL::ClearBuffers(m_State.render, clearFlags, rgba, depth, (int)stencil, IsActiveRenderTargetWithColorGL());
 }
 
 // Transforms

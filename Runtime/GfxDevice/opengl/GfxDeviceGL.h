@@ -43,6 +43,9 @@ public:
 #undef GFX_DEVICE_PURE_OP
 
     void OnDeviceCreated(bool calledFromRenderThread) override;
+    /// The context moves between threads only while threaded (an EGL context is current on one thread at a time).
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
     int GetDeviceLevel() const override { return kGfxLevelLegacy; }
     void InvalidateState() override;
     void ApplyBackfaceMode();
@@ -76,11 +79,15 @@ public:
     void UploadSparseTextureTile(TextureID id, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
                                  int dataPitch) override;
 
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+
     DeviceStateGL& GetState() { return m_State; }
     const StateObjectCacheGL& GetStateObjects() const { return m_Objects; }
 
 private:
     void ApplyCullingAfterBackfaceChange();
+    /// Makes the render framebuffer (and the resolve one when asked) when render textures are supported.
+    void EnsureTargetFramebuffersGL(bool resolve);
 
     DeviceStateGL m_State;
     StateObjectCacheGL m_Objects;

@@ -42,6 +42,26 @@ inline const char* const kDiffuseGLSL =
     "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
     "  color = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0); }\n#endif\n";
 
+// Legacy GLSL 1.20 twins (program type 1, for the compatibility-profile
+// device): the same colours from the fixed vertex attributes, placed by the
+// fixed-function matrices the device keeps in step, with the engine's world
+// matrix read as a uniform.
+inline const char* const kUnlitLegacyGLSL =
+    "#version 120\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nvoid main() { gl_FragColor = _Color; }\n#endif\n";
+
+inline const char* const kDiffuseLegacyGLSL =
+    "#version 120\n"
+    "#ifdef VERTEX\nuniform mat4 _Object2World;\nvarying vec3 worldNormal;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; worldNormal = mat3(_Object2World) * gl_Normal; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
+    "varying vec3 worldNormal;\n"
+    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
+    "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0); }\n#endif\n";
+
 /// Vertex positions and normals with a triangle list.
 struct Geometry
 {

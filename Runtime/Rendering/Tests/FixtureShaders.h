@@ -23,6 +23,26 @@ inline std::vector<uint8_t> GLSLBlob(const char* code)
     return ShaderTests::MakeShaderBlob({ program.bytes });
 }
 
+/// A program blob holding code (entry 0) and its legacy twin legacyCode (entry 1).
+inline std::vector<uint8_t> GLSLBlob(const char* code, const char* legacyCode)
+{
+    ShaderTests::BlobWriter program, legacy;
+    program.Header(6, {}).Code(code).U32(0).U32(0).U32(0).U32(0);
+    legacy.Header(1, {}).Code(legacyCode).U32(0).U32(0).U32(0).U32(0);
+    return ShaderTests::MakeShaderBlob({ program.bytes, legacy.bytes });
+}
+
+/// The text with a sub-program of blob entry 1 beside every sub-program of entry 0:
+/// each device loads the one its renderer runs.
+inline std::string WithLegacySubPrograms(std::string text)
+{
+    const std::string core = "SubProgram { GpuProgramIndex 0 }";
+    const std::string both = core + " SubProgram { GpuProgramIndex 1 }";
+    for (size_t at = text.find(core); at != std::string::npos; at = text.find(core, at + both.size()))
+        text.replace(at, core.size(), both);
+    return text;
+}
+
 /// A one-pass shader with a _Color property whose vertex and fragment programs are blob entry 0.
 inline std::string ShaderText(const std::string& name, const std::string& tags, const std::string& passTags)
 {

@@ -14,7 +14,6 @@
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
-uint32_t gDefaultFBOGL = 0;
 uint32_t gSelectedDisplay = 0;
 
 namespace

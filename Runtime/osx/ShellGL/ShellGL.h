@@ -42,7 +42,8 @@ void SetSyncToVBL(GraphicsContextHandle context, int vSyncCount);
 /// interval to 0 and makes the previous context current again.
 void SetupDefaultContextState(GraphicsContextHandle context, bool unused, int unused2);
 
-/// The framebuffer that stands for the window: 0.
+/// The framebuffer that stands for the window (0: the window's own) is the
+/// legacy device's gDefaultFBOGL.
 extern uint32_t gDefaultFBOGL;
 
 /// Makes the master context for a level and registers it with

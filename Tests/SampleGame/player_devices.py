@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Plays "Main" in batch mode on each graphics device the player can be forced
+to, with one capture at the same frame, and compares the pictures: the GL core
+device, the legacy device, and the legacy device behind the render thread.
+
+Each log names the forced device; the legacy runs show the legacy driver block
+("OpenGL:", its version line and "VRAM:     64 MB"). At least 99 % of each
+legacy capture's pixels lie within 6 levels per channel of the GL core
+capture, none more than 48 levels off (one software rasteriser: edges fall
+alike, the tolerance covers the two forms of the shaders), and the two legacy
+captures agree within 1 level.
+
+  player_devices.py <folder of the built bundles> (player-devices.sh runs it)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png_pixels  # noqa: E402
+
+FRAMES = 10
+RUNS = [
+    ("glcore", ["-force-glcore"], "OpenGL Core", False),
+    ("opengl", ["-force-opengl"], "OpenGL", True),
+    ("opengl-mt", ["-force-opengl", "-force-gfx-mt"], "OpenGL", True),
+]
+
+
+def play(player, scratch, name, arguments):
+    home = os.path.join(scratch, name)
+    captures = os.path.join(home, "captures")
+    os.makedirs(captures)
+    log = os.path.join(home, "player.log")
+    environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_CAPTURES=captures,
+                       ORVEL_SAMPLE_FRAMES=str(FRAMES))
+    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
+        environment.pop(key, None)
+    result = subprocess.run([player, "-batchmode", "-logFile", log] + arguments, env=environment,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+    text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
+    return result.returncode, text, os.path.join(captures, "orvel-sample-frame-%d.png" % FRAMES)
+
+
+def check_log(name, text, device, legacy):
+    problems = []
+    lines = text.splitlines()
+    if ("Forcing GfxDevice: " + device) not in lines:
+        problems.append("%s: no line \"Forcing GfxDevice: %s\"" % (name, device))
+    if legacy:
+        if "OpenGL:" not in lines:
+            problems.append("%s: no \"OpenGL:\" block" % name)
+        if not any(line.startswith("    Version:  OpenGL ") for line in lines):
+            problems.append("%s: no legacy version line" % name)
+        if "    VRAM:     64 MB" not in lines:
+            problems.append("%s: no VRAM line" % name)
+    return problems
+
+
+def differences(first, second):
+    """Per pixel, the largest channel difference of two pictures of one size; None when the sizes differ."""
+    w1, h1, c1, rows1 = first
+    w2, h2, c2, rows2 = second
+    if (w1, h1) != (w2, h2):
+        return None
+    result = []
+    for row1, row2 in zip(rows1, rows2):
+        for x in range(w1):
+            a = row1[x * c1:x * c1 + 3]
+            b = row2[x * c2:x * c2 + 3]
+            result.append(max(abs(p - q) for p, q in zip(a, b)))
+    return result
+
+
+def compare_to_core(name, core, picture):
+    spread = differences(core, picture)
+    if spread is None:
+        return ["%s: capture size %dx%d, not the GL core capture's" % (name, picture[0], picture[1])]
+    problems = []
+    close = sum(1 for d in spread if d <= 6)
+    if close < 0.99 * len(spread):
+        problems.append("%s: only %.2f %% of the pixels within 6 levels of the GL core capture"
+                        % (name, 100.0 * close / len(spread)))
+    if max(spread) > 48:
+        problems.append("%s: a pixel %d levels off the GL core capture" % (name, max(spread)))
+    return problems
+
+
+def main():
+    samples = sys.argv[1]
+    player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
+    problems, pictures = [], {}
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, arguments, device, legacy in RUNS:
+            status, text, capture = play(player, scratch, name, arguments)
+            if status != 0:
+                problems.append("%s: exit status %d" % (name, status))
+            problems += check_log(name, text, device, legacy)
+            if not os.path.exists(capture):
+                problems.append("%s: no capture of frame %d" % (name, FRAMES))
+                continue
+            pictures[name] = png_pixels.read_png(capture)
+    if "glcore" in pictures:
+        for name in ("opengl", "opengl-mt"):
+            if name in pictures:
+                problems += compare_to_core(name, pictures["glcore"], pictures[name])
+    if "opengl" in pictures and "opengl-mt" in pictures:
+        spread = differences(pictures["opengl"], pictures["opengl-mt"])
+        if spread is None or max(spread) > 1:
+            problems.append("the legacy captures with and without the render thread differ")
+    for problem in problems:
+        print("FAIL: " + problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
