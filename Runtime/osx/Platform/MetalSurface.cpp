@@ -1,9 +1,8 @@
 #include "Runtime/osx/Platform/MetalSurface.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
+#include "Platform/Metal/MetalStandIn.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -14,9 +13,8 @@ const char* const kMetalFrameworkPath = "/System/Library/Frameworks/Metal.framew
 
 namespace
 {
-std::once_flag s_DeviceOnce, s_BundleOnce;
+std::mutex s_DeviceMutex;
 MTLDeviceRef g_MetalDevice = nullptr;
-void* g_MetalBundle = nullptr;
 
 int32_t WantedTarget(int32_t requested, int32_t system)
 {
@@ -34,28 +32,31 @@ MTLDeviceRef ChooseMetalDevice(const std::vector<MetalDeviceInfo>& devices, bool
 
 MTLDeviceRef GetMetalDevice()
 {
-    void* bundle = dlopen(kMetalFrameworkPath, RTLD_LAZY | RTLD_LOCAL);
-    if (bundle == nullptr)
-        return nullptr;
-    // The framework's device list needs the Objective-C runtime, which this
-    // system lacks: with no way to read the list, there is no device.
-    const bool hasList = dlsym(bundle, "MTLCopyAllDevices") != nullptr;
-    dlclose(bundle);
-    if (!hasList)
-        return nullptr;
-    return ChooseMetalDevice(std::vector<MetalDeviceInfo>(), HasARGV("force-low-power-device"));
+    // The framework is the software stand-in: while it reports no device
+    // (without "force-metal") the player renders with OpenGL.
+    std::vector<MTLDevice*> all = MTLCopyAllDevices();
+    std::vector<MetalDeviceInfo> devices;
+    for (MTLDevice* device : all)
+        devices.push_back({device, device->isLowPower()});
+    MTLDeviceRef chosen = ChooseMetalDevice(devices, HasARGV("force-low-power-device"));
+    for (MTLDevice* device : all)
+        device->release();
+    return chosen;
 }
 
 MTLDeviceRef OrvelGetMetalDevice()
 {
-    std::call_once(s_DeviceOnce, [] { g_MetalDevice = GetMetalDevice(); });
+    // Asked again while there is none: the stand-in's device is switched on by
+    // "force-metal" after the shell started.
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
+    if (g_MetalDevice == nullptr || !MetalStandIn::IsDeviceEnabled())
+        g_MetalDevice = GetMetalDevice();
     return g_MetalDevice;
 }
 
 void* OrvelGetMetalBundle()
 {
-    std::call_once(s_BundleOnce, [] { g_MetalBundle = dlopen(kMetalFrameworkPath, RTLD_LAZY | RTLD_LOCAL); });
-    return g_MetalBundle;
+    return MTLFrameworkBundle();
 }
 
 int OrvelGetDesiredMSAASampleCount(int defaultValue)

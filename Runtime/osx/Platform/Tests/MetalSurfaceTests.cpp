@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Metal/MetalStandIn.h"
 #include "Runtime/osx/Platform/MetalSurface.h"
 #include "Runtime/Player/Screenshot.h"
 
@@ -22,6 +23,18 @@ TEST(MetalSurface, NoDeviceOnThisSystem)
     ClearQueuedScreenshot();
     EXPECT_FALSE(OrvelIsCaptureScreenshotRequested());
     EXPECT_FALSE(OrvelDisableDepthAndStencilBuffers()) << "no player settings";
+}
+
+TEST(MetalSurface, TheStandInDeviceIsAnsweredWhenEnabled)
+{
+    MetalStandIn::SetDeviceEnabled(true);
+    EXPECT_EQ(GetMetalDevice(), MetalStandIn::Device());
+    EXPECT_EQ(OrvelGetMetalDevice(), MetalStandIn::Device());
+    ASSERT_NE(OrvelGetMetalBundle(), nullptr);
+    EXPECT_NE(static_cast<NSBundle_Metal*>(OrvelGetMetalBundle())->classNamed("MTLSamplerDescriptor"), nullptr);
+    MetalStandIn::SetDeviceEnabled(false);
+    EXPECT_EQ(OrvelGetMetalDevice(), nullptr) << "switched off again";
+    EXPECT_EQ(OrvelGetMetalBundle(), nullptr);
 }
 
 TEST(MetalSurface, DevicePreferenceFollowsThePowerClass)
