@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "Platform/Metal/MetalStandIn.h"
+#include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -15,6 +17,44 @@ namespace
 {
 std::mutex s_DeviceMutex;
 MTLDeviceRef g_MetalDevice = nullptr;
+MTLCommandQueue* g_MetalCommandQueue = nullptr; // strong
+double g_MetalSurfaceSize[2] = {0.0, 0.0};
+
+void MetalShellMainScreenSize(double* width, double* height)
+{
+    *width = g_MetalSurfaceSize[0];
+    *height = g_MetalSurfaceSize[1];
+}
+
+MTLDevice* MetalShellDevice()
+{
+    return OrvelGetMetalDevice();
+}
+
+NSBundle_Metal* MetalShellBundle()
+{
+    return static_cast<NSBundle_Metal*>(OrvelGetMetalBundle());
+}
+
+MTLCommandQueue* MetalShellCommandQueue()
+{
+    return static_cast<MTLCommandQueue*>(OrvelGetMetalCommandQueue());
+}
+
+// The device reaches the shell through these once the shell is linked in.
+struct MetalShellRegistration
+{
+    MetalShellRegistration()
+    {
+        MetalShellCallbacks callbacks = {};
+        callbacks.initMainScreenRendering = &OrvelInitMainScreenRenderingCallback;
+        callbacks.mainScreenSize = &MetalShellMainScreenSize;
+        callbacks.getMetalDevice = &MetalShellDevice;
+        callbacks.getMetalBundle = &MetalShellBundle;
+        callbacks.getCommandQueue = &MetalShellCommandQueue;
+        SetMetalShellCallbacks(callbacks);
+    }
+} s_MetalShellRegistration;
 
 int32_t WantedTarget(int32_t requested, int32_t system)
 {
@@ -120,8 +160,31 @@ extern "C" void OrvelCaptureScreenshot()
     UpdateCaptureScreenshot();
 }
 
+void OrvelInitMainScreenRenderingCallback()
+{
+    if (IsBatchmode())
+    {
+        g_MetalSurfaceSize[0] = 640.0;
+        g_MetalSurfaceSize[1] = 480.0;
+        return;
+    }
+    const CGRect bounds = CGDisplayBounds(CGMainDisplayID());
+    g_MetalSurfaceSize[0] = bounds.size.width;
+    g_MetalSurfaceSize[1] = bounds.size.height;
+}
+
+void* OrvelGetMetalCommandQueue()
+{
+    MTLDeviceRef device = OrvelGetMetalDevice();
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
+    if (g_MetalCommandQueue != nullptr && g_MetalCommandQueue->device() != device)
+        MTLReleaseAndNil(g_MetalCommandQueue);
+    if (g_MetalCommandQueue == nullptr && device != nullptr)
+        g_MetalCommandQueue = device->newCommandQueue();
+    return g_MetalCommandQueue;
+}
+
 #if ORVEL_HAS_METAL
-void OrvelInitMainScreenRenderingCallback() {}
 void OrvelStartFrame() {}
 void OrvelEndFrame() {}
 void OrvelStartFrameRendering() {}
@@ -130,5 +193,4 @@ void OrvelPrepareScreenshot() {}
 void OrvelDestroySurface() {}
 void* OrvelBackbufferColor() { return nullptr; }
 void* OrvelBackbufferDepth() { return nullptr; }
-void* OrvelGetMetalCommandQueue() { return nullptr; }
 #endif

@@ -91,8 +91,12 @@ bool OrvelIsCaptureScreenshotRequested();
 void OrvelCaptureScreenshot();
 }
 
-#if ORVEL_HAS_METAL
+/// Records the main screen's frame size (640 x 480 in batch mode) for the surface.
 void OrvelInitMainScreenRenderingCallback();
+/// The command queue of the chosen device, made on first use; null without a device.
+void* OrvelGetMetalCommandQueue();
+
+#if ORVEL_HAS_METAL
 void OrvelStartFrame();
 void OrvelEndFrame();
 void OrvelStartFrameRendering();
@@ -101,5 +105,4 @@ void OrvelPrepareScreenshot();
 void OrvelDestroySurface();
 void* OrvelBackbufferColor();
 void* OrvelBackbufferDepth();
-void* OrvelGetMetalCommandQueue();
 #endif
