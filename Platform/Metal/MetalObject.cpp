@@ -30,20 +30,11 @@ MetalStandInState& StandInState()
     return *state;
 }
 
-// The stand-in's trace at exit ("ORVEL_METAL_STANDIN_TRACE=1").
+// The stand-in's trace at exit, also when the process ends without running
+// its destructors (the device's destruction writes it first).
 struct MetalStandInTrace
 {
-    ~MetalStandInTrace()
-    {
-        const char* trace = getenv("ORVEL_METAL_STANDIN_TRACE");
-        if (trace == nullptr || strcmp(trace, "1") != 0)
-            return;
-        const MetalStandIn::Counters counters = MetalStandIn::GetCounters();
-        fprintf(stdout, "Metal stand-in: %llu command buffers committed, %llu drawables presented, %llu validation errors\n",
-                (unsigned long long)counters.committed, (unsigned long long)counters.presented,
-                (unsigned long long)counters.validationErrors);
-        fflush(stdout);
-    }
+    ~MetalStandInTrace() { MetalStandIn::WriteTrace(); }
 } s_MetalStandInTrace;
 
 thread_local std::vector<MTLObject*>* t_AutoreleasedObjects = nullptr;
@@ -308,6 +299,19 @@ void ReportValidationError(const std::string& message)
     }
     if (first)
         printf_console("%s\n", message.c_str());
+}
+
+void WriteTrace()
+{
+    static std::atomic<bool> written{false};
+    const char* trace = getenv("ORVEL_METAL_STANDIN_TRACE");
+    if (trace == nullptr || strcmp(trace, "1") != 0 || written.exchange(true))
+        return;
+    const Counters counters = GetCounters();
+    fprintf(stdout, "Metal stand-in: %llu command buffers committed, %llu drawables presented, %llu validation errors\n",
+            (unsigned long long)counters.committed, (unsigned long long)counters.presented,
+            (unsigned long long)counters.validationErrors);
+    fflush(stdout);
 }
 
 void CountCommitted()

@@ -43,6 +43,10 @@ struct Counters
 Counters GetCounters();
 void ResetCounters();
 
+/// With ORVEL_METAL_STANDIN_TRACE=1, prints the counters once ("Metal stand-in:
+/// <c> command buffers committed, <p> drawables presented, <v> validation errors").
+void WriteTrace();
+
 /// Counts a validation error and logs it once per message.
 void ReportValidationError(const std::string& message);
 /// Whether a creation of this kind was made to fail (consumes the request).

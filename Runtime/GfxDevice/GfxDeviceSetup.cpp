@@ -341,6 +341,7 @@ void DestroyGfxDevice()
     TextureIdMap::Cleanup();
     if (s_TextureHooks.deviceDestroyed != nullptr)
         s_TextureHooks.deviceDestroyed();
+    MetalStandIn::WriteTrace();
 }
 
 void DestroyRealGfxDevice()

@@ -41,20 +41,6 @@ MTLCommandQueue* MetalShellCommandQueue()
     return static_cast<MTLCommandQueue*>(OrvelGetMetalCommandQueue());
 }
 
-// The device reaches the shell through these once the shell is linked in.
-struct MetalShellRegistration
-{
-    MetalShellRegistration()
-    {
-        MetalShellCallbacks callbacks = {};
-        callbacks.initMainScreenRendering = &OrvelInitMainScreenRenderingCallback;
-        callbacks.mainScreenSize = &MetalShellMainScreenSize;
-        callbacks.getMetalDevice = &MetalShellDevice;
-        callbacks.getMetalBundle = &MetalShellBundle;
-        callbacks.getCommandQueue = &MetalShellCommandQueue;
-        SetMetalShellCallbacks(callbacks);
-    }
-} s_MetalShellRegistration;
 
 int32_t WantedTarget(int32_t requested, int32_t system)
 {
@@ -158,6 +144,17 @@ extern "C" bool OrvelIsCaptureScreenshotRequested()
 extern "C" void OrvelCaptureScreenshot()
 {
     UpdateCaptureScreenshot();
+}
+
+void InstallMetalShell()
+{
+    MetalShellCallbacks callbacks = {};
+    callbacks.initMainScreenRendering = &OrvelInitMainScreenRenderingCallback;
+    callbacks.mainScreenSize = &MetalShellMainScreenSize;
+    callbacks.getMetalDevice = &MetalShellDevice;
+    callbacks.getMetalBundle = &MetalShellBundle;
+    callbacks.getCommandQueue = &MetalShellCommandQueue;
+    SetMetalShellCallbacks(callbacks);
 }
 
 void OrvelInitMainScreenRenderingCallback()

@@ -16,6 +16,7 @@
 #endif
 
 #include "Platform/Metal/Metal.h"
+#include "Runtime/osx/Platform/MetalShellInstall.h"
 
 typedef MTLDevice* MTLDeviceRef;
 

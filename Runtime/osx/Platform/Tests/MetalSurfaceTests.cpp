@@ -41,8 +41,10 @@ TEST(MetalSurface, TheStandInDeviceIsAnsweredWhenEnabled)
 
 TEST(MetalSurface, TheShellServesTheDevice)
 {
-    const MetalShellCallbacks& shell = GetMetalShellCallbacks();
-    ASSERT_NE(shell.initMainScreenRendering, nullptr) << "registered by the shell";
+    const MetalShellCallbacks saved = GetMetalShellCallbacks();
+    InstallMetalShell();
+    const MetalShellCallbacks shell = GetMetalShellCallbacks();
+    ASSERT_NE(shell.initMainScreenRendering, nullptr);
     const bool wasBatch = IsBatchmode();
     SetIsBatchmode(true);
     shell.initMainScreenRendering();
@@ -61,6 +63,7 @@ TEST(MetalSurface, TheShellServesTheDevice)
     EXPECT_EQ(shell.getCommandQueue(), queue) << "made once";
     EXPECT_EQ(shell.getMetalBundle(), MTLFrameworkBundle());
     MetalStandIn::SetDeviceEnabled(false);
+    SetMetalShellCallbacks(saved);
 }
 
 TEST(MetalSurface, DevicePreferenceFollowsThePowerClass)
