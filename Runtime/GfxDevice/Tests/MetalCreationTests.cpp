@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <string>
 #include <vector>
 
