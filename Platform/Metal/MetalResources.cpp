@@ -58,9 +58,29 @@ std::string MetalResourceName(const std::string& label)
     return label.empty() ? std::string("(unnamed)") : label;
 }
 
-// Sizes beyond what any device offers are refused instead of allocated.
+// Sizes beyond what any device offers are refused instead of allocated: the
+// device reports 1024 MB of video memory, and no one resource may exceed it.
 const NSUInteger kMetalMaxTextureSize = 16384;
-const NSUInteger kMetalMaxBufferLength = NSUInteger(1) << 31;
+const NSUInteger kMetalMaxResourceBytes = NSUInteger(1) << 30;
+const NSUInteger kMetalMaxBufferLength = kMetalMaxResourceBytes;
+
+// The memory a texture of this descriptor needs (its size limits keep the sum in range).
+NSUInteger MetalTextureBytes(const MTLTextureDescriptor& desc)
+{
+    const NSUInteger pixelBytes = MTLPixelFormatBytes(desc.pixelFormat);
+    const bool compressed = MTLPixelFormatIsCompressed(desc.pixelFormat);
+    const NSUInteger slices = desc.textureType == MTLTextureTypeCube ? 6 : desc.arrayLength;
+    const NSUInteger depth = desc.textureType == MTLTextureType3D ? desc.depth : 1;
+    NSUInteger total = 0;
+    for (NSUInteger level = 0; level < desc.mipmapLevelCount; ++level)
+    {
+        NSUInteger w = std::max<NSUInteger>(1, desc.width >> level), h = std::max<NSUInteger>(1, desc.height >> level);
+        if (compressed)
+            w = (w + 3) / 4, h = (h + 3) / 4;
+        total += w * h * std::max<NSUInteger>(1, depth >> level) * pixelBytes * slices;
+    }
+    return total;
+}
 } // namespace
 
 // -------------------------------------------------------------------- buffers
@@ -272,7 +292,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(MTLTextureDescriptor* desc)
     const bool samplesOk = supportsSampleCount(desc->sampleCount) &&
                            (desc->sampleCount == 1 || desc->textureType == MTLTextureType2DMultisample);
     const bool cubeOk = desc->textureType != MTLTextureTypeCube || desc->width == desc->height;
-    if (!sizeOk || !levelsOk || !samplesOk || !cubeOk || MTLPixelFormatBytes(desc->pixelFormat) == 0)
+    if (!sizeOk || !levelsOk || !samplesOk || !cubeOk || MTLPixelFormatBytes(desc->pixelFormat) == 0 ||
+        MetalTextureBytes(*desc) > kMetalMaxResourceBytes)
     {
         MetalStandIn::ReportValidationError("Metal stand-in: invalid texture descriptor '" + MetalResourceName(desc->label) + "'");
         return nullptr;

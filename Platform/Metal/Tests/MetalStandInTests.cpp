@@ -167,7 +167,8 @@ TEST_F(MetalStandInTest, TextureRegionsPerLevelAndSliceAreChecked)
     EXPECT_EQ(NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 4), nullptr) << "longer than the chain";
     EXPECT_EQ(NewTexture(MTLPixelFormatInvalid, 4, 4), nullptr);
     EXPECT_EQ(NewTexture(MTLPixelFormatRGBA8Unorm, 20000, 4), nullptr);
-    expectedValidationErrors += 4;
+    EXPECT_EQ(NewTexture(MTLPixelFormatRGBA32Float, 16384, 16384, 1, MTLTextureType3D, 1, 2048), nullptr) << "more than the device's memory";
+    expectedValidationErrors += 5;
 }
 
 TEST_F(MetalStandInTest, CompressedTexturesAreStoredInBlocks)
