@@ -38,6 +38,7 @@ set(ORVEL_LAYERS
   "kits            PlatformPhysX     Platform/PhysX"
   "kits            IOKitHID          Platform/IOKitHID"
   "kits            PlatformCGL       Platform/CGL"
+  "kits            PlatformMetal     Platform/Metal"
   "kits            Umbra             Platform/Umbra"
   "kits            GameKit           Platform/GameKit"
   "kits            Enlighten         Platform/Enlighten"

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Platform/Linux/SystemInfo.h"
+#include "Platform/Metal/MetalStandIn.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -158,6 +159,12 @@ void ParseGfxDeviceArgs()
             g_ForcedGLLevel = option.level;
             break;
         }
+    }
+    // Our option: the Metal stand-in reports its device only when asked for.
+    if (HasARGV(kArgForceMetal))
+    {
+        g_ForcedGfxRenderer = kGfxRendererMetal;
+        MetalStandIn::SetDeviceEnabled(true);
     }
     if (HasARGV(kArgForceOpenGL))
     {
@@ -334,6 +341,7 @@ void DestroyGfxDevice()
     TextureIdMap::Cleanup();
     if (s_TextureHooks.deviceDestroyed != nullptr)
         s_TextureHooks.deviceDestroyed();
+    MetalStandIn::WriteTrace();
 }
 
 void DestroyRealGfxDevice()

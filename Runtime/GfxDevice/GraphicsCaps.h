@@ -81,6 +81,8 @@ struct GraphicsCapsGLES
 /// The text fields of the record live under the String label.
 typedef std::basic_string<char, std::char_traits<char>, stl_allocator<char, kMemString, 16> > GraphicsCapsString;
 
+class MTLDevice;
+
 struct GraphicsCaps
 {
     enum
@@ -204,6 +206,8 @@ struct GraphicsCaps
 
     /// Fills the record from the current legacy (compatibility-profile) GL context.
     void InitGL();
+    /// Fills the record for a Metal device.
+    void InitMetal(MTLDevice* device);
     /// Driver-specific corrections of the parsed GL version.
     void AdjustBuggyVersionGL(int& version, int& major, int& minor) const;
     /// Chooses the driver workarounds by vendor, renderer and OS version.

@@ -5,11 +5,13 @@
 #include "Runtime/osx/Configuration/ScreenSelector.h"
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 #include "Runtime/osx/Input/Clipboard.h"
+#include "Runtime/osx/Platform/MetalShellInstall.h"
 
 int main(int argc, char** argv)
 {
     InstallLocalFileSystemOSX();
     InstallPlayerApplication();
+    InstallMetalShell();
     SetScreenSelectorFunction(&DisplayScreenSelectorIfNecessary);
     // GUIUtility.systemCopyBuffer reads and writes the system clipboard.
     SetSystemCopyBufferFunctions(&GetCopyBuffer, &SetCopyBuffer);

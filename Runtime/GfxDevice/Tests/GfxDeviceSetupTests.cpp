@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
+#include "Platform/Metal/MetalStandIn.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/Argv.h"
@@ -121,6 +122,8 @@ TEST_F(GfxDeviceSetupTest, ParseGfxDeviceArgs)
         {{"-force-glcore41", "-force-opengl"}, 0, 5, 3},
         {{"-force-opengl"}, 0, 5, 3},
         {{"force-glcore33"}, -1, 0, 3},
+        {{"-force-metal"}, 16, 0, 3},
+        {{"-force-metal", "-force-opengl"}, 0, 5, 3},
     };
     for (const Case& c : cases)
     {
@@ -130,6 +133,18 @@ TEST_F(GfxDeviceSetupTest, ParseGfxDeviceArgs)
         EXPECT_EQ(c.level, g_ForcedGLLevel) << ::testing::PrintToString(c.options);
         EXPECT_EQ(c.threadingMode, g_ForcedGfxThreadingMode) << ::testing::PrintToString(c.options);
     }
+    MetalStandIn::SetDeviceEnabled(false);
+}
+
+TEST_F(GfxDeviceSetupTest, ForceMetalSwitchesTheStandInDeviceOn)
+{
+    ResetState();
+    SetCommandLine({"-force-opengl"});
+    EXPECT_FALSE(MetalStandIn::IsDeviceEnabled());
+    ResetState();
+    SetCommandLine({"-force-metal"});
+    EXPECT_TRUE(MetalStandIn::IsDeviceEnabled());
+    MetalStandIn::SetDeviceEnabled(false);
 }
 
 // "-nographics" in batch mode: a client with no worker and no API device, which

@@ -1,10 +1,11 @@
 #include "Runtime/osx/Platform/MetalSurface.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
+#include "Platform/Metal/MetalStandIn.h"
+#include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -14,9 +15,32 @@ const char* const kMetalFrameworkPath = "/System/Library/Frameworks/Metal.framew
 
 namespace
 {
-std::once_flag s_DeviceOnce, s_BundleOnce;
+std::mutex s_DeviceMutex;
 MTLDeviceRef g_MetalDevice = nullptr;
-void* g_MetalBundle = nullptr;
+MTLCommandQueue* g_MetalCommandQueue = nullptr; // strong
+double g_MetalSurfaceSize[2] = {0.0, 0.0};
+
+void MetalShellMainScreenSize(double* width, double* height)
+{
+    *width = g_MetalSurfaceSize[0];
+    *height = g_MetalSurfaceSize[1];
+}
+
+MTLDevice* MetalShellDevice()
+{
+    return OrvelGetMetalDevice();
+}
+
+NSBundle_Metal* MetalShellBundle()
+{
+    return static_cast<NSBundle_Metal*>(OrvelGetMetalBundle());
+}
+
+MTLCommandQueue* MetalShellCommandQueue()
+{
+    return static_cast<MTLCommandQueue*>(OrvelGetMetalCommandQueue());
+}
+
 
 int32_t WantedTarget(int32_t requested, int32_t system)
 {
@@ -34,28 +58,31 @@ MTLDeviceRef ChooseMetalDevice(const std::vector<MetalDeviceInfo>& devices, bool
 
 MTLDeviceRef GetMetalDevice()
 {
-    void* bundle = dlopen(kMetalFrameworkPath, RTLD_LAZY | RTLD_LOCAL);
-    if (bundle == nullptr)
-        return nullptr;
-    // The framework's device list needs the Objective-C runtime, which this
-    // system lacks: with no way to read the list, there is no device.
-    const bool hasList = dlsym(bundle, "MTLCopyAllDevices") != nullptr;
-    dlclose(bundle);
-    if (!hasList)
-        return nullptr;
-    return ChooseMetalDevice(std::vector<MetalDeviceInfo>(), HasARGV("force-low-power-device"));
+    // The framework is the software stand-in: while it reports no device
+    // (without "force-metal") the player renders with OpenGL.
+    std::vector<MTLDevice*> all = MTLCopyAllDevices();
+    std::vector<MetalDeviceInfo> devices;
+    for (MTLDevice* device : all)
+        devices.push_back({device, device->isLowPower()});
+    MTLDeviceRef chosen = ChooseMetalDevice(devices, HasARGV("force-low-power-device"));
+    for (MTLDevice* device : all)
+        device->release();
+    return chosen;
 }
 
 MTLDeviceRef OrvelGetMetalDevice()
 {
-    std::call_once(s_DeviceOnce, [] { g_MetalDevice = GetMetalDevice(); });
+    // Asked again while there is none: the stand-in's device is switched on by
+    // "force-metal" after the shell started.
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
+    if (g_MetalDevice == nullptr || !MetalStandIn::IsDeviceEnabled())
+        g_MetalDevice = GetMetalDevice();
     return g_MetalDevice;
 }
 
 void* OrvelGetMetalBundle()
 {
-    std::call_once(s_BundleOnce, [] { g_MetalBundle = dlopen(kMetalFrameworkPath, RTLD_LAZY | RTLD_LOCAL); });
-    return g_MetalBundle;
+    return MTLFrameworkBundle();
 }
 
 int OrvelGetDesiredMSAASampleCount(int defaultValue)
@@ -119,8 +146,42 @@ extern "C" void OrvelCaptureScreenshot()
     UpdateCaptureScreenshot();
 }
 
+void InstallMetalShell()
+{
+    MetalShellCallbacks callbacks = {};
+    callbacks.initMainScreenRendering = &OrvelInitMainScreenRenderingCallback;
+    callbacks.mainScreenSize = &MetalShellMainScreenSize;
+    callbacks.getMetalDevice = &MetalShellDevice;
+    callbacks.getMetalBundle = &MetalShellBundle;
+    callbacks.getCommandQueue = &MetalShellCommandQueue;
+    SetMetalShellCallbacks(callbacks);
+}
+
+void OrvelInitMainScreenRenderingCallback()
+{
+    if (IsBatchmode())
+    {
+        g_MetalSurfaceSize[0] = 640.0;
+        g_MetalSurfaceSize[1] = 480.0;
+        return;
+    }
+    const CGRect bounds = CGDisplayBounds(CGMainDisplayID());
+    g_MetalSurfaceSize[0] = bounds.size.width;
+    g_MetalSurfaceSize[1] = bounds.size.height;
+}
+
+void* OrvelGetMetalCommandQueue()
+{
+    MTLDeviceRef device = OrvelGetMetalDevice();
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
+    if (g_MetalCommandQueue != nullptr && g_MetalCommandQueue->device() != device)
+        MTLReleaseAndNil(g_MetalCommandQueue);
+    if (g_MetalCommandQueue == nullptr && device != nullptr)
+        g_MetalCommandQueue = device->newCommandQueue();
+    return g_MetalCommandQueue;
+}
+
 #if ORVEL_HAS_METAL
-void OrvelInitMainScreenRenderingCallback() {}
 void OrvelStartFrame() {}
 void OrvelEndFrame() {}
 void OrvelStartFrameRendering() {}
@@ -129,5 +190,4 @@ void OrvelPrepareScreenshot() {}
 void OrvelDestroySurface() {}
 void* OrvelBackbufferColor() { return nullptr; }
 void* OrvelBackbufferDepth() { return nullptr; }
-void* OrvelGetMetalCommandQueue() { return nullptr; }
 #endif

@@ -1,7 +1,8 @@
 #pragma once
 
-// The shell's side of Metal presentation. This system has no Metal framework:
-// the device look-up answers none, so the player renders with OpenGL. The
+// The shell's side of Metal presentation, over the Metal stand-in
+// (Platform/Metal): its device is answered only when enabled ("force-metal"),
+// otherwise the player renders with OpenGL. The
 // choices that do not need a device (device preference, sample count, what a
 // surface re-creation rebuilds) are real; the frame and surface entry points
 // are compiled only with ORVEL_HAS_METAL. The two screenshot entry points are
@@ -14,7 +15,9 @@
 #define ORVEL_HAS_METAL 0
 #endif
 
-struct MTLDevice;
+#include "Platform/Metal/Metal.h"
+#include "Runtime/osx/Platform/MetalShellInstall.h"
+
 typedef MTLDevice* MTLDeviceRef;
 
 /// Where the Metal framework is loaded from.
@@ -29,12 +32,12 @@ struct MetalDeviceInfo
 
 /// The first device of the wanted power class, else the first; none for an empty list.
 MTLDeviceRef ChooseMetalDevice(const std::vector<MetalDeviceInfo>& devices, bool wantLowPower);
-/// Loads the framework and picks a device ("force-low-power-device" wants a
-/// low-power one); none when the framework, its device list or any device is missing.
+/// Picks one of the framework's devices ("force-low-power-device" wants a
+/// low-power one); none while the framework reports none.
 MTLDeviceRef GetMetalDevice();
-/// GetMetalDevice once per process.
+/// GetMetalDevice, kept once one was found.
 MTLDeviceRef OrvelGetMetalDevice();
-/// The framework, loaded once; null when it cannot be loaded.
+/// The framework bundle; null while the framework reports no device.
 void* OrvelGetMetalBundle();
 /// The quality level's anti-aliasing (or `defaultValue` without quality settings), clamped to 0..8.
 int OrvelGetDesiredMSAASampleCount(int defaultValue);
@@ -89,8 +92,12 @@ bool OrvelIsCaptureScreenshotRequested();
 void OrvelCaptureScreenshot();
 }
 
-#if ORVEL_HAS_METAL
+/// Records the main screen's frame size (640 x 480 in batch mode) for the surface.
 void OrvelInitMainScreenRenderingCallback();
+/// The command queue of the chosen device, made on first use; null without a device.
+void* OrvelGetMetalCommandQueue();
+
+#if ORVEL_HAS_METAL
 void OrvelStartFrame();
 void OrvelEndFrame();
 void OrvelStartFrameRendering();
@@ -99,5 +106,4 @@ void OrvelPrepareScreenshot();
 void OrvelDestroySurface();
 void* OrvelBackbufferColor();
 void* OrvelBackbufferDepth();
-void* OrvelGetMetalCommandQueue();
 #endif

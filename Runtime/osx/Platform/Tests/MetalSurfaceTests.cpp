@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Metal/MetalStandIn.h"
+#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/osx/Platform/MetalSurface.h"
 #include "Runtime/Player/Screenshot.h"
 
@@ -22,6 +25,45 @@ TEST(MetalSurface, NoDeviceOnThisSystem)
     ClearQueuedScreenshot();
     EXPECT_FALSE(OrvelIsCaptureScreenshotRequested());
     EXPECT_FALSE(OrvelDisableDepthAndStencilBuffers()) << "no player settings";
+}
+
+TEST(MetalSurface, TheStandInDeviceIsAnsweredWhenEnabled)
+{
+    MetalStandIn::SetDeviceEnabled(true);
+    EXPECT_EQ(GetMetalDevice(), MetalStandIn::Device());
+    EXPECT_EQ(OrvelGetMetalDevice(), MetalStandIn::Device());
+    ASSERT_NE(OrvelGetMetalBundle(), nullptr);
+    EXPECT_NE(static_cast<NSBundle_Metal*>(OrvelGetMetalBundle())->classNamed("MTLSamplerDescriptor"), nullptr);
+    MetalStandIn::SetDeviceEnabled(false);
+    EXPECT_EQ(OrvelGetMetalDevice(), nullptr) << "switched off again";
+    EXPECT_EQ(OrvelGetMetalBundle(), nullptr);
+}
+
+TEST(MetalSurface, TheShellServesTheDevice)
+{
+    const MetalShellCallbacks saved = GetMetalShellCallbacks();
+    InstallMetalShell();
+    const MetalShellCallbacks shell = GetMetalShellCallbacks();
+    ASSERT_NE(shell.initMainScreenRendering, nullptr);
+    const bool wasBatch = IsBatchmode();
+    SetIsBatchmode(true);
+    shell.initMainScreenRendering();
+    double width = 0.0, height = 0.0;
+    shell.mainScreenSize(&width, &height);
+    EXPECT_EQ(width, 640.0);
+    EXPECT_EQ(height, 480.0);
+    SetIsBatchmode(wasBatch);
+
+    EXPECT_EQ(OrvelGetMetalCommandQueue(), nullptr) << "no device";
+    MetalStandIn::SetDeviceEnabled(true);
+    EXPECT_EQ(shell.getMetalDevice(), MetalStandIn::Device());
+    MTLCommandQueue* queue = shell.getCommandQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->device(), MetalStandIn::Device());
+    EXPECT_EQ(shell.getCommandQueue(), queue) << "made once";
+    EXPECT_EQ(shell.getMetalBundle(), MTLFrameworkBundle());
+    MetalStandIn::SetDeviceEnabled(false);
+    SetMetalShellCallbacks(saved);
 }
 
 TEST(MetalSurface, DevicePreferenceFollowsThePowerClass)
