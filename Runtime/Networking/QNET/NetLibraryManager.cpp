@@ -231,7 +231,8 @@ int32_t NetLibraryManager::AddWsHost(const QNETHostTopology* topology, const cha
     }
     host->SetHostId((uint32_t)kWsHostId);
     const bool noneActive = m_Active.empty() && m_WaitingToAdd.empty() && m_WaitingToRemove.empty();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The reactor's sequentially consistent store publishes the host, made
+    // whole above, to its thread.
     m_WsHost = host;
     m_Reactor->AddWsHost(host);
     if (noneActive)
