@@ -325,7 +325,8 @@ bool Cache::CleanCache()
     if (!m_Ready.load())
         StopIndexThread();
     Mutex::AutoLock lock(m_Mutex);
-    if (!GetCachingManager().CleanCache(m_Name))
+    // This cache may belong to the index that the cleaning drops.
+    if (!GetCachingManager().CleanCache(m_Name, this))
         return false;
     m_BytesUsed.store(0);
     m_Entries.clear();
@@ -511,14 +512,14 @@ size_t CachingManager::WriteInfoFile(const std::string& folder, const std::vecto
     return WriteCacheTextFile(AppendPathName(folder, kCacheInfoFileName), text);
 }
 
-bool CachingManager::CleanCache(const std::string& name)
+bool CachingManager::CleanCache(const std::string& name, const Cache* cleaning)
 {
     if (!IsSafeCacheName(name))
         return false;
     const std::string folder = GetCachingManagerPath(name, false);
     if (IsFileOrDirectoryInUse(folder))
         return false;
-    GetGlobalCachingManager().Dispose();
+    GetGlobalCachingManager().Dispose(cleaning);
     return DeleteFileOrDirectory(folder);
 }
 
@@ -617,14 +618,23 @@ std::vector<Cache*>& GlobalCachingManager::GetCacheIndices()
     return *m_Caches;
 }
 
-void GlobalCachingManager::Dispose()
+void GlobalCachingManager::Dispose(const Cache* keep)
 {
-    if (m_Caches == nullptr)
-        return;
-    for (Cache* cache : *m_Caches)
-        ORVEL_DELETE(cache, kMemFile);
-    ORVEL_DELETE(m_Caches, kMemFile);
-    m_Caches = nullptr;
+    std::vector<Cache*> dropped;
+    dropped.swap(m_Retired);
+    if (m_Caches != nullptr)
+    {
+        dropped.insert(dropped.end(), m_Caches->begin(), m_Caches->end());
+        ORVEL_DELETE(m_Caches, kMemFile);
+        m_Caches = nullptr;
+    }
+    for (Cache* cache : dropped)
+    {
+        if (cache == keep)
+            m_Retired.push_back(cache);
+        else
+            ORVEL_DELETE(cache, kMemFile);
+    }
 }
 
 void GlobalCachingManager::ClearAllExpiredCaches()

@@ -135,7 +135,10 @@ public:
     static size_t WriteInfoFile(const std::string& folder, const std::vector<std::string>& files);
     static size_t WriteInfoFile(const std::string& folder, const std::vector<std::string>& files, int64_t timestamp);
 
-    bool CleanCache(const std::string& name);
+    /// Deletes the named cache's folder unless it is in use; the cache index
+    /// is dropped, to be read again on demand. An indexed cache that is doing
+    /// the cleaning (cleaning) outlives the index until the next one is dropped.
+    bool CleanCache(const std::string& name, const Cache* cleaning = nullptr);
     /// A new folder for one download inside "Temp", ending in "/"; empty on failure.
     std::string GetTempFolder();
     bool MoveTempFolder(const std::string& from, const std::string& to);
@@ -176,11 +179,14 @@ public:
     static void ReadCacheIndices(std::vector<Cache*>& caches, bool threaded);
     std::vector<Cache*>& GetCacheIndices();
     void RebuildAllCaches() { Dispose(); }
-    void Dispose();
+    /// Deletes the index and its caches; keep, when one of them, is held back
+    /// (its caller is still running in it) and deleted with the next index.
+    void Dispose(const Cache* keep = nullptr);
     void ClearAllExpiredCaches();
 
 private:
     std::vector<Cache*>* m_Caches;
+    std::vector<Cache*> m_Retired;
 };
 
 CachingManager& GetCachingManager();
