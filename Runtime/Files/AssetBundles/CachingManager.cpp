@@ -325,8 +325,13 @@ bool Cache::CleanCache()
     if (!m_Ready.load())
         StopIndexThread();
     Mutex::AutoLock lock(m_Mutex);
-    // This cache may belong to the index that the cleaning drops.
-    if (!GetCachingManager().CleanCache(m_Name, this))
+    // This cache may belong to the index that the cleaning (or the caching
+    // manager's first start-up) drops: the index holds it back.
+    GlobalCachingManager& index = GetGlobalCachingManager();
+    index.SetCleaningCache(this);
+    const bool cleaned = GetCachingManager().CleanCache(m_Name);
+    index.SetCleaningCache(nullptr);
+    if (!cleaned)
         return false;
     m_BytesUsed.store(0);
     m_Entries.clear();
@@ -512,14 +517,14 @@ size_t CachingManager::WriteInfoFile(const std::string& folder, const std::vecto
     return WriteCacheTextFile(AppendPathName(folder, kCacheInfoFileName), text);
 }
 
-bool CachingManager::CleanCache(const std::string& name, const Cache* cleaning)
+bool CachingManager::CleanCache(const std::string& name)
 {
     if (!IsSafeCacheName(name))
         return false;
     const std::string folder = GetCachingManagerPath(name, false);
     if (IsFileOrDirectoryInUse(folder))
         return false;
-    GetGlobalCachingManager().Dispose(cleaning);
+    GetGlobalCachingManager().Dispose();
     return DeleteFileOrDirectory(folder);
 }
 
@@ -618,7 +623,7 @@ std::vector<Cache*>& GlobalCachingManager::GetCacheIndices()
     return *m_Caches;
 }
 
-void GlobalCachingManager::Dispose(const Cache* keep)
+void GlobalCachingManager::Dispose()
 {
     std::vector<Cache*> dropped;
     dropped.swap(m_Retired);
@@ -630,7 +635,7 @@ void GlobalCachingManager::Dispose(const Cache* keep)
     }
     for (Cache* cache : dropped)
     {
-        if (cache == keep)
+        if (cache == m_Cleaning)
             m_Retired.push_back(cache);
         else
             ORVEL_DELETE(cache, kMemFile);
