@@ -65,7 +65,7 @@ std::string TwoPassText(const char* name)
     return std::string("Shader \"") + name + "\" { SubShader { Pass {" + Programs() + "} Pass {" + Programs() + "} } }";
 }
 
-class DeferredScene
+class DeferredScene : private BenchmarkObjectModelStart
 {
 public:
     DeferredScene()

@@ -46,7 +46,7 @@ const char* const kShader =
     "Program \"fp\" { SubProgram { \"f\" } } } } }";
 
 /// A camera, a shader with four materials and 10,000 visible draws on the recording device.
-class ForwardScene
+class ForwardScene : private BenchmarkObjectModelStart
 {
 public:
     ForwardScene()

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
@@ -59,7 +60,7 @@ const char* const kShader =
     "Program \"fp\" { SubProgram { \"f\" } } } } }";
 
 /// The shader system, a device, a parsed shader and a material of it for one benchmark.
-class MaterialScene
+class MaterialScene : private BenchmarkObjectModelStart
 {
 public:
     MaterialScene()

@@ -7,6 +7,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 
 /// Sets the object model up unless another benchmark did already.
 inline void EnsureObjectModelForBenchmarks()
@@ -16,8 +18,10 @@ inline void EnsureObjectModelForBenchmarks()
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (Object::ClassIDToRTTI(ClassTraits_GameObject::kClassID) == nullptr)
     {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
+        // Every class, through the object-model start-up that the test helpers
+        // (their shader objects, say) run themselves: they then find it done.
+        TestClassRegistration() = &RegisterAllClasses;
+        EnsureObjectModel();
     }
     Orvel::GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();
@@ -25,6 +29,16 @@ inline void EnsureObjectModelForBenchmarks()
     Object::CallPostInitializeClass();
     Orvel::GameObject::InitializeMessageHandlers();
 }
+
+/// A first base for benchmark scenes whose members make objects (a shader
+/// object, say): it sets the object model up before those members are made, as
+/// start-up does before any asset exists. A member made first would find no
+/// classes registered but the object model's own, and would leave the full
+/// registration skipped.
+struct BenchmarkObjectModelStart
+{
+    BenchmarkObjectModelStart() { EnsureObjectModelForBenchmarks(); }
+};
 
 /// A game object named Node with a Transform, not active.
 inline Orvel::GameObject* NewBenchmarkGameObject()

@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
@@ -245,6 +246,7 @@ void DownloadHandlerScript::OnBindScriptingObject(void* receiver)
 
 void DownloadHandlerScript::OnUnbindScriptingObject()
 {
+    Mutex::AutoLock lock(m_ScriptMutex);
     m_Receiver = nullptr;
     Stop();
     if (m_Registered.exchange(false))
@@ -312,6 +314,7 @@ bool DownloadHandlerScript::HasPendingData() const
 
 float DownloadHandlerScript::GetProgress()
 {
+    Mutex::AutoLock lock(m_ScriptMutex);
     if (m_Receiver == nullptr)
         return 0.0f;
     float progress = m_Receiver->GetProgress();
@@ -322,6 +325,7 @@ float DownloadHandlerScript::GetProgress()
 
 bool DownloadHandlerScript::InvokeScript()
 {
+    Mutex::AutoLock lock(m_ScriptMutex);
     if (m_Stopped || m_Receiver == nullptr)
     {
         // Nothing more is delivered; empty the ring so that a writer waiting

@@ -272,6 +272,10 @@ private:
     void Stop();
     void DiscardReadable();
 
+    // Held by the main thread's delivery and by an unbinding, which a script
+    // finaliser may run on a thread of its own: the receiver is never dropped
+    // nor the ring read during a delivery.
+    mutable Mutex m_ScriptMutex;
     DownloadHandlerScriptReceiver* m_Receiver;
     uint8_t* m_PreallocatedArray;
     size_t m_PreallocatedLength;

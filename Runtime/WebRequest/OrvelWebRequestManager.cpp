@@ -20,6 +20,9 @@ Mutex sCurlMutex;
 JobQueue* sJobQueue = nullptr;
 Mutex sRequestsMutex;
 std::vector<OrvelWebRequest*> sRequests;
+// Script handlers are bound and served on the main thread, but a script
+// finaliser unbinds its handler on a thread of its own.
+Mutex sScriptHandlersMutex;
 std::vector<DownloadHandlerScript*> sScriptHandlers;
 Mutex sAbandonedBundlesMutex;
 std::vector<DownloadHandlerAssetBundle*> sAbandonedBundleHandlers;
@@ -149,16 +152,19 @@ size_t OrvelWebRequestManager::GetRequestCount()
 
 void OrvelWebRequestManager::RegisterDownloadScriptHandler(DownloadHandlerScript* handler)
 {
+    Mutex::AutoLock lock(sScriptHandlersMutex);
     sScriptHandlers.push_back(handler);
 }
 
 void OrvelWebRequestManager::UnregisterDownloadScriptHandler(DownloadHandlerScript* handler)
 {
+    Mutex::AutoLock lock(sScriptHandlersMutex);
     sScriptHandlers.erase(std::remove(sScriptHandlers.begin(), sScriptHandlers.end(), handler), sScriptHandlers.end());
 }
 
 size_t OrvelWebRequestManager::GetActiveScriptHandlerCount()
 {
+    Mutex::AutoLock lock(sScriptHandlersMutex);
     return sScriptHandlers.size();
 }
 
@@ -177,20 +183,38 @@ bool OrvelWebRequestManager::ScheduleJob(JobFunc function, void* data)
 
 void OrvelWebRequestManager::InvokeScriptHandlers()
 {
-    for (size_t i = 0; i < sScriptHandlers.size();)
+    // The list is not held while scripts run (they may bind or unbind
+    // handlers); the reference keeps a handler that a finaliser unbinds and
+    // releases meanwhile alive until its delivery is over.
+    for (size_t i = 0;;)
     {
-        DownloadHandlerScript* handler = sScriptHandlers[i];
+        DownloadHandlerScript* handler = nullptr;
+        {
+            Mutex::AutoLock lock(sScriptHandlersMutex);
+            if (i >= sScriptHandlers.size())
+                break;
+            handler = sScriptHandlers[i];
+            handler->Retain();
+        }
         if (handler->InvokeScript())
         {
-            // The handler may have left the list itself while stopping.
-            if (i < sScriptHandlers.size() && sScriptHandlers[i] == handler)
-                sScriptHandlers.erase(sScriptHandlers.begin() + i);
+            Mutex::AutoLock lock(sScriptHandlersMutex);
+            // The handler may have left the list itself while stopping, and
+            // entries before it may have left meanwhile.
+            std::vector<DownloadHandlerScript*>::iterator entry =
+                std::find(sScriptHandlers.begin(), sScriptHandlers.end(), handler);
+            if (entry != sScriptHandlers.end())
+            {
+                i = (size_t)(entry - sScriptHandlers.begin());
+                sScriptHandlers.erase(entry);
+            }
             handler->ForgetRegistration();
         }
         else
         {
             ++i;
         }
+        handler->Release();
     }
 }
 

@@ -325,7 +325,13 @@ bool Cache::CleanCache()
     if (!m_Ready.load())
         StopIndexThread();
     Mutex::AutoLock lock(m_Mutex);
-    if (!GetCachingManager().CleanCache(m_Name))
+    // This cache may belong to the index that the cleaning (or the caching
+    // manager's first start-up) drops: the index holds it back.
+    GlobalCachingManager& index = GetGlobalCachingManager();
+    index.SetCleaningCache(this);
+    const bool cleaned = GetCachingManager().CleanCache(m_Name);
+    index.SetCleaningCache(nullptr);
+    if (!cleaned)
         return false;
     m_BytesUsed.store(0);
     m_Entries.clear();
@@ -619,12 +625,21 @@ std::vector<Cache*>& GlobalCachingManager::GetCacheIndices()
 
 void GlobalCachingManager::Dispose()
 {
-    if (m_Caches == nullptr)
-        return;
-    for (Cache* cache : *m_Caches)
-        ORVEL_DELETE(cache, kMemFile);
-    ORVEL_DELETE(m_Caches, kMemFile);
-    m_Caches = nullptr;
+    std::vector<Cache*> dropped;
+    dropped.swap(m_Retired);
+    if (m_Caches != nullptr)
+    {
+        dropped.insert(dropped.end(), m_Caches->begin(), m_Caches->end());
+        ORVEL_DELETE(m_Caches, kMemFile);
+        m_Caches = nullptr;
+    }
+    for (Cache* cache : dropped)
+    {
+        if (cache == m_Cleaning)
+            m_Retired.push_back(cache);
+        else
+            ORVEL_DELETE(cache, kMemFile);
+    }
 }
 
 void GlobalCachingManager::ClearAllExpiredCaches()

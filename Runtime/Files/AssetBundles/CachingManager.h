@@ -135,6 +135,8 @@ public:
     static size_t WriteInfoFile(const std::string& folder, const std::vector<std::string>& files);
     static size_t WriteInfoFile(const std::string& folder, const std::vector<std::string>& files, int64_t timestamp);
 
+    /// Deletes the named cache's folder unless it is in use; the cache index
+    /// is dropped, to be read again on demand.
     bool CleanCache(const std::string& name);
     /// A new folder for one download inside "Temp", ending in "/"; empty on failure.
     std::string GetTempFolder();
@@ -167,7 +169,7 @@ private:
 class GlobalCachingManager
 {
 public:
-    GlobalCachingManager() : m_Caches(nullptr) {}
+    GlobalCachingManager() : m_Caches(nullptr), m_Cleaning(nullptr) {}
     ~GlobalCachingManager() { Dispose(); }
     GlobalCachingManager(const GlobalCachingManager&) = delete;
     GlobalCachingManager& operator=(const GlobalCachingManager&) = delete;
@@ -176,11 +178,17 @@ public:
     static void ReadCacheIndices(std::vector<Cache*>& caches, bool threaded);
     std::vector<Cache*>& GetCacheIndices();
     void RebuildAllCaches() { Dispose(); }
+    /// Deletes the index and its caches; the cache that is cleaning, when one
+    /// of them, is held back (it is still running) and deleted with the next index.
     void Dispose();
     void ClearAllExpiredCaches();
+    /// The cache whose CleanCache is running (null: none).
+    void SetCleaningCache(const Cache* cache) { m_Cleaning = cache; }
 
 private:
     std::vector<Cache*>* m_Caches;
+    std::vector<Cache*> m_Retired;
+    const Cache* m_Cleaning;
 };
 
 CachingManager& GetCachingManager();

@@ -387,6 +387,35 @@ TEST_F(CachingTest, CleaningRefusesNamesOutsideTheRootAndFoldersInUse)
     EXPECT_EQ("", cache.GetFolder("../x", false));
 }
 
+TEST_F(CachingTest, AnIndexedCacheCleansItsFolderAndStaysUsable)
+{
+    const int64_t now = CachingManager::GenerateTimeStamp();
+    MakeEntry("Game", "a", 10, now);
+    MakeEntry("Other", "b", 20, now);
+    std::vector<Cache*>& index = GetGlobalCachingManager().GetCacheIndices();
+    ASSERT_EQ(2u, index.size());
+    Cache& game = *index[0];
+    ASSERT_EQ("Game", game.GetName());
+
+    EXPECT_TRUE(game.CleanCache());
+    EXPECT_FALSE(filestest::Exists(CacheFolder("Game")));
+    EXPECT_TRUE(filestest::Exists(CacheFolder("Other") + "/b/__data"));
+    // The index is read again without the cleaned cache; the cache that cleaned still answers.
+    std::vector<Cache*>& again = GetGlobalCachingManager().GetCacheIndices();
+    ASSERT_EQ(1u, again.size());
+    EXPECT_EQ("Other", again[0]->GetName());
+    EXPECT_EQ("Game", game.GetName());
+    EXPECT_EQ(0, game.GetBytesUsed());
+    EXPECT_TRUE(game.GetEntries().empty());
+    // Cleaning again, the second cleaner is held back and the first one is let go.
+    Cache& other = *again[0];
+    EXPECT_TRUE(other.CleanCache());
+    EXPECT_EQ("Other", other.GetName());
+    EXPECT_FALSE(filestest::Exists(CacheFolder("Other")));
+    EXPECT_TRUE(GetGlobalCachingManager().GetCacheIndices().empty());
+    GetGlobalCachingManager().RebuildAllCaches();
+}
+
 TEST(CachingRoot, WithoutHomeCachesAreRelative)
 {
     ScopedEnv home("HOME", nullptr);

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
@@ -120,4 +123,54 @@ TEST_F(DownloadHandlerScriptTransfer, ReceiverReturningFalseStopsTheTransfer)
     EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
     request->Release();
     handler->Release();
+}
+
+// A script finaliser unbinds and releases its handler on a thread of its own
+// while the main thread serves the active list and binds new handlers.
+TEST(DownloadHandlerScript, FinaliserUnbindsWhileTheMainThreadServesTheList)
+{
+    InitializeOrvelWebRequestModule();
+    const int kHandlers = 1000;
+    std::vector<RecordingReceiver> receivers(kHandlers);
+    std::vector<DownloadHandlerScript*> handlers(kHandlers, nullptr);
+    for (int i = 0; i < kHandlers / 2; ++i)
+    {
+        handlers[i] = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+        handlers[i]->OnBindScriptingObject(&receivers[i]);
+    }
+    DownloadHandlerScript* kept = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    RecordingReceiver keptReceiver;
+    kept->OnBindScriptingObject(&keptReceiver);
+
+    std::atomic<int> bound(kHandlers / 2);
+    std::thread finaliser([&]() {
+        for (int i = 0; i < kHandlers; ++i)
+        {
+            while (bound.load() <= i)
+                std::this_thread::yield();
+            handlers[i]->OnUnbindScriptingObject();
+            handlers[i]->Release();
+        }
+    });
+    const uint8_t record[4] = { 1, 2, 3, 4 };
+    for (int i = kHandlers / 2; i < kHandlers; ++i)
+    {
+        handlers[i] = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+        handlers[i]->OnBindScriptingObject(&receivers[i]);
+        bound.store(i + 1);
+        kept->OnReceiveData(record, sizeof(record));
+        OrvelWebRequestManager::InvokeScriptHandlers();
+    }
+    finaliser.join();
+    OrvelWebRequestManager::InvokeScriptHandlers();
+
+    // Only the handler that stayed bound is left, and it got every record.
+    EXPECT_EQ(1u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    EXPECT_EQ((size_t)(kHandlers / 2) * sizeof(record), keptReceiver.bytes.size());
+    for (const RecordingReceiver& receiver : receivers)
+        EXPECT_TRUE(receiver.bytes.empty());
+    kept->OnUnbindScriptingObject();
+    EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    kept->Release();
+    CleanupOrvelWebRequestModule();
 }
