@@ -83,4 +83,16 @@ const char* Parse(const unsigned char* data, unsigned int length, Parsed& out)
     out.parameters.WriteBits(bytes.data(), bits, false);
     return nullptr;
 }
+
+RPCParameters MakeParameters(Parsed& parsed, const SystemAddress& sender, RakPeerInterface* recipient)
+{
+    RPCParameters parameters;
+    parameters.input = parsed.parameters.GetData();
+    parameters.numberOfBitsOfData = parsed.bitCount;
+    parameters.sender = sender;
+    parameters.recipient = recipient;
+    parameters.functionName = parsed.name.c_str();
+    parameters.remoteTimestamp = parsed.timestamp;
+    return parameters;
+}
 }

@@ -34,4 +34,7 @@ struct Parsed
 
 /// Parses a message built by Write; returns null or the reason it is refused.
 const char* Parse(const unsigned char* data, unsigned int length, Parsed& out);
+
+/// What a handler of a parsed message receives (pointing into parsed).
+RPCParameters MakeParameters(Parsed& parsed, const SystemAddress& sender, RakPeerInterface* recipient);
 }

@@ -17,6 +17,8 @@ const NetworkID UNASSIGNED_NETWORK_ID;
 
 std::string SystemAddress::ToString(bool writePort) const
 {
+    if (*this == UNASSIGNED_SYSTEM_ADDRESS)
+        return "UNASSIGNED_SYSTEM_ADDRESS";
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&binaryAddress);
     char text[32];
     if (writePort)

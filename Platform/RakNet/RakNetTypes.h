@@ -15,10 +15,10 @@ struct SystemAddress
     uint32_t binaryAddress;
     uint16_t port;
 
-    SystemAddress() : binaryAddress(0xFFFFFFFFu), port(0xFFFF) {}
-    SystemAddress(uint32_t networkOrderAddress, uint16_t hostPort) : binaryAddress(networkOrderAddress), port(hostPort) {}
+    constexpr SystemAddress() : binaryAddress(0xFFFFFFFFu), port(0xFFFF) {}
+    constexpr SystemAddress(uint32_t networkOrderAddress, uint16_t hostPort) : binaryAddress(networkOrderAddress), port(hostPort) {}
 
-    /// Dotted text of the address, with ":port" when writePort is set.
+    /// Dotted text of the address, with ":port" when writePort is set; "UNASSIGNED_SYSTEM_ADDRESS" when unassigned.
     std::string ToString(bool writePort = true) const;
     /// Sets the address from dotted text or a host name (resolved); false and unchanged when neither.
     bool SetBinaryAddress(const char* text);
@@ -33,8 +33,8 @@ struct RakNetGUID
 {
     uint64_t g;
 
-    RakNetGUID() : g(~0ull) {}
-    explicit RakNetGUID(uint64_t value) : g(value) {}
+    constexpr RakNetGUID() : g(~0ull) {}
+    explicit constexpr RakNetGUID(uint64_t value) : g(value) {}
 
     /// Decimal text of the value.
     std::string ToString() const;

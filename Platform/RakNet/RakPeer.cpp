@@ -665,13 +665,7 @@ const char* RakPeer::HandleRPCPacket(const char* data, int length, const SystemA
         m_LastRPCError = "Unregistered RPC function " + parsed.name;
         return m_LastRPCError.c_str();
     }
-    RPCParameters parameters;
-    parameters.input = parsed.parameters.GetData();
-    parameters.numberOfBitsOfData = parsed.bitCount;
-    parameters.sender = sender;
-    parameters.recipient = this;
-    parameters.functionName = parsed.name.c_str();
-    parameters.remoteTimestamp = parsed.timestamp;
+    RPCParameters parameters = RPCFraming::MakeParameters(parsed, sender, this);
     function(&parameters);
     return nullptr;
 }

@@ -116,21 +116,24 @@ void BitstreamPacker::WritePackState(const std::string& value)
         WriteRecordBytes(value.data(), (int)length);
 }
 
-template<class T> void BitstreamPacker::SerializeNumber(T& value, float maxDelta)
+// Full and delta forms of every value but bool and string: readValue(T&) -> bool and
+// writeValue(const T&) move the value through the stream, unchanged(a, b) compares.
+template<class T, class ReadValue, class WriteValue, class Unchanged>
+void BitstreamPacker::SerializeValue(T& value, ReadValue readValue, WriteValue writeValue, Unchanged unchanged)
 {
     if (m_NewState == nullptr)
     {
         if (m_Reading)
         {
             T read;
-            if (m_Stream->Read(read))
+            if (readValue(read))
                 value = read;
             else
                 m_ReadOK = false;
         }
         else
         {
-            m_Stream->Write(value);
+            writeValue(value);
             m_Changed = true;
         }
         return;
@@ -148,7 +151,7 @@ template<class T> void BitstreamPacker::SerializeNumber(T& value, float maxDelta
         else if (changed)
         {
             T read;
-            if (m_Stream->Read(read))
+            if (readValue(read))
                 taken = read;
             else
                 m_ReadOK = false;
@@ -157,16 +160,24 @@ template<class T> void BitstreamPacker::SerializeNumber(T& value, float maxDelta
         value = taken;
         return;
     }
-    if (PackerUnchanged(value, previous, maxDelta))
+    if (unchanged(value, previous))
     {
         m_Stream->Write0();
         WritePackState(previous);
         return;
     }
     m_Stream->Write1();
-    m_Stream->Write(value);
+    writeValue(value);
     WritePackState(value);
     m_Changed = true;
+}
+
+template<class T> void BitstreamPacker::SerializeNumber(T& value, float maxDelta)
+{
+    BitStream& stream = *m_Stream;
+    SerializeValue(
+        value, [&stream](T& out) { return stream.Read(out); }, [&stream](const T& in) { stream.Write(in); },
+        [maxDelta](const T& a, const T& b) { return PackerUnchanged(a, b, maxDelta); });
 }
 
 void BitstreamPacker::Serialize(bool& value)
@@ -230,55 +241,10 @@ void BitstreamPacker::Serialize(Quaternionf& value, float maxDelta)
 
 void BitstreamPacker::Serialize(NetworkViewID& value)
 {
-    if (m_NewState == nullptr)
-    {
-        if (m_Reading)
-        {
-            NetworkViewID read;
-            if (read.Read(*m_Stream))
-                value = read;
-            else
-                m_ReadOK = false;
-        }
-        else
-        {
-            value.Write(*m_Stream);
-            m_Changed = true;
-        }
-        return;
-    }
-    NetworkViewID previous;
-    ReadPackState(previous);
-    if (m_Reading)
-    {
-        NetworkViewID taken = previous;
-        bool changed = false;
-        if (!m_Stream->Read(changed))
-        {
-            m_ReadOK = false;
-        }
-        else if (changed)
-        {
-            NetworkViewID read;
-            if (read.Read(*m_Stream))
-                taken = read;
-            else
-                m_ReadOK = false;
-        }
-        WritePackState(taken);
-        value = taken;
-        return;
-    }
-    if (value == previous)
-    {
-        m_Stream->Write0();
-        WritePackState(previous);
-        return;
-    }
-    m_Stream->Write1();
-    value.Write(*m_Stream);
-    WritePackState(value);
-    m_Changed = true;
+    BitStream& stream = *m_Stream;
+    SerializeValue(
+        value, [&stream](NetworkViewID& out) { return out.Read(stream); }, [&stream](const NetworkViewID& in) { in.Write(stream); },
+        [](const NetworkViewID& a, const NetworkViewID& b) { return a == b; });
 }
 
 void BitstreamPacker::Serialize(std::string& value)

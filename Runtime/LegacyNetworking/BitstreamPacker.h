@@ -73,6 +73,8 @@ public:
 
 private:
     template<class T> void SerializeNumber(T& value, float maxDelta);
+    template<class T, class ReadValue, class WriteValue, class Unchanged>
+    void SerializeValue(T& value, ReadValue readValue, WriteValue writeValue, Unchanged unchanged);
     void ReadRecordBytes(void* out, int size);
     void WriteRecordBytes(const void* data, int size);
 };

@@ -191,7 +191,8 @@ TEST(SystemAddress, TextFormsAndUnassignedValues)
 {
     SystemAddress a;
     EXPECT_EQ(UNASSIGNED_SYSTEM_ADDRESS, a);
-    EXPECT_EQ("255.255.255.255:65535", a.ToString());
+    EXPECT_EQ("UNASSIGNED_SYSTEM_ADDRESS", a.ToString());
+    EXPECT_EQ("UNASSIGNED_SYSTEM_ADDRESS", a.ToString(false));
     ASSERT_TRUE(a.SetBinaryAddress("10.1.2.3"));
     a.port = 80;
     EXPECT_EQ("10.1.2.3", a.ToString(false));
