@@ -13,6 +13,7 @@ namespace
 // The halves' script classes, one game object each, in this order.
 const char* const kNetworkHalves[] = {
     "NetworkQNET",
+    "NetworkLegacy",
 };
 } // namespace
 
