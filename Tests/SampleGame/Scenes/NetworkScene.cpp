@@ -15,6 +15,7 @@ namespace
 const char* const kNetworkHalves[] = {
     "NetworkQNET",
     "NetworkWebSocket",
+    "NetworkLegacy",
 };
 } // namespace
 

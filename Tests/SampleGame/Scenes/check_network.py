@@ -19,10 +19,14 @@ CLEAR = (26, 38, 51)  # (0.1, 0.15, 0.2)
 SERVER_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET received 1000 in order", r"Network: QNET disconnect \d+ error 0"],
+    # legacy networking
+    [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
 ]
 CLIENT_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
+    # legacy networking
+    [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -42,6 +46,9 @@ ERROR_TEXTS = [
     "host id out of bound", "has been already deleted", "Wrong channelId", "does not support fragmented messages",
     "Data buffer is not initialized", "call disconnect for connection which not in proper state",
     "Log: QNET ", "Network: QNET no ", "failed error",
+    # legacy networking
+    "Network: legacy ", "Failed to initialize network", "Failed to connect", "Unhandled relayed message",
+    "The server has disconnected from the client", "A client which was not in the connected player list",
 ]
 
 
