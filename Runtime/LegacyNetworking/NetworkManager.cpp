@@ -162,6 +162,12 @@ void NetworkManager::NetworkOnApplicationQuit()
     m_ProxyAddress = UNASSIGNED_SYSTEM_ADDRESS;
     m_ProxyAddress.port = 10746;
     m_UseProxy = false;
+    m_PingQueue.Join();
+}
+
+void NetworkManager::PingWrapper(Ping* ping)
+{
+    m_PingQueue.Add(ping);
 }
 
 template<class TransferFunction>
@@ -537,6 +543,8 @@ void NetworkManager::NetworkUpdate()
         ErrorString("Unable to connect internally to NAT target(s), no response.");
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
+
+    m_PingQueue.Update();
 
     while (m_Packet != nullptr)
     {

@@ -12,6 +12,7 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
@@ -98,6 +99,9 @@ public:
     bool IsPasswordProtected();
     void SetMaxConnections(int n);
     int GetMaxConnections() const { return m_MaxConnections; }
+    /// Runs ping on the ping thread (one at a time; later ones wait their turn).
+    void PingWrapper(Ping* ping);
+    PingQueue& GetPingQueue() { return m_PingQueue; }
 
     // State and queries.
     int GetPeerType() const { return m_PeerType; }
@@ -232,6 +236,7 @@ private:
     SystemAddress m_ConnTesterAddress;
     bool m_ConnectingAfterPing;
     double m_PingConnectTimestamp;
+    PingQueue m_PingQueue;
 };
 
 NetworkManager& GetNetworkManager();

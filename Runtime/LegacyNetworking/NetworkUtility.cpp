@@ -395,3 +395,51 @@ void* PingImpl(void* ping)
     measured->Release();
     return nullptr;
 }
+
+PingQueue::PingQueue() : m_Running(false)
+{
+}
+
+PingQueue::~PingQueue()
+{
+    Join();
+    for (Ping* ping : m_Queue)
+        ping->Release();
+    m_Queue.clear();
+}
+
+void PingQueue::Add(Ping* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    if (IsRunning())
+        m_Queue.push_back(ping);
+    else
+        Start(ping);
+}
+
+void PingQueue::Update()
+{
+    if (m_Queue.empty() || IsRunning())
+        return;
+    Ping* ping = m_Queue.front();
+    m_Queue.pop_front();
+    Start(ping);
+}
+
+void PingQueue::Join()
+{
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+void PingQueue::Start(Ping* ping)
+{
+    Join();
+    m_Running.store(true, std::memory_order_release);
+    m_Thread = std::thread([this, ping]() {
+        PingImpl(ping);
+        m_Running.store(false, std::memory_order_release);
+    });
+}

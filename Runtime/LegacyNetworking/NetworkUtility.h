@@ -4,8 +4,10 @@
 // manager's ping thread).
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Platform/RakNet/RakNetTypes.h"
 
@@ -87,3 +89,28 @@ void* PingImpl(void* ping);
 /// ICMP socket. Returns the descriptor, or -1.
 typedef int (*PingSocketOpener)(sockaddr_in* target);
 void SetPingSocketOpener(PingSocketOpener opener);
+
+/// The network manager's ping thread: one measurement at a time, the others
+/// waiting in order, each held by the reference the queue took.
+class PingQueue
+{
+public:
+    PingQueue();
+    ~PingQueue();
+
+    /// Retains ping; runs it at once when no measurement runs, else queues it.
+    void Add(Ping* ping);
+    /// Starts the first queued ping when the thread is idle (once per frame).
+    void Update();
+    /// Waits for the running measurement.
+    void Join();
+    bool IsRunning() const { return m_Running.load(std::memory_order_acquire); }
+    size_t QueuedCount() const { return m_Queue.size(); }
+
+private:
+    void Start(Ping* ping);
+
+    std::thread m_Thread;
+    std::atomic<bool> m_Running;
+    std::deque<Ping*> m_Queue;
+};

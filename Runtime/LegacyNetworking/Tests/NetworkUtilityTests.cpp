@@ -300,3 +300,43 @@ TEST(PingTest, AReleasedPingLivesUntilTheThreadReleasesIt)
     EXPECT_EQ(1, log.Count("Possibly a timeout"));
     close(silent);
 }
+
+TEST(PingTest, TheQueueRunsOnePingAtATimeInOrder)
+{
+    PingSeamReset reset;
+    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in bound;
+    std::memset(&bound, 0, sizeof(bound));
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)));
+    socklen_t length = sizeof(bound);
+    ASSERT_EQ(0, getsockname(silent, reinterpret_cast<sockaddr*>(&bound), &length));
+    g_SilentPort = ntohs(bound.sin_port);
+    SetPingSocketOpener(&OpenSilentSocket);
+
+    LogCapture log;
+    Ping* first = new Ping("127.0.0.1");
+    Ping* second = new Ping("127.0.0.1");
+    {
+        PingQueue queue;
+        queue.Add(first);
+        queue.Add(second);
+        EXPECT_TRUE(queue.IsRunning());
+        EXPECT_EQ(1u, queue.QueuedCount());
+        queue.Update();
+        EXPECT_EQ(1u, queue.QueuedCount()) << "the second waits while the first runs";
+        EXPECT_TRUE(WaitUntilDone(*first, 5000));
+        for (int waited = 0; queue.IsRunning() && waited < 5000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(second->GetIsDone());
+        queue.Update();
+        EXPECT_EQ(0u, queue.QueuedCount());
+        EXPECT_TRUE(WaitUntilDone(*second, 5000));
+        // The script's references outlive the queue's.
+        first->Release();
+    }
+    EXPECT_EQ(-1, second->GetTime());
+    second->Release();
+    close(silent);
+}

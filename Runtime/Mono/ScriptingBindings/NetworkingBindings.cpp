@@ -11,6 +11,7 @@
 
 #include "Runtime/LegacyNetworking/BitstreamPacker.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
@@ -52,6 +53,7 @@ int NetworkPlayer_CUSTOM_Internal_GetExternalPort() { return GetNetworkManager()
 int NetworkPlayer_CUSTOM_Internal_GetLocalPort() { return GetNetworkManager().GetPort(); }
 int NetworkPlayer_CUSTOM_Internal_GetPlayerIndex() { return GetNetworkManager().GetPlayerID(); }
 MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalGUID() { return NetworkingString(GetNetworkManager().GetGUID()); }
+MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalIP() { return NetworkingString(GetLocalIP()); }
 
 // NetworkViewID
 
@@ -59,8 +61,31 @@ void NetworkViewID_CUSTOM_INTERNAL_get_unassigned(NetworkViewID* value) { *value
 MonoString* NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString(NetworkViewID* value) { return NetworkingString(value->ToString()); }
 bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare(NetworkViewID* lhs, NetworkViewID* rhs) { return *lhs == *rhs; }
 
+// Ping: m_Ptr holds the script's reference to the native ping.
+
+void Ping_CUSTOM_Ping(MonoObject* self, MonoString* address)
+{
+    Ping* ping = new Ping(NetworkingText(address));
+    ScriptingObjectWithIntPtrField<Ping>(self).SetPtr(ping);
+    GetNetworkManager().PingWrapper(ping);
+}
+void Ping_CUSTOM_DestroyPing(MonoObject* self)
+{
+    Ping* ping = ScriptingObjectWithIntPtrField<Ping>(self).TakePtr();
+    if (ping != nullptr)
+        ping->Release();
+}
+bool Ping_Get_Custom_PropIsDone(MonoObject* self)
+{
+    Ping* ping = ScriptingObjectWithIntPtrField<Ping>(self).GetPtr();
+    return ping != nullptr && ping->GetIsDone();
+}
+int Ping_Get_Custom_PropTime(MonoObject* self) { return ScriptingObjectWithIntPtrField<Ping>(self).GetRef().GetTime(); }
+MonoString* Ping_Get_Custom_PropIp(MonoObject* self) { return NetworkingString(ScriptingObjectWithIntPtrField<Ping>(self).GetRef().GetIP()); }
+
 // Network
 
+bool Network_CUSTOM_HavePublicAddress() { return CheckForPublicAddress(); }
 int Network_CUSTOM_InitializeServer(int connections, int listenPort, bool useNat)
 {
     return GetNetworkManager().InitializeServer(connections, listenPort, useNat);

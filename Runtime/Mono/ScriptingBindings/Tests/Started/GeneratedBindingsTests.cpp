@@ -171,6 +171,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 36u  // the remaining procedural material and procedural texture calls
                   + 83u  // the QNET configuration wrapper and transport calls
                   + 52u  // the legacy networking player, view id, network and bit stream calls
+                  + 7u   // the ping, the local address and the public-address test
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -11,6 +11,7 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/BitstreamPacker.h"
+#include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -25,6 +26,10 @@ bool BitStream_Get_Custom_PropIsReading(MonoObject* self);
 bool BitStream_Get_Custom_PropIsWriting(MonoObject* self);
 void NetworkViewID_CUSTOM_INTERNAL_get_unassigned(NetworkViewID* value);
 MonoString* NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString(NetworkViewID* value);
+void Ping_CUSTOM_DestroyPing(MonoObject* self);
+bool Ping_Get_Custom_PropIsDone(MonoObject* self);
+int Ping_Get_Custom_PropTime(MonoObject* self);
+MonoString* Ping_Get_Custom_PropIp(MonoObject* self);
 
 namespace
 {
@@ -45,15 +50,16 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
     const std::pair<const char*, std::vector<const char*> > classes[] = {
         { "NetworkPlayer",
           { "Internal_GetIPAddress", "Internal_GetPort", "Internal_GetGUID", "Internal_GetExternalIP", "Internal_GetExternalPort",
-            "Internal_GetLocalPort", "Internal_GetPlayerIndex", "Internal_GetLocalGUID" } },
+            "Internal_GetLocalIP", "Internal_GetLocalPort", "Internal_GetPlayerIndex", "Internal_GetLocalGUID" } },
         { "NetworkViewID", { "INTERNAL_get_unassigned", "INTERNAL_CALL_Internal_GetString", "INTERNAL_CALL_Internal_Compare" } },
+        { "Ping", { ".ctor", "DestroyPing", "get_isDone", "get_time", "get_ip" } },
         { "Network",
           { "InitializeServer", "Internal_InitializeServerDeprecated", "get_incomingPassword", "set_incomingPassword",
             "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToIPs",
             "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer", "INTERNAL_CALL_Internal_RemoveRPCs",
             "get_isClient", "get_isServer", "get_peerType", "SetLevelPrefix", "GetLastPing", "GetAveragePing", "get_sendRate",
             "set_sendRate", "get_isMessageQueueRunning", "set_isMessageQueueRunning", "SetReceivingEnabled",
-            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "get_maxConnections",
+            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "HavePublicAddress", "get_maxConnections",
             "set_maxConnections" } },
         { "BitStream",
           { "Serializeb", "Serializec", "Serializes", "Serializei", "Serializef", "INTERNAL_CALL_Serializeq",
@@ -62,7 +68,7 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(52u, expected.size());
+    EXPECT_EQ(59u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 
@@ -123,4 +129,30 @@ TEST(NetworkingViewIDBindings, TheUnassignedIdIsAllZeroAndReadsAsAllocatedZero)
     EXPECT_EQ(0u, id.m_ID);
     EXPECT_EQ(0u, id.m_Type);
     EXPECT_EQ("AllocatedID: 0", scripting_cpp_string_for(NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString(&id)));
+}
+
+TEST(NetworkingPingBindings, AFinishedPingReadsThroughItsFieldAndIsNotDoneOnceDestroyed)
+{
+    ASSERT_TRUE(ManagedRuntimeStarted());
+    MonoClass* pingClass = TestClass("OrvelEngine", "Ping");
+    ASSERT_NE(nullptr, pingClass);
+    MonoObject* object = mono_object_new(mono_domain_get(), pingClass);
+    ASSERT_NE(nullptr, object);
+    EXPECT_FALSE(Ping_Get_Custom_PropIsDone(object)) << "no native ping yet";
+
+    Ping* ping = new Ping("127.0.0.1");
+    ping->SetTime(12);
+    ping->SetIsDone(true);
+    ping->Retain(); // the test's own reference, so the ping outlives DestroyPing
+    ScriptingObjectWithIntPtrField<Ping>(object).SetPtr(ping);
+    EXPECT_TRUE(Ping_Get_Custom_PropIsDone(object));
+    EXPECT_EQ(12, Ping_Get_Custom_PropTime(object));
+    EXPECT_EQ("127.0.0.1", MonoStringToCpp(Ping_Get_Custom_PropIp(object)));
+
+    Ping_CUSTOM_DestroyPing(object);
+    EXPECT_EQ(nullptr, ScriptingObjectWithIntPtrField<Ping>(object).GetPtr());
+    EXPECT_FALSE(Ping_Get_Custom_PropIsDone(object));
+    Ping_CUSTOM_DestroyPing(object); // a second destroy finds nothing to release
+    EXPECT_TRUE(ping->GetIsDone());
+    ping->Release();
 }

@@ -65,6 +65,12 @@ namespace OrvelEngine
         public static bool operator !=(NetworkViewID lhs, NetworkViewID rhs) { return !INTERNAL_CALL_Internal_Compare(ref lhs, ref rhs); }
     }
 
+    public sealed partial class Ping
+    {
+        internal System.IntPtr m_Ptr;
+        ~Ping() { DestroyPing(); }
+    }
+
     public sealed partial class Network
     {
         Network() { }
