@@ -16,6 +16,7 @@ const char* const kNetworkHalves[] = {
     "NetworkQNET",
     "NetworkWebSocket",
     "NetworkLegacy",
+    "NetworkLegacyServices",
 };
 } // namespace
 

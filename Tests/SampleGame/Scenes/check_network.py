@@ -27,6 +27,8 @@ CLIENT_LINES = [
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
     # legacy networking
     [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
+    # legacy outside services
+    [r"Network: ping done \d+"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -49,6 +51,8 @@ ERROR_TEXTS = [
     # legacy networking
     "Network: legacy ", "Failed to initialize network", "Failed to connect", "Unhandled relayed message",
     "The server has disconnected from the client", "A client which was not in the connected player list",
+    # legacy outside services
+    "Ping: Error", "No IP present in PingTime structure.",
 ]
 
 
