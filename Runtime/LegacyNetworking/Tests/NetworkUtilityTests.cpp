@@ -87,6 +87,36 @@ struct PingSeamReset
 {
     ~PingSeamReset() { SetPingSocketOpener(nullptr); }
 };
+
+/// A bound UDP socket on the loopback that reads nothing; while it lives,
+/// pings measure against it and wait for their time-out.
+class SilentPort
+{
+public:
+    SilentPort() : m_Descriptor(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in bound;
+        std::memset(&bound, 0, sizeof(bound));
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(bound);
+        m_Bound = m_Descriptor >= 0 && bind(m_Descriptor, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) == 0 &&
+                  getsockname(m_Descriptor, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+        g_SilentPort = ntohs(bound.sin_port);
+        SetPingSocketOpener(&OpenSilentSocket);
+    }
+    ~SilentPort()
+    {
+        SetPingSocketOpener(nullptr);
+        if (m_Descriptor >= 0)
+            close(m_Descriptor);
+    }
+    bool Bound() const { return m_Bound; }
+
+private:
+    int m_Descriptor;
+    bool m_Bound;
+};
 } // namespace
 
 TEST(NetworkUtilityTest, PrivateRangesAndTheirEdges)
@@ -225,16 +255,8 @@ TEST(PingTest, ThePingOfTheLoopbackBecomesDone)
 TEST(PingTest, APingWithoutAnswerEndsDoneWithMinusOneAfterTheTimeout)
 {
     PingSeamReset reset;
-    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in bound;
-    std::memset(&bound, 0, sizeof(bound));
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)));
-    socklen_t length = sizeof(bound);
-    ASSERT_EQ(0, getsockname(silent, reinterpret_cast<sockaddr*>(&bound), &length));
-    g_SilentPort = ntohs(bound.sin_port);
-    SetPingSocketOpener(&OpenSilentSocket);
+    SilentPort silent;
+    ASSERT_TRUE(silent.Bound());
 
     LogCapture log;
     Ping* ping = new Ping("127.0.0.1");
@@ -246,7 +268,6 @@ TEST(PingTest, APingWithoutAnswerEndsDoneWithMinusOneAfterTheTimeout)
     EXPECT_EQ(-1, ping->GetTime());
     EXPECT_EQ(1, log.Count("Ping: Error receiving ICMP packet response. Possibly a timeout."));
     ping->Release();
-    close(silent);
 }
 
 TEST(PingTest, PingsThatCannotMeasureNeverBecomeDone)
@@ -278,16 +299,8 @@ TEST(PingTest, PingsThatCannotMeasureNeverBecomeDone)
 TEST(PingTest, AReleasedPingLivesUntilTheThreadReleasesIt)
 {
     PingSeamReset reset;
-    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in bound;
-    std::memset(&bound, 0, sizeof(bound));
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)));
-    socklen_t length = sizeof(bound);
-    ASSERT_EQ(0, getsockname(silent, reinterpret_cast<sockaddr*>(&bound), &length));
-    g_SilentPort = ntohs(bound.sin_port);
-    SetPingSocketOpener(&OpenSilentSocket);
+    SilentPort silent;
+    ASSERT_TRUE(silent.Bound());
 
     LogCapture log;
     Ping* ping = new Ping("127.0.0.1");
@@ -298,22 +311,13 @@ TEST(PingTest, AReleasedPingLivesUntilTheThreadReleasesIt)
     ping->Release();
     thread.join();
     EXPECT_EQ(1, log.Count("Possibly a timeout"));
-    close(silent);
 }
 
 TEST(PingTest, TheQueueRunsOnePingAtATimeInOrder)
 {
     PingSeamReset reset;
-    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in bound;
-    std::memset(&bound, 0, sizeof(bound));
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)));
-    socklen_t length = sizeof(bound);
-    ASSERT_EQ(0, getsockname(silent, reinterpret_cast<sockaddr*>(&bound), &length));
-    g_SilentPort = ntohs(bound.sin_port);
-    SetPingSocketOpener(&OpenSilentSocket);
+    SilentPort silent;
+    ASSERT_TRUE(silent.Bound());
 
     LogCapture log;
     Ping* first = new Ping("127.0.0.1");
@@ -338,5 +342,4 @@ TEST(PingTest, TheQueueRunsOnePingAtATimeInOrder)
     }
     EXPECT_EQ(-1, second->GetTime());
     second->Release();
-    close(silent);
 }
