@@ -15,6 +15,8 @@ namespace
 const char* const kNetworkHalves[] = {
     "NetworkQNET",
     "NetworkWebSocket",
+    "NetworkLegacy",
+    "NetworkLegacyServices",
 };
 } // namespace
 

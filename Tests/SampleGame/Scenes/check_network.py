@@ -23,10 +23,16 @@ SERVER_LINES = [
     # time of 0 or more, at least the 1000 numbers counted as incoming
     [r"Network: QNET peer (127\.0\.0\.1|::ffff:127\.0\.0\.1) port [1-9]\d*", r"Network: QNET rtt \d+",
      r"Network: QNET incoming [1-9]\d{3,}"],
+    # legacy networking
+    [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
 ]
 CLIENT_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
+    # legacy networking
+    [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
+    # legacy outside services
+    [r"Network: ping done \d+"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -46,6 +52,11 @@ ERROR_TEXTS = [
     "host id out of bound", "has been already deleted", "Wrong channelId", "does not support fragmented messages",
     "Data buffer is not initialized", "call disconnect for connection which not in proper state",
     "Log: QNET ", "Network: QNET no ", "failed error",
+    # legacy networking
+    "Network: legacy ", "Failed to initialize network", "Failed to connect", "Unhandled relayed message",
+    "The server has disconnected from the client", "A client which was not in the connected player list",
+    # legacy outside services
+    "Ping: Error", "No IP present in PingTime structure.",
 ]
 
 

@@ -173,6 +173,8 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 15u  // the cloud event service calls
                   + 15u  // the cluster network and cluster input calls
                   + 38u  // the terrain asset's user, tree, alphamap and splat calls, the terrain's and the tree's tree calls
+                  + 52u  // the legacy networking player, view id, network and bit stream calls
+                  + 7u   // the ping, the local address and the public-address test
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
