@@ -16,6 +16,7 @@ set(ORVEL_LAYERS
   "platform        CoreFoundation    Platform/CoreFoundation"
   "platform        Crunch            Platform/Crunch"
   "platform        Tess2             Platform/libtess2"
+  "platform        RakNet            Platform/RakNet"
   "platform        Fonts             Platform/Fonts"
   "platform        Quartz            Platform/Quartz"
   "platform        Carbon            Platform/Carbon"
@@ -89,6 +90,7 @@ set(ORVEL_LAYERS
   "input           WebRequest        Runtime/WebRequest"
   "input           Cloud             Runtime/Cloud"
   "input           Networking        Runtime/Networking"
+  "input           LegacyNetworking  Runtime/LegacyNetworking"
   # Playable graphs and the Director's frame stages, which the Animator plays on.
   "director        Director          Runtime/Director"
   "animation       Animation         Runtime/Animation"

@@ -48,6 +48,7 @@ PACKAGES=(
   lame
   libfreetype-dev
   libbullet-dev
+  libenet-dev
   fonts-dejavu-core
   libx11-dev
   libxrandr-dev

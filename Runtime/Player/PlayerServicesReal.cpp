@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Player/RegisterAllClasses.h"
@@ -958,5 +959,17 @@ void Real_ShutdownJobQueues()
 void Real_ReleaseScreenManager()
 {
     ::ReleaseScreenManager();
+}
+}
+
+namespace PlayerServiceImpl
+{
+// The network step: the legacy network manager, then the master server interface.
+void Real_NetworkUpdate()
+{
+    if (GameManager* network = dynamic_cast<GameManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager)))
+        network->NetworkUpdate();
+    if (GameManager* master = dynamic_cast<GameManager*>(GetManagerPtrFromContext(ManagerContext::kMasterServerInterface)))
+        master->NetworkUpdate();
 }
 }

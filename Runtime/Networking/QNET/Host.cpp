@@ -38,7 +38,7 @@ Host::Host(VirtualUserHost* userHost, NetLibraryManager* manager, RelayNetworkHo
     if (socket == -1)
     {
         printf_console("Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port "
-                       "has been already occupied",
+                       "has been already occupied\n",
                        address != nullptr ? address : "*", (int)port);
         return;
     }

@@ -202,7 +202,7 @@ void Host::PresortBroadcast(QnetMemoryBuffer* buffer)
     if (m_Credentials == nullptr || std::memcmp(data + 5, m_Credentials->m_Credential, kCredentialSize) != 0 ||
         ReadBE32(data + 41) != m_Credentials->m_Version || ReadBE32(data + 45) != m_Credentials->m_Subversion)
     {
-        printf_console("incoming broadcast packet has wrong credentials");
+        printf_console("incoming broadcast packet has wrong credentials\n");
         return;
     }
     // The sender's host port travels in bytes 3-4 (network order, as the address keeps it).

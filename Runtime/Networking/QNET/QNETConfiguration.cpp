@@ -22,7 +22,7 @@ const QosEntry& convert_qos(uint8_t qos)
 {
     if (qos < 9)
         return kQosTable[qos];
-    printf_console("Error: wrong qos type: {%d} Unreliable will use instead", (int)qos);
+    printf_console("Error: wrong qos type: {%d} Unreliable will use instead\n", (int)qos);
     return kQosTable[0];
 }
 }

@@ -111,7 +111,7 @@ void Reactor::ProcessOrders()
             m_Results.Push(order);
         }
         else
-            printf_console("Host is in the wrong state %d", (int)state);
+            printf_console("Host is in the wrong state %d\n", (int)state);
     }
 }
 

@@ -54,13 +54,13 @@ bool Timer::AddPingTimer(NetConnection* connection, uint32_t timeout)
 {
     if (connection->m_PingLink.IsLinked())
     {
-        printf_console("AddPing: Connection {%d} has already in the list", (int)connection->m_ConnectionId);
+        printf_console("AddPing: Connection {%d} has already in the list\n", (int)connection->m_ConnectionId);
         return false;
     }
     uint32_t index = 0;
     const bool fits = SlotFor(timeout, index);
     if (!fits)
-        printf_console("Requested timeout for ping is to big: {%d}", (int)timeout);
+        printf_console("Requested timeout for ping is to big: {%d}\n", (int)timeout);
     m_Slots[index].m_Ping.PushBack(connection->m_PingLink);
     connection->m_Stats.m_LastTimerTime = GetCurrentTimeStamp() + timeout;
     return fits;
@@ -70,13 +70,13 @@ bool Timer::AddConnectingTimer(NetConnection* connection, uint32_t timeout)
 {
     if (connection->m_ConnectingLink.IsLinked())
     {
-        printf_console("AddConnection: Connection {%d} has already in the list", (int)connection->m_ConnectionId);
+        printf_console("AddConnection: Connection {%d} has already in the list\n", (int)connection->m_ConnectionId);
         return false;
     }
     uint32_t index = 0;
     const bool fits = SlotFor(timeout, index);
     if (!fits)
-        printf_console("Requested timeout for connecting request is to big: {%d}", (int)timeout);
+        printf_console("Requested timeout for connecting request is to big: {%d}\n", (int)timeout);
     m_Slots[index].m_Connecting.PushBack(connection->m_ConnectingLink);
     connection->m_Stats.m_LastTimerTime = GetCurrentTimeStamp() + timeout;
     return fits;
@@ -86,13 +86,13 @@ bool Timer::AddRTOTimer(UserMessageEvent* event, uint32_t timeout)
 {
     if (event->m_TimerLink.IsLinked())
     {
-        printf_console("Event has already in the list");
+        printf_console("Event has already in the list\n");
         return false;
     }
     uint32_t index = 0;
     const bool fits = SlotFor(timeout, index);
     if (!fits)
-        printf_console("Requested timeout for RTO timer is too big: {%d}", (int)timeout);
+        printf_console("Requested timeout for RTO timer is too big: {%d}\n", (int)timeout);
     m_Slots[index].m_Resend.PushBack(event->m_TimerLink);
     return fits;
 }

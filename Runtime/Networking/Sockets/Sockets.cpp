@@ -281,7 +281,7 @@ int CreateUdpSocket(const char* address, uint16_t port, int* family)
             const int off = 0;
             if (setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) != 0)
             {
-                printf_console("Cannot switch socket in dual mode");
+                printf_console("Cannot switch socket in dual mode\n");
                 close(descriptor);
                 descriptor = -1;
                 continue;

@@ -271,7 +271,7 @@ TEST(QNETHostReceive, DatagramsThatCannotBeTakenAreReportedAndLeaveTheConnection
         {"replayed packet", RxUserPacket(100).Message(0, 0, {1}).Bytes(),
          "Warning: Packet has been already received, connection {1}\n"},
         {"broadcast under 49 bytes", RxResized(RxBroadcast(1, 9, ""), 48), ""},
-        {"broadcast with other credentials", RxBroadcast(99, 9, "x"), "incoming broadcast packet has wrong credentials"},
+        {"broadcast with other credentials", RxBroadcast(99, 9, "x"), "incoming broadcast packet has wrong credentials\n"},
     };
     for (const Case& c : cases)
     {

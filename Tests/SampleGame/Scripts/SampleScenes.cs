@@ -21,6 +21,11 @@ public partial class SampleDriver
     /// frames than that without anything being wrong.
     public const int SceneFrameLimit = 3000;
     public const float SceneSecondsLimit = 30.0f;
+    // A scene that waits on other processes may allow itself more (AllowSceneSeconds).
+    static float s_SceneSeconds = SceneSecondsLimit;
+
+    /// Lets the scene playing run for up to seconds of real time before the driver gives up on it.
+    public static void AllowSceneSeconds(float seconds) { s_SceneSeconds = Math.Max(SceneSecondsLimit, seconds); }
 
     static bool s_SceneEnded;
 
@@ -157,9 +162,9 @@ public partial class SampleDriver
         // after its frames.
         if (m_Tour && SceneManager.GetActiveScene().buildIndex == 0 && PlayFirstScene(false))
             EndScene();
-        if (m_SceneFrames > SceneFrameLimit && Time.realtimeSinceStartup - m_SceneStart > SceneSecondsLimit)
+        if (m_SceneFrames > SceneFrameLimit && Time.realtimeSinceStartup - m_SceneStart > s_SceneSeconds)
             Fail("the scene \"" + m_Scene + "\" did not end within " + SceneFrameLimit + " frames and " +
-                 SceneSecondsLimit + " s");
+                 s_SceneSeconds + " s");
     }
 
     // The scene's scripts end it in their Update or in a delayed call before
@@ -169,6 +174,7 @@ public partial class SampleDriver
         if (!m_PlaysScenes || m_Quitting || m_Loading || m_SceneOver || !s_SceneEnded)
             return;
         m_SceneOver = true;
+        s_SceneSeconds = SceneSecondsLimit;
         ++m_Played;
         float seconds = Time.realtimeSinceStartup - m_SceneStart;
         string path = m_CaptureFolder + "/orvel-sample-" + m_Scene + ".png";

@@ -170,6 +170,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 4u   // the procedural visibility, preset and float calls
                   + 36u  // the remaining procedural material and procedural texture calls
                   + 83u  // the QNET configuration wrapper and transport calls
+                  + 52u  // the legacy networking player, view id, network and bit stream calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

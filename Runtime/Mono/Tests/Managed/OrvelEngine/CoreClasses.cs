@@ -36,8 +36,9 @@ namespace OrvelEngine
     public partial class AudioSettings
     {
     }
-    public class BitStream
+    public sealed partial class BitStream
     {
+        internal System.IntPtr m_Ptr;
     }
     public sealed partial class Coroutine
     {
@@ -59,11 +60,15 @@ namespace OrvelEngine
     public class NetworkMessageInfo
     {
     }
-    public class NetworkPlayer
+    public partial struct NetworkPlayer
     {
+        internal int index;
     }
-    public class NetworkViewID
+    public partial struct NetworkViewID
     {
+        int a;
+        int b;
+        int c;
     }
     // A load of resources by path; its asset is looked up by the path and
     // type it was asked with once the load is done.

@@ -1,0 +1,247 @@
+#pragma once
+// The centre of the legacy multiplayer layer (class 149, manager-context
+// slot 13): one peer through which the game runs as a server or a client,
+// the table of connected players, the lists of network views, the buffer of
+// RPCs kept for late joiners and the allocator of view ids. The player loop's
+// network step calls NetworkUpdate once per frame.
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/LegacyNetworking/NetworkViewIDAllocator.h"
+#include "Runtime/Objects/GameManager.h"
+
+class MessageIdentifier;
+
+/// One remote peer: every client on a server, the server on a client.
+struct PlayerTable
+{
+    int playerIndex = -1;
+    int initIndex = 0;
+    SystemAddress address;
+    uint32_t receivingGroups = 0xFFFFFFFFu;
+    uint32_t sendingGroups = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guidText;
+};
+
+/// An RPC the server replays to players who join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int sender = -1;
+    uint32_t group = 0;
+    BitStream parameters;
+};
+
+enum NetworkPeerType
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+/// The manager's own message ids (first byte, or the byte after a timestamp).
+enum NetworkMessageIDs
+{
+    ID_STATE_UPDATE = 127,
+    ID_STATE_INITIAL = 128,
+    ID_CLIENT_INIT = 129,
+    ID_REMOVE_RPCS = 130,
+    ID_REQUEST_CLIENT_INIT = 131,
+    ID_PROXY_INIT_MESSAGE = 132,
+    ID_PROXY_CLIENT_MESSAGE = 133,
+    ID_PROXY_SERVER_MESSAGE = 134,
+    ID_PROXY_MESSAGE = 135,
+    ID_PROXY_SERVER_INIT = 136,
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    /// Test seam: the peer the next manager is built with (null: the real one).
+    typedef RakPeerInterface* (*PeerFactory)();
+    static void SetPeerFactory(PeerFactory factory);
+    /// Test seam: the wall clock, in whole seconds, of the list-connect limit.
+    typedef double (*WallClock)();
+    static void SetWallClock(WallClock clock);
+
+    void Reset() override;
+    void MainThreadCleanup() override;
+    void NetworkOnApplicationQuit() override;
+    void NetworkUpdate() override;
+
+    // Hosting and connecting; results are connection error codes.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password);
+    int Connect(const std::vector<std::string>& ips, int remotePort, int listenPort, const std::string& password);
+    void Disconnect(int blockDuration, bool resetPassword = true);
+    void CloseConnection(int player, bool sendDisconnectionNotification);
+    void InitializeSecurity();
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword();
+    bool IsPasswordProtected();
+    void SetMaxConnections(int n);
+    int GetMaxConnections() const { return m_MaxConnections; }
+
+    // State and queries.
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    int GetConnectionCount() const { return (int)m_Players.size(); }
+    void GetConnections(int* out) const;
+    void SetMessageQueueRunning(bool run) { m_MessageQueueRunning = run; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    double GetTime() const;
+    RakNetTime GetTimestamp() const;
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    RakPeerInterface* GetPeer() { return m_Peer; }
+    SystemAddress GetPlayerAddress() const;
+    SystemAddress GetSystemAddressFromIndex(int player) const;
+    int GetIndexFromSystemAddress(const SystemAddress& address) const;
+    void RegisterRPC(const char* name, RPCFunction function);
+    const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+
+    std::string GetIPAddress() const;
+    std::string GetIPAddress(int player) const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    int GetPort() const;
+    int GetPort(int player) const;
+    std::string GetGUID() const;
+    std::string GetGUID(int player) const;
+    int GetLastPing(int player) const;
+    int GetAveragePing(int player) const;
+    std::string GetStats(int i);
+    void SetSimulation(int simulation);
+
+    // Packets.
+    void ProcessPacket(unsigned char id);
+    void MsgClientInit();
+    void MsgNewConnection(const SystemAddress& relayedAddress);
+    void MsgRemoveRPCs();
+    void MsgRelayed();
+
+    // Players and groups.
+    PlayerTable* GetPlayerEntry(const SystemAddress& address);
+    PlayerTable* GetPlayerEntry(int player);
+    std::vector<PlayerTable> GetPlayerAddresses() const { return m_Players; }
+    int GetValidInitIndex();
+    int GetInitIndexSize() const { return (int)m_UsedInitIndices.size(); }
+    void MsgClientDidDisconnect(const SystemAddress& address);
+    void MsgClientDidDisconnect();
+    void ClientConnectionDisconnected(int reason);
+    bool MaySend(int group) const;
+    bool MaySendToPlayer(const SystemAddress& address, int group);
+    bool MayReceiveFromPlayer(const SystemAddress& address, int group);
+    void SetSendingGroupEnabled(int group, bool enabled);
+    void SetSendingGroupEnabled(int player, int group, bool enabled);
+    void SetReceivingGroupEnabled(int player, int group, bool enabled);
+
+    // RPC routing and the buffer.
+    void PerformRPC(const std::string& name, int mode, BitStream& parameters, const NetworkViewID& viewID, uint32_t group);
+    void PerformRPCSpecificTarget(const char* name, PlayerTable* target, BitStream& parameters, uint32_t group);
+    void BroadcastRPC(const char* name, const BitStream* parameters, PacketPriority priority, const SystemAddress& exclude,
+                      RakNetTime* timestamp, uint32_t group);
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, uint32_t group, RakNetTime timestamp,
+                           const SystemAddress& sender, BitStream& parameters);
+    void PerformRPCRelaySpecific(const char* name, BitStream& parameters, int player);
+    void AddRPC(const std::string& name, int sender, const NetworkViewID& viewID, uint32_t group, const BitStream& parameters);
+    void SendRPCBuffer(PlayerTable& player);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    // State updates and views.
+    void MsgStateUpdate(const SystemAddress& sender);
+    void AddNetworkView(NetworkViewListNode& node) { m_SyncViews.PushBack(node); }
+    void AddNonSyncNetworkView(NetworkViewListNode& node) { m_NonSyncViews.PushBack(node); }
+    void AddAllNetworkView(NetworkViewListNode& node) { m_AllViews.PushBack(node); }
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    NetworkViewID NetworkViewToViewID(const NetworkView* view) const;
+
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int n) { m_MinimumAllocatableViewIDs = n; }
+    bool GetUseProxy() const { return m_UseProxy; }
+
+    // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
+    void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkWarning(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkInfo(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void NetworkLog(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+    float m_Sendrate;
+    int m_DebugLevel;
+
+private:
+    void ConnectStep(const std::string& ip, int remotePort, const std::string& password, int& result);
+    int ConnectionStep(const char* ip, unsigned short port, const std::string& password);
+    void ProcessConnectionEvent(unsigned char id);
+    void ProcessDisconnection(unsigned char id);
+    void SendClientInit(const SystemAddress& target, PlayerTable& player, bool relayed);
+    bool SendRPCTo(const char* name, const BitStream* parameters, PacketPriority priority, const SystemAddress& target,
+                   RakNetTime* timestamp, unsigned char relayType, const SystemAddress& relayTarget);
+
+    RakPeerInterface* m_Peer;
+    int m_PeerType;
+    int m_PlayerID;
+    int m_HighestPlayerID;
+    SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    RakNetGUID m_ServerGUID;
+    bool m_MessageQueueRunning;
+    Packet* m_Packet;
+    BitStream m_BitStream;
+    float m_LastSendTime;
+    int m_LevelPrefix;
+    std::vector<PlayerTable> m_Players;
+    std::vector<bool> m_UsedInitIndices;
+    NetworkViewList m_SyncViews;
+    NetworkViewList m_NonSyncViews;
+    NetworkViewList m_AllViews;
+    std::list<BufferedRPC> m_RPCBuffer;
+    uint32_t m_SendingEnabled;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    int m_MinimumAllocatableViewIDs;
+    int m_MaxConnections;
+    bool m_DoNAT;
+    bool m_UseProxy;
+    SystemAddress m_ProxyAddress;
+    SystemAddress m_FacilitatorAddress;
+    SystemAddress m_ConnTesterAddress;
+    bool m_ConnectingAfterPing;
+    double m_PingConnectTimestamp;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();
+
+/// Sends an engine message to every object (scripts receive it under its
+/// script name); the second form carries an integer (type 100000).
+void SendToAllNetworkViews(const MessageIdentifier& message);
+void SendToAllNetworkViews(const MessageIdentifier& message, int data);
+/// Test seam: observes every message sent through SendToAllNetworkViews
+/// (hasData false for the form without an integer).
+typedef void (*NetworkMessageObserver)(const MessageIdentifier& message, bool hasData, int data);
+void SetNetworkMessageObserver(NetworkMessageObserver observer);

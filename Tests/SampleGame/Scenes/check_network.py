@@ -1,0 +1,99 @@
+"""Checks of "Network" (Scripts/Network/): played alone (the row's case, the
+tour) no role is given, every half is done at once and the driver ends the
+scene. The pair case (player-network.sh) plays it in a server and a client
+player and runs this file on their two logs:
+
+  check_network.py <server log> <client log>
+
+Each half of the scene lists the lines each role must log (SERVER_LINES,
+CLIENT_LINES, as patterns) and the error texts neither log may hold
+(ERROR_TEXTS)."""
+
+import re
+import sys
+
+CLEAR = (26, 38, 51)  # (0.1, 0.15, 0.2)
+
+# The lines of each role, in order within a half: regular expressions matched against whole lines.
+SERVER_LINES = [
+    # QNET
+    [r"Network: QNET connect \d+", r"Network: QNET received 1000 in order", r"Network: QNET disconnect \d+ error 0"],
+    # legacy networking
+    [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
+]
+CLIENT_LINES = [
+    # QNET
+    [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
+    # legacy networking
+    [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
+]
+# Texts that must not appear in either log.
+ERROR_TEXTS = [
+    "Network: timeout", "out of order", "Unhandled message", "Sample failed", "Exception:",
+    # QNET transport
+    "Cannot open socket", "Socket: bind failed", "Warning: ", "Error: ", "Possible hack attack", "Log: cannot connect",
+    "has been disconnected by timeout", "Channel configuration mismatch", "Wrong ip address",
+    "Attempt to send to not connected", "Before call Receive function", "topology is not defined",
+    "maximum hosts cannot exceed", "no free events", "Max message size", "Cannot send message of 0",
+    "host id out of bound", "has been already deleted", "Wrong channelId", "does not support fragmented messages",
+    "Data buffer is not initialized", "call disconnect for connection which not in proper state",
+    "Log: QNET ", "Network: QNET no ", "failed error",
+    # legacy networking
+    "Network: legacy ", "Failed to initialize network", "Failed to connect", "Unhandled relayed message",
+    "The server has disconnected from the client", "A client which was not in the connected player list",
+]
+
+
+def scene_part(lines):
+    """The log from the scene's start (the tour plays others before it)."""
+    start = [i for i, line in enumerate(lines) if line.startswith("Playing scene ") and line.endswith('"Network"')]
+    return lines[start[0]:] if start else lines
+
+
+def check_log(lines):
+    part = scene_part(lines)
+    network = [line for line in part if line.startswith("Network: ")]
+    if network != ["Network: no role", "Network: done"]:
+        return ["played alone, the scene logged %s, not its no-role and done lines" % network]
+    return []
+
+
+def check_picture(path):
+    import sample_run
+    return sample_run.check_colours(path, [("clear colour", (100, 100), CLEAR), ("clear colour", (1180, 860), CLEAR)])
+
+
+def lines_in_order(lines, patterns):
+    """Problems of a log that does not hold a line matching each pattern, in order."""
+    at = 0
+    for pattern in patterns:
+        compiled = re.compile(pattern + "$")
+        found = next((i for i in range(at, len(lines)) if compiled.match(lines[i])), None)
+        if found is None:
+            return ["no line %r after line %d" % (pattern, at)]
+        at = found + 1
+    return []
+
+
+def check_pair(server, client):
+    """Problems of the server's and the client's logs of the pair case."""
+    problems = []
+    for role, lines, halves in (("server", server, SERVER_LINES), ("client", client, CLIENT_LINES)):
+        for patterns in halves:
+            problems += ["%s: %s" % (role, p) for p in lines_in_order(lines, patterns)]
+        for text in ERROR_TEXTS:
+            problems += ["%s: %s" % (role, line) for line in lines if text in line][:5]
+        if "Network: done" not in lines:
+            problems.append("%s: the driver did not see every half done" % role)
+    return problems
+
+
+if __name__ == "__main__":
+    logs = []
+    for path in sys.argv[1:3]:
+        with open(path, errors="replace") as f:
+            logs.append(f.read().splitlines())
+    found = check_pair(*logs)
+    for problem in found:
+        print("FAIL: " + problem)
+    sys.exit(1 if found else 0)
