@@ -158,10 +158,18 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
     }
     if (anyConnected && blockDuration > 0)
     {
-        // Let the notices be acknowledged, at most blockDuration ms.
+        // Let the notices be acknowledged, at most blockDuration ms. (ENet stops
+        // counting a peer as connected as soon as its disconnect is queued, so
+        // the peers' own states tell when the notices went through.)
         const RakNetTime end = RakNet::GetTime() + blockDuration;
         ENetEvent event;
-        while (RakNet::GetTime() < end && m_Host->connectedPeers > 0)
+        auto closing = [this] {
+            for (const auto& c : m_Connections)
+                if (c->state == Connection::kClosing && c->peer->state != ENET_PEER_STATE_DISCONNECTED)
+                    return true;
+            return false;
+        };
+        while (RakNet::GetTime() < end && closing())
         {
             t_ServicedPeer = this;
             const int got = enet_host_service(m_Host, &event, 5);
@@ -170,10 +178,7 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
                 enet_packet_destroy(event.packet);
         }
     }
-    else
-    {
-        enet_host_flush(m_Host);
-    }
+    enet_host_flush(m_Host);
     StopLocked();
 }
 

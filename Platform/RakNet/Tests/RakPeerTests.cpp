@@ -159,6 +159,16 @@ TEST_F(RakPeerPair, ClosingWithNotificationReportsDisconnectionOnTheOtherSide)
     EXPECT_FALSE(WaitFor(*server, ID_DISCONNECTION_NOTIFICATION, r, 300)) << "the closing side hears nothing";
 }
 
+TEST_F(RakPeerPair, ShuttingDownWithABlockDurationNotifiesEveryConnection)
+{
+    server->SetTimeoutTime(5000, UNASSIGNED_SYSTEM_ADDRESS);
+    ConnectClient();
+    client->Shutdown(300);
+    Received r;
+    ASSERT_TRUE(WaitFor(*server, ID_DISCONNECTION_NOTIFICATION, r, 2000)) << "not left to time out";
+    EXPECT_EQ(clientAddress, r.from);
+}
+
 TEST_F(RakPeerPair, ASilentPeerIsReportedLostAfterTheTimeOut)
 {
     server->SetTimeoutTime(800, UNASSIGNED_SYSTEM_ADDRESS);
