@@ -8,11 +8,13 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeGUID.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -133,6 +135,28 @@ void NetworkManager::Reset()
     Super::Reset();
     m_DebugLevel = 0;
     m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+    m_PrefabToAsset.clear();
+}
+
+void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)
+{
+    if (&map != &m_AssetToPrefab)
+        m_AssetToPrefab = map;
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::RebuildPrefabToAsset()
+{
+    m_PrefabToAsset.clear();
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        m_PrefabToAsset.insert(std::make_pair(entry.second.GetInstanceID(), entry.first));
 }
 
 void NetworkManager::MainThreadCleanup()
@@ -170,6 +194,7 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHiddenFieldFlag);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,14 +7,17 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Runtime/Core/Hash/OrvelGUID.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
 
 class MessageIdentifier;
 
@@ -63,6 +66,25 @@ enum NetworkMessageIDs
     ID_PROXY_SERVER_INIT = 136,
 };
 
+namespace Orvel
+{
+class GameObject;
+}
+
+/// Orders asset GUIDs by their four words as unsigned numbers, first word first.
+struct NetworkGUIDWordsLess
+{
+    bool operator()(const OrvelGUID& a, const OrvelGUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        }
+        return false;
+    }
+};
+
 class NetworkManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
@@ -82,7 +104,17 @@ public:
     static void SetWallClock(WallClock clock);
 
     void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
     void MainThreadCleanup() override;
+
+    /// The prefabs that may be network-instantiated, by asset GUID, and the
+    /// reverse map (prefab instance ID to GUID) rebuilt from it.
+    typedef std::map<OrvelGUID, PPtr<Orvel::GameObject>, NetworkGUIDWordsLess> AssetToPrefab;
+    typedef std::map<int, OrvelGUID> PrefabToAsset;
+    void SetAssetToPrefab(const AssetToPrefab& map);
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    const PrefabToAsset& GetPrefabToAsset() const { return m_PrefabToAsset; }
     void NetworkOnApplicationQuit() override;
     void NetworkUpdate() override;
 
@@ -193,8 +225,11 @@ public:
 
     float m_Sendrate;
     int m_DebugLevel;
+    AssetToPrefab m_AssetToPrefab;
+    PrefabToAsset m_PrefabToAsset;
 
 private:
+    void RebuildPrefabToAsset();
     void ConnectStep(const std::string& ip, int remotePort, const std::string& password, int& result);
     int ConnectionStep(const char* ip, unsigned short port, const std::string& password);
     void ProcessConnectionEvent(unsigned char id);
