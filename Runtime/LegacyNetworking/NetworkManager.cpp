@@ -25,11 +25,34 @@ NetworkMessageObserver g_NetworkMessageObserver = nullptr;
 
 const int kNetworkProtocolVersion = 1;
 const int kDefaultBatchSize = 50;
-const char* const kInternalRPCNames[] = { "__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch",
-                                          "__RPCRequestViewIDBatch", "__RPCNetworkDestroy" };
-
-// The internal RPCs' handlers belong to instantiation and view-id batches; until then they accept and do nothing.
+// Instantiation and destruction still accept and do nothing.
 void NetworkInternalRPCNotYetHandled(RPCParameters*) {}
+
+void RPCRequestViewIDBatch(RPCParameters* parameters)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+        manager->ReceiveViewIDBatchRequest(parameters->sender);
+}
+
+void RPCReceiveViewIDBatch(RPCParameters* parameters)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    BitStream stream(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    manager->ReceiveViewIDBatch(stream, parameters->sender);
+}
+
+struct NetworkInternalRPC
+{
+    const char* name;
+    RPCFunction function;
+};
+const NetworkInternalRPC kInternalRPCs[] = { { "__RPCNetworkInstantiate", NetworkInternalRPCNotYetHandled },
+                                             { "__RPCReceiveViewIDBatch", RPCReceiveViewIDBatch },
+                                             { "__RPCRequestViewIDBatch", RPCRequestViewIDBatch },
+                                             { "__RPCNetworkDestroy", NetworkInternalRPCNotYetHandled } };
 
 double NetworkWallClockSeconds()
 {
@@ -108,8 +131,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_PingConnectTimestamp(0)
 {
     m_Peer = g_NetworkPeerFactory != nullptr ? g_NetworkPeerFactory() : RakNetworkFactory::GetRakPeerInterface();
-    for (const char* name : kInternalRPCNames)
-        m_Peer->RegisterAsRemoteProcedureCall(name, NetworkInternalRPCNotYetHandled);
+    for (const NetworkInternalRPC& rpc : kInternalRPCs)
+        m_Peer->RegisterAsRemoteProcedureCall(rpc.name, rpc.function);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
@@ -195,6 +218,72 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_Sendrate, "m_Sendrate");
     transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHiddenFieldFlag);
+}
+
+// ---------------------------------------------------------------------------
+// View-id batches.
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int n)
+{
+    m_MinimumAllocatableViewIDs = n;
+    m_ViewIDAllocator.SetMinAvailableViewIDs(n);
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int wanted = m_ViewIDAllocator.ShouldRequestMoreBatches();
+    if (IsClient())
+    {
+        m_ViewIDAllocator.AddRequestedBatches(wanted);
+        for (int i = 0; i < wanted; ++i)
+        {
+            BitStream empty;
+            if (!m_Peer->RPC("__RPCRequestViewIDBatch", &empty, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, nullptr,
+                             UNASSIGNED_NETWORK_ID, nullptr))
+                NetworkError(nullptr, "Failed to request view id batch");
+        }
+    }
+    else
+    {
+        for (int i = 0; i < wanted; ++i)
+            m_ViewIDAllocator.FeedAvailableBatchOnServer((uint32_t)m_ViewIDAllocator.AllocateBatch(m_PlayerID));
+    }
+    const NetworkViewID id = m_ViewIDAllocator.AllocateViewID();
+    if (id == NetworkViewID())
+        NetworkError(nullptr, "Failed to allocate view id because no NetworkView's were available to allocate from. You should "
+                              "increase the minimum client NetworkViewID count.");
+    NetworkInfo(nullptr, "Allocating view ID %s.\n", id.ToString().c_str());
+    return id;
+}
+
+void NetworkManager::ReceiveViewIDBatchRequest(const SystemAddress& sender)
+{
+    PlayerTable* entry = GetPlayerEntry(sender);
+    if (entry == nullptr || entry->playerIndex == -1)
+    {
+        NetworkError(nullptr, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int batch = m_ViewIDAllocator.AllocateBatch(entry->playerIndex);
+    BitStream answer;
+    answer.Write((int32_t)batch);
+    if (m_Peer->RPC("__RPCReceiveViewIDBatch", &answer, HIGH_PRIORITY, RELIABLE_ORDERED, 0, sender, false, nullptr,
+                    UNASSIGNED_NETWORK_ID, nullptr))
+        NetworkLog(nullptr, "Sent batch %d of size %d to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), entry->playerIndex);
+    else
+        NetworkError(nullptr, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::ReceiveViewIDBatch(BitStream& parameters, const SystemAddress& sender)
+{
+    uint32_t batch = 0;
+    if (!parameters.Read(batch) || sender != m_ServerAddress)
+    {
+        NetworkError(nullptr, "Failed receiving RPC batch index");
+        return;
+    }
+    m_ViewIDAllocator.FeedAvailableBatchOnClient(batch);
+    m_ViewIDAllocator.AddRequestedBatches(-1);
 }
 
 // ---------------------------------------------------------------------------

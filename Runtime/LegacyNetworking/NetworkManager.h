@@ -214,7 +214,15 @@ public:
 
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
-    void SetMinimumAllocatableViewIDs(int n) { m_MinimumAllocatableViewIDs = n; }
+    /// Also the allocator's minimum of free ids.
+    void SetMinimumAllocatableViewIDs(int n);
+    /// A fresh view id; a client first asks the server for the batches it
+    /// lacks, a server feeds itself. The zero id (with an error) when none is free.
+    NetworkViewID AllocateViewID();
+    /// The internal RPCs of view-id batches: a client's request on the server,
+    /// the server's answer (a 32-bit batch index) on the client.
+    void ReceiveViewIDBatchRequest(const SystemAddress& sender);
+    void ReceiveViewIDBatch(BitStream& parameters, const SystemAddress& sender);
     bool GetUseProxy() const { return m_UseProxy; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
