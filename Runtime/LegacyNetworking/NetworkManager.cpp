@@ -286,6 +286,39 @@ void NetworkManager::ReceiveViewIDBatch(BitStream& parameters, const SystemAddre
     m_ViewIDAllocator.AddRequestedBatches(-1);
 }
 
+NetworkViewID NetworkManager::AllocateSceneViewID()
+{
+    uint32_t highest = 0;
+    m_AllViews.ForEach([&highest](NetworkView& view) {
+        const NetworkViewID id = view.GetViewID();
+        if (id.IsSceneID() && id.GetIDNumber() > highest)
+            highest = id.GetIDNumber();
+    });
+    NetworkViewID id;
+    id.SetSceneID(highest + 1);
+    return id;
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id)
+{
+    bool valid = id.IsSceneID() && id.GetIDNumber() != 0;
+    auto differentViewWithID = [&](NetworkView& other) {
+        if (&other != view && other.GetViewID() == id)
+            valid = false;
+    };
+    if (valid)
+    {
+        m_SyncViews.ForEach(differentViewWithID);
+        m_NonSyncViews.ForEach(differentViewWithID);
+    }
+    if (valid)
+        return id;
+    const NetworkViewID fixed = AllocateSceneViewID();
+    const std::string line = Format("Fixing invalid scene view ID %s", id.ToString().c_str());
+    DebugStringToFile(line.c_str(), 0, __FILE__, __LINE__, kLogModeLog, 0);
+    return fixed;
+}
+
 // ---------------------------------------------------------------------------
 // Logging.
 

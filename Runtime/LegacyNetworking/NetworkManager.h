@@ -223,6 +223,15 @@ public:
     /// the server's answer (a 32-bit batch index) on the client.
     void ReceiveViewIDBatchRequest(const SystemAddress& sender);
     void ReceiveViewIDBatch(BitStream& parameters, const SystemAddress& sender);
+    /// The largest scene id number among all views plus 1 (1 when there is none).
+    NetworkViewID AllocateSceneViewID();
+    /// id itself when it is a scene id other than 0 that no other managed view
+    /// carries; otherwise a new scene id, with a log line.
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id);
+    /// The player owning an id (its batch's owner).
+    int GetNetworkViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
+    bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.

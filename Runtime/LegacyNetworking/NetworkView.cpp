@@ -1,6 +1,6 @@
 #include "Runtime/LegacyNetworking/NetworkView.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ErrorReporting.h"
 
 void NetworkViewListNode::RemoveFromList()
 {

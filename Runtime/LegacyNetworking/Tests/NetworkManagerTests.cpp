@@ -844,3 +844,73 @@ TEST_F(NetworkViewIDBatchTest, TheServerAnswersAPlayersRequestWithANewBatch)
     EXPECT_EQ(0, SentRPCs("__RPCReceiveViewIDBatch"));
     EXPECT_EQ(1, log.Count("Failed to send RPC batch to because he is not in the player list!"));
 }
+
+TEST_F(NetworkManagerTest, SceneViewIDsAreNumberedAfterTheHighestAndDuplicatesAreFixed)
+{
+    EXPECT_EQ("SceneID: 1 Level Prefix: 0", manager->AllocateSceneViewID().ToString()) << "no view yet";
+    auto sceneView = [](uint32_t number) {
+        NetworkView* view = new NetworkView;
+        NetworkViewID id;
+        id.SetSceneID(number);
+        view->SetViewID(id);
+        return view;
+    };
+    NetworkView* first = sceneView(4);
+    NetworkView* second = sceneView(4);
+    NetworkView* allocated = MakeView(90);
+    for (NetworkView* view : { first, second, allocated })
+    {
+        manager->AddAllNetworkView(view->m_AllNode);
+        manager->AddNetworkView(view->m_Node);
+    }
+    EXPECT_EQ("SceneID: 5 Level Prefix: 0", manager->AllocateSceneViewID().ToString()) << "allocated ids do not count";
+
+    struct Case
+    {
+        NetworkView* view;
+        NetworkViewID id;
+        const char* expected;
+    };
+    NetworkViewID four, zero, seven;
+    four.SetSceneID(4);
+    zero.SetSceneID(0);
+    seven.SetSceneID(7);
+    const Case cases[] = {
+        { first, four, "SceneID: 5 Level Prefix: 0" },     // the second view carries 4 too
+        { nullptr, seven, "SceneID: 7 Level Prefix: 0" },  // nobody carries 7
+        { first, zero, "SceneID: 5 Level Prefix: 0" },     // 0 is no scene id
+        { first, allocated->GetViewID(), "SceneID: 5 Level Prefix: 0" },
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(c.expected, manager->ValidateSceneViewID(c.view, c.id).ToString()) << c.id.ToString();
+        EXPECT_EQ(c.id == seven ? 0 : 1, log.Count("Fixing invalid scene view ID " + c.id.ToString()));
+    }
+    second->m_Node.RemoveFromList();
+    EXPECT_EQ(four, manager->ValidateSceneViewID(first, four)) << "a view that left the manager's lists no longer clashes";
+    delete first;
+    delete second;
+    delete allocated;
+}
+
+TEST_F(NetworkViewIDBatchTest, OwnershipFollowsTheBatchAnIdCameFrom)
+{
+    StartServer();
+    JoinClient(kClientA);
+    const NetworkViewID own = manager->AllocateViewID();
+    NetworkViewID players;
+    players.SetAllocatedID((uint32_t)manager->GetViewIDAllocator().AllocateBatch(1) * 50 + 2);
+    struct Case
+    {
+        NetworkViewID id;
+        int owner;
+    };
+    for (const Case& c : { Case{ own, 0 }, Case{ players, 1 } })
+    {
+        EXPECT_EQ(c.owner, manager->GetNetworkViewIDOwner(c.id)) << c.id.ToString();
+        EXPECT_EQ(c.owner == 0, manager->WasViewIdAllocatedByMe(c.id));
+        EXPECT_TRUE(manager->WasViewIdAllocatedByPlayer(c.id, c.owner));
+        EXPECT_FALSE(manager->WasViewIdAllocatedByPlayer(c.id, 1 - c.owner));
+    }
+}
