@@ -8,11 +8,13 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeGUID.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -23,11 +25,34 @@ NetworkMessageObserver g_NetworkMessageObserver = nullptr;
 
 const int kNetworkProtocolVersion = 1;
 const int kDefaultBatchSize = 50;
-const char* const kInternalRPCNames[] = { "__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch",
-                                          "__RPCRequestViewIDBatch", "__RPCNetworkDestroy" };
-
-// The internal RPCs' handlers belong to instantiation and view-id batches; until then they accept and do nothing.
+// Instantiation and destruction still accept and do nothing.
 void NetworkInternalRPCNotYetHandled(RPCParameters*) {}
+
+void RPCRequestViewIDBatch(RPCParameters* parameters)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+        manager->ReceiveViewIDBatchRequest(parameters->sender);
+}
+
+void RPCReceiveViewIDBatch(RPCParameters* parameters)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    BitStream stream(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    manager->ReceiveViewIDBatch(stream, parameters->sender);
+}
+
+struct NetworkInternalRPC
+{
+    const char* name;
+    RPCFunction function;
+};
+const NetworkInternalRPC kInternalRPCs[] = { { "__RPCNetworkInstantiate", NetworkInternalRPCNotYetHandled },
+                                             { "__RPCReceiveViewIDBatch", RPCReceiveViewIDBatch },
+                                             { "__RPCRequestViewIDBatch", RPCRequestViewIDBatch },
+                                             { "__RPCNetworkDestroy", NetworkInternalRPCNotYetHandled } };
 
 double NetworkWallClockSeconds()
 {
@@ -106,8 +131,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_PingConnectTimestamp(0)
 {
     m_Peer = g_NetworkPeerFactory != nullptr ? g_NetworkPeerFactory() : RakNetworkFactory::GetRakPeerInterface();
-    for (const char* name : kInternalRPCNames)
-        m_Peer->RegisterAsRemoteProcedureCall(name, NetworkInternalRPCNotYetHandled);
+    for (const NetworkInternalRPC& rpc : kInternalRPCs)
+        m_Peer->RegisterAsRemoteProcedureCall(rpc.name, rpc.function);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
@@ -133,6 +158,28 @@ void NetworkManager::Reset()
     Super::Reset();
     m_DebugLevel = 0;
     m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+    m_PrefabToAsset.clear();
+}
+
+void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)
+{
+    if (&map != &m_AssetToPrefab)
+        m_AssetToPrefab = map;
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::RebuildPrefabToAsset()
+{
+    m_PrefabToAsset.clear();
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        m_PrefabToAsset.insert(std::make_pair(entry.second.GetInstanceID(), entry.first));
 }
 
 void NetworkManager::MainThreadCleanup()
@@ -176,6 +223,106 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHiddenFieldFlag);
+}
+
+// ---------------------------------------------------------------------------
+// View-id batches.
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int n)
+{
+    m_MinimumAllocatableViewIDs = n;
+    m_ViewIDAllocator.SetMinAvailableViewIDs(n);
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int wanted = m_ViewIDAllocator.ShouldRequestMoreBatches();
+    if (IsClient())
+    {
+        m_ViewIDAllocator.AddRequestedBatches(wanted);
+        for (int i = 0; i < wanted; ++i)
+        {
+            BitStream empty;
+            if (!m_Peer->RPC("__RPCRequestViewIDBatch", &empty, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, nullptr,
+                             UNASSIGNED_NETWORK_ID, nullptr))
+                NetworkError(nullptr, "Failed to request view id batch");
+        }
+    }
+    else
+    {
+        for (int i = 0; i < wanted; ++i)
+            m_ViewIDAllocator.FeedAvailableBatchOnServer((uint32_t)m_ViewIDAllocator.AllocateBatch(m_PlayerID));
+    }
+    const NetworkViewID id = m_ViewIDAllocator.AllocateViewID();
+    if (id == NetworkViewID())
+        NetworkError(nullptr, "Failed to allocate view id because no NetworkView's were available to allocate from. You should "
+                              "increase the minimum client NetworkViewID count.");
+    NetworkInfo(nullptr, "Allocating view ID %s.\n", id.ToString().c_str());
+    return id;
+}
+
+void NetworkManager::ReceiveViewIDBatchRequest(const SystemAddress& sender)
+{
+    PlayerTable* entry = GetPlayerEntry(sender);
+    if (entry == nullptr || entry->playerIndex == -1)
+    {
+        NetworkError(nullptr, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int batch = m_ViewIDAllocator.AllocateBatch(entry->playerIndex);
+    BitStream answer;
+    answer.Write((int32_t)batch);
+    if (m_Peer->RPC("__RPCReceiveViewIDBatch", &answer, HIGH_PRIORITY, RELIABLE_ORDERED, 0, sender, false, nullptr,
+                    UNASSIGNED_NETWORK_ID, nullptr))
+        NetworkLog(nullptr, "Sent batch %d of size %d to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), entry->playerIndex);
+    else
+        NetworkError(nullptr, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::ReceiveViewIDBatch(BitStream& parameters, const SystemAddress& sender)
+{
+    uint32_t batch = 0;
+    if (!parameters.Read(batch) || sender != m_ServerAddress)
+    {
+        NetworkError(nullptr, "Failed receiving RPC batch index");
+        return;
+    }
+    m_ViewIDAllocator.FeedAvailableBatchOnClient(batch);
+    m_ViewIDAllocator.AddRequestedBatches(-1);
+}
+
+NetworkViewID NetworkManager::AllocateSceneViewID()
+{
+    uint32_t highest = 0;
+    m_AllViews.ForEach([&highest](NetworkView& view) {
+        const NetworkViewID id = view.GetViewID();
+        if (id.IsSceneID() && id.GetIDNumber() > highest)
+            highest = id.GetIDNumber();
+    });
+    NetworkViewID id;
+    id.SetSceneID(highest + 1);
+    return id;
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id)
+{
+    bool valid = id.IsSceneID() && id.GetIDNumber() != 0;
+    auto differentViewWithID = [&](NetworkView& other) {
+        if (&other != view && other.GetViewID() == id)
+            valid = false;
+    };
+    if (valid)
+    {
+        m_SyncViews.ForEach(differentViewWithID);
+        m_NonSyncViews.ForEach(differentViewWithID);
+    }
+    if (valid)
+        return id;
+    const NetworkViewID fixed = AllocateSceneViewID();
+    const std::string line = Format("Fixing invalid scene view ID %s", id.ToString().c_str());
+    DebugStringToFile(line.c_str(), 0, __FILE__, __LINE__, kLogModeLog, 0);
+    return fixed;
 }
 
 // ---------------------------------------------------------------------------

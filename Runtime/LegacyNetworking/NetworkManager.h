@@ -7,15 +7,18 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkUtility.h"
+#include "Runtime/Core/Hash/OrvelGUID.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
 
 class MessageIdentifier;
 
@@ -64,6 +67,25 @@ enum NetworkMessageIDs
     ID_PROXY_SERVER_INIT = 136,
 };
 
+namespace Orvel
+{
+class GameObject;
+}
+
+/// Orders asset GUIDs by their four words as unsigned numbers, first word first.
+struct NetworkGUIDWordsLess
+{
+    bool operator()(const OrvelGUID& a, const OrvelGUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        }
+        return false;
+    }
+};
+
 class NetworkManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
@@ -83,7 +105,17 @@ public:
     static void SetWallClock(WallClock clock);
 
     void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
     void MainThreadCleanup() override;
+
+    /// The prefabs that may be network-instantiated, by asset GUID, and the
+    /// reverse map (prefab instance ID to GUID) rebuilt from it.
+    typedef std::map<OrvelGUID, PPtr<Orvel::GameObject>, NetworkGUIDWordsLess> AssetToPrefab;
+    typedef std::map<int, OrvelGUID> PrefabToAsset;
+    void SetAssetToPrefab(const AssetToPrefab& map);
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    const PrefabToAsset& GetPrefabToAsset() const { return m_PrefabToAsset; }
     void NetworkOnApplicationQuit() override;
     void NetworkUpdate() override;
 
@@ -186,7 +218,24 @@ public:
 
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
-    void SetMinimumAllocatableViewIDs(int n) { m_MinimumAllocatableViewIDs = n; }
+    /// Also the allocator's minimum of free ids.
+    void SetMinimumAllocatableViewIDs(int n);
+    /// A fresh view id; a client first asks the server for the batches it
+    /// lacks, a server feeds itself. The zero id (with an error) when none is free.
+    NetworkViewID AllocateViewID();
+    /// The internal RPCs of view-id batches: a client's request on the server,
+    /// the server's answer (a 32-bit batch index) on the client.
+    void ReceiveViewIDBatchRequest(const SystemAddress& sender);
+    void ReceiveViewIDBatch(BitStream& parameters, const SystemAddress& sender);
+    /// The largest scene id number among all views plus 1 (1 when there is none).
+    NetworkViewID AllocateSceneViewID();
+    /// id itself when it is a scene id other than 0 that no other managed view
+    /// carries; otherwise a new scene id, with a log line.
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id);
+    /// The player owning an id (its batch's owner).
+    int GetNetworkViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
+    bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
@@ -197,8 +246,11 @@ public:
 
     float m_Sendrate;
     int m_DebugLevel;
+    AssetToPrefab m_AssetToPrefab;
+    PrefabToAsset m_PrefabToAsset;
 
 private:
+    void RebuildPrefabToAsset();
     void ConnectStep(const std::string& ip, int remotePort, const std::string& password, int& result);
     int ConnectionStep(const char* ip, unsigned short port, const std::string& password);
     void ProcessConnectionEvent(unsigned char id);

@@ -1,5 +1,7 @@
 #include "Runtime/LegacyNetworking/NetworkView.h"
 
+#include "Runtime/Objects/ErrorReporting.h"
+
 void NetworkViewListNode::RemoveFromList()
 {
     if (list == nullptr)
@@ -73,13 +75,41 @@ void SetViewBit(std::vector<bool>& bits, unsigned index, bool value)
 }
 }
 
+void NetworkView::SetGroup(unsigned group)
+{
+    if (group >= 32)
+    {
+        ErrorString("Groups must be between 0 and 31.");
+        return;
+    }
+    m_Group = group;
+}
+
 void NetworkView::SetScope(unsigned initIndex, bool inScope) { SetViewBit(m_Scope, initIndex, inScope); }
 bool NetworkView::GetScope(unsigned initIndex) const { return initIndex < m_Scope.size() && m_Scope[initIndex]; }
-void NetworkView::SetInitState(unsigned initIndex, bool sent) { SetViewBit(m_InitState, initIndex, sent); }
+
+bool NetworkView::CheckScope(int initIndex)
+{
+    if (initIndex < 0)
+        return false;
+    if ((size_t)initIndex >= m_Scope.size())
+    {
+        SetScope((unsigned)initIndex, true);
+        return true;
+    }
+    return m_Scope[(size_t)initIndex];
+}
+
+void NetworkView::SetInitState(unsigned initIndex, bool sent)
+{
+    if (initIndex >= m_InitState.size() && !sent)
+        return;
+    SetViewBit(m_InitState, initIndex, sent);
+}
 bool NetworkView::GetInitState(unsigned initIndex) const { return initIndex < m_InitState.size() && m_InitState[initIndex]; }
 
 void NetworkView::ClearInitStateAndOwner()
 {
-    m_InitState.assign(m_InitState.size(), false);
+    std::vector<bool>().swap(m_InitState);
     m_OwnerAddress = UNASSIGNED_SYSTEM_ADDRESS;
 }

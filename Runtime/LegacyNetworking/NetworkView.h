@@ -63,7 +63,8 @@ public:
     NetworkViewID GetViewID() const { return m_ViewID; }
     void SetViewID(const NetworkViewID& id) { m_ViewID = id; }
     unsigned GetGroup() const { return m_Group; }
-    void SetGroup(unsigned group) { m_Group = group; }
+    /// Groups 0 to 31; a larger one is refused with an error and the old group kept.
+    void SetGroup(unsigned group);
     /// The address of the peer that owns the view; unassigned when nobody does.
     const SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
     void SetOwnerAddress(const SystemAddress& address) { m_OwnerAddress = address; }
@@ -75,11 +76,18 @@ public:
     /// Receives a state update.
     virtual void Unpack(BitStream& stream, NetworkMessageInfo& info, int messageID);
 
-    /// Per-player bits, indexed by the player's initialisation index.
+    /// Per-player bits, indexed by the player's initialisation index. The
+    /// scope set grows to reach an index, its new bits cleared.
     void SetScope(unsigned initIndex, bool inScope);
     bool GetScope(unsigned initIndex) const;
+    /// An index beyond the scope set is put in scope (and answers true).
+    bool CheckScope(int initIndex);
+    /// Marks the initial state sent; clearing a bit beyond the set changes nothing.
     void SetInitState(unsigned initIndex, bool sent);
     bool GetInitState(unsigned initIndex) const;
+    /// False for an index beyond the set.
+    bool GetInitStateStatus(int initIndex) const { return initIndex >= 0 && GetInitState((unsigned)initIndex); }
+    size_t GetScopeSize() const { return m_Scope.size(); }
     /// Forgets every initial-state bit and the owner (on disconnection).
     void ClearInitStateAndOwner();
 

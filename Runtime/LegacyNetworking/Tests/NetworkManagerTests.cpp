@@ -9,6 +9,7 @@
 
 #include "Platform/RakNet/Tests/FakeLegacyPeer.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -704,4 +705,212 @@ TEST_F(NetworkManagerTest, PasswordSecurityAndQueries)
     EXPECT_FALSE(manager->IsPasswordProtected());
     EXPECT_EQ("", manager->GetIPAddress());
     EXPECT_EQ(0, manager->GetPort());
+}
+
+namespace
+{
+/// The manager in its context slot, where the internal RPC handlers find it.
+class NetworkViewIDBatchTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        m_Previous = GetManagerPtrFromContext(ManagerContext::kNetworkManager);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, m_Previous);
+        NetworkManagerTest::TearDown();
+    }
+    /// A client that received the batches given with its initialisation.
+    void ConnectWithBatches(std::initializer_list<int32_t> batches)
+    {
+        ASSERT_EQ(0, manager->Connect("10.0.0.10", 25000, 0, ""));
+        peer->Push(Bytes({ 14 }), kServerAddress);
+        BitStream init;
+        init.Write((unsigned char)129);
+        for (int32_t v : { 1, 0, 5, 50, (int32_t)batches.size() })
+            init.Write(v);
+        for (int32_t batch : batches)
+            init.Write(batch);
+        peer->Push(init, kServerAddress);
+        Frame();
+        peer->sent.clear();
+    }
+    void PushBatch(const SystemAddress& from, const BitStream* parameters)
+    {
+        BitStream rpc;
+        RPCFraming::Write(rpc, "__RPCReceiveViewIDBatch", parameters, nullptr, 0, UNASSIGNED_SYSTEM_ADDRESS);
+        peer->Push(rpc, from);
+        Frame();
+    }
+    int SentRPCs(const char* name) const
+    {
+        int count = 0;
+        for (const FakeLegacyPeer::Sent& s : peer->sent)
+            count += s.isRPC && s.rpcName == name ? 1 : 0;
+        return count;
+    }
+    Object* m_Previous = nullptr;
+};
+
+std::string AllocatedText(uint32_t id)
+{
+    NetworkViewID viewID;
+    viewID.SetAllocatedID(id);
+    return viewID.ToString();
+}
+}
+
+TEST_F(NetworkViewIDBatchTest, AServerFeedsItselfAndSendsNothing)
+{
+    StartServer();
+    EXPECT_EQ(AllocatedText(1), manager->AllocateViewID().ToString());
+    EXPECT_EQ(AllocatedText(2), manager->AllocateViewID().ToString());
+    EXPECT_TRUE(peer->sent.empty());
+    EXPECT_EQ(0, manager->GetViewIDAllocator().FindOwner(manager->AllocateViewID()));
+}
+
+TEST_F(NetworkViewIDBatchTest, AClientRequestsWhatItLacksAndTakesTheServersAnswer)
+{
+    ConnectWithBatches({ 3 });
+    manager->SetMinimumAllocatableViewIDs(120);
+    EXPECT_EQ(120, manager->GetViewIDAllocator().GetMinAvailableViewIDs());
+    EXPECT_EQ(AllocatedText(150), manager->AllocateViewID().ToString());
+    EXPECT_EQ(2, SentRPCs("__RPCRequestViewIDBatch"));
+    for (const FakeLegacyPeer::Sent& s : peer->sent)
+    {
+        EXPECT_EQ(kServerAddress, s.target);
+        EXPECT_EQ(RELIABLE_ORDERED, s.reliability);
+        EXPECT_FALSE(s.hasTimestamp);
+    }
+    EXPECT_EQ(2, manager->GetViewIDAllocator().GetRequestedBatches());
+
+    BitStream batch;
+    batch.Write((int32_t)7);
+    {
+        LogCapture log;
+        PushBatch(kClientA, &batch);
+        BitStream cut;
+        cut.Write((unsigned char)7);
+        PushBatch(kServerAddress, &cut);
+        EXPECT_EQ(2, log.Count("Failed receiving RPC batch index")) << "a stranger's batch and a short one";
+    }
+    EXPECT_EQ(2, manager->GetViewIDAllocator().GetRequestedBatches());
+    PushBatch(kServerAddress, &batch);
+    EXPECT_EQ(1, manager->GetViewIDAllocator().GetRequestedBatches());
+    EXPECT_EQ(5, manager->GetViewIDAllocator().FindOwner([] {
+        NetworkViewID id;
+        id.SetAllocatedID(7 * 50 + 3);
+        return id;
+    }()));
+}
+
+TEST_F(NetworkViewIDBatchTest, AClientWithoutIdsGetsTheZeroIdWhileItsRequestsAreOutstanding)
+{
+    ConnectWithBatches({});
+    manager->SetMinimumAllocatableViewIDs(50);
+    LogCapture log;
+    EXPECT_EQ(NetworkViewID(), manager->AllocateViewID());
+    EXPECT_EQ(1, SentRPCs("__RPCRequestViewIDBatch"));
+    EXPECT_EQ(NetworkViewID(), manager->AllocateViewID());
+    EXPECT_EQ(1, SentRPCs("__RPCRequestViewIDBatch")) << "the outstanding request counts";
+    EXPECT_EQ(2, log.Count("Failed to allocate view id because no NetworkView's were available to allocate from."));
+}
+
+TEST_F(NetworkViewIDBatchTest, TheServerAnswersAPlayersRequestWithANewBatch)
+{
+    StartServer();
+    JoinClient(kClientA);
+    peer->sent.clear();
+    BitStream request;
+    RPCFraming::Write(request, "__RPCRequestViewIDBatch", nullptr, nullptr, 0, UNASSIGNED_SYSTEM_ADDRESS);
+    peer->Push(request, kClientA);
+    Frame();
+    ASSERT_EQ(1, SentRPCs("__RPCReceiveViewIDBatch"));
+    RPCFraming::Parsed answer;
+    ASSERT_EQ(nullptr, RPCFraming::Parse(peer->sent.back().bytes.data(), (unsigned)peer->sent.back().bytes.size(), answer));
+    EXPECT_EQ(kClientA, peer->sent.back().target);
+    int32_t batch = -1;
+    ASSERT_TRUE(answer.parameters.Read(batch));
+    EXPECT_EQ(1, manager->GetViewIDAllocator().m_AllocatedBatches.at((size_t)batch)) << "owned by the requesting player";
+
+    peer->sent.clear();
+    LogCapture log;
+    peer->Push(request, kClientB);
+    Frame();
+    EXPECT_EQ(0, SentRPCs("__RPCReceiveViewIDBatch"));
+    EXPECT_EQ(1, log.Count("Failed to send RPC batch to because he is not in the player list!"));
+}
+
+TEST_F(NetworkManagerTest, SceneViewIDsAreNumberedAfterTheHighestAndDuplicatesAreFixed)
+{
+    EXPECT_EQ("SceneID: 1 Level Prefix: 0", manager->AllocateSceneViewID().ToString()) << "no view yet";
+    auto sceneView = [](uint32_t number) {
+        NetworkView* view = new NetworkView;
+        NetworkViewID id;
+        id.SetSceneID(number);
+        view->SetViewID(id);
+        return view;
+    };
+    NetworkView* first = sceneView(4);
+    NetworkView* second = sceneView(4);
+    NetworkView* allocated = MakeView(90);
+    for (NetworkView* view : { first, second, allocated })
+    {
+        manager->AddAllNetworkView(view->m_AllNode);
+        manager->AddNetworkView(view->m_Node);
+    }
+    EXPECT_EQ("SceneID: 5 Level Prefix: 0", manager->AllocateSceneViewID().ToString()) << "allocated ids do not count";
+
+    struct Case
+    {
+        NetworkView* view;
+        NetworkViewID id;
+        const char* expected;
+    };
+    NetworkViewID four, zero, seven;
+    four.SetSceneID(4);
+    zero.SetSceneID(0);
+    seven.SetSceneID(7);
+    const Case cases[] = {
+        { first, four, "SceneID: 5 Level Prefix: 0" },     // the second view carries 4 too
+        { nullptr, seven, "SceneID: 7 Level Prefix: 0" },  // nobody carries 7
+        { first, zero, "SceneID: 5 Level Prefix: 0" },     // 0 is no scene id
+        { first, allocated->GetViewID(), "SceneID: 5 Level Prefix: 0" },
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(c.expected, manager->ValidateSceneViewID(c.view, c.id).ToString()) << c.id.ToString();
+        EXPECT_EQ(c.id == seven ? 0 : 1, log.Count("Fixing invalid scene view ID " + c.id.ToString()));
+    }
+    second->m_Node.RemoveFromList();
+    EXPECT_EQ(four, manager->ValidateSceneViewID(first, four)) << "a view that left the manager's lists no longer clashes";
+    delete first;
+    delete second;
+    delete allocated;
+}
+
+TEST_F(NetworkViewIDBatchTest, OwnershipFollowsTheBatchAnIdCameFrom)
+{
+    StartServer();
+    JoinClient(kClientA);
+    const NetworkViewID own = manager->AllocateViewID();
+    NetworkViewID players;
+    players.SetAllocatedID((uint32_t)manager->GetViewIDAllocator().AllocateBatch(1) * 50 + 2);
+    struct Case
+    {
+        NetworkViewID id;
+        int owner;
+    };
+    for (const Case& c : { Case{ own, 0 }, Case{ players, 1 } })
+    {
+        EXPECT_EQ(c.owner, manager->GetNetworkViewIDOwner(c.id)) << c.id.ToString();
+        EXPECT_EQ(c.owner == 0, manager->WasViewIdAllocatedByMe(c.id));
+        EXPECT_TRUE(manager->WasViewIdAllocatedByPlayer(c.id, c.owner));
+        EXPECT_FALSE(manager->WasViewIdAllocatedByPlayer(c.id, 1 - c.owner));
+    }
 }
