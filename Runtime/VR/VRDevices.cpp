@@ -92,9 +92,10 @@ void VRDeviceSplit::OnPreRenderCameraUpdated()
 {
     VRDeviceStereo::OnPreRenderCameraUpdated();
     ScreenManager* screen = GetScreenManagerPtr();
-    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
-    if (m_ActiveCamera == nullptr || screen == nullptr || buffers == nullptr || !IsGfxDevice())
+    if (m_ActiveCamera == nullptr || screen == nullptr || !IsGfxDevice())
         return;
+    // The pool may not exist before anything else in the process borrowed from it.
+    RenderBufferManager& buffers = GetRenderBufferManager();
     const int width = screen->GetWidth();
     const int height = screen->GetHeight();
     // A window without area takes no eye textures (and so composes nothing).
@@ -107,7 +108,7 @@ void VRDeviceSplit::OnPreRenderCameraUpdated()
     for (RenderTexture*& texture : m_EyeTextures)
     {
         if (texture == nullptr)
-            texture = buffers->GetTempBuffer(width, height, (DepthBufferFormat)2, format, 0, readWrite, 1);
+            texture = buffers.GetTempBuffer(width, height, (DepthBufferFormat)2, format, 0, readWrite, 1);
     }
 }
 
