@@ -14,6 +14,11 @@ import sample_run
 
 # The first scene runs this many frames in the tour test (its reports come every 60).
 MAIN_FRAMES = 60
+# The tour loads and plays every scene in one run: a minute and a half on a
+# quiet machine and more than twice that on a loaded one, far beyond what one
+# scene's run may take. It stays below the test's own limit, so that a hung
+# tour still reports its log.
+TOUR_TIMEOUT = 540
 
 
 def main():
@@ -22,10 +27,12 @@ def main():
         return 2
     samples = sys.argv[1]
     scenes = sample_run.build_scenes()
-    result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES)
+    result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES, timeout=TOUR_TIMEOUT)
     lines = result["lines"]
     problems = []
-    if result["status"] != 0:
+    if result["status"] == "hang":
+        problems.append("the tour did not end within %d s" % TOUR_TIMEOUT)
+    elif result["status"] != 0:
         problems.append("exit status %s" % result["status"])
     played = [line for line in lines if line.startswith("Playing scene ")]
     expected = ['Playing scene %d "%s"' % (i, name) for i, name in enumerate(scenes)]

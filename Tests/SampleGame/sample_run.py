@@ -17,6 +17,7 @@ import types
 import png_pixels
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Seconds one run of one scene may take before it counts as hung.
 TIMEOUT = 180
 # The homes the runs made, removed when the check ends.
 _HOMES = []
@@ -44,12 +45,13 @@ def checker(scene):
     return module
 
 
-def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",)):
+def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT):
     """One run of the sample bundle, in batch mode unless options say
     otherwise (the player's command-line options before "-logFile");
     ORVEL_SAMPLE_SCENE is scene (unset for None). A fresh home and capture
     folder unless home is given. Returns a dict: status, lines (the log),
-    home, captures."""
+    home, captures. The status is "hang" when the player ran longer than
+    timeout seconds."""
     if home is None:
         home = tempfile.mkdtemp(prefix="orvel-sample-home-")
         _HOMES.append(home)
@@ -68,7 +70,7 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
     try:
         status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout).returncode
     except subprocess.TimeoutExpired:
         status = "hang"
     lines = []
