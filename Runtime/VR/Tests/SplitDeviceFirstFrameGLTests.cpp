@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ImageFilters.h"
@@ -16,6 +20,7 @@
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
