@@ -96,17 +96,8 @@ void BM_ScriptClothVertices1000(benchmark::State& state)
     int count = kClothReads;
     void* arguments[] = {self, &count};
     int seen = 0;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr || result == nullptr)
-        {
-            state.SkipWithError("the script's loop raised");
-            return;
-        }
-        seen = *static_cast<int*>(mono_object_unbox(result));
-    }
+    if (!RunScriptLoop(state, loop, arguments, seen))
+        return;
     state.counters["particles"] = seen / kClothReads;
 }
 BENCHMARK(BM_ScriptClothVertices1000)->Unit(benchmark::kMillisecond);

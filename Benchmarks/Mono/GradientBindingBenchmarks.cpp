@@ -40,17 +40,8 @@ void BM_ScriptGradientEvaluate100000(benchmark::State& state)
     int count = kGradientEvaluations;
     void* arguments[] = {gradient, &count};
     float sum = 0.0f;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr || result == nullptr)
-        {
-            state.SkipWithError("the script's loop raised");
-            return;
-        }
-        sum = *static_cast<float*>(mono_object_unbox(result));
-    }
+    if (!RunScriptLoop(state, loop, arguments, sum))
+        return;
     state.counters["sum"] = sum;
 }
 BENCHMARK(BM_ScriptGradientEvaluate100000)->Unit(benchmark::kMillisecond);

@@ -34,17 +34,8 @@ void BM_ScriptNavMeshSamplePosition10000(benchmark::State& state)
     int count = kSamples, cells = kSampleCells;
     void* arguments[] = {&count, &cells};
     int found = 0;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr || result == nullptr)
-        {
-            state.SkipWithError("the script's loop raised");
-            return;
-        }
-        found = *static_cast<int*>(mono_object_unbox(result));
-    }
+    if (!RunScriptLoop(state, loop, arguments, found))
+        return;
     state.counters["found"] = found;
 }
 BENCHMARK(BM_ScriptNavMeshSamplePosition10000)->Unit(benchmark::kMillisecond);

@@ -42,17 +42,8 @@ void BM_ScriptPhysicsRaycast10000(benchmark::State& state)
     int count = kBindingRays;
     void* arguments[] = {&count};
     int hits = 0;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr || result == nullptr)
-        {
-            state.SkipWithError("the script's loop raised");
-            return;
-        }
-        hits = *static_cast<int*>(mono_object_unbox(result));
-    }
+    if (!RunScriptLoop(state, loop, arguments, hits))
+        return;
     state.counters["hits"] = hits;
 }
 BENCHMARK(BM_ScriptPhysicsRaycast10000)->Unit(benchmark::kMillisecond);
@@ -117,17 +108,8 @@ void BM_ScriptHingeAngle10000(benchmark::State& state)
     int count = kHingeReads;
     void* arguments[] = {self, &count};
     float sum = 0.0f;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr || result == nullptr)
-        {
-            state.SkipWithError("the script's loop raised");
-            return;
-        }
-        sum = *static_cast<float*>(mono_object_unbox(result));
-    }
+    if (!RunScriptLoop(state, loop, arguments, sum))
+        return;
     state.counters["angle"] = sum / (float)kHingeReads;
 }
 BENCHMARK(BM_ScriptHingeAngle10000)->Unit(benchmark::kMicrosecond);
