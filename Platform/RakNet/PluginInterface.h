@@ -19,4 +19,3 @@ private:
 class NatPunchthroughClient : public PluginInterface {};
 class NatTypeDetectionClient : public PluginInterface {};
 class LightweightDatabaseClient : public PluginInterface {};
-class TableSerializer {};
