@@ -34,8 +34,7 @@ void TableSerializer::SerializeTable(const Table& table, BitStream& out)
     out.Write((uint32_t)table.columns.size());
     for (const TableColumn& column : table.columns)
     {
-        out.Write((uint16_t)column.name.size());
-        out.Write(column.name.data(), (unsigned int)column.name.size());
+        WriteShortText(out, column.name);
         out.Write((unsigned char)column.type);
     }
     out.Write((uint32_t)table.rows.size());
@@ -46,21 +45,7 @@ void TableSerializer::SerializeTable(const Table& table, BitStream& out)
         {
             const TableCell empty;
             const TableCell& cell = i < row.cells.size() ? row.cells[i] : empty;
-            out.Write((unsigned char)(cell.isEmpty ? 0 : 1));
-            if (cell.isEmpty)
-                continue;
-            switch (table.columns[i].type)
-            {
-            case TableCell::kNumeric: out.Write(cell.number); break;
-            case TableCell::kString:
-                out.Write((uint32_t)cell.text.size());
-                out.Write(cell.text.data(), (unsigned int)cell.text.size());
-                break;
-            case TableCell::kBinary:
-                out.Write((uint32_t)cell.binary.size());
-                out.Write(cell.binary.data(), (unsigned int)cell.binary.size());
-                break;
-            }
+            WriteCell(out, table.columns[i].type, cell);
         }
     }
 }
@@ -90,10 +75,8 @@ bool ReadTableBody(BitStream& in, Table& table)
     table.columns.resize(columnCount);
     for (TableColumn& column : table.columns)
     {
-        uint16_t nameLength = 0;
         unsigned char type = 0;
-        if (!in.Read(nameLength) || !ReadTableSized(in, nameLength, &column.name, nullptr) || !in.Read(type) ||
-            type > TableCell::kBinary)
+        if (!TableSerializer::ReadShortText(in, column.name) || !in.Read(type) || type > TableCell::kBinary)
             return false;
         column.type = (TableCell::Type)type;
     }
@@ -110,29 +93,8 @@ bool ReadTableBody(BitStream& in, Table& table)
         row.cells.resize(columnCount);
         for (uint32_t i = 0; i < columnCount; ++i)
         {
-            TableCell& cell = row.cells[i];
-            unsigned char present = 0;
-            if (!in.Read(present) || present > 1)
+            if (!TableSerializer::ReadCell(in, table.columns[i].type, row.cells[i]))
                 return false;
-            cell.isEmpty = present == 0;
-            if (cell.isEmpty)
-                continue;
-            uint32_t size = 0;
-            switch (table.columns[i].type)
-            {
-            case TableCell::kNumeric:
-                if (!in.Read(cell.number))
-                    return false;
-                break;
-            case TableCell::kString:
-                if (!in.Read(size) || !ReadTableSized(in, size, &cell.text, nullptr))
-                    return false;
-                break;
-            case TableCell::kBinary:
-                if (!in.Read(size) || !ReadTableSized(in, size, nullptr, &cell.binary))
-                    return false;
-                break;
-            }
         }
     }
     return true;
@@ -152,4 +114,55 @@ bool TableSerializer::DeserializeTable(const unsigned char* data, unsigned int s
 {
     BitStream in(data, size, true);
     return DeserializeTable(in, table);
+}
+
+void TableSerializer::WriteCell(BitStream& out, TableCell::Type type, const TableCell& cell)
+{
+    out.Write((unsigned char)(cell.isEmpty ? 0 : 1));
+    if (cell.isEmpty)
+        return;
+    switch (type)
+    {
+    case TableCell::kNumeric: out.Write(cell.number); break;
+    case TableCell::kString:
+        out.Write((uint32_t)cell.text.size());
+        out.Write(cell.text.data(), (unsigned int)cell.text.size());
+        break;
+    case TableCell::kBinary:
+        out.Write((uint32_t)cell.binary.size());
+        out.Write(cell.binary.data(), (unsigned int)cell.binary.size());
+        break;
+    }
+}
+
+bool TableSerializer::ReadCell(BitStream& in, TableCell::Type type, TableCell& cell)
+{
+    cell = TableCell();
+    unsigned char present = 0;
+    if (!in.Read(present) || present > 1)
+        return false;
+    cell.isEmpty = present == 0;
+    if (cell.isEmpty)
+        return true;
+    uint32_t size = 0;
+    switch (type)
+    {
+    case TableCell::kNumeric: return in.Read(cell.number);
+    case TableCell::kString: return in.Read(size) && ReadTableSized(in, size, &cell.text, nullptr);
+    case TableCell::kBinary: return in.Read(size) && ReadTableSized(in, size, nullptr, &cell.binary);
+    }
+    return false;
+}
+
+void TableSerializer::WriteShortText(BitStream& out, const std::string& text)
+{
+    const uint16_t length = (uint16_t)(text.size() > 0xFFFF ? 0xFFFF : text.size());
+    out.Write(length);
+    out.Write(text.data(), length);
+}
+
+bool TableSerializer::ReadShortText(BitStream& in, std::string& text)
+{
+    uint16_t length = 0;
+    return in.Read(length) && ReadTableSized(in, length, &text, nullptr);
 }

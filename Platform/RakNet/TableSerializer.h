@@ -50,4 +50,10 @@ public:
     /// False (and `table` emptied) for a table that cannot be read whole.
     static bool DeserializeTable(BitStream& in, Table& table);
     static bool DeserializeTable(const unsigned char* data, unsigned int size, Table& table);
+    /// One cell's presence byte and value; reading refuses sizes beyond the bytes left.
+    static void WriteCell(BitStream& out, TableCell::Type type, const TableCell& cell);
+    static bool ReadCell(BitStream& in, TableCell::Type type, TableCell& cell);
+    /// A u16 length and that many bytes.
+    static void WriteShortText(BitStream& out, const std::string& text);
+    static bool ReadShortText(BitStream& in, std::string& text);
 };
