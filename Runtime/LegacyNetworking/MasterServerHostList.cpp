@@ -157,6 +157,26 @@ bool ReadLogMessage(const unsigned char* data, unsigned int size, std::string& t
     return true;
 }
 
+void WriteHostList(std::vector<unsigned char>& out, const std::vector<TableRow>& rows)
+{
+    const TableCell::Type types[kReplyColumnCount] = { TableCell::kNumeric, TableCell::kNumeric, TableCell::kNumeric,
+                                                       TableCell::kNumeric, TableCell::kNumeric, TableCell::kString,
+                                                       TableCell::kNumeric, TableCell::kNumeric, TableCell::kNumeric,
+                                                       TableCell::kBinary,  TableCell::kNumeric, TableCell::kString,
+                                                       TableCell::kString };
+    const char* const names[kReplyColumnCount] = { "Row id", "Last update", "System address", "Host key", "NAT", "Game name",
+                                                   "Connected players", "Player limit", "Password protected", "IP address",
+                                                   "Port", "Comment", "Host GUID" };
+    Table table;
+    for (int i = 0; i < kReplyColumnCount; ++i)
+        table.columns.push_back({ names[i], types[i] });
+    table.rows = rows;
+    BitStream stream;
+    stream.Write((unsigned char)kQueryReply);
+    TableSerializer::SerializeTable(table, stream);
+    out.insert(out.end(), stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
 void WriteRowIdentifier(std::vector<unsigned char>& out, uint32_t rowId)
 {
     out.push_back(kRowIdentifier);

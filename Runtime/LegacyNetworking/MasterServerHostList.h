@@ -62,7 +62,9 @@ bool ReadRedirect(const unsigned char* data, unsigned int size, SystemAddress& m
 /// bytes left; true with an empty text for a length of 0.
 bool ReadLogMessage(const unsigned char* data, unsigned int size, std::string& text);
 
-/// Writers of the same layouts, for the master server's side.
+/// Writers of the same layouts, for the master server's side. A host list's
+/// rows hold the reply's 13 columns (the first four the server's own).
+void WriteHostList(std::vector<unsigned char>& out, const std::vector<TableRow>& rows);
 void WriteRowIdentifier(std::vector<unsigned char>& out, uint32_t rowId);
 void WriteRedirect(std::vector<unsigned char>& out, const SystemAddress& master, const SystemAddress& facilitator);
 void WriteLogMessage(std::vector<unsigned char>& out, const std::string& text);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/LegacyNetworking/MasterServerHostList.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -34,18 +33,9 @@ TableRow ReplyRow(const std::string& name, const std::vector<char>& addresses, d
 
 std::vector<unsigned char> ReplyPacket(const std::vector<TableRow>& rows)
 {
-    Table table;
-    const TableCell::Type types[13] = { TableCell::kNumeric, TableCell::kNumeric, TableCell::kNumeric, TableCell::kNumeric,
-                                        TableCell::kNumeric, TableCell::kString,  TableCell::kNumeric, TableCell::kNumeric,
-                                        TableCell::kNumeric, TableCell::kBinary,  TableCell::kNumeric, TableCell::kString,
-                                        TableCell::kString };
-    for (int i = 0; i < 13; ++i)
-        table.columns.push_back({ "c" + std::to_string(i), types[i] });
-    table.rows = rows;
-    BitStream out;
-    out.Write((unsigned char)kQueryReply);
-    TableSerializer::SerializeTable(table, out);
-    return std::vector<unsigned char>(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+    std::vector<unsigned char> packet;
+    WriteHostList(packet, rows);
+    return packet;
 }
 } // namespace
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/LegacyNetworking/MasterServerHostList.h"
@@ -41,26 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    Table table;
-    const TableCell::Type types[13] = { TableCell::kNumeric, TableCell::kNumeric, TableCell::kNumeric, TableCell::kNumeric,
-                                        TableCell::kNumeric, TableCell::kString,  TableCell::kNumeric, TableCell::kNumeric,
-                                        TableCell::kNumeric, TableCell::kBinary,  TableCell::kNumeric, TableCell::kString,
-                                        TableCell::kString };
-    for (int i = 0; i < 13; ++i)
-        table.columns.push_back({ "c" + std::to_string(i), types[i] });
     char addresses[32] = "10.1.2.3";
     TableRow row;
     row.cells = { TableCell::Number(0), TableCell::Number(0), TableCell::Number(0), TableCell::Number(0),
                   TableCell::Number(0), TableCell::String("Arena"), TableCell::Number(1), TableCell::Number(5),
                   TableCell::Number(0), TableCell::Binary(addresses, sizeof(addresses)), TableCell::Number(25000),
                   TableCell::String("comment"), TableCell::String("key") };
-    table.rows.push_back(row);
-    BitStream reply;
-    reply.Write((unsigned char)MasterServerMessages::kQueryReply);
-    TableSerializer::SerializeTable(table, reply);
-    FuzzEntrySupport::WriteSeed(folder, "host-list", reply.GetData(), reply.GetNumberOfBytesUsed());
-
     std::vector<unsigned char> message;
+    MasterServerMessages::WriteHostList(message, { row, row });
+    FuzzEntrySupport::WriteSeed(folder, "host-list", message.data(), message.size());
+    message.clear();
     MasterServerMessages::WriteRowIdentifier(message, 42);
     FuzzEntrySupport::WriteSeed(folder, "row-identifier", message.data(), message.size());
     message.clear();
