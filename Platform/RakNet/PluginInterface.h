@@ -1,6 +1,7 @@
 #pragma once
 // Plug-ins a peer carries. The NAT and database plug-ins are attached and
-// detached by the engine; their messages are not produced by this layer.
+// detached by the engine; the NAT plug-ins' messages are not produced by this
+// layer. The database client is LightweightDatabaseClient.h.
 
 class RakPeerInterface;
 
@@ -18,5 +19,3 @@ private:
 
 class NatPunchthroughClient : public PluginInterface {};
 class NatTypeDetectionClient : public PluginInterface {};
-class LightweightDatabaseClient : public PluginInterface {};
-class TableSerializer {};

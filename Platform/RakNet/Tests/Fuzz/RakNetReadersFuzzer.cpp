@@ -1,6 +1,7 @@
 // Fuzz entry of the peer layer's readers: the input is a packet's bytes. It is
 // read as a bit stream of mixed fields, as an encoded string, as our hello and
-// welcome messages, as an RPC message and as an unconnected datagram.
+// welcome messages, as a database request, as a serialized table, as an RPC
+// message and as an unconnected datagram.
 // Properties: nothing reads outside the bytes given; a parsed RPC's bit count
 // is within the packet and its parameters hold exactly that many bits.
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/LightweightDatabaseClient.h"
 #include "Platform/RakNet/RPCFraming.h"
 #include "Platform/RakNet/RakPeer.h"
 #include "Platform/RakNet/StringCompressor.h"
@@ -46,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RakNetTime time = 0;
     RakPeer::ParseUnconnectedDatagram(p, size, isPong, time, onlyIfAccepting);
 
+    DatabaseRequest request;
+    if (LightweightDatabaseClient::ReadRequest(p, (unsigned int)size, request) &&
+        (request.tableName.size() + request.password.size() + 8 > size))
+        abort();
+    Table table;
+    TableSerializer::DeserializeTable(p, (unsigned int)size, table);
+
     RPCFraming::Parsed parsed;
     if (RPCFraming::Parse(p, (unsigned int)size, parsed) == nullptr)
     {
@@ -81,6 +90,24 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     FuzzEntrySupport::WriteSeed(folder, "welcome", welcome.GetData(), welcome.GetNumberOfBytesUsed());
     const unsigned char ping[20] = { 0xFF, 0xFF, 'o', 'r', 'v', 'e', 'l', 'P', 'I', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 1 };
     FuzzEntrySupport::WriteSeed(folder, "ping", ping, sizeof(ping));
+    const unsigned char protocol[3] = { 2, 0, 0 };
+    const char addresses[16] = "10.1.2.3";
+    const std::vector<DatabaseCellUpdate> cells = { { "Port", TableCell::kNumeric, TableCell::Number(25000) },
+                                                    { "Game name", TableCell::kString, TableCell::String("Arena") },
+                                                    { "IP address", TableCell::kBinary, TableCell::Binary(addresses, 16) } };
+    BitStream update, query, removal;
+    LightweightDatabaseClient::WriteUpdate(update, protocol, "Game", nullptr, 1, true, 7, cells);
+    LightweightDatabaseClient::WriteQuery(query, protocol, "Game", nullptr, {});
+    LightweightDatabaseClient::WriteRemoval(removal, protocol, "Game", nullptr, 7);
+    FuzzEntrySupport::WriteSeed(folder, "database-update", update.GetData(), update.GetNumberOfBytesUsed());
+    FuzzEntrySupport::WriteSeed(folder, "database-query", query.GetData(), query.GetNumberOfBytesUsed());
+    FuzzEntrySupport::WriteSeed(folder, "database-removal", removal.GetData(), removal.GetNumberOfBytesUsed());
+    Table table;
+    table.columns = { { "Port", TableCell::kNumeric }, { "Game name", TableCell::kString } };
+    table.rows.push_back({ 1, { TableCell::Number(25000), TableCell::String("Arena") } });
+    BitStream serialized;
+    TableSerializer::SerializeTable(table, serialized);
+    FuzzEntrySupport::WriteSeed(folder, "table", serialized.GetData(), serialized.GetNumberOfBytesUsed());
     BitStream text;
     StringCompressor::Instance()->EncodeString("a string", 4096, &text);
     FuzzEntrySupport::WriteSeed(folder, "string", text.GetData(), text.GetNumberOfBytesUsed());
