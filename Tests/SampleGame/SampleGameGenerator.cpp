@@ -544,7 +544,12 @@ int main(int argc, char** argv)
         std::vector<std::vector<uint8_t> > programs = {};
         std::vector<uint8_t> Blob() const
         {
-            return programs.empty() ? FixtureShaders::GLSLBlob(glsl.c_str()) : ShaderTests::MakeShaderBlob(programs);
+            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl) : ShaderTests::MakeShaderBlob(programs);
+        }
+        // One GLSL text also carries its legacy twin's sub-programs.
+        std::string StoredText() const
+        {
+            return programs.empty() ? FixtureShaders::WithLegacySubPrograms(text) : text;
         }
     };
     const int64_t kUIDefaultPathID = 5;
@@ -584,7 +589,7 @@ int main(int argc, char** argv)
         IncludedShader& entry = included[i];
         std::string assetName = entry.name;
         std::replace(assetName.begin(), assetName.end(), '/', '-');
-        entry.shader = SampleData::MakeShaderFromBlob(assetName, entry.text, entry.Blob());
+        entry.shader = SampleData::MakeShaderFromBlob(assetName, entry.StoredText(), entry.Blob());
         persistent.pathIDs[entry.shader->GetInstanceID()] = kUIDefaultPathID + (int64_t)i;
         persistent.fileIndices[entry.shader->GetInstanceID()] = 1;
     }

@@ -104,6 +104,16 @@ Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, con
     return shader;
 }
 
+Shader* MakeShaderWithLegacyTwin(const std::string& name, const std::string& text, const char* glsl)
+{
+    return MakeShader(name, text, glsl, FixtureShaders::LegacyTwin(glsl).c_str());
+}
+
+void AddShaderWithLegacyTwin(DataFile& file, int64_t pathID, Shader& shader, const char* glsl)
+{
+    AddShader(file, pathID, shader, glsl, FixtureShaders::LegacyTwin(glsl).c_str());
+}
+
 Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
 {
     Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
@@ -157,8 +167,10 @@ Shader* SceneWriter::UnlitShader()
 {
     if (m_Unlit == nullptr)
     {
-        m_Unlit = MakeShader(m_Name + "-Unlit", FixtureShaders::UnlitShaderText(m_Name + "/Unlit"), FixtureShaders::kUnlitGLSL);
+        m_Unlit = MakeShader(m_Name + "-Unlit", FixtureShaders::UnlitShaderText(m_Name + "/Unlit"), FixtureShaders::kUnlitGLSL,
+                             FixtureShaders::kUnlitLegacyGLSL);
         m_ShaderPrograms[m_Unlit] = FixtureShaders::kUnlitGLSL;
+        m_LegacyPrograms[m_Unlit] = FixtureShaders::kUnlitLegacyGLSL;
         m_Assets.push_back(m_Unlit);
     }
     return m_Unlit;
@@ -168,9 +180,10 @@ Shader* SceneWriter::DiffuseShader()
 {
     if (m_Diffuse == nullptr)
     {
-        m_Diffuse =
-            MakeShader(m_Name + "-Diffuse", FixtureShaders::DiffuseShaderText(m_Name + "/Diffuse"), FixtureShaders::kDiffuseGLSL);
+        m_Diffuse = MakeShader(m_Name + "-Diffuse", FixtureShaders::DiffuseShaderText(m_Name + "/Diffuse"),
+                               FixtureShaders::kDiffuseGLSL, FixtureShaders::kDiffuseLegacyGLSL);
         m_ShaderPrograms[m_Diffuse] = FixtureShaders::kDiffuseGLSL;
+        m_LegacyPrograms[m_Diffuse] = FixtureShaders::kDiffuseLegacyGLSL;
         m_Assets.push_back(m_Diffuse);
     }
     return m_Diffuse;
@@ -236,8 +249,10 @@ void SceneWriter::AddAsset(Object& asset)
 Shader* SceneWriter::AddOwnShader(const std::string& name, const std::string& text, const char* glsl)
 {
     std::string assetName = m_Name + "-" + name;
-    Shader* shader = MakeShader(assetName, text, glsl);
+    const std::string legacy = FixtureShaders::LegacyTwin(glsl);
+    Shader* shader = MakeShader(assetName, text, glsl, legacy.c_str());
     m_ShaderPrograms[shader] = glsl;
+    m_LegacyPrograms[shader] = legacy;
     m_Assets.push_back(shader);
     return shader;
 }
@@ -406,7 +421,8 @@ bool SceneWriter::Write(const std::string& dataFolder)
     {
         Shader* shader = dynamic_cast<Shader*>(m_Assets[i]);
         if (shader != nullptr && m_ShaderPrograms.count(shader) != 0)
-            AddShader(shared, (int64_t)i + 2, *shader, m_ShaderPrograms[shader]);
+            AddShader(shared, (int64_t)i + 2, *shader, m_ShaderPrograms[shader],
+                      m_LegacyPrograms.count(shader) != 0 ? m_LegacyPrograms[shader].c_str() : nullptr);
         else if (shader != nullptr && m_ShaderBlobs.count(shader) != 0)
             AddShaderBlob(shared, (int64_t)i + 2, *shader, m_ShaderBlobs[shader]);
         else

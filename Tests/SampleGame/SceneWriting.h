@@ -80,6 +80,10 @@ void AddScripted(DataFile& file, int64_t pathID, Object& object, int scriptTypeI
 Object* Make(int classID);
 /// A shader asset with its text, parsed so that materials know its properties.
 Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl, const char* legacyGlsl = nullptr);
+/// The same carrying, beside glsl, its legacy twin for the compatibility-profile device.
+Shader* MakeShaderWithLegacyTwin(const std::string& name, const std::string& text, const char* glsl);
+/// Adds a shader made so with both programs.
+void AddShaderWithLegacyTwin(DataFile& file, int64_t pathID, Shader& shader, const char* glsl);
 /// A shader asset with its text whose programs are the entries of a blob.
 Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, const std::vector<uint8_t>& blob);
 Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
@@ -144,7 +148,7 @@ public:
     /// nothing references it (listed in the preload table).
     void AddPreloadedAsset(Object& asset);
     /// A shader of the scene's own, its passes running the one GLSL program
-    /// glsl (both stages), written in the shared assets.
+    /// glsl (both stages) and its legacy twin, written in the shared assets.
     Shader* AddOwnShader(const std::string& name, const std::string& text, const char* glsl);
     /// Bytes that assets of the scene read from its resource file
     /// ("sharedassets<N>.resource", beside the shared assets): where they lie.
@@ -214,6 +218,7 @@ private:
     std::vector<Object*> m_Assets;
     std::vector<Object*> m_PreloadedAssets;
     std::map<Shader*, const char*> m_ShaderPrograms;
+    std::map<Shader*, std::string> m_LegacyPrograms;
     std::map<Shader*, std::vector<uint8_t> > m_ShaderBlobs;
     Shader* m_Unlit = nullptr;
     Shader* m_Diffuse = nullptr;

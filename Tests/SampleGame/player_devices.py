@@ -8,7 +8,11 @@ Each log names the forced device; the legacy runs show the legacy driver block
 legacy capture's pixels lie within 6 levels per channel of the GL core
 capture, none more than 48 levels off (one software rasteriser: edges fall
 alike, the tolerance covers the two forms of the shaders), and the two legacy
-captures agree within 1 level.
+captures agree within 1 level. Then further scenes whose shaders each carry a
+legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
+details and trees, reflection probes, wind billboards) play on the legacy
+device. No log shows a shader pass without a program the device runs ("has no
+vertex shader") or a legacy program that does not compile.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
 """
@@ -28,7 +32,11 @@ RUNS = [
 ]
 
 
-def play(player, scratch, name, arguments):
+LEGACY_SCENES = ["Canvas", "Sprites", "Terrain", "Probes", "Wind"]
+REFUSED = ["has no vertex shader", "GLSL shader load error"]
+
+
+def play(player, scratch, name, arguments, scene=None):
     home = os.path.join(scratch, name)
     captures = os.path.join(home, "captures")
     os.makedirs(captures)
@@ -37,6 +45,8 @@ def play(player, scratch, name, arguments):
                        ORVEL_SAMPLE_FRAMES=str(FRAMES))
     for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
         environment.pop(key, None)
+    if scene is not None:
+        environment["ORVEL_SAMPLE_SCENE"] = scene
     result = subprocess.run([player, "-batchmode", "-logFile", log] + arguments, env=environment,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
     text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
@@ -55,6 +65,10 @@ def check_log(name, text, device, legacy):
             problems.append("%s: no legacy version line" % name)
         if "    VRAM:     64 MB" not in lines:
             problems.append("%s: no VRAM line" % name)
+        for refused in REFUSED:
+            for line in lines:
+                if refused in line:
+                    problems.append("%s: %s" % (name, line.strip()))
     return problems
 
 
@@ -101,6 +115,12 @@ def main():
                 problems.append("%s: no capture of frame %d" % (name, FRAMES))
                 continue
             pictures[name] = png_pixels.read_png(capture)
+        for scene in LEGACY_SCENES:
+            name = "opengl-" + scene
+            status, text, _ = play(player, scratch, name, ["-force-opengl"], scene)
+            if status != 0:
+                problems.append("%s: exit status %d" % (name, status))
+            problems += check_log(name, text, "OpenGL", True)
     if "glcore" in pictures:
         for name in ("opengl", "opengl-mt"):
             if name in pictures:

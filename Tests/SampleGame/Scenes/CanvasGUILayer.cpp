@@ -79,7 +79,7 @@ void AddCanvasGUILayer(SampleData::SceneWriter& scene, Camera& camera)
 
 void AddGUITextureShaderResource(SampleData::DataFile& resources)
 {
-    Shader* shader = SampleData::MakeShader("Internal-GUITexture", GUITextureTests::GUITextureShaderText(),
+    Shader* shader = SampleData::MakeShaderWithLegacyTwin("Internal-GUITexture", GUITextureTests::GUITextureShaderText(),
                                             GUITextureTests::kGUITextureGLSL);
-    SampleData::AddShader(resources, kGUITextureShaderPathID, *shader, GUITextureTests::kGUITextureGLSL);
+    SampleData::AddShaderWithLegacyTwin(resources, kGUITextureShaderPathID, *shader, GUITextureTests::kGUITextureGLSL);
 }

@@ -65,14 +65,14 @@ void WriteCanvasIMGUICalls(SampleData::SceneWriter& scene)
 /// the built-in resource file.
 void AddGUIClipShaderResources(SampleData::DataFile& resources)
 {
-    Shader* clip = SampleData::MakeShader(
+    Shader* clip = SampleData::MakeShaderWithLegacyTwin(
         "Internal-GUITextureClip", GUIClipShaderText("Internal-GUITextureClip", "_MainTex (\"Texture\", 2D) = \"white\" {}"),
         kGUIClipGLSL);
-    SampleData::AddShader(resources, 9000, *clip, kGUIClipGLSL);
-    Shader* text = SampleData::MakeShader(
+    SampleData::AddShaderWithLegacyTwin(resources, 9000, *clip, kGUIClipGLSL);
+    Shader* text = SampleData::MakeShaderWithLegacyTwin(
         "Internal-GUITextureClipText",
         GUIClipShaderText("Internal-GUITextureClipText",
                           "_MainTex (\"Font Texture\", 2D) = \"white\" {} _Color (\"Text Color\", Color) = (1, 1, 1, 1)"),
         kGUIClipTextGLSL);
-    SampleData::AddShader(resources, 9001, *text, kGUIClipTextGLSL);
+    SampleData::AddShaderWithLegacyTwin(resources, 9001, *text, kGUIClipTextGLSL);
 }

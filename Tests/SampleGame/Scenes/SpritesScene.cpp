@@ -132,8 +132,8 @@ void AddSpriteDefaultResources(SampleData::DataFile& resources, SampleData::File
 {
     const int64_t kShaderPathID = 10753;
     const int64_t kMaterialPathID = 10754;
-    Shader* shader =
-        SampleData::MakeShader("Sprites-Default", SpriteFixtures::SpriteFixtureShaderText("Sprites/Default"), SpriteFixtures::kSpriteFixtureGLSL);
+    Shader* shader = SampleData::MakeShaderWithLegacyTwin(
+        "Sprites-Default", SpriteFixtures::SpriteFixtureShaderText("Sprites/Default"), SpriteFixtures::kSpriteFixtureGLSL);
     Orvel::Material* material = SampleData::MakeMaterial(shader, ColorRGBAf(1, 1, 1, 1));
     material->SetName("Sprites-Default");
     for (const std::pair<Object*, int64_t>& entry :
@@ -143,5 +143,5 @@ void AddSpriteDefaultResources(SampleData::DataFile& resources, SampleData::File
         persistent.fileIndices[entry.first->GetInstanceID()] = 0;
     }
     SampleData::Add(resources, kMaterialPathID, *material, kFileLocalReferences);
-    SampleData::AddShader(resources, kShaderPathID, *shader, SpriteFixtures::kSpriteFixtureGLSL);
+    SampleData::AddShaderWithLegacyTwin(resources, kShaderPathID, *shader, SpriteFixtures::kSpriteFixtureGLSL);
 }
