@@ -1,5 +1,6 @@
 #include "Runtime/LegacyNetworking/NetworkView.h"
 
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
