@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkViewSerializers.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -170,6 +171,33 @@ void NetworkView::Send(const SystemAddress&, bool)
 void NetworkView::SendToAllButOwner()
 {
     ++m_SendToAllButOwnerCount;
+}
+
+bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, uint8_t* prevState, int& prevSize, int msgType)
+{
+    Orvel::Component* observed = GetObserved();
+    NetworkManager* manager = GetNetworkManagerPtr();
+    stream.Reset();
+    if (manager != nullptr && manager->GetUseProxy() && manager->IsClient())
+        stream.Write((unsigned char)133);
+    stream.Write((unsigned char)27);
+    stream.Write((RakNetTime)(manager != nullptr ? manager->GetTimestamp() : 0));
+    stream.Write((unsigned char)msgType);
+    m_ViewID.Write(stream);
+    if (observed == nullptr)
+        return false;
+    BitstreamPacker packer(stream, newState, prevState, prevSize, false);
+    // Rigid bodies, animations and scripts are tested for before and after the
+    // transform; their serializers are not in the tree yet, so they pack nothing.
+    if (observed->IsDerivedFrom(54))
+        return false;
+    if (observed->IsDerivedFrom(4))
+        return PackTransform(static_cast<Transform&>(*observed), packer);
+    if (observed->IsDerivedFrom(111) || observed->IsDerivedFrom(114))
+        return false;
+    ErrorStringObject(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.", GetName()),
+                      GetInstanceID());
+    return false;
 }
 
 void NetworkView::Unpack(BitStream&, NetworkMessageInfo& info, int)

@@ -111,6 +111,11 @@ public:
     virtual void Send(const SystemAddress& target, bool broadcast);
     /// Sends the view's state to every player but its owner (the server).
     virtual void SendToAllButOwner();
+    /// Resets the stream and writes one state message: the relay id for a proxied
+    /// client, the timestamp id, the time, msgType and the view id, then the observed
+    /// component's state through a packer over newState and the previous state.
+    /// Returns whether any value changed; false with nothing observed.
+    bool Pack(BitStream& stream, std::vector<uint8_t>* newState, uint8_t* prevState, int& prevSize, int msgType);
     /// Receives a state update.
     virtual void Unpack(BitStream& stream, NetworkMessageInfo& info, int messageID);
 

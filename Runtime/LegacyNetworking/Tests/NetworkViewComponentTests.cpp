@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -192,4 +194,50 @@ TEST_F(NetworkViewComponentTest, ResetObservesNothingWithoutAGameObject)
     NetworkView& view = NewView();
     view.Reset();
     EXPECT_EQ(nullptr, view.GetObserved());
+}
+
+TEST_F(NetworkViewComponentTest, PackingWritesTheHeaderThenTheObservedState)
+{
+    Transform& moved = *static_cast<Transform*>(Produce(Transform::GetClassIDStatic()));
+    moved.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    Transform& still = *static_cast<Transform*>(Produce(Transform::GetClassIDStatic()));
+    NetworkView& other = NewView();
+    NetworkViewID id;
+    id.SetAllocatedID(12);
+    NetworkViewID written;
+    written.SetAllocatedID(12);
+    BitStream expectedHeader;
+    expectedHeader.Write((unsigned char)27);
+    expectedHeader.Write((RakNetTime)manager->GetTimestamp());
+    expectedHeader.Write((unsigned char)128);
+    written.Write(expectedHeader);
+    const size_t headerBits = expectedHeader.GetNumberOfBitsUsed();
+
+    struct Case
+    {
+        const char* name;
+        Orvel::Component* observed;
+        bool changed;
+        bool bitsAfterHeader;
+        int errors;
+    };
+    for (const Case& c : { Case{ "moved transform", &moved, true, true, 0 }, Case{ "unmoved transform, against zeros", &still, true, true, 0 },
+                           Case{ "nothing observed", nullptr, false, false, 0 }, Case{ "unsupported component", &other, false, false, 1 } })
+    {
+        SCOPED_TRACE(c.name);
+        NetworkView& view = NewView();
+        view.SetViewID(id);
+        view.SetObserved(c.observed);
+        BitStream stream;
+        stream.Write((uint32_t)99); // the stream is reset first
+        std::vector<uint8_t> newState;
+        int prevSize = 0;
+        LogCapture log;
+        const bool changed = view.Pack(stream, &newState, nullptr, prevSize, 128);
+        EXPECT_EQ(c.changed, changed);
+        ASSERT_GE(stream.GetNumberOfBitsUsed(), headerBits);
+        EXPECT_EQ(0, std::memcmp(expectedHeader.GetData(), stream.GetData(), headerBits / 8));
+        EXPECT_EQ(c.bitsAfterHeader, stream.GetNumberOfBitsUsed() > headerBits);
+        EXPECT_EQ(c.errors, log.Count("is not supported. Pack the state manually from a script."));
+    }
 }
