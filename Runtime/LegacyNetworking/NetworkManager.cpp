@@ -1415,7 +1415,7 @@ void NetworkManager::MsgStateUpdate(const SystemAddress& sender)
     }
     if (IsClient())
     {
-        if (view->GetOwnerAddress() != UNASSIGNED_SYSTEM_ADDRESS)
+        if (view->HasOwner())
         {
             NetworkError(nullptr, "State update for an object this players owns has been received. Packet was ignored.");
             return;

@@ -1,14 +1,17 @@
 #pragma once
-// The network view as the manager sees it: its list nodes, view id, group,
-// owner address and per-player bits, and the operations the manager drives.
-// This is the least form the manager needs; the component's state
-// serialization, scripts and RPCs complete it.
+// The network view component (class 148): the view id a game object is known
+// by on every peer, the component whose state it synchronises and how, its
+// group, owner address and per-player bits, and its places in the manager's
+// lists. The state messages themselves (Send, Unpack) still only record the
+// manager's calls; the packing over the state serializers completes them.
 
 #include <cstdint>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 
 class NetworkView;
@@ -54,25 +57,65 @@ struct NetworkMessageInfo
     NetworkViewID viewID;
 };
 
-class NetworkView
+class NetworkView : public Behaviour
 {
+    DECLARE_OBJECT_CLASS(NetworkView, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    NetworkView();
-    virtual ~NetworkView();
+    enum StateSynchronization : int32_t
+    {
+        kNoStateSynch = 0,
+        kReliableDeltaCompressed = 1,
+        kUnreliableBruteForce = 2
+    };
+
+    /// Enabled, group 0, reliable delta compressed, nothing observed, unassigned id.
+    NetworkView(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkView() override;
+
+    static void InitializeClass();
+    static void CleanupClass() {}
+
+    /// Observes the game object's transform when the observed component is gone.
+    void Reset() override;
+    /// Joins the list of all views, gives an active object's view its scene id and,
+    /// loaded from disk, a scene id the current level prefix.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+    /// The synchronised list, or the non-synchronised one in mode 0.
+    void AddToManager() override;
+    void RemoveFromManager() override;
 
     NetworkViewID GetViewID() const { return m_ViewID; }
-    void SetViewID(const NetworkViewID& id) { m_ViewID = id; }
+    /// Stores the id, takes its owner (this peer, on a server the player that
+    /// was given it, else unknown) and puts every known player in scope.
+    void SetViewID(const NetworkViewID& id);
+    /// Outside play mode: an unassigned id gets a new scene id, an assigned one is validated.
+    void SetupSceneViewID();
+
+    Orvel::Component* GetObserved() const;
+    void SetObserved(Orvel::Component* component);
+    int GetStateSynchronization() const { return m_StateSynchronization; }
+    /// Takes effect on the manager's lists at the next AddToManager.
+    void SetStateSynchronization(int mode) { m_StateSynchronization = mode; }
     unsigned GetGroup() const { return m_Group; }
     /// Groups 0 to 31; a larger one is refused with an error and the old group kept.
     void SetGroup(unsigned group);
     /// The address of the peer that owns the view; unassigned when nobody does.
     const SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
     void SetOwnerAddress(const SystemAddress& address) { m_OwnerAddress = address; }
+    /// Whether some peer is known to own the view (a binary address of 0 means nobody).
+    bool HasOwner() const { return m_OwnerAddress.binaryAddress != 0 && m_OwnerAddress != UNASSIGNED_SYSTEM_ADDRESS; }
 
     /// Sends the view's state to one peer (the owner to the server).
     virtual void Send(const SystemAddress& target, bool broadcast);
     /// Sends the view's state to every player but its owner (the server).
     virtual void SendToAllButOwner();
+    /// Resets the stream and writes one state message: the relay id for a proxied
+    /// client, the timestamp id, the time, msgType and the view id, then the observed
+    /// component's state through a packer over newState and the previous state.
+    /// Returns whether any value changed; false with nothing observed.
+    bool Pack(BitStream& stream, std::vector<uint8_t>* newState, uint8_t* prevState, int& prevSize, int msgType);
     /// Receives a state update.
     virtual void Unpack(BitStream& stream, NetworkMessageInfo& info, int messageID);
 
@@ -82,6 +125,8 @@ public:
     bool GetScope(unsigned initIndex) const;
     /// An index beyond the scope set is put in scope (and answers true).
     bool CheckScope(int initIndex);
+    /// Sets the scope of the player with that index; false, with an error, for an unknown player.
+    bool SetPlayerScope(int playerIndex, bool inScope);
     /// Marks the initial state sent; clearing a bit beyond the set changes nothing.
     void SetInitState(unsigned initIndex, bool sent);
     bool GetInitState(unsigned initIndex) const;
@@ -101,6 +146,8 @@ public:
     NetworkMessageInfo m_LastInfo;
 
 private:
+    int32_t m_StateSynchronization;
+    PPtr<Orvel::Component> m_Observed;
     NetworkViewID m_ViewID;
     unsigned m_Group = 0;
     SystemAddress m_OwnerAddress;

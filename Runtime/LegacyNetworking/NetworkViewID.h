@@ -36,6 +36,15 @@ public:
         return m_Type < o.m_Type;
     }
 
+    /// Stored as "m_ID" then "m_Type"; the level prefix is a run-time value.
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_Type, "m_Type");
+    }
+
     /// "SceneID: <id> Level Prefix: <prefix>" or "AllocatedID: <id>".
     std::string ToString() const;
 

@@ -11,6 +11,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
@@ -112,9 +113,14 @@ protected:
     FakeLegacyPeer* peer = nullptr;
 };
 
+NetworkView* ProduceView()
+{
+    return static_cast<NetworkView*>(Object::Produce(NetworkView::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
 NetworkView* MakeView(uint32_t id, unsigned group = 0)
 {
-    NetworkView* view = new NetworkView;
+    NetworkView* view = ProduceView();
     NetworkViewID viewID;
     viewID.SetAllocatedID(id);
     view->SetViewID(viewID);
@@ -496,9 +502,9 @@ TEST_F(NetworkManagerTest, StateUpdatesAreCheckedBeforeTheViewGetsThem)
         Frame();
         EXPECT_EQ(1, log.Count("Received state update for view id' AllocatedID: 71' but the NetworkView doesn't exist"));
         EXPECT_EQ(1, log.Count("View ID AllocatedID: 71 not found during lookup. Strange behaviour may occur"));
-        delete missing;
+        DestroySingleObject(missing);
     }
-    delete view;
+    DestroySingleObject(view);
 }
 
 TEST_F(NetworkManagerTest, AStateUpdateFromAnotherPeerThanTheServerIsIgnoredOnAClient)
@@ -516,7 +522,7 @@ TEST_F(NetworkManagerTest, AStateUpdateFromAnotherPeerThanTheServerIsIgnoredOnAC
     Frame();
     EXPECT_EQ(0, view->m_UnpackCount);
     EXPECT_EQ(1, log.Count("State update was received from someone else than the server. Packet was ignored. Sender was 10.0.0.12:30002"));
-    delete view;
+    DestroySingleObject(view);
 }
 
 TEST_F(NetworkManagerTest, APlayerIndexIsReusedAndViewsForgetItsInitialState)
@@ -540,7 +546,7 @@ TEST_F(NetworkManagerTest, APlayerIndexIsReusedAndViewsForgetItsInitialState)
     EXPECT_FALSE(view->GetInitState(0)) << "the newcomer receives full states";
     EXPECT_TRUE(view->GetInitState(1));
     EXPECT_EQ(2, manager->GetInitIndexSize());
-    delete view;
+    DestroySingleObject(view);
 }
 
 namespace
@@ -658,7 +664,7 @@ TEST_F(NetworkManagerTest, TheSendPassRunsAtTheSendRateOnlyWithPlayers)
     for (int i = 0; i < 3; ++i)
         Frame();
     EXPECT_EQ(1, view->m_SendToAllButOwnerCount) << "a rate of 0 sends nothing";
-    delete view;
+    DestroySingleObject(view);
 }
 
 TEST_F(NetworkManagerTest, SimulationPresetsReachThePeer)
@@ -849,7 +855,7 @@ TEST_F(NetworkManagerTest, SceneViewIDsAreNumberedAfterTheHighestAndDuplicatesAr
 {
     EXPECT_EQ("SceneID: 1 Level Prefix: 0", manager->AllocateSceneViewID().ToString()) << "no view yet";
     auto sceneView = [](uint32_t number) {
-        NetworkView* view = new NetworkView;
+        NetworkView* view = ProduceView();
         NetworkViewID id;
         id.SetSceneID(number);
         view->SetViewID(id);
@@ -889,9 +895,9 @@ TEST_F(NetworkManagerTest, SceneViewIDsAreNumberedAfterTheHighestAndDuplicatesAr
     }
     second->m_Node.RemoveFromList();
     EXPECT_EQ(four, manager->ValidateSceneViewID(first, four)) << "a view that left the manager's lists no longer clashes";
-    delete first;
-    delete second;
-    delete allocated;
+    DestroySingleObject(first);
+    DestroySingleObject(second);
+    DestroySingleObject(allocated);
 }
 
 TEST_F(NetworkViewIDBatchTest, OwnershipFollowsTheBatchAnIdCameFrom)

@@ -5,10 +5,19 @@
 
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
-TEST(NetworkViewScope, GrowingTheScopeSetClearsTheBitsItAdds)
+namespace
 {
-    NetworkView view;
+class NetworkViewScope : public ObjectModelTest
+{
+protected:
+    NetworkView& view = *static_cast<NetworkView*>(Produce(NetworkView::GetClassIDStatic()));
+};
+}
+
+TEST_F(NetworkViewScope, GrowingTheScopeSetClearsTheBitsItAdds)
+{
     view.SetScope(3, true);
     EXPECT_EQ(4u, view.GetScopeSize());
     for (unsigned i = 0; i < 3; ++i)
@@ -21,9 +30,8 @@ TEST(NetworkViewScope, GrowingTheScopeSetClearsTheBitsItAdds)
     EXPECT_TRUE(view.GetScope(3)) << "bits inside the set keep their values";
 }
 
-TEST(NetworkViewScope, CheckingAnIndexBeyondTheSetPutsItInScope)
+TEST_F(NetworkViewScope, CheckingAnIndexBeyondTheSetPutsItInScope)
 {
-    NetworkView view;
     view.SetScope(0, false);
     EXPECT_FALSE(view.CheckScope(0));
     EXPECT_TRUE(view.CheckScope(2));
@@ -34,9 +42,8 @@ TEST(NetworkViewScope, CheckingAnIndexBeyondTheSetPutsItInScope)
     EXPECT_EQ(3u, view.GetScopeSize());
 }
 
-TEST(NetworkViewScope, InitialStateBits)
+TEST_F(NetworkViewScope, InitialStateBits)
 {
-    NetworkView view;
     EXPECT_FALSE(view.GetInitStateStatus(0));
     EXPECT_FALSE(view.GetInitStateStatus(-1));
 
@@ -51,12 +58,12 @@ TEST(NetworkViewScope, InitialStateBits)
     view.SetInitState(1, true);
     view.ClearInitStateAndOwner();
     EXPECT_FALSE(view.GetInitStateStatus(1));
-    EXPECT_EQ(UNASSIGNED_SYSTEM_ADDRESS, view.GetOwnerAddress());
+    EXPECT_EQ(0u, view.GetOwnerAddress().binaryAddress) << "a binary address of 0 names no owner";
+    EXPECT_FALSE(view.HasOwner());
 }
 
-TEST(NetworkViewScope, GroupsAboveThirtyOneAreRefused)
+TEST_F(NetworkViewScope, GroupsAboveThirtyOneAreRefused)
 {
-    NetworkView view;
     view.SetGroup(31);
     {
         LogCapture log;

@@ -10,6 +10,7 @@
 #include "Platform/RakNet/Tests/FakeLegacyPeer.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 namespace
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const bool server = (data[0] & 1) == 0;
-    NetworkView view;
+    NetworkView& view = *static_cast<NetworkView*>(Object::Produce(NetworkView::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     NetworkViewID id;
     id.SetAllocatedID(5);
     view.SetViewID(id);
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (manager->GetConnectionCount() != 0 || !manager->GetRPCBuffer().empty())
         abort();
     g_FuzzPeer->sent.clear();
+    DestroySingleObject(&view);
     return 0;
 }
 
