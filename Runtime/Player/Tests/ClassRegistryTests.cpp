@@ -49,7 +49,12 @@ TEST_F(ClassRegistryTest, EveryListedClassIsRegisteredAsListed)
         EXPECT_EQ(row.baseClassID, record->base->classID);
         EXPECT_EQ((row.flags & kClassAbstract) != 0, record->isAbstract);
         EXPECT_EQ((row.flags & kClassSealed) != 0, record->isSealed);
-        EXPECT_FALSE(record->isDeprecated);
+        // The network view marks itself deprecated as its class starts, which
+        // an earlier test of the same process may have run.
+        if (row.classID != 148)
+        {
+            EXPECT_FALSE(record->isDeprecated);
+        }
         Object* produced = record->factory(kMemBaseObject, kCreateObjectDefault);
         EXPECT_EQ((row.flags & kClassAbstract) != 0, produced == nullptr);
         if (produced != nullptr)
@@ -145,10 +150,13 @@ TEST_F(ClassRegistryTest, RecordQueries)
     EXPECT_FALSE(Object::IsClassIDSealed(4));
     EXPECT_FALSE(Object::IsClassIDSealed(17));
 
-    EXPECT_FALSE(Object::IsClassIDDeprecated(148));
-    Object::MarkDeprecated(148);
-    EXPECT_TRUE(Object::IsClassIDDeprecated(148));
-    const_cast<Object::RTTI*>(Object::ClassIDToRTTI(148))->isDeprecated = false; // leave the registry as found
+    // Marking and reading back, on a class whose start leaves it as it is; the
+    // record is put back as it was found.
+    const bool wasDeprecated = Object::IsClassIDDeprecated(149);
+    Object::MarkDeprecated(149);
+    EXPECT_TRUE(Object::IsClassIDDeprecated(149));
+    const_cast<Object::RTTI*>(Object::ClassIDToRTTI(149))->isDeprecated = wasDeprecated;
+    EXPECT_FALSE(wasDeprecated);
     Object::MarkDeprecated(17);
     EXPECT_FALSE(Object::IsClassIDDeprecated(17));
     EXPECT_EQ(nullptr, Object::ClassIDToRTTI(17));
