@@ -20,6 +20,7 @@
 #include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -91,17 +92,8 @@ void RunScriptLoop2D(benchmark::State& state, const char* method, std::vector<vo
         return;
     }
     int found = 0;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments.data(), &exception);
-        if (exception != nullptr || result == nullptr)
-        {
-            state.SkipWithError("the script's loop raised");
-            return;
-        }
-        found = *static_cast<int*>(mono_object_unbox(result));
-    }
+    if (!RunScriptLoop(state, loop, arguments.data(), found))
+        return;
     state.counters["found"] = found;
 }
 
@@ -163,17 +155,6 @@ BENCHMARK(BM_NativePhysics2DOverlapCircleAll10000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    if (!StartManagedTestRuntime())
-    {
-        fprintf(stderr, "the scripting runtime did not start\n");
-        return 1;
-    }
-    EnsurePhysics2DObjectModelForBenchmarks();
-    // The colliders' managed classes, now that their engine classes exist.
-    if (ScriptingManager* scripting = GetScriptingManagerPtr())
-        scripting->RebuildClassIDToScriptingClass();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The colliders' managed classes are mapped once their engine classes exist.
+    return RunManagedBenchmarks(argc, argv, &EnsurePhysics2DObjectModelForBenchmarks);
 }
