@@ -323,6 +323,14 @@ float DownloadHandlerScript::GetProgress()
     return progress > 1.0f ? 1.0f : progress;
 }
 
+bool DownloadHandlerScript::ReceiverWentAway() const
+{
+    // A script may dispose of its own handler from inside a callback (the lock
+    // is recursive): the unbind clears the receiver and stops the handler, and
+    // nothing more may be delivered through it.
+    return m_Stopped || m_Receiver == nullptr;
+}
+
 bool DownloadHandlerScript::InvokeScript()
 {
     Mutex::AutoLock lock(m_ScriptMutex);
@@ -335,7 +343,11 @@ bool DownloadHandlerScript::InvokeScript()
     }
     int contentLength = m_PendingContentLength.exchange(0);
     if (contentLength != 0)
+    {
         m_Receiver->ReceiveContentLength(contentLength);
+        if (ReceiverWentAway())
+            return true;
+    }
 
     std::vector<uint8_t> record;
     while (m_Ring.HasDataToRead())
@@ -358,6 +370,8 @@ bool DownloadHandlerScript::InvokeScript()
                     Stop();
                     return true;
                 }
+                if (ReceiverWentAway())
+                    return true;
                 m_ReceivedBytes += n;
                 offset += n;
             }
@@ -369,6 +383,8 @@ bool DownloadHandlerScript::InvokeScript()
                 Stop();
                 return true;
             }
+            if (ReceiverWentAway())
+                return true;
             m_ReceivedBytes += length;
         }
     }

@@ -271,6 +271,7 @@ public:
 private:
     void Stop();
     void DiscardReadable();
+    bool ReceiverWentAway() const;
 
     // Held by the main thread's delivery and by an unbinding, which a script
     // finaliser may run on a thread of its own: the receiver is never dropped

@@ -174,3 +174,62 @@ TEST(DownloadHandlerScript, FinaliserUnbindsWhileTheMainThreadServesTheList)
     kept->Release();
     CleanupOrvelWebRequestModule();
 }
+
+// A script that disposes of its own handler from inside a callback: nothing
+// more is delivered through the cleared receiver, in either delivery form.
+TEST(DownloadHandlerScript, DisposingFromInsideACallbackEndsTheDelivery)
+{
+    InitializeOrvelWebRequestModule();
+    struct DisposingReceiver : RecordingReceiver
+    {
+        DownloadHandlerScript* handler = nullptr;
+        bool disposeOnContentLength = false;
+        void ReceiveContentLength(int length) override
+        {
+            RecordingReceiver::ReceiveContentLength(length);
+            if (disposeOnContentLength)
+                handler->OnUnbindScriptingObject();
+        }
+        bool ReceiveData(uint8_t* array, int length) override
+        {
+            RecordingReceiver::ReceiveData(array, length);
+            handler->OnUnbindScriptingObject();
+            return true;
+        }
+    };
+    const uint8_t record[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    struct Case
+    {
+        size_t arrayLength;
+        bool onContentLength;
+        std::vector<int> chunks;
+    };
+    const Case cases[] = {
+        { 3, false, { 3 } },  // the array's next chunk of the same record is not delivered
+        { 0, false, { 10 } }, // the next record is not delivered
+        { 3, true, {} },      // disposed before any data
+    };
+    for (const Case& c : cases)
+    {
+        DownloadHandlerScript* handler = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+        DisposingReceiver receiver;
+        receiver.handler = handler;
+        receiver.disposeOnContentLength = c.onContentLength;
+        handler->OnBindScriptingObject(&receiver);
+        uint8_t array[3];
+        handler->SetPreallocatedBuffer(c.arrayLength != 0 ? array : nullptr, c.arrayLength);
+        handler->OnReceiveContentLength(20);
+        handler->OnReceiveData(record, sizeof(record));
+        handler->OnReceiveData(record, sizeof(record));
+        handler->OnCompleteContent();
+        OrvelWebRequestManager::InvokeScriptHandlers();
+        EXPECT_EQ(c.chunks, receiver.chunkLengths) << c.arrayLength << " " << c.onContentLength;
+        EXPECT_EQ(0, receiver.completions);
+        EXPECT_FALSE(handler->HasPendingData());
+        EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+        OrvelWebRequestManager::InvokeScriptHandlers();
+        EXPECT_EQ(c.chunks, receiver.chunkLengths);
+        handler->Release();
+    }
+    CleanupOrvelWebRequestModule();
+}
