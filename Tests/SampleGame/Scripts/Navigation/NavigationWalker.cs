@@ -18,8 +18,17 @@ public class NavigationWalker : DizoDadurized
         return "(" + SampleDriver.OneDecimal(p.x) + ", " + SampleDriver.OneDecimal(p.z) + ")";
     }
 
+    int m_PreviousCaptureFramerate;
+
+    // The scenes played after this one keep their own frame rate.
+    void OnDestroy()
+    {
+        Time.captureFramerate = m_PreviousCaptureFramerate;
+    }
+
     void Start()
     {
+        m_PreviousCaptureFramerate = Time.captureFramerate;
         Time.captureFramerate = 50;
         m_Agent = (NavMeshAgent)gameObject.GetComponent(typeof(NavMeshAgent));
         m_Agent.SetDestination(new Vector3(20.5f, 0.0f, 4.5f));

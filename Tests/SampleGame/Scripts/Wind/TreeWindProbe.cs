@@ -27,9 +27,18 @@ public class TreeWindProbe : DizoDadurized
         return value.ToString("0.######", System.Globalization.CultureInfo.InvariantCulture);
     }
 
+    int m_PreviousCaptureFramerate;
+
     void Awake()
     {
+        m_PreviousCaptureFramerate = Time.captureFramerate;
         Time.captureFramerate = 30;
+    }
+
+    // The scenes played after this one keep their own frame rate.
+    void OnDestroy()
+    {
+        Time.captureFramerate = m_PreviousCaptureFramerate;
     }
 
     void Start()
