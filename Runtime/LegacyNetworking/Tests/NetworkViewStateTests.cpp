@@ -13,6 +13,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/NetworkViewSerializers.h"
+#include "Runtime/LegacyNetworking/Tests/Support/StateMessageTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
@@ -66,15 +67,9 @@ public:
     int applied = 0;
 };
 
-/// One sent state message, its header read.
-struct StateMessage
-{
-    SystemAddress target;
-    PacketReliability reliability = RELIABLE_ORDERED;
-    int type = 0;
-    NetworkViewID viewID;
-    BitStream body;
-};
+using statemessages::Deliver;
+using statemessages::StateMessage;
+using statemessages::To;
 
 class NetworkViewStateTest : public GameObjectTest
 {
@@ -133,42 +128,7 @@ protected:
     }
 
     /// The state messages sent since the last call, headers read.
-    std::vector<StateMessage> TakeStateMessages()
-    {
-        std::vector<StateMessage> out;
-        for (const FakeLegacyPeer::Sent& s : peer->sent)
-        {
-            if (s.isRPC || s.bytes.empty() || s.bytes[0] != 27)
-                continue;
-            StateMessage m;
-            m.target = s.target;
-            m.reliability = s.reliability;
-            m.body = BitStream(const_cast<unsigned char*>(s.bytes.data()), (unsigned)s.bytes.size(), true);
-            unsigned char id = 0, type = 0;
-            uint64_t time = 0;
-            EXPECT_TRUE(m.body.Read(id) && m.body.Read(time) && m.body.Read(type) && m.viewID.Read(m.body));
-            m.type = type;
-            out.push_back(std::move(m));
-        }
-        peer->sent.clear();
-        return out;
-    }
-    static const StateMessage* To(const std::vector<StateMessage>& messages, const SystemAddress& target)
-    {
-        for (const StateMessage& m : messages)
-            if (m.target == target)
-                return &m;
-        return nullptr;
-    }
-    /// Hands one sent message to a receiving view, as the manager does.
-    static void Deliver(const StateMessage& message, NetworkView& receiver)
-    {
-        BitStream body(message.body.GetData(), message.body.GetNumberOfBytesUsed(), true);
-        body.SetReadOffset(message.body.GetReadOffset());
-        NetworkMessageInfo info;
-        info.viewID = message.viewID;
-        receiver.Unpack(body, info, message.type);
-    }
+    std::vector<StateMessage> TakeStateMessages() { return statemessages::Take(*peer); }
 
     NetworkManager* manager = nullptr;
     FakeLegacyPeer* peer = nullptr;
