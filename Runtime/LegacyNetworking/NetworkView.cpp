@@ -272,8 +272,9 @@ void NetworkView::Send(const SystemAddress& target, bool broadcast)
                 SendStateMessage(*manager, stream, *receiver, reliability, "Failed to send relayed state update",
                                  "Sending state update relay message through proxy, destination is %s",
                                  "Failed to send state update");
-            manager->NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                                m_ViewID.ToString().c_str());
+            if (manager->GetDebugLevel() >= 2) // the id's text only when the line is written
+                manager->NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                    m_ViewID.ToString().c_str());
             m_LastPackState.swap(newState);
         }
     }
@@ -286,8 +287,9 @@ void NetworkView::Send(const SystemAddress& target, bool broadcast)
             SendStateMessage(*manager, stream, *receiver, RELIABLE_ORDERED, "Failed to send relayed initial update",
                              "Sending initial state relay message through proxy, destination is %s",
                              "Failed to send initial update");
-        manager->NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                            m_ViewID.ToString().c_str());
+        if (manager->GetDebugLevel() >= 2)
+            manager->NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                m_ViewID.ToString().c_str());
         m_LastPackState.swap(newState);
     }
 }
@@ -364,7 +366,7 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, int msgTyp
                               GetInstanceID());
             break;
     }
-    if (manager != nullptr)
+    if (manager != nullptr && manager->GetDebugLevel() >= 2)
         manager->NetworkLog(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastUnpackState.swap(newState);
 }
@@ -393,7 +395,8 @@ void NetworkView::SetScope(unsigned initIndex, bool inScope)
 {
     const bool grows = initIndex >= m_Scope.size();
     SetViewBit(m_Scope, initIndex, inScope);
-    if (NetworkManager* manager = GetNetworkManagerPtr())
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && manager->GetDebugLevel() >= 1)
         manager->NetworkInfo(this, grows ? "New scope index %d is now %s scope for %s" : "Scope index %d is now %s scope for %s", (int)initIndex,
                              inScope ? "in" : "out of", m_ViewID.ToString().c_str());
 }

@@ -500,3 +500,35 @@ TEST_F(NetworkViewStateTest, AScriptWithoutItsInstanceWritesNothing)
     view.SendToAllButOwner();
     EXPECT_TRUE(TakeStateMessages().empty()) << "delta receivers get nothing";
 }
+
+TEST_F(NetworkViewStateTest, AClientSendsItsViewsStateToTheServerWhateverTheGroupsAndTarget)
+{
+    manager->Disconnect(0, true);
+    const SystemAddress server(0x0A00000A, 25000);
+    ASSERT_EQ(0, manager->Connect("10.0.0.10", 25000, 0, ""));
+    peer->Push(std::vector<unsigned char>{ 14 }, server);
+    BitStream init;
+    init.Write((unsigned char)129);
+    for (int32_t v : { 1, 0, 5, 50, 1, 3 })
+        init.Write(v);
+    peer->Push(init, server);
+    manager->NetworkUpdate();
+    ASSERT_TRUE(manager->IsClient());
+    NetworkView& view = NewView(NetworkView::kReliableDeltaCompressed, nullptr, 7);
+    view.SetGroup(3);
+    manager->SetSendingGroupEnabled(0, 3, false);
+    peer->sent.clear();
+
+    view.Send(manager->GetServerAddress(), false);
+    std::vector<StateMessage> sent = TakeStateMessages();
+    ASSERT_EQ(1u, sent.size()) << "a client's one entry is the server, never skipped by its groups";
+    EXPECT_EQ(server, sent[0].target);
+    EXPECT_EQ(128, sent[0].type);
+    // A client matches no entry against the target: its one entry, the server, gets the state.
+    Place(view, Vector3f(0.0f, 1.0f, 0.0f));
+    view.Send(SystemAddress(0x0C00000A, 30002), false);
+    sent = TakeStateMessages();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(server, sent[0].target);
+    EXPECT_EQ(127, sent[0].type);
+}
