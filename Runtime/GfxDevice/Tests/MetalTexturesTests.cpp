@@ -246,6 +246,8 @@ TEST_F(MetalTexturesTest, StoredTexturesWithBadValuesCreateNothingAndWriteNothin
         {"negative height", 2, 4, 4, -4, 1, 1, 0, false, 0},
         {"huge", 2, 4, 20000, 1, 1, 1, 0, false, 0},
         {"huge 3D", 3, 4, 4, 4, 4096, 1, 0, false, 0},
+        {"more than the device's memory", 2, 20, 16384, 8192, 1, 1, 0, false, 0},
+        {"huge cube", 4, 4, 16384, 16384, 1, 1, 0, false, 0},
         {"zero depth", 3, 4, 4, 4, 0, 1, 0, false, 0},
         {"dimension 1", 1, 4, 4, 4, 1, 1, 0, false, 0},
         {"dimension 5", 5, 4, 4, 4, 1, 1, 0, false, 0},

@@ -269,6 +269,7 @@ namespace
 // Metal's own limits: the caps' largest 2D and cube size, and the 3D limit.
 const int kMetalUploadMaxSize = 16384;
 const int kMetalUploadMax3DSize = 2048;
+const uint64_t kMetalUploadMaxBytes = uint64_t(1) << 30;
 
 int MetalRoundUpToBlock(int size)
 {
@@ -380,15 +381,20 @@ void TexturesMetal::UploadTexture(TextureID textureID, TextureDimension dimensio
     // past the size's chain and data shorter than its images go no further.
     if (width == 0 || height == 0 || depth == 0)
         return;
+    const int faces = dimension == kTexDimCube ? 6 : 1;
     const int maxSize = dimension == kTexDim3D ? kMetalUploadMax3DSize : kMetalUploadMaxSize;
+    // The device offers 1024 MB, so no texture's first level may take more
+    // (which also keeps every image size within 32 bits).
+    const uint64_t levelZeroBytes = (uint64_t)std::max(width, 0) * (uint64_t)std::max(height, 0) *
+                                    (uint64_t)std::max(depth, 0) * (uint64_t)faces *
+                                    (uint64_t)std::max(GetBytesFromTextureFormat(format), 4);
     if (width < 1 || height < 1 || depth < 1 || width > maxSize || height > maxSize || depth > maxSize ||
-        (dimension == kTexDimCube && width != height) || faceDataSize < 0)
+        (dimension == kTexDimCube && width != height) || faceDataSize < 0 || levelZeroBytes > kMetalUploadMaxBytes)
     {
         MetalTextureError("Metal: texture %u of size %dx%dx%d cannot be created", textureID, width, height, depth);
         return;
     }
     const int levels = std::min(std::max(mipCount, 1), CalculateMipMapCount3D(width, height, depth));
-    const int faces = dimension == kTexDimCube ? 6 : 1;
     const uint64_t needed = (uint64_t)(faces - 1) * (uint64_t)faceDataSize +
                             MetalFaceSourceBytes(width, height, depth, levels, format);
     if (data != nullptr && needed > dataSize)
