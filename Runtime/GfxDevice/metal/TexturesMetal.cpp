@@ -1,16 +1,17 @@
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Runtime/Core/Allocator/FixedSizeAllocator.h"
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
@@ -311,15 +312,9 @@ bool MetalRegionFitsTexture(const MTLTexture& texture, const MTLRegion& region, 
 }
 
 // Logs an error of the texture uploads.
-void MetalTextureError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void MetalTextureError(const char* format, ...)
+void MetalTextureError(const std::string& message)
 {
-    char message[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError);
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
 }
 
 // Bytes the images of one face take in the source: every level, every slice.
@@ -391,7 +386,7 @@ void TexturesMetal::UploadTexture(TextureID textureID, TextureDimension dimensio
     if (width < 1 || height < 1 || depth < 1 || width > maxSize || height > maxSize || depth > maxSize ||
         (dimension == kTexDimCube && width != height) || faceDataSize < 0 || levelZeroBytes > kMetalUploadMaxBytes)
     {
-        MetalTextureError("Metal: texture %u of size %dx%dx%d cannot be created", textureID, width, height, depth);
+        MetalTextureError(Format("Metal: texture %u of size %dx%dx%d cannot be created", textureID, width, height, depth));
         return;
     }
     const int levels = std::min(std::max(mipCount, 1), CalculateMipMapCount3D(width, height, depth));
@@ -399,8 +394,8 @@ void TexturesMetal::UploadTexture(TextureID textureID, TextureDimension dimensio
                             MetalFaceSourceBytes(width, height, depth, levels, format);
     if (data != nullptr && needed > dataSize)
     {
-        MetalTextureError("Metal: texture %u has %zu bytes of data, its images need %llu", textureID, dataSize,
-                       (unsigned long long)needed);
+        MetalTextureError(Format("Metal: texture %u has %zu bytes of data, its images need %llu", textureID, dataSize,
+                       (unsigned long long)needed));
         return;
     }
 
@@ -488,8 +483,8 @@ void TexturesMetal::UploadTexture(TextureID textureID, TextureDimension dimensio
             ORVEL_FREE(kMemTempAlloc, buffer);
     }
     if (skipped != 0)
-        MetalTextureError("Metal: %d images of texture %u do not fit its existing texture and were not uploaded", skipped,
-                       textureID);
+        MetalTextureError(Format("Metal: %d images of texture %u do not fit its existing texture and were not uploaded", skipped,
+                       textureID));
 }
 
 void TexturesMetal::UploadTextureSubData2D(TextureID textureID, const uint8_t* data, size_t dataSize, int mipLevel,
