@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/Tests/MetalResourceTestDevice.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"

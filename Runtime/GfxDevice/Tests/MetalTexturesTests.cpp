@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@ protected:
     {
         for (TextureID id : m_IDs)
             TexturesMetal::DeleteTexture(id);
+        EXPECT_EQ(GetMetalTextureRecordCount(), m_RecordsBefore) << "every record went back to the pool";
         device.textures.ClearTextureResources();
         EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u) << "nothing was written outside a texture";
     }
@@ -68,6 +70,7 @@ protected:
     MetalStandInScope m_Scope;
     MetalResourceTestDevice device;
     std::vector<TextureID> m_IDs;
+    const size_t m_RecordsBefore = GetMetalTextureRecordCount();
 };
 } // namespace
 
@@ -324,7 +327,9 @@ TEST_F(MetalTexturesTest, DXT1IsStoredDecompressedWhenTheDeviceCannotSampleIt)
 
 TEST_F(MetalTexturesTest, RecordsComeFromBlocksOf255AndAReleasedRecordIsHandedOutNext)
 {
-    // A fresh pool: every record of this test is its own.
+    // A fresh pool: every record of this test is its own. Every earlier test
+    // gave its records back, so no texture-ID entry points into the old one.
+    ASSERT_EQ(GetMetalTextureRecordCount(), 0u) << "an earlier test kept texture records";
     StaticMetalTexturesDestroy(nullptr);
     StaticMetalTexturesInit(nullptr);
     EXPECT_EQ(GetMetalTextureRecordBlockCount(), 0u);
@@ -339,6 +344,7 @@ TEST_F(MetalTexturesTest, RecordsComeFromBlocksOf255AndAReleasedRecordIsHandedOu
     ids.push_back(NewID());
     TexturesMetal::AddCreatedTexture(ids.back(), dummy);
     EXPECT_EQ(GetMetalTextureRecordBlockCount(), 2u) << "the 256th record starts a second block";
+    EXPECT_EQ(GetMetalTextureRecordCount(), 256u);
 
     TexturesMetal::TextureRecord* released = TexturesMetal::GetRecord(ids[17]);
     TexturesMetal::DeleteTexture(ids[17]);

@@ -61,6 +61,7 @@ MTLPixelFormat PixelFormat(TextureFormat format, bool sRGB, TextureFormat& outUp
 namespace
 {
 FixedSizeAllocator<16u>* s_MetalTextureRecords = nullptr;
+size_t s_MetalTextureRecordCount = 0;
 MTLTexture* s_MetalDummyTexture2D = nullptr; // strong
 
 FixedSizeAllocator<16u>& MetalTextureRecordPool()
@@ -83,12 +84,18 @@ void StaticMetalTexturesDestroy(void*)
 {
     ORVEL_DELETE(s_MetalTextureRecords, kMemGfxDevice);
     s_MetalTextureRecords = nullptr;
+    s_MetalTextureRecordCount = 0;
     MTLReleaseAndNil(s_MetalDummyTexture2D);
 }
 
 size_t GetMetalTextureRecordBlockCount()
 {
     return s_MetalTextureRecords != nullptr ? s_MetalTextureRecords->BlockCount() : 0;
+}
+
+size_t GetMetalTextureRecordCount()
+{
+    return s_MetalTextureRecordCount;
 }
 
 TexturesMetal::TextureRecord* TexturesMetal::GetRecord(TextureID textureID)
@@ -108,6 +115,7 @@ void TexturesMetal::AddCreatedTexture(TextureID textureID, MTLTexture* texture)
         return;
     }
     TextureRecord* record = new (MetalTextureRecordPool().alloc()) TextureRecord();
+    ++s_MetalTextureRecordCount;
     record->texture = nullptr;
     std::memset(&record->sampler, 0, sizeof(record->sampler));
     MTLAssign(record->texture, texture);
@@ -121,6 +129,7 @@ void TexturesMetal::RemoveCreatedTexture(TextureID textureID)
     {
         MTLReleaseAndNil(record->texture);
         MetalTextureRecordPool().free(record);
+        --s_MetalTextureRecordCount;
     }
     if (TextureIdMap::IsInitialized())
         TextureIdMap::RemoveTexture(textureID);

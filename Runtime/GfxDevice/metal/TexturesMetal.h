@@ -112,8 +112,9 @@ private:
 /// The record pool, created at start-up and freed (every block) at shut-down.
 void StaticMetalTexturesInit(void* unused);
 void StaticMetalTexturesDestroy(void* unused);
-/// Records handed out by the pool and the pool's blocks, for checks.
+/// The pool's blocks and the records in use, for checks.
 size_t GetMetalTextureRecordBlockCount();
+size_t GetMetalTextureRecordCount();
 
 /// Points a texture ID at a Metal texture (the shell's texture to blit to the screen).
 extern "C" void Metal_UpdateNativeTexture(TextureID textureID, MTLTexture* texture);
