@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
-#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 class GfxDeviceMetal : public GfxThreadableDevice
 {
@@ -138,8 +137,6 @@ private:
 
     // Textures registered under engine texture IDs (strong).
     std::map<TextureID, MTLTexture*> m_Textures;
-    // The sampler cache and the uploads.
-    TexturesMetal m_TexturesMetal;
 
     // Four floats 1.0 standing in for any vertex input a mesh lacks.
     MTLBuffer* m_DefaultAttributeBuffer; // strong
