@@ -13,6 +13,7 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
@@ -156,6 +157,9 @@ protected:
         MetalStandIn::WaitForIdle();
         MetalStandIn::ResetCounters();
         m_Shell.Install();
+        m_OwnsTextureIdMap = !TextureIdMap::IsInitialized();
+        if (m_OwnsTextureIdMap)
+            TextureIdMap::Initialize();
         m_Device = new GfxDeviceMetal(MetalStandIn::Device());
         m_Shell.StartFrame();
     }
@@ -166,6 +170,8 @@ protected:
         MetalStandIn::SetHeldCompletions(0);
         MetalStandIn::WaitForIdle();
         m_Shell.Release();
+        if (m_OwnsTextureIdMap)
+            TextureIdMap::Cleanup();
         EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u);
         MetalStandIn::SetDeviceEnabled(false);
         SetMetalShellCallbacks(m_Saved);
@@ -187,6 +193,7 @@ protected:
 
     MTLAutoreleasePool m_Pool;
     MetalShellCallbacks m_Saved;
+    bool m_OwnsTextureIdMap = false;
     MetalTestShell m_Shell;
     GfxDeviceMetal* m_Device = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
@@ -83,7 +84,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     m_MaxBufferedFrames = -1;
 
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_DefaultAttributeBuffer = device != nullptr ? device->newBufferWithBytes(ones, sizeof(ones), MTLResourceStorageModeManaged) : nullptr;
+    MTLAssign(m_DefaultAttributeBuffer, metal::CreateBuffer(ones, sizeof(ones)));
     m_DefaultAttributeChannel.stream = 4;
     m_DefaultAttributeChannel.offset = 0;
     m_DefaultAttributeChannel.format = 0; // float
@@ -98,10 +99,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     metal::ResetRenderTargetState();
+    m_TexturesMetal.ClearTextureResources();
     MTLReleaseAndNil(m_DefaultAttributeBuffer);
-    for (auto& entry : m_Textures)
-        MTLReleaseAndNil(entry.second);
-    m_Textures.clear();
     ResetBackBufferSurface(metal::g_BackBufferColorSurface, true);
     ResetBackBufferSurface(metal::g_BackBufferDepthSurface, false);
     metal::ReleaseMetalSupport();
@@ -435,7 +434,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfa
     RenderSurfaceMetal* to = metal::AsMetal(destination.object);
     MTLAssign(to->texture, from->secondTexture);
     if (to->textureID != 0)
-        AddCreatedTexture(to->textureID, to->texture);
+        TexturesMetal::AddCreatedTexture(to->textureID, to->texture);
 }
 
 void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle) {}

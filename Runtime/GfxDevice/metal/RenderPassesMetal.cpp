@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace metal
@@ -288,7 +289,7 @@ MTLTextureDescriptor* InitRenderSurfaceMetal(RenderSurfaceMetal* surface, MTLPix
     MTLReleaseAndNil(surface->texture);
     surface->texture = texture;
     if (texture != nullptr && surface->textureID != 0)
-        GetMetalGfxDevice().AddCreatedTexture(surface->textureID, texture);
+        TexturesMetal::AddCreatedTexture(surface->textureID, texture);
     return desc;
 }
 
@@ -335,7 +336,7 @@ void DestroyRenderSurface(RenderSurfaceBase* base)
     if (surface->textureID != 0)
     {
         GetMetalGfxDevice().DeleteTexture(surface->textureID);
-        GetMetalGfxDevice().RemoveCreatedTexture(surface->textureID);
+        TexturesMetal::RemoveCreatedTexture(surface->textureID);
     }
     MTLReleaseAndNil(surface->texture);
     MTLReleaseAndNil(surface->secondTexture);
@@ -378,7 +379,7 @@ TextureID TextureIDFromSurface(RenderSurfaceBase* surface, MTLTexture* texture)
     if (texture != nullptr && id == 0)
         id = GetMetalGfxDevice().CreateTextureID();
     if (texture != nullptr && id != 0)
-        GetMetalGfxDevice().AddCreatedTexture(id, texture);
+        TexturesMetal::AddCreatedTexture(id, texture);
     return id;
 }
 

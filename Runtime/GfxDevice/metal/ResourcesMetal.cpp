@@ -1,104 +1,133 @@
-// Buffers and textures of the Metal device in their least form: no buffer is
-// made and no texture is uploaded yet; textures that render surfaces and native
-// plug-ins create are registered under their engine texture IDs.
+// The Metal device's buffer and texture operations: each forwards to the
+// buffers (BuffersMetal.h) and the texture records and samplers (TexturesMetal.h).
 
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
-MTLTexture* GfxDeviceMetal::GetRegisteredTexture(TextureID texture) const
+namespace
 {
-    auto found = m_Textures.find(texture);
-    return found != m_Textures.end() ? found->second : nullptr;
+size_t MetalDataSize(int dataSize)
+{
+    return dataSize > 0 ? (size_t)dataSize : 0;
 }
+} // namespace
 
-void GfxDeviceMetal::AddCreatedTexture(TextureID texture, MTLTexture* metalTexture)
-{
-    MTLTexture*& slot = m_Textures[texture];
-    MTLAssign(slot, metalTexture);
-}
-
-void GfxDeviceMetal::RemoveCreatedTexture(TextureID texture)
-{
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
-        return;
-    MTLReleaseAndNil(found->second);
-    m_Textures.erase(found);
-}
+// Buffers
 
 GfxBuffer* GfxDeviceMetal::CreateIndexBuffer()
 {
-    return nullptr;
+    return metal::CreateIndexBuffer(*this);
 }
 
 GfxBuffer* GfxDeviceMetal::CreateVertexBuffer()
 {
-    return nullptr;
+    return metal::CreateVertexBuffer(*this);
 }
 
-void GfxDeviceMetal::UpdateBuffer(GfxBuffer*, GfxBufferMode, GfxBufferLabel, size_t, const void*, unsigned) {}
-
-void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer*, size_t, size_t)
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
+                                  const void* data, unsigned flags)
 {
-    return nullptr;
+    metal::UpdateBuffer(*this, buffer, mode, label, size, data, flags);
 }
 
-void GfxDeviceMetal::EndBufferWrite(GfxBuffer*, size_t) {}
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return metal::BeginBufferWrite(*this, buffer, offset, size);
+}
 
-void GfxDeviceMetal::DeleteBuffer(GfxBuffer*) {}
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    metal::EndBufferWrite(buffer, bytesWritten);
+}
 
-void GfxDeviceMetal::SetBufferName(GfxBuffer*, const char*) {}
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    metal::DeleteBuffer(*this, buffer);
+}
+
+void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    metal::SetBufferName(buffer, name);
+}
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 {
-    return nullptr;
+    return metal::CreateDynamicVBO(*this);
 }
 
-void GfxDeviceMetal::SetTextures(ShaderType, int, const GfxTextureParam*) {}
+// Textures
 
-void GfxDeviceMetal::SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, float, bool,
-                                      TextureColorSpace, ShadowSamplingMode)
+void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
+    if (shaderType < 0 || shaderType >= kShaderTypeCount || textures == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxTextureParam& param = textures[i];
+        if (param.nameIndex < 0 || param.nameIndex >= kTextureSlotCount)
+            continue;
+        TextureID& bound = m_BoundTextures[shaderType][param.nameIndex];
+        if (bound != param.textureID &&
+            m_TexturesMetal.SetTexture(metal::g_CurrentEncoder, shaderType, param.nameIndex, param.samplerIndex, param.textureID))
+            bound = param.textureID;
+    }
 }
 
-void GfxDeviceMetal::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, TextureFormat, int,
-                                     unsigned, TextureUsageMode, TextureColorSpace)
+void GfxDeviceMetal::SetTextureParams(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrap,
+                                      int anisoLevel, float, bool hasMipMap, TextureColorSpace, ShadowSamplingMode)
 {
+    m_TexturesMetal.SetTextureParams(texture, (int)filter, (int)wrap, anisoLevel, hasMipMap);
 }
 
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, TextureFormat,
-                                            TextureColorSpace)
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize,
+                                     int width, int height, TextureFormat format, int mipCount, unsigned,
+                                     TextureUsageMode, TextureColorSpace colorSpace)
 {
+    m_TexturesMetal.UploadTexture2D(texture, dimension, data, MetalDataSize(dataSize), width, height, format, mipCount, colorSpace);
 }
 
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, int, int, int, TextureFormat, int, unsigned,
-                                       TextureColorSpace)
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
+                                            int y, int width, int height, TextureFormat format, TextureColorSpace)
 {
+    m_TexturesMetal.UploadTextureSubData2D(texture, data, MetalDataSize(dataSize), mipLevel, x, y, width, height, format);
 }
 
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, TextureFormat, int, unsigned) {}
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                                       TextureFormat format, int mipCount, unsigned, TextureColorSpace colorSpace)
+{
+    m_TexturesMetal.UploadTextureCube(texture, data, MetalDataSize(dataSize), faceDataSize, size, format, mipCount, colorSpace);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                     int depth, TextureFormat format, int mipCount, unsigned)
+{
+    m_TexturesMetal.UploadTexture3D(texture, data, MetalDataSize(dataSize), width, height, depth, format, mipCount);
+}
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)
 {
-    RemoveCreatedTexture(texture);
+    TexturesMetal::DeleteTexture(texture);
 }
 
 void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension)
 {
-    AddCreatedTexture(texture, reinterpret_cast<MTLTexture*>(nativeTexture));
+    TexturesMetal::RegisterNativeTexture(texture, nativeTexture);
 }
 
 void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
 {
-    RemoveCreatedTexture(texture);
+    TexturesMetal::RemoveCreatedTexture(texture);
 }
 
 void* GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
 {
-    return GetRegisteredTexture(texture);
+    return TexturesMetal::GetNativeTexture(texture);
 }
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
-    if (MTLTexture* metalTexture = GetRegisteredTexture(texture))
-        metalTexture->label = name != nullptr ? name : "";
+    m_TexturesMetal.SetTextureName(texture, name);
 }

@@ -6,6 +6,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
@@ -29,6 +30,9 @@ protected:
         MetalStandIn::WaitForIdle();
         MetalStandIn::ResetCounters();
         InstallMetalShell();
+        m_OwnsTextureIdMap = !TextureIdMap::IsInitialized();
+        if (m_OwnsTextureIdMap)
+            TextureIdMap::Initialize();
         OrvelInitMainScreenRenderingCallback();
         m_Device = new GfxDeviceMetal(MetalStandIn::Device());
     }
@@ -40,6 +44,8 @@ protected:
         EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u);
         MetalStandIn::SetDeviceEnabled(false);
         SetIsBatchmode(m_WasBatch);
+        if (m_OwnsTextureIdMap)
+            TextureIdMap::Cleanup();
         SetMetalShellCallbacks(m_Saved);
     }
 
@@ -49,6 +55,7 @@ protected:
     }
     MTLAutoreleasePool m_Pool;
     MetalShellCallbacks m_Saved;
+    bool m_OwnsTextureIdMap = false;
     bool m_WasBatch = false;
     GfxDeviceMetal* m_Device = nullptr;
 };
