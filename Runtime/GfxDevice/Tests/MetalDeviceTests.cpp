@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/RenderTargetBinding.h"
 #include "Runtime/GfxDevice/Tests/MetalDeviceFixture.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -250,4 +251,47 @@ TEST_F(MetalDeviceTest, ViewportAndScissorAreFlippedOnlyOnTheBackBuffer)
     EXPECT_EQ(std::vector<int32_t>(metal::g_OrvelFBOSetup, metal::g_OrvelFBOSetup + 4), (std::vector<int32_t>{2, 4, 10, 8}))
         << "a render texture keeps the rectangle";
     m_Device->DestroyRenderSurface(target);
+}
+
+TEST_F(MetalDeviceTest, BuffersAndTexturesReachTheMetalObjects)
+{
+    // A dynamic vertex buffer written through the device lands in a managed Metal buffer.
+    GfxBuffer* buffer = m_Device->CreateVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    m_Device->UpdateBuffer(buffer, (GfxBufferMode)2, (GfxBufferLabel)0, 16, nullptr, 0);
+    void* bytes = m_Device->BeginBufferWrite(buffer, 0, 16);
+    ASSERT_NE(bytes, nullptr);
+    std::memset(bytes, 7, 16);
+    m_Device->EndBufferWrite(buffer, 16);
+    MTLBuffer* metalBuffer = static_cast<BufferMetal*>(buffer)->GetCurrentBuffer();
+    ASSERT_NE(metalBuffer, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(metalBuffer->contents())[15], 7);
+    EXPECT_FALSE(metalBuffer->modifiedRanges.empty()) << "flushed";
+    m_Device->DeleteBuffer(buffer);
+    EXPECT_NE(&m_Device->GetDynamicVBO(), nullptr);
+
+    // A texture uploaded through the device, bound on an open pass once per change.
+    const TextureID id = m_Device->CreateTextureID();
+    const uint8_t rgba[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    m_Device->UploadTexture2D(id, kTexDim2D, rgba, sizeof(rgba), 2, 2, (TextureFormat)4, 1, 0, (TextureUsageMode)0,
+                              (TextureColorSpace)0);
+    m_Device->SetTextureName(id, "uploaded");
+    MTLTexture* texture = static_cast<MTLTexture*>(m_Device->GetNativeTexturePointer(id));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->label, "uploaded");
+    m_Device->BeginFrame();
+    m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    const GfxTextureParam param = {3, id, 3};
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    EXPECT_EQ(m_Device->GetBoundTexture(kShaderFragment, 3), id);
+    size_t binds = 0;
+    for (const std::string& line : CurrentLog())
+        binds += line.rfind("setFragmentTexture", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(binds, 1u) << "the same texture is not bound twice";
+    const GfxTextureParam unknown = {4, id + 1000, 4};
+    m_Device->SetTextures(kShaderFragment, 1, &unknown);
+    EXPECT_EQ(m_Device->GetBoundTexture(kShaderFragment, 4), (TextureID)-1) << "an ID without a record binds nothing";
+    m_Device->DeleteTexture(id);
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(id), nullptr);
 }
