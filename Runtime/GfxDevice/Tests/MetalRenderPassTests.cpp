@@ -93,6 +93,20 @@ TEST_F(MetalRenderPassTest, TheSameSetupTwiceKeepsThePassOpen)
     EXPECT_EQ(Count(CurrentLog(), "renderPass"), 1u);
 }
 
+TEST_F(MetalRenderPassTest, RealSwitchesAreCountedInsideAFrame)
+{
+    RenderSurfaceHandle target = Color(16, 8, 1, 0, "target");
+    const uint32_t& switches = m_Device->GetFrameStats().GetStateStats().counters[0];
+    Bind(target);
+    EXPECT_EQ(switches, 0u) << "outside a frame nothing is counted";
+    m_Device->BeginFrameStats();
+    Bind(RenderSurfaceHandle(&metal::g_BackBufferColorSurface), RenderSurfaceHandle(&metal::g_BackBufferDepthSurface));
+    Bind(target);
+    Bind(target);
+    EXPECT_EQ(switches, 2u) << "the same setup again is no switch";
+    m_Device->EndFrameStats();
+}
+
 TEST_F(MetalRenderPassTest, AMultisampledSurfaceResolvesEvenWhenItsStoreIsDiscarded)
 {
     RenderSurfaceHandle target = Color(8, 8, 4, 0, "msaa");

@@ -401,6 +401,7 @@ void GfxDeviceMetal::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
     if (metal::IsSameRenderTarget(setup, metal::g_OrvelFBO))
         return;
+    m_Stats.AddRenderTargetSwitch();
     InvalidateState();
     metal::SetRenderTarget(setup);
 }
