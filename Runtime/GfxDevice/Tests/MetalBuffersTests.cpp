@@ -333,5 +333,18 @@ TEST_F(MetalBuffersTest, TheDynamicVBOWritesRingsOfCircularBuffers)
     EXPECT_EQ(static_cast<const uint16_t*>(indices->GetCurrentBuffer()->contents())[2], 2);
     ASSERT_FALSE(indices->GetCurrentBuffer()->modifiedRanges.empty());
     EXPECT_EQ(indices->GetCurrentBuffer()->modifiedRanges.back().length, 6u);
+
+    // The next frame's ring starts again at offset 0, in the buffer's next
+    // copy: the bytes the previous frame's draws read stay as they were.
+    MTLBuffer* previous = vertices->GetCurrentBuffer();
+    vbo->SwapBuffers(metal::NextFrameNumber() & 0xffff);
+    DynamicVBO::NextFrame();
+    DynamicVBOChunkHandle next;
+    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &next));
+    std::memset(next.vertexData, 0x44, 48);
+    vbo->ReleaseChunk(next, 3, 0);
+    EXPECT_EQ(vertices->GetCopyIndex(), 1u);
+    EXPECT_EQ(static_cast<const uint8_t*>(vertices->GetCurrentBuffer()->contents())[0], 0x44);
+    EXPECT_EQ(static_cast<const uint8_t*>(previous->contents())[0], 0x33);
     ORVEL_DELETE(created, kMemGfxDevice);
 }

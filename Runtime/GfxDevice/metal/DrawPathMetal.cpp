@@ -1,10 +1,13 @@
 // The draw path of the Metal device in its least form: programs are kept as
-// bound, state objects as set, and draws, blits and readbacks draw nothing yet
-// (no pipeline states or shader libraries exist on the device so far). A draw
-// still opens the pass it would render into, so targets behave as they will.
+// bound, state objects as set, textures bound on the open pass, and draws,
+// blits and readbacks draw nothing yet (no pipeline states or shader libraries
+// exist on the device so far). A draw still opens the pass it would render
+// into, so targets behave as they will.
 
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 void GfxDeviceMetal::SetBlendState(const DeviceBlendState* state)
 {
@@ -58,6 +61,22 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram** programs, const GpuProgra
         m_CurrentParams[type] = params != nullptr ? params[type] : nullptr;
     }
     metal::PrepareRenderTargetIfNeeded();
+}
+
+void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
+{
+    if (shaderType < 0 || shaderType >= kShaderTypeCount || textures == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxTextureParam& param = textures[i];
+        if (param.nameIndex < 0 || param.nameIndex >= kTextureSlotCount)
+            continue;
+        TextureID& bound = m_BoundTextures[shaderType][param.nameIndex];
+        if (bound != param.textureID &&
+            m_TexturesMetal.SetTexture(metal::g_CurrentEncoder, shaderType, param.nameIndex, param.samplerIndex, param.textureID))
+            bound = param.textureID;
+    }
 }
 
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
