@@ -131,7 +131,8 @@ public:
     /// and a diffuse one lit by directional lights, both with a "_Color".
     Shader* UnlitShader();
     Shader* DiffuseShader();
-    /// A shader of the scene's own: its text and its programs (blob entries).
+    /// A shader of the scene's own: its text and its programs (blob entries), each
+    /// GLSL 4.10 program with its legacy twin.
     Shader* AddShaderWithPrograms(const std::string& assetName, const std::string& text,
                                   const std::vector<std::vector<uint8_t> >& programs);
     Orvel::Material* AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color);

@@ -12,7 +12,10 @@ captures agree within 1 level. Then further scenes whose shaders each carry a
 legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
 details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
-vertex shader") or a legacy program that does not compile.
+vertex shader") or a legacy program that does not compile. Last, the scenes of
+COMPARED_SCENES play on the GL core and the legacy device: the legacy run
+passes the scene's own checks and its picture lies within the limits above of
+the GL core one.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
 """
@@ -23,6 +26,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import png_pixels  # noqa: E402
+import sample_run  # noqa: E402
 
 FRAMES = 10
 RUNS = [
@@ -101,6 +105,39 @@ def compare_to_core(name, core, picture):
     return problems
 
 
+# Scenes whose lit keyword variants, deferred and pre-pass lighting and copy
+# blits run on the legacy device through their twins: each plays on the GL core
+# and the legacy device, the legacy run passes the scene's own checks, and its
+# picture lies within the limits above of the GL core one.
+COMPARED_SCENES = ["Shadows", "Deferred"]
+
+
+def check_compared_scene(samples, scene):
+    """Problems of one scene played on the GL core and the legacy device."""
+    module = sample_run.checker(scene)
+    runs = {}
+    problems = []
+    for name, options, device, legacy in (("glcore", "-force-glcore", "OpenGL Core", False),
+                                          ("opengl", "-force-opengl", "OpenGL", True)):
+        label = "%s-%s" % (name, scene)
+        result = sample_run.run(samples, scene, options=("-batchmode", options))
+        lines = result["lines"]
+        if result["status"] != 0:
+            problems.append("%s: exit status %s" % (label, result["status"]))
+        problems += check_log(label, "\n".join(lines), device, legacy)
+        picture = sample_run.capture_of(lines, scene)
+        if picture is None or not os.path.exists(picture):
+            problems.append("%s: no capture of the scene" % label)
+            continue
+        runs[name] = picture
+        if legacy:
+            problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + module.check_picture(picture)]
+    if len(runs) == 2:
+        problems += compare_to_core("opengl-" + scene, png_pixels.read_png(runs["glcore"]),
+                                    png_pixels.read_png(runs["opengl"]))
+    return problems
+
+
 def main():
     samples = sys.argv[1]
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
@@ -121,6 +158,8 @@ def main():
             if status != 0:
                 problems.append("%s: exit status %d" % (name, status))
             problems += check_log(name, text, "OpenGL", True)
+    for scene in COMPARED_SCENES:
+        problems += check_compared_scene(samples, scene)
     if "glcore" in pictures:
         for name in ("opengl", "opengl-mt"):
             if name in pictures:
