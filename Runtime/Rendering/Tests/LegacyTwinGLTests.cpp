@@ -39,12 +39,18 @@ protected:
         std::memcpy(code.data(), text.data(), text.size());
         return code;
     }
-    static bool HasValue(const GpuProgramParameters& params, const char* name)
+    /// Whether a parameter of the list has that name.
+    template<class Parameters>
+    static bool Names(const Parameters& list, const char* name)
     {
-        for (const GpuProgramParameters::ValueParameter& p : params.GetValueParams())
+        for (const auto& p : list)
             if (p.name == Lumora::FastPropertyName(name).index)
                 return true;
         return false;
+    }
+    static bool HasValue(const GpuProgramParameters& params, const char* name)
+    {
+        return Names(params.GetValueParams(), name);
     }
     /// Entry index of a blob MakeShaderBlob wrote.
     static bool BlobEntry(const std::vector<uint8_t>& blob, size_t index, const uint8_t** data, size_t* size)
@@ -65,10 +71,7 @@ protected:
     }
     static bool HasTexture(const GpuProgramParameters& params, const char* name)
     {
-        for (const GpuProgramParameters::TextureParameter& p : params.GetTextureParams())
-            if (p.name == Lumora::FastPropertyName(name).index)
-                return true;
-        return false;
+        return Names(params.GetTextureParams(), name);
     }
 };
 
