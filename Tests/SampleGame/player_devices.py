@@ -147,10 +147,11 @@ def check_compared_scene(samples, scene, worst=48):
 # GL core one than the limits above, by scene: the largest difference allowed
 # (the share limit still holds), None when the pictures are not compared.
 TOUR_TOLERANCES = {
-    # The realtime GI lightmaps are RGBM textures (usage mode 2): this device
-    # decodes them on the CPU at upload, while the scene's shader decodes RGBM
-    # itself, so its lit surfaces come out brighter. The scene's own checks hold.
-    "GI": None,
+    # This device decodes the realtime GI lightmaps (RGBM textures) on the CPU at
+    # upload, so it filters decoded light where the GL core device filters RGBM
+    # texels and decodes after: they part along the emissive panel's edge (a
+    # strip of about 600 pixels), where neighbouring texels differ most.
+    "GI": 255,
     # The two far trees' imposter billboards differ along their silhouette
     # edges (about 270 pixels, magenta against the clear colour).
     "Terrain": 255,

@@ -218,8 +218,9 @@ inline std::vector<uint8_t> GLSLBlobWithLegacyTwin(const std::string& code)
 
 /// A blob entry as BlobWriter writes it (header, keywords, code, four empty
 /// counts) for a GLSL 4.10 program: the entry of its legacy twin, with the same
-/// keywords. Empty for any other entry.
-inline std::vector<uint8_t> LegacyTwinEntry(const std::vector<uint8_t>& entry)
+/// keywords; its code is legacyCode when given, else the one LegacyTwin makes.
+/// Empty for any other entry.
+inline std::vector<uint8_t> LegacyTwinEntry(const std::vector<uint8_t>& entry, const std::string& legacyCode = std::string())
 {
     size_t at = 0;
     bool complete = true;
@@ -259,12 +260,13 @@ inline std::vector<uint8_t> LegacyTwinEntry(const std::vector<uint8_t>& entry)
     if (!complete || type != 6 || at != entry.size() || code.compare(0, 12, "#version 410") != 0)
         return {};
     ShaderTests::BlobWriter legacy;
-    legacy.Header(1, keywords).Code(LegacyTwin(code)).U32(0).U32(0).U32(0).U32(0);
+    legacy.Header(1, keywords).Code(legacyCode.empty() ? LegacyTwin(code) : legacyCode).U32(0).U32(0).U32(0).U32(0);
     return legacy.bytes;
 }
 
 /// A shader's text and program blob with a legacy twin beside every GLSL 4.10
-/// program of programs: the twins follow the programs in the blob, and each
+/// program of programs (legacyCode[i], when given and not empty, is the code of
+/// program i's twin): the twins follow the programs in the blob, and each
 /// sub-program of a twinned program gains one of its twin.
 struct ShaderWithLegacyTwins
 {
@@ -272,13 +274,14 @@ struct ShaderWithLegacyTwins
     std::vector<uint8_t> blob;
 };
 
-inline ShaderWithLegacyTwins WithLegacyTwins(const std::string& text, const std::vector<std::vector<uint8_t> >& programs)
+inline ShaderWithLegacyTwins WithLegacyTwins(const std::string& text, const std::vector<std::vector<uint8_t> >& programs,
+                                             const std::vector<std::string>& legacyCode = {})
 {
     std::vector<std::vector<uint8_t> > entries = programs;
     std::vector<int> twinOf(programs.size(), -1);
     for (size_t i = 0; i < programs.size(); ++i)
     {
-        std::vector<uint8_t> twin = LegacyTwinEntry(programs[i]);
+        std::vector<uint8_t> twin = LegacyTwinEntry(programs[i], i < legacyCode.size() ? legacyCode[i] : std::string());
         if (twin.empty())
             continue;
         twinOf[i] = (int)entries.size();
