@@ -542,14 +542,16 @@ int main(int argc, char** argv)
         std::string glsl;
         Shader* shader;
         std::vector<std::vector<uint8_t> > programs = {};
+        // Every GLSL 4.10 program also carries its legacy twin.
         std::vector<uint8_t> Blob() const
         {
-            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl) : ShaderTests::MakeShaderBlob(programs);
+            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
+                                    : FixtureShaders::WithLegacyTwins(text, programs).blob;
         }
-        // One GLSL text also carries its legacy twin's sub-programs.
         std::string StoredText() const
         {
-            return programs.empty() ? FixtureShaders::WithLegacySubPrograms(text) : text;
+            return programs.empty() ? FixtureShaders::WithLegacySubPrograms(text)
+                                    : FixtureShaders::WithLegacyTwins(text, programs).text;
         }
     };
     const int64_t kUIDefaultPathID = 5;

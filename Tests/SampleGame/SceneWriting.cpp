@@ -190,11 +190,12 @@ Shader* SceneWriter::DiffuseShader()
 }
 
 Shader* SceneWriter::AddShaderWithPrograms(const std::string& assetName, const std::string& text,
-                                           const std::vector<std::vector<uint8_t> >& programs)
+                                           const std::vector<std::vector<uint8_t> >& programs,
+                                           const std::vector<std::string>& legacyCode)
 {
-    const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(programs);
-    Shader* shader = MakeShaderFromBlob(assetName, text, blob);
-    m_ShaderBlobs[shader] = blob;
+    const FixtureShaders::ShaderWithLegacyTwins withTwins = FixtureShaders::WithLegacyTwins(text, programs, legacyCode);
+    Shader* shader = MakeShaderFromBlob(assetName, withTwins.text, withTwins.blob);
+    m_ShaderBlobs[shader] = withTwins.blob;
     m_Assets.push_back(shader);
     return shader;
 }

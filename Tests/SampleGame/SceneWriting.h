@@ -131,9 +131,12 @@ public:
     /// and a diffuse one lit by directional lights, both with a "_Color".
     Shader* UnlitShader();
     Shader* DiffuseShader();
-    /// A shader of the scene's own: its text and its programs (blob entries).
+    /// A shader of the scene's own: its text and its programs (blob entries), each
+    /// GLSL 4.10 program with its legacy twin (legacyCode[i], when given and not
+    /// empty, is the twin of program i).
     Shader* AddShaderWithPrograms(const std::string& assetName, const std::string& text,
-                                  const std::vector<std::vector<uint8_t> >& programs);
+                                  const std::vector<std::vector<uint8_t> >& programs,
+                                  const std::vector<std::string>& legacyCode = {});
     Orvel::Material* AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color);
     /// A material whose shader the build lacks: its reference names a path ID
     /// of the shared assets that holds no object (a shader left out of the build).

@@ -12,7 +12,10 @@ captures agree within 1 level. Then further scenes whose shaders each carry a
 legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
 details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
-vertex shader") or a legacy program that does not compile. Last, "Main" plays
+vertex shader") or a legacy program that does not compile. Then the scenes of
+COMPARED_SCENES play on the GL core and the legacy device: the legacy run
+passes the scene's own checks and its picture lies within the limits above of
+the GL core one. Last, "Main" plays
 on the Metal device over the stand-in ("-force-metal"): its log shows the
 device's creation lines and the stand-in closes with no validation error.
 The device has no shader programs yet, so the scene's shaders are unsupported
@@ -20,7 +23,10 @@ there and the sample stops at its scene check with status 1; any other
 ending (a crash, another status or another error) fails.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
+  player_devices.py <folder of the built bundles> --tour  (every other scene of
+      the tour the same way as COMPARED_SCENES; CTest SampleGame.Devices.Tour)
 """
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -28,6 +34,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import png_pixels  # noqa: E402
+import sample_run  # noqa: E402
 
 FRAMES = 10
 RUNS = [
@@ -92,7 +99,7 @@ def differences(first, second):
     return result
 
 
-def compare_to_core(name, core, picture):
+def compare_to_core(name, core, picture, worst=48):
     spread = differences(core, picture)
     if spread is None:
         return ["%s: capture size %dx%d, not the GL core capture's" % (name, picture[0], picture[1])]
@@ -101,7 +108,7 @@ def compare_to_core(name, core, picture):
     if close < 0.99 * len(spread):
         problems.append("%s: only %.2f %% of the pixels within 6 levels of the GL core capture"
                         % (name, 100.0 * close / len(spread)))
-    if max(spread) > 48:
+    if max(spread) > worst:
         problems.append("%s: a pixel %d levels off the GL core capture" % (name, max(spread)))
     return problems
 
@@ -144,8 +151,73 @@ def metal_problems(player, scratch):
     return problems
 
 
+# Scenes whose lit keyword variants, deferred and pre-pass lighting and copy
+# blits run on the legacy device through their twins: each plays on the GL core
+# and the legacy device, the legacy run passes the scene's own checks, and its
+# picture lies within the limits above of the GL core one.
+COMPARED_SCENES = ["Shadows", "Deferred"]
+
+
+def check_compared_scene(samples, scene, worst=48):
+    """Problems of one scene played on the GL core and the legacy device; the
+    pictures are compared unless worst is None, no pixel more than worst levels
+    off."""
+    module = sample_run.checker(scene)
+    runs = {}
+    problems = []
+    for name, options, device, legacy in (("glcore", "-force-glcore", "OpenGL Core", False),
+                                          ("opengl", "-force-opengl", "OpenGL", True)):
+        label = "%s-%s" % (name, scene)
+        result = sample_run.run(samples, scene, options=("-batchmode", options))
+        lines = result["lines"]
+        if result["status"] != 0:
+            problems.append("%s: exit status %s" % (label, result["status"]))
+        problems += check_log(label, "\n".join(lines), device, legacy)
+        picture = sample_run.capture_of(lines, scene)
+        if picture is None or not os.path.exists(picture):
+            problems.append("%s: no capture of the scene" % label)
+            continue
+        runs[name] = picture
+        if legacy:
+            problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + module.check_picture(picture)]
+    if len(runs) == 2 and worst is not None:
+        problems += compare_to_core("opengl-" + scene, png_pixels.read_png(runs["glcore"]),
+                                    png_pixels.read_png(runs["opengl"]), worst)
+    return problems
+
+
+# The tour's scenes where the legacy device's picture may lie further from the
+# GL core one than the limits above, by scene: the largest difference allowed
+# (the share limit still holds), None when the pictures are not compared.
+TOUR_TOLERANCES = {
+    # This device decodes the realtime GI lightmaps (RGBM textures) on the CPU at
+    # upload, so it filters decoded light where the GL core device filters RGBM
+    # texels and decodes after: they part along the emissive panel's edge (a
+    # strip of about 600 pixels), where neighbouring texels differ most.
+    "GI": 255,
+    # The two far trees' imposter billboards differ along their silhouette
+    # edges (about 270 pixels, magenta against the clear colour).
+    "Terrain": 255,
+}
+
+
+def check_tour(samples):
+    """Every scene of the tour on both devices, three at a time: the legacy
+    runs pass the scenes' own checks and refuse passes without a program, their
+    pictures lie within the limits of the GL core ones (TOUR_TOLERANCES aside)."""
+    scenes = [scene for scene in sample_run.table_scenes() if scene not in COMPARED_SCENES]
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = pool.map(lambda scene: check_compared_scene(samples, scene, TOUR_TOLERANCES.get(scene, 48)), scenes)
+        return [problem for problems in results for problem in problems]
+
+
 def main():
     samples = sys.argv[1]
+    if sys.argv[2:] == ["--tour"]:
+        problems = check_tour(samples)
+        for problem in problems:
+            print("FAIL: " + problem)
+        return 1 if problems else 0
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
     problems, pictures = [], {}
     with tempfile.TemporaryDirectory() as scratch:
@@ -165,6 +237,8 @@ def main():
                 problems.append("%s: exit status %d" % (name, status))
             problems += check_log(name, text, "OpenGL", True)
         problems += metal_problems(player, scratch)
+    for scene in COMPARED_SCENES:
+        problems += check_compared_scene(samples, scene)
     if "glcore" in pictures:
         for name in ("opengl", "opengl-mt"):
             if name in pictures:

@@ -629,6 +629,10 @@ TEST_F(GraphicsCapsGLLlvmpipeTest, CompatibilityContextCapabilities)
     EXPECT_TRUE(caps.hasRenderToTexture);
     EXPECT_GE(caps.maxMRTs, 4);
     EXPECT_GE(caps.maxTextureSize, 2048);
+    // Both deferred paths run on this device.
+    GetGraphicsCaps().SharedCapsPostInitialize(0);
+    EXPECT_TRUE(caps.hasPrePassRenderLoop);
+    EXPECT_TRUE(caps.hasDeferredRenderLoop);
     for (const std::string& line : log.consoleLines)
     {
         EXPECT_EQ(std::string::npos, line.find("workaround")) << line;

@@ -386,6 +386,10 @@ void GraphicsCaps::InitGL()
     }
     hasMixedBitDepthMRT = true;
     hasStencil = true;
+    // Render targets take a stencil attachment and bind it beside depth here:
+    // the shared derivation of the pre-pass and deferred paths asks for both.
+    hasStencilTarget = true;
+    hasStencilBinding = true;
     gl.hasTwoSidedStencil = true;
     hasNativeDepthTexture = true;
     gl.supportsCameraDepthTexture = true;

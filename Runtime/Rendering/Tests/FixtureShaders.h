@@ -5,9 +5,13 @@
 // program blob, and a unit cube, a ground quad and a sphere made in code.
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Meshes/Mesh.h"
@@ -33,23 +37,65 @@ inline std::vector<uint8_t> GLSLBlob(const char* code, const char* legacyCode)
     return ShaderTests::MakeShaderBlob({ program.bytes, legacy.bytes });
 }
 
-/// The text with a sub-program of blob entry 1 beside every sub-program of entry 0:
-/// each device loads the one its renderer runs.
-inline std::string WithLegacySubPrograms(std::string text)
+/// The text with, beside every sub-program of blob entry i for which twinOf[i] is not
+/// negative, one of entry twinOf[i] with the same keywords: each device loads the
+/// one its renderer runs.
+inline std::string WithLegacySubPrograms(const std::string& text, const std::vector<int>& twinOf)
 {
-    const std::string core = "SubProgram { GpuProgramIndex 0 }";
-    const std::string both = core + " SubProgram { GpuProgramIndex 1 }";
-    for (size_t at = text.find(core); at != std::string::npos; at = text.find(core, at + both.size()))
-        text.replace(at, core.size(), both);
-    return text;
+    const std::regex subProgram("SubProgram \\{ (Keywords \\{[^}]*\\} )?GpuProgramIndex (\\d+) \\}");
+    std::string result;
+    std::smatch found;
+    std::string::const_iterator from = text.begin();
+    while (std::regex_search(from, text.end(), found, subProgram))
+    {
+        result.append(from, found[0].second);
+        const size_t index = std::stoul(found[2].str());
+        if (index < twinOf.size() && twinOf[index] >= 0)
+            result += " SubProgram { " + found[1].str() + "GpuProgramIndex " + std::to_string(twinOf[index]) + " }";
+        from = found[0].second;
+    }
+    result.append(from, text.end());
+    return result;
+}
+
+/// The text with a sub-program of blob entry 1 beside every sub-program of entry 0.
+inline std::string WithLegacySubPrograms(const std::string& text)
+{
+    return WithLegacySubPrograms(text, {1});
+}
+
+/// code with every call of callee on sampler (callee(sampler, ...)) renamed to
+/// replacement and followed by suffix.
+inline std::string RenameLegacyLookups(const std::string& code, const std::string& callee, const std::string& sampler,
+                                       const std::string& replacement, const std::string& suffix)
+{
+    const std::regex call("\\b" + callee + "\\(\\s*" + sampler + "\\b");
+    std::string result;
+    std::smatch found;
+    std::string::const_iterator from = code.begin();
+    while (std::regex_search(from, code.end(), found, call))
+    {
+        result.append(from, found[0].first);
+        // The call's closing parenthesis.
+        std::string::const_iterator end = found[0].first + (std::ptrdiff_t)callee.size() + 1;
+        for (int depth = 1; end != code.end() && depth > 0; ++end)
+            depth += *end == '(' ? 1 : *end == ')' ? -1 : 0;
+        result += replacement;
+        result.append(found[0].first + (std::ptrdiff_t)callee.size(), end);
+        result += suffix;
+        from = end;
+    }
+    result.append(from, code.end());
+    return result;
 }
 
 /// The GLSL 1.20 twin of a GLSL 4.10 fixture program for the compatibility-profile
 /// device: the vertex inputs become the fixed attributes (gl_Vertex, gl_Normal,
 /// gl_Color, gl_MultiTexCoordN, cut or widened to the declared size), the engine's
 /// MVP, model-view and projection matrices become the fixed ones, in/out become varyings, the
-/// fragment output becomes gl_FragColor and texture()/textureLod() the 2D or cube
-/// lookup of its sampler. Other uniforms stay as they are.
+/// fragment outputs become gl_FragColor or the gl_FragData targets, texture()/textureLod()
+/// the 2D, cube or depth-comparison lookup of its sampler and textureSize() its sized
+/// form. Other uniforms and the defines of keyword variants stay as they are.
 inline std::string LegacyTwin(const std::string& code)
 {
     const std::string fragmentMark = "#ifdef FRAGMENT";
@@ -100,19 +146,44 @@ inline std::string LegacyTwin(const std::string& code)
     vertex = std::regex_replace(vertex, std::regex("(^|\n)out "), "$1varying ");
     fragment = std::regex_replace(fragment, std::regex("(^|\n)in "), "$1varying ");
 
-    // The fragment output.
-    std::smatch output;
-    const std::regex outputDeclaration("out vec4 (\\w+);\n");
-    if (std::regex_search(fragment, output, outputDeclaration))
+    // The fragment outputs: one at target 0 is gl_FragColor; several (placed by their
+    // location, else in their order) are the gl_FragData entries of their targets.
+    const std::regex outputDeclaration("(layout\\(location = (\\d+)\\) )?out vec4 (\\w+);\n");
+    std::vector<std::pair<std::string, int> > outputs;
+    int nextTarget = 0;
+    for (std::sregex_iterator it(fragment.begin(), fragment.end(), outputDeclaration), end; it != end; ++it)
     {
-        const std::string name = output[1].str();
-        fragment = std::regex_replace(fragment, outputDeclaration, "");
-        fragment = std::regex_replace(fragment, std::regex("\\b" + name + "\\b"), "gl_FragColor");
+        const int target = (*it)[2].matched ? std::stoi((*it)[2].str()) : nextTarget;
+        outputs.emplace_back((*it)[3].str(), target);
+        nextTarget = target + 1;
     }
-    // Lookups by the kind of their sampler.
+    fragment = std::regex_replace(fragment, outputDeclaration, "");
+    for (const auto& output : outputs)
+    {
+        const bool single = outputs.size() == 1 && output.second == 0;
+        const std::string target = single ? "gl_FragColor" : "gl_FragData[" + std::to_string(output.second) + "]";
+        fragment = std::regex_replace(fragment, std::regex("\\b" + output.first + "\\b"), target);
+    }
+    // Lookups by the kind of their sampler: depth comparisons answer in the first
+    // component, sizes come from the GPU shader 4 extension; it has none for depth
+    // comparisons, whose size at level 0 is their texture's texel-size vector.
     std::string parts[2] = {vertex, fragment};
+    bool sizes = false;
     for (std::string& part : parts)
     {
+        std::smatch shadow;
+        for (std::string rest = part; std::regex_search(rest, shadow, std::regex("uniform sampler2DShadow (\\w+);"));
+             rest = shadow.suffix().str())
+        {
+            const std::string sampler = shadow[1].str();
+            part = RenameLegacyLookups(part, "texture", sampler, "shadow2D", ".r");
+            const std::regex baseSize("\\btextureSize\\(\\s*" + sampler + "\\s*,\\s*0\\s*\\)");
+            if (!std::regex_search(part, baseSize))
+                continue;
+            part = std::regex_replace(part, baseSize, "ivec2(" + sampler + "_TexelSize.zw)");
+            part = std::regex_replace(part, std::regex("uniform sampler2DShadow " + sampler + ";"),
+                                      "$&\nuniform vec4 " + sampler + "_TexelSize;");
+        }
         std::smatch cube;
         std::string rest = part;
         const std::regex cubeSampler("uniform samplerCube (\\w+);");
@@ -121,15 +192,21 @@ inline std::string LegacyTwin(const std::string& code)
             for (const char* lookup : {"texture", "textureLod"})
                 part = std::regex_replace(part, std::regex(std::string("\\b") + lookup + "\\(\\s*" + cube[1].str() + "\\b"),
                                           std::string(lookup).replace(0, 7, "textureCube") + "(" + cube[1].str());
+            part = RenameLegacyLookups(part, "textureSize", cube[1].str(), "textureSizeCube", "");
             rest = cube.suffix().str();
         }
         part = std::regex_replace(part, std::regex("\\btexture\\("), "texture2D(");
         part = std::regex_replace(part, std::regex("\\btextureLod\\("), "texture2DLod(");
+        part = std::regex_replace(part, std::regex("\\btextureSize\\("), "textureSize2D(");
+        sizes = sizes || part.find("textureSize") != std::string::npos;
     }
     // Lookups at a level in the fragment stage need the texture-LOD extension.
     if (parts[1].find("Lod(") != std::string::npos)
         parts[0] = std::regex_replace(parts[0], std::regex("#version 120\n"),
                                       "#version 120\n#extension GL_ARB_shader_texture_lod : enable\n");
+    if (sizes)
+        parts[0] = std::regex_replace(parts[0], std::regex("#version 120\n"),
+                                      "#version 120\n#extension GL_EXT_gpu_shader4 : enable\n");
     return parts[0] + parts[1];
 }
 
@@ -137,6 +214,80 @@ inline std::string LegacyTwin(const std::string& code)
 inline std::vector<uint8_t> GLSLBlobWithLegacyTwin(const std::string& code)
 {
     return GLSLBlob(code.c_str(), LegacyTwin(code).c_str());
+}
+
+/// A blob entry as BlobWriter writes it (header, keywords, code, four empty
+/// counts) for a GLSL 4.10 program: the entry of its legacy twin, with the same
+/// keywords; its code is legacyCode when given, else the one LegacyTwin makes.
+/// Empty for any other entry.
+inline std::vector<uint8_t> LegacyTwinEntry(const std::vector<uint8_t>& entry, const std::string& legacyCode = std::string())
+{
+    size_t at = 0;
+    bool complete = true;
+    const auto word = [&]() {
+        uint32_t value = 0;
+        if (at > entry.size() || entry.size() - at < 4)
+            complete = false;
+        else
+            std::memcpy(&value, entry.data() + at, 4);
+        at += 4;
+        return value;
+    };
+    const auto text = [&](bool padded) {
+        const uint32_t size = word();
+        if (!complete || size > entry.size() - at)
+        {
+            complete = false;
+            return std::string();
+        }
+        std::string value(entry.begin() + (std::ptrdiff_t)at, entry.begin() + (std::ptrdiff_t)(at + size));
+        at += padded ? (size + 3) / 4 * 4 : size;
+        return value;
+    };
+    word(); // the magic
+    const uint32_t type = word();
+    for (int reserved = 0; reserved < 3; ++reserved)
+        word();
+    std::vector<std::string> keywords(complete ? word() : 0);
+    if (!complete || keywords.size() > entry.size() / 4)
+        return {};
+    for (std::string& keyword : keywords)
+        keyword = text(true);
+    const std::string code = text(true);
+    for (int i = 0; i < 4; ++i)
+        if (word() != 0)
+            complete = false;
+    if (!complete || type != 6 || at != entry.size() || code.compare(0, 12, "#version 410") != 0)
+        return {};
+    ShaderTests::BlobWriter legacy;
+    legacy.Header(1, keywords).Code(legacyCode.empty() ? LegacyTwin(code) : legacyCode).U32(0).U32(0).U32(0).U32(0);
+    return legacy.bytes;
+}
+
+/// A shader's text and program blob with a legacy twin beside every GLSL 4.10
+/// program of programs (legacyCode[i], when given and not empty, is the code of
+/// program i's twin): the twins follow the programs in the blob, and each
+/// sub-program of a twinned program gains one of its twin.
+struct ShaderWithLegacyTwins
+{
+    std::string text;
+    std::vector<uint8_t> blob;
+};
+
+inline ShaderWithLegacyTwins WithLegacyTwins(const std::string& text, const std::vector<std::vector<uint8_t> >& programs,
+                                             const std::vector<std::string>& legacyCode = {})
+{
+    std::vector<std::vector<uint8_t> > entries = programs;
+    std::vector<int> twinOf(programs.size(), -1);
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        std::vector<uint8_t> twin = LegacyTwinEntry(programs[i], i < legacyCode.size() ? legacyCode[i] : std::string());
+        if (twin.empty())
+            continue;
+        twinOf[i] = (int)entries.size();
+        entries.push_back(std::move(twin));
+    }
+    return {WithLegacySubPrograms(text, twinOf), ShaderTests::MakeShaderBlob(entries)};
 }
 
 /// A one-pass shader with a _Color property whose vertex and fragment programs are blob entry 0.

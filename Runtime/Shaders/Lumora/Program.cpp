@@ -186,7 +186,22 @@ SubProgram* Program::FindBestMatchingSubProgram(const ShaderKeywordSet& keywords
     return index < 0 ? nullptr : m_SubPrograms[index];
 }
 
-SubProgram* Program::GetMatchingSubProgram(const Shader*, const Pass*, const ShaderKeywordSet& keywords,
+bool Program::RemoveSubProgramTheDeviceCannotRun(int index)
+{
+    SubProgram* sub = m_SubPrograms[index];
+    if (sub->GetGpuProgram() != nullptr || CheckGpuProgramUsable((ShaderGpuProgramType)sub->GetProgramType()) == 0)
+        return false;
+    // A shader parsed before the device existed kept the variants of every
+    // program type: one this device does not run leaves the candidates, as the
+    // parse would have left it out, so that a variant of the same keywords in a
+    // type it runs is found instead.
+    ORVEL_DELETE(sub, kMemShader);
+    m_SubPrograms.erase(m_SubPrograms.begin() + index);
+    m_KeywordSets.erase(m_KeywordSets.begin() + index);
+    return true;
+}
+
+SubProgram* Program::GetMatchingSubProgram(const Shader* shader, const Pass* pass, const ShaderKeywordSet& keywords,
                                            ShaderKeywordSet& usedKeywords, int& result)
 {
     result = kShaderSnippetOK;
@@ -210,6 +225,8 @@ SubProgram* Program::GetMatchingSubProgram(const Shader*, const Pass*, const Sha
     SubProgram* sub = nullptr;
     const int index = FindBestMatchingShaderKeywordSet(keywords, m_KeywordSets.data(), m_KeywordSets.size(),
                                                        m_UnsupportedVariants.data(), m_UnsupportedVariants.size());
+    if (index >= 0 && RemoveSubProgramTheDeviceCannotRun(index))
+        return GetMatchingSubProgram(shader, pass, keywords, usedKeywords, result);
     if (index >= 0)
     {
         sub = m_SubPrograms[index];

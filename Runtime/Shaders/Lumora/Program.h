@@ -57,6 +57,9 @@ public:
     SubProgram* GetMatchingSubProgram(const Shader* shader, const Pass* pass, const ShaderKeywordSet& keywords,
                                       ShaderKeywordSet& usedKeywords, int& result);
 
+    /// Destroys and removes variant index when the device does not run its
+    /// program type (it has no device program); false when it stays.
+    bool RemoveSubProgramTheDeviceCannotRun(int index);
     int GetSubProgramCount() const { return (int)m_SubPrograms.size(); }
     SubProgram* GetSubProgram(int index) const { return m_SubPrograms[index]; }
     const ShaderKeywordSet& GetKeywordSet(int index) const { return m_KeywordSets[index]; }

@@ -35,6 +35,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
@@ -146,6 +147,18 @@ const char* const kGIMetaGLSL =
     "  vec3 e = max(_EmissionColor.rgb, vec3(0.0)) / 97.0;\n"
     "  float m = ceil(clamp(max(max(e.r, e.g), max(e.b, 1e-6)), 0.0, 1.0) * 255.0) / 255.0;\n"
     "  color = vec4(clamp(e / m, 0.0, 1.0), m); }\n#endif\n";
+
+/// The forward pass on the legacy device, which decodes RGBM textures on the
+/// CPU at upload into half their range (opaque): twice the texel is the light.
+std::string GIForwardLegacyGLSL()
+{
+    std::string code = FixtureShaders::LegacyTwin(kGIForwardGLSL);
+    const std::string decode = "5.0 * t.a * t.rgb";
+    const size_t at = code.find(decode);
+    if (at != std::string::npos)
+        code.replace(at, decode.size(), "2.0 * t.rgb");
+    return code;
+}
 
 std::string GIShaderText()
 {
@@ -303,7 +316,8 @@ void WriteGIScene(SampleData::SceneWriter& scene)
     });
 
     Shader* shader = scene.AddShaderWithPrograms("Sample-GI", GIShaderText(),
-                                                 {GIProgram(kGIForwardGLSL), GIProgram(kGIMetaGLSL)});
+                                                 {GIProgram(kGIForwardGLSL), GIProgram(kGIMetaGLSL)},
+                                                 {GIForwardLegacyGLSL()});
     dynamic_array<EnlightenRendererInformation> renderers;
     for (int i = 0; i < 3; ++i)
     {
