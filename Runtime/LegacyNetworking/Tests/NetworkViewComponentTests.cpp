@@ -206,12 +206,17 @@ TEST_F(NetworkViewComponentTest, PackingWritesTheHeaderThenTheObservedState)
     id.SetAllocatedID(12);
     NetworkViewID written;
     written.SetAllocatedID(12);
-    BitStream expectedHeader;
-    expectedHeader.Write((unsigned char)27);
-    expectedHeader.Write((RakNetTime)manager->GetTimestamp());
-    expectedHeader.Write((unsigned char)128);
-    written.Write(expectedHeader);
-    const size_t headerBits = expectedHeader.GetNumberOfBitsUsed();
+    // The header carries the time of the pack: the expected one is built with
+    // the time the stream holds once that lies between the reads around it.
+    auto expectedHeaderAt = [&](RakNetTime time) {
+        BitStream header;
+        header.Write((unsigned char)27);
+        header.Write(time);
+        header.Write((unsigned char)128);
+        written.Write(header);
+        return header;
+    };
+    const size_t headerBits = expectedHeaderAt(0).GetNumberOfBitsUsed();
 
     struct Case
     {
@@ -233,9 +238,18 @@ TEST_F(NetworkViewComponentTest, PackingWritesTheHeaderThenTheObservedState)
         std::vector<uint8_t> newState;
         int prevSize = 0;
         LogCapture log;
+        const RakNetTime before = manager->GetTimestamp();
         const bool changed = view.Pack(stream, &newState, nullptr, prevSize, 128);
+        const RakNetTime after = manager->GetTimestamp();
         EXPECT_EQ(c.changed, changed);
         ASSERT_GE(stream.GetNumberOfBitsUsed(), headerBits);
+        unsigned char type = 0;
+        RakNetTime packedAt = 0;
+        stream.ResetReadPointer();
+        ASSERT_TRUE(stream.Read(type) && stream.Read(packedAt));
+        EXPECT_LE(before, packedAt);
+        EXPECT_LE(packedAt, after);
+        const BitStream expectedHeader = expectedHeaderAt(packedAt);
         EXPECT_EQ(0, std::memcmp(expectedHeader.GetData(), stream.GetData(), headerBits / 8));
         EXPECT_EQ(c.bitsAfterHeader, stream.GetNumberOfBitsUsed() > headerBits);
         EXPECT_EQ(c.errors, log.Count("is not supported. Pack the state manually from a script."));
