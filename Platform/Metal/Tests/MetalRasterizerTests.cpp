@@ -9,6 +9,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
 #include "Platform/Metal/Tests/MetalDrawHelpers.h"
+#include "Platform/Metal/Tests/MetalStandInFixture.h"
 
 using namespace MetalDrawHelpers;
 
@@ -16,33 +17,9 @@ namespace
 {
 const NSUInteger kFloat2 = 29, kFloat3 = 30, kFloat4 = 31;
 
-class MetalRasterTest : public ::testing::Test
+class MetalRasterTest : public MetalStandInFixture
 {
 protected:
-    void SetUp() override
-    {
-        MetalStandIn::SetHeldCompletions(0);
-        MetalStandIn::WaitForIdle();
-        MetalStandIn::ResetCounters();
-        device = MetalStandIn::Device();
-        queue = device->newCommandQueue();
-    }
-    void TearDown() override
-    {
-        MetalStandIn::WaitForIdle();
-        for (MTLObject* object : owned)
-            object->release();
-        queue->release();
-        EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, expectedValidationErrors);
-    }
-    template<class T>
-    T* Own(T* object)
-    {
-        EXPECT_NE(object, nullptr);
-        if (object != nullptr)
-            owned.push_back(object);
-        return object;
-    }
     MTLRenderPipelineState* ConstantPipeline(MTLPixelFormat format, MTLPixelFormat depth = MTLPixelFormatInvalid,
                                              const std::function<void(MTLRenderPipelineColorAttachmentDescriptor*)>& blend = {})
     {
@@ -63,11 +40,6 @@ protected:
         WindowToClip(x1, y1, width, height, b);
         return {a[0], a[1], z, 1, b[0], a[1], z, 1, b[0], b[1], z, 1, a[0], a[1], z, 1, b[0], b[1], z, 1, a[0], b[1], z, 1};
     }
-    MTLDevice* device = nullptr;
-    MTLCommandQueue* queue = nullptr;
-    std::vector<MTLObject*> owned;
-    uint64_t expectedValidationErrors = 0;
-    MTLAutoreleasePool pool;
 };
 
 float HalfBits(const uint8_t* p)
