@@ -106,8 +106,10 @@ inline MTLBuffer* FloatBuffer(MTLDevice* device, const std::vector<float>& value
     return device->newBufferWithBytes(bytes.data(), bytes.size() * sizeof(float), MTLResourceStorageModeShared);
 }
 
-/// Draws one pass into color (and depth, when given) after clearing them, and waits for it.
-inline void Render(MTLCommandQueue* queue, MTLTexture* color, MTLTexture* depth, MTLClearColor clear, const std::vector<Draw>& draws)
+/// Draws one pass into color (and depth, when given) after clearing them, and waits for it;
+/// the colour attachment is the given level and slice of color.
+inline void Render(MTLCommandQueue* queue, MTLTexture* color, MTLTexture* depth, MTLClearColor clear, const std::vector<Draw>& draws,
+                   NSUInteger level = 0, NSUInteger slice = 0)
 {
     MTLDevice* device = queue->device();
     MTLAutoreleasePool pool;
@@ -118,6 +120,8 @@ inline void Render(MTLCommandQueue* queue, MTLTexture* color, MTLTexture* depth,
         pass->colorAttachments[0]->loadAction = MTLLoadActionClear;
         pass->colorAttachments[0]->storeAction = MTLStoreActionStore;
         pass->colorAttachments[0]->clearColor = clear;
+        pass->colorAttachments[0]->level = level;
+        pass->colorAttachments[0]->slice = slice;
     }
     if (depth != nullptr)
     {

@@ -120,12 +120,13 @@ TEST_F(MetalRasterTest, EdgesOnPixelCentresFollowTheTopLeftRule)
 TEST_F(MetalRasterTest, NearerOfOverlappingQuadsWinsInEitherOrder)
 {
     const NSUInteger width = 16, height = 8;
+    for (MTLPixelFormat depthFormat : {MTLPixelFormatDepth32Float, MTLPixelFormatDepth32Float_Stencil8})
     for (bool nearFirst : {true, false})
     {
         MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, width, height));
-        MTLTexture* depth = Own(Target(device, MTLPixelFormatDepth32Float, width, height));
+        MTLTexture* depth = Own(Target(device, depthFormat, width, height));
         Draw nearQuad, farQuad;
-        nearQuad.pipeline = farQuad.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm, MTLPixelFormatDepth32Float);
+        nearQuad.pipeline = farQuad.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm, depthFormat);
         nearQuad.depthStencil = farQuad.depthStencil = DepthState(1 /* less */, true);
         nearQuad.vertices = WindowRect(0, 0, 12, height, width, height, 0.25f);
         nearQuad.fragmentConstants = {1, 0, 0, 1};
@@ -135,9 +136,9 @@ TEST_F(MetalRasterTest, NearerOfOverlappingQuadsWinsInEitherOrder)
         for (NSUInteger x = 0; x < width; ++x)
         {
             EXPECT_EQ(Pixel32(target, x, 3), x < 12 ? 0xff0000ffu : 0xff00ff00u) << x << (nearFirst ? " near first" : " far first");
-            float stored;
-            depth->getBytes(&stored, 4, MTLRegionMake2D(x, 3, 1, 1), 0);
-            EXPECT_FLOAT_EQ(stored, x < 12 ? 0.25f : 0.75f) << x;
+            float stored[2];
+            depth->getBytes(stored, 8, MTLRegionMake2D(x, 3, 1, 1), 0);
+            EXPECT_FLOAT_EQ(stored[0], x < 12 ? 0.25f : 0.75f) << x << " depth format " << depthFormat;
         }
     }
 }
@@ -558,4 +559,81 @@ TEST_F(MetalRasterTest, BlitPairCopiesATextureAsAFullScreenQuad)
     for (size_t p = 0; p < width * height; ++p)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(copied[p * 4 + (size_t)(i < 3 ? 2 - i : 3)], texels[p * 4 + (size_t)i]) << "pixel " << p << " channel " << i;
+}
+
+TEST_F(MetalRasterTest, AttributesAreReadByTheirFormat)
+{
+    // A full-screen pair in the colour of its vertices' attribute 1.
+    struct Case
+    {
+        const char* name;
+        NSUInteger format;
+        std::vector<uint8_t> colour; // one vertex's bytes
+        uint32_t expected;
+    };
+    auto half = [](float value) {
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        const uint16_t h = (uint16_t)(((bits >> 16) & 0x8000u) | ((((bits >> 23) & 0xffu) - 112u) << 10) | ((bits >> 13) & 0x3ffu));
+        return std::vector<uint8_t>{(uint8_t)(h & 255), (uint8_t)(h >> 8)};
+    };
+    std::vector<uint8_t> halves;
+    for (float v : {0.25f, 0.5f, 1.0f, 1.0f})
+    {
+        const std::vector<uint8_t> h = half(v);
+        halves.insert(halves.end(), h.begin(), h.end());
+    }
+    const Case cases[] = {
+        {"UChar4Normalized", 9, {255, 128, 0, 255}, 0xff0080ffu},
+        {"UChar4 (whole numbers, clamped by the target)", 3, {0, 1, 2, 0}, 0x00ffff00u},
+        {"Half4", 27, halves, 0xffff8040u},
+        {"Half2 (blue 0, alpha 1)", 25, {halves[0], halves[1], halves[2], halves[3]}, 0xff008040u},
+        {"Float2", 29, {0, 0, 128, 62, 0, 0, 0, 63}, 0xff008040u}, // 0.25, 0.5
+    };
+    for (const Case& c : cases)
+    {
+        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
+        Draw draw;
+        draw.pipeline = Own(Pipeline(device, "transform position=0 clip=0 color=1", "vertexcolor", Layout{{{0, kFloat2, 0}, {1, c.format, 8}}, 24},
+                                     MTLPixelFormatRGBA8Unorm));
+        draw.stride = 24;
+        const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+        std::vector<uint8_t> bytes;
+        for (const auto& corner : corners)
+        {
+            std::vector<uint8_t> vertex(24, 0);
+            memcpy(vertex.data(), corner, 8);
+            std::copy(c.colour.begin(), c.colour.end(), vertex.begin() + 8);
+            bytes.insert(bytes.end(), vertex.begin(), vertex.end());
+        }
+        draw.vertices.resize(bytes.size() / 4);
+        memcpy(draw.vertices.data(), bytes.data(), bytes.size());
+        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        EXPECT_EQ(Pixel32(target, 2, 2), c.expected) << c.name;
+    }
+}
+
+TEST_F(MetalRasterTest, DrawsLandInTheAttachmentsLevelAndSlice)
+{
+    MTLTextureDescriptor desc;
+    desc.textureType = MTLTextureType2DArray;
+    desc.width = 8, desc.height = 4;
+    desc.arrayLength = 2;
+    desc.mipmapLevelCount = 2;
+    desc.usage = MTLTextureUsageRenderTarget;
+    MTLTexture* target = Own(device->newTextureWithDescriptor(&desc));
+    Draw draw;
+    draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
+    draw.vertices = FullScreenPair();
+    draw.fragmentConstants = {1, 1, 1, 1};
+    Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw}, 1, 1);
+    for (NSUInteger level : {0u, 1u})
+        for (NSUInteger slice : {0u, 1u})
+        {
+            const NSUInteger w = target->levelWidth(level), h = target->levelHeight(level);
+            std::vector<uint32_t> pixels(w * h);
+            target->getBytes(pixels.data(), w * 4, w * h * 4, MTLRegionMake2D(0, 0, w, h), level, slice);
+            const uint32_t expected = level == 1 && slice == 1 ? 0xffffffffu : 0u; // only the attachment is cleared and drawn
+            EXPECT_EQ(pixels, std::vector<uint32_t>(w * h, expected)) << "level " << level << " slice " << slice;
+        }
 }
