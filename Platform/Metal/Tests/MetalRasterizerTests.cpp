@@ -11,7 +11,7 @@
 #include "Platform/Metal/Tests/MetalDrawHelpers.h"
 #include "Platform/Metal/Tests/MetalStandInFixture.h"
 
-using namespace MetalDrawHelpers;
+namespace MetalDraw = MetalDrawHelpers;
 
 namespace
 {
@@ -23,7 +23,7 @@ protected:
     MTLRenderPipelineState* ConstantPipeline(MTLPixelFormat format, MTLPixelFormat depth = MTLPixelFormatInvalid,
                                              const std::function<void(MTLRenderPipelineColorAttachmentDescriptor*)>& blend = {})
     {
-        return Own(Pipeline(device, "transform position=0 clip=0", "constant color=0", Layout{{{0, kFloat4, 0}}, 16}, format, depth, blend));
+        return Own(MetalDraw::Pipeline(device, "transform position=0 clip=0", "constant color=0", MetalDraw::Layout{{{0, kFloat4, 0}}, 16}, format, depth, blend));
     }
     MTLDepthStencilState* DepthState(NSUInteger compare, bool write)
     {
@@ -36,8 +36,8 @@ protected:
     std::vector<float> WindowRect(double x0, double y0, double x1, double y1, NSUInteger width, NSUInteger height, float z = 0.5f)
     {
         float a[2], b[2];
-        WindowToClip(x0, y0, width, height, a);
-        WindowToClip(x1, y1, width, height, b);
+        MetalDraw::WindowToClip(x0, y0, width, height, a);
+        MetalDraw::WindowToClip(x1, y1, width, height, b);
         return {a[0], a[1], z, 1, b[0], a[1], z, 1, b[0], b[1], z, 1, a[0], a[1], z, 1, b[0], b[1], z, 1, a[0], b[1], z, 1};
     }
 };
@@ -69,13 +69,13 @@ TEST_F(MetalRasterTest, FullScreenPairFillsEveryPixelOfEachWritableFormat)
     };
     for (const Case& c : cases)
     {
-        MTLTexture* target = Own(Target(device, c.format, 37, 23));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, c.format, 37, 23));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(c.format);
-        draw.vertices = FullScreenPair();
+        draw.vertices = MetalDraw::FullScreenPair();
         draw.fragmentConstants = {0.2f, 0.4f, 0.6f, 0.8f};
-        Render(queue, target, nullptr, MTLClearColorMake(1, 0, 1, 0), {draw});
-        const std::vector<uint8_t> pixels = Pixels(target);
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(1, 0, 1, 0), {draw});
+        const std::vector<uint8_t> pixels = MetalDraw::Pixels(target);
         const size_t bytes = MTLPixelFormatBytes(c.format);
         int wrong = 0;
         for (size_t at = 0; at < pixels.size(); at += bytes)
@@ -100,20 +100,20 @@ TEST_F(MetalRasterTest, EdgesOnPixelCentresFollowTheTopLeftRule)
     // drawn additively: covered centres on left and top edges count, those on
     // right and bottom edges do not, and no pixel of the diagonal is drawn twice.
     const NSUInteger size = 8;
-    MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, size, size));
-    Draw draw;
+    MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, size, size));
+    MetalDraw::Draw draw;
     draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm, MTLPixelFormatInvalid, [](MTLRenderPipelineColorAttachmentDescriptor* a) {
         a->blendingEnabled = true;
         a->sourceRGBBlendFactor = a->destinationRGBBlendFactor = a->sourceAlphaBlendFactor = a->destinationAlphaBlendFactor = 1;
     });
     draw.vertices = WindowRect(2.5, 1.5, 5.5, 4.5, size, size);
     draw.fragmentConstants = {0.25f, 0.25f, 0.25f, 0.25f};
-    Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+    MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
     for (NSUInteger y = 0; y < size; ++y)
         for (NSUInteger x = 0; x < size; ++x)
         {
             const bool covered = x >= 2 && x <= 4 && y >= 1 && y <= 3;
-            EXPECT_EQ(Pixel32(target, x, y), covered ? 0x40404040u : 0u) << x << ", " << y;
+            EXPECT_EQ(MetalDraw::Pixel32(target, x, y), covered ? 0x40404040u : 0u) << x << ", " << y;
         }
 }
 
@@ -121,21 +121,22 @@ TEST_F(MetalRasterTest, NearerOfOverlappingQuadsWinsInEitherOrder)
 {
     const NSUInteger width = 16, height = 8;
     for (MTLPixelFormat depthFormat : {MTLPixelFormatDepth32Float, MTLPixelFormatDepth32Float_Stencil8})
-    for (bool nearFirst : {true, false})
+        for (bool nearFirst : {true, false})
     {
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, width, height));
-        MTLTexture* depth = Own(Target(device, depthFormat, width, height));
-        Draw nearQuad, farQuad;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, width, height));
+        MTLTexture* depth = Own(MetalDraw::Target(device, depthFormat, width, height));
+        MetalDraw::Draw nearQuad, farQuad;
         nearQuad.pipeline = farQuad.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm, depthFormat);
         nearQuad.depthStencil = farQuad.depthStencil = DepthState(1 /* less */, true);
         nearQuad.vertices = WindowRect(0, 0, 12, height, width, height, 0.25f);
         nearQuad.fragmentConstants = {1, 0, 0, 1};
         farQuad.vertices = WindowRect(4, 0, 16, height, width, height, 0.75f);
         farQuad.fragmentConstants = {0, 1, 0, 1};
-        Render(queue, target, depth, MTLClearColorMake(0, 0, 0, 1), nearFirst ? std::vector<Draw>{nearQuad, farQuad} : std::vector<Draw>{farQuad, nearQuad});
+        const std::vector<MetalDraw::Draw> draws = nearFirst ? std::vector<MetalDraw::Draw>{nearQuad, farQuad} : std::vector<MetalDraw::Draw>{farQuad, nearQuad};
+        MetalDraw::Render(queue, target, depth, MTLClearColorMake(0, 0, 0, 1), draws);
         for (NSUInteger x = 0; x < width; ++x)
         {
-            EXPECT_EQ(Pixel32(target, x, 3), x < 12 ? 0xff0000ffu : 0xff00ff00u) << x << (nearFirst ? " near first" : " far first");
+            EXPECT_EQ(MetalDraw::Pixel32(target, x, 3), x < 12 ? 0xff0000ffu : 0xff00ff00u) << x << (nearFirst ? " near first" : " far first");
             float stored[2];
             depth->getBytes(stored, 8, MTLRegionMake2D(x, 3, 1, 1), 0);
             EXPECT_FLOAT_EQ(stored[0], x < 12 ? 0.25f : 0.75f) << x << " depth format " << depthFormat;
@@ -162,8 +163,8 @@ TEST_F(MetalRasterTest, BlendingByFactorsOperationsAndWriteMask)
     };
     for (const Case& c : cases)
     {
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm, MTLPixelFormatInvalid, [&c](MTLRenderPipelineColorAttachmentDescriptor* a) {
             a->blendingEnabled = true;
             a->sourceRGBBlendFactor = c.sourceRGB, a->destinationRGBBlendFactor = c.destinationRGB;
@@ -171,10 +172,10 @@ TEST_F(MetalRasterTest, BlendingByFactorsOperationsAndWriteMask)
             a->rgbBlendOperation = a->alphaBlendOperation = c.operation;
             a->writeMask = c.writeMask;
         });
-        draw.vertices = FullScreenPair();
+        draw.vertices = MetalDraw::FullScreenPair();
         draw.fragmentConstants = {c.source[0], c.source[1], c.source[2], c.source[3]};
-        Render(queue, target, nullptr, MTLClearColorMake(c.clear[0], c.clear[1], c.clear[2], c.clear[3]), {draw});
-        const uint32_t pixel = Pixel32(target, 2, 1);
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(c.clear[0], c.clear[1], c.clear[2], c.clear[3]), {draw});
+        const uint32_t pixel = MetalDraw::Pixel32(target, 2, 1);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR((int)((pixel >> (8 * i)) & 255), c.expected[i], 1) << c.name << " channel " << i;
     }
@@ -217,9 +218,9 @@ TEST_F(MetalRasterTest, TexturesAreSampledByTheSamplersFilterAndAddressMode)
         MTLSamplerDescriptor samplerDesc;
         samplerDesc.minFilter = samplerDesc.magFilter = c.filter;
         samplerDesc.sAddressMode = samplerDesc.tAddressMode = c.address;
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 8, 8));
-        Draw draw;
-        draw.pipeline = Own(Pipeline(device, "transform position=0 clip=0 texcoord=1", "texture", Layout{{{0, kFloat4, 0}, {1, kFloat2, 16}}, 24},
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 8, 8));
+        MetalDraw::Draw draw;
+        draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0 texcoord=1", "texture", MetalDraw::Layout{{{0, kFloat4, 0}, {1, kFloat2, 16}}, 24},
                                      MTLPixelFormatRGBA8Unorm));
         draw.stride = 24;
         const float s = c.uvScale;
@@ -227,8 +228,8 @@ TEST_F(MetalRasterTest, TexturesAreSampledByTheSamplersFilterAndAddressMode)
                          -1, 1, 0.5f, 1, 0, 0, 1, -1, 0.5f, 1, s, s, -1, -1, 0.5f, 1, 0, s};
         draw.texture = texture;
         draw.sampler = Own(device->newSamplerStateWithDescriptor(&samplerDesc));
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
-        const uint32_t pixel = Pixel32(target, c.x, c.y);
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        const uint32_t pixel = MetalDraw::Pixel32(target, c.x, c.y);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR((int)((pixel >> (8 * i)) & 255), (int)((c.expected >> (8 * i)) & 255), 1) << c.name << " channel " << i;
     }
@@ -271,11 +272,11 @@ TEST_F(MetalRasterTest, LambertOnASphereMatchesTheDiffuseFormula)
     const float direction[3] = {(float)(lx / ll), (float)(ly / ll), (float)(lz / ll)};
 
     const NSUInteger size = 96;
-    MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, size, size));
-    MTLTexture* depth = Own(Target(device, MTLPixelFormatDepth32Float, size, size));
-    Draw draw;
-    draw.pipeline = Own(Pipeline(device, "transform position=0 clip=0 world=64 normal=1", "lambert color=0 light=16 direction=32",
-                                 Layout{{{0, kFloat3, 0}, {1, kFloat3, 12}}, 24}, MTLPixelFormatRGBA8Unorm, MTLPixelFormatDepth32Float));
+    MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, size, size));
+    MTLTexture* depth = Own(MetalDraw::Target(device, MTLPixelFormatDepth32Float, size, size));
+    MetalDraw::Draw draw;
+    draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0 world=64 normal=1", "lambert color=0 light=16 direction=32",
+                                 MetalDraw::Layout{{{0, kFloat3, 0}, {1, kFloat3, 12}}, 24}, MTLPixelFormatRGBA8Unorm, MTLPixelFormatDepth32Float));
     draw.depthStencil = DepthState(1, true);
     draw.stride = 24;
     draw.vertices = vertices;
@@ -283,7 +284,7 @@ TEST_F(MetalRasterTest, LambertOnASphereMatchesTheDiffuseFormula)
     draw.vertexConstants = clip;
     draw.vertexConstants.insert(draw.vertexConstants.end(), world, world + 16);
     draw.fragmentConstants = {color[0], color[1], color[2], 0.5f, light[0], light[1], light[2], 1, direction[0], direction[1], direction[2], 0};
-    Render(queue, target, depth, MTLClearColorMake(0, 0, 0, 0), {draw});
+    MetalDraw::Render(queue, target, depth, MTLClearColorMake(0, 0, 0, 0), {draw});
 
     int sampled = 0;
     for (NSUInteger y = 2; y < size; y += 5)
@@ -295,7 +296,7 @@ TEST_F(MetalRasterTest, LambertOnASphereMatchesTheDiffuseFormula)
                 continue; // leave the outline, where the tessellation differs from the sphere
             const double nx = wx / 0.8, ny = wy / 0.8, nz = std::sqrt(1 - nx * nx - ny * ny);
             const double d = std::max(0.0, nx * direction[0] + ny * direction[1] + nz * direction[2]);
-            const uint32_t pixel = Pixel32(target, x, y);
+            const uint32_t pixel = MetalDraw::Pixel32(target, x, y);
             for (int i = 0; i < 3; ++i)
                 EXPECT_NEAR((int)((pixel >> (8 * i)) & 255), std::lround(255.0 * color[i] * light[i] * d), 2) << x << ", " << y << " channel " << i;
             EXPECT_EQ(pixel >> 24, 255u);
@@ -309,14 +310,14 @@ TEST_F(MetalRasterTest, ValuesArePerspectiveCorrect)
     // One triangle over the lower-left half of the target with w = 1, 4 and 2 at its
     // corners and red, green and blue there.
     const NSUInteger size = 32;
-    MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA32Float, size, size));
-    Draw draw;
-    draw.pipeline = Own(Pipeline(device, "transform position=0 clip=0 color=1", "vertexcolor", Layout{{{0, kFloat4, 0}, {1, kFloat4, 16}}, 32},
+    MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA32Float, size, size));
+    MetalDraw::Draw draw;
+    draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0 color=1", "vertexcolor", MetalDraw::Layout{{{0, kFloat4, 0}, {1, kFloat4, 16}}, 32},
                                  MTLPixelFormatRGBA32Float));
     draw.stride = 32;
     draw.vertices = {-1, -1, 0.5f, 1, 1, 0, 0, 1, 4, -4, 2, 4, 0, 1, 0, 1, -2, 2, 1, 2, 0, 0, 1, 1};
-    Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
-    const std::vector<uint8_t> pixels = Pixels(target);
+    MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+    const std::vector<uint8_t> pixels = MetalDraw::Pixels(target);
     double largestAffineGap = 0.0;
     for (NSUInteger y = 1; y < size; y += 3)
         for (NSUInteger x = 0; x < y; x += 3) // below the diagonal edge
@@ -346,14 +347,14 @@ TEST_F(MetalRasterTest, DepthOutsideZeroToOneIsCut)
     for (const Case& c : cases)
     {
         const NSUInteger size = 16;
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, size, size));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, size, size));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
         draw.vertices = {-1, -1, c.zBottom, 1, -1, 1, c.zTop, 1, 1, 1, c.zTop, 1, -1, -1, c.zBottom, 1, 1, 1, c.zTop, 1, 1, -1, c.zBottom, 1};
         draw.fragmentConstants = {1, 1, 1, 1};
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
         for (NSUInteger y = 0; y < size; ++y)
-            EXPECT_EQ(Pixel32(target, 5, y), y >= c.firstRow && y < c.endRow ? 0xffffffffu : 0u) << c.zTop << " to " << c.zBottom << " row " << y;
+            EXPECT_EQ(MetalDraw::Pixel32(target, 5, y), y >= c.firstRow && y < c.endRow ? 0xffffffffu : 0u) << c.zTop << " to " << c.zBottom << " row " << y;
     }
 }
 
@@ -372,16 +373,16 @@ TEST_F(MetalRasterTest, CullModeAgainstTheFrontFacingWinding)
     };
     for (const Case& c : cases)
     {
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 8, 8));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 8, 8));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
         // Top-left, top-right, bottom-left: clockwise as seen on the target.
         const std::vector<float> clockwise = {-1, 1, 0.5f, 1, 1, 1, 0.5f, 1, -1, -1, 0.5f, 1};
         draw.vertices = c.clockwiseOnTarget ? clockwise : std::vector<float>{-1, 1, 0.5f, 1, -1, -1, 0.5f, 1, 1, 1, 0.5f, 1};
         draw.fragmentConstants = {1, 1, 1, 1};
         draw.winding = c.winding, draw.cullMode = c.cullMode;
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
-        EXPECT_EQ(Pixel32(target, 1, 1), c.drawn ? 0xffffffffu : 0u) << c.clockwiseOnTarget << " " << c.winding << " " << c.cullMode;
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        EXPECT_EQ(MetalDraw::Pixel32(target, 1, 1), c.drawn ? 0xffffffffu : 0u) << c.clockwiseOnTarget << " " << c.winding << " " << c.cullMode;
     }
 }
 
@@ -402,20 +403,20 @@ TEST_F(MetalRasterTest, ViewportFromTheTopLeftAndScissorBoundThePixels)
     for (const Case& c : cases)
     {
         const NSUInteger width = 32, height = 16;
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, width, height));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, width, height));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
-        draw.vertices = FullScreenPair();
+        draw.vertices = MetalDraw::FullScreenPair();
         draw.fragmentConstants = {1, 1, 1, 1};
         draw.setViewport = true, draw.viewport = c.viewport;
         draw.setScissor = c.scissor, draw.scissor = c.rect;
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
         int wrong = 0;
         for (NSUInteger y = 0; y < height; ++y)
             for (NSUInteger x = 0; x < width; ++x)
             {
                 const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
-                wrong += Pixel32(target, x, y) != (inside ? 0xffffffffu : 0u) ? 1 : 0;
+                wrong += MetalDraw::Pixel32(target, x, y) != (inside ? 0xffffffffu : 0u) ? 1 : 0;
             }
         EXPECT_EQ(wrong, 0) << c.viewport.originX << ", " << c.viewport.originY;
     }
@@ -441,31 +442,31 @@ TEST_F(MetalRasterTest, StripsAndIndexedListsDrawWhileLinesAndPointsAreSkipped)
     };
     for (const Case& c : cases)
     {
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 12, 12));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 12, 12));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
         draw.primitive = c.primitive;
         draw.vertices = c.vertices;
         draw.indices = c.indices;
         draw.fragmentConstants = {1, 1, 1, 1};
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
         int drawn = 0;
         for (NSUInteger y = 0; y < 12; ++y)
             for (NSUInteger x = 0; x < 12; ++x)
-                drawn += Pixel32(target, x, y) == 0xffffffffu ? 1 : 0;
+                drawn += MetalDraw::Pixel32(target, x, y) == 0xffffffffu ? 1 : 0;
         EXPECT_EQ(drawn, c.fills ? 144 : 0) << "primitive " << c.primitive;
     }
 }
 
 TEST_F(MetalRasterTest, DrawIntoAFormatItCannotWriteIsSkippedAndCounted)
 {
-    MTLTexture* target = Own(Target(device, MTLPixelFormatR8Unorm, 4, 4));
-    Draw draw;
+    MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatR8Unorm, 4, 4));
+    MetalDraw::Draw draw;
     draw.pipeline = ConstantPipeline(MTLPixelFormatR8Unorm);
-    draw.vertices = FullScreenPair();
+    draw.vertices = MetalDraw::FullScreenPair();
     draw.fragmentConstants = {1, 1, 1, 1};
-    Render(queue, target, nullptr, MTLClearColorMake(0.5, 0, 0, 0), {draw});
-    const std::vector<uint8_t> pixels = Pixels(target);
+    MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0.5, 0, 0, 0), {draw});
+    const std::vector<uint8_t> pixels = MetalDraw::Pixels(target);
     EXPECT_EQ(std::vector<uint8_t>(16, 128), pixels);
     expectedValidationErrors = 1;
 }
@@ -485,14 +486,14 @@ TEST_F(MetalRasterTest, DrawsThatReadOutsideTheirBuffersAreSkippedAndCounted)
     for (const Case& c : cases)
     {
         MetalStandIn::ResetCounters();
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
-        Draw draw;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
+        MetalDraw::Draw draw;
         draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
-        draw.vertices = FullScreenPair();
+        draw.vertices = MetalDraw::FullScreenPair();
         draw.vertexCount = c.vertexCount;
         draw.fragmentConstants = c.fragmentConstants;
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
-        EXPECT_EQ(Pixel32(target, 1, 1), 0u) << c.name;
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        EXPECT_EQ(MetalDraw::Pixel32(target, 1, 1), 0u) << c.name;
         EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 1u) << c.name;
     }
     MetalStandIn::ResetCounters();
@@ -535,7 +536,7 @@ TEST_F(MetalRasterTest, BlitPairCopiesATextureAsAFullScreenQuad)
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = (uint8_t)(i * 37 + 11);
     picture->replaceRegion(MTLRegionMake2D(0, 0, width, height), 0, texels.data(), width * 4);
-    MTLTexture* target = Own(Target(device, MTLPixelFormatBGRA8Unorm, width, height));
+    MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatBGRA8Unorm, width, height));
 
     const float quad[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
     const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
@@ -555,7 +556,7 @@ TEST_F(MetalRasterTest, BlitPairCopiesATextureAsAFullScreenQuad)
     commands->commit();
     commands->waitUntilCompleted();
 
-    const std::vector<uint8_t> copied = Pixels(target);
+    const std::vector<uint8_t> copied = MetalDraw::Pixels(target);
     for (size_t p = 0; p < width * height; ++p)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(copied[p * 4 + (size_t)(i < 3 ? 2 - i : 3)], texels[p * 4 + (size_t)i]) << "pixel " << p << " channel " << i;
@@ -592,9 +593,9 @@ TEST_F(MetalRasterTest, AttributesAreReadByTheirFormat)
     };
     for (const Case& c : cases)
     {
-        MTLTexture* target = Own(Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
-        Draw draw;
-        draw.pipeline = Own(Pipeline(device, "transform position=0 clip=0 color=1", "vertexcolor", Layout{{{0, kFloat2, 0}, {1, c.format, 8}}, 24},
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
+        MetalDraw::Draw draw;
+        draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0 color=1", "vertexcolor", MetalDraw::Layout{{{0, kFloat2, 0}, {1, c.format, 8}}, 24},
                                      MTLPixelFormatRGBA8Unorm));
         draw.stride = 24;
         const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -608,8 +609,8 @@ TEST_F(MetalRasterTest, AttributesAreReadByTheirFormat)
         }
         draw.vertices.resize(bytes.size() / 4);
         memcpy(draw.vertices.data(), bytes.data(), bytes.size());
-        Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
-        EXPECT_EQ(Pixel32(target, 2, 2), c.expected) << c.name;
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        EXPECT_EQ(MetalDraw::Pixel32(target, 2, 2), c.expected) << c.name;
     }
 }
 
@@ -622,11 +623,11 @@ TEST_F(MetalRasterTest, DrawsLandInTheAttachmentsLevelAndSlice)
     desc.mipmapLevelCount = 2;
     desc.usage = MTLTextureUsageRenderTarget;
     MTLTexture* target = Own(device->newTextureWithDescriptor(&desc));
-    Draw draw;
+    MetalDraw::Draw draw;
     draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm);
-    draw.vertices = FullScreenPair();
+    draw.vertices = MetalDraw::FullScreenPair();
     draw.fragmentConstants = {1, 1, 1, 1};
-    Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw}, 1, 1);
+    MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw}, 1, 1);
     for (NSUInteger level : {0u, 1u})
         for (NSUInteger slice : {0u, 1u})
         {
