@@ -120,9 +120,16 @@ TEST_F(MetalRasterTest, EdgesOnPixelCentresFollowTheTopLeftRule)
 TEST_F(MetalRasterTest, NearerOfOverlappingQuadsWinsInEitherOrder)
 {
     const NSUInteger width = 16, height = 8;
-    for (MTLPixelFormat depthFormat : {MTLPixelFormatDepth32Float, MTLPixelFormatDepth32Float_Stencil8})
-        for (bool nearFirst : {true, false})
+    const struct
     {
+        MTLPixelFormat depthFormat;
+        bool nearFirst;
+    } cases[] = {{MTLPixelFormatDepth32Float, true}, {MTLPixelFormatDepth32Float, false}, {MTLPixelFormatDepth32Float_Stencil8, true},
+                 {MTLPixelFormatDepth32Float_Stencil8, false}};
+    for (const auto& c : cases)
+    {
+        const MTLPixelFormat depthFormat = c.depthFormat;
+        const bool nearFirst = c.nearFirst;
         MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, width, height));
         MTLTexture* depth = Own(MetalDraw::Target(device, depthFormat, width, height));
         MetalDraw::Draw nearQuad, farQuad;
