@@ -645,3 +645,46 @@ TEST_F(MetalRasterTest, DrawsLandInTheAttachmentsLevelAndSlice)
             EXPECT_EQ(pixels, std::vector<uint32_t>(w * h, expected)) << "level " << level << " slice " << slice;
         }
 }
+
+TEST_F(MetalRasterTest, SampledFormatsReadAsLinearRGBA)
+{
+    // A 1 x 1 texture of each format on a full-screen quad, written to RGBA8.
+    struct Case
+    {
+        MTLPixelFormat format;
+        std::vector<uint8_t> texel;
+        uint32_t expected;
+    };
+    auto floats = [](std::initializer_list<float> values) {
+        std::vector<uint8_t> bytes(values.size() * 4);
+        memcpy(bytes.data(), values.begin(), bytes.size());
+        return bytes;
+    };
+    const Case cases[] = {
+        {MTLPixelFormatR8Unorm, {128}, 0xff000080u},                            // (r, 0, 0, 1)
+        {MTLPixelFormatA8Unorm, {64}, 0x40000000u},                             // (0, 0, 0, a)
+        {MTLPixelFormatBGRA8Unorm, {10, 20, 30, 40}, 0x280a141eu},              // channels swapped back
+        {MTLPixelFormatRGBA8Unorm_sRGB, {188, 0, 255, 128}, 0x80ff0080u},       // colour decoded, alpha linear
+        {MTLPixelFormatR16Float, {0x00, 0x38}, 0xff000080u},                    // 0.5
+        {MTLPixelFormatRG16Float, {0x00, 0x34, 0x00, 0x3c}, 0xff00ff40u},       // 0.25, 1
+        {MTLPixelFormatR32Float, floats({0.75f}), 0xff0000bfu},
+        {MTLPixelFormatRGBA32Float, floats({2.0f, -1.0f, 0.5f, 1.0f}), 0xff8000ffu}, // clamped by the target
+    };
+    for (const Case& c : cases)
+    {
+        MTLTextureDescriptor desc;
+        desc.pixelFormat = c.format;
+        MTLTexture* texture = Own(device->newTextureWithDescriptor(&desc));
+        texture->replaceRegion(MTLRegionMake2D(0, 0, 1, 1), 0, c.texel.data(), c.texel.size());
+        MTLSamplerDescriptor samplerDesc;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 2, 2));
+        MetalDraw::Draw draw;
+        draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0", "texture", MetalDraw::Layout{{{0, kFloat4, 0}}, 16},
+                                                MTLPixelFormatRGBA8Unorm));
+        draw.vertices = MetalDraw::FullScreenPair();
+        draw.texture = texture;
+        draw.sampler = Own(device->newSamplerStateWithDescriptor(&samplerDesc));
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        EXPECT_EQ(MetalDraw::Pixel32(target, 1, 1), c.expected) << "format " << c.format;
+    }
+}
