@@ -700,7 +700,21 @@ private:
         for (int py = y0; py < y1; ++py)
         {
             const double cy = py + 0.5;
-            for (int px = x0; px < x1; ++px)
+            // The centres of this row that may lie inside: each edge bounds x on one
+            // side (a pixel of margin; the exact test below decides).
+            double spanStart = x0, spanEnd = x1;
+            for (int e = 0; e < 3; ++e)
+            {
+                const Window& from = v[(e + 1) % 3];
+                const double rowWeight = edgeX[e] * (cy - from.y);
+                if (edgeY[e] > 0.0)
+                    spanEnd = std::min(spanEnd, from.x + rowWeight / edgeY[e] + 1.0);
+                else if (edgeY[e] < 0.0)
+                    spanStart = std::max(spanStart, from.x + rowWeight / edgeY[e] - 1.0);
+            }
+            const int first = (int)std::max((double)x0, std::floor(spanStart - 0.5));
+            const int end = (int)std::min((double)x1, std::ceil(spanEnd));
+            for (int px = first; px < end; ++px)
             {
                 const double cx = px + 0.5;
                 double weight[3];
