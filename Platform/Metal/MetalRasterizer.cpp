@@ -99,8 +99,72 @@ bool RasterCanSample(MTLPixelFormat format)
         case MTLPixelFormatRG32Float:
             return true;
         default:
-            return RasterCanWrite(format);
+            return RasterCanWrite(format) || MTLPixelFormatIsCompressed(format);
     }
+}
+
+// The 565 colours of a colour block and the palette its 2-bit indices choose from;
+// with `alphaBlock` (BC2, BC3) always the four-colour palette.
+RasterColor RasterColorBlockTexel(const uint8_t* block, int index, bool alphaBlock, bool srgb)
+{
+    const uint16_t c0 = (uint16_t)(block[0] | (block[1] << 8)), c1 = (uint16_t)(block[2] | (block[3] << 8));
+    const uint32_t bits = (uint32_t)block[4] | ((uint32_t)block[5] << 8) | ((uint32_t)block[6] << 16) | ((uint32_t)block[7] << 24);
+    const int code = (int)((bits >> (2 * index)) & 3);
+    auto channels = [](uint16_t c, float* out) {
+        out[0] = (float)((c >> 11) & 31) / 31.0f, out[1] = (float)((c >> 5) & 63) / 63.0f, out[2] = (float)(c & 31) / 31.0f;
+    };
+    float a[3], b[3];
+    channels(c0, a);
+    channels(c1, b);
+    RasterColor out = {{0.0f, 0.0f, 0.0f, 1.0f}};
+    const bool fourColours = alphaBlock || c0 > c1;
+    for (int i = 0; i < 3; ++i)
+    {
+        switch (code)
+        {
+            case 0: out.c[i] = a[i]; break;
+            case 1: out.c[i] = b[i]; break;
+            case 2: out.c[i] = fourColours ? (2.0f * a[i] + b[i]) / 3.0f : (a[i] + b[i]) / 2.0f; break;
+            default: out.c[i] = fourColours ? (a[i] + 2.0f * b[i]) / 3.0f : 0.0f; break;
+        }
+        if (srgb)
+            out.c[i] = RasterSRGBToLinear(out.c[i]);
+    }
+    if (code == 3 && !fourColours)
+        out.c[3] = 0.0f; // transparent black
+    return out;
+}
+
+// Texel (x, y) of a 4 x 4 block of BC1 (8 bytes), BC2 or BC3 (16 bytes: alpha, then colour).
+RasterColor RasterBlockTexel(MTLPixelFormat format, const uint8_t* block, int x, int y)
+{
+    const int index = y * 4 + x;
+    const bool srgb = format == MTLPixelFormatBC1_RGBA_sRGB || format == MTLPixelFormatBC2_RGBA_sRGB || format == MTLPixelFormatBC3_RGBA_sRGB;
+    if (format == MTLPixelFormatBC1_RGBA || format == MTLPixelFormatBC1_RGBA_sRGB)
+        return RasterColorBlockTexel(block, index, false, srgb);
+    RasterColor out = RasterColorBlockTexel(block + 8, index, true, srgb);
+    if (format == MTLPixelFormatBC2_RGBA || format == MTLPixelFormatBC2_RGBA_sRGB)
+    {
+        out.c[3] = (float)((block[index / 2] >> (4 * (index % 2))) & 15) / 15.0f;
+        return out;
+    }
+    // BC3: two end points and 3-bit indices choosing among eight (or six, 0 and 1).
+    const float a0 = block[0] / 255.0f, a1 = block[1] / 255.0f;
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits |= (uint64_t)block[2 + i] << (8 * i);
+    const int code = (int)((bits >> (3 * index)) & 7);
+    if (code == 0)
+        out.c[3] = a0;
+    else if (code == 1)
+        out.c[3] = a1;
+    else if (block[0] > block[1])
+        out.c[3] = ((float)(8 - code) * a0 + (float)(code - 1) * a1) / 7.0f;
+    else if (code <= 5)
+        out.c[3] = ((float)(6 - code) * a0 + (float)(code - 1) * a1) / 5.0f;
+    else
+        out.c[3] = code == 6 ? 0.0f : 1.0f;
+    return out;
 }
 
 // One pixel of a format as linear RGBA (missing channels 0, alpha 1).
@@ -256,6 +320,11 @@ struct RasterTexture
     {
         x = repeatS ? ((x % width) + width) % width : std::min(width - 1, std::max(0, x));
         y = repeatT ? ((y % height) + height) % height : std::min(height - 1, std::max(0, y));
+        if (MTLPixelFormatIsCompressed(format))
+        {
+            const size_t blocksWide = ((size_t)width + 3) / 4;
+            return RasterBlockTexel(format, pixels + ((size_t)(y / 4) * blocksWide + (size_t)(x / 4)) * pixelBytes, x % 4, y % 4);
+        }
         return RasterDecode(format, pixels + ((size_t)y * (size_t)width + (size_t)x) * pixelBytes);
     }
 

@@ -688,3 +688,46 @@ TEST_F(MetalRasterTest, SampledFormatsReadAsLinearRGBA)
         EXPECT_EQ(MetalDraw::Pixel32(target, 1, 1), c.expected) << "format " << c.format;
     }
 }
+
+TEST_F(MetalRasterTest, BlockCompressedTexturesAreDecodedWhenSampled)
+{
+    // One 4 x 4 block each; the first row's four texels, sampled nearest onto a 4 x 4 target.
+    struct Case
+    {
+        const char* name;
+        MTLPixelFormat format;
+        std::vector<uint8_t> block;
+        uint32_t expected[4];
+    };
+    const Case cases[] = {
+        // Red and blue end points (red first: four colours), codes 0, 1, 2, 3.
+        {"BC1 four colours", MTLPixelFormatBC1_RGBA, {0x00, 0xf8, 0x1f, 0x00, 0xe4, 0, 0, 0}, {0xff0000ffu, 0xffff0000u, 0xff5500aau, 0xffaa0055u}},
+        // Blue first: three colours and transparent black.
+        {"BC1 three colours", MTLPixelFormatBC1_RGBA, {0x1f, 0x00, 0x00, 0xf8, 0xe4, 0, 0, 0}, {0xffff0000u, 0xff0000ffu, 0xff800080u, 0x00000000u}},
+        // Explicit alpha 15, 0, 5, 10 over white.
+        {"BC2", MTLPixelFormatBC2_RGBA, {0x0f, 0xa5, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}, {0xffffffffu, 0x00ffffffu, 0x55ffffffu, 0xaaffffffu}},
+        // Alpha end points 255 and 0, codes 0, 1, 2, 7 over white.
+        {"BC3", MTLPixelFormatBC3_RGBA, {0xff, 0x00, 0x88, 0x0e, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}, {0xffffffffu, 0x00ffffffu, 0xdbffffffu, 0x24ffffffu}},
+    };
+    for (const Case& c : cases)
+    {
+        MTLTextureDescriptor desc;
+        desc.pixelFormat = c.format;
+        desc.width = desc.height = 4;
+        MTLTexture* texture = Own(device->newTextureWithDescriptor(&desc));
+        texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, c.block.data(), c.block.size());
+        MTLSamplerDescriptor samplerDesc;
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 4, 4));
+        MetalDraw::Draw draw;
+        draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0 texcoord=1", "texture",
+                                                MetalDraw::Layout{{{0, kFloat4, 0}, {1, kFloat2, 16}}, 24}, MTLPixelFormatRGBA8Unorm));
+        draw.stride = 24;
+        draw.vertices = {-1, 1, 0.5f, 1, 0, 0, 1, 1, 0.5f, 1, 1, 0, 1, -1, 0.5f, 1, 1, 1,
+                         -1, 1, 0.5f, 1, 0, 0, 1, -1, 0.5f, 1, 1, 1, -1, -1, 0.5f, 1, 0, 1};
+        draw.texture = texture;
+        draw.sampler = Own(device->newSamplerStateWithDescriptor(&samplerDesc));
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        for (NSUInteger x = 0; x < 4; ++x)
+            EXPECT_EQ(MetalDraw::Pixel32(target, x, 0), c.expected[x]) << c.name << " texel " << x;
+    }
+}
