@@ -29,7 +29,7 @@ const NSUInteger kConstantBytes = (NSUInteger(1) << 20) + 64;
 
 struct FuzzSettings
 {
-    uint8_t flags = 0; // bit 1 depth, 2 blending, 3 scissor, 4-5 colour format, 6 linear sampler
+    uint8_t flags = 0; // bit 1 depth, 2 blending, 3 scissor, 4-5 colour format, 6 linear sampler, 7 a BC3 texture
     uint8_t primitive = 3;
     uint8_t cull = 0; // mode 0-2, bit 2 counter-clockwise front faces
     uint8_t depth = 0; // compare 0-7, bit 3 write
@@ -139,11 +139,13 @@ void FuzzRun(const uint8_t* data, size_t size)
     MTLTexture* depth = withDepth ? device->newTextureWithDescriptor(&targetDesc) : nullptr;
     MTLTextureDescriptor textureDesc;
     textureDesc.width = textureDesc.height = 4;
+    const bool compressed = (s.flags & 128) != 0;
+    textureDesc.pixelFormat = compressed ? MTLPixelFormatBC3_RGBA : MTLPixelFormatRGBA8Unorm;
     MTLTexture* texture = device->newTextureWithDescriptor(&textureDesc);
     std::vector<uint8_t> texels(64);
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = (uint8_t)(i * 29);
-    texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, texels.data(), 16);
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, texels.data(), 16); // one row of 4 x 4 texels or one BC3 block
     MTLSamplerDescriptor samplerDesc;
     samplerDesc.magFilter = samplerDesc.minFilter = (s.flags & 64) != 0 ? MTLSamplerMinMagFilterLinear : MTLSamplerMinMagFilterNearest;
     samplerDesc.sAddressMode = MTLSamplerAddressModeRepeat;
@@ -327,6 +329,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     depthBlend.scissor[0] = 10, depthBlend.scissor[1] = 5, depthBlend.scissor[2] = 30, depthBlend.scissor[3] = 40;
     FuzzSettings strip = plain;
     strip.primitive = 4, strip.flags = (1 << 4) | 64, strip.count = 6, strip.cull = 2 | 4;
+    FuzzSettings blocks = plain;
+    blocks.flags = 128 | 64;
     FuzzSettings flipped = plain;
     flipped.viewport[0] = 256, flipped.viewport[2] = -256, flipped.flags = 3 << 4;
     const Seed seeds[] = {
@@ -335,6 +339,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         {"lambert-depth-blend", depthBlend, "transform position=0 clip=0 world=64 normal=1", "lambert color=0 light=16 direction=32", {}, quad},
         {"texture-strip", strip, "transform position=0 clip=0 texcoord=3", "texture color=0", {0, 1, 5, 2, 0xffff, 3, 4}, quad},
         {"beyond-the-viewport", inner, "transform position=0 clip=0", "constant color=0", {}, beyond},
+        {"compressed-texture", blocks, "transform position=0 clip=0 texcoord=3", "texture", {}, quad},
         {"near-plane", plain, "transform position=0 clip=0 color=2", "vertexcolor", {}, behind},
         {"flipped-viewport", flipped, "transform position=0 clip=0 texcoord=3", "texture", {}, quad},
         {"far-offsets", plain, "transform position=0 clip=1048576", "constant color=1048572", {}, quad},
