@@ -10,10 +10,12 @@
 // floats: 32 vertex constants, 12 fragment constants, and vertices of four
 // float4 attributes (0 to 3, 64 bytes each).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
