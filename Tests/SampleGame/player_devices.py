@@ -41,10 +41,11 @@ RUNS = [
 
 
 LEGACY_SCENES = ["Canvas", "Sprites", "Terrain", "Probes", "Wind"]
-# Scenes whose geometry jobs (the canvases' vertices and indices) the render
-# thread maps into its own buffers: played behind it on each device, each run
-# passes the scene's own checks.
-THREADED_SCENES = ["Canvas"]
+# Scenes whose geometry jobs the render thread runs into its own buffers (the
+# canvases' vertices and indices) or dynamic-buffer chunks (the sprite
+# batches): played behind it on each device, each run passes the scene's own
+# checks.
+THREADED_SCENES = ["Canvas", "Sprites"]
 THREADED_RUNS = [
     ("glcore-mt", ["-force-glcore", "-force-gfx-mt"], "OpenGL Core", False),
     ("opengl-mt", ["-force-opengl", "-force-gfx-mt"], "OpenGL", True),
