@@ -335,6 +335,15 @@ TEST(GfxDeviceClientBuffers, StagingFencesAndDeclarations)
 
 namespace
 {
+/// Binds device behind client: replayed by the client's render thread, or called by the client itself.
+void BindClientDevice(GfxDeviceClient& client, GfxThreadableDevice& device, bool threaded)
+{
+    if (threaded)
+        StartTestReplay(client, device);
+    else
+        client.SetRealGfxDevice(&device);
+}
+
 /// Hands out one declaration of its own and notes the one each dynamic batch is begun with.
 struct BatchingDevice : RecordingGfxDevice
 {
@@ -363,10 +372,7 @@ TEST(GfxDeviceClientBuffers, DynamicBatchesBeginWithTheRealDeclaration)
         SCOPED_TRACE(threaded ? "render thread" : "direct");
         BatchingDevice device;
         GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
-        if (threaded)
-            StartTestReplay(client, device);
-        else
-            client.SetRealGfxDevice(&device);
+        BindClientDevice(client, device, threaded);
         VertexDeclaration* declaration = client.GetVertexDeclaration(layout);
         EXPECT_NE(device.Own(), declaration);
         client.BeginDynamicBatching(g_Channels, 1, 12, declaration, 3, 3, kPrimitiveTriangles);
@@ -479,10 +485,7 @@ TEST(GfxDeviceClientBuffers, GeometryJobsWriteTheRealBuffers)
         SCOPED_TRACE(threaded ? "render thread" : "direct");
         RecordingGfxDevice device;
         GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
-        if (threaded)
-            StartTestReplay(client, device);
-        else
-            client.SetRealGfxDevice(&device);
+        BindClientDevice(client, device, threaded);
         GfxBuffer* buffer = client.CreateVertexBuffer();
         client.UpdateBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 32, nullptr, 0);
         const UniqueSmallID fence = client.CreateGeometryJobFence();
