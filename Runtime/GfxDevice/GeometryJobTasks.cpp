@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 
 namespace
 {
@@ -31,6 +32,15 @@ uint32_t GreatestCommonDivisor(uint32_t a, uint32_t b)
 uint64_t AlignUp(uint64_t value, uint32_t alignment)
 {
     return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+/// The buffer the mapping device knows: a threaded client's wrapper stands for
+/// the real buffer the render thread made for it (null until made).
+GfxBuffer* GeometryJobDeviceBuffer(GfxBuffer* buffer, bool buffersAreWrappers)
+{
+    if (buffer == nullptr || !buffersAreWrappers)
+        return buffer;
+    return static_cast<ThreadedBuffer*>(buffer)->realBuffer;
 }
 }
 
@@ -59,7 +69,7 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
                                             const GeometryJobInstruction* instructions, uint32_t count,
                                             bool buffersAreWrappers)
 {
-    (void)buffersAreWrappers; // a wrapper is itself the device's buffer to the device that maps it
+    // The task keeps the device's own buffers: the fence ends the writes on them.
     JobBatchDispatcher dispatcher(kJobPriorityNormal, kJobsPerKick);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -68,11 +78,13 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
         GeometryJobData* data = instruction.data;
         if (instruction.vertexBuffer != nullptr)
         {
-            void* p = device.BeginBufferWrite(instruction.vertexBuffer, instruction.vertexWriteOffset,
-                                              instruction.vertexWriteSize);
+            GfxBuffer* buffer = GeometryJobDeviceBuffer(instruction.vertexBuffer, buffersAreWrappers);
+            void* p = buffer != nullptr
+                          ? device.BeginBufferWrite(buffer, instruction.vertexWriteOffset, instruction.vertexWriteSize)
+                          : nullptr;
             if (p != nullptr)
             {
-                task.vertexBuffer = instruction.vertexBuffer;
+                task.vertexBuffer = buffer;
                 task.vertexWriteSize = instruction.vertexWriteSize;
             }
             data->vertexData = p;
@@ -80,11 +92,13 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
         }
         if (instruction.indexBuffer != nullptr)
         {
-            void* p = device.BeginBufferWrite(instruction.indexBuffer, instruction.indexWriteOffset,
-                                              instruction.indexWriteSize);
+            GfxBuffer* buffer = GeometryJobDeviceBuffer(instruction.indexBuffer, buffersAreWrappers);
+            void* p = buffer != nullptr
+                          ? device.BeginBufferWrite(buffer, instruction.indexWriteOffset, instruction.indexWriteSize)
+                          : nullptr;
             if (p != nullptr)
             {
-                task.indexBuffer = instruction.indexBuffer;
+                task.indexBuffer = buffer;
                 task.indexWriteSize = instruction.indexWriteSize;
             }
             data->indexData = p;

@@ -63,7 +63,8 @@ public:
     ~GeometryJobTasks();
 
     /// Maps each instruction's buffers and starts its job into its fence's task.
-    /// With buffersAreWrappers the buffers are the threaded client's wrappers.
+    /// With buffersAreWrappers the buffers are the threaded client's wrappers
+    /// and device is the real device: their real buffers are mapped and ended.
     void ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
                               uint32_t count, bool buffersAreWrappers);
     /// Reserves one dynamic-buffer chunk for all instructions (vertex blocks

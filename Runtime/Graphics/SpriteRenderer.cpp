@@ -424,8 +424,12 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             device.ScheduleDynamicVBOGeometryJobsInternal(
                 &SpriteGeometryJobEntry, instructions,
                 instructionCount, kPrimitiveTriangles, &chunk);
-            // Without room in the dynamic buffer the jobs only release their references.
-            const bool haveChunk = chunk.vertexData != nullptr && chunk.indexData != nullptr;
+            // Without room in the dynamic buffer the jobs only release their
+            // references. Behind the render thread the chunk's memory is the
+            // render thread's and the handle alone names it: its draw is sent,
+            // and a chunk the render thread could not get draws nothing.
+            const bool haveChunk = (chunk.vertexData != nullptr && chunk.indexData != nullptr) ||
+                                   device.GetDynamicVBO().IsHandleValid(chunk);
             device.PutGeometryJobFence(id);
             if (sheet != nullptr)
                 device.SetShaderPropertiesShared(*sheet);

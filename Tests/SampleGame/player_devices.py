@@ -12,10 +12,11 @@ captures agree within 1 level. Then further scenes whose shaders each carry a
 legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
 details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
-vertex shader") or a legacy program that does not compile. Then the scenes of
-COMPARED_SCENES play on the GL core and the legacy device: the legacy run
-passes the scene's own checks and its picture lies within the limits above of
-the GL core one. Last, "Main" plays
+vertex shader") or a legacy program that does not compile. The scenes of
+THREADED_SCENES play behind the render thread on both devices and pass their
+own checks. Then the scenes of COMPARED_SCENES play on the GL core and the
+legacy device: the legacy run passes the scene's own checks and its picture
+lies within the limits above of the GL core one. Last, "Main" plays
 on the Metal device over the stand-in ("-force-metal"): its log shows the
 device's creation lines and the stand-in closes with no validation error.
 The device has no shader programs yet, so the scene's shaders are unsupported
@@ -45,6 +46,15 @@ RUNS = [
 
 
 LEGACY_SCENES = ["Canvas", "Sprites", "Terrain", "Probes", "Wind"]
+# Scenes whose geometry jobs the render thread runs into its own buffers (the
+# canvases' vertices and indices) or dynamic-buffer chunks (the sprite
+# batches): played behind it on each device, each run passes the scene's own
+# checks.
+THREADED_SCENES = ["Canvas", "Sprites"]
+THREADED_RUNS = [
+    ("glcore-mt", ["-force-glcore", "-force-gfx-mt"], "OpenGL Core", False),
+    ("opengl-mt", ["-force-opengl", "-force-gfx-mt"], "OpenGL", True),
+]
 REFUSED = ["has no vertex shader", "GLSL shader load error"]
 
 
@@ -81,6 +91,25 @@ def check_log(name, text, device, legacy):
             for line in lines:
                 if refused in line:
                     problems.append("%s: %s" % (name, line.strip()))
+    return problems
+
+
+def check_threaded_scene(player, scratch, scene):
+    """Problems of one scene played behind the render thread on each device."""
+    module = sample_run.checker(scene)
+    problems = []
+    for name, arguments, device, legacy in THREADED_RUNS:
+        label = "%s-%s" % (name, scene)
+        status, text, _ = play(player, scratch, label, arguments, scene)
+        if status != 0:
+            problems.append("%s: exit status %d" % (label, status))
+        problems += check_log(label, text, device, legacy)
+        lines = text.splitlines()
+        picture = sample_run.capture_of(lines, scene)
+        if picture is None or not os.path.exists(picture):
+            problems.append("%s: no capture of the scene" % label)
+            continue
+        problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + module.check_picture(picture)]
     return problems
 
 
@@ -236,6 +265,8 @@ def main():
             if status != 0:
                 problems.append("%s: exit status %d" % (name, status))
             problems += check_log(name, text, "OpenGL", True)
+        for scene in THREADED_SCENES:
+            problems += check_threaded_scene(player, scratch, scene)
         problems += metal_problems(player, scratch)
     for scene in COMPARED_SCENES:
         problems += check_compared_scene(samples, scene)

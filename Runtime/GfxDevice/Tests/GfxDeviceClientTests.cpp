@@ -10,6 +10,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
@@ -19,6 +20,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 
 namespace
 {
@@ -333,6 +335,15 @@ TEST(GfxDeviceClientBuffers, StagingFencesAndDeclarations)
 
 namespace
 {
+/// Binds device behind client: replayed by the client's render thread, or called by the client itself.
+void BindClientDevice(GfxDeviceClient& client, GfxThreadableDevice& device, bool threaded)
+{
+    if (threaded)
+        StartTestReplay(client, device);
+    else
+        client.SetRealGfxDevice(&device);
+}
+
 /// Hands out one declaration of its own and notes the one each dynamic batch is begun with.
 struct BatchingDevice : RecordingGfxDevice
 {
@@ -361,10 +372,7 @@ TEST(GfxDeviceClientBuffers, DynamicBatchesBeginWithTheRealDeclaration)
         SCOPED_TRACE(threaded ? "render thread" : "direct");
         BatchingDevice device;
         GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
-        if (threaded)
-            StartTestReplay(client, device);
-        else
-            client.SetRealGfxDevice(&device);
+        BindClientDevice(client, device, threaded);
         VertexDeclaration* declaration = client.GetVertexDeclaration(layout);
         EXPECT_NE(device.Own(), declaration);
         client.BeginDynamicBatching(g_Channels, 1, 12, declaration, 3, 3, kPrimitiveTriangles);
@@ -441,6 +449,86 @@ TEST(GeometryJobTasks, DynamicJobsShareOneChunkAlignedPerStride)
     device.GetGeometryJobTasks().PutGeometryJobFence(device, 77); // never scheduled: nothing happens
     EXPECT_TRUE(GeometryJobTasks::CompareJobs(instructions[0], instructions[1]));
     EXPECT_FALSE(GeometryJobTasks::CompareJobs(instructions[1], instructions[0]));
+}
+
+namespace
+{
+/// Fills the whole vertex write it was handed.
+void FillWriteSizeJob(void* data)
+{
+    GeometryJobData* job = static_cast<GeometryJobData*>(data);
+    if (job->vertexData != nullptr)
+        std::memset(job->vertexData, 0x5A, job->vertexCount);
+}
+
+GeometryJobInstruction VertexWriteInstruction(UniqueSmallID fence, GeometryJobData& data, GfxBuffer* buffer,
+                                              uint32_t size)
+{
+    GeometryJobInstruction instruction;
+    ClearGeometryJobInstruction(instruction);
+    instruction.fence = fence;
+    instruction.data = &data;
+    instruction.vertexBuffer = buffer;
+    instruction.vertexWriteSize = size;
+    return instruction;
+}
+}
+
+// A geometry job writes into the real device's buffer, never into the client's
+// wrapper taken for one (which is smaller than any real buffer), whether the
+// client maps the buffer itself or its render thread replays the jobs.
+TEST(GfxDeviceClientBuffers, GeometryJobsWriteTheRealBuffers)
+{
+    JobSystemScope jobs;
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "render thread" : "direct");
+        RecordingGfxDevice device;
+        GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
+        BindClientDevice(client, device, threaded);
+        GfxBuffer* buffer = client.CreateVertexBuffer();
+        client.UpdateBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 32, nullptr, 0);
+        const UniqueSmallID fence = client.CreateGeometryJobFence();
+        GeometryJobData data = {};
+        GeometryJobInstruction instruction = VertexWriteInstruction(fence, data, buffer, 32);
+        client.ScheduleGeometryJobsInternal(&FillWriteSizeJob, &instruction, 1);
+        client.PutGeometryJobFence(fence);
+        if (threaded)
+            client.FinishRendering();
+        GfxBuffer* real = static_cast<ThreadedBuffer*>(buffer)->realBuffer;
+        ASSERT_NE(nullptr, real);
+        EXPECT_EQ(std::vector<uint8_t>(32, 0x5A), device.contents[real]);
+        EXPECT_EQ(0u, device.contents.count(buffer));
+        EXPECT_EQ(1, device.CountCalls("EndBufferWrite"));
+        client.DeleteBuffer(buffer);
+        if (threaded)
+            client.FinishRendering();
+    }
+}
+
+// Scheduled for wrappers, the device maps each wrapper's real buffer and ends
+// the write on it; a wrapper whose real buffer is not made yet maps nothing.
+TEST(GeometryJobTasks, WrappersMapTheirRealBuffers)
+{
+    JobSystemScope jobs;
+    RecordingGfxDevice device;
+    GfxBuffer* real = device.CreateVertexBuffer();
+    device.UpdateBuffer(real, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 8, nullptr, 0);
+    ThreadedBuffer made(kGfxBufferTargetVertex), unmade(kGfxBufferTargetVertex);
+    made.realBuffer = real;
+    const UniqueSmallID fence = device.CreateGeometryJobFence();
+    GeometryJobData data[2] = {};
+    const GeometryJobInstruction instructions[2] = {VertexWriteInstruction(fence, data[0], &made, 8),
+                                                    VertexWriteInstruction(fence, data[1], &unmade, 8)};
+    device.GetGeometryJobTasks().ScheduleGeometryJobs(device, &FillWriteSizeJob, instructions, 2, true);
+    EXPECT_EQ(nullptr, data[1].vertexData);
+    EXPECT_EQ(8u, data[1].vertexCount);
+    device.PutGeometryJobFence(fence);
+    EXPECT_EQ(std::vector<uint8_t>(8, 0x5A), device.contents[real]);
+    EXPECT_EQ(0u, device.contents.count(&made));
+    EXPECT_EQ(1, device.CountCalls("BeginBufferWrite"));
+    EXPECT_EQ(1, device.CountCalls("EndBufferWrite"));
+    device.DeleteBuffer(real);
 }
 
 namespace

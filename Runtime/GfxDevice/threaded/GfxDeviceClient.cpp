@@ -958,7 +958,9 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
 {
     if (!m_Threaded)
     {
-        m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, true);
+        // The client maps its own buffers (it forwards to the real ones, or stages
+        // them while recording), so they are not taken as wrappers here.
+        m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, false);
         return;
     }
     WriteGeometryJobs(kGfxCmd_ScheduleGeometryJobsInternal, function, instructions, count);

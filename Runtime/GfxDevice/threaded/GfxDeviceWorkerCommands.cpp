@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -394,7 +395,9 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
                 instruction = rd.Read<GeometryJobInstruction>();
             if (code == kGfxCmd_ScheduleGeometryJobsInternal)
             {
-                m_Device->ScheduleGeometryJobsInternal(header.function, instructions.data(), header.count);
+                // The instructions name the client's buffers: the real device maps their real ones.
+                m_Device->GetGeometryJobTasks().ScheduleGeometryJobs(*m_Device, header.function, instructions.data(),
+                                                                     header.count, true);
                 break;
             }
             const GfxPrimitiveType primitive = (GfxPrimitiveType)rd.Read<int32_t>();

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
@@ -13,7 +14,9 @@ GfxDeviceStats::DrawStats s_Last = {};
 
 // Counting runs only inside Begin and End (the device counts inside a frame of
 // statistics); End brings the counts of the device that drew (the real device
-// behind the client, or its render thread's) over first.
+// behind the client, or its render thread's) over first. The render thread's
+// copy is of the statistics it synchronized last, so behind it End waits until
+// the bracket is replayed and takes the copy made at its end.
 void RenderStatistics_CUSTOM_Begin()
 {
     if (!IsGfxDevice())
@@ -33,6 +36,11 @@ void RenderStatistics_CUSTOM_End()
     // bringing the draw counts over from the device that drew replaces them.
     const uint32_t casters = device.GetFrameStats().GetShadowCasters();
     device.SynchronizeStats();
+    if (GetGfxThreadingMode() == kGfxThreadingModeThreaded)
+    {
+        device.FinishRendering();
+        device.SynchronizeStats();
+    }
     s_Last = device.GetFrameStats().GetDrawStats();
     s_Last.trailing[0] = casters;
 }

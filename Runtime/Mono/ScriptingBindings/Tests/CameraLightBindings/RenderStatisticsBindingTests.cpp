@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Tests/GfxTestReplay.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
 #include "Runtime/Mono/ScriptingBindings/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
@@ -47,4 +50,31 @@ TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheClientKeepTheCastersItCo
     EXPECT_EQ(5, RenderStatistics_Get_Custom_PropDrawCalls());
     EXPECT_EQ(40, RenderStatistics_Get_Custom_PropTriangles());
     EXPECT_EQ(4, RenderStatistics_Get_Custom_PropShadowCasters());
+}
+
+// Behind the render thread the real device counts what the render thread
+// replays: each End answers for its own bracket, not for the one the render
+// thread had synchronized before.
+TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheRenderThreadAnswerForTheirOwnBracket)
+{
+    GfxDevice& previous = GetGfxDevice();
+    const GfxThreadingMode previousMode = GetGfxThreadingMode();
+    {
+        RecordingGfxDevice real;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, real);
+        SetGfxDevice(&client);
+        SetGfxThreadingMode(kGfxThreadingModeThreaded);
+        for (int passes : {2, 0, 3})
+        {
+            SCOPED_TRACE(passes);
+            RenderStatistics_CUSTOM_Begin();
+            for (int i = 0; i < passes; ++i)
+                client.AddSetPassStat();
+            RenderStatistics_CUSTOM_End();
+            EXPECT_EQ(passes, RenderStatistics_Get_Custom_PropSetPassCalls());
+        }
+        SetGfxThreadingMode(previousMode);
+        SetGfxDevice(&previous);
+    }
 }
