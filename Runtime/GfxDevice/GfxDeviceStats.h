@@ -113,6 +113,12 @@ public:
         ++m_FrameCounters[0];
         m_FrameCounters[1] += bytes;
     }
+    /// One change of render target (the first state counter); counted only inside a frame.
+    void AddRenderTargetSwitch()
+    {
+        if (m_InsideFrame)
+            ++m_State.counters[0];
+    }
     uint64_t GetDynamicBufferUploads() const { return m_FrameCounters[0]; }
     uint64_t GetDynamicBufferUploadBytes() const { return m_FrameCounters[1]; }
     const StateStats& GetStateStats() const { return m_State; }

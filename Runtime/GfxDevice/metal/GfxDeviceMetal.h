@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 class GfxDeviceMetal : public GfxThreadableDevice
 {
@@ -93,11 +94,8 @@ public:
     int64_t GetLastFetchFrame() const { return m_LastFetchFrame; }
     MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributeBuffer; }
     const ChannelInfo& GetDefaultAttributeChannel() const { return m_DefaultAttributeChannel; }
-    /// The texture registered under an ID (render surfaces, native textures), or nil.
-    MTLTexture* GetRegisteredTexture(TextureID texture) const;
-    /// Registers (retains) or replaces the texture under an ID.
-    void AddCreatedTexture(TextureID texture, MTLTexture* metalTexture);
-    void RemoveCreatedTexture(TextureID texture);
+    TextureID GetBoundTexture(ShaderType type, int index) const { return m_BoundTextures[type][index]; }
+    TexturesMetal& GetTextures() { return m_TexturesMetal; }
 
 private:
     void SetRasterStateDirtyIfChanged(bool changed);
@@ -135,8 +133,8 @@ private:
     RectT<int> m_Viewport;
     RectT<int> m_ScissorRect;
 
-    // Textures registered under engine texture IDs (strong).
-    std::map<TextureID, MTLTexture*> m_Textures;
+    // Texture records and the sampler cache.
+    TexturesMetal m_TexturesMetal;
 
     // Four floats 1.0 standing in for any vertex input a mesh lacks.
     MTLBuffer* m_DefaultAttributeBuffer; // strong

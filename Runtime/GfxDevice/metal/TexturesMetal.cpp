@@ -14,6 +14,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -508,4 +509,67 @@ void TexturesMetal::UploadTextureSubData2D(TextureID textureID, const uint8_t* d
     if (rowBytes * rows > dataSize || !MetalRegionFitsTexture(*texture, region, (NSUInteger)mipLevel, 0, rowBytes))
         return;
     texture->replaceRegion(region, (NSUInteger)mipLevel, data, rowBytes);
+}
+
+// ------------------------------------------------------- the device's operations
+// (SetTextures, which binds on the open pass, is the draw path's.)
+
+void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension)
+{
+    TexturesMetal::RegisterNativeTexture(texture, nativeTexture);
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
+{
+    TexturesMetal::RemoveCreatedTexture(texture);
+}
+
+void* GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
+{
+    return TexturesMetal::GetNativeTexture(texture);
+}
+
+void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
+{
+    m_TexturesMetal.SetTextureName(texture, name);
+}
+
+void GfxDeviceMetal::SetTextureParams(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrap,
+                                      int anisoLevel, float, bool hasMipMap, TextureColorSpace, ShadowSamplingMode)
+{
+    m_TexturesMetal.SetTextureParams(texture, (int)filter, (int)wrap, anisoLevel, hasMipMap);
+}
+
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize,
+                                     int width, int height, TextureFormat format, int mipCount, unsigned,
+                                     TextureUsageMode, TextureColorSpace colorSpace)
+{
+    m_TexturesMetal.UploadTexture2D(texture, dimension, data, dataSize < 0 ? 0 : (size_t)dataSize, width, height, format,
+                                    mipCount, colorSpace);
+}
+
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
+                                            int y, int width, int height, TextureFormat format, TextureColorSpace)
+{
+    m_TexturesMetal.UploadTextureSubData2D(texture, data, dataSize < 0 ? 0 : (size_t)dataSize, mipLevel, x, y, width,
+                                           height, format);
+}
+
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                                       TextureFormat format, int mipCount, unsigned, TextureColorSpace colorSpace)
+{
+    m_TexturesMetal.UploadTextureCube(texture, data, dataSize < 0 ? 0 : (size_t)dataSize, faceDataSize, size, format,
+                                      mipCount, colorSpace);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                     int depth, TextureFormat format, int mipCount, unsigned)
+{
+    m_TexturesMetal.UploadTexture3D(texture, data, dataSize < 0 ? 0 : (size_t)dataSize, width, height, depth, format,
+                                    mipCount);
+}
+
+void GfxDeviceMetal::DeleteTexture(TextureID texture)
+{
+    TexturesMetal::DeleteTexture(texture);
 }
