@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 
 namespace metal
@@ -190,3 +191,46 @@ DynamicVBO* CreateDynamicVBO(GfxDevice& device)
                                                        kDynamicVBOIndexBufferSize);
 }
 } // namespace metal
+
+// ------------------------------------------------------- the device's operations
+
+GfxBuffer* GfxDeviceMetal::CreateIndexBuffer()
+{
+    return metal::CreateIndexBuffer(*this);
+}
+
+GfxBuffer* GfxDeviceMetal::CreateVertexBuffer()
+{
+    return metal::CreateVertexBuffer(*this);
+}
+
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
+                                  const void* data, unsigned flags)
+{
+    metal::UpdateBuffer(*this, buffer, mode, label, size, data, flags);
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return metal::BeginBufferWrite(*this, buffer, offset, size);
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    metal::EndBufferWrite(buffer, bytesWritten);
+}
+
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    metal::DeleteBuffer(*this, buffer);
+}
+
+void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    metal::SetBufferName(buffer, name);
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    return metal::CreateDynamicVBO(*this);
+}
