@@ -1,8 +1,7 @@
 // The draw path of the Metal device in its least form: programs are kept as
-// bound, state objects as set, textures bound on the open pass, and draws,
-// blits and readbacks draw nothing yet (no pipeline states or shader libraries
-// exist on the device so far). A draw still opens the pass it would render
-// into, so targets behave as they will.
+// bound, state objects as set, textures bound on the open pass, and draws
+// draw nothing yet (no pipeline states exist on the device so far). A draw
+// still opens the pass it would render into, so targets behave as they will.
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -97,15 +96,3 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
 }
 
 void GfxDeviceMetal::SetGpuProgramName(GpuProgram*, const char*) {}
-
-bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, uint8_t*)
-{
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}
