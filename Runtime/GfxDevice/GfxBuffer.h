@@ -13,6 +13,8 @@ public:
                   m_Label(kGfxBufferLabelDefault), m_Size(0) {}
     explicit GfxBuffer(GfxBufferTarget target) : GfxBuffer() { m_Target = target; }
     virtual ~GfxBuffer() { Unlink(); }
+    /// Told by a ring of buffers when it wraps round to this buffer (nothing by default).
+    virtual void NotifyCircularBufferWrap() {}
 
     GfxBufferTarget GetTarget() const { return m_Target; }
     GfxBufferMode GetMode() const { return m_Mode; }

@@ -95,6 +95,32 @@ public:
     uint32_t GetDeviceSkinnedMeshes() const { return m_Draw.trailing[1]; }
     uint32_t GetDeviceSkinnedVertices() const { return m_Draw.trailing[2]; }
 
+    /// One upload of a vertex or an index buffer and its bytes (the state
+    /// counters after the render-target switches); counted only inside a frame.
+    void AddBufferUpload(bool indexBuffer, uint64_t bytes)
+    {
+        if (!m_InsideFrame)
+            return;
+        ++m_State.counters[indexBuffer ? 3 : 1];
+        m_State.counters[indexBuffer ? 4 : 2] += (uint32_t)bytes;
+    }
+    /// One write of a dynamic buffer and the buffer's bytes (the first two
+    /// per-frame counters); counted only inside a frame.
+    void AddDynamicBufferUpload(uint64_t bytes)
+    {
+        if (!m_InsideFrame)
+            return;
+        ++m_FrameCounters[0];
+        m_FrameCounters[1] += bytes;
+    }
+    /// One change of render target (the first state counter); counted only inside a frame.
+    void AddRenderTargetSwitch()
+    {
+        if (m_InsideFrame)
+            ++m_State.counters[0];
+    }
+    uint64_t GetDynamicBufferUploads() const { return m_FrameCounters[0]; }
+    uint64_t GetDynamicBufferUploadBytes() const { return m_FrameCounters[1]; }
     const StateStats& GetStateStats() const { return m_State; }
     const DrawStats& GetDrawStats() const { return m_Draw; }
     DrawStats& GetWritableDrawStats() { return m_Draw; }

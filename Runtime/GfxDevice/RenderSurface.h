@@ -36,3 +36,13 @@ struct RenderSurfaceHandle
 
     RenderSurfaceBase* object;
 };
+
+/// What a shell knows of a surface it wraps around its own API objects.
+struct RenderSurfaceDesc
+{
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    int32_t samples;
+    int32_t backBuffer;
+};

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/RenderTargetBinding.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
 
@@ -22,9 +23,6 @@ void ClearByDrawingQuad(unsigned clearFlags, const ColorRGBAf& color, float dept
                         ShaderPassContext& context);
 /// The unit quad with texture coordinates up to (u, v).
 void DrawQuad(GfxDevice& device, const ChannelAssigns* channels, bool invertY, float u, float v);
-/// Binds surfaces directly, consuming their pending load and store actions; count is at most 8.
-void SetRenderTargets(GfxDevice& device, int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                      int mipLevel, CubemapFace face, unsigned flags);
 /// Gathers the parameter values of the six stages' sub-programs into buffer;
 /// programs, params and data get each stage's entries (null for a stage without one).
 void PrepareShaderParameterBuffer(dynamic_array<uint8_t>& buffer, GpuProgram** programs,

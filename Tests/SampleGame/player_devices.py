@@ -12,7 +12,12 @@ captures agree within 1 level. Then further scenes whose shaders each carry a
 legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
 details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
-vertex shader") or a legacy program that does not compile.
+vertex shader") or a legacy program that does not compile. Last, "Main" plays
+on the Metal device over the stand-in ("-force-metal"): its log shows the
+device's creation lines and the stand-in closes with no validation error.
+The device has no shader programs yet, so the scene's shaders are unsupported
+there and the sample stops at its scene check with status 1; any other
+ending (a crash, another status or another error) fails.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
 """
@@ -101,6 +106,44 @@ def compare_to_core(name, core, picture):
     return problems
 
 
+METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initializing Metal device caps"]
+METAL_SCENE_CHECK = ("Sample failed: none of the scene's 3 renderers has a material it can draw with: "
+                     "the scene's shared assets were not read")
+
+
+def metal_problems(player, scratch):
+    """"Main" on the Metal device over the stand-in: the device's lines in the
+    log and the stand-in's closing line on the standard output (printed at
+    exit with ORVEL_METAL_STANDIN_TRACE=1) with no validation error."""
+    home = os.path.join(scratch, "metal")
+    os.makedirs(home)
+    log = os.path.join(home, "player.log")
+    environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_FRAMES=str(FRAMES),
+                       ORVEL_METAL_STANDIN_TRACE="1")
+    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR", "ORVEL_SAMPLE_CAPTURES"):
+        environment.pop(key, None)
+    result = subprocess.run([player, "-batchmode", "-logFile", log, "-force-metal"], env=environment,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180)
+    text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
+    lines = text.splitlines()
+    problems = []
+    if result.returncode != 0:
+        # Until the device runs shader programs the sample's scene check is the one accepted failure.
+        stopped = [line for line in lines if line.startswith("Sample failed: ")]
+        if result.returncode != 1 or stopped != [METAL_SCENE_CHECK]:
+            problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+    for expected in METAL_LINES:
+        if expected not in lines:
+            problems.append("metal: no line \"%s\"" % expected)
+    output = result.stdout.decode("utf-8", "replace").splitlines()
+    trace = [line for line in output + lines if line.startswith("Metal stand-in: ") and "command buffers committed" in line]
+    if not trace:
+        problems.append("metal: no stand-in trace line")
+    elif not trace[-1].endswith(" 0 validation errors"):
+        problems.append("metal: " + trace[-1])
+    return problems
+
+
 def main():
     samples = sys.argv[1]
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
@@ -121,6 +164,7 @@ def main():
             if status != 0:
                 problems.append("%s: exit status %d" % (name, status))
             problems += check_log(name, text, "OpenGL", True)
+        problems += metal_problems(player, scratch)
     if "glcore" in pictures:
         for name in ("opengl", "opengl-mt"):
             if name in pictures:

@@ -4,7 +4,8 @@
 // 255 records, the pointer to the next block, the index of its first free
 // record and its free count; a free record's first byte is the index of the
 // next free one. Allocation serves from the block that served last (or that a
-// record was last returned to), else the first block with room, else a new one.
+// record was last returned to), else the first block of the chain with room,
+// else a new one appended to the chain.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,9 +98,11 @@ private:
         block->next = nullptr;
         block->freeHead = 0;
         block->freeCount = (uint8_t)kRecordsPerBlock;
-        // Put first: the chain is searched only when the last block is full.
-        block->next = m_First;
-        m_First = block;
+        // Appended: the chain is searched from the oldest block.
+        Block** tail = &m_First;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = block;
         return block;
     }
 

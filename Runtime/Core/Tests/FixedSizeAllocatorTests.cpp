@@ -59,3 +59,19 @@ TEST(FixedSizeAllocator, ReleasedBlocksAreReusedBeforeANewOne)
         pool.alloc();
     EXPECT_EQ(pool.BlockCount(), 3u) << "every freed record served again";
 }
+
+TEST(FixedSizeAllocator, TheChainIsSearchedFromTheOldestBlock)
+{
+    FixedSizeAllocator<16u> pool(kMemGfxDevice);
+    std::vector<void*> records;
+    for (int i = 0; i < 3 * 255; ++i)
+        records.push_back(pool.alloc());
+    // A hole in the first, the second and the third block; the third served the last release.
+    pool.free(records[10]);
+    pool.free(records[255 + 10]);
+    pool.free(records[2 * 255 + 10]);
+    EXPECT_EQ(pool.alloc(), records[2 * 255 + 10]) << "the block of the last release serves first";
+    EXPECT_EQ(pool.alloc(), records[10]) << "then the chain from its first block";
+    EXPECT_EQ(pool.alloc(), records[255 + 10]);
+    EXPECT_EQ(pool.BlockCount(), 3u);
+}

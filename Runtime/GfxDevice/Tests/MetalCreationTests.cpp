@@ -7,10 +7,12 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 
 namespace
@@ -70,18 +72,26 @@ TEST_F(MetalCreationTest, WithoutADeviceOnlyTheScreenSizeIsPrinted)
     EXPECT_TRUE(MetalStandIn::ClassLookups().empty());
 }
 
-TEST_F(MetalCreationTest, WithTheStandInTheClassesAreLookedUpInOrder)
+TEST_F(MetalCreationTest, WithTheStandInTheDeviceIsMadeAndTheClassesAreLookedUpInOrder)
 {
     MetalStandIn::SetDeviceEnabled(true);
     const GraphicsCaps before = GetGraphicsCaps();
     GfxTestLogCapture log;
-    // The device object is still to come: creation answers null and leaves the
-    // capability record as it found it, so the player falls back to OpenGL.
-    EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
+    GfxDevice* device = CreateMetalGfxDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererMetal);
     EXPECT_EQ(log.consoleLines, (std::vector<std::string>{"Init: screen size 640x480\n", "Initializing Metal device caps\n"}));
     EXPECT_EQ(MetalStandIn::ClassLookups(), std::vector<std::string>(std::begin(kMetalClassOrder), std::end(kMetalClassOrder)));
-    EXPECT_EQ(GetGraphicsCaps().shaderCaps, before.shaderCaps);
-    EXPECT_EQ(GetGraphicsCaps().rendererString, before.rendererString);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(caps.rendererString, MetalStandIn::kDeviceName);
+    EXPECT_EQ(caps.shaderCaps, 30);
+    EXPECT_EQ(caps.maxTextureSize, 16384);
+    for (int format : {4, 5, 6, 16})
+        EXPECT_FALSE(caps.supportsRenderTextureFormat[format]) << format;
+    for (int format : {0, 2, 17})
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[format]) << format;
+    ORVEL_DELETE(device, kMemGfxDevice);
+    GetGraphicsCaps() = before;
 }
 
 TEST_F(MetalCreationTest, InitMetalSetsTheTableAndKeepsTheRest)

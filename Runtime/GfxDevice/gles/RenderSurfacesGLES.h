@@ -11,16 +11,6 @@
 
 struct TextureGLES;
 
-/// What the shell knows of a surface it wraps around its own GL objects.
-struct RenderSurfaceDesc
-{
-    int32_t width;
-    int32_t height;
-    int32_t depth;
-    int32_t samples;
-    int32_t backBuffer;
-};
-
 enum RenderSurfaceType : int32_t { kRenderSurfaceDepth = 0, kRenderSurfaceColor = 1 };
 
 namespace gles

@@ -1,8 +1,10 @@
 #include "Platform/Metal/Metal.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 
 GfxDevice* CreateMetalGfxDevice()
@@ -17,12 +19,11 @@ GfxDevice* CreateMetalGfxDevice()
     MTLDevice* device = shell.getMetalDevice != nullptr ? shell.getMetalDevice() : nullptr;
     if (device == nullptr)
         return nullptr;
-    const GraphicsCaps before = GetGraphicsCaps();
     GetGraphicsCaps().InitMetal(device);
-    metal::InitMetalSupport();
-    // The device object itself is not built yet: leave the record as device
-    // creation found it, so that the OpenGL device chosen next starts clean.
-    GetGraphicsCaps() = before;
-    metal::ReleaseMetalSupport();
-    return nullptr;
+    GfxDeviceMetal* metalDevice = ORVEL_NEW(GfxDeviceMetal, kMemGfxDevice)(device);
+    // The shell makes its surface and starts the first frame once the device
+    // exists (there is no view whose initialisation would do it first).
+    if (shell.startFrame != nullptr)
+        shell.startFrame();
+    return metalDevice;
 }

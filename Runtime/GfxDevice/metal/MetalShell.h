@@ -4,9 +4,11 @@
 // which registers itself when it is linked in): the main screen's size, the
 // Metal device and framework bundle, and the command queue.
 
+class GfxDeviceStats;
 class MTLCommandQueue;
 class MTLDevice;
 class NSBundle_Metal;
+struct RenderSurfaceBase;
 
 struct MetalShellCallbacks
 {
@@ -17,6 +19,17 @@ struct MetalShellCallbacks
     MTLDevice* (*getMetalDevice)();
     NSBundle_Metal* (*getMetalBundle)();
     MTLCommandQueue* (*getCommandQueue)();
+    /// The shell's back-buffer colour and depth surfaces (what the frame renders into).
+    RenderSurfaceBase* (*backbufferColor)();
+    RenderSurfaceBase* (*backbufferDepth)();
+    /// Copies the frame into the drawable and schedules its presentation; the statistics are not read.
+    void (*presentContext)(const GfxDeviceStats* stats);
+    /// Commits the frame's command buffer (metal::PrepareEndFrame) and lets the drawable go.
+    void (*endFrame)();
+    /// Re-creates the surface when its settings changed and starts the next frame (metal::StartFrame).
+    void (*startFrame)();
+    /// Destroys the presentation surface (device destruction).
+    void (*destroySurface)();
 };
 
 /// Replaces the registered callbacks (a null member answers nothing).

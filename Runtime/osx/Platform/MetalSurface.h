@@ -2,20 +2,17 @@
 
 // The shell's side of Metal presentation, over the Metal stand-in
 // (Platform/Metal): its device is answered only when enabled ("force-metal"),
-// otherwise the player renders with OpenGL. The
-// choices that do not need a device (device preference, sample count, what a
-// surface re-creation rebuilds) are real; the frame and surface entry points
-// are compiled only with ORVEL_HAS_METAL. The two screenshot entry points are
-// exported always.
+// otherwise the player renders with OpenGL. The shell owns the layer and the
+// one presentation surface: an offscreen colour texture of the rendering size
+// (multisampled when anti-aliasing is on) and a depth-stencil texture, wrapped
+// as the Metal device's back-buffer surfaces; each frame takes the layer's
+// drawable, copies the frame into it and schedules its presentation.
 
 #include <cstdint>
 #include <vector>
 
-#ifndef ORVEL_HAS_METAL
-#define ORVEL_HAS_METAL 0
-#endif
-
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/osx/Platform/MetalShellInstall.h"
 
 typedef MTLDevice* MTLDeviceRef;
@@ -97,13 +94,68 @@ void OrvelInitMainScreenRenderingCallback();
 /// The command queue of the chosen device, made on first use; null without a device.
 void* OrvelGetMetalCommandQueue();
 
-#if ORVEL_HAS_METAL
+class GfxDeviceStats;
+struct RenderSurfaceBase;
+
+
+/// The presentation surface: the engine's back-buffer surfaces, the
+/// drawable's wrapper, and the textures behind them.
+struct MetalSurface
+{
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* depth;
+    RenderSurfaceBase* systemColor;
+    RenderSurfaceBase* systemDepth;
+    MetalSurfaceState state;
+    CAMetalLayer* layer;               // strong
+    MTLDevice* device;                 // strong
+    MTLCommandQueue* commandQueue;     // strong
+    MTLDrawable* drawable;             // strong
+    MTLTexture* drawableTexture;       // strong
+    MTLTexture* targetColorTexture;    // strong, "targetColorRT"
+    MTLTexture* targetAAColorTexture;  // strong, "targetAAColorRT"
+    MTLTexture* depthTexture;          // strong
+    MTLTexture* stencilTexture;        // strong, the depth texture
+    MTLPixelFormat colorFormat;
+};
+
+/// The surface, or null before the first re-creation.
+MetalSurface* GetMetalSurface();
+/// The layer (null before InitRenderingMTL).
+CAMetalLayer* GetMetalLayer();
+
+void InitRenderingMTL();
+void RecreateSurface(const MetalSurfaceParams& params);
+/// With the desired samples, the main screen's size, the sRGB request and the
+/// no-depth setting; then the surfaces become the device's back buffer and target.
+void RecreateSurface();
+/// RecreateSurface when there is no surface or its samples, sRGB or no-depth setting changed.
+void RecreateSurfaceIfNeeded();
+void DestroySurface();
+/// Takes the layer's next drawable; without one the cameras rendering into the
+/// back buffer's surfaces are detached.
+void StartFrameRenderingMTL(MetalSurface& surface);
+void PreparePresentMTL(MetalSurface& surface);
+void PresentMTL(MetalSurface& surface);
+void EndFrameRenderingMTL(MetalSurface& surface);
+/// Copies the rendered frame into the drawable's surface.
+void OrvelBlitToBackbuffer(RenderSurfaceBase* color, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);
+
+// The frame, as the Metal device drives it.
 void OrvelStartFrame();
 void OrvelEndFrame();
 void OrvelStartFrameRendering();
-void OrvelPresentContextCallback();
+void OrvelPresentContextCallback(const GfxDeviceStats* stats);
 void OrvelPrepareScreenshot();
 void OrvelDestroySurface();
 void* OrvelBackbufferColor();
 void* OrvelBackbufferDepth();
-#endif
+
+// Targets and external surfaces.
+void OrvelSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void OrvelDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+RenderSurfaceBase* OrvelCreateExternalSurfaceMTL(RenderSurfaceBase* surface, bool isColor, MTLTexture* texture, const RenderSurfaceDesc& desc);
+RenderSurfaceBase* OrvelCreateExternalColorSurfaceMTL(RenderSurfaceBase* surface, MTLTexture* texture, MTLTexture* resolveTexture, const RenderSurfaceDesc& desc);
+RenderSurfaceBase* OrvelCreateExternalDepthSurfaceMTL(RenderSurfaceBase* surface, MTLTexture* depthTexture, MTLTexture* stencilTexture, const RenderSurfaceDesc& desc);
+RenderSurfaceBase* OrvelCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc);
+void OrvelDestroyExternalSurface(RenderSurfaceBase* surface);
