@@ -4,14 +4,16 @@
 // are reference counted (retain, release, autorelease pools); buffers and
 // textures hold real memory; encoders record their commands into their command
 // buffer, and a committed buffer is executed in commit order on one "GPU"
-// thread, which then runs its completion handlers. Draws are recorded but not
-// rasterised. Every region, offset and length is checked against the resource
+// thread, which then runs its completion handlers. Draws are rasterised on the
+// CPU from an execution description that each function's source carries (the
+// stand-in cannot compile Metal source). Every region, offset and length is checked against the resource
 // as a validation layer would: an access outside writes nothing and is counted.
 // README.md beside this file says where the stand-in differs from a GPU.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,9 +209,11 @@ inline void MTLReleaseAndNil(T*& slot)
 class NSError : public MTLObject
 {
 public:
-    explicit NSError(std::string description)
-        : localizedDescription(std::move(description)) {}
+    explicit NSError(std::string description, std::string failureReason = std::string())
+        : localizedDescription(std::move(description)), localizedFailureReason(std::move(failureReason)) {}
+    /// Empty stands for a nil description or reason.
     std::string localizedDescription;
+    std::string localizedFailureReason;
 };
 
 // ---------------------------------------------------------------- descriptors
@@ -478,16 +482,76 @@ public:
     bool depthWriteEnabled;
 };
 
-/// Programs and pipelines are built by the library and pipeline creation,
-/// which this stand-in does not have yet (they answer nil with an error).
+enum MTLFunctionType : NSUInteger
+{
+    MTLFunctionTypeVertex = 1,
+    MTLFunctionTypeFragment = 2,
+};
+
+/// What the stand-in runs for a function (MetalExecution.h); built from the
+/// function's execution line when its library is made.
+struct MetalExecution;
+
+/// A function of a library: its name, its kind, and how the stand-in executes it
+/// (no execution: the function compiles but draws nothing).
 class MTLFunction : public MTLObject
 {
+public:
+    const std::string& name() const { return functionName; }
+    MTLFunctionType functionType() const { return type; }
+    const MetalExecution* execution() const { return executionDescription.get(); }
+
+    std::string functionName;
+    MTLFunctionType type = MTLFunctionTypeVertex;
+    std::shared_ptr<const MetalExecution> executionDescription;
 };
+
+/// The functions found in a source: each declared with the keyword `vertex` or `fragment`.
 class MTLLibrary : public MTLObject
 {
+public:
+    /// A new function (count of one), or nil for a name the library lacks.
+    MTLFunction* newFunctionWithName(const char* name);
+    std::vector<std::string> functionNames() const;
+
+    struct Entry
+    {
+        std::string name;
+        MTLFunctionType type;
+        std::shared_ptr<const MetalExecution> execution;
+    };
+    std::vector<Entry> entries;
 };
+
+/// A render pipeline: a copy of its description as the rasteriser uses it.
 class MTLRenderPipelineState : public MTLObject
 {
+public:
+    ~MTLRenderPipelineState() override;
+    struct ColorAttachment
+    {
+        MTLPixelFormat pixelFormat = MTLPixelFormatInvalid;
+        bool blendingEnabled = false;
+        NSUInteger sourceRGBBlendFactor = 1, destinationRGBBlendFactor = 0, rgbBlendOperation = 0;
+        NSUInteger sourceAlphaBlendFactor = 1, destinationAlphaBlendFactor = 0, alphaBlendOperation = 0;
+        NSUInteger writeMask = 15;
+    };
+    struct Attribute
+    {
+        NSUInteger format = 0, offset = 0, bufferIndex = 0;
+    };
+    struct Layout
+    {
+        NSUInteger stride = 0, stepFunction = 1, stepRate = 1;
+    };
+    MTLFunction* vertexFunction = nullptr;   // strong
+    MTLFunction* fragmentFunction = nullptr; // strong
+    ColorAttachment colorAttachments[8];
+    Attribute attributes[31];
+    Layout layouts[31];
+    MTLPixelFormat depthAttachmentPixelFormat = MTLPixelFormatInvalid;
+    MTLPixelFormat stencilAttachmentPixelFormat = MTLPixelFormatInvalid;
+    NSUInteger sampleCount = 1;
 };
 
 // ------------------------------------------------------------------- commands
@@ -495,6 +559,8 @@ class MTLRenderPipelineState : public MTLObject
 class MTLCommandQueue;
 class MTLCommandBuffer;
 class MTLDrawable;
+/// An encoder's state at a draw and the draw's arguments (MetalExecution.h).
+struct MetalDrawState;
 
 /// What an encoder recorded: a line of the command log plus what execution needs.
 struct MTLRecordedCommand
@@ -518,6 +584,8 @@ struct MTLRecordedCommand
     MTLOrigin sourceOrigin = {0, 0, 0}, destinationOrigin = {0, 0, 0};
     MTLSize size = {0, 0, 0};
     MTLDrawable* drawable = nullptr; // strong
+    /// For a draw: the encoder's state and the draw's arguments, which `commit` rasterises.
+    std::shared_ptr<const MetalDrawState> draw;
 };
 
 class MTLCommandEncoder : public MTLObject
@@ -552,7 +620,7 @@ enum MTLIndexType : NSUInteger
     MTLIndexTypeUInt32 = 1,
 };
 
-/// Records its state changes and draws, which the stand-in keeps (it draws nothing).
+/// Records its state changes and draws; `commit` rasterises the triangle draws.
 class MTLRenderCommandEncoder : public MTLCommandEncoder
 {
 public:
@@ -579,7 +647,9 @@ public:
 private:
     void OnEnd() override;
     void Hold(MTLObject* object);
+    void RecordDraw(std::string text);
     MTLRenderPassDescriptor* m_Pass; // strong
+    std::shared_ptr<MetalDrawState> m_DrawState; // what the next draw sees
 };
 
 class MTLBlitCommandEncoder : public MTLCommandEncoder
@@ -661,8 +731,11 @@ public:
     MTLTexture* newTextureWithDescriptor(MTLTextureDescriptor* desc);
     MTLSamplerState* newSamplerStateWithDescriptor(MTLSamplerDescriptor* desc);
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(MTLDepthStencilDescriptor* desc);
-    /// Not available on the stand-in yet: nil with an error.
+    /// Nil with an error for a description the rasteriser cannot run (see README.md).
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(MTLRenderPipelineDescriptor* desc, NSError** error);
+    /// The library of an ASCII source's `vertex` and `fragment` functions; nil with an
+    /// error for a source without one, with bytes that are not ASCII or with a malformed
+    /// execution line. A library may come with an error object holding warnings.
     MTLLibrary* newLibraryWithSource(const char* source, NSError** error);
 
 private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
+#include "Platform/Metal/MetalExecution.h"
 #include "Platform/Metal/MetalStandIn.h"
 
 struct MTLCommandBuffer::State
@@ -366,6 +367,23 @@ void MetalWriteChannel(uint8_t* p, int kind, float value)
         memcpy(p, &value, 4);
 }
 
+} // namespace
+
+namespace MetalStandIn
+{
+uint16_t EncodeHalf(float value)
+{
+    return MetalFloatToHalf(value);
+}
+
+float DecodeHalf(uint16_t half)
+{
+    return MetalHalfToFloat(half);
+}
+} // namespace MetalStandIn
+
+namespace
+{
 void MetalGenerateMipmaps(MTLTexture* texture)
 {
     int channels;
@@ -570,10 +588,14 @@ void MTLCommandBuffer::Execute()
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->status = MTLCommandBufferStatusScheduled;
     }
+    MTLRenderPassDescriptor* currentPass = nullptr;
     for (const MTLRecordedCommand& command : m_Commands)
         switch (command.kind)
         {
-            case MTLRecordedCommand::kRenderPass: MetalRunLoadActions(command.pass); break;
+            case MTLRecordedCommand::kRenderPass:
+                MetalRunLoadActions(command.pass);
+                currentPass = command.pass;
+                break;
             case MTLRecordedCommand::kEndRenderPass:
                 for (MTLRenderPassColorAttachmentDescriptor* color : command.pass->colorAttachments)
                     MetalResolve(color);
@@ -586,6 +608,9 @@ void MTLCommandBuffer::Execute()
                 MetalStandIn::CountPresented();
                 break;
             case MTLRecordedCommand::kRenderCommand:
+                if (command.draw != nullptr && currentPass != nullptr)
+                    MetalStandIn::RasterizeDraw(*command.draw, currentPass);
+                break;
             case MTLRecordedCommand::kSynchronize:
                 break;
         }
@@ -663,7 +688,7 @@ std::string MetalFormat(const char* format, ...)
 } // namespace
 
 MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer* buffer, MTLRenderPassDescriptor* pass)
-    : MTLCommandEncoder(buffer), m_Pass(pass)
+    : MTLCommandEncoder(buffer), m_Pass(pass), m_DrawState(std::make_shared<MetalDrawState>())
 {
     pass->retain();
     std::string text = "renderPass";
@@ -694,13 +719,24 @@ void MTLRenderCommandEncoder::Hold(MTLObject* object)
         m_Buffer->m_Held.push_back(object->retain());
 }
 
+void MTLRenderCommandEncoder::RecordDraw(std::string text)
+{
+    MTLRecordedCommand command = MetalCommand(MTLRecordedCommand::kRenderCommand, std::move(text));
+    command.draw = std::make_shared<const MetalDrawState>(*m_DrawState);
+    Record(std::move(command));
+}
+
 void MTLRenderCommandEncoder::setViewport(MTLViewport v)
 {
+    m_DrawState->hasViewport = true;
+    m_DrawState->viewport = v;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setViewport %g %g %g %g %g %g", v.originX, v.originY, v.width, v.height, v.znear, v.zfar)));
 }
 
 void MTLRenderCommandEncoder::setScissorRect(MTLScissorRect r)
 {
+    m_DrawState->hasScissor = true;
+    m_DrawState->scissor = r;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setScissorRect %llu %llu %llu %llu", (unsigned long long)r.x, (unsigned long long)r.y,
                                                                           (unsigned long long)r.width, (unsigned long long)r.height)));
 }
@@ -708,12 +744,14 @@ void MTLRenderCommandEncoder::setScissorRect(MTLScissorRect r)
 void MTLRenderCommandEncoder::setRenderPipelineState(MTLRenderPipelineState* state)
 {
     Hold(state);
+    m_DrawState->pipeline = state;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, "setRenderPipelineState"));
 }
 
 void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
 {
     Hold(state);
+    m_DrawState->depthStencil = state;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, "setDepthStencilState"));
 }
 
@@ -724,16 +762,19 @@ void MTLRenderCommandEncoder::setStencilReferenceValue(uint32_t value)
 
 void MTLRenderCommandEncoder::setCullMode(NSUInteger mode)
 {
+    m_DrawState->cullMode = mode;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setCullMode %llu", (unsigned long long)mode)));
 }
 
 void MTLRenderCommandEncoder::setFrontFacingWinding(NSUInteger winding)
 {
+    m_DrawState->winding = winding;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setFrontFacingWinding %llu", (unsigned long long)winding)));
 }
 
 void MTLRenderCommandEncoder::setTriangleFillMode(NSUInteger mode)
 {
+    m_DrawState->fillMode = mode;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setTriangleFillMode %llu", (unsigned long long)mode)));
 }
 
@@ -747,6 +788,8 @@ void MTLRenderCommandEncoder::setVertexBuffer(MTLBuffer* buffer, NSUInteger offs
     if (buffer != nullptr && offset > buffer->length())
         MetalStandIn::ReportValidationError("Metal stand-in: offset outside buffer '" + buffer->label + "'");
     Hold(buffer);
+    if (index < MetalDrawState::kBufferSlots)
+        m_DrawState->vertexBuffers[index] = {buffer, offset};
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setVertexBuffer '%s' %llu %llu", buffer != nullptr ? buffer->label.c_str() : "nil",
                                                                           (unsigned long long)offset, (unsigned long long)index)));
 }
@@ -756,6 +799,8 @@ void MTLRenderCommandEncoder::setFragmentBuffer(MTLBuffer* buffer, NSUInteger of
     if (buffer != nullptr && offset > buffer->length())
         MetalStandIn::ReportValidationError("Metal stand-in: offset outside buffer '" + buffer->label + "'");
     Hold(buffer);
+    if (index < MetalDrawState::kBufferSlots)
+        m_DrawState->fragmentBuffers[index] = {buffer, offset};
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setFragmentBuffer '%s' %llu %llu", buffer != nullptr ? buffer->label.c_str() : "nil",
                                                                           (unsigned long long)offset, (unsigned long long)index)));
 }
@@ -769,6 +814,8 @@ void MTLRenderCommandEncoder::setVertexTexture(MTLTexture* texture, NSUInteger i
 void MTLRenderCommandEncoder::setFragmentTexture(MTLTexture* texture, NSUInteger index)
 {
     Hold(texture);
+    if (index < MetalDrawState::kTextureSlots)
+        m_DrawState->fragmentTextures[index] = texture;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setFragmentTexture '%s' %llu", texture != nullptr ? texture->label.c_str() : "nil", (unsigned long long)index)));
 }
 
@@ -781,13 +828,17 @@ void MTLRenderCommandEncoder::setVertexSamplerState(MTLSamplerState* sampler, NS
 void MTLRenderCommandEncoder::setFragmentSamplerState(MTLSamplerState* sampler, NSUInteger index)
 {
     Hold(sampler);
+    if (index < MetalDrawState::kSamplerSlots)
+        m_DrawState->fragmentSamplers[index] = sampler;
     Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("setFragmentSamplerState %llu", (unsigned long long)index)));
 }
 
 void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType type, NSUInteger vertexStart, NSUInteger vertexCount)
 {
-    Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("drawPrimitives %llu %llu %llu", (unsigned long long)type,
-                                                                          (unsigned long long)vertexStart, (unsigned long long)vertexCount)));
+    m_DrawState->primitive = type;
+    m_DrawState->vertexStart = vertexStart, m_DrawState->vertexCount = vertexCount;
+    m_DrawState->indexBuffer = nullptr;
+    RecordDraw(MetalFormat("drawPrimitives %llu %llu %llu", (unsigned long long)type, (unsigned long long)vertexStart, (unsigned long long)vertexCount));
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, NSUInteger indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer, NSUInteger indexBufferOffset)
@@ -799,9 +850,11 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, NSUIn
         return;
     }
     Hold(indexBuffer);
-    Record(MetalCommand(MTLRecordedCommand::kRenderCommand, MetalFormat("drawIndexedPrimitives %llu %llu %llu '%s' %llu", (unsigned long long)type,
-                                                                          (unsigned long long)indexCount, (unsigned long long)indexType,
-                                                                          indexBuffer->label.c_str(), (unsigned long long)indexBufferOffset)));
+    m_DrawState->primitive = type;
+    m_DrawState->indexBuffer = indexBuffer, m_DrawState->indexType = indexType;
+    m_DrawState->indexCount = indexCount, m_DrawState->indexOffset = indexBufferOffset;
+    RecordDraw(MetalFormat("drawIndexedPrimitives %llu %llu %llu '%s' %llu", (unsigned long long)type, (unsigned long long)indexCount,
+                           (unsigned long long)indexType, indexBuffer->label.c_str(), (unsigned long long)indexBufferOffset));
 }
 
 MTLBlitCommandEncoder::MTLBlitCommandEncoder(MTLCommandBuffer* buffer)

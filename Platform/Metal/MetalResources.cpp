@@ -322,20 +322,6 @@ MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(MTLDepthSten
     return new MTLDepthStencilState(*desc);
 }
 
-MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(MTLRenderPipelineDescriptor*, NSError** error)
-{
-    if (error != nullptr)
-        *error = static_cast<NSError*>((new NSError("Metal stand-in: render pipelines are not available"))->autorelease());
-    return nullptr;
-}
-
-MTLLibrary* MTLDevice::newLibraryWithSource(const char*, NSError** error)
-{
-    if (error != nullptr)
-        *error = static_cast<NSError*>((new NSError("Metal stand-in: shader libraries are not available"))->autorelease());
-    return nullptr;
-}
-
 std::vector<MTLDevice*> MTLCopyAllDevices()
 {
     std::vector<MTLDevice*> devices;

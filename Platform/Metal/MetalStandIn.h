@@ -26,8 +26,13 @@ MTLDevice* Device();
 /// no longer holds.
 void SetHeldCompletions(int frames);
 /// Makes the next creation of a kind fail (answer nil): "buffer", "texture",
-/// "sampler", "depthStencil", "commandQueue", "commandBuffer", "drawable".
+/// "sampler", "depthStencil", "commandQueue", "commandBuffer", "drawable",
+/// "pipeline" (with an error object).
 void FailNextCreation(const char* kind);
+/// Makes the next `newLibraryWithSource` hand back an error object with this
+/// description and failure reason (empty for nil): with keepLibrary false instead
+/// of a library (a compile error), with true beside it (warnings).
+void SetNextLibraryMessage(bool keepLibrary, const std::string& description, const std::string& reason);
 /// Blocks until every committed buffer that is not held back has completed.
 void WaitForIdle();
 

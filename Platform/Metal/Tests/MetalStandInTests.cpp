@@ -8,28 +8,13 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
+#include "Platform/Metal/Tests/MetalStandInFixture.h"
 
 namespace
 {
-class MetalStandInTest : public ::testing::Test
+class MetalStandInTest : public MetalStandInFixture
 {
 protected:
-    void SetUp() override
-    {
-        MetalStandIn::SetHeldCompletions(0);
-        MetalStandIn::WaitForIdle();
-        MetalStandIn::ResetCounters();
-        device = MetalStandIn::Device();
-        queue = device->newCommandQueue();
-    }
-    void TearDown() override
-    {
-        MetalStandIn::SetHeldCompletions(0);
-        MetalStandIn::WaitForIdle();
-        queue->release();
-        EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, expectedValidationErrors);
-        MetalStandIn::SetDeviceEnabled(false);
-    }
     MTLTexture* NewTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, NSUInteger levels = 1,
                            MTLTextureType type = MTLTextureType2D, NSUInteger samples = 1, NSUInteger depth = 1)
     {
@@ -48,10 +33,6 @@ protected:
         texture->getBytes(&value, 4, 4, MTLRegionMake2D(x, y, 1, 1), level, slice);
         return value;
     }
-    MTLDevice* device = nullptr;
-    MTLCommandQueue* queue = nullptr;
-    uint64_t expectedValidationErrors = 0;
-    MTLAutoreleasePool pool;
 };
 } // namespace
 
