@@ -1,8 +1,7 @@
-// The draw path of the Metal device in its least form: programs are kept as
-// bound, state objects as set, textures bound on the open pass, and draws,
-// blits and readbacks draw nothing yet (no pipeline states or shader libraries
-// exist on the device so far). A draw still opens the pass it would render
-// into, so targets behave as they will.
+// The draw path of the Metal device in its least form: state objects are kept
+// as set, textures bound on the open pass, and draws, blits and readbacks draw
+// nothing yet (no pipeline states exist on the device so far). A draw still
+// opens the pass it would render into, so targets behave as they will.
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -52,17 +51,6 @@ VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo
     return nullptr;
 }
 
-void GfxDeviceMetal::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
-                                          const uint8_t* const*)
-{
-    for (int type = 0; type < kShaderTypeCount; ++type)
-    {
-        m_CurrentPrograms[type] = programs != nullptr ? programs[type] : nullptr;
-        m_CurrentParams[type] = params != nullptr ? params[type] : nullptr;
-    }
-    metal::PrepareRenderTargetIfNeeded();
-}
-
 void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
     if (shaderType < 0 || shaderType >= kShaderTypeCount || textures == nullptr)
@@ -78,25 +66,6 @@ void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxText
             bound = param.textureID;
     }
 }
-
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-
-bool GfxDeviceMetal::IsShaderActive(ShaderType type) const
-{
-    return type >= 0 && type < kShaderTypeCount && m_CurrentPrograms[type] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(Lumora::SubProgram*) {}
-
-void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
-{
-    for (int type = 0; type < kShaderTypeCount; ++type)
-        if (m_CurrentPrograms[type] == program)
-            m_CurrentPrograms[type] = nullptr;
-    GfxThreadableDevice::DestroyGpuProgram(program);
-}
-
-void GfxDeviceMetal::SetGpuProgramName(GpuProgram*, const char*) {}
 
 bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, uint8_t*)
 {
