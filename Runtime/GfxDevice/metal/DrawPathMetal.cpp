@@ -1,7 +1,5 @@
-// The draw path of the Metal device in its least form: state objects are kept
-// as set, textures bound on the open pass, and draws, blits and readbacks draw
-// nothing yet (no pipeline states exist on the device so far). A draw still
-// opens the pass it would render into, so targets behave as they will.
+// The Metal device's state setters and texture bindings; blits and readbacks
+// in their least form (they read nothing back yet).
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -29,26 +27,10 @@ void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    if (m_CurrentStencilState != state)
+    if (m_CurrentStencilState != state || m_StencilRef != stencilRef)
         m_DepthStencilDirty = true;
     m_CurrentStencilState = state;
     m_StencilRef = stencilRef;
-}
-
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    metal::PrepareRenderTargetIfNeeded();
-}
-
-void GfxDeviceMetal::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int,
-                                 VertexDeclaration*, const ChannelAssigns&)
-{
-    metal::PrepareRenderTargetIfNeeded();
-}
-
-VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo&)
-{
-    return nullptr;
 }
 
 void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)

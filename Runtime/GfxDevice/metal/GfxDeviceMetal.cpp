@@ -101,6 +101,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     metal::ResetRenderTargetState();
+    m_Pipelines.Clear();
     m_ConstantBuffers.Clear();
     m_TexturesMetal.ClearTextureResources();
     MTLReleaseAndNil(m_DefaultAttributeBuffer);

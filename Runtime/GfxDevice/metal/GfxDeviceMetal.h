@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
+#include "Runtime/GfxDevice/metal/PipelinesMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
@@ -98,6 +99,7 @@ public:
     TextureID GetBoundTexture(ShaderType type, int index) const { return m_BoundTextures[type][index]; }
     TexturesMetal& GetTextures() { return m_TexturesMetal; }
     ConstantBuffersMetal& GetConstantBuffers() { return m_ConstantBuffers; }
+    PipelinesMetal& GetPipelines() { return m_Pipelines; }
 
 private:
     void SetRasterStateDirtyIfChanged(bool changed);
@@ -136,6 +138,7 @@ private:
     RectT<int> m_ScissorRect;
 
     ConstantBuffersMetal m_ConstantBuffers;
+    PipelinesMetal m_Pipelines;
 
     // Texture records and the sampler cache.
     TexturesMetal m_TexturesMetal;
