@@ -237,6 +237,7 @@ public:
     bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
+    const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
