@@ -1,10 +1,10 @@
 #include "Runtime/GfxDevice/metal/BlitMetal.h"
 
 #include "Platform/Metal/Metal.h"
-#include "Runtime/Core/Logging/DebugUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -59,34 +59,17 @@ void PrintBlitPipelineError(const NSError* error)
                    error != nullptr ? error->localizedFailureReason.c_str() : "");
 }
 
-// Compiles the blit source; a compile message is printed with the source, as for any program.
-MTLLibrary* CompileBlitLibrary(MTLDevice* device)
-{
-    NSError* error = nullptr;
-    MTLLibrary* library = device != nullptr ? device->newLibraryWithSource(metal::kBlitShaderSource, &error) : nullptr;
-    if (error != nullptr)
-    {
-        printf_console("%s\n%s\n\n",
-                       error->localizedDescription.empty() ? "<unknown>" : error->localizedDescription.c_str(),
-                       error->localizedFailureReason.c_str());
-        DebugTextLineByLine(metal::kBlitShaderSource);
-        error->release();
-    }
-    return library;
-}
-
 MTLTexture* SurfaceTexture(RenderSurfaceBase* surface)
 {
     return surface != nullptr ? metal::AsMetal(surface)->texture : nullptr;
 }
 
-void CreateBlitQuadObjects(metal::BlitFramebufferDrawQuad& quad, MTLDevice* device)
+void CreateBlitQuadObjects(metal::BlitFramebufferDrawQuad& quad)
 {
-    if (MTLLibrary* library = CompileBlitLibrary(device))
+    if (MTLLibrary* library = metal::CreateMTLLibraryFromSource(metal::kBlitShaderSource, sizeof(metal::kBlitShaderSource) - 1))
     {
         quad.vertexFunction = library->newFunctionWithName("vprog");
         quad.fragmentFunction = library->newFunctionWithName("fshader");
-        library->release();
     }
     MTLAssign(quad.vertexBuffer, metal::CreateBuffer(kBlitQuadVertices, sizeof(kBlitQuadVertices)));
     MTLAssign(quad.indexBuffer, metal::CreateBuffer(kBlitQuadIndices, sizeof(kBlitQuadIndices)));
@@ -141,7 +124,7 @@ namespace metal
 bool InitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad, MTLDevice* device, RenderSurfaceBase* target)
 {
     if (quad.vertexFunction == nullptr)
-        CreateBlitQuadObjects(quad, device);
+        CreateBlitQuadObjects(quad);
     MTLTexture* targetTexture = SurfaceTexture(target);
     MTLTexture* builtFor = SurfaceTexture(quad.target);
     if (quad.pipelineState != nullptr && builtFor != nullptr && targetTexture != nullptr &&
