@@ -14,10 +14,10 @@ details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
 vertex shader") or a legacy program that does not compile. Last, "Main" plays
 on the Metal device over the stand-in ("-force-metal"): its log shows the
-device's creation lines and the stand-in closes with no validation error.
-The device has no shader programs yet, so the scene's shaders are unsupported
-there and the sample stops at its scene check with status 1; any other
-ending (a crash, another status or another error) fails.
+device's creation lines, the scene's shaders load their Metal programs (no
+shader of the scene is unsupported), the sample plays to its end with status
+0, and the stand-in closes with no validation error. (The device reads no
+pixels back yet, so its capture is not compared.)
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
 """
@@ -107,8 +107,8 @@ def compare_to_core(name, core, picture):
 
 
 METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initializing Metal device caps"]
-METAL_SCENE_CHECK = ("Sample failed: none of the scene's 3 renderers has a material it can draw with: "
-                     "the scene's shared assets were not read")
+# Shaders of the player's own resources that have no Metal programs; the scene's all have.
+METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'"]
 
 
 def metal_problems(player, scratch):
@@ -128,10 +128,13 @@ def metal_problems(player, scratch):
     lines = text.splitlines()
     problems = []
     if result.returncode != 0:
-        # Until the device runs shader programs the sample's scene check is the one accepted failure.
         stopped = [line for line in lines if line.startswith("Sample failed: ")]
-        if result.returncode != 1 or stopped != [METAL_SCENE_CHECK]:
-            problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+        problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+    for line in lines:
+        if "Shader Unsupported: " in line and not any(name in line for name in METAL_UNSUPPORTED_ALLOWED):
+            problems.append("metal: " + line.strip())
+        if line.startswith("Metal: "):
+            problems.append("metal: " + line.strip())
     for expected in METAL_LINES:
         if expected not in lines:
             problems.append("metal: no line \"%s\"" % expected)
