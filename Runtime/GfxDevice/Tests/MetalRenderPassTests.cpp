@@ -101,8 +101,12 @@ TEST_F(MetalRenderPassTest, RealSwitchesAreCountedInsideAFrame)
     EXPECT_EQ(switches, 0u) << "outside a frame nothing is counted";
     m_Device->BeginFrameStats();
     Bind(RenderSurfaceHandle(&metal::g_BackBufferColorSurface), RenderSurfaceHandle(&metal::g_BackBufferDepthSurface));
+    m_Device->SetStencilState(nullptr, 5);
     Bind(target);
+    EXPECT_EQ(m_Device->GetStencilRef(), -1) << "a real switch invalidates the state";
+    m_Device->SetStencilState(nullptr, 5);
     Bind(target);
+    EXPECT_EQ(m_Device->GetStencilRef(), 5) << "the same setup again keeps it";
     EXPECT_EQ(switches, 2u) << "the same setup again is no switch";
     m_Device->EndFrameStats();
 }
