@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -161,10 +161,20 @@ uint8_t MetalUnorm8(double value)
     return (uint8_t)std::lround(value * 255.0);
 }
 
-// One pixel of the clear colour in a colour format; false for formats it cannot fill.
+// A linear colour channel in the sRGB encoding.
+double MetalLinearToSRGB(double value)
+{
+    value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+    return value <= 0.0031308 ? value * 12.92 : 1.055 * std::pow(value, 1.0 / 2.4) - 0.055;
+}
+
+// One pixel of the clear colour in a colour format (the colour channels of the
+// sRGB formats encoded, as the clear colour is linear); false for formats it cannot fill.
 bool MetalEncodeClearColor(MTLPixelFormat format, const MTLClearColor& c, uint8_t* out)
 {
-    const double rgba[4] = {c.red, c.green, c.blue, c.alpha};
+    const bool srgb = format == MTLPixelFormatRGBA8Unorm_sRGB || format == MTLPixelFormatBGRA8Unorm_sRGB;
+    const double rgba[4] = {srgb ? MetalLinearToSRGB(c.red) : c.red, srgb ? MetalLinearToSRGB(c.green) : c.green,
+                            srgb ? MetalLinearToSRGB(c.blue) : c.blue, c.alpha};
     switch (format)
     {
         case MTLPixelFormatA8Unorm: out[0] = MetalUnorm8(c.alpha); return true;
@@ -176,7 +186,7 @@ bool MetalEncodeClearColor(MTLPixelFormat format, const MTLClearColor& c, uint8_
             return true;
         case MTLPixelFormatBGRA8Unorm:
         case MTLPixelFormatBGRA8Unorm_sRGB:
-            out[0] = MetalUnorm8(c.blue), out[1] = MetalUnorm8(c.green), out[2] = MetalUnorm8(c.red), out[3] = MetalUnorm8(c.alpha);
+            out[0] = MetalUnorm8(rgba[2]), out[1] = MetalUnorm8(rgba[1]), out[2] = MetalUnorm8(rgba[0]), out[3] = MetalUnorm8(rgba[3]);
             return true;
         case MTLPixelFormatR16Unorm:
         {

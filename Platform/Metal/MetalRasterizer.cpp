@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
@@ -332,10 +333,10 @@ struct RasterTexture
     {
         if (!std::isfinite(u) || !std::isfinite(v))
             u = 0.0f, v = 0.0f;
-        // Far outside the texture every address mode repeats a pattern or an edge.
-        u = std::min(1.0e6f, std::max(-1.0e6f, u));
-        v = std::min(1.0e6f, std::max(-1.0e6f, v));
-        const float x = u * (float)width, y = v * (float)height;
+        // Far outside the texture every address mode repeats a pattern or an edge:
+        // texel coordinates are kept where an int holds them.
+        const float x = std::min(1.0e9f, std::max(-1.0e9f, u * (float)width));
+        const float y = std::min(1.0e9f, std::max(-1.0e9f, v * (float)height));
         if (!linear)
             return Texel((int)std::floor(x), (int)std::floor(y));
         const float fx = x - 0.5f, fy = y - 0.5f;
@@ -781,8 +782,9 @@ private:
                 else if (edgeY[e] < 0.0)
                     spanStart = std::max(spanStart, from.x + rowWeight / edgeY[e] - 1.0);
             }
-            const int first = (int)std::max((double)x0, std::floor(spanStart - 0.5));
-            const int end = (int)std::min((double)x1, std::ceil(spanEnd));
+            // Clamped before the conversion: far-away edges give bounds no int holds.
+            const int first = (int)std::min((double)x1, std::max((double)x0, std::floor(spanStart - 0.5)));
+            const int end = (int)std::max((double)first, std::min((double)x1, std::ceil(spanEnd)));
             for (int px = first; px < end; ++px)
             {
                 const double cx = px + 0.5;

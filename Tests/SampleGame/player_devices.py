@@ -13,11 +13,13 @@ legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
 details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
 vertex shader") or a legacy program that does not compile. Last, "Main" plays
-on the Metal device over the stand-in ("-force-metal"): its log shows the
-device's creation lines, the scene's shaders load their Metal programs (no
-shader of the scene is unsupported), the sample plays to its end with status
-0, and the stand-in closes with no validation error. (The device reads no
-pixels back yet, so its capture is not compared.)
+on the Metal device over the stand-in ("-force-metal") with the same
+capture: its log shows the device's creation lines, no shader of the scene
+unsupported and no Metal error line, at least 98 % of the
+capture's pixels lie within 8 levels per channel of the GL core capture and
+none more than 64 levels off (the stand-in and llvmpipe rasterise edges
+differently; the shading formulas are the same), and the stand-in closes
+with at least one committed command buffer and no validation error.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
 """
@@ -111,16 +113,32 @@ METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initial
 METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'"]
 
 
+def compare_metal_to_core(core, picture):
+    spread = differences(core, picture)
+    if spread is None:
+        return ["metal: capture size %dx%d, not the GL core capture's" % (picture[0], picture[1])]
+    problems = []
+    close = sum(1 for d in spread if d <= 8)
+    if close < 0.98 * len(spread):
+        problems.append("metal: only %.2f %% of the pixels within 8 levels of the GL core capture"
+                        % (100.0 * close / len(spread)))
+    if max(spread) > 64:
+        problems.append("metal: a pixel %d levels off the GL core capture" % max(spread))
+    return problems
+
+
 def metal_problems(player, scratch):
     """"Main" on the Metal device over the stand-in: the device's lines in the
-    log and the stand-in's closing line on the standard output (printed at
-    exit with ORVEL_METAL_STANDIN_TRACE=1) with no validation error."""
+    log, the capture of the same frame as the other runs, and the stand-in's
+    closing line on the standard output (printed at exit with
+    ORVEL_METAL_STANDIN_TRACE=1). Returns the problems and the capture's path."""
     home = os.path.join(scratch, "metal")
-    os.makedirs(home)
+    captures = os.path.join(home, "captures")
+    os.makedirs(captures)
     log = os.path.join(home, "player.log")
     environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_FRAMES=str(FRAMES),
-                       ORVEL_METAL_STANDIN_TRACE="1")
-    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR", "ORVEL_SAMPLE_CAPTURES"):
+                       ORVEL_SAMPLE_CAPTURES=captures, ORVEL_METAL_STANDIN_TRACE="1")
+    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
         environment.pop(key, None)
     result = subprocess.run([player, "-batchmode", "-logFile", log, "-force-metal"], env=environment,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180)
@@ -142,9 +160,14 @@ def metal_problems(player, scratch):
     trace = [line for line in output + lines if line.startswith("Metal stand-in: ") and "command buffers committed" in line]
     if not trace:
         problems.append("metal: no stand-in trace line")
-    elif not trace[-1].endswith(" 0 validation errors"):
-        problems.append("metal: " + trace[-1])
-    return problems
+    else:
+        words = trace[-1].split()
+        committed = int(words[2]) if len(words) > 2 and words[2].isdigit() else 0
+        if committed < 1:
+            problems.append("metal: no command buffer committed (%s)" % trace[-1])
+        if not trace[-1].endswith(" 0 validation errors"):
+            problems.append("metal: " + trace[-1])
+    return problems, os.path.join(captures, "orvel-sample-frame-%d.png" % FRAMES)
 
 
 def main():
@@ -167,11 +190,18 @@ def main():
             if status != 0:
                 problems.append("%s: exit status %d" % (name, status))
             problems += check_log(name, text, "OpenGL", True)
-        problems += metal_problems(player, scratch)
+        metal, metal_capture = metal_problems(player, scratch)
+        problems += metal
+        if not os.path.exists(metal_capture):
+            problems.append("metal: no capture of frame %d" % FRAMES)
+        else:
+            pictures["metal"] = png_pixels.read_png(metal_capture)
     if "glcore" in pictures:
         for name in ("opengl", "opengl-mt"):
             if name in pictures:
                 problems += compare_to_core(name, pictures["glcore"], pictures[name])
+    if "glcore" in pictures and "metal" in pictures:
+        problems += compare_metal_to_core(pictures["glcore"], pictures["metal"])
     if "opengl" in pictures and "opengl-mt" in pictures:
         spread = differences(pictures["opengl"], pictures["opengl-mt"])
         if spread is None or max(spread) > 1:

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -730,4 +732,29 @@ TEST_F(MetalRasterTest, BlockCompressedTexturesAreDecodedWhenSampled)
         for (NSUInteger x = 0; x < 4; ++x)
             EXPECT_EQ(MetalDraw::Pixel32(target, x, 0), c.expected[x]) << c.name << " texel " << x;
     }
+}
+
+TEST_F(MetalRasterTest, SRGBTargetsAreClearedAndBlendedInLinearValues)
+{
+    // A clear of linear 0.5 is stored sRGB-encoded as 188 (in either channel order).
+    for (MTLPixelFormat format : {MTLPixelFormatRGBA8Unorm_sRGB, MTLPixelFormatBGRA8Unorm_sRGB})
+    {
+        MTLTexture* cleared = Own(MetalDraw::Target(device, format, 2, 2));
+        MetalDraw::Render(queue, cleared, nullptr, MTLClearColorMake(0.5, 0.5, 0.5, 0.25), {});
+        EXPECT_EQ(MetalDraw::Pixel32(cleared, 1, 1), 0x40bcbcbcu) << "format " << format;
+    }
+    // White at alpha 0.5 over it gives linear 0.75, stored 225; blending the stored
+    // values would give 222.
+    MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm_sRGB, 4, 4));
+    MetalDraw::Draw draw;
+    draw.pipeline = ConstantPipeline(MTLPixelFormatRGBA8Unorm_sRGB, MTLPixelFormatInvalid, [](MTLRenderPipelineColorAttachmentDescriptor* a) {
+        a->blendingEnabled = true;
+        a->sourceRGBBlendFactor = 4, a->destinationRGBBlendFactor = 5;
+    });
+    draw.vertices = MetalDraw::FullScreenPair();
+    draw.fragmentConstants = {1, 1, 1, 0.5f};
+    MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0.5, 0.5, 0.5, 1), {draw});
+    const uint32_t pixel = MetalDraw::Pixel32(target, 1, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR((int)((pixel >> (8 * i)) & 255), 225, 1) << "channel " << i;
 }

@@ -1,5 +1,4 @@
-// The Metal device's state setters and texture bindings; blits and readbacks
-// in their least form (they read nothing back yet).
+// The Metal device's state setters and texture bindings.
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -48,15 +47,3 @@ void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxText
             bound = param.textureID;
     }
 }
-
-bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, uint8_t*)
-{
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}

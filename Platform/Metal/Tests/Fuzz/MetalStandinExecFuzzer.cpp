@@ -10,10 +10,12 @@
 // floats: 32 vertex constants, 12 fragment constants, and vertices of four
 // float4 attributes (0 to 3, 64 bytes each).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
                                           vertex(1, 1, 0.5f, 1), vertex(1, -1, 0.5f, 1)});
     const std::vector<float> beyond = join({vertex(-3, -3, 0.5f, 1), vertex(-3, 3, 0.5f, 1), vertex(3, 3, 0.5f, 1), vertex(-3, -3, 0.5f, 1),
                                             vertex(3, 3, 0.5f, 1), vertex(3, -3, 0.5f, 1)});
+    const std::vector<float> far = join({vertex(-1, -1, 0.5f, 1), vertex(5.0e8f, 0.3f, 0.5f, 1), vertex(-1, 1, 0.5f, 1),
+                                         vertex(1.0e8f, -0.5f, 0.5f, 1), vertex(2.0e8f, 0.5f, 0.5f, 1), vertex(1.0e8f, 0.5f, 0.5f, 1),
+                                         vertex(-2.0e9f, -3.0e9f, 0.5f, 1e-3f), vertex(1, 1, 0.5f, 1), vertex(0, -1, 0.5f, 1)});
     const std::vector<float> behind = join({vertex(-1, -1, -0.5f, 1), vertex(0, 1, 0.5f, 2), vertex(1, -1, 1.5f, 0.5f)});
     const std::vector<float> fragment = {0.9f, 0.8f, 0.7f, 1, 1, 0.9f, 0.8f, 1, 0.3f, 0.5f, 0.8f, 0};
 
@@ -331,6 +336,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     strip.primitive = 4, strip.flags = (1 << 4) | 64, strip.count = 6, strip.cull = 2 | 4;
     FuzzSettings blocks = plain;
     blocks.flags = 128 | 64;
+    FuzzSettings farRange = plain;
+    farRange.count = 9;
     FuzzSettings flipped = plain;
     flipped.viewport[0] = 256, flipped.viewport[2] = -256, flipped.flags = 3 << 4;
     const Seed seeds[] = {
@@ -340,6 +347,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         {"texture-strip", strip, "transform position=0 clip=0 texcoord=3", "texture color=0", {0, 1, 5, 2, 0xffff, 3, 4}, quad},
         {"beyond-the-viewport", inner, "transform position=0 clip=0", "constant color=0", {}, beyond},
         {"compressed-texture", blocks, "transform position=0 clip=0 texcoord=3", "texture", {}, quad},
+        {"far-vertices", farRange, "transform position=0 clip=0 texcoord=3", "texture", {}, far},
         {"near-plane", plain, "transform position=0 clip=0 color=2", "vertexcolor", {}, behind},
         {"flipped-viewport", flipped, "transform position=0 clip=0 texcoord=3", "texture", {}, quad},
         {"far-offsets", plain, "transform position=0 clip=1048576", "constant color=1048572", {}, quad},
