@@ -19,7 +19,6 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Tests/FixtureMetalShaders.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
@@ -55,27 +54,10 @@ void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlag
     file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
 }
 
-namespace
-{
-// The blob of a fixture program: the GLSL program, its legacy twin, and, for
-// the programs that have them, the Metal twins (entries 2 and 3).
-std::vector<uint8_t> FixtureProgramBlob(const char* glsl, const char* legacyGlsl)
-{
-    if (legacyGlsl == nullptr)
-        return FixtureShaders::GLSLBlob(glsl);
-    const FixtureShaders::MetalTwin metal = FixtureShaders::MetalTwinOf(glsl);
-    if (metal.vertex.empty())
-        return FixtureShaders::GLSLBlob(glsl, legacyGlsl);
-    ShaderTests::BlobWriter program, legacy;
-    program.Header(6, {}).Code(glsl).U32(0).U32(0).U32(0).U32(0);
-    legacy.Header(1, {}).Code(legacyGlsl).U32(0).U32(0).U32(0).U32(0);
-    return ShaderTests::MakeShaderBlob({program.bytes, legacy.bytes, metal.vertex, metal.fragment});
-}
-} // namespace
-
 void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl, const char* legacyGlsl)
 {
-    AddShaderBlob(file, pathID, shader, FixtureProgramBlob(glsl, legacyGlsl));
+    AddShaderBlob(file, pathID, shader,
+                  legacyGlsl != nullptr ? FixtureShaders::GLSLBlob(glsl, legacyGlsl) : FixtureShaders::GLSLBlob(glsl));
 }
 
 void AddShaderBlob(DataFile& file, int64_t pathID, Shader& shader, const std::vector<uint8_t>& plain)
@@ -105,11 +87,10 @@ Shader* MakeShader(const std::string& name, const std::string& text, const char*
     // Parsing uses the program blob up, so the writer makes the blob again from the GLSL.
     Shader* shader = static_cast<Shader*>(Make(ClassTraits_Shader::kClassID));
     shader->SetName(name.c_str());
-    const std::vector<uint8_t> blob = FixtureProgramBlob(glsl, legacyGlsl);
+    const std::vector<uint8_t> blob =
+        legacyGlsl != nullptr ? FixtureShaders::GLSLBlob(glsl, legacyGlsl) : FixtureShaders::GLSLBlob(glsl);
     shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-    std::string stored = legacyGlsl != nullptr ? FixtureShaders::WithLegacySubPrograms(text) : text;
-    if (legacyGlsl != nullptr && !FixtureShaders::MetalTwinOf(glsl).vertex.empty())
-        stored = FixtureShaders::WithMetalSubPrograms(stored);
+    const std::string stored = legacyGlsl != nullptr ? FixtureShaders::WithLegacySubPrograms(text) : text;
     shader->SetScript(OrvelStr(stored.c_str()));
     return shader;
 }
