@@ -14,7 +14,8 @@ details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
 vertex shader") or a legacy program that does not compile. Last, "Main" plays
 on the Metal device over the stand-in ("-force-metal") with the same
-capture: its log shows the device's creation lines, at least 98 % of the
+capture: its log shows the device's creation lines, no shader of the scene
+unsupported and no Metal error line, at least 98 % of the
 capture's pixels lie within 8 levels per channel of the GL core capture and
 none more than 64 levels off (the stand-in and llvmpipe rasterise edges
 differently; the shading formulas are the same), and the stand-in closes
@@ -108,6 +109,8 @@ def compare_to_core(name, core, picture):
 
 
 METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initializing Metal device caps"]
+# Shaders of the player's own resources that have no Metal programs; the scene's all have.
+METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'"]
 
 
 def compare_metal_to_core(core, picture):
@@ -145,6 +148,11 @@ def metal_problems(player, scratch):
     if result.returncode != 0:
         stopped = [line for line in lines if line.startswith("Sample failed: ")]
         problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+    for line in lines:
+        if "Shader Unsupported: " in line and not any(name in line for name in METAL_UNSUPPORTED_ALLOWED):
+            problems.append("metal: " + line.strip())
+        if line.startswith("Metal: "):
+            problems.append("metal: " + line.strip())
     for expected in METAL_LINES:
         if expected not in lines:
             problems.append("metal: no line \"%s\"" % expected)

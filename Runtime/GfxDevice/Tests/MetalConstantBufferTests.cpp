@@ -93,8 +93,11 @@ TEST_F(MetalConstantRingTest, ABlockEndingAtTheBufferEndStaysAndOnePassingItMove
 
 TEST_F(MetalConstantRingTest, SlotsTheGpuMayStillReadGetNewBuffersAndFinishedOnesAreReused)
 {
-    // The GPU lags five frames: every slot the ring comes back to is still in use.
+    // The GPU lags five frames: once every slot was taken in a frame of this
+    // test, every slot the ring comes back to is still in use.
     MetalStandIn::SetHeldCompletions(5);
+    for (int i = 0; i < 4; ++i)
+        RunFrame(false);
     for (int i = 0; i < 8; ++i)
     {
         RunFrame(false);
