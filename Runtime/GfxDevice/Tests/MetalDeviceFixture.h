@@ -153,8 +153,8 @@ protected:
     void SetUp() override
     {
         m_Saved = GetMetalShellCallbacks();
-        // Metal's clip space is not OpenGL's, whatever an OpenGL test left in the caps.
-        m_SavedCaps = GetGraphicsCaps();
+        // As in a process that created no OpenGL device: the GL tests of this binary may have set it.
+        m_SavedOpenGLTextureCoords = GetGraphicsCaps().usesOpenGLTextureCoords;
         GetGraphicsCaps().usesOpenGLTextureCoords = false;
         MetalStandIn::SetDeviceEnabled(true);
         MetalStandIn::SetHeldCompletions(0);
@@ -179,7 +179,7 @@ protected:
         EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u);
         MetalStandIn::SetDeviceEnabled(false);
         SetMetalShellCallbacks(m_Saved);
-        GetGraphicsCaps() = m_SavedCaps;
+        GetGraphicsCaps().usesOpenGLTextureCoords = m_SavedOpenGLTextureCoords;
     }
 
     /// The current command buffer's log.
@@ -198,7 +198,7 @@ protected:
 
     MTLAutoreleasePool m_Pool;
     MetalShellCallbacks m_Saved;
-    GraphicsCaps m_SavedCaps;
+    bool m_SavedOpenGLTextureCoords = false;
     bool m_OwnsTextureIdMap = false;
     MetalTestShell m_Shell;
     GfxDeviceMetal* m_Device = nullptr;
