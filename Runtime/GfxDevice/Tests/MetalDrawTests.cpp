@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Tests/MetalProgramTestSupport.h"
 #include "Runtime/GfxDevice/metal/PipelinesMetal.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace
 {
@@ -204,6 +205,34 @@ TEST_F(MetalDrawTest, RasterAndDepthStencilStatesAreSentWhenDirty)
         CommitAndWait();
         const std::vector<uint8_t> pixels = BackBufferPixels();
         EXPECT_EQ(std::vector<int>(pixels.begin() + 4 * 100, pixels.begin() + 4 * 100 + 4), c.pixel) << "cull " << (int)c.cull;
+    }
+}
+
+TEST_F(MetalDrawTest, TheDepthTestKeepsTheNearerQuadInEitherOrder)
+{
+    m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{true, 2})); // write, less
+    const struct
+    {
+        float firstZ, secondZ;
+    } orders[] = {{0.5f, -0.5f}, {-0.5f, 0.5f}};
+    for (const auto& order : orders)
+    {
+        m_Device->BeginFrame();
+        m_Device->Clear(3, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        const float zs[2] = {order.firstZ, order.secondZ};
+        for (float z : zs)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(0.0f, 0.0f, z));
+            m_Device->SetWorldMatrix(world);
+            // The nearer quad (smaller depth) is green, the farther red.
+            SetColor(z < 0.0f ? 0.0f : 1.0f, z < 0.0f ? 1.0f : 0.0f, 0.0f, 1.0f);
+            Draw({Range()});
+        }
+        CommitAndWait();
+        const std::vector<uint8_t> pixels = BackBufferPixels();
+        EXPECT_EQ(std::vector<int>(pixels.begin() + 4 * 200, pixels.begin() + 4 * 200 + 4), (std::vector<int>{0, 255, 0, 255}))
+            << "first z " << order.firstZ;
     }
 }
 
