@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
+#include "Runtime/GfxDevice/metal/GpuProgramsMetal.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
@@ -61,6 +62,8 @@ int CheckGpuProgramUsable(ShaderGpuProgramType type)
         return GLProgramTypeRuns((int)type) ? 0 : 1;
     if (GetGfxDevice().GetRenderer() == kGfxRendererOpenGL)
         return (int)type == 1 ? 0 : 1;
+    if (GetGfxDevice().GetRenderer() == kGfxRendererMetal)
+        return (int)type == kMetalVertexProgramType || (int)type == kMetalFragmentProgramType ? 0 : 1;
     return 1;
 }
 
@@ -81,12 +84,13 @@ GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint
     GfxDevice* device = GetRealGfxDevicePtr();
     if (device == nullptr || device->GetRenderer() == kGfxRendererNull)
         return nullptr;
-    // Types 23/24 (Metal) have no program class in this player yet; 9 to 22
-    // are other platforms' programs.
+    // Types 9 to 22 are other platforms' programs.
     if (kind >= 2 && kind <= 8 && IsGLFamily(device->GetRenderer()) && GLProgramTypeRuns(kind))
         return ORVEL_NEW(GlslGpuProgramGLES, kMemGfxDevice)(type, code, output);
     if (kind == 1 && device->GetRenderer() == kGfxRendererOpenGL)
         return ORVEL_NEW(GlslGpuProgram, kMemGfxDevice)(type, code, output);
+    if ((kind == kMetalVertexProgramType || kind == kMetalFragmentProgramType) && device->GetRenderer() == kGfxRendererMetal)
+        return CreateMetalShaderLumora(kind, code);
     return nullptr;
 }
 

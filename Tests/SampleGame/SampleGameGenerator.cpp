@@ -67,6 +67,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Tests/SampleGame/FontShader.h"
+#include "Tests/SampleGame/SampleMetalPrograms.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
@@ -155,13 +156,27 @@ const ColorRGBAf kBallColor(0.9f, 0.9f, 0.2f, 1.0f);
 // The sun shines down at 50 degrees from the horizon, away from the camera.
 const float kSunPitchDegrees = 50.0f;
 
+// The scene's two shaders: GLSL, legacy GLSL and Metal programs.
+std::vector<uint8_t> SampleUnlitBlob()
+{
+    return SampleMetal::BlobWithMetal(FixtureShaders::kUnlitGLSL, FixtureShaders::kUnlitLegacyGLSL,
+                                      SampleMetal::UnlitVertex(), SampleMetal::UnlitFragment());
+}
+
+std::vector<uint8_t> SampleDiffuseBlob()
+{
+    return SampleMetal::BlobWithMetal(FixtureShaders::kDiffuseGLSL, FixtureShaders::kDiffuseLegacyGLSL,
+                                      SampleMetal::DiffuseVertex(), SampleMetal::DiffuseFragment());
+}
+
 SceneAssets MakeSceneAssets()
 {
     SceneAssets assets;
-    assets.unlit = MakeShader("Sample-Unlit", FixtureShaders::UnlitShaderText("Sample/Unlit"), FixtureShaders::kUnlitGLSL,
-                              FixtureShaders::kUnlitLegacyGLSL);
-    assets.diffuse = MakeShader("Sample-Diffuse", FixtureShaders::DiffuseShaderText("Sample/Diffuse"),
-                                FixtureShaders::kDiffuseGLSL, FixtureShaders::kDiffuseLegacyGLSL);
+    assets.unlit = SampleData::MakeShaderFromBlob(
+        "Sample-Unlit", SampleMetal::WithMetalSubPrograms(FixtureShaders::UnlitShaderText("Sample/Unlit")), SampleUnlitBlob());
+    assets.diffuse = SampleData::MakeShaderFromBlob(
+        "Sample-Diffuse", SampleMetal::WithMetalSubPrograms(FixtureShaders::DiffuseShaderText("Sample/Diffuse")),
+        SampleDiffuseBlob());
     assets.ground = MakeMaterial(assets.diffuse, kGroundColor);
     assets.spinner = MakeMaterial(assets.diffuse, kSpinnerColor);
     assets.ball = MakeMaterial(assets.unlit, kBallColor);
@@ -185,9 +200,8 @@ void WriteSceneAssets(DataFile& shared, FileWriterPersistentManager& persistent,
         if (shader == nullptr)
             Add(shared, (int64_t)i + 2, *objects[i], kFileLocalReferences);
         else
-            AddShader(shared, (int64_t)i + 2, *shader,
-                      shader == assets.unlit ? FixtureShaders::kUnlitGLSL : FixtureShaders::kDiffuseGLSL,
-                      shader == assets.unlit ? FixtureShaders::kUnlitLegacyGLSL : FixtureShaders::kDiffuseLegacyGLSL);
+            SampleData::AddShaderBlob(shared, (int64_t)i + 2, *shader,
+                                      shader == assets.unlit ? SampleUnlitBlob() : SampleDiffuseBlob());
     }
     // The level refers to them in its second external file.
     for (Object* object : objects)

@@ -17,11 +17,13 @@ THREADED_SCENES play behind the render thread on both devices and pass their
 own checks. Then the scenes of COMPARED_SCENES play on the GL core and the
 legacy device: the legacy run passes the scene's own checks and its picture
 lies within the limits above of the GL core one. Last, "Main" plays
-on the Metal device over the stand-in ("-force-metal"): its log shows the
-device's creation lines and the stand-in closes with no validation error.
-The device has no shader programs yet, so the scene's shaders are unsupported
-there and the sample stops at its scene check with status 1; any other
-ending (a crash, another status or another error) fails.
+on the Metal device over the stand-in ("-force-metal") with the same
+capture: its log shows the device's creation lines, no shader of the scene
+unsupported and no Metal error line, at least 98 % of the
+capture's pixels lie within 8 levels per channel of the GL core capture and
+none more than 64 levels off (the stand-in and llvmpipe rasterise edges
+differently; the shading formulas are the same), and the stand-in closes
+with at least one committed command buffer and no validation error.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
   player_devices.py <folder of the built bundles> --tour  (every other scene of
@@ -143,20 +145,36 @@ def compare_to_core(name, core, picture, worst=48):
 
 
 METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initializing Metal device caps"]
-METAL_SCENE_CHECK = ("Sample failed: none of the scene's 3 renderers has a material it can draw with: "
-                     "the scene's shared assets were not read")
+# Shaders of the player's own resources that have no Metal programs; the scene's all have.
+METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'"]
+
+
+def compare_metal_to_core(core, picture):
+    spread = differences(core, picture)
+    if spread is None:
+        return ["metal: capture size %dx%d, not the GL core capture's" % (picture[0], picture[1])]
+    problems = []
+    close = sum(1 for d in spread if d <= 8)
+    if close < 0.98 * len(spread):
+        problems.append("metal: only %.2f %% of the pixels within 8 levels of the GL core capture"
+                        % (100.0 * close / len(spread)))
+    if max(spread) > 64:
+        problems.append("metal: a pixel %d levels off the GL core capture" % max(spread))
+    return problems
 
 
 def metal_problems(player, scratch):
     """"Main" on the Metal device over the stand-in: the device's lines in the
-    log and the stand-in's closing line on the standard output (printed at
-    exit with ORVEL_METAL_STANDIN_TRACE=1) with no validation error."""
+    log, the capture of the same frame as the other runs, and the stand-in's
+    closing line on the standard output (printed at exit with
+    ORVEL_METAL_STANDIN_TRACE=1). Returns the problems and the capture's path."""
     home = os.path.join(scratch, "metal")
-    os.makedirs(home)
+    captures = os.path.join(home, "captures")
+    os.makedirs(captures)
     log = os.path.join(home, "player.log")
     environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_FRAMES=str(FRAMES),
-                       ORVEL_METAL_STANDIN_TRACE="1")
-    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR", "ORVEL_SAMPLE_CAPTURES"):
+                       ORVEL_SAMPLE_CAPTURES=captures, ORVEL_METAL_STANDIN_TRACE="1")
+    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
         environment.pop(key, None)
     result = subprocess.run([player, "-batchmode", "-logFile", log, "-force-metal"], env=environment,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180)
@@ -164,10 +182,13 @@ def metal_problems(player, scratch):
     lines = text.splitlines()
     problems = []
     if result.returncode != 0:
-        # Until the device runs shader programs the sample's scene check is the one accepted failure.
         stopped = [line for line in lines if line.startswith("Sample failed: ")]
-        if result.returncode != 1 or stopped != [METAL_SCENE_CHECK]:
-            problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+        problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+    for line in lines:
+        if "Shader Unsupported: " in line and not any(name in line for name in METAL_UNSUPPORTED_ALLOWED):
+            problems.append("metal: " + line.strip())
+        if line.startswith("Metal: "):
+            problems.append("metal: " + line.strip())
     for expected in METAL_LINES:
         if expected not in lines:
             problems.append("metal: no line \"%s\"" % expected)
@@ -175,9 +196,14 @@ def metal_problems(player, scratch):
     trace = [line for line in output + lines if line.startswith("Metal stand-in: ") and "command buffers committed" in line]
     if not trace:
         problems.append("metal: no stand-in trace line")
-    elif not trace[-1].endswith(" 0 validation errors"):
-        problems.append("metal: " + trace[-1])
-    return problems
+    else:
+        words = trace[-1].split()
+        committed = int(words[2]) if len(words) > 2 and words[2].isdigit() else 0
+        if committed < 1:
+            problems.append("metal: no command buffer committed (%s)" % trace[-1])
+        if not trace[-1].endswith(" 0 validation errors"):
+            problems.append("metal: " + trace[-1])
+    return problems, os.path.join(captures, "orvel-sample-frame-%d.png" % FRAMES)
 
 
 # Scenes whose lit keyword variants, deferred and pre-pass lighting and copy
@@ -267,13 +293,20 @@ def main():
             problems += check_log(name, text, "OpenGL", True)
         for scene in THREADED_SCENES:
             problems += check_threaded_scene(player, scratch, scene)
-        problems += metal_problems(player, scratch)
+        metal, metal_capture = metal_problems(player, scratch)
+        problems += metal
+        if not os.path.exists(metal_capture):
+            problems.append("metal: no capture of frame %d" % FRAMES)
+        else:
+            pictures["metal"] = png_pixels.read_png(metal_capture)
     for scene in COMPARED_SCENES:
         problems += check_compared_scene(samples, scene)
     if "glcore" in pictures:
         for name in ("opengl", "opengl-mt"):
             if name in pictures:
                 problems += compare_to_core(name, pictures["glcore"], pictures[name])
+    if "glcore" in pictures and "metal" in pictures:
+        problems += compare_metal_to_core(pictures["glcore"], pictures["metal"])
     if "opengl" in pictures and "opengl-mt" in pictures:
         spread = differences(pictures["opengl"], pictures["opengl-mt"])
         if spread is None or max(spread) > 1:

@@ -13,6 +13,7 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
@@ -152,6 +153,9 @@ protected:
     void SetUp() override
     {
         m_Saved = GetMetalShellCallbacks();
+        // As in a process that created no OpenGL device: the GL tests of this binary may have set it.
+        m_SavedOpenGLTextureCoords = GetGraphicsCaps().usesOpenGLTextureCoords;
+        GetGraphicsCaps().usesOpenGLTextureCoords = false;
         MetalStandIn::SetDeviceEnabled(true);
         MetalStandIn::SetHeldCompletions(0);
         MetalStandIn::WaitForIdle();
@@ -175,6 +179,7 @@ protected:
         EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u);
         MetalStandIn::SetDeviceEnabled(false);
         SetMetalShellCallbacks(m_Saved);
+        GetGraphicsCaps().usesOpenGLTextureCoords = m_SavedOpenGLTextureCoords;
     }
 
     /// The current command buffer's log.
@@ -193,6 +198,7 @@ protected:
 
     MTLAutoreleasePool m_Pool;
     MetalShellCallbacks m_Saved;
+    bool m_SavedOpenGLTextureCoords = false;
     bool m_OwnsTextureIdMap = false;
     MetalTestShell m_Shell;
     GfxDeviceMetal* m_Device = nullptr;

@@ -301,7 +301,7 @@ TEST_F(MetalRenderPassTest, DepthAndStencilAttachmentsFollowTheDepthRule)
     Bind(RenderSurfaceHandle(&metal::g_BackBufferColorSurface), RenderSurfaceHandle(&metal::g_BackBufferDepthSurface));
     m_Device->DiscardContents(color);
     Bind(color, depth);
-    m_Device->DrawBuffers(nullptr, nullptr, 0, nullptr, 0, nullptr, ChannelAssigns());
+    m_Device->BeforeDrawCall(); // opens the pass as a draw does
     EXPECT_EQ(CurrentLog()[CurrentLog().size() - 3].rfind("renderPass color0 'color' level 0 slice 0 load 0 store 1 depth 'depth' level 0 slice 0 load 1", 0), 0u)
         << CurrentLog()[CurrentLog().size() - 3];
 }

@@ -1,8 +1,4 @@
-// The draw path of the Metal device in its least form: programs are kept as
-// bound, state objects as set, textures bound on the open pass, and draws,
-// blits and readbacks draw nothing yet (no pipeline states or shader libraries
-// exist on the device so far). A draw still opens the pass it would render
-// into, so targets behave as they will.
+// The Metal device's state setters and texture bindings.
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -30,37 +26,10 @@ void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    if (m_CurrentStencilState != state)
+    if (m_CurrentStencilState != state || m_StencilRef != stencilRef)
         m_DepthStencilDirty = true;
     m_CurrentStencilState = state;
     m_StencilRef = stencilRef;
-}
-
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    metal::PrepareRenderTargetIfNeeded();
-}
-
-void GfxDeviceMetal::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int,
-                                 VertexDeclaration*, const ChannelAssigns&)
-{
-    metal::PrepareRenderTargetIfNeeded();
-}
-
-VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo&)
-{
-    return nullptr;
-}
-
-void GfxDeviceMetal::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
-                                          const uint8_t* const*)
-{
-    for (int type = 0; type < kShaderTypeCount; ++type)
-    {
-        m_CurrentPrograms[type] = programs != nullptr ? programs[type] : nullptr;
-        m_CurrentParams[type] = params != nullptr ? params[type] : nullptr;
-    }
-    metal::PrepareRenderTargetIfNeeded();
 }
 
 void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
@@ -78,34 +47,3 @@ void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxText
             bound = param.textureID;
     }
 }
-
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-
-bool GfxDeviceMetal::IsShaderActive(ShaderType type) const
-{
-    return type >= 0 && type < kShaderTypeCount && m_CurrentPrograms[type] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(Lumora::SubProgram*) {}
-
-void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
-{
-    for (int type = 0; type < kShaderTypeCount; ++type)
-        if (m_CurrentPrograms[type] == program)
-            m_CurrentPrograms[type] = nullptr;
-    GfxThreadableDevice::DestroyGpuProgram(program);
-}
-
-void GfxDeviceMetal::SetGpuProgramName(GpuProgram*, const char*) {}
-
-bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, uint8_t*)
-{
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}

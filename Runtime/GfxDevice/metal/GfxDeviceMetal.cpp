@@ -61,6 +61,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_TransformDirty(0)
 {
     s_MetalGfxDevice = this;
+    m_ConstantBuffers.Clear();
     for (int type = 0; type < kShaderTypeCount; ++type)
     {
         m_CurrentPrograms[type] = nullptr;
@@ -75,6 +76,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     ResetBackBufferSurface(metal::g_BackBufferDepthSurface, false);
     m_BackBufferColor = &metal::g_BackBufferColorSurface;
     m_BackBufferDepth = &metal::g_BackBufferDepthSurface;
+    m_ConstantBuffers.NewFrame();
     InvalidateState();
     ResetFrameStats();
     m_Renderer = kGfxRendererMetal;
@@ -99,6 +101,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     metal::ResetRenderTargetState();
+    m_Pipelines.Clear();
+    m_ConstantBuffers.Clear();
     m_TexturesMetal.ClearTextureResources();
     MTLReleaseAndNil(m_DefaultAttributeBuffer);
     ResetBackBufferSurface(metal::g_BackBufferColorSurface, true);
@@ -148,12 +152,12 @@ void GfxDeviceMetal::PresentFrame()
 
 void GfxDeviceMetal::StartFrameRendering(int)
 {
-    // The constant-buffer ring starts its frame here once the device has one.
+    m_ConstantBuffers.NewFrame();
 }
 
 void GfxDeviceMetal::SyncBuffers()
 {
-    // The constant-buffer ring flushes here once the device has one.
+    m_ConstantBuffers.Sync();
 }
 
 GfxPresentMode GfxDeviceMetal::GetPresentMode()

@@ -12,7 +12,9 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
+#include "Runtime/GfxDevice/metal/PipelinesMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
@@ -96,6 +98,8 @@ public:
     const ChannelInfo& GetDefaultAttributeChannel() const { return m_DefaultAttributeChannel; }
     TextureID GetBoundTexture(ShaderType type, int index) const { return m_BoundTextures[type][index]; }
     TexturesMetal& GetTextures() { return m_TexturesMetal; }
+    ConstantBuffersMetal& GetConstantBuffers() { return m_ConstantBuffers; }
+    PipelinesMetal& GetPipelines() { return m_Pipelines; }
 
 private:
     void SetRasterStateDirtyIfChanged(bool changed);
@@ -132,6 +136,9 @@ private:
     // The viewport and scissor as last given (before any flip).
     RectT<int> m_Viewport;
     RectT<int> m_ScissorRect;
+
+    ConstantBuffersMetal m_ConstantBuffers;
+    PipelinesMetal m_Pipelines;
 
     // Texture records and the sampler cache.
     TexturesMetal m_TexturesMetal;

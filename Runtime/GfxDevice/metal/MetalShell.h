@@ -30,6 +30,8 @@ struct MetalShellCallbacks
     void (*startFrame)();
     /// Destroys the presentation surface (device destruction).
     void (*destroySurface)();
+    /// Makes the back buffer the render target before a screenshot reads it.
+    void (*prepareScreenshot)();
 };
 
 /// Replaces the registered callbacks (a null member answers nothing).

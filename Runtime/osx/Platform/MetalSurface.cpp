@@ -7,16 +7,20 @@
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 const char* const kMetalFrameworkPath = "/System/Library/Frameworks/Metal.framework";
 
@@ -385,8 +389,21 @@ void RecreateSurfaceIfNeeded()
         RecreateSurface();
 }
 
+namespace
+{
+// The blit quad kept for the process (its objects are made on first use).
+struct MetalShellBlitQuad
+{
+    metal::BlitFramebufferDrawQuad quad;
+    ~MetalShellBlitQuad() { metal::UninitializeBlitFramebuffer(quad); }
+};
+MetalShellBlitQuad s_MetalShellBlitQuad;
+} // namespace
+
 void DestroySurface()
 {
+    // The quad remembers the surface it was built for, which goes away here.
+    metal::UninitializeBlitFramebuffer(s_MetalShellBlitQuad.quad);
     if (g_MetalSurface != nullptr)
     {
         MetalSurface& surface = *g_MetalSurface;
@@ -430,10 +447,28 @@ void StartFrameRenderingMTL(MetalSurface& surface)
         surface.color = OrvelCreateExternalSurfaceMTL(surface.color, true, surface.drawableTexture, TargetDesc(surface));
 }
 
-void OrvelBlitToBackbuffer(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*)
+void OrvelBlitToBackbuffer(RenderSurfaceBase* color, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
-    // The copy is a full-screen quad through the device's blit program, which
-    // the device does not have yet: the drawable keeps what it had.
+    if (color == nullptr || systemColor == nullptr || !IsMetalRenderer())
+        return;
+    RenderSurfaceMetal* source = metal::AsMetal(color);
+    MTLTexture* frame = source->secondTexture != nullptr ? source->secondTexture : source->texture;
+    ScreenManager* screen = GetScreenManagerPtr();
+    LowerResBlitTexture* blitTexture = screen != nullptr ? screen->GetBlitTexture() : nullptr;
+    TextureID textureID = color->textureID;
+    if (blitTexture != nullptr && color->width > 0 && color->height > 0)
+    {
+        blitTexture->SetSize(color->width, color->height);
+        blitTexture->SetTexelSize(1.0f / (float)color->width, -1.0f / (float)color->height);
+        textureID = blitTexture->GetTextureID();
+    }
+    if (textureID == 0)
+        return;
+    Metal_UpdateNativeTexture(textureID, frame);
+    OrvelSetRenderTarget(systemColor, systemDepth);
+    MTLDevice* device = metal::g_Device;
+    if (metal::InitializeBlitFramebuffer(s_MetalShellBlitQuad.quad, device, systemColor))
+        metal::BlitFramebuffer(s_MetalShellBlitQuad.quad, device, textureID);
 }
 
 void PreparePresentMTL(MetalSurface& surface)
@@ -596,5 +631,6 @@ void InstallMetalShell()
     callbacks.endFrame = &OrvelEndFrame;
     callbacks.startFrame = &OrvelStartFrame;
     callbacks.destroySurface = &OrvelDestroySurface;
+    callbacks.prepareScreenshot = &OrvelPrepareScreenshot;
     SetMetalShellCallbacks(callbacks);
 }

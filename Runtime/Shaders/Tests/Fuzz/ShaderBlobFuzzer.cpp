@@ -128,6 +128,13 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     stored.insert(stored.end(), compressed.begin(), compressed.end());
     WriteSeed(folder, "two-entries", kBlob, stored.data(), stored.size());
     WriteSeed(folder, "raw-table", kBlob, blob.data(), blob.size());
+    // Metal programs (types 23 and 24) with sources the Metal device refuses:
+    // bytes that are not ASCII, none, no functions, a malformed execution line.
+    const std::vector<uint8_t> metal = ShaderTests::MakeShaderBlob(
+        { BlobWriter::Minimal(23, {}, "vertex float4 xlatMtlMain() { \xC3\xA9 }\n"), BlobWriter::Minimal(24, {}, ""),
+          BlobWriter::Minimal(23, {}, "int x = 1;\n"),
+          BlobWriter::Minimal(24, {}, "// orvel-metal-standin: lambert color=\nfragment float4 xlatMtlMain() {}\n") });
+    WriteSeed(folder, "metal-sources", kBlob, metal.data(), metal.size());
 
     const std::string text = "Shader \"Seed/Stored\" { SubShader { Pass { Program \"vp\" { SubProgram { "
                              "GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 1 } } } } }";

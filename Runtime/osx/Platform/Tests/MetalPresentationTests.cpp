@@ -161,6 +161,38 @@ TEST_F(MetalPresentationTest, AFramePresentsTheDrawableAndCommits)
     EXPECT_EQ(MetalStandIn::GetCounters().presented, 1u);
 }
 
+TEST_F(MetalPresentationTest, ThePresentCopiesTheFrameIntoTheDrawable)
+{
+    const ColorRGBAf clears[] = {ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(0.0f, 0.4f, 1.0f, 1.0f)};
+    for (const ColorRGBAf& clear : clears)
+    {
+        OrvelStartFrame();
+        m_Device->BeginFrame();
+        m_Device->Clear(1, clear, 1.0f, 0);
+        MTLCommandBuffer* frame = static_cast<MTLCommandBuffer*>(OrvelCurrentMTLCommandBuffer()->retain());
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        MetalStandIn::WaitForIdle();
+        const std::vector<std::string> log = frame->commandLog();
+        frame->release();
+        size_t blitPasses = 0, draws = 0;
+        for (const std::string& line : log)
+        {
+            blitPasses += line.rfind("renderPass color0", 0) == 0 && line.find("load 0 store 1") != std::string::npos ? 1 : 0;
+            draws += line.rfind("drawIndexedPrimitives", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(blitPasses, 1u) << "one pass into the drawable";
+        EXPECT_EQ(draws, 1u);
+        ASSERT_NE(GetMetalSurface()->systemColor, nullptr);
+        MTLTexture* drawable = metal::AsMetal(GetMetalSurface()->systemColor)->texture;
+        ASSERT_NE(drawable, nullptr);
+        uint8_t pixel[4] = {};
+        drawable->getBytes(pixel, 4 * drawable->width(), MTLRegionMake2D(drawable->width() / 2, drawable->height() / 2, 1, 1), 0);
+        EXPECT_EQ(std::vector<int>(pixel, pixel + 4),
+                  (std::vector<int>{(int)(clear.b * 255.0f + 0.5f), (int)(clear.g * 255.0f + 0.5f), (int)(clear.r * 255.0f + 0.5f), 255}));
+    }
+}
+
 TEST_F(MetalPresentationTest, ARefusedDrawablePresentsNothing)
 {
     OrvelStartFrame();
