@@ -7,6 +7,7 @@
 #include "Platform/RakNet/PluginInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/LegacyNetworking/NetworkInstantiate.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -25,9 +26,6 @@ NetworkMessageObserver g_NetworkMessageObserver = nullptr;
 
 const int kNetworkProtocolVersion = 1;
 const int kDefaultBatchSize = 50;
-// Instantiation and destruction still accept and do nothing.
-void NetworkInternalRPCNotYetHandled(RPCParameters*) {}
-
 void RPCRequestViewIDBatch(RPCParameters* parameters)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
@@ -49,10 +47,10 @@ struct NetworkInternalRPC
     const char* name;
     RPCFunction function;
 };
-const NetworkInternalRPC kInternalRPCs[] = { { "__RPCNetworkInstantiate", NetworkInternalRPCNotYetHandled },
+const NetworkInternalRPC kInternalRPCs[] = { { "__RPCNetworkInstantiate", RPCNetworkInstantiate },
                                              { "__RPCReceiveViewIDBatch", RPCReceiveViewIDBatch },
                                              { "__RPCRequestViewIDBatch", RPCRequestViewIDBatch },
-                                             { "__RPCNetworkDestroy", NetworkInternalRPCNotYetHandled } };
+                                             { "__RPCNetworkDestroy", RPCNetworkDestroy } };
 
 double NetworkWallClockSeconds()
 {

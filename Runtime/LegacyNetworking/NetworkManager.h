@@ -21,6 +21,8 @@
 #include "Runtime/Objects/PPtr.h"
 
 class MessageIdentifier;
+class Quaternionf;
+class Vector3f;
 
 /// One remote peer: every client on a server, the server on a client.
 struct PlayerTable
@@ -237,6 +239,19 @@ public:
     bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
+
+    // Network instantiate and destroy (NetworkInstantiate.cpp).
+    /// Instantiates the prefab (a game object or a component of one) here and
+    /// on every peer with fresh view ids; null, with an error, when it cannot.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, uint32_t group);
+    /// Reads an instantiation's parameters and makes the clone.
+    Object* NetworkInstantiateImpl(BitStream& parameters, const SystemAddress& sender, RakNetTime timestamp);
+    void ReceiveNetworkInstantiate(RPCParameters& parameters);
+    /// Destroys the view's game object here and on the other peers.
+    void DestroyDelayed(const NetworkViewID& id);
+    void ReceiveNetworkDestroy(RPCParameters& parameters);
+    /// Destroys every view the player's ids name (a client only its own).
+    void DestroyPlayerObjects(int player);
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));

@@ -53,22 +53,26 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
             "Internal_GetLocalIP", "Internal_GetLocalPort", "Internal_GetPlayerIndex", "Internal_GetLocalGUID" } },
         { "NetworkViewID", { "INTERNAL_get_unassigned", "INTERNAL_CALL_Internal_GetString", "INTERNAL_CALL_Internal_Compare" } },
         { "Ping", { ".ctor", "DestroyPing", "get_isDone", "get_time", "get_ip" } },
+        { "NetworkView", { "Internal_RPC", "Internal_RPC_Target" } },
         { "Network",
           { "InitializeServer", "Internal_InitializeServerDeprecated", "get_incomingPassword", "set_incomingPassword",
             "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToIPs",
-            "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer", "INTERNAL_CALL_Internal_RemoveRPCs",
+            "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer", "Internal_AllocateViewID", "INTERNAL_CALL_Instantiate",
+            "INTERNAL_CALL_Destroy", "DestroyPlayerObjects", "INTERNAL_CALL_Internal_RemoveRPCs",
             "get_isClient", "get_isServer", "get_peerType", "SetLevelPrefix", "GetLastPing", "GetAveragePing", "get_sendRate",
             "set_sendRate", "get_isMessageQueueRunning", "set_isMessageQueueRunning", "SetReceivingEnabled",
-            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "HavePublicAddress", "get_maxConnections",
+            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "get_minimumAllocatableViewIDs",
+            "set_minimumAllocatableViewIDs", "HavePublicAddress", "get_maxConnections",
             "set_maxConnections" } },
         { "BitStream",
           { "Serializeb", "Serializec", "Serializes", "Serializei", "Serializef", "INTERNAL_CALL_Serializeq",
             "INTERNAL_CALL_Serializev", "INTERNAL_CALL_Serializen", "get_isReading", "get_isWriting", "Serialize" } },
+        { "NetworkMessageInfo", { "NullNetworkView" } },
     };
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(59u, expected.size());
+    EXPECT_EQ(68u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 

@@ -57,9 +57,6 @@ namespace OrvelEngine
         void OnBeforeSerialize();
         void OnAfterDeserialize();
     }
-    public class NetworkMessageInfo
-    {
-    }
     public partial struct NetworkPlayer
     {
         internal int index;
