@@ -137,7 +137,9 @@ protected:
     /// Delivers an RPC message to the peer as if it came from sender, then runs the frame.
     void Arrive(const char* name, const BitStream& parameters, const SystemAddress& sender, RakNetTime timestamp = 2500)
     {
-        RegisterRPC(name);
+        // The manager's own RPCs keep their handlers; a script RPC gets the scripts' one.
+        if (std::string(name).compare(0, 5, "__RPC") != 0)
+            RegisterRPC(name);
         BitStream message;
         RPCFraming::Write(message, name, &parameters, &timestamp, 0, UNASSIGNED_SYSTEM_ADDRESS);
         peer->Push(message, sender);

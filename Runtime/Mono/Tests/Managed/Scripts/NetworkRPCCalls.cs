@@ -105,6 +105,40 @@ namespace NetworkRPCCalls
         }
     }
 
+    // Calls from scripts whose managed side matters: the exceptions they raise.
+    public static class Calls
+    {
+        public static string RPCOn(NetworkView view)
+        {
+            try
+            {
+                view.RPC("Ping", RPCMode.All, 1);
+                return "sent";
+            }
+            catch (System.NullReferenceException)
+            {
+                return "NullReferenceException";
+            }
+        }
+        public static string InstantiateNull()
+        {
+            try
+            {
+                Network.Instantiate(null, new Vector3(0, 0, 0), new Quaternion(0, 0, 0, 1), 0);
+                return "instantiated";
+            }
+            catch (System.NullReferenceException)
+            {
+                return "NullReferenceException";
+            }
+        }
+        public static int MinimumViewIDs(int value)
+        {
+            Network.minimumAllocatableViewIDs = value;
+            return Network.minimumAllocatableViewIDs;
+        }
+    }
+
     // Helpers that build argument arrays of the kinds the tests send.
     public static class Arguments
     {
