@@ -97,6 +97,17 @@ namespace NetworkRPCCalls
         }
     }
 
+    // The declaration the RPC parameter fuzz target decodes against.
+    public class FuzzReceiver : DizoDadurized
+    {
+        [RPC]
+        void Everything(bool flag, int number, float real, string text, NetworkPlayer player, NetworkViewID id, Vector3 v, Quaternion q,
+                        int[] numbers, Vector3[] points, NetworkMessageInfo info)
+        {
+            Journal.Add("Everything " + text.Length + " " + numbers.Length + " " + points.Length + " " + info.sender);
+        }
+    }
+
     public class Instantiated : DizoDadurized
     {
         void OnNetworkInstantiate(NetworkMessageInfo info)
