@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/LegacyNetworking/NetworkInstantiate.h"
+#include "Runtime/LegacyNetworking/NetworkViewRPC.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -131,6 +132,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     m_Peer = g_NetworkPeerFactory != nullptr ? g_NetworkPeerFactory() : RakNetworkFactory::GetRakPeerInterface();
     for (const NetworkInternalRPC& rpc : kInternalRPCs)
         m_Peer->RegisterAsRemoteProcedureCall(rpc.name, rpc.function);
+    RegisterScriptRPCs(*this);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
@@ -164,6 +166,7 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     RebuildPrefabToAsset();
+    RegisterScriptRPCs(*this);
 }
 
 void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,11 +231,30 @@ void* ReadRPCValueInto(ForwardLinearAllocator& arena, size_t size, size_t alignm
 }
 } // namespace
 
+namespace
+{
+/// Every script RPC name the scripting bridge announced: a script class may be
+/// set up before the network manager exists (while the managers load).
+std::set<std::string>& ScriptRPCNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+}
+
 void RegisterRPC(const char* name)
 {
-    NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager != nullptr && name != nullptr)
+    if (name == nullptr)
+        return;
+    ScriptRPCNames().insert(name);
+    if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->RegisterRPC(name, NetworkViewRPCCallScript);
+}
+
+void RegisterScriptRPCs(NetworkManager& manager)
+{
+    for (const std::string& name : ScriptRPCNames())
+        manager.RegisterRPC(name.c_str(), NetworkViewRPCCallScript);
 }
 
 void PackString(BitStream& stream, MonoObject* string)

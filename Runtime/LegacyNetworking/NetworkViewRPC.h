@@ -16,6 +16,7 @@
 
 class BitStream;
 class DizoDadurized;
+class NetworkManager;
 class Object;
 namespace Orvel
 {
@@ -28,6 +29,8 @@ const int kRPCStringLimit = 4096;
 /// Makes NetworkViewRPCCallScript the handler of name on the manager's peer;
 /// the scripting bridge calls it for every script method with the RPC attribute.
 void RegisterRPC(const char* name);
+/// Registers every script RPC name announced so far on the manager's peer.
+void RegisterScriptRPCs(NetworkManager& manager);
 /// The handler of every arriving script RPC: relays a client's call for one
 /// player, else invokes it on the view (after the server's relay to others).
 void NetworkViewRPCCallScript(RPCParameters* parameters);

@@ -25,12 +25,17 @@ SERVER_LINES = [
      r"Network: QNET incoming [1-9]\d{3,}"],
     # legacy networking
     [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
+    # legacy RPCs, network instantiate and destroy
+    [r"Network: rpc thanks 1\.5 2\.0 -3\.0 from 1", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0",
+     r"Network: instantiated Token\(Clone\)", r"Network: token seen by 1", r"Network: token destroyed"],
 ]
 CLIENT_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
     # legacy networking
     [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
+    # legacy RPCs, network instantiate and destroy
+    [r"Network: rpc hello 7 from 0", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0", r"Network: token destroyed"],
     # legacy outside services
     [r"Network: ping done \d+"],
 ]
@@ -57,6 +62,10 @@ ERROR_TEXTS = [
     "The server has disconnected from the client", "A client which was not in the connected player list",
     # legacy outside services
     "Ping: Error", "No IP present in PingTime structure.",
+    # legacy RPCs, network instantiate and destroy
+    "RPC call failed", "Sending RPC", "Failed to invoke arriving RPC", "Could't invoke RPC", "Can't send RPC",
+    "Network.Instantiate", "Network instantiated object", "Couldn't perform remote Network.Destroy",
+    "Couldn't destroy object", "Fixing invalid scene view ID", "Failed to allocate view id",
 ]
 
 

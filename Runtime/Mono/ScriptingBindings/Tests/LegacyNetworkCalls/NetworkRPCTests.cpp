@@ -344,3 +344,16 @@ TEST_F(NetworkRPCTest, CallsThatCannotBeInvokedSayWhyAndRunNothing)
         EXPECT_EQ("", TakeRPCJournal()) << test.method;
     }
 }
+
+TEST_F(NetworkRPCTest, ScriptRPCNamesAnnouncedBeforeAManagerExistsAreRegisteredOnIt)
+{
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+    RegisterRPC("AnnouncedEarly");
+    NetworkManager* later = NewManager();
+    FakeLegacyPeer* laterPeer = LastPeer();
+    EXPECT_EQ(1u, laterPeer->rpcs.count("AnnouncedEarly")) << "at construction";
+    laterPeer->rpcs.clear();
+    later->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(1u, laterPeer->rpcs.count("AnnouncedEarly")) << "after loading";
+    Use(later, laterPeer);
+}

@@ -22,6 +22,8 @@ namespace OrvelEngine
 
         public double timestamp { get { return m_TimeStamp; } }
         public NetworkPlayer sender { get { return m_Sender; } }
+        // The receiving view's id (the zero id for OnNetworkInstantiate).
+        public NetworkViewID viewID { get { return m_ViewID; } }
     }
 
     public sealed partial class NetworkView : Behaviour

@@ -108,6 +108,15 @@ namespace NetworkRPCCalls
         }
     }
 
+    // The four-parameter RPC of the packing benchmark; it keeps its last number.
+    public class BenchReceiver : DizoDadurized
+    {
+        public static int last;
+
+        [RPC]
+        void Four(int number, float real, string text, Vector3 point) { last = number; }
+    }
+
     public class Instantiated : DizoDadurized
     {
         void OnNetworkInstantiate(NetworkMessageInfo info)
@@ -166,6 +175,7 @@ namespace NetworkRPCCalls
         {
             return new object[] { new int[] { 1, 2, 3 }, new Vector3[] { new Vector3(4, 5, 6) }, new byte[] { 9, 8 }, new bool[0] };
         }
+        public static object[] Four() { return new object[] { 17, 0.25f, "sixteen bytes ok", new Vector3(1, 2, 3) }; }
         public static object[] IntArray() { return new object[] { new int[] { 1, 2, 3 } }; }
         public static object[] StringArray() { return new object[] { new string[] { "a" } }; }
         public static object[] LongText(int length) { return new object[] { new string('x', length - 1) + "y" }; }
