@@ -645,22 +645,33 @@ void NetworkViewRPCCallScript(RPCParameters* parameters)
         UnpackAndInvokeRPCMethod(*gameObject, name, stream, parameters->sender, viewID, parameters->remoteTimestamp, view);
 }
 
-void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* args)
+namespace
+{
+/// The manager when a call of the view may be sent: connected, the view's
+/// group enabled, the view on a game object.
+NetworkManager* RPCSendingManager(NetworkView& view, const std::string& name)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr || manager->GetPeerType() == kDisconnected)
     {
-        ErrorStringObject("Can't send RPC function since no connection was started.", GetInstanceID());
-        return;
+        ErrorStringObject("Can't send RPC function since no connection was started.", view.GetInstanceID());
+        return nullptr;
     }
-    if (!manager->MaySend((int)m_Group))
+    if (!manager->MaySend((int)view.GetGroup()))
     {
-        manager->NetworkInfo(this, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
-        return;
+        manager->NetworkInfo(&view, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
+        return nullptr;
     }
-    Orvel::GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
+    return view.GetGameObjectPtr() != nullptr ? manager : nullptr;
+}
+} // namespace
+
+void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* args)
+{
+    NetworkManager* manager = RPCSendingManager(*this, name);
+    if (manager == nullptr)
         return;
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
     BitStream stream;
     m_ViewID.Write(stream);
     WriteRPCMode(stream, mode);
@@ -679,20 +690,10 @@ void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* args)
 
 void NetworkView::RPCCallSpecificTarget(const std::string& name, int player, MonoArray* args)
 {
-    NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager == nullptr || manager->GetPeerType() == kDisconnected)
-    {
-        ErrorStringObject("Can't send RPC function since no connection was started.", GetInstanceID());
+    NetworkManager* manager = RPCSendingManager(*this, name);
+    if (manager == nullptr)
         return;
-    }
-    if (!manager->MaySend((int)m_Group))
-    {
-        manager->NetworkInfo(this, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
-        return;
-    }
     Orvel::GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
     BitStream stream;
     m_ViewID.Write(stream);
     WriteRPCMode(stream, 3);
