@@ -316,6 +316,37 @@ TEST_F(NetworkRPCTest, CallsThatCannotBeSentSayWhy)
     EXPECT_EQ(1, log.Count("Can't send RPC function because the target is not connected to the server."));
 }
 
+TEST_F(NetworkRPCTest, ArrivingFramesCutShortAreRefusedBeforeAnyLookUp)
+{
+    StartServerWithTwoClients();
+    ViewWithScripts("Target", 95, { "Receiver" });
+    BitStream empty;
+    BitStream relayBitMissing = CallHeader(95, 3);
+    BitStream relayTargetCut = CallHeader(95, 3);
+    relayTargetCut.Write1();
+    relayTargetCut.Write((unsigned char)1);
+    struct Case
+    {
+        const char* what;
+        const BitStream* call;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "no view id", &empty, "is too short for its view id and mode" },
+        { "no relay bit", &relayBitMissing, "is too short for its relay bit" },
+        { "a relay target of 8 bits", &relayTargetCut, "is too short for its relay target" },
+    };
+    for (const Case& test : cases)
+    {
+        peer->sent.clear();
+        LogCapture log;
+        Arrive("Ping", *test.call, kClientA);
+        EXPECT_EQ(1, log.Count(test.line)) << test.what;
+        EXPECT_EQ("", TakeRPCJournal()) << test.what;
+        EXPECT_TRUE(SentRPCs("Ping").empty()) << test.what;
+    }
+}
+
 TEST_F(NetworkRPCTest, CallsThatCannotBeInvokedSayWhyAndRunNothing)
 {
     StartServerWithTwoClients();
