@@ -114,6 +114,24 @@ TEST_F(NetworkRPCTest, EveryParameterKindTravelsInItsEncoding)
 
     view.RPCCall("Arrays", 2, Arguments("Arrays"));
     EXPECT_EQ("Arrays 1 2 3 | 4 5 6 | 2 bytes | 0 flags", TakeRPCJournal());
+    {
+        // The int array of 3: a 32-bit count, then its 12 bytes as they lie in memory.
+        BitStream sent = SentParameters(*SentRPCs("Arrays").at(0));
+        NetworkViewID id;
+        ASSERT_TRUE(id.Read(sent));
+        unsigned char mode = 0;
+        sent.ReadBits(&mode, 3, true);
+        uint32_t count = 0;
+        ASSERT_TRUE(sent.Read(count));
+        EXPECT_EQ(3u, count);
+        int32_t raw[3] = {};
+        ASSERT_TRUE(sent.Read(reinterpret_cast<char*>(raw), 12));
+        EXPECT_EQ(1, raw[0]);
+        EXPECT_EQ(2, raw[1]);
+        EXPECT_EQ(3, raw[2]);
+        ASSERT_TRUE(sent.Read(count));
+        EXPECT_EQ(1u, count) << "one Vector3 follows";
+    }
 
     {
         LogCapture log;
