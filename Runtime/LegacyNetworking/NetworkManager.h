@@ -239,6 +239,7 @@ public:
     bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
+    const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
     // Network instantiate and destroy (NetworkInstantiate.cpp).
     /// Instantiates the prefab (a game object or a component of one) here and

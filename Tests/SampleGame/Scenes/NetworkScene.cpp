@@ -5,7 +5,7 @@
 // (ORVEL_SAMPLE_NET_ROLE), that talk over 127.0.0.1, and in a WebSocket
 // player (role "ws") against a client of the case; played alone (the row's
 // case, the tour) every half has nothing to do and the scene ends at once.
-// The legacy RPC half's object carries a network view (scene view id 2, no
+// The legacy RPC half's object carries a network view (scene view id 3, no
 // state synchronisation) and refers to the prefab "Token" of the scene's
 // shared assets (a network view and the script NetworkToken), which the
 // network manager of "globalgamemanagers" maps as a network-instantiable
@@ -67,6 +67,8 @@ void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, Sam
     network->SetAssetToPrefab(prefabs);
 }
 
+void WriteNetworkViewObjects(SampleData::SceneWriter& scene); // NetworkViewObjects.cpp
+
 void WriteNetworkScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Network Camera", Vector3f(0.0f, 0.0f, -10.0f), Quaternionf::identity(),
@@ -82,7 +84,8 @@ void WriteNetworkScene(SampleData::SceneWriter& scene)
     NetworkView& view = static_cast<NetworkView&>(scene.AddComponent(rpc, ClassTraits_NetworkView::kClassID));
     view.SetStateSynchronization(NetworkView::kNoStateSynch);
     NetworkViewID id;
-    id.SetSceneID(2);
+    id.SetSceneID(3);
     view.SetViewID(id);
     scene.SetScriptReferences(scene.AddScript(rpc, "NetworkLegacyRPC"), {&token});
+    WriteNetworkViewObjects(scene);
 }

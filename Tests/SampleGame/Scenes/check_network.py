@@ -28,6 +28,8 @@ SERVER_LINES = [
     # legacy RPCs, network instantiate and destroy
     [r"Network: rpc thanks 1\.5 2\.0 -3\.0 from 1", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0",
      r"Network: instantiated Token\(Clone\)", r"Network: token seen by 1", r"Network: token destroyed"],
+    # network views: the synchronised object's steps
+    [r"Network: view server 0\.01000 1", r"Network: view server 2\.00000 200"],
 ]
 CLIENT_LINES = [
     # QNET
@@ -38,6 +40,8 @@ CLIENT_LINES = [
     [r"Network: rpc hello 7 from 0", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0", r"Network: token destroyed"],
     # legacy outside services
     [r"Network: ping done \d+"],
+    # network views: the last step received
+    [r"Network: view state 2\.00000 200"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -66,6 +70,9 @@ ERROR_TEXTS = [
     "RPC call failed", "Sending RPC", "Failed to invoke arriving RPC", "Could't invoke RPC", "Can't send RPC",
     "Network.Instantiate", "Network instantiated object", "Couldn't perform remote Network.Destroy",
     "Couldn't destroy object", "Fixing invalid scene view ID", "Failed to allocate view id",
+    # network views
+    "but no initial state has ever been sent", "Network View synchronization", "Receiving state for an object",
+    "Failed to send state update", "Failed to send initial update", "not found during lookup",
 ]
 
 
@@ -110,6 +117,28 @@ def check_pair(server, client):
             problems += ["%s: %s" % (role, line) for line in lines if text in line][:5]
         if "Network: done" not in lines:
             problems.append("%s: the driver did not see every half done" % role)
+    problems += check_view_states(server, client)
+    return problems
+
+
+def check_view_states(server, client):
+    """Problems of the synchronised object's states: the client's received
+    positions and steps never decrease, each position is one the server
+    stepped to, and at least 10 changes arrived."""
+    step = re.compile(r"Network: view (server|state) (-?\d+\.\d+) (-?\d+)$")
+    sent = [float(m.group(2)) for m in map(step.match, server) if m and m.group(1) == "server"]
+    received = [(float(m.group(2)), int(m.group(3))) for m in map(step.match, client) if m and m.group(1) == "state"]
+    problems = []
+    if len(received) < 10:
+        problems.append("client: only %d view state lines" % len(received))
+    for before, after in zip(received, received[1:]):
+        if after[0] < before[0] or after[1] < before[1]:
+            problems.append("client: view state went back from %s to %s" % (before, after))
+            break
+    for x, _ in received:
+        if x != 0.0 and not any(abs(x - s) <= 0.00001 for s in sent):
+            problems.append("client: view state x=%.5f was never a server step" % x)
+            break
     return problems
 
 

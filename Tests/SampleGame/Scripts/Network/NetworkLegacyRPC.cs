@@ -2,7 +2,7 @@ using System.Globalization;
 using OrvelEngine;
 
 // The legacy networking's RPC and instantiation half of "Network", on an
-// object with a network view (scene view id 2). Once its player has
+// object with a network view (scene view id 3). Once its player has
 // connected, the server calls "ServerSays" on that player; the client logs
 // the call and answers with "ClientAnswers" to the server, which logs the
 // answer and network-instantiates the prefab "Token" (the field token). The

@@ -176,6 +176,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 52u  // the legacy networking player, view id, network and bit stream calls
                   + 7u   // the ping, the local address and the public-address test
                   + 9u   // the network view's RPC calls, network instantiate, destroy and view ids, the message info's null view
+                  + 12u  // the network view's observed, mode, id, group, scope and lookup calls, the view id's owner calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
