@@ -8,7 +8,7 @@ using OrvelEngine;
 // answer and network-instantiates the prefab "Token" (the field token). The
 // token's script (NetworkToken) logs its arrival on both peers; the client
 // then calls "TokenSeen" through the token's own view, and the server destroys
-// the token on both peers by that view's id. Each peer is done once its token
+// the token on both peers through the view the call arrived at. Each peer is done once its token
 // is gone.
 public class NetworkLegacyRPC : NetworkHalf
 {
@@ -86,7 +86,7 @@ public class NetworkToken : DizoDadurized
     void TokenSeen(NetworkMessageInfo info)
     {
         Debug.Log("Network: token seen by " + info.sender);
-        Network.Destroy(info.viewID);
+        Network.Destroy(info.networkView);
     }
 
     void OnDestroy()

@@ -376,3 +376,82 @@ TEST_F(NetworkInstantiateTest, TheScriptCallsReachTheManager)
     EXPECT_EQ("NullReferenceException", InvokeStaticString("NetworkRPCCalls", "Calls", "RPCOn", { wrapper }));
     Scripting::SetCachedPtrOnScriptingWrapper(wrapper, &view);
 }
+
+TEST_F(NetworkInstantiateTest, TheMessageInfoNamesTheReceivingViewAndNoneForAnInstantiation)
+{
+    StartServerWithTwoClients();
+    ViewWithScripts("Reporter", 9, { "ViewReporter" });
+    Arrive("Which", CallHeader(9, 0), kClientA);
+    EXPECT_EQ("Which Reporter AllocatedID: 9", TakeRPCJournal());
+
+    GameObject& prefab = NewGameObject("Reported");
+    AddComponentUnchecked(prefab, NetworkView::GetClassIDStatic(), nullptr, nullptr);
+    Loaded(prefab, "ViewReporter", true, "NetworkRPCCalls");
+    Map(prefab);
+    LogCapture log;
+    ASSERT_NE(nullptr, Keep(manager->Instantiate(prefab, Vector3f(0.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 0)));
+    EXPECT_EQ("Instantiated view none", TakeRPCJournal());
+    EXPECT_EQ(0, log.Count("not found during lookup")) << "the zero id is not looked up";
+}
+
+TEST_F(NetworkInstantiateTest, AScriptDestroysAnObjectThroughItsNetworkView)
+{
+    StartServerWithTwoClients();
+    DelayedCallManager& calls = WithDelayedCalls();
+    enum Target
+    {
+        kTheView,
+        kItsGameObject,
+        kAnotherComponent,
+        kAGameObjectWithoutView,
+        kNothing
+    };
+    struct Case
+    {
+        const char* what;
+        Target target;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        { "the view", kTheView, true },
+        { "its game object", kItsGameObject, true },
+        { "its transform", kAnotherComponent, true },
+        { "a game object without a view", kAGameObjectWithoutView, false },
+        { "null", kNothing, false },
+    };
+    uint32_t id = 40;
+    for (const Case& test : cases)
+    {
+        NetworkView& view = ViewWithScripts("Doomed", ++id, {});
+        GameObject& go = view.GetGameObject();
+        GameObject& plain = NewGameObject("Plain");
+        const int goID = go.GetInstanceID();
+        const int plainID = plain.GetInstanceID();
+        Object* target = nullptr;
+        switch (test.target)
+        {
+            case kTheView: target = &view; break;
+            case kItsGameObject: target = &go; break;
+            case kAnotherComponent: target = &go.GetComponentTransform(); break;
+            case kAGameObjectWithoutView: target = &plain; break;
+            case kNothing: break;
+        }
+        MonoObject* wrapper = target != nullptr ? Scripting::ScriptingWrapperFor(target) : nullptr;
+        peer->sent.clear();
+        LogCapture log;
+        InvokeStatic("NetworkRPCCalls", "Calls", "Destroy", { wrapper });
+        calls.Update(DelayedCallManager::kDelayedCallFrame);
+        EXPECT_EQ(test.destroyed, Object::IDToPointer(goID) == nullptr) << test.what;
+        EXPECT_NE(nullptr, Object::IDToPointer(plainID)) << test.what;
+        const auto destroys = SentRPCs("__RPCNetworkDestroy");
+        ASSERT_EQ(test.destroyed ? 2u : 0u, destroys.size()) << test.what;
+        EXPECT_EQ(test.destroyed ? 0 : 1, log.Count("Couldn't destroy object because the associate network view was not found")) << test.what;
+        if (test.destroyed)
+        {
+            BitStream parameters = SentParameters(*destroys[0]);
+            NetworkViewID sentID;
+            ASSERT_TRUE(sentID.Read(parameters));
+            EXPECT_EQ(id, sentID.GetIDNumber()) << test.what;
+        }
+    }
+}

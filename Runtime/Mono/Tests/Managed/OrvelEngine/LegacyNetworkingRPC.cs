@@ -24,6 +24,12 @@ namespace OrvelEngine
         public NetworkPlayer sender { get { return m_Sender; } }
         // The receiving view's id (the zero id for OnNetworkInstantiate).
         public NetworkViewID viewID { get { return m_ViewID; } }
+        // The receiving view; null when there is none, as for OnNetworkInstantiate
+        // (a lookup of the zero id could find a view whose id was never set).
+        public NetworkView networkView
+        {
+            get { return m_ViewID == NetworkViewID.unassigned ? NullNetworkView() : NetworkView.Find(m_ViewID); }
+        }
     }
 
     public sealed partial class NetworkView : Behaviour
@@ -39,6 +45,27 @@ namespace OrvelEngine
             return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group);
         }
         public static void Destroy(NetworkViewID viewID) { INTERNAL_CALL_Destroy(ref viewID); }
+        // Destroys on every peer the game object of a network view: the view
+        // given, else the first view of the game object given or of the given
+        // component's game object.
+        public static void Destroy(Object target)
+        {
+            NetworkView view = target as NetworkView;
+            if (view == null)
+            {
+                GameObject go = target as GameObject;
+                if (go == null && target is Component)
+                    go = ((Component)target).gameObject;
+                if (go != null)
+                    view = go.GetComponent(typeof(NetworkView)) as NetworkView;
+            }
+            if (view == null)
+            {
+                Debug.LogError("Couldn't destroy object because the associate network view was not found");
+                return;
+            }
+            Destroy(view.viewID);
+        }
         public static NetworkViewID AllocateViewID()
         {
             NetworkViewID viewID;

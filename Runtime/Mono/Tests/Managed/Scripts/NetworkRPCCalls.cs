@@ -125,6 +125,17 @@ namespace NetworkRPCCalls
         }
     }
 
+    // Notes the view a call or an instantiation was received by.
+    public class ViewReporter : DizoDadurized
+    {
+        [RPC]
+        void Which(NetworkMessageInfo info) { Journal.Add("Which " + Describe(info.networkView)); }
+
+        void OnNetworkInstantiate(NetworkMessageInfo info) { Journal.Add("Instantiated view " + Describe(info.networkView)); }
+
+        static string Describe(NetworkView view) { return view == null ? "none" : view.gameObject.name + " " + view.viewID; }
+    }
+
     // Calls from scripts whose managed side matters: the exceptions they raise.
     public static class Calls
     {
@@ -152,6 +163,7 @@ namespace NetworkRPCCalls
                 return "NullReferenceException";
             }
         }
+        public static void Destroy(Object target) { Network.Destroy(target); }
         public static int MinimumViewIDs(int value)
         {
             Network.minimumAllocatableViewIDs = value;
