@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 #include "Platform/RakNet/PluginInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -16,8 +17,39 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeGUID.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+namespace
+{
+/// A prefab of the network-instantiable table as it is transferred: a
+/// "PPtr<GameObject>" whose instance ID is read without loading the prefab.
+/// The table is read with the global settings, before the game's script
+/// assets are loaded: a prefab loaded then would bind its script components
+/// to scripts that are not there yet. The prefab loads when it is first used.
+struct NetworkPrefabReference
+{
+    int instanceID = 0;
+};
+typedef std::map<OrvelGUID, NetworkPrefabReference, NetworkGUIDWordsLess> NetworkPrefabTable;
+} // namespace
+
+template<>
+struct SerializeTraits<NetworkPrefabReference>
+{
+    typedef NetworkPrefabReference value_type;
+    static const char* GetTypeString(const void* = nullptr) { return GetPPtrTypeString<Orvel::GameObject>(); }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return 12; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        TransferPPtrInstanceIDUnresolved(data.instanceID, transfer);
+    }
+};
 
 namespace
 {
@@ -224,7 +256,20 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_Sendrate, "m_Sendrate");
-    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHiddenFieldFlag);
+    NetworkPrefabTable table;
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        table[entry.first].instanceID = entry.second.GetInstanceID();
+    transfer.Transfer(table, "m_AssetToPrefab", kHiddenFieldFlag);
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+    {
+        m_AssetToPrefab.clear();
+        for (const NetworkPrefabTable::value_type& entry : table)
+        {
+            PPtr<Orvel::GameObject> prefab;
+            prefab.SetInstanceID(entry.second.instanceID);
+            m_AssetToPrefab.emplace_hint(m_AssetToPrefab.end(), entry.first, prefab);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -73,7 +73,11 @@ ERROR_TEXTS = [
     # network views
     "but no initial state has ever been sent", "Network View synchronization", "Receiving state for an object",
     "Failed to send state update", "Failed to send initial update", "not found during lookup",
+    # the network-instantiable prefab bound to its script before the scripts were loaded
+    "The referenced script on this Behaviour",
 ]
+# The start-up line of a prefab of the network manager's table read before its script.
+TOKEN_MISSING_SCRIPT = "The referenced script on this Behaviour (Game Object 'Token') is missing!"
 
 
 def scene_part(lines):
@@ -87,6 +91,9 @@ def check_log(lines):
     network = [line for line in part if line.startswith("Network: ")]
     if network != ["Network: no role", "Network: done"]:
         return ["played alone, the scene logged %s, not its no-role and done lines" % network]
+    # The global settings load at start-up, before any scene: the whole log.
+    if any(TOKEN_MISSING_SCRIPT in line for line in lines):
+        return ["the player logged at start-up: " + TOKEN_MISSING_SCRIPT]
     return []
 
 
