@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Platform/RakNet/PluginInterface.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -109,6 +110,7 @@ void SendToAllNetworkViews(const MessageIdentifier& message, int value)
 
 void NetworkManager::SetPeerFactory(PeerFactory factory) { g_NetworkPeerFactory = factory; }
 void NetworkManager::SetWallClock(WallClock clock) { g_NetworkWallClock = clock; }
+double NetworkManager::WallClockSeconds() { return NetworkWallClockSeconds(); }
 
 NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
@@ -450,6 +452,11 @@ int NetworkManager::Connect(const std::vector<std::string>& ips, int remotePort,
 
 void NetworkManager::Disconnect(int blockDuration, bool resetPassword)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->Disconnect();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(blockDuration > 0 ? (unsigned int)blockDuration : 0, 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
@@ -698,7 +705,10 @@ void NetworkManager::NetworkUpdate()
         unsigned char id = m_Packet->length > 0 ? m_Packet->data[0] : 0;
         if (id == ID_TIMESTAMP && m_Packet->length >= 10)
             id = m_Packet->data[9];
-        if (m_Packet->length > 0)
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_Packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(m_Packet);
+        else if (m_Packet->length > 0)
             ProcessPacket(id);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
@@ -861,6 +871,8 @@ void NetworkManager::ProcessDisconnection(unsigned char id)
 {
     const SystemAddress sender = m_Packet->systemAddress;
     if (sender == m_ConnTesterAddress)
+        return;
+    if (IsServer() && (sender == m_OldMasterServerAddress || sender == m_OldFacilitatorAddress))
         return;
     if (!IsServer())
     {
@@ -1446,6 +1458,18 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
 NetworkViewID NetworkManager::NetworkViewToViewID(const NetworkView* view) const
 {
     return view != nullptr ? view->GetViewID() : NetworkViewID();
+}
+
+void NetworkManager::SwapFacilitatorID(const SystemAddress& newFacilitator)
+{
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = newFacilitator;
+    if (!m_Peer->IsConnected(m_OldFacilitatorAddress, false, false))
+        return;
+    const std::string host = m_FacilitatorAddress.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, 12, 500, 0))
+        ErrorString("Internal problem connecting to new facilitator address");
 }
 
 NetworkManager* GetNetworkManagerPtr()

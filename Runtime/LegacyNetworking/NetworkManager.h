@@ -103,6 +103,8 @@ public:
     /// Test seam: the wall clock, in whole seconds, of the list-connect limit.
     typedef double (*WallClock)();
     static void SetWallClock(WallClock clock);
+    /// The wall clock in seconds (the seam's when set), for every rule of the layer counted in seconds.
+    static double WallClockSeconds();
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -237,6 +239,13 @@ public:
     bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
+    bool GetUseNat() const { return m_DoNAT; }
+    /// The master server moved this peer to another facilitator: the old
+    /// connection is closed and the new facilitator is used from now on.
+    void SwapFacilitatorID(const SystemAddress& newFacilitator);
+    /// Disconnection notices from the master server this peer was moved away from are ignored on a server.
+    void SetOldMasterServerAddress(const SystemAddress& address) { m_OldMasterServerAddress = address; }
+    const SystemAddress& GetFacilitatorAddressField() const { return m_FacilitatorAddress; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -285,6 +294,8 @@ private:
     bool m_UseProxy;
     SystemAddress m_ProxyAddress;
     SystemAddress m_FacilitatorAddress;
+    SystemAddress m_OldFacilitatorAddress;
+    SystemAddress m_OldMasterServerAddress;
     SystemAddress m_ConnTesterAddress;
     bool m_ConnectingAfterPing;
     double m_PingConnectTimestamp;

@@ -175,6 +175,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 38u  // the terrain asset's user, tree, alphamap and splat calls, the terrain's and the tree's tree calls
                   + 52u  // the legacy networking player, view id, network and bit stream calls
                   + 7u   // the ping, the local address and the public-address test
+                  + 13u  // the master server calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -64,11 +64,15 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
         { "BitStream",
           { "Serializeb", "Serializec", "Serializes", "Serializei", "Serializef", "INTERNAL_CALL_Serializeq",
             "INTERNAL_CALL_Serializev", "INTERNAL_CALL_Serializen", "get_isReading", "get_isWriting", "Serialize" } },
+        { "MasterServer",
+          { "get_ipAddress", "set_ipAddress", "get_port", "set_port", "RequestHostList", "PollHostList", "RegisterHost",
+            "UnregisterHost", "ClearHostList", "get_updateRate", "set_updateRate", "get_dedicatedServer",
+            "set_dedicatedServer" } },
     };
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(59u, expected.size());
+    EXPECT_EQ(72u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 
