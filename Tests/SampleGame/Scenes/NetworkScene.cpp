@@ -17,6 +17,7 @@ const char* const kNetworkHalves[] = {
     "NetworkWebSocket",
     "NetworkLegacy",
     "NetworkLegacyServices",
+    "NetworkMasterServer",
 };
 } // namespace
 

@@ -25,6 +25,8 @@ SERVER_LINES = [
      r"Network: QNET incoming [1-9]\d{3,}"],
     # legacy networking
     [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
+    # master server: the identifier of the registered host
+    [r"Network: master event 3"],
 ]
 CLIENT_LINES = [
     # QNET
@@ -33,6 +35,9 @@ CLIENT_LINES = [
     [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
     # legacy outside services
     [r"Network: ping done \d+"],
+    # master server: the server listed (1/5: itself and a limit of 4), then connected to at the listed port
+    [r"Network: host list 1 name Network scene players 1/5", r"Network: host port [1-9]\d*",
+     r"Network: connected as player 1 of 1"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -57,6 +62,9 @@ ERROR_TEXTS = [
     "The server has disconnected from the client", "A client which was not in the connected player list",
     # legacy outside services
     "Ping: Error", "No IP present in PingTime structure.",
+    # master server
+    "master server address", "Internal error while", "Network: host list empty", "Received malformed data",
+    "Malformed data inside IP information", "Unknown message from master server", "Could not retrieve internal IP",
 ]
 
 
