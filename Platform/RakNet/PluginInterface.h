@@ -1,7 +1,9 @@
 #pragma once
 // Plug-ins a peer carries. The NAT and database plug-ins are attached and
-// detached by the engine; the NAT plug-ins' messages are not produced by this
-// layer. The database client is LightweightDatabaseClient.h.
+// detached by the engine; the punch-through plug-in's messages are not
+// produced by this layer. The database client is LightweightDatabaseClient.h.
+
+#include "Platform/RakNet/RakNetTypes.h"
 
 class RakPeerInterface;
 
@@ -18,4 +20,14 @@ private:
 };
 
 class NatPunchthroughClient : public PluginInterface {};
-class NatTypeDetectionClient : public PluginInterface {};
+
+/// Asks a connection tester which kind of NAT this machine is behind. The
+/// request is our own message between our own peers: one byte,
+/// ID_NAT_TYPE_DETECTION_REQUEST; the tester answers ID_NAT_TYPE_DETECTION_RESULT
+/// with the NAT type (0 to 4) in its second byte.
+class NatTypeDetectionClient : public PluginInterface
+{
+public:
+    /// False without an attached peer or when the request cannot be sent.
+    bool DetectNATType(const SystemAddress& tester);
+};

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Platform/RakNet/PluginInterface.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -129,6 +130,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_MaxConnections(0)
     , m_DoNAT(false)
     , m_UseProxy(false)
+    , m_ConnTester(nullptr)
+    , m_ConnTesterStatus(-1)
     , m_ConnectingAfterPing(false)
     , m_PingConnectTimestamp(0)
 {
@@ -137,16 +140,12 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
         m_Peer->RegisterAsRemoteProcedureCall(rpc.name, rpc.function);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
-    m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_FacilitatorAddress.port = 50005;
-    m_ConnTesterAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ConnTesterAddress.port = 10737;
-    m_ProxyAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ProxyAddress.port = 10746;
+    ResetServiceAddresses();
 }
 
 NetworkManager::~NetworkManager()
 {
+    DestroyConnectionTester();
     if (m_Peer != nullptr)
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
@@ -202,14 +201,10 @@ void NetworkManager::NetworkOnApplicationQuit()
 {
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
-    m_DoNAT = false;
-    m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_FacilitatorAddress.port = 50005;
-    m_ConnTesterAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ConnTesterAddress.port = 10737;
+    SetUseNat(false);
+    DestroyConnectionTester();
+    ResetServiceAddresses();
     m_MaxConnections = 0;
-    m_ProxyAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ProxyAddress.port = 10746;
     m_UseProxy = false;
     m_PingQueue.Join();
 }
@@ -373,8 +368,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 {
     Disconnect(200, false);
     m_MaxConnections = connections;
-    if (useNat != m_DoNAT)
-        m_DoNAT = useNat; // the punch-through plug-in is attached by the NAT support
+    SetUseNat(useNat);
     SocketDescriptor descriptor((unsigned short)listenPort, nullptr);
     const int peers = connections + 2;
     if (connections < 0 || peers > 0xFFFF || !m_Peer->Startup((unsigned short)peers, 1, &descriptor, 1, -99999))
@@ -396,8 +390,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 
 int NetworkManager::ConnectionStep(const char* ip, unsigned short port, const std::string& password)
 {
-    if (m_DoNAT)
-        m_DoNAT = false;
+    SetUseNat(false);
     if (!m_Peer->Connect(ip, port, password.data(), (int)password.size(), 0, 12, 500, 0))
     {
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -698,6 +691,9 @@ void NetworkManager::NetworkUpdate()
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
 
+    if (m_ConnTester != nullptr)
+        m_ConnTesterStatus = m_ConnTester->Update();
+
     m_PingQueue.Update();
 
     while (m_Packet != nullptr)
@@ -824,6 +820,11 @@ void NetworkManager::ProcessConnectionEvent(unsigned char id)
             SendToAllNetworkViews(kConnectionAttemptFailed, ID_ALREADY_CONNECTED);
             return;
         case ID_NEW_INCOMING_CONNECTION:
+            if (m_ConnTester != nullptr && sender == m_ConnTesterAddress)
+            {
+                TesterConnectedBack();
+                return;
+            }
             if (!IsServer())
             {
                 m_Peer->CloseConnection(sender, true, 0, LOW_PRIORITY);

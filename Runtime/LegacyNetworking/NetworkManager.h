@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/PluginInterface.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/Core/Hash/OrvelGUID.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
+class ConnectionTester;
 class MessageIdentifier;
 
 /// One remote peer: every client on a server, the server on a client.
@@ -240,12 +242,32 @@ public:
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const { return GetNetworkViewIDOwner(id) == player; }
     bool GetUseProxy() const { return m_UseProxy; }
     bool GetUseNat() const { return m_DoNAT; }
+    /// Attaches or detaches the punch-through plug-in on the game peer when the value changes.
+    void SetUseNat(bool useNat);
+    /// The facilitator, looked up first (when unset) if resolve is set.
+    SystemAddress& GetFacilitatorAddress(bool resolve);
+    void ResolveFacilitatorAddress();
+    void ResolveProxyAddress();
+    void ResolveConnTesterAddress();
+    SystemAddress& GetProxyAddress() { return m_ProxyAddress; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const SystemAddress& GetConnTesterAddress() const { return m_ConnTesterAddress; }
+    /// A new tester address: the tester (made when there is none) starts over, the stored result is -1.
+    void SetConnTesterAddress(const SystemAddress& address);
+    /// The stored result unless forceTest or there is none; else a test is (re)started.
+    int TestConnection(bool natTest, bool forceTest);
+    ConnectionTester* GetConnectionTester() { return m_ConnTester; }
+    /// The host names an unset facilitator, proxy or tester address is looked up
+    /// from; empty by default, so nothing is looked up unless a script or a test
+    /// sets an address.
+    static void SetServiceHostNames(const char* facilitator, const char* proxy, const char* tester);
     /// The master server moved this peer to another facilitator: the old
     /// connection is closed and the new facilitator is used from now on.
     void SwapFacilitatorID(const SystemAddress& newFacilitator);
     /// Disconnection notices from the master server this peer was moved away from are ignored on a server.
     void SetOldMasterServerAddress(const SystemAddress& address) { m_OldMasterServerAddress = address; }
-    const SystemAddress& GetFacilitatorAddressField() const { return m_FacilitatorAddress; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -259,6 +281,10 @@ public:
     PrefabToAsset m_PrefabToAsset;
 
 private:
+    void ResetServiceAddresses();
+    void DestroyConnectionTester();
+    /// The tester's connection to this server (17 from its address): the public-address test passed.
+    void TesterConnectedBack();
     void RebuildPrefabToAsset();
     void ConnectStep(const std::string& ip, int remotePort, const std::string& password, int& result);
     int ConnectionStep(const char* ip, unsigned short port, const std::string& password);
@@ -297,6 +323,10 @@ private:
     SystemAddress m_OldFacilitatorAddress;
     SystemAddress m_OldMasterServerAddress;
     SystemAddress m_ConnTesterAddress;
+    NatPunchthroughClient m_NatPunchthrough;
+    std::string m_ProxyPassword;
+    ConnectionTester* m_ConnTester;
+    int m_ConnTesterStatus;
     bool m_ConnectingAfterPing;
     double m_PingConnectTimestamp;
     PingQueue m_PingQueue;

@@ -499,7 +499,7 @@ TEST_F(MasterServerInterfaceTest, ARedirectMovesAServersUpdatesAndItsFacilitator
     game->Push(redirect, kMaster);
     manager->NetworkUpdate();
     EXPECT_TRUE(master->GetMasterServerAddress() == kOtherMaster);
-    EXPECT_TRUE(manager->GetFacilitatorAddressField() == kFacilitator);
+    EXPECT_TRUE(manager->GetFacilitatorAddress(false) == kFacilitator);
     ASSERT_FALSE(game->closed.empty());
     EXPECT_TRUE(game->closed.back() == kMaster) << "the old master's connection is closed";
     EXPECT_EQ(std::vector<std::string>{ "10.0.0.99:23467" }, game->connects);
@@ -530,7 +530,7 @@ TEST_F(MasterServerInterfaceTest, ARedirectSendsAClientsQueriesToTheNewMasterSer
     EXPECT_TRUE(master->GetMasterServerAddress() == kOtherMaster);
     EXPECT_EQ("10.0.0.99:23467", query->connects.back());
     EXPECT_TRUE(master->IsQueryPending());
-    EXPECT_TRUE(manager->GetFacilitatorAddressField() == kFacilitator);
+    EXPECT_TRUE(manager->GetFacilitatorAddress(false) == kFacilitator);
 }
 
 TEST_F(MasterServerInterfaceTest, TheQueryPeerShutsDownAfterTwentyIdleSeconds)

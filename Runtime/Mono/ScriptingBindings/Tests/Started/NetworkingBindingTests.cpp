@@ -59,8 +59,12 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
             "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer", "INTERNAL_CALL_Internal_RemoveRPCs",
             "get_isClient", "get_isServer", "get_peerType", "SetLevelPrefix", "GetLastPing", "GetAveragePing", "get_sendRate",
             "set_sendRate", "get_isMessageQueueRunning", "set_isMessageQueueRunning", "SetReceivingEnabled",
-            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "HavePublicAddress", "get_maxConnections",
-            "set_maxConnections" } },
+            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "get_useNat", "set_useNat",
+            "get_natFacilitatorIP", "set_natFacilitatorIP", "get_natFacilitatorPort", "set_natFacilitatorPort", "TestConnection",
+            "TestConnectionNAT", "get_connectionTesterIP", "set_connectionTesterIP", "get_connectionTesterPort",
+            "set_connectionTesterPort", "HavePublicAddress", "get_maxConnections", "set_maxConnections", "get_proxyIP",
+            "set_proxyIP", "get_proxyPort", "set_proxyPort", "get_useProxy", "set_useProxy", "get_proxyPassword",
+            "set_proxyPassword" } },
         { "BitStream",
           { "Serializeb", "Serializec", "Serializes", "Serializei", "Serializef", "INTERNAL_CALL_Serializeq",
             "INTERNAL_CALL_Serializev", "INTERNAL_CALL_Serializen", "get_isReading", "get_isWriting", "Serialize" } },
@@ -72,7 +76,7 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(72u, expected.size());
+    EXPECT_EQ(92u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 
