@@ -1,7 +1,6 @@
 #pragma once
 // Plug-ins a peer carries. The NAT and database plug-ins are attached and
-// detached by the engine; the punch-through plug-in's messages are not
-// produced by this layer. The database client is LightweightDatabaseClient.h.
+// detached by the engine. The database client is LightweightDatabaseClient.h.
 
 #include "Platform/RakNet/RakNetTypes.h"
 
@@ -19,7 +18,15 @@ private:
     RakPeerInterface* m_Peer = nullptr;
 };
 
-class NatPunchthroughClient : public PluginInterface {};
+/// Asks a facilitator to open a way to a server known by its GUID. The
+/// request is our own message between our own peers:
+/// ID_NAT_PUNCHTHROUGH_REQUEST and the target's 64-bit GUID.
+class NatPunchthroughClient : public PluginInterface
+{
+public:
+    /// False without an attached peer or when the request cannot be sent.
+    bool OpenNAT(const RakNetGUID& target, const SystemAddress& facilitator);
+};
 
 /// Asks a connection tester which kind of NAT this machine is behind. The
 /// request is our own message between our own peers: one byte,

@@ -130,6 +130,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_MaxConnections(0)
     , m_DoNAT(false)
     , m_UseProxy(false)
+    , m_RelayPort(0)
     , m_ConnTester(nullptr)
     , m_ConnTesterStatus(-1)
     , m_ConnectingAfterPing(false)
@@ -383,14 +384,26 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_ViewIDAllocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
     m_ViewIDAllocator.FeedAvailableBatchOnServer((uint32_t)m_ViewIDAllocator.AllocateBatch(0));
     m_PeerType = kServer;
+    if (m_DoNAT && !m_Peer->IsConnected(m_FacilitatorAddress, false, false))
+    {
+        ResolveFacilitatorAddress();
+        if (!ConnectToFacilitator())
+            ErrorString("Failed to connect to NAT facilitator\n");
+    }
     NetworkInfo(nullptr, "Running as server. Player ID is 0.");
-    SendToAllNetworkViews(kServerInitialized, 0);
+    // Behind the relay proxy the server is announced once the proxy answers.
+    if (m_UseProxy)
+        ConnectToProxy("Failed to connect to proxy server at %s.");
+    else
+        SendToAllNetworkViews(kServerInitialized, 0);
     return 0;
 }
 
 int NetworkManager::ConnectionStep(const char* ip, unsigned short port, const std::string& password)
 {
     SetUseNat(false);
+    if (m_UseProxy)
+        return ConnectThroughProxy(ip, port, password);
     if (!m_Peer->Connect(ip, port, password.data(), (int)password.size(), 0, 12, 500, 0))
     {
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -609,6 +622,8 @@ int NetworkManager::GetPort() const
 
 int NetworkManager::GetPort(int player) const
 {
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
     const SystemAddress address = GetSystemAddressFromIndex(player);
     if (address == UNASSIGNED_SYSTEM_ADDRESS)
         return 0;
@@ -622,6 +637,8 @@ std::string NetworkManager::GetGUID() const
 
 std::string NetworkManager::GetGUID(int player) const
 {
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     for (const PlayerTable& p : m_Players)
         if (p.playerIndex == player)
             return p.guidText;
@@ -788,6 +805,15 @@ void NetworkManager::ProcessPacket(unsigned char id)
         case ID_PROXY_MESSAGE:
             MsgRelayed();
             return;
+        case ID_NAT_TARGET_NOT_CONNECTED:
+        case ID_NAT_CONNECTION_TO_TARGET_LOST:
+        case ID_NAT_PUNCHTHROUGH_FAILED:
+        case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+            ProcessNatEvent(id);
+            return;
+        case ID_PROXY_SERVER_INIT:
+            MsgProxyServerInit();
+            return;
         default:
             NetworkError(nullptr, "Unhandled message %d from %s", (int)id, sender.ToString(true).c_str());
             return;
@@ -802,6 +828,16 @@ void NetworkManager::ProcessConnectionEvent(unsigned char id)
     {
         case ID_CONNECTION_REQUEST_ACCEPTED:
         {
+            if (sender == m_FacilitatorAddress && (IsServer() || m_DoNAT))
+            {
+                FacilitatorConnected();
+                return;
+            }
+            if (sender == m_ProxyAddress && (IsServer() || m_UseProxy))
+            {
+                ProxyConnected();
+                return;
+            }
             m_ServerAddress = sender;
             m_BitStream.Reset();
             m_BitStream.Write((unsigned char)ID_REQUEST_CLIENT_INIT);
@@ -846,7 +882,10 @@ void NetworkManager::ProcessConnectionEvent(unsigned char id)
             SendToAllNetworkViews(kConnectionAttemptFailed, ID_CONNECTION_BANNED);
             return;
         case ID_INVALID_PASSWORD:
-            ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
+            if (sender == m_ProxyAddress)
+                ErrorString("The proxy server is using a password and has refused our connection because we did not set it correctly.");
+            else
+                ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
             SendToAllNetworkViews(kConnectionAttemptFailed, ID_INVALID_PASSWORD);
             return;
         case ID_MODIFIED_PACKET:
@@ -875,6 +914,18 @@ void NetworkManager::ProcessDisconnection(unsigned char id)
         return;
     if (IsServer() && (sender == m_OldMasterServerAddress || sender == m_OldFacilitatorAddress))
         return;
+    if (IsServer() && sender == m_FacilitatorAddress)
+    {
+        FacilitatorLost();
+        return;
+    }
+    if (sender == m_ProxyAddress && m_UseProxy)
+    {
+        NetworkLog(nullptr, "Lost connection to proxy server at %s", sender.ToString(true).c_str());
+        if (!IsServer())
+            ClientConnectionDisconnected(id);
+        return;
+    }
     if (!IsServer())
     {
         ErrorString("The server has disconnected from the client. Most likely the server has shut down.");

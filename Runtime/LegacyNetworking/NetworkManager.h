@@ -127,6 +127,8 @@ public:
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password);
     int Connect(const std::vector<std::string>& ips, int remotePort, int listenPort, const std::string& password);
+    /// A server known by its GUID, reached by punch-through with the facilitator's help.
+    int Connect(const RakNetGUID& guid, int listenPort, const std::string& password);
     void Disconnect(int blockDuration, bool resetPassword = true);
     void CloseConnection(int player, bool sendDisconnectionNotification);
     void InitializeSecurity();
@@ -285,6 +287,21 @@ private:
     void DestroyConnectionTester();
     /// The tester's connection to this server (17 from its address): the public-address test passed.
     void TesterConnectedBack();
+    /// Asks the game peer to connect to the facilitator; false when it refuses.
+    bool ConnectToFacilitator();
+    /// 14 from the facilitator (registered server, or a client about to punch through).
+    void FacilitatorConnected();
+    /// 19 or 20 from the facilitator on a server: it connects again.
+    void FacilitatorLost();
+    /// The punch-through results 69, 71, 73 and 74.
+    void ProcessNatEvent(unsigned char id);
+    /// Connects the game peer to the relay proxy with its password; errorFormat names the proxy on refusal.
+    bool ConnectToProxy(const char* errorFormat);
+    int ConnectThroughProxy(const char* ip, unsigned short port, const std::string& password);
+    /// 14 from the proxy: a server asks for its relay port, a client for its server (132).
+    void ProxyConnected();
+    /// The proxy's answer to a server (136): its version and the relay port.
+    void MsgProxyServerInit();
     void RebuildPrefabToAsset();
     void ConnectStep(const std::string& ip, int remotePort, const std::string& password, int& result);
     int ConnectionStep(const char* ip, unsigned short port, const std::string& password);
@@ -325,6 +342,7 @@ private:
     SystemAddress m_ConnTesterAddress;
     NatPunchthroughClient m_NatPunchthrough;
     std::string m_ProxyPassword;
+    uint16_t m_RelayPort;
     ConnectionTester* m_ConnTester;
     int m_ConnTesterStatus;
     bool m_ConnectingAfterPing;

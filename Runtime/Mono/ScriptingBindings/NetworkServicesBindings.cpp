@@ -20,6 +20,12 @@ MonoString* NetworkServicesString(const std::string& text)
 }
 } // namespace
 
+int Network_CUSTOM_Internal_ConnectToGuid(MonoString* guid, MonoString* password)
+{
+    RakNetGUID target;
+    target.FromString(NetworkServicesText(guid).c_str());
+    return GetNetworkManager().Connect(target, 0, NetworkServicesText(password));
+}
 bool Network_Get_Custom_PropUseNat() { return GetNetworkManager().GetUseNat(); }
 void Network_Set_Custom_PropUseNat(bool value) { GetNetworkManager().SetUseNat(value); }
 MonoString* Network_Get_Custom_PropNatFacilitatorIP()

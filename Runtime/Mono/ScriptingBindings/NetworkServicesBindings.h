@@ -5,6 +5,7 @@
 
 #include <mono/metadata/object.h>
 
+int Network_CUSTOM_Internal_ConnectToGuid(MonoString* guid, MonoString* password);
 bool Network_Get_Custom_PropUseNat();
 void Network_Set_Custom_PropUseNat(bool value);
 MonoString* Network_Get_Custom_PropNatFacilitatorIP();

@@ -176,7 +176,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 52u  // the legacy networking player, view id, network and bit stream calls
                   + 7u   // the ping, the local address and the public-address test
                   + 13u  // the master server calls
-                  + 20u  // the NAT, facilitator, proxy and connection tester calls
+                  + 21u  // the GUID connect, NAT, facilitator, proxy and connection tester calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -55,7 +55,8 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
         { "Ping", { ".ctor", "DestroyPing", "get_isDone", "get_time", "get_ip" } },
         { "Network",
           { "InitializeServer", "Internal_InitializeServerDeprecated", "get_incomingPassword", "set_incomingPassword",
-            "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToIPs",
+            "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToGuid",
+            "Internal_ConnectToIPs",
             "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer", "INTERNAL_CALL_Internal_RemoveRPCs",
             "get_isClient", "get_isServer", "get_peerType", "SetLevelPrefix", "GetLastPing", "GetAveragePing", "get_sendRate",
             "set_sendRate", "get_isMessageQueueRunning", "set_isMessageQueueRunning", "SetReceivingEnabled",
@@ -76,7 +77,7 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(92u, expected.size());
+    EXPECT_EQ(93u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 

@@ -1,5 +1,5 @@
 // The legacy networking's outside services for scripts: the connection
-// tester's results.
+// tester's results and the connection by GUID.
 namespace OrvelEngine
 {
     public enum ConnectionTesterStatus
@@ -15,4 +15,10 @@ namespace OrvelEngine
         NATpunchthroughAddressRestricted = 8,
     }
 
+    public sealed partial class Network
+    {
+        // A server known by its GUID, reached through the NAT facilitator.
+        public static NetworkConnectionError Connect(string GUID) { return Internal_ConnectToGuid(GUID, ""); }
+        public static NetworkConnectionError Connect(string GUID, string password) { return Internal_ConnectToGuid(GUID, password); }
+    }
 }
