@@ -593,11 +593,17 @@ static bool IsRPCMessage(const Packet* p)
 
 Packet* RakPeer::ReceiveIgnoreRPC()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Incoming.empty())
-        return nullptr;
-    Packet* p = m_Incoming.front();
-    m_Incoming.pop_front();
+    Packet* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Incoming.empty())
+            return nullptr;
+        p = m_Incoming.front();
+        m_Incoming.pop_front();
+    }
+    // Plug-ins are attached and detached on the thread that receives.
+    for (PluginInterface* plugin : m_Plugins)
+        plugin->OnReceive(p);
     return p;
 }
 

@@ -1517,6 +1517,7 @@ void NetworkManager::SwapFacilitatorID(const SystemAddress& newFacilitator)
     m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
     m_OldFacilitatorAddress = m_FacilitatorAddress;
     m_FacilitatorAddress = newFacilitator;
+    m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
     if (!m_Peer->IsConnected(m_OldFacilitatorAddress, false, false))
         return;
     const std::string host = m_FacilitatorAddress.ToString(false);

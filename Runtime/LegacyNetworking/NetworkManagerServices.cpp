@@ -119,6 +119,7 @@ void NetworkManager::TesterConnectedBack()
 
 bool NetworkManager::ConnectToFacilitator()
 {
+    m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
     const std::string host = m_FacilitatorAddress.ToString(false);
     return m_Peer->Connect(host.c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, 12, 500, 0);
 }
