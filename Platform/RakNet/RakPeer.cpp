@@ -151,8 +151,10 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
             continue;
         anyConnected = true;
         c->state = Connection::kClosing;
+        // Messages sent just before the shut-down still go out first (a plain
+        // disconnect drops what is queued).
         if (blockDuration > 0)
-            enet_peer_disconnect(c->peer, ID_DISCONNECTION_NOTIFICATION);
+            enet_peer_disconnect_later(c->peer, ID_DISCONNECTION_NOTIFICATION);
         else
             enet_peer_disconnect_now(c->peer, ID_DISCONNECTION_NOTIFICATION);
     }

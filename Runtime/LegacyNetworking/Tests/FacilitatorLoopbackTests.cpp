@@ -44,7 +44,9 @@ protected:
             manager->SetDebugLevel(1);
         }
         ASSERT_EQ(0, server->InitializeServer(4, 0, true));
-        ASSERT_TRUE(RunUntil([&] { return facilitator.Connected() == 1; })) << "the server registers with the facilitator";
+        const SystemAddress at(0x0100007F, facilitator.Port());
+        ASSERT_TRUE(RunUntil([&] { return facilitator.Connected() == 1 && server->GetPeer()->IsConnected(at, false, false); }))
+            << "the server registers with the facilitator";
     }
     void TearDown() override
     {
@@ -136,7 +138,8 @@ TEST_F(FacilitatorLoopbackTest, AServerReconnectsAfterLosingTheFacilitator)
     LogCapture log;
     facilitator.DropConnections();
     ASSERT_TRUE(RunUntil([&] { return log.Count("Connection lost to NAT facilitator, reconnecting.") == 1; }));
-    EXPECT_TRUE(RunUntil([&] { return facilitator.Connected() == 1; }));
+    const SystemAddress at(0x0100007F, facilitator.Port());
+    EXPECT_TRUE(RunUntil([&] { return facilitator.Connected() == 1 && server->GetPeer()->IsConnected(at, false, false); }));
     EXPECT_TRUE(server->IsServer());
     ASSERT_EQ(0, client->Connect(ServerGUID(), 0, ""));
     EXPECT_TRUE(RunUntil([&] { return Received("OnConnectedToServer", 0); })) << "reachable again";
