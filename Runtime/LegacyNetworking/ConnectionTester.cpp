@@ -1,5 +1,6 @@
 #include "Runtime/LegacyNetworking/ConnectionTester.h"
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/RakNet/BitStream.h"

@@ -3,6 +3,7 @@
 // the relay proxy (a server behind it, a client through it), and the
 // connection tester it makes on first use.
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/RakNet/BitStream.h"
