@@ -10,23 +10,12 @@
 #include <map>
 
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/LegacyNetworking/Tests/LoopbackService.h"
 
-class RakPeerInterface;
-
-class FakeFacilitator
+class FakeFacilitator : public LoopbackService
 {
 public:
     enum Outcome { kPunchThrough, kTargetLost, kPunchFails };
-
-    FakeFacilitator() {}
-    ~FakeFacilitator();
-    FakeFacilitator(const FakeFacilitator&) = delete;
-    FakeFacilitator& operator=(const FakeFacilitator&) = delete;
-
-    bool Start(uint16_t port);
-    void Stop();
-    uint16_t Port() const;
-    void Poll();
     /// Drops every connection without notice (its peers see them lost).
     void DropConnections();
 
@@ -35,9 +24,9 @@ public:
     int Connected() const { return (int)m_Peers.size(); }
 
 private:
+    void HandlePacket(const Packet& packet) override;
+    void Forget() override { m_Peers.clear(); }
     void Answer(const Packet& request);
-    bool SendTo(const SystemAddress& to, const unsigned char* data, unsigned int length);
 
-    RakPeerInterface* m_Peer = nullptr;
     std::map<uint64_t, SystemAddress> m_Peers; // by GUID
 };

@@ -38,66 +38,20 @@ std::vector<char> FakeMasterServer::Host::Binary(const std::string& column) cons
     return cell != nullptr ? cell->cell.binary : std::vector<char>();
 }
 
-FakeMasterServer::FakeMasterServer() {}
-
-FakeMasterServer::~FakeMasterServer()
+void FakeMasterServer::HandlePacket(const Packet& packet)
 {
-    Stop();
-}
-
-bool FakeMasterServer::Start(uint16_t port)
-{
-    Stop();
-    m_Peer = RakNetworkFactory::GetRakPeerInterface();
-    SocketDescriptor descriptor(port, "127.0.0.1");
-    if (!m_Peer->Startup(32, 1, &descriptor, 1, 0))
+    switch (packet.data[0])
     {
-        Stop();
-        return false;
-    }
-    m_Peer->SetMaximumIncomingConnections(32);
-    return true;
-}
-
-void FakeMasterServer::Stop()
-{
-    if (m_Peer == nullptr)
-        return;
-    m_Peer->Shutdown(100);
-    RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
-    m_Peer = nullptr;
-    m_Connected.clear();
-}
-
-uint16_t FakeMasterServer::Port() const
-{
-    return m_Peer != nullptr ? m_Peer->GetInternalID(UNASSIGNED_SYSTEM_ADDRESS).port : 0;
-}
-
-void FakeMasterServer::Poll()
-{
-    if (m_Peer == nullptr)
-        return;
-    while (Packet* packet = m_Peer->Receive())
-    {
-        if (packet->length > 0)
-        {
-            switch (packet->data[0])
-            {
-                case ID_NEW_INCOMING_CONNECTION:
-                    m_Connected.push_back(packet->systemAddress);
-                    break;
-                case ID_DISCONNECTION_NOTIFICATION:
-                case ID_CONNECTION_LOST:
-                    m_Connected.erase(std::remove(m_Connected.begin(), m_Connected.end(), packet->systemAddress),
-                                      m_Connected.end());
-                    break;
-                default:
-                    HandleRequest(*packet);
-                    break;
-            }
-        }
-        m_Peer->DeallocatePacket(packet);
+        case ID_NEW_INCOMING_CONNECTION:
+            m_Connected.push_back(packet.systemAddress);
+            break;
+        case ID_DISCONNECTION_NOTIFICATION:
+        case ID_CONNECTION_LOST:
+            m_Connected.erase(std::remove(m_Connected.begin(), m_Connected.end(), packet.systemAddress), m_Connected.end());
+            break;
+        default:
+            HandleRequest(packet);
+            break;
     }
 }
 
@@ -206,8 +160,7 @@ bool FakeMasterServer::SendLogMessage(const SystemAddress& to, const std::string
 
 bool FakeMasterServer::SendBytes(const SystemAddress& to, const std::vector<unsigned char>& bytes)
 {
-    return m_Peer != nullptr && !bytes.empty() &&
-        m_Peer->Send(reinterpret_cast<const char*>(bytes.data()), (int)bytes.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, to, false);
+    return SendTo(to, bytes.data(), (unsigned int)bytes.size());
 }
 
 std::vector<FakeMasterServer::Host> FakeMasterServer::Hosts(const std::string& gameType) const

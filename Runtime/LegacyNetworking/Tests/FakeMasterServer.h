@@ -13,10 +13,9 @@
 
 #include "Platform/RakNet/LightweightDatabaseClient.h"
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/LegacyNetworking/Tests/LoopbackService.h"
 
-class RakPeerInterface;
-
-class FakeMasterServer
+class FakeMasterServer : public LoopbackService
 {
 public:
     /// One registered host: the cells it sent last, by column name.
@@ -33,16 +32,9 @@ public:
         std::vector<char> Binary(const std::string& column) const;
     };
 
-    FakeMasterServer();
-    ~FakeMasterServer();
-
     /// Listens on 127.0.0.1 (port 0: one the system chooses); false when it cannot.
-    bool Start(uint16_t port);
-    void Stop();
-    uint16_t Port() const;
-
-    /// Handles every waiting packet; PollFor keeps doing so for ms milliseconds.
-    void Poll();
+    bool Start(uint16_t port) { return LoopbackService::Start(port, 32); }
+    /// Polls for ms milliseconds.
     void PollFor(int ms);
 
     /// Sends 200 with the row's identifier to each host when its row is made.
@@ -64,10 +56,11 @@ public:
     void (*onHostChanged)(const std::string& gameType, const Host& host) = nullptr;
 
 private:
+    void HandlePacket(const Packet& packet) override;
+    void Forget() override { m_Connected.clear(); }
     void HandleRequest(const Packet& packet);
     void Reply(const SystemAddress& to, const std::string& gameType);
 
-    RakPeerInterface* m_Peer = nullptr;
     std::map<std::string, std::vector<Host>> m_Tables;
     std::vector<SystemAddress> m_Connected;
     uint32_t m_NextRowId = 1;

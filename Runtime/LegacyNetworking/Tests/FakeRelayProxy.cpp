@@ -20,39 +20,10 @@ enum : unsigned char
 };
 } // namespace
 
-FakeRelayProxy::~FakeRelayProxy()
+void FakeRelayProxy::Forget()
 {
-    Stop();
-}
-
-bool FakeRelayProxy::Start(uint16_t port)
-{
-    Stop();
-    m_Peer = RakNetworkFactory::GetRakPeerInterface();
-    SocketDescriptor descriptor(port, "127.0.0.1");
-    if (!m_Peer->Startup(8, 1, &descriptor, 1, 0))
-    {
-        Stop();
-        return false;
-    }
-    m_Peer->SetMaximumIncomingConnections(8);
-    return true;
-}
-
-void FakeRelayProxy::Stop()
-{
-    if (m_Peer == nullptr)
-        return;
-    m_Peer->Shutdown(100);
-    RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
-    m_Peer = nullptr;
     m_Server = SystemAddress();
     m_Clients.clear();
-}
-
-uint16_t FakeRelayProxy::Port() const
-{
-    return m_Peer != nullptr ? m_Peer->GetInternalID(UNASSIGNED_SYSTEM_ADDRESS).port : 0;
 }
 
 void FakeRelayProxy::ToServer(const SystemAddress& client, const unsigned char* inner, unsigned int length)
@@ -65,61 +36,56 @@ void FakeRelayProxy::ToServer(const SystemAddress& client, const unsigned char* 
     ++forwardedToServer;
 }
 
-void FakeRelayProxy::Poll()
+void FakeRelayProxy::HandlePacket(const Packet& incoming)
 {
-    if (m_Peer == nullptr)
-        return;
-    while (Packet* packet = m_Peer->Receive())
+    const Packet* packet = &incoming;
+    const unsigned char id = packet->length > 0 ? packet->data[0] : 0;
+    const SystemAddress from = packet->systemAddress;
+    const bool client = std::find(m_Clients.begin(), m_Clients.end(), from) != m_Clients.end();
+    if (id == kRelayServerInit && packet->length >= 5)
     {
-        const unsigned char id = packet->length > 0 ? packet->data[0] : 0;
-        const SystemAddress from = packet->systemAddress;
-        const bool client = std::find(m_Clients.begin(), m_Clients.end(), from) != m_Clients.end();
-        if (id == kRelayServerInit && packet->length >= 5)
+        m_Server = from;
+        BitStream reply;
+        reply.Write((unsigned char)kRelayServerInit);
+        reply.Write(version);
+        reply.Write(relayPort);
+        m_Peer->Send(&reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, from, false);
+    }
+    else if (id == kRelayClientInit)
+    {
+        BitStream request(packet->data, packet->length, false);
+        request.IgnoreBytes(5);
+        SystemAddress target;
+        if (RPCFraming::ReadAddress(request, target) && target.port == relayPort && relayPort != 0)
         {
-            m_Server = from;
-            BitStream reply;
-            reply.Write((unsigned char)kRelayServerInit);
-            reply.Write(version);
-            reply.Write(relayPort);
-            m_Peer->Send(&reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, from, false);
+            m_Clients.push_back(from);
+            BitStream inner;
+            inner.Write((unsigned char)kRelayInitRequest);
+            inner.Write(version);
+            inner.Write((int32_t)1);
+            ToServer(from, inner.GetData(), inner.GetNumberOfBytesUsed());
         }
-        else if (id == kRelayClientInit)
+    }
+    else if (id == kRelayFromClient && client && packet->length > 1)
+    {
+        ToServer(from, packet->data + 1, packet->length - 1);
+    }
+    else if (id == kRelayFromServer && from == m_Server && packet->length > 7)
+    {
+        BitStream frame(packet->data, packet->length, false);
+        frame.IgnoreBytes(1);
+        SystemAddress target;
+        if (RPCFraming::ReadAddress(frame, target))
         {
-            BitStream request(packet->data, packet->length, false);
-            request.IgnoreBytes(5);
-            SystemAddress target;
-            if (RPCFraming::ReadAddress(request, target) && target.port == relayPort && relayPort != 0)
-            {
-                m_Clients.push_back(from);
-                BitStream inner;
-                inner.Write((unsigned char)kRelayInitRequest);
-                inner.Write(version);
-                inner.Write((int32_t)1);
-                ToServer(from, inner.GetData(), inner.GetNumberOfBytesUsed());
-            }
+            m_Peer->Send(reinterpret_cast<const char*>(packet->data + 7), (int)packet->length - 7, HIGH_PRIORITY,
+                         RELIABLE_ORDERED, 0, target, false);
+            ++forwardedToClients;
         }
-        else if (id == kRelayFromClient && client && packet->length > 1)
-        {
-            ToServer(from, packet->data + 1, packet->length - 1);
-        }
-        else if (id == kRelayFromServer && from == m_Server && packet->length > 7)
-        {
-            BitStream frame(packet->data, packet->length, false);
-            frame.IgnoreBytes(1);
-            SystemAddress target;
-            if (RPCFraming::ReadAddress(frame, target))
-            {
-                m_Peer->Send(reinterpret_cast<const char*>(packet->data + 7), (int)packet->length - 7, HIGH_PRIORITY,
-                             RELIABLE_ORDERED, 0, target, false);
-                ++forwardedToClients;
-            }
-        }
-        else if ((id == ID_DISCONNECTION_NOTIFICATION || id == ID_CONNECTION_LOST) && client)
-        {
-            m_Clients.erase(std::remove(m_Clients.begin(), m_Clients.end(), from), m_Clients.end());
-            const unsigned char left = ID_DISCONNECTION_NOTIFICATION;
-            ToServer(from, &left, 1);
-        }
-        m_Peer->DeallocatePacket(packet);
+    }
+    else if ((id == ID_DISCONNECTION_NOTIFICATION || id == ID_CONNECTION_LOST) && client)
+    {
+        m_Clients.erase(std::remove(m_Clients.begin(), m_Clients.end(), from), m_Clients.end());
+        const unsigned char left = ID_DISCONNECTION_NOTIFICATION;
+        ToServer(from, &left, 1);
     }
 }

@@ -12,22 +12,11 @@
 #include <vector>
 
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/LegacyNetworking/Tests/LoopbackService.h"
 
-class BitStream;
-class RakPeerInterface;
-
-class FakeRelayProxy
+class FakeRelayProxy : public LoopbackService
 {
 public:
-    FakeRelayProxy() {}
-    ~FakeRelayProxy();
-    FakeRelayProxy(const FakeRelayProxy&) = delete;
-    FakeRelayProxy& operator=(const FakeRelayProxy&) = delete;
-
-    bool Start(uint16_t port);
-    void Stop();
-    uint16_t Port() const;
-    void Poll();
 
     uint16_t relayPort = 24000; // the port answered to a server; 0: none to give
     int32_t version = 2;
@@ -35,9 +24,10 @@ public:
     int forwardedToClients = 0; // 134s unframed
 
 private:
+    void HandlePacket(const Packet& packet) override;
+    void Forget() override;
     void ToServer(const SystemAddress& client, const unsigned char* inner, unsigned int length);
 
-    RakPeerInterface* m_Peer = nullptr;
     SystemAddress m_Server;
     std::vector<SystemAddress> m_Clients;
 };
