@@ -5,24 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/Tests/FakeRelayProxy.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/LegacyNetworking/Tests/ManagerPairLoopbackTest.h"
 
 namespace
 {
-std::vector<std::pair<std::string, int> > g_RelayTestMessages;
-void RecordRelayTestMessage(const MessageIdentifier& message, bool, int data)
-{
-    g_RelayTestMessages.emplace_back(message.messageName, data);
-}
-
 std::vector<std::string> g_RelayTestCalls;
 void RelayTestServerRPC(RPCParameters* parameters)
 {
@@ -33,56 +24,18 @@ void RelayTestClientRPC(RPCParameters* parameters)
     g_RelayTestCalls.push_back("client " + std::to_string(parameters->numberOfBitsOfData));
 }
 
-class RelayProxyLoopbackTest : public ObjectModelTest
+class RelayProxyLoopbackTest : public ManagerPairLoopbackTest
 {
 protected:
     void SetUp() override
     {
-        g_RelayTestMessages.clear();
         g_RelayTestCalls.clear();
-        SetNetworkMessageObserver(RecordRelayTestMessage);
-        ASSERT_TRUE(proxy.Start(0));
-        server = static_cast<NetworkManager*>(Produce(NetworkManager::GetClassIDStatic()));
-        client = static_cast<NetworkManager*>(Produce(NetworkManager::GetClassIDStatic()));
-        ASSERT_NE(nullptr, server);
-        ASSERT_NE(nullptr, client);
-        m_Previous = GetManagerPtrFromContext(ManagerContext::kNetworkManager);
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, client);
+        SetUpPair(proxy);
         for (NetworkManager* manager : { server, client })
         {
             manager->SetUseProxy(true);
-            manager->GetProxyAddress() = SystemAddress(0x0100007F, proxy.Port());
+            manager->GetProxyAddress() = ServiceAddress();
         }
-    }
-    void TearDown() override
-    {
-        client->Disconnect(100, true);
-        server->Disconnect(100, true);
-        proxy.Stop();
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, m_Previous);
-        SetNetworkMessageObserver(nullptr);
-        ObjectModelTest::TearDown();
-    }
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        const RakNetTime end = RakNet::GetTime() + 5000;
-        while (RakNet::GetTime() < end)
-        {
-            proxy.Poll();
-            server->NetworkUpdate();
-            client->NetworkUpdate();
-            if (done())
-                return true;
-            RakSleep(2);
-        }
-        return false;
-    }
-    static bool Received(const char* name, int data)
-    {
-        for (const auto& m : g_RelayTestMessages)
-            if (m.first == name && m.second == data)
-                return true;
-        return false;
     }
     static bool Called(const std::string& call)
     {
@@ -93,11 +46,6 @@ protected:
     }
 
     FakeRelayProxy proxy;
-    NetworkManager* server = nullptr;
-    NetworkManager* client = nullptr;
-
-private:
-    Object* m_Previous = nullptr;
 };
 } // namespace
 
@@ -124,7 +72,7 @@ TEST_F(RelayProxyLoopbackTest, AClientExchangesRPCsWithItsServerThroughTheProxy)
     ASSERT_TRUE(RunUntil([] { return Received("OnServerInitialized", -2); }));
     ASSERT_EQ(0, client->Connect("127.0.0.1", 24000, 0, ""));
     ASSERT_TRUE(RunUntil([] { return Received("OnConnectedToServer", 0); }));
-    EXPECT_TRUE(client->GetServerAddress() == SystemAddress(0x0100007F, proxy.Port())) << "the proxy stands for the server";
+    EXPECT_TRUE(client->GetServerAddress() == ServiceAddress()) << "the proxy stands for the server";
     ASSERT_TRUE(RunUntil([&] { return Received("OnPlayerConnected", 1); }));
     EXPECT_EQ(1, server->GetConnectionCount());
 
