@@ -17,6 +17,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/MasterServerBindings.h"
+#include "Runtime/Mono/ScriptingBindings/NetworkServicesBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"

@@ -28,6 +28,7 @@ const char* const kNetworkHalves[] = {
     "NetworkWebSocket",
     "NetworkLegacy",
     "NetworkLegacyServices",
+    "NetworkMasterServer",
 };
 
 // The network-instantiable prefab and the scene that keeps it in its shared assets.

@@ -30,6 +30,8 @@ SERVER_LINES = [
      r"Network: instantiated Token\(Clone\)", r"Network: token seen by 1", r"Network: token destroyed"],
     # network views: the synchronised object's steps
     [r"Network: view server 0\.01000 1", r"Network: view server 2\.00000 200"],
+    # master server: the identifier of the registered host
+    [r"Network: master event 3"],
 ]
 CLIENT_LINES = [
     # QNET
@@ -42,6 +44,9 @@ CLIENT_LINES = [
     [r"Network: ping done \d+"],
     # network views: the last step received
     [r"Network: view state 2\.00000 200"],
+    # master server: the server listed (1/5: itself and a limit of 4), then connected to at the listed port
+    [r"Network: host list 1 name Network scene players 1/5", r"Network: host port [1-9]\d*",
+     r"Network: connected as player 1 of 1"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -75,6 +80,9 @@ ERROR_TEXTS = [
     "Failed to send state update", "Failed to send initial update", "not found during lookup",
     # the network-instantiable prefab bound to its script before the scripts were loaded
     "The referenced script on this Behaviour",
+    # master server
+    "master server address", "Internal error while", "Network: host list empty", "Received malformed data",
+    "Malformed data inside IP information", "Unknown message from master server", "Could not retrieve internal IP",
 ]
 # The start-up line of a prefab of the network manager's table read before its script.
 TOKEN_MISSING_SCRIPT = "The referenced script on this Behaviour (Game Object 'Token') is missing!"
