@@ -151,8 +151,10 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
             continue;
         anyConnected = true;
         c->state = Connection::kClosing;
+        // Messages sent just before the shut-down still go out first (a plain
+        // disconnect drops what is queued).
         if (blockDuration > 0)
-            enet_peer_disconnect(c->peer, ID_DISCONNECTION_NOTIFICATION);
+            enet_peer_disconnect_later(c->peer, ID_DISCONNECTION_NOTIFICATION);
         else
             enet_peer_disconnect_now(c->peer, ID_DISCONNECTION_NOTIFICATION);
     }
@@ -593,11 +595,17 @@ static bool IsRPCMessage(const Packet* p)
 
 Packet* RakPeer::ReceiveIgnoreRPC()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Incoming.empty())
-        return nullptr;
-    Packet* p = m_Incoming.front();
-    m_Incoming.pop_front();
+    Packet* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Incoming.empty())
+            return nullptr;
+        p = m_Incoming.front();
+        m_Incoming.pop_front();
+    }
+    // Plug-ins are attached and detached on the thread that receives.
+    for (PluginInterface* plugin : m_Plugins)
+        plugin->OnReceive(p);
     return p;
 }
 

@@ -3,10 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 #include "Platform/RakNet/PluginInterface.h"
+#include "Runtime/LegacyNetworking/ConnectionTester.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/LegacyNetworking/NetworkInstantiate.h"
+#include "Runtime/LegacyNetworking/NetworkViewRPC.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -14,8 +19,39 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeGUID.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+namespace
+{
+/// A prefab of the network-instantiable table as it is transferred: a
+/// "PPtr<GameObject>" whose instance ID is read without loading the prefab.
+/// The table is read with the global settings, before the game's script
+/// assets are loaded: a prefab loaded then would bind its script components
+/// to scripts that are not there yet. The prefab loads when it is first used.
+struct NetworkPrefabReference
+{
+    int instanceID = 0;
+};
+typedef std::map<OrvelGUID, NetworkPrefabReference, NetworkGUIDWordsLess> NetworkPrefabTable;
+} // namespace
+
+template<>
+struct SerializeTraits<NetworkPrefabReference>
+{
+    typedef NetworkPrefabReference value_type;
+    static const char* GetTypeString(const void* = nullptr) { return GetPPtrTypeString<Orvel::GameObject>(); }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return 12; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        TransferPPtrInstanceIDUnresolved(data.instanceID, transfer);
+    }
+};
 
 namespace
 {
@@ -25,9 +61,6 @@ NetworkMessageObserver g_NetworkMessageObserver = nullptr;
 
 const int kNetworkProtocolVersion = 1;
 const int kDefaultBatchSize = 50;
-// Instantiation and destruction still accept and do nothing.
-void NetworkInternalRPCNotYetHandled(RPCParameters*) {}
-
 void RPCRequestViewIDBatch(RPCParameters* parameters)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
@@ -49,10 +82,10 @@ struct NetworkInternalRPC
     const char* name;
     RPCFunction function;
 };
-const NetworkInternalRPC kInternalRPCs[] = { { "__RPCNetworkInstantiate", NetworkInternalRPCNotYetHandled },
+const NetworkInternalRPC kInternalRPCs[] = { { "__RPCNetworkInstantiate", RPCNetworkInstantiate },
                                              { "__RPCReceiveViewIDBatch", RPCReceiveViewIDBatch },
                                              { "__RPCRequestViewIDBatch", RPCRequestViewIDBatch },
-                                             { "__RPCNetworkDestroy", NetworkInternalRPCNotYetHandled } };
+                                             { "__RPCNetworkDestroy", RPCNetworkDestroy } };
 
 double NetworkWallClockSeconds()
 {
@@ -109,6 +142,7 @@ void SendToAllNetworkViews(const MessageIdentifier& message, int value)
 
 void NetworkManager::SetPeerFactory(PeerFactory factory) { g_NetworkPeerFactory = factory; }
 void NetworkManager::SetWallClock(WallClock clock) { g_NetworkWallClock = clock; }
+double NetworkManager::WallClockSeconds() { return NetworkWallClockSeconds(); }
 
 NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
@@ -127,24 +161,24 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_MaxConnections(0)
     , m_DoNAT(false)
     , m_UseProxy(false)
+    , m_RelayPort(0)
+    , m_ConnTester(nullptr)
+    , m_ConnTesterStatus(-1)
     , m_ConnectingAfterPing(false)
     , m_PingConnectTimestamp(0)
 {
     m_Peer = g_NetworkPeerFactory != nullptr ? g_NetworkPeerFactory() : RakNetworkFactory::GetRakPeerInterface();
     for (const NetworkInternalRPC& rpc : kInternalRPCs)
         m_Peer->RegisterAsRemoteProcedureCall(rpc.name, rpc.function);
+    RegisterScriptRPCs(*this);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
-    m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_FacilitatorAddress.port = 50005;
-    m_ConnTesterAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ConnTesterAddress.port = 10737;
-    m_ProxyAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ProxyAddress.port = 10746;
+    ResetServiceAddresses();
 }
 
 NetworkManager::~NetworkManager()
 {
+    DestroyConnectionTester();
     if (m_Peer != nullptr)
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
@@ -166,6 +200,7 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     RebuildPrefabToAsset();
+    RegisterScriptRPCs(*this);
 }
 
 void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)
@@ -200,14 +235,10 @@ void NetworkManager::NetworkOnApplicationQuit()
 {
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
-    m_DoNAT = false;
-    m_FacilitatorAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_FacilitatorAddress.port = 50005;
-    m_ConnTesterAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ConnTesterAddress.port = 10737;
+    SetUseNat(false);
+    DestroyConnectionTester();
+    ResetServiceAddresses();
     m_MaxConnections = 0;
-    m_ProxyAddress = UNASSIGNED_SYSTEM_ADDRESS;
-    m_ProxyAddress.port = 10746;
     m_UseProxy = false;
     m_PingQueue.Join();
 }
@@ -223,7 +254,20 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_Sendrate, "m_Sendrate");
-    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kHiddenFieldFlag);
+    NetworkPrefabTable table;
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        table[entry.first].instanceID = entry.second.GetInstanceID();
+    transfer.Transfer(table, "m_AssetToPrefab", kHiddenFieldFlag);
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+    {
+        m_AssetToPrefab.clear();
+        for (const NetworkPrefabTable::value_type& entry : table)
+        {
+            PPtr<Orvel::GameObject> prefab;
+            prefab.SetInstanceID(entry.second.instanceID);
+            m_AssetToPrefab.emplace_hint(m_AssetToPrefab.end(), entry.first, prefab);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -371,8 +415,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 {
     Disconnect(200, false);
     m_MaxConnections = connections;
-    if (useNat != m_DoNAT)
-        m_DoNAT = useNat; // the punch-through plug-in is attached by the NAT support
+    SetUseNat(useNat);
     SocketDescriptor descriptor((unsigned short)listenPort, nullptr);
     const int peers = connections + 2;
     if (connections < 0 || peers > 0xFFFF || !m_Peer->Startup((unsigned short)peers, 1, &descriptor, 1, -99999))
@@ -387,15 +430,26 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_ViewIDAllocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
     m_ViewIDAllocator.FeedAvailableBatchOnServer((uint32_t)m_ViewIDAllocator.AllocateBatch(0));
     m_PeerType = kServer;
+    if (m_DoNAT && !m_Peer->IsConnected(m_FacilitatorAddress, false, false))
+    {
+        ResolveFacilitatorAddress();
+        if (!ConnectToFacilitator())
+            ErrorString("Failed to connect to NAT facilitator\n");
+    }
     NetworkInfo(nullptr, "Running as server. Player ID is 0.");
-    SendToAllNetworkViews(kServerInitialized, 0);
+    // Behind the relay proxy the server is announced once the proxy answers.
+    if (m_UseProxy)
+        ConnectToProxy("Failed to connect to proxy server at %s.");
+    else
+        SendToAllNetworkViews(kServerInitialized, 0);
     return 0;
 }
 
 int NetworkManager::ConnectionStep(const char* ip, unsigned short port, const std::string& password)
 {
-    if (m_DoNAT)
-        m_DoNAT = false;
+    SetUseNat(false);
+    if (m_UseProxy)
+        return ConnectThroughProxy(ip, port, password);
     if (!m_Peer->Connect(ip, port, password.data(), (int)password.size(), 0, 12, 500, 0))
     {
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -450,6 +504,11 @@ int NetworkManager::Connect(const std::vector<std::string>& ips, int remotePort,
 
 void NetworkManager::Disconnect(int blockDuration, bool resetPassword)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->Disconnect();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(blockDuration > 0 ? (unsigned int)blockDuration : 0, 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
@@ -609,6 +668,8 @@ int NetworkManager::GetPort() const
 
 int NetworkManager::GetPort(int player) const
 {
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
     const SystemAddress address = GetSystemAddressFromIndex(player);
     if (address == UNASSIGNED_SYSTEM_ADDRESS)
         return 0;
@@ -622,6 +683,8 @@ std::string NetworkManager::GetGUID() const
 
 std::string NetworkManager::GetGUID(int player) const
 {
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     for (const PlayerTable& p : m_Players)
         if (p.playerIndex == player)
             return p.guidText;
@@ -691,6 +754,9 @@ void NetworkManager::NetworkUpdate()
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
 
+    if (m_ConnTester != nullptr)
+        m_ConnTesterStatus = m_ConnTester->Update();
+
     m_PingQueue.Update();
 
     while (m_Packet != nullptr)
@@ -698,7 +764,10 @@ void NetworkManager::NetworkUpdate()
         unsigned char id = m_Packet->length > 0 ? m_Packet->data[0] : 0;
         if (id == ID_TIMESTAMP && m_Packet->length >= 10)
             id = m_Packet->data[9];
-        if (m_Packet->length > 0)
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_Packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(m_Packet);
+        else if (m_Packet->length > 0)
             ProcessPacket(id);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
@@ -782,6 +851,15 @@ void NetworkManager::ProcessPacket(unsigned char id)
         case ID_PROXY_MESSAGE:
             MsgRelayed();
             return;
+        case ID_NAT_TARGET_NOT_CONNECTED:
+        case ID_NAT_CONNECTION_TO_TARGET_LOST:
+        case ID_NAT_PUNCHTHROUGH_FAILED:
+        case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+            ProcessNatEvent(id);
+            return;
+        case ID_PROXY_SERVER_INIT:
+            MsgProxyServerInit();
+            return;
         default:
             NetworkError(nullptr, "Unhandled message %d from %s", (int)id, sender.ToString(true).c_str());
             return;
@@ -796,6 +874,16 @@ void NetworkManager::ProcessConnectionEvent(unsigned char id)
     {
         case ID_CONNECTION_REQUEST_ACCEPTED:
         {
+            if (sender == m_FacilitatorAddress && (IsServer() || m_DoNAT))
+            {
+                FacilitatorConnected();
+                return;
+            }
+            if (sender == m_ProxyAddress && (IsServer() || m_UseProxy))
+            {
+                ProxyConnected();
+                return;
+            }
             m_ServerAddress = sender;
             m_BitStream.Reset();
             m_BitStream.Write((unsigned char)ID_REQUEST_CLIENT_INIT);
@@ -814,6 +902,11 @@ void NetworkManager::ProcessConnectionEvent(unsigned char id)
             SendToAllNetworkViews(kConnectionAttemptFailed, ID_ALREADY_CONNECTED);
             return;
         case ID_NEW_INCOMING_CONNECTION:
+            if (m_ConnTester != nullptr && sender == m_ConnTesterAddress)
+            {
+                TesterConnectedBack();
+                return;
+            }
             if (!IsServer())
             {
                 m_Peer->CloseConnection(sender, true, 0, LOW_PRIORITY);
@@ -835,7 +928,10 @@ void NetworkManager::ProcessConnectionEvent(unsigned char id)
             SendToAllNetworkViews(kConnectionAttemptFailed, ID_CONNECTION_BANNED);
             return;
         case ID_INVALID_PASSWORD:
-            ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
+            if (sender == m_ProxyAddress)
+                ErrorString("The proxy server is using a password and has refused our connection because we did not set it correctly.");
+            else
+                ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
             SendToAllNetworkViews(kConnectionAttemptFailed, ID_INVALID_PASSWORD);
             return;
         case ID_MODIFIED_PACKET:
@@ -862,6 +958,20 @@ void NetworkManager::ProcessDisconnection(unsigned char id)
     const SystemAddress sender = m_Packet->systemAddress;
     if (sender == m_ConnTesterAddress)
         return;
+    if (IsServer() && (sender == m_OldMasterServerAddress || sender == m_OldFacilitatorAddress))
+        return;
+    if (IsServer() && sender == m_FacilitatorAddress)
+    {
+        FacilitatorLost();
+        return;
+    }
+    if (sender == m_ProxyAddress && m_UseProxy)
+    {
+        NetworkLog(nullptr, "Lost connection to proxy server at %s", sender.ToString(true).c_str());
+        if (!IsServer())
+            ClientConnectionDisconnected(id);
+        return;
+    }
     if (!IsServer())
     {
         ErrorString("The server has disconnected from the client. Most likely the server has shut down.");
@@ -1446,6 +1556,19 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
 NetworkViewID NetworkManager::NetworkViewToViewID(const NetworkView* view) const
 {
     return view != nullptr ? view->GetViewID() : NetworkViewID();
+}
+
+void NetworkManager::SwapFacilitatorID(const SystemAddress& newFacilitator)
+{
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = newFacilitator;
+    m_NatPunchthrough.SetFacilitator(m_FacilitatorAddress);
+    if (!m_Peer->IsConnected(m_OldFacilitatorAddress, false, false))
+        return;
+    const std::string host = m_FacilitatorAddress.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, 12, 500, 0))
+        ErrorString("Internal problem connecting to new facilitator address");
 }
 
 NetworkManager* GetNetworkManagerPtr()

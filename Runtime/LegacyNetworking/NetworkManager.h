@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/PluginInterface.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/Core/Hash/OrvelGUID.h"
@@ -20,7 +21,10 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
+class ConnectionTester;
 class MessageIdentifier;
+class Quaternionf;
+class Vector3f;
 
 /// One remote peer: every client on a server, the server on a client.
 struct PlayerTable
@@ -103,6 +107,8 @@ public:
     /// Test seam: the wall clock, in whole seconds, of the list-connect limit.
     typedef double (*WallClock)();
     static void SetWallClock(WallClock clock);
+    /// The wall clock in seconds (the seam's when set), for every rule of the layer counted in seconds.
+    static double WallClockSeconds();
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -123,6 +129,8 @@ public:
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password);
     int Connect(const std::vector<std::string>& ips, int remotePort, int listenPort, const std::string& password);
+    /// A server known by its GUID, reached by punch-through with the facilitator's help.
+    int Connect(const RakNetGUID& guid, int listenPort, const std::string& password);
     void Disconnect(int blockDuration, bool resetPassword = true);
     void CloseConnection(int player, bool sendDisconnectionNotification);
     void InitializeSecurity();
@@ -239,6 +247,46 @@ public:
     bool GetUseProxy() const { return m_UseProxy; }
     const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
+    // Network instantiate and destroy (NetworkInstantiate.cpp).
+    /// Instantiates the prefab (a game object or a component of one) here and
+    /// on every peer with fresh view ids; null, with an error, when it cannot.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, uint32_t group);
+    /// Reads an instantiation's parameters and makes the clone.
+    Object* NetworkInstantiateImpl(BitStream& parameters, const SystemAddress& sender, RakNetTime timestamp);
+    void ReceiveNetworkInstantiate(RPCParameters& parameters);
+    /// Destroys the view's game object here and on the other peers.
+    void DestroyDelayed(const NetworkViewID& id);
+    void ReceiveNetworkDestroy(RPCParameters& parameters);
+    /// Destroys every view the player's ids name (a client only its own).
+    void DestroyPlayerObjects(int player);
+    bool GetUseNat() const { return m_DoNAT; }
+    /// Attaches or detaches the punch-through plug-in on the game peer when the value changes.
+    void SetUseNat(bool useNat);
+    /// The facilitator, looked up first (when unset) if resolve is set.
+    SystemAddress& GetFacilitatorAddress(bool resolve);
+    void ResolveFacilitatorAddress();
+    void ResolveProxyAddress();
+    void ResolveConnTesterAddress();
+    SystemAddress& GetProxyAddress() { return m_ProxyAddress; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const SystemAddress& GetConnTesterAddress() const { return m_ConnTesterAddress; }
+    /// A new tester address: the tester (made when there is none) starts over, the stored result is -1.
+    void SetConnTesterAddress(const SystemAddress& address);
+    /// The stored result unless forceTest or there is none; else a test is (re)started.
+    int TestConnection(bool natTest, bool forceTest);
+    ConnectionTester* GetConnectionTester() { return m_ConnTester; }
+    /// The host names an unset facilitator, proxy or tester address is looked up
+    /// from; empty by default, so nothing is looked up unless a script or a test
+    /// sets an address.
+    static void SetServiceHostNames(const char* facilitator, const char* proxy, const char* tester);
+    /// The master server moved this peer to another facilitator: the old
+    /// connection is closed and the new facilitator is used from now on.
+    void SwapFacilitatorID(const SystemAddress& newFacilitator);
+    /// Disconnection notices from the master server this peer was moved away from are ignored on a server.
+    void SetOldMasterServerAddress(const SystemAddress& address) { m_OldMasterServerAddress = address; }
+
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     void NetworkWarning(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -251,6 +299,25 @@ public:
     PrefabToAsset m_PrefabToAsset;
 
 private:
+    void ResetServiceAddresses();
+    void DestroyConnectionTester();
+    /// The tester's connection to this server (17 from its address): the public-address test passed.
+    void TesterConnectedBack();
+    /// Asks the game peer to connect to the facilitator; false when it refuses.
+    bool ConnectToFacilitator();
+    /// 14 from the facilitator (registered server, or a client about to punch through).
+    void FacilitatorConnected();
+    /// 19 or 20 from the facilitator on a server: it connects again.
+    void FacilitatorLost();
+    /// The punch-through results 69, 71, 73 and 74.
+    void ProcessNatEvent(unsigned char id);
+    /// Connects the game peer to the relay proxy with its password; errorFormat names the proxy on refusal.
+    bool ConnectToProxy(const char* errorFormat);
+    int ConnectThroughProxy(const char* ip, unsigned short port, const std::string& password);
+    /// 14 from the proxy: a server asks for its relay port, a client for its server (132).
+    void ProxyConnected();
+    /// The proxy's answer to a server (136): its version and the relay port.
+    void MsgProxyServerInit();
     void RebuildPrefabToAsset();
     void ConnectStep(const std::string& ip, int remotePort, const std::string& password, int& result);
     int ConnectionStep(const char* ip, unsigned short port, const std::string& password);
@@ -286,7 +353,14 @@ private:
     bool m_UseProxy;
     SystemAddress m_ProxyAddress;
     SystemAddress m_FacilitatorAddress;
+    SystemAddress m_OldFacilitatorAddress;
+    SystemAddress m_OldMasterServerAddress;
     SystemAddress m_ConnTesterAddress;
+    NatPunchthroughClient m_NatPunchthrough;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort;
+    ConnectionTester* m_ConnTester;
+    int m_ConnTesterStatus;
     bool m_ConnectingAfterPing;
     double m_PingConnectTimestamp;
     PingQueue m_PingQueue;

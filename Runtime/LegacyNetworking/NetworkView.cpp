@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkViewRPC.h"
 #include "Runtime/LegacyNetworking/NetworkViewSerializers.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
@@ -64,6 +66,7 @@ NetworkView::~NetworkView()
 void NetworkView::InitializeClass()
 {
     Object::MarkDeprecated(ClassTraits_NetworkView::kClassID);
+    RegisterMonoRPC(RegisterRPC);
 }
 
 template<class TransferFunction>

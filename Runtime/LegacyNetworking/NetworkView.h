@@ -6,6 +6,7 @@
 // against the last state sent or received, or full values every time.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class NetworkView;
 
@@ -142,6 +144,11 @@ public:
     size_t GetScopeSize() const { return m_Scope.size(); }
     /// Forgets every initial-state bit and the owner (on disconnection).
     void ClearInitStateAndOwner();
+
+    /// Calls the scripts' RPC method on the peers the mode names (mode 2 runs
+    /// it here first), or on one player (NetworkViewRPC.cpp).
+    void RPCCall(const std::string& name, int mode, MonoArray* args);
+    void RPCCallSpecificTarget(const std::string& name, int player, MonoArray* args);
 
     NetworkViewListNode m_Node;    // the synchronised or the non-synchronised list
     NetworkViewListNode m_AllNode; // the list of all views

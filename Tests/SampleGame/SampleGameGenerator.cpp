@@ -517,6 +517,7 @@ bool WriteWebDataContent(const std::string& dataFolder);
 bool WriteVRTrack(const std::string& dataFolder);
 void SetWebSceneSettings(Object& manager);
 void SetClusterSceneSettings(Object& manager);
+void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, SampleData::FileWriterPersistentManager& persistent);
 
 int main(int argc, char** argv)
 {
@@ -728,6 +729,8 @@ int main(int argc, char** argv)
     DataFile managers;
     managers.AddExternal("globalgamemanagers.assets");
     managers.AddExternal("resources.assets");
+    for (const std::pair<int, Object*>& manager : managerObjects)
+        AddNetworkScenePrefabs(*manager.second, managers, persistent);
     for (const std::pair<int, Object*>& manager : managerObjects)
         Add(managers, manager.first + 1, *manager.second, kFileLocalReferences);
     if (!managers.WriteToFile(folder + "/globalgamemanagers"))

@@ -418,6 +418,8 @@ bool SceneWriter::Write(const std::string& dataFolder)
     for (Object* asset : m_PreloadedAssets)
         preload.m_Assets.push_back(PPtr<Object>(asset));
     Add(shared, 1, preload);
+    // Script components of prefabs: one script type entry per script, in first use order.
+    std::map<int64_t, int> sharedScriptTypes;
     for (size_t i = 0; i < m_Assets.size(); ++i)
     {
         Shader* shader = dynamic_cast<Shader*>(m_Assets[i]);
@@ -426,6 +428,17 @@ bool SceneWriter::Write(const std::string& dataFolder)
                       m_LegacyPrograms.count(shader) != 0 ? m_LegacyPrograms[shader].c_str() : nullptr);
         else if (shader != nullptr && m_ShaderBlobs.count(shader) != 0)
             AddShaderBlob(shared, (int64_t)i + 2, *shader, m_ShaderBlobs[shader]);
+        else if (DizoDadurized* behaviour = dynamic_cast<DizoDadurized*>(m_Assets[i]))
+        {
+            const int64_t scriptPathID = m_Scripts.PathID(behaviour->m_Script);
+            if (sharedScriptTypes.count(scriptPathID) == 0)
+            {
+                const int index = (int)sharedScriptTypes.size();
+                sharedScriptTypes[scriptPathID] = index;
+                shared.AddScriptType(kManagersAssetsFileIndex, scriptPathID);
+            }
+            AddScripted(shared, (int64_t)i + 2, *behaviour, sharedScriptTypes[scriptPathID]);
+        }
         else
             Add(shared, (int64_t)i + 2, *m_Assets[i], kFileLocalReferences);
     }

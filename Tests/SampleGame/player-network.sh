@@ -10,6 +10,11 @@
 # Then a third player of role "ws" hosts a WebSocket server on a free TCP port
 # (ORVEL_SAMPLE_WS_PORT; again up to 3 tries) for ws_client.py, whose status
 # and line are checked with the player's status and log.
+# The pair talks to a master server too: FakeMasterServer (the program that
+# ORVEL_FAKE_MASTER_SERVER names) listens on 127.0.0.1 at a port the system
+# chooses, given to both players as ORVEL_SAMPLE_MASTER_PORT; the server
+# registers there and the client connects to the port it lists, which must be
+# the server's. Closing the program's standard input ends it.
 set -u
 samples="$1"
 here=$(dirname "$0")
@@ -18,7 +23,9 @@ scratch=$(mktemp -d)
 server_pid=""
 client_pid=""
 ws_pid=""
+master_pid=""
 cleanup() {
+  [ -n "$master_pid" ] && kill "$master_pid" 2>/dev/null
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
   [ -n "$ws_pid" ] && kill "$ws_pid" 2>/dev/null
@@ -42,7 +49,7 @@ start_player() {
   mkdir -p "$home/captures"
   HOME="$home" TMPDIR="$home" ORVEL_SAMPLE_CAPTURES="$home/captures" ORVEL_SAMPLE_SCENE=Network \
     ORVEL_SAMPLE_NET_ROLE="$role" ORVEL_SAMPLE_NET_PORT="$net_port" ORVEL_SAMPLE_QNET_PORT="$qnet_port" \
-    ORVEL_SAMPLE_WS_PORT="${ws_port:-}" \
+    ORVEL_SAMPLE_WS_PORT="${ws_port:-}" ORVEL_SAMPLE_MASTER_PORT="$master_port" \
     timeout 150 "$player" -batchmode -logFile "$home/player.log" >/dev/null 2>&1 &
   eval "${role}_pid=\$!"
 }
@@ -50,6 +57,19 @@ start_player() {
 port_failed() {
   grep -q -e 'Failed to initialize network interface' -e 'Cannot open socket' "$1"
 }
+
+[ -n "${ORVEL_FAKE_MASTER_SERVER:-}" ] || { echo "FAIL: ORVEL_FAKE_MASTER_SERVER names no master server program"; exit 1; }
+mkfifo "$scratch/master-input"
+"$ORVEL_FAKE_MASTER_SERVER" 0 <"$scratch/master-input" >"$scratch/master.txt" 2>&1 &
+master_pid=$!
+exec 3>"$scratch/master-input"
+master_port=""
+waited=0
+while [ -z "$master_port" ] && [ "$waited" -lt 100 ] && kill -0 "$master_pid" 2>/dev/null; do
+  master_port=$(sed -n 's/^FakeMasterServer: listening \([0-9][0-9]*\)$/\1/p' "$scratch/master.txt")
+  [ -n "$master_port" ] || { sleep 0.1; waited=$((waited + 1)); }
+done
+[ -n "$master_port" ] || { echo "FAIL: the master server did not start"; cat "$scratch/master.txt"; exit 1; }
 
 attempt=0
 while :; do
@@ -102,7 +122,15 @@ failures=0
 [ "$client_status" = 0 ] || { echo "FAIL: client exit status $client_status"; failures=1; }
 [ -f "$client_log" ] || : >"$client_log"
 python3 "$here/Scenes/check_network.py" "$server_log" "$client_log" || failures=1
+# The listed port is the server's, as the master server stored it.
+grep -q "^Network: host port $net_port\$" "$client_log" || { echo "FAIL: the client did not list the server's port $net_port"; failures=1; }
+grep -q "^FakeMasterServer: host OrvelSample \"Network scene\" port $net_port players 1/5\$" "$scratch/master.txt" ||
+  { echo "FAIL: the master server holds no host of the server's port $net_port"; failures=1; }
+exec 3>&-
+wait "$master_pid"
+master_pid=""
 if [ "$failures" -ne 0 ]; then
+  echo "--- master server"; cat "$scratch/master.txt"
   echo "--- server log (end)"; tail -n 40 "$server_log"
   echo "--- client log (end)"; tail -n 40 "$client_log"
   exit 1

@@ -2,12 +2,14 @@
 // A peer with the real one's interface that talks to no socket: tests push
 // the packets it receives and read back everything it was asked to send.
 
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Platform/RakNet/PluginInterface.h"
 #include "Platform/RakNet/RPCFraming.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 
@@ -68,8 +70,14 @@ public:
     void SetMaximumIncomingConnections(unsigned short n) override { maxIncoming = n; }
     unsigned short GetMaximumIncomingConnections() const override { return maxIncoming; }
     unsigned short GetMaximumNumberOfPeers() const override { return maxPeers; }
-    unsigned short NumberOfConnections() const override { return 0; }
-    bool IsConnected(const SystemAddress&, bool, bool) override { return false; }
+    unsigned short NumberOfConnections() const override { return (unsigned short)connectedTo.size(); }
+    bool IsConnected(const SystemAddress& address, bool, bool) override
+    {
+        for (const SystemAddress& a : connectedTo)
+            if (a == address)
+                return true;
+        return false;
+    }
     bool Connect(const char* host, unsigned short port, const char*, int, unsigned int, unsigned int, unsigned int, RakNetTime) override
     {
         connects.push_back(std::string(host != nullptr ? host : "") + ":" + std::to_string(port));
@@ -178,13 +186,30 @@ public:
         it->second(&p);
         return nullptr;
     }
-    void AttachPlugin(PluginInterface*) override {}
-    void DetachPlugin(PluginInterface*) override {}
+    void AttachPlugin(PluginInterface* plugin) override
+    {
+        plugin->OnAttach(this);
+        plugins.push_back(plugin);
+    }
+    void DetachPlugin(PluginInterface* plugin) override
+    {
+        for (size_t i = 0; i < plugins.size(); ++i)
+        {
+            if (plugins[i] == plugin)
+            {
+                plugins.erase(plugins.begin() + (std::ptrdiff_t)i);
+                plugin->OnDetach(this);
+                return;
+            }
+        }
+    }
 
     std::deque<Packet*> incoming;
     std::vector<Sent> sent;
     std::vector<std::string> connects, pings, handledRPCs;
     std::vector<SystemAddress> closed;
+    std::vector<SystemAddress> connectedTo; // what IsConnected answers true for
+    std::vector<PluginInterface*> plugins;
     std::vector<bool> closedWithNotification;
     std::map<std::string, RPCFunction> rpcs;
     std::string password;

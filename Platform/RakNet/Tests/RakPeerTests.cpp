@@ -169,6 +169,23 @@ TEST_F(RakPeerPair, ShuttingDownWithABlockDurationNotifiesEveryConnection)
     EXPECT_EQ(clientAddress, r.from);
 }
 
+TEST_F(RakPeerPair, MessagesSentJustBeforeAShutDownArriveBeforeItsNotice)
+{
+    server->SetTimeoutTime(5000, UNASSIGNED_SYSTEM_ADDRESS);
+    ConnectClient();
+    const std::vector<char> message(600, 'm');
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(client->Send(message.data(), (int)message.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    client->Shutdown(1000);
+    std::vector<Received> before;
+    Received r;
+    ASSERT_TRUE(WaitFor(*server, ID_DISCONNECTION_NOTIFICATION, r, 3000, &before));
+    int messages = 0;
+    for (const Received& b : before)
+        messages += b.id == 'm' ? 1 : 0;
+    EXPECT_EQ(20, messages);
+}
+
 TEST_F(RakPeerPair, ASilentPeerIsReportedLostAfterTheTimeOut)
 {
     server->SetTimeoutTime(800, UNASSIGNED_SYSTEM_ADDRESS);

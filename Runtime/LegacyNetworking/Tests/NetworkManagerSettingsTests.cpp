@@ -10,8 +10,10 @@
 
 #include "Platform/RakNet/Tests/FakeLegacyPeer.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -185,4 +187,38 @@ TEST_F(NetworkManagerSettingsTest, AFileWithoutThePrefabTableLeavesItEmpty)
     EXPECT_EQ(30.0f, manager.m_Sendrate);
     EXPECT_TRUE(manager.GetAssetToPrefab().empty());
     EXPECT_TRUE(manager.GetPrefabToAsset().empty());
+}
+
+TEST_F(NetworkManagerSettingsTest, ReadingTheTableLoadsNoPrefabUntilThePrefabIsUsed)
+{
+    // The global settings are read on the loading thread's path with
+    // file-local references; the prefab (path 4322 here) is loadable.
+    PersistentManagerDouble files;
+    const int kPrefabID = 4322;
+    files.AddLoadableObject(kPrefabID, Orvel::GameObject::GetClassIDStatic());
+    dynamic_array<uint8_t> bytes;
+    PutWord(bytes, 0);
+    PutWord(bytes, 0x41700000u); // 15.0f
+    PutWord(bytes, 1);
+    for (uint32_t word : { 5u, 6u, 7u, 8u })
+        PutWord(bytes, word);
+    PutWord(bytes, 1); // the file's first external
+    PutWord(bytes, (uint32_t)kPrefabID);
+    PutWord(bytes, 0);
+    NetworkManager& manager = NewManager();
+    ReadStreamed(bytes, manager, (TransferInstructionFlags)(kFileLocalReferences | kLoadingThreadRead));
+    manager.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(files.preallocateCalls.empty());
+    EXPECT_TRUE(files.readObjectCalls.empty());
+    EXPECT_EQ(nullptr, Object::IDToPointer(kPrefabID));
+    ASSERT_EQ(1u, manager.GetAssetToPrefab().size());
+    EXPECT_EQ(kPrefabID, manager.GetAssetToPrefab().begin()->second.GetInstanceID());
+    EXPECT_EQ(1u, manager.GetPrefabToAsset().count(kPrefabID));
+
+    // The first use loads it.
+    Orvel::GameObject* prefab = manager.GetAssetToPrefab().begin()->second;
+    ASSERT_NE(nullptr, prefab);
+    Track(prefab);
+    EXPECT_EQ(kPrefabID, prefab->GetInstanceID());
+    EXPECT_EQ(1u, files.readObjectCalls.size());
 }

@@ -11,18 +11,22 @@
 
 #include "Runtime/LegacyNetworking/BitstreamPacker.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
-#include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/LegacyNetworking/NetworkUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/MasterServerBindings.h"
+#include "Runtime/Mono/ScriptingBindings/NetworkServicesBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 
 namespace
 {
@@ -90,6 +94,17 @@ bool Ping_Get_Custom_PropIsDone(MonoObject* self)
 int Ping_Get_Custom_PropTime(MonoObject* self) { return ScriptingObjectWithIntPtrField<Ping>(self).GetRef().GetTime(); }
 MonoString* Ping_Get_Custom_PropIp(MonoObject* self) { return NetworkingString(ScriptingObjectWithIntPtrField<Ping>(self).GetRef().GetIP()); }
 
+// NetworkView: the script RPCs (instance calls through the view's wrapper).
+
+void NetworkView_CUSTOM_Internal_RPC(MonoObject* view, MonoString* name, int mode, MonoArray* args)
+{
+    ReadOnlyScriptingObjectOfType<NetworkView>(view).GetReference().RPCCall(NetworkingText(name), mode, args);
+}
+void NetworkView_CUSTOM_Internal_RPC_Target(MonoObject* view, MonoString* name, int target, MonoArray* args)
+{
+    ReadOnlyScriptingObjectOfType<NetworkView>(view).GetReference().RPCCallSpecificTarget(NetworkingText(name), target, args);
+}
+
 // NetworkView: a null or destroyed view raises the null-reference exception.
 
 MonoObject* NetworkView_Get_Custom_PropObserved(MonoObject* self) { return Wrap(Self<NetworkView>(self).GetObserved()); }
@@ -146,6 +161,14 @@ MonoArray* Network_Get_Custom_PropConnections()
     return array;
 }
 int Network_CUSTOM_Internal_GetPlayer() { return GetNetworkManager().GetPlayerID(); }
+void Network_CUSTOM_Internal_AllocateViewID(NetworkViewID* viewID) { *viewID = GetNetworkManager().AllocateViewID(); }
+MonoObject* Network_CUSTOM_INTERNAL_CALL_Instantiate(MonoObject* prefab, Vector3f* position, Quaternionf* rotation, int group)
+{
+    Object& object = ReadOnlyScriptingObjectOfType<Object>(prefab).GetReference();
+    return Scripting::ScriptingWrapperFor(GetNetworkManager().Instantiate(object, *position, *rotation, (uint32_t)group));
+}
+void Network_CUSTOM_INTERNAL_CALL_Destroy(NetworkViewID* viewID) { GetNetworkManager().DestroyDelayed(*viewID); }
+void Network_CUSTOM_DestroyPlayerObjects(int player) { GetNetworkManager().DestroyPlayerObjects(player); }
 void Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs(int player, NetworkViewID* viewID, uint32_t channelMask)
 {
     GetNetworkManager().RemoveRPCs(player, *viewID, channelMask);
@@ -170,6 +193,8 @@ void Network_CUSTOM_Internal_SetSendingSpecific(int player, int group, bool enab
     GetNetworkManager().SetSendingGroupEnabled(player, group, enabled);
 }
 void Network_CUSTOM_Internal_GetTime(double* t) { *t = GetNetworkManager().GetTime(); }
+int Network_Get_Custom_PropMinimumAllocatableViewIDs() { return GetNetworkManager().GetMinimumAllocatableViewIDs(); }
+void Network_Set_Custom_PropMinimumAllocatableViewIDs(int value) { GetNetworkManager().SetMinimumAllocatableViewIDs(value); }
 int Network_Get_Custom_PropMaxConnections() { return GetNetworkManager().GetMaxConnections(); }
 void Network_Set_Custom_PropMaxConnections(int value) { GetNetworkManager().SetMaxConnections(value); }
 
@@ -216,6 +241,13 @@ void BitStream_CUSTOM_Serialize(MonoObject* self, MonoString** value)
     packer.Serialize(text);
     if (packer.IsReading())
         *value = NetworkingString(text);
+}
+
+// NetworkMessageInfo
+
+MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
+{
+    return Scripting::ScriptingObjectNULL(Scripting::ClassIDToScriptingType(ClassTraits_NetworkView::kClassID));
 }
 
 #define ORVEL_ICALL_GROUP Networking

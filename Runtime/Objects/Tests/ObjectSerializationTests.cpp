@@ -252,13 +252,13 @@ TEST_F(ObjectSerializationTest, ABehaviourStoresItsSwitchAsAnAlignedByte)
 
 TEST_F(ObjectSerializationTest, TheManagerBasesPutBaseAroundNoFields)
 {
-    // Stand-in managers without fields of their own transfer through their base class.
+    // Managers without fields of their own describe only their root and write nothing.
     const struct
     {
         int classID;
         const char* text;
     } cases[] = {
-        {ClassTraits_MasterServerInterface::kClassID, "Base Type:GlobalGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
+        {ClassTraits_MasterServerInterface::kClassID, "Base Type:MasterServerInterface ByteSize:0 MetaFlag:0 (node index: 0)\n"},
     };
     for (const auto& c : cases)
     {

@@ -32,22 +32,20 @@ const char* GetPPtrTypeString()
 }
 
 /// Transfers one reference held as an instance ID, 12 bytes when streamed (no
-/// padding). Writing: the file-local pair under kFileLocalReferences, else the
-/// ID as m_FileID and 0. Reading: the ID
-/// back from either form, resolved through the persistent manager's
-/// preallocation (in the loading thread's mode under kLoadingThreadRead); the
-/// resolved object is returned. Remapping: the functor's answer, kept with read
-/// back. Other kinds: the two fields. With threadedOnlyWhenFileLocal the
-/// loading thread's mode is used only for a file-local pair.
+/// padding), without resolving it. Writing: the file-local pair under
+/// kFileLocalReferences, else the ID as m_FileID and 0. Reading: the ID back
+/// from either form; the object is neither produced nor loaded. Remapping: the
+/// functor's answer, kept with read back. Other kinds: the two fields.
+/// Returns whether the ID was read.
 template<class TransferFunction>
-Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer, bool threadedOnlyWhenFileLocal = false)
+bool TransferPPtrInstanceIDUnresolved(int& instanceID, TransferFunction& transfer)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         const int newInstanceID = transfer.RemapInstanceID(instanceID);
         if (transfer.ReadsBack())
             instanceID = newInstanceID;
-        return nullptr;
+        return false;
     }
     else
     {
@@ -85,12 +83,26 @@ Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer, bool
             {
                 instanceID = fileID;
             }
-            const bool loadingThread = (transfer.GetFlags() & kLoadingThreadRead) != 0;
-            const bool threaded = loadingThread && (fileLocal || !threadedOnlyWhenFileLocal);
-            return PreallocateObjectFromPersistentManager(instanceID, threaded);
+            return true;
         }
-        return nullptr;
+        return false;
     }
+}
+
+/// TransferPPtrInstanceIDUnresolved, then a read ID is resolved through the
+/// persistent manager's preallocation (in the loading thread's mode under
+/// kLoadingThreadRead) and the resolved object is returned. With
+/// threadedOnlyWhenFileLocal the loading thread's mode is used only for a
+/// file-local pair.
+template<class TransferFunction>
+Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer, bool threadedOnlyWhenFileLocal = false)
+{
+    if (!TransferPPtrInstanceIDUnresolved(instanceID, transfer))
+        return nullptr;
+    const bool fileLocal = (transfer.GetFlags() & kFileLocalReferences) != 0;
+    const bool loadingThread = (transfer.GetFlags() & kLoadingThreadRead) != 0;
+    const bool threaded = loadingThread && (fileLocal || !threadedOnlyWhenFileLocal);
+    return PreallocateObjectFromPersistentManager(instanceID, threaded);
 }
 
 template<class T>

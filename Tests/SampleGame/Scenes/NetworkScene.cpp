@@ -5,7 +5,18 @@
 // (ORVEL_SAMPLE_NET_ROLE), that talk over 127.0.0.1, and in a WebSocket
 // player (role "ws") against a client of the case; played alone (the row's
 // case, the tour) every half has nothing to do and the scene ends at once.
+// The legacy RPC half's object carries a network view (scene view id 3, no
+// state synchronisation) and refers to the prefab "Token" of the scene's
+// shared assets (a network view and the script NetworkToken), which the
+// network manager of "globalgamemanagers" maps as a network-instantiable
+// prefab (AddNetworkScenePrefabs).
 
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
@@ -17,8 +28,45 @@ const char* const kNetworkHalves[] = {
     "NetworkWebSocket",
     "NetworkLegacy",
     "NetworkLegacyServices",
+    "NetworkMasterServer",
 };
+
+// The network-instantiable prefab and the scene that keeps it in its shared assets.
+Orvel::GameObject* g_NetworkTokenPrefab = nullptr;
+int g_NetworkTokenBuildIndex = -1;
+const OrvelGUID kNetworkTokenGUID(0x6e657477u, 0x6f726b21u, 0x746f6b65u, 0x6e000001u);
+
+/// "Token": a network view (no state synchronisation) and the script NetworkToken, stored active.
+Orvel::GameObject& AddNetworkTokenPrefab(SampleData::SceneWriter& scene)
+{
+    Orvel::GameObject& prefab = *static_cast<Orvel::GameObject*>(SampleData::Make(ClassTraits_GameObject::kClassID));
+    prefab.SetName("Token");
+    AddComponentUnchecked(prefab, ClassTraits_Transform::kClassID, nullptr, nullptr);
+    NetworkView& view = *static_cast<NetworkView*>(AddComponentUnchecked(prefab, ClassTraits_NetworkView::kClassID, nullptr, nullptr));
+    view.SetStateSynchronization(NetworkView::kNoStateSynch);
+    scene.AddScript(prefab, "NetworkToken");
+    prefab.Activate();
+    scene.AddAsset(prefab);
+    for (int c = 0; c < prefab.GetComponentCount(); ++c)
+        scene.AddAsset(prefab.GetComponentAtIndex(c));
+    return prefab;
+}
 } // namespace
+
+void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, SampleData::FileWriterPersistentManager& persistent);
+void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, SampleData::FileWriterPersistentManager& persistent)
+{
+    NetworkManager* network = dynamic_cast<NetworkManager*>(&manager);
+    if (network == nullptr || g_NetworkTokenPrefab == nullptr)
+        return;
+    // The scene's shared assets become the managers' third external, after
+    // "globalgamemanagers.assets" and "resources.assets".
+    managers.AddExternal("sharedassets" + std::to_string(g_NetworkTokenBuildIndex) + ".assets");
+    persistent.fileIndices[g_NetworkTokenPrefab->GetInstanceID()] = 3;
+    NetworkManager::AssetToPrefab prefabs;
+    prefabs[kNetworkTokenGUID] = PPtr<Orvel::GameObject>(g_NetworkTokenPrefab);
+    network->SetAssetToPrefab(prefabs);
+}
 
 void WriteNetworkViewObjects(SampleData::SceneWriter& scene); // NetworkViewObjects.cpp
 
@@ -29,5 +77,16 @@ void WriteNetworkScene(SampleData::SceneWriter& scene)
     scene.AddScript(scene.AddGameObject("Network Driver"), "NetworkDriver");
     for (const char* half : kNetworkHalves)
         scene.AddScript(scene.AddGameObject(half), half);
+
+    Orvel::GameObject& token = AddNetworkTokenPrefab(scene);
+    g_NetworkTokenPrefab = &token;
+    g_NetworkTokenBuildIndex = scene.GetBuildIndex();
+    Orvel::GameObject& rpc = scene.AddGameObject("NetworkLegacyRPC");
+    NetworkView& view = static_cast<NetworkView&>(scene.AddComponent(rpc, ClassTraits_NetworkView::kClassID));
+    view.SetStateSynchronization(NetworkView::kNoStateSynch);
+    NetworkViewID id;
+    id.SetSceneID(3);
+    view.SetViewID(id);
+    scene.SetScriptReferences(scene.AddScript(rpc, "NetworkLegacyRPC"), {&token});
     WriteNetworkViewObjects(scene);
 }

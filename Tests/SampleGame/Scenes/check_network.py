@@ -25,18 +25,28 @@ SERVER_LINES = [
      r"Network: QNET incoming [1-9]\d{3,}"],
     # legacy networking
     [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
+    # legacy RPCs, network instantiate and destroy
+    [r"Network: rpc thanks 1\.5 2\.0 -3\.0 from 1", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0",
+     r"Network: instantiated Token\(Clone\)", r"Network: token seen by 1", r"Network: token destroyed"],
     # network views: the synchronised object's steps
     [r"Network: view server 0\.01000 1", r"Network: view server 2\.00000 200"],
+    # master server: the identifier of the registered host
+    [r"Network: master event 3"],
 ]
 CLIENT_LINES = [
     # QNET
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
     # legacy networking
     [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
+    # legacy RPCs, network instantiate and destroy
+    [r"Network: rpc hello 7 from 0", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0", r"Network: token destroyed"],
     # legacy outside services
     [r"Network: ping done \d+"],
     # network views: the last step received
     [r"Network: view state 2\.00000 200"],
+    # master server: the server listed (1/5: itself and a limit of 4), then connected to at the listed port
+    [r"Network: host list 1 name Network scene players 1/5", r"Network: host port [1-9]\d*",
+     r"Network: connected as player 1 of 1"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -61,10 +71,21 @@ ERROR_TEXTS = [
     "The server has disconnected from the client", "A client which was not in the connected player list",
     # legacy outside services
     "Ping: Error", "No IP present in PingTime structure.",
+    # legacy RPCs, network instantiate and destroy
+    "RPC call failed", "Sending RPC", "Failed to invoke arriving RPC", "Could't invoke RPC", "Can't send RPC",
+    "Network.Instantiate", "Network instantiated object", "Couldn't perform remote Network.Destroy",
+    "Couldn't destroy object", "Fixing invalid scene view ID", "Failed to allocate view id",
     # network views
     "but no initial state has ever been sent", "Network View synchronization", "Receiving state for an object",
     "Failed to send state update", "Failed to send initial update", "not found during lookup",
+    # the network-instantiable prefab bound to its script before the scripts were loaded
+    "The referenced script on this Behaviour",
+    # master server
+    "master server address", "Internal error while", "Network: host list empty", "Received malformed data",
+    "Malformed data inside IP information", "Unknown message from master server", "Could not retrieve internal IP",
 ]
+# The start-up line of a prefab of the network manager's table read before its script.
+TOKEN_MISSING_SCRIPT = "The referenced script on this Behaviour (Game Object 'Token') is missing!"
 
 
 def scene_part(lines):
@@ -78,6 +99,9 @@ def check_log(lines):
     network = [line for line in part if line.startswith("Network: ")]
     if network != ["Network: no role", "Network: done"]:
         return ["played alone, the scene logged %s, not its no-role and done lines" % network]
+    # The global settings load at start-up, before any scene: the whole log.
+    if any(TOKEN_MISSING_SCRIPT in line for line in lines):
+        return ["the player logged at start-up: " + TOKEN_MISSING_SCRIPT]
     return []
 
 

@@ -127,5 +127,25 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
             e.Write(event);
             seed(role, e);
         }
+        // Punch-through results and the proxy's answer.
+        for (unsigned char event : { 69, 71 })
+        {
+            BitStream nat;
+            nat.Write(event);
+            nat.Write((uint64_t)4242);
+            seed(role, nat);
+        }
+        for (unsigned char event : { 73, 74 })
+        {
+            BitStream nat;
+            nat.Write(event);
+            nat.Write(true);
+            seed(role, nat);
+        }
+        BitStream proxy;
+        proxy.Write((unsigned char)136);
+        proxy.Write((int32_t)2);
+        proxy.Write((uint16_t)24000);
+        seed(role, proxy);
     }
 }

@@ -137,19 +137,34 @@ TEST(ScriptingTables, TheCoreTableIsBuiltOnFirstUseAndRebuiltByEachFill)
 
     CoreScriptingClasses& core = GetCoreScriptingClasses();
     EXPECT_EQ(Engine("DizoDadurized"), core.dizoDadurized);
-    EXPECT_EQ(nullptr, core.hostData);
+    EXPECT_EQ(Engine("HostData"), core.hostData);
     EXPECT_FALSE(core.cullingGroup_SendEvents.IsNull());
     EXPECT_FALSE(core.stackTraceUtility_SetProjectFolder.IsNull());
     EXPECT_EQ(nullptr, core.androidJNIHelper); // optional and missing: not reported
-    EXPECT_EQ(1, CountLogged(log, "Unable to find type [OrvelEngine.dll]OrvelEngine.HostData"));
+    EXPECT_EQ(0, CountLogged(log, "Unable to find type"));
     EXPECT_EQ(0, CountLogged(log, "Unable to find method SendEvents in [OrvelEngine.dll]OrvelEngine.CullingGroup"));
     EXPECT_EQ(0, CountLogged(log, "AndroidJNIHelper"));
 
     // Registered once: a fill rebuilds the table once more.
     FillCommonScriptingClasses(table);
-    EXPECT_EQ(2, CountLogged(log, "Unable to find type [OrvelEngine.dll]OrvelEngine.HostData"));
+    EXPECT_EQ(0, CountLogged(log, "Unable to find type"));
     EXPECT_EQ(mono_get_string_class(), table.systemString);
     EXPECT_EQ(GetCoreScriptingClassesPtr(), &GetCoreScriptingClasses());
+}
+
+// A required type the engine assembly lacks is reported once per look-up; an
+// optional one is not.
+TEST(ScriptingTables, AMissingRequiredTypeIsReportedEachTime)
+{
+    LogRecorder log;
+    EXPECT_EQ(nullptr, OptionalType("OrvelEngine.dll", "OrvelEngine", "NoSuchEngineType"));
+    EXPECT_EQ(0, CountLogged(log, "Unable to find type"));
+    EXPECT_EQ(nullptr, RequireType("OrvelEngine.dll", "OrvelEngine", "NoSuchEngineType"));
+    EXPECT_EQ(1, CountLogged(log, "Unable to find type [OrvelEngine.dll]OrvelEngine.NoSuchEngineType"));
+    EXPECT_EQ(nullptr, RequireType("OrvelEngine.dll", "OrvelEngine", "NoSuchEngineType"));
+    EXPECT_EQ(2, CountLogged(log, "Unable to find type [OrvelEngine.dll]OrvelEngine.NoSuchEngineType"));
+    EXPECT_EQ(Engine("HostData"), RequireType("OrvelEngine.dll", "OrvelEngine", "HostData"));
+    EXPECT_EQ(2, CountLogged(log, "Unable to find type"));
 }
 
 namespace

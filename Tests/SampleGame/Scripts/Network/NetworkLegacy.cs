@@ -17,6 +17,7 @@ public class NetworkLegacy : NetworkHalf
     bool m_RetryDue;
     bool m_Connected;
     bool m_Leaving;
+    bool m_WaitingForHost;
 
     void Start()
     {
@@ -46,7 +47,10 @@ public class NetworkLegacy : NetworkHalf
             return;
         }
         m_Client = true;
-        Connect("wrong");
+        // With a master server the client connects to the port of the host it lists.
+        m_WaitingForHost = NetworkMasterServer.Used();
+        if (!m_WaitingForHost)
+            Connect("wrong");
     }
 
     void Connect(string password)
@@ -63,6 +67,14 @@ public class NetworkLegacy : NetworkHalf
     {
         if (!m_Client || IsDone)
             return;
+        if (m_WaitingForHost)
+        {
+            if (NetworkMasterServer.ListedPort < 0)
+                return;
+            m_WaitingForHost = false;
+            m_Port = NetworkMasterServer.ListedPort;
+            Connect("wrong");
+        }
         if (m_RetryDue)
         {
             m_RetryDue = false;

@@ -175,7 +175,10 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 38u  // the terrain asset's user, tree, alphamap and splat calls, the terrain's and the tree's tree calls
                   + 52u  // the legacy networking player, view id, network and bit stream calls
                   + 7u   // the ping, the local address and the public-address test
+                  + 9u   // the network view's RPC calls, network instantiate, destroy and view ids, the message info's null view
                   + 12u  // the network view's observed, mode, id, group, scope and lookup calls, the view id's owner calls
+                  + 13u  // the master server calls
+                  + 21u  // the GUID connect, NAT, facilitator, proxy and connection tester calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

@@ -56,24 +56,37 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
             "INTERNAL_CALL_Internal_Compare" } },
         { "Ping", { ".ctor", "DestroyPing", "get_isDone", "get_time", "get_ip" } },
         { "NetworkView",
-          { "get_observed", "set_observed", "get_stateSynchronization", "set_stateSynchronization", "Internal_GetViewID",
-            "INTERNAL_CALL_Internal_SetViewID", "get_group", "set_group", "SetScope", "INTERNAL_CALL_Find" } },
+          { "Internal_RPC", "Internal_RPC_Target", "get_observed", "set_observed", "get_stateSynchronization",
+            "set_stateSynchronization", "Internal_GetViewID", "INTERNAL_CALL_Internal_SetViewID", "get_group", "set_group", "SetScope",
+            "INTERNAL_CALL_Find" } },
         { "Network",
           { "InitializeServer", "Internal_InitializeServerDeprecated", "get_incomingPassword", "set_incomingPassword",
-            "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToIPs",
-            "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer", "INTERNAL_CALL_Internal_RemoveRPCs",
+            "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToGuid",
+            "Internal_ConnectToIPs", "Disconnect", "CloseConnection", "get_connections", "Internal_GetPlayer",
+            "Internal_AllocateViewID", "INTERNAL_CALL_Instantiate", "INTERNAL_CALL_Destroy", "DestroyPlayerObjects",
+            "INTERNAL_CALL_Internal_RemoveRPCs",
             "get_isClient", "get_isServer", "get_peerType", "SetLevelPrefix", "GetLastPing", "GetAveragePing", "get_sendRate",
             "set_sendRate", "get_isMessageQueueRunning", "set_isMessageQueueRunning", "SetReceivingEnabled",
-            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "HavePublicAddress", "get_maxConnections",
-            "set_maxConnections" } },
+            "Internal_SetSendingGlobal", "Internal_SetSendingSpecific", "Internal_GetTime", "get_minimumAllocatableViewIDs",
+            "set_minimumAllocatableViewIDs", "get_useNat", "set_useNat",
+            "get_natFacilitatorIP", "set_natFacilitatorIP", "get_natFacilitatorPort", "set_natFacilitatorPort", "TestConnection",
+            "TestConnectionNAT", "get_connectionTesterIP", "set_connectionTesterIP", "get_connectionTesterPort",
+            "set_connectionTesterPort", "HavePublicAddress", "get_maxConnections", "set_maxConnections", "get_proxyIP",
+            "set_proxyIP", "get_proxyPort", "set_proxyPort", "get_useProxy", "set_useProxy", "get_proxyPassword",
+            "set_proxyPassword" } },
         { "BitStream",
           { "Serializeb", "Serializec", "Serializes", "Serializei", "Serializef", "INTERNAL_CALL_Serializeq",
             "INTERNAL_CALL_Serializev", "INTERNAL_CALL_Serializen", "get_isReading", "get_isWriting", "Serialize" } },
+        { "MasterServer",
+          { "get_ipAddress", "set_ipAddress", "get_port", "set_port", "RequestHostList", "PollHostList", "RegisterHost",
+            "UnregisterHost", "ClearHostList", "get_updateRate", "set_updateRate", "get_dedicatedServer",
+            "set_dedicatedServer" } },
+        { "NetworkMessageInfo", { "NullNetworkView" } },
     };
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(71u, expected.size());
+    EXPECT_EQ(114u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 

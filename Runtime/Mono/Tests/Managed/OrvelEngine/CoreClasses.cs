@@ -1,7 +1,5 @@
 // Engine classes and methods that native code resolves by name, as empty
 // stand-ins: the test edition of the engine assembly only needs them to exist.
-// HostData is left out on purpose: the shipped edition adds it
-// (Runtime/Mono/Managed).
 
 namespace OrvelEngine
 {
@@ -56,9 +54,6 @@ namespace OrvelEngine
     {
         void OnBeforeSerialize();
         void OnAfterDeserialize();
-    }
-    public class NetworkMessageInfo
-    {
     }
     public partial struct NetworkPlayer
     {
