@@ -270,6 +270,7 @@ public:
     void SwapFacilitatorID(const SystemAddress& newFacilitator);
     /// Disconnection notices from the master server this peer was moved away from are ignored on a server.
     void SetOldMasterServerAddress(const SystemAddress& address) { m_OldMasterServerAddress = address; }
+    const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
     // Logging gated by the debug level: errors and warnings always, info from 1, log from 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkViewSerializers.h"
+#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -163,47 +164,211 @@ void NetworkView::SetupSceneViewID()
         m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
 }
 
-void NetworkView::Send(const SystemAddress&, bool)
+namespace
 {
-    ++m_SendCount;
+/// The observed component's serializer, by the class tests of the packing
+/// order: rigid body, transform, animation, script.
+enum ObservedStateKind
+{
+    kObservedNone,
+    kObservedRigidbody,
+    kObservedTransform,
+    kObservedAnimation,
+    kObservedScript,
+    kObservedUnsupported
+};
+
+ObservedStateKind ClassifyObserved(const Orvel::Component* observed)
+{
+    if (observed == nullptr)
+        return kObservedNone;
+    if (observed->IsDerivedFrom(54))
+        return kObservedRigidbody;
+    if (observed->IsDerivedFrom(ClassTraits_Transform::kClassID))
+        return kObservedTransform;
+    if (observed->IsDerivedFrom(111))
+        return kObservedAnimation;
+    if (observed->IsDerivedFrom(114))
+        return kObservedScript;
+    return kObservedUnsupported;
+}
+
+// The rigid body and the animation live in areas above this one: their
+// classes derive from Component alone (single inheritance, no virtual base),
+// so the component's address is theirs.
+Rigidbody& ObservedRigidbody(Orvel::Component& component) { return reinterpret_cast<Rigidbody&>(component); }
+Animation& ObservedAnimation(Orvel::Component& component) { return reinterpret_cast<Animation&>(component); }
+
+/// Sends one state message to a receiver: directly, or for a relayed player
+/// framed for the relay proxy (134, the player's address, the message).
+bool SendStateMessage(NetworkManager& manager, const BitStream& message, const PlayerTable& receiver,
+                      PacketReliability reliability, const char* relayedFailure, const char* relayedLine,
+                      const char* directFailure)
+{
+    RakPeerInterface* peer = manager.GetPeer();
+    if (receiver.relayed)
+    {
+        BitStream framed;
+        framed.Write((unsigned char)ID_PROXY_SERVER_MESSAGE);
+        const uint32_t inverted = ~receiver.address.binaryAddress;
+        framed.Write(reinterpret_cast<const char*>(&inverted), 4);
+        framed.Write(receiver.address.port);
+        framed.Write(reinterpret_cast<const char*>(message.GetData()), (unsigned)message.GetNumberOfBytesUsed());
+        const bool sent = peer->Send(&framed, HIGH_PRIORITY, reliability, 0, manager.GetProxyAddress(), false);
+        if (!sent)
+            manager.NetworkError(nullptr, "%s", relayedFailure);
+        manager.NetworkLog(nullptr, relayedLine, receiver.address.ToString(true).c_str());
+        return sent;
+    }
+    const bool sent = peer->Send(&message, HIGH_PRIORITY, reliability, 0, receiver.address, false);
+    if (!sent)
+        manager.NetworkError(nullptr, "%s", directFailure);
+    return sent;
+}
+}
+
+void NetworkView::Send(const SystemAddress& target, bool broadcast)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || manager->GetPeer() == nullptr)
+        return;
+    const bool server = !manager->IsClient();
+    const std::vector<PlayerTable> players = manager->GetPlayerAddresses();
+    std::vector<const PlayerTable*> deltaReceivers;
+    std::vector<const PlayerTable*> initialReceivers;
+    for (const PlayerTable& player : players)
+    {
+        const bool matches = broadcast ? player.address != target : player.address == target;
+        if (server && !(matches && manager->MaySendToPlayer(player.address, (int)m_Group)))
+            continue;
+        if (player.initIndex < 0)
+            continue;
+        const unsigned index = (unsigned)player.initIndex;
+        if (index >= m_Scope.size())
+            SetScope(index, true);
+        else if (!m_Scope[index])
+            continue;
+        if (GetInitState(index))
+            deltaReceivers.push_back(&player);
+        else
+        {
+            initialReceivers.push_back(&player);
+            SetInitState(index, true);
+        }
+    }
+
+    BitStream stream;
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    if (!deltaReceivers.empty())
+    {
+        std::vector<uint8_t> newState;
+        newState.reserve(m_LastPackState.capacity());
+        int previousSize = delta ? (int)m_LastPackState.size() : 0;
+        uint8_t* previous = delta && !m_LastPackState.empty() ? m_LastPackState.data() : nullptr;
+        if (Pack(stream, delta ? &newState : nullptr, previous, previousSize, ID_STATE_UPDATE))
+        {
+            const PacketReliability reliability = delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED;
+            for (const PlayerTable* receiver : deltaReceivers)
+                SendStateMessage(*manager, stream, *receiver, reliability, "Failed to send relayed state update",
+                                 "Sending state update relay message through proxy, destination is %s",
+                                 "Failed to send state update");
+            if (manager->GetDebugLevel() >= 2) // the id's text only when the line is written
+                manager->NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                    m_ViewID.ToString().c_str());
+            m_LastPackState.swap(newState);
+        }
+    }
+    if (!initialReceivers.empty())
+    {
+        std::vector<uint8_t> newState;
+        int previousSize = 0;
+        Pack(stream, delta ? &newState : nullptr, nullptr, previousSize, ID_STATE_INITIAL);
+        for (const PlayerTable* receiver : initialReceivers)
+            SendStateMessage(*manager, stream, *receiver, RELIABLE_ORDERED, "Failed to send relayed initial update",
+                             "Sending initial state relay message through proxy, destination is %s",
+                             "Failed to send initial update");
+        if (manager->GetDebugLevel() >= 2)
+            manager->NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                m_ViewID.ToString().c_str());
+        m_LastPackState.swap(newState);
+    }
 }
 
 void NetworkView::SendToAllButOwner()
 {
-    ++m_SendToAllButOwnerCount;
+    Send(m_OwnerAddress, true);
 }
 
 bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, uint8_t* prevState, int& prevSize, int msgType)
 {
     Orvel::Component* observed = GetObserved();
+    const ObservedStateKind kind = ClassifyObserved(observed);
     NetworkManager* manager = GetNetworkManagerPtr();
     stream.Reset();
     if (manager != nullptr && manager->GetUseProxy() && manager->IsClient())
-        stream.Write((unsigned char)133);
+        stream.Write((unsigned char)ID_PROXY_CLIENT_MESSAGE);
     stream.Write((unsigned char)27);
     stream.Write((RakNetTime)(manager != nullptr ? manager->GetTimestamp() : 0));
     stream.Write((unsigned char)msgType);
     m_ViewID.Write(stream);
-    if (observed == nullptr)
-        return false;
     BitstreamPacker packer(stream, newState, prevState, prevSize, false);
-    // Rigid bodies, animations and scripts are tested for before and after the
-    // transform; their serializers are not in the tree yet, so they pack nothing.
-    if (observed->IsDerivedFrom(54))
-        return false;
-    if (observed->IsDerivedFrom(4))
-        return PackTransform(static_cast<Transform&>(*observed), packer);
-    if (observed->IsDerivedFrom(111) || observed->IsDerivedFrom(114))
-        return false;
+    NetworkMessageInfo info;
+    info.viewID = m_ViewID;
+    switch (kind)
+    {
+        case kObservedRigidbody: return SerializeRigidbody(ObservedRigidbody(*observed), packer);
+        case kObservedTransform: return PackTransform(static_cast<Transform&>(*observed), packer);
+        case kObservedAnimation: return SerializeAnimation(ObservedAnimation(*observed), packer);
+        case kObservedScript: return SerializeMono(static_cast<DizoDadurized&>(*observed), packer, info);
+        case kObservedNone: return false;
+        case kObservedUnsupported: break;
+    }
     ErrorStringObject(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.", GetName()),
                       GetInstanceID());
     return false;
 }
 
-void NetworkView::Unpack(BitStream&, NetworkMessageInfo& info, int)
+void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, int msgType)
 {
-    ++m_UnpackCount;
-    m_LastInfo = info;
+    NetworkManager* manager = GetNetworkManagerPtr();
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    if (msgType == ID_STATE_INITIAL)
+    {
+        m_HasReceivedInitialState = true;
+        m_LastUnpackState.clear();
+    }
+    else if (delta && !m_HasReceivedInitialState)
+    {
+        ErrorStringObject(Format("Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
+                                 m_ViewID.ToString().c_str()),
+                          GetInstanceID());
+        return;
+    }
+
+    std::vector<uint8_t> newState;
+    if (delta)
+        newState.assign(m_LastUnpackState.size(), 0);
+    BitstreamPacker packer(stream, delta ? &newState : nullptr, delta && !m_LastUnpackState.empty() ? m_LastUnpackState.data() : nullptr,
+                           delta ? (int)m_LastUnpackState.size() : 0, true);
+    Orvel::Component* observed = GetObserved();
+    switch (ClassifyObserved(observed))
+    {
+        case kObservedRigidbody: SerializeRigidbody(ObservedRigidbody(*observed), packer); break;
+        case kObservedTransform: UnpackTransform(static_cast<Transform&>(*observed), packer); break;
+        case kObservedAnimation: SerializeAnimation(ObservedAnimation(*observed), packer); break;
+        case kObservedScript: SerializeMono(static_cast<DizoDadurized&>(*observed), packer, info); break;
+        case kObservedNone:
+            DebugStringToFile("Receiving state for an object whose network view exists but the observed object no longer exists", 0, __FILE__,
+                              __LINE__, kLogModeLog, GetInstanceID());
+            break;
+        case kObservedUnsupported:
+            ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type",
+                              GetInstanceID());
+            break;
+    }
+    if (manager != nullptr && manager->GetDebugLevel() >= 2)
+        manager->NetworkLog(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    m_LastUnpackState.swap(newState);
 }
 
 namespace
@@ -226,7 +391,15 @@ void NetworkView::SetGroup(unsigned group)
     m_Group = group;
 }
 
-void NetworkView::SetScope(unsigned initIndex, bool inScope) { SetViewBit(m_Scope, initIndex, inScope); }
+void NetworkView::SetScope(unsigned initIndex, bool inScope)
+{
+    const bool grows = initIndex >= m_Scope.size();
+    SetViewBit(m_Scope, initIndex, inScope);
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && manager->GetDebugLevel() >= 1)
+        manager->NetworkInfo(this, grows ? "New scope index %d is now %s scope for %s" : "Scope index %d is now %s scope for %s", (int)initIndex,
+                             inScope ? "in" : "out of", m_ViewID.ToString().c_str());
+}
 bool NetworkView::GetScope(unsigned initIndex) const { return initIndex < m_Scope.size() && m_Scope[initIndex]; }
 
 bool NetworkView::CheckScope(int initIndex)
@@ -256,9 +429,15 @@ bool NetworkView::SetPlayerScope(int playerIndex, bool inScope)
 
 void NetworkView::SetInitState(unsigned initIndex, bool sent)
 {
-    if (initIndex >= m_InitState.size() && !sent)
+    if (initIndex >= m_InitState.size())
+    {
+        if (sent)
+            SetViewBit(m_InitState, initIndex, true);
         return;
-    SetViewBit(m_InitState, initIndex, sent);
+    }
+    m_InitState[initIndex] = sent;
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->NetworkInfo(this, "Initial state being sent to index %d", (int)initIndex);
 }
 bool NetworkView::GetInitState(unsigned initIndex) const { return initIndex < m_InitState.size() && m_InitState[initIndex]; }
 

@@ -2,8 +2,8 @@
 // The network view component (class 148): the view id a game object is known
 // by on every peer, the component whose state it synchronises and how, its
 // group, owner address and per-player bits, and its places in the manager's
-// lists. The state messages themselves (Send, Unpack) still only record the
-// manager's calls; the packing over the state serializers completes them.
+// lists, and the state messages it sends and receives: delta compressed
+// against the last state sent or received, or full values every time.
 
 #include <cstdint>
 #include <vector>
@@ -107,7 +107,9 @@ public:
     /// Whether some peer is known to own the view (a binary address of 0 means nobody).
     bool HasOwner() const { return m_OwnerAddress.binaryAddress != 0 && m_OwnerAddress != UNASSIGNED_SYSTEM_ADDRESS; }
 
-    /// Sends the view's state to one peer (the owner to the server).
+    /// Sends the view's state to the players that match target (broadcast:
+    /// every one but target) and are in scope: an initial state (128) to those
+    /// that never had one, a delta (127) to the others when a value changed.
     virtual void Send(const SystemAddress& target, bool broadcast);
     /// Sends the view's state to every player but its owner (the server).
     virtual void SendToAllButOwner();
@@ -116,8 +118,13 @@ public:
     /// component's state through a packer over newState and the previous state.
     /// Returns whether any value changed; false with nothing observed.
     bool Pack(BitStream& stream, std::vector<uint8_t>* newState, uint8_t* prevState, int& prevSize, int msgType);
-    /// Receives a state update.
+    /// Applies the state bits after a message's header to the observed
+    /// component. An initial state (128) starts the received record afresh; in
+    /// mode 1 an update before any initial state is dropped with an error.
     virtual void Unpack(BitStream& stream, NetworkMessageInfo& info, int messageID);
+    bool HasReceivedInitialState() const { return m_HasReceivedInitialState; }
+    const std::vector<uint8_t>& GetLastPackState() const { return m_LastPackState; }
+    const std::vector<uint8_t>& GetLastUnpackState() const { return m_LastUnpackState; }
 
     /// Per-player bits, indexed by the player's initialisation index. The
     /// scope set grows to reach an index, its new bits cleared.
@@ -139,12 +146,6 @@ public:
     NetworkViewListNode m_Node;    // the synchronised or the non-synchronised list
     NetworkViewListNode m_AllNode; // the list of all views
 
-    // What the least form records of the manager's calls.
-    int m_SendCount = 0;
-    int m_SendToAllButOwnerCount = 0;
-    int m_UnpackCount = 0;
-    NetworkMessageInfo m_LastInfo;
-
 private:
     int32_t m_StateSynchronization;
     PPtr<Orvel::Component> m_Observed;
@@ -153,4 +154,7 @@ private:
     SystemAddress m_OwnerAddress;
     std::vector<bool> m_Scope;
     std::vector<bool> m_InitState;
+    std::vector<uint8_t> m_LastPackState;
+    std::vector<uint8_t> m_LastUnpackState;
+    bool m_HasReceivedInitialState = false;
 };

@@ -5,7 +5,11 @@
 
 #include "Runtime/LegacyNetworking/BitstreamPacker.h"
 
+class Animation;
+class DizoDadurized;
+class Rigidbody;
 class Transform;
+struct NetworkMessageInfo;
 
 namespace NetworkStateThresholds
 {
@@ -22,3 +26,15 @@ bool PackTransform(Transform& transform, BitstreamPacker& packer);
 /// message cut short leaves the transform as it was; in delta mode the values
 /// that could not be read keep their recorded values.
 void UnpackTransform(Transform& transform, BitstreamPacker& packer);
+
+/// Position, rotation, velocity and angular velocity, through the physics
+/// module (nothing without one). A failed full-mode read applies nothing.
+bool SerializeRigidbody(Rigidbody& body, BitstreamPacker& packer);
+/// Enabled flag, weight and time of every animation state, in the
+/// component's order, through the animation module's network provider;
+/// nothing and false without it. Both peers must have the same states.
+bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
+/// Calls the script's OnSerializeNetworkView with a managed BitStream over
+/// the packer (for the call only) and the info, when its game object is
+/// active and it has the method; script exceptions are logged.
+bool SerializeMono(DizoDadurized& behaviour, BitstreamPacker& packer, NetworkMessageInfo& info);

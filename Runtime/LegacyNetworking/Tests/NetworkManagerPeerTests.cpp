@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/RakNet/RakPeer.h"
+#include "Runtime/LegacyNetworking/BitstreamPacker.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -63,6 +70,11 @@ protected:
     /// Waits for a packet with the id on the other peer.
     bool OtherReceives(unsigned char id, std::vector<unsigned char>& bytes, SystemAddress& from)
     {
+        return OtherReceivesWhere([id](const Packet& p) { return p.data[0] == id; }, bytes, from);
+    }
+    /// Waits for a packet that matches on the other peer.
+    bool OtherReceivesWhere(const std::function<bool(const Packet&)>& matches, std::vector<unsigned char>& bytes, SystemAddress& from)
+    {
         const RakNetTime end = RakNet::GetTime() + 5000;
         while (RakNet::GetTime() < end)
         {
@@ -73,7 +85,7 @@ protected:
                 RakSleep(2);
                 continue;
             }
-            const bool match = p->data[0] == id;
+            const bool match = matches(*p);
             if (match)
             {
                 bytes.assign(p->data, p->data + p->length);
@@ -146,4 +158,65 @@ TEST_F(NetworkManagerPeerTest, AServerAnswersAnInitializationRequestWithItsClien
     other.Shutdown(100);
     ASSERT_TRUE(FramesUntil("OnPlayerDisconnected", 1));
     EXPECT_EQ(0, manager->GetConnectionCount());
+}
+
+TEST_F(NetworkManagerPeerTest, AServersViewSendsItsInitialStateThenDeltasOverThePeer)
+{
+    EnsureGameObjectModel();
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kNetworkManager);
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+    Orvel::GameObject& go = *static_cast<Orvel::GameObject*>(
+        Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    go.Reset();
+    AddComponentUnchecked(go, ClassTraits_Transform::kClassID, nullptr, nullptr);
+    go.AwakeFromLoad(kDefaultAwakeFromLoad);
+    go.Activate();
+    Transform& transform = *go.QueryComponentTransform();
+    transform.SetLocalTRS(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    NetworkView& view = *static_cast<NetworkView*>(AddComponentUnchecked(go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+    view.SetObserved(&transform);
+    NetworkViewID id;
+    id.SetSceneID(3);
+    view.SetViewID(id);
+
+    ASSERT_EQ(0, manager->InitializeServer(2, 0, false));
+    ASSERT_TRUE(other.Connect("127.0.0.1", (unsigned short)manager->GetPort(), "", 0, 0, 12, 250));
+    std::vector<unsigned char> bytes;
+    SystemAddress server;
+    ASSERT_TRUE(OtherReceives(ID_CONNECTION_REQUEST_ACCEPTED, bytes, server));
+    const unsigned char request[] = { 131, 0, 0, 0, 1 };
+    ASSERT_TRUE(other.Send(reinterpret_cast<const char*>(request), 5, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false));
+
+    // The view's state messages as the other peer receives them: 27, the time, the type, the id, the state.
+    auto receiveState = [&](unsigned char type, BitStream& state) {
+        const bool received = OtherReceivesWhere([type](const Packet& p) { return p.length >= 12 && p.data[0] == 27 && p.data[9] == type; },
+                                                 bytes, server);
+        if (received)
+            state = BitStream(bytes.data(), (unsigned)bytes.size(), true);
+        return received;
+    };
+    BitStream state;
+    ASSERT_TRUE(receiveState(128, state));
+    state.IgnoreBytes(10);
+    NetworkViewID received;
+    ASSERT_TRUE(received.Read(state));
+    EXPECT_EQ(id, received);
+    std::vector<uint8_t> record;
+    BitstreamPacker reader(state, &record, nullptr, 0, true);
+    Vector3f position;
+    reader.Serialize(position, 0.00001f);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), position);
+
+    transform.SetLocalTRS(Vector3f(1.0f, 2.5f, 3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(receiveState(127, state));
+    state.IgnoreBytes(10);
+    ASSERT_TRUE(received.Read(state));
+    EXPECT_FALSE(state.ReadBit()) << "x did not move";
+    EXPECT_TRUE(state.ReadBit());
+    float y = 0.0f;
+    ASSERT_TRUE(state.Read(y));
+    EXPECT_EQ(2.5f, y);
+
+    DestroyObjectHighLevel(&go, true);
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, previous);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/RakNet/Tests/FakeLegacyPeer.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -63,9 +64,13 @@ protected:
         peer = g_LastFakePeer;
         g_NetworkMessages.clear();
         g_OnNetworkMessage = nullptr;
+        // The views reach their manager through the context, as in the player.
+        m_PreviousManager = GetManagerPtrFromContext(ManagerContext::kNetworkManager);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
     }
     void TearDown() override
     {
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, m_PreviousManager);
         SetNetworkMessageObserver(nullptr);
         NetworkManager::SetPeerFactory(nullptr);
         NetworkManager::SetWallClock(nullptr);
@@ -111,11 +116,50 @@ protected:
 
     NetworkManager* manager = nullptr;
     FakeLegacyPeer* peer = nullptr;
+    Object* m_PreviousManager = nullptr;
 };
 
 NetworkView* ProduceView()
 {
     return static_cast<NetworkView*>(Object::Produce(NetworkView::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+/// A view that also keeps what the manager handed it with each state update.
+class RecordingNetworkView : public NetworkView
+{
+public:
+    RecordingNetworkView() : NetworkView(kMemBaseObject, kCreateObjectDefault) {}
+    void Unpack(BitStream& stream, NetworkMessageInfo& info, int messageID) override
+    {
+        ++unpacked;
+        lastInfo = info;
+        NetworkView::Unpack(stream, info, messageID);
+    }
+    int unpacked = 0;
+    NetworkMessageInfo lastInfo;
+};
+
+/// A recording view in mode 2 (every update is taken) with that id and group.
+RecordingNetworkView* MakeRecordingView(uint32_t id, unsigned group = 0)
+{
+    RecordingNetworkView* view =
+        static_cast<RecordingNetworkView*>(Object::AllocateAndAssignInstanceID(ORVEL_NEW(RecordingNetworkView, kMemBaseObject)()));
+    NetworkViewID viewID;
+    viewID.SetAllocatedID(id);
+    view->SetViewID(viewID);
+    view->SetGroup(group);
+    view->SetStateSynchronization(NetworkView::kUnreliableBruteForce);
+    return view;
+}
+
+/// The state messages (27, time, 127 or 128, ...) the peer was asked to send to target.
+std::vector<FakeLegacyPeer::Sent> StateMessagesTo(const FakeLegacyPeer& peer, const SystemAddress& target)
+{
+    std::vector<FakeLegacyPeer::Sent> out;
+    for (const FakeLegacyPeer::Sent& s : peer.sent)
+        if (!s.isRPC && s.target == target && s.bytes.size() >= 10 && s.bytes[0] == 27 && (s.bytes[9] == 127 || s.bytes[9] == 128))
+            out.push_back(s);
+    return out;
 }
 
 NetworkView* MakeView(uint32_t id, unsigned group = 0)
@@ -446,7 +490,7 @@ TEST_F(NetworkManagerTest, StateUpdatesAreCheckedBeforeTheViewGetsThem)
 {
     manager->SetDebugLevel(1);
     ConnectAsClient();
-    NetworkView* view = MakeView(70, 2);
+    RecordingNetworkView* view = MakeRecordingView(70, 2);
     manager->AddNetworkView(view->m_Node);
     manager->AddAllNetworkView(view->m_AllNode);
     auto update = [&](bool timestamp, const SystemAddress& from) {
@@ -462,33 +506,39 @@ TEST_F(NetworkManagerTest, StateUpdatesAreCheckedBeforeTheViewGetsThem)
         peer->Push(s, from);
         Frame();
     };
-    update(false, kServerAddress);
-    ASSERT_EQ(1, view->m_UnpackCount);
-    EXPECT_EQ(-1.0, view->m_LastInfo.timestamp);
-    EXPECT_EQ(0, view->m_LastInfo.sender);
+    {
+        LogCapture log;
+        update(false, kServerAddress);
+        ASSERT_EQ(1, view->unpacked);
+        EXPECT_EQ(-1.0, view->lastInfo.timestamp);
+        EXPECT_EQ(0, view->lastInfo.sender);
+        EXPECT_EQ(view->GetViewID(), view->lastInfo.viewID);
+        EXPECT_EQ(1, log.Count("Receiving state for an object whose network view exists but the observed object no longer exists"))
+            << "the view itself took the update";
+    }
     update(true, kServerAddress);
-    ASSERT_EQ(2, view->m_UnpackCount);
-    EXPECT_DOUBLE_EQ(4.5, view->m_LastInfo.timestamp);
+    ASSERT_EQ(2, view->unpacked);
+    EXPECT_DOUBLE_EQ(4.5, view->lastInfo.timestamp);
 
     {
         LogCapture log;
         manager->SetReceivingGroupEnabled(0, 2, false);
         update(true, kServerAddress);
-        EXPECT_EQ(2, view->m_UnpackCount);
+        EXPECT_EQ(2, view->unpacked);
         EXPECT_EQ(1, log.Count("ignored it because the channel 2 is disabled."));
         manager->SetReceivingGroupEnabled(0, 2, true);
     }
     {
         LogCapture log;
         update(false, kClientB);
-        EXPECT_EQ(2, view->m_UnpackCount);
+        EXPECT_EQ(2, view->unpacked);
         EXPECT_EQ(1, log.Count("ignored it because the channel")) << "an unknown sender accepts no group";
     }
     {
         LogCapture log;
         view->SetOwnerAddress(kClientA);
         update(false, kServerAddress);
-        EXPECT_EQ(2, view->m_UnpackCount);
+        EXPECT_EQ(2, view->unpacked);
         EXPECT_EQ(1, log.Count("State update for an object this players owns has been received. Packet was ignored."));
         view->SetOwnerAddress(UNASSIGNED_SYSTEM_ADDRESS);
     }
@@ -510,7 +560,7 @@ TEST_F(NetworkManagerTest, StateUpdatesAreCheckedBeforeTheViewGetsThem)
 TEST_F(NetworkManagerTest, AStateUpdateFromAnotherPeerThanTheServerIsIgnoredOnAClient)
 {
     ConnectAsClient();
-    NetworkView* view = MakeView(70);
+    RecordingNetworkView* view = MakeRecordingView(70);
     manager->AddNetworkView(view->m_Node);
     // Give the other peer an entry, as if known, so that only the sender rule refuses it.
     manager->GetPlayerEntry(0)->address = kClientB;
@@ -520,7 +570,7 @@ TEST_F(NetworkManagerTest, AStateUpdateFromAnotherPeerThanTheServerIsIgnoredOnAC
     view->GetViewID().Write(s);
     peer->Push(s, kClientB);
     Frame();
-    EXPECT_EQ(0, view->m_UnpackCount);
+    EXPECT_EQ(0, view->unpacked);
     EXPECT_EQ(1, log.Count("State update was received from someone else than the server. Packet was ignored. Sender was 10.0.0.12:30002"));
     DestroySingleObject(view);
 }
@@ -652,18 +702,30 @@ TEST_F(NetworkManagerTest, PacketIdsAfterATimestampAndRelayedMessages)
 TEST_F(NetworkManagerTest, TheSendPassRunsAtTheSendRateOnlyWithPlayers)
 {
     StartServer();
+    // With nothing observed only initial states are sent: clearing the
+    // player's initial bit before a frame makes any pass send one.
     NetworkView* view = MakeView(5);
+    view->SetStateSynchronization(NetworkView::kUnreliableBruteForce);
     manager->AddNetworkView(view->m_Node);
     Frame();
-    EXPECT_EQ(0, view->m_SendToAllButOwnerCount) << "no player connected";
+    EXPECT_TRUE(peer->sent.empty()) << "no player connected";
     JoinClient(kClientA);
-    EXPECT_EQ(1, view->m_SendToAllButOwnerCount);
+    std::vector<FakeLegacyPeer::Sent> states = StateMessagesTo(*peer, kClientA);
+    ASSERT_EQ(1u, states.size());
+    EXPECT_EQ(128, states[0].bytes[9]) << "the new player's initial state";
+    EXPECT_EQ(RELIABLE_ORDERED, states[0].reliability);
+    EXPECT_EQ(HIGH_PRIORITY, states[0].priority);
+    const int initIndex = manager->GetPlayerEntry(kClientA)->initIndex;
+    view->SetInitState((unsigned)initIndex, false);
     Frame();
-    EXPECT_EQ(1, view->m_SendToAllButOwnerCount) << "within the interval";
+    EXPECT_EQ(1u, StateMessagesTo(*peer, kClientA).size()) << "within the interval";
     manager->SetSendRate(0);
     for (int i = 0; i < 3; ++i)
+    {
+        view->SetInitState((unsigned)initIndex, false);
         Frame();
-    EXPECT_EQ(1, view->m_SendToAllButOwnerCount) << "a rate of 0 sends nothing";
+    }
+    EXPECT_EQ(1u, StateMessagesTo(*peer, kClientA).size()) << "a rate of 0 sends nothing";
     DestroySingleObject(view);
 }
 

@@ -12,8 +12,10 @@
 #include "Runtime/LegacyNetworking/BitstreamPacker.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkUtility.h"
+#include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/MasterServerBindings.h"
 #include "Runtime/Mono/ScriptingBindings/NetworkServicesBindings.h"
@@ -60,6 +62,11 @@ MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalIP() { return NetworkingString
 // NetworkViewID
 
 void NetworkViewID_CUSTOM_INTERNAL_get_unassigned(NetworkViewID* value) { *value = NetworkViewID(); }
+bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_IsMine(NetworkViewID* value) { return GetNetworkManager().WasViewIdAllocatedByMe(*value); }
+void NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetOwner(NetworkViewID* value, int* player)
+{
+    *player = GetNetworkManager().GetNetworkViewIDOwner(*value);
+}
 MonoString* NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString(NetworkViewID* value) { return NetworkingString(value->ToString()); }
 bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare(NetworkViewID* lhs, NetworkViewID* rhs) { return *lhs == *rhs; }
 
@@ -84,6 +91,22 @@ bool Ping_Get_Custom_PropIsDone(MonoObject* self)
 }
 int Ping_Get_Custom_PropTime(MonoObject* self) { return ScriptingObjectWithIntPtrField<Ping>(self).GetRef().GetTime(); }
 MonoString* Ping_Get_Custom_PropIp(MonoObject* self) { return NetworkingString(ScriptingObjectWithIntPtrField<Ping>(self).GetRef().GetIP()); }
+
+// NetworkView: a null or destroyed view raises the null-reference exception.
+
+MonoObject* NetworkView_Get_Custom_PropObserved(MonoObject* self) { return Wrap(Self<NetworkView>(self).GetObserved()); }
+void NetworkView_Set_Custom_PropObserved(MonoObject* self, MonoObject* value)
+{
+    Self<NetworkView>(self).SetObserved(ReadOnlyScriptingObjectOfType<Orvel::Component>(value).GetPtr());
+}
+int NetworkView_Get_Custom_PropStateSynchronization(MonoObject* self) { return Self<NetworkView>(self).GetStateSynchronization(); }
+void NetworkView_Set_Custom_PropStateSynchronization(MonoObject* self, int value) { Self<NetworkView>(self).SetStateSynchronization(value); }
+void NetworkView_CUSTOM_Internal_GetViewID(MonoObject* self, NetworkViewID* viewID) { *viewID = Self<NetworkView>(self).GetViewID(); }
+void NetworkView_CUSTOM_INTERNAL_CALL_Internal_SetViewID(MonoObject* self, NetworkViewID* viewID) { Self<NetworkView>(self).SetViewID(*viewID); }
+int NetworkView_Get_Custom_PropGroup(MonoObject* self) { return (int)Self<NetworkView>(self).GetGroup(); }
+void NetworkView_Set_Custom_PropGroup(MonoObject* self, int value) { Self<NetworkView>(self).SetGroup((unsigned)value); }
+bool NetworkView_CUSTOM_SetScope(MonoObject* self, int player, bool relevancy) { return Self<NetworkView>(self).SetPlayerScope(player, relevancy); }
+MonoObject* NetworkView_CUSTOM_INTERNAL_CALL_Find(NetworkViewID* viewID) { return Wrap(GetNetworkManager().ViewIDToNetworkView(*viewID)); }
 
 // Network
 

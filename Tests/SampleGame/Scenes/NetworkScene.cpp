@@ -21,6 +21,8 @@ const char* const kNetworkHalves[] = {
 };
 } // namespace
 
+void WriteNetworkViewObjects(SampleData::SceneWriter& scene); // NetworkViewObjects.cpp
+
 void WriteNetworkScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Network Camera", Vector3f(0.0f, 0.0f, -10.0f), Quaternionf::identity(),
@@ -28,4 +30,5 @@ void WriteNetworkScene(SampleData::SceneWriter& scene)
     scene.AddScript(scene.AddGameObject("Network Driver"), "NetworkDriver");
     for (const char* half : kNetworkHalves)
         scene.AddScript(scene.AddGameObject(half), half);
+    WriteNetworkViewObjects(scene);
 }

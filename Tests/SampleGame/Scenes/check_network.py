@@ -27,6 +27,8 @@ SERVER_LINES = [
     [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
     # master server: the identifier of the registered host
     [r"Network: master event 3"],
+    # network views: the synchronised object's steps
+    [r"Network: view server 0\.01000 1", r"Network: view server 2\.00000 200"],
 ]
 CLIENT_LINES = [
     # QNET
@@ -38,6 +40,8 @@ CLIENT_LINES = [
     # master server: the server listed (1/5: itself and a limit of 4), then connected to at the listed port
     [r"Network: host list 1 name Network scene players 1/5", r"Network: host port [1-9]\d*",
      r"Network: connected as player 1 of 1"],
+    # network views: the last step received
+    [r"Network: view state 2\.00000 200"],
 ]
 # The lines of the WebSocket player (role "ws"), in order.
 WS_LINES = [r"Network: WS host 65534", r"Network: WS connect 1", r"Network: WS connect 2",
@@ -65,6 +69,9 @@ ERROR_TEXTS = [
     # master server
     "master server address", "Internal error while", "Network: host list empty", "Received malformed data",
     "Malformed data inside IP information", "Unknown message from master server", "Could not retrieve internal IP",
+    # network views
+    "but no initial state has ever been sent", "Network View synchronization", "Receiving state for an object",
+    "Failed to send state update", "Failed to send initial update", "not found during lookup",
 ]
 
 
@@ -109,6 +116,28 @@ def check_pair(server, client):
             problems += ["%s: %s" % (role, line) for line in lines if text in line][:5]
         if "Network: done" not in lines:
             problems.append("%s: the driver did not see every half done" % role)
+    problems += check_view_states(server, client)
+    return problems
+
+
+def check_view_states(server, client):
+    """Problems of the synchronised object's states: the client's received
+    positions and steps never decrease, each position is one the server
+    stepped to, and at least 10 changes arrived."""
+    step = re.compile(r"Network: view (server|state) (-?\d+\.\d+) (-?\d+)$")
+    sent = [float(m.group(2)) for m in map(step.match, server) if m and m.group(1) == "server"]
+    received = [(float(m.group(2)), int(m.group(3))) for m in map(step.match, client) if m and m.group(1) == "state"]
+    problems = []
+    if len(received) < 10:
+        problems.append("client: only %d view state lines" % len(received))
+    for before, after in zip(received, received[1:]):
+        if after[0] < before[0] or after[1] < before[1]:
+            problems.append("client: view state went back from %s to %s" % (before, after))
+            break
+    for x, _ in received:
+        if x != 0.0 and not any(abs(x - s) <= 0.00001 for s in sent):
+            problems.append("client: view state x=%.5f was never a server step" % x)
+            break
     return problems
 
 

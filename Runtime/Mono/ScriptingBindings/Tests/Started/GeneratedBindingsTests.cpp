@@ -177,6 +177,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
                   + 7u   // the ping, the local address and the public-address test
                   + 13u  // the master server calls
                   + 21u  // the GUID connect, NAT, facilitator, proxy and connection tester calls
+                  + 12u  // the network view's observed, mode, id, group, scope and lookup calls, the view id's owner calls
               , names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)

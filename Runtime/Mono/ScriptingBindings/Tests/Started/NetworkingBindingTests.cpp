@@ -51,8 +51,13 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
         { "NetworkPlayer",
           { "Internal_GetIPAddress", "Internal_GetPort", "Internal_GetGUID", "Internal_GetExternalIP", "Internal_GetExternalPort",
             "Internal_GetLocalIP", "Internal_GetLocalPort", "Internal_GetPlayerIndex", "Internal_GetLocalGUID" } },
-        { "NetworkViewID", { "INTERNAL_get_unassigned", "INTERNAL_CALL_Internal_GetString", "INTERNAL_CALL_Internal_Compare" } },
+        { "NetworkViewID",
+          { "INTERNAL_get_unassigned", "INTERNAL_CALL_Internal_IsMine", "INTERNAL_CALL_Internal_GetOwner", "INTERNAL_CALL_Internal_GetString",
+            "INTERNAL_CALL_Internal_Compare" } },
         { "Ping", { ".ctor", "DestroyPing", "get_isDone", "get_time", "get_ip" } },
+        { "NetworkView",
+          { "get_observed", "set_observed", "get_stateSynchronization", "set_stateSynchronization", "Internal_GetViewID",
+            "INTERNAL_CALL_Internal_SetViewID", "get_group", "set_group", "SetScope", "INTERNAL_CALL_Find" } },
         { "Network",
           { "InitializeServer", "Internal_InitializeServerDeprecated", "get_incomingPassword", "set_incomingPassword",
             "get_logLevel", "set_logLevel", "InitializeSecurity", "Internal_ConnectToSingleIP", "Internal_ConnectToGuid",
@@ -77,7 +82,7 @@ TEST(NetworkingBindingRegistration, TheGroupRegistersItsCallsOnceEachInOrder)
     for (const auto& entry : classes)
         for (const char* method : entry.second)
             expected.push_back(std::string("OrvelEngine.") + entry.first + "::" + method);
-    EXPECT_EQ(93u, expected.size());
+    EXPECT_EQ(105u, expected.size());
     EXPECT_EQ(expected, gNetworkingCalls);
 }
 

@@ -1,5 +1,5 @@
-// The legacy networking's script face: players, view ids, the network
-// manager's static calls and the bit stream of a serialization callback.
+// The legacy networking's script face: players, view ids, network views, the
+// network manager's static calls and the bit stream of a serialization callback.
 namespace OrvelEngine
 {
     public enum NetworkConnectionError
@@ -33,6 +33,13 @@ namespace OrvelEngine
         Client = 2,
     }
 
+    public enum NetworkStateSynchronization
+    {
+        Off = 0,
+        ReliableDeltaCompressed = 1,
+        Unreliable = 2,
+    }
+
     public partial struct NetworkPlayer
     {
         public NetworkPlayer(int playerIndex) { index = playerIndex; }
@@ -63,6 +70,23 @@ namespace OrvelEngine
         }
         public static bool operator ==(NetworkViewID lhs, NetworkViewID rhs) { return INTERNAL_CALL_Internal_Compare(ref lhs, ref rhs); }
         public static bool operator !=(NetworkViewID lhs, NetworkViewID rhs) { return !INTERNAL_CALL_Internal_Compare(ref lhs, ref rhs); }
+        public bool isMine { get { return INTERNAL_CALL_Internal_IsMine(ref this); } }
+        public NetworkPlayer owner { get { NetworkPlayer player; INTERNAL_CALL_Internal_GetOwner(ref this, out player); return player; } }
+    }
+
+    // The component that makes a game object take part in the network: its
+    // view id, the observed component whose state it synchronises, its group
+    // and the players in its scope.
+    public sealed partial class NetworkView : Behaviour
+    {
+        public NetworkViewID viewID
+        {
+            get { NetworkViewID id; Internal_GetViewID(out id); return id; }
+            set { INTERNAL_CALL_Internal_SetViewID(this, ref value); }
+        }
+        public bool isMine { get { return viewID.isMine; } }
+        public NetworkPlayer owner { get { return viewID.owner; } }
+        public static NetworkView Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(ref viewID); }
     }
 
     public sealed partial class Ping
