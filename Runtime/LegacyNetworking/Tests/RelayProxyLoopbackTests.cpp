@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "Platform/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/Tests/FakeRelayProxy.h"
 #include "Runtime/LegacyNetworking/Tests/ManagerPairLoopbackTest.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 
