@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Platform/RakNet/PluginInterface.h"
+#include "Platform/RakNet/RPCFraming.h"
 #include "Runtime/LegacyNetworking/ConnectionTester.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -101,21 +102,6 @@ void NetworkLogLine(int mode, const Object* context, const char* format, va_list
     DebugStringToFile(text, 0, __FILE__, __LINE__, mode, context != nullptr ? context->GetInstanceID() : 0);
 }
 
-void WriteNetworkAddress(BitStream& stream, const SystemAddress& address)
-{
-    const uint32_t inverted = ~address.binaryAddress;
-    stream.Write(reinterpret_cast<const char*>(&inverted), 4);
-    stream.Write(address.port);
-}
-
-bool ReadNetworkAddress(BitStream& stream, SystemAddress& address)
-{
-    uint32_t inverted = 0;
-    if (!stream.Read(reinterpret_cast<char*>(&inverted), 4) || !stream.Read(address.port))
-        return false;
-    address.binaryAddress = ~inverted;
-    return true;
-}
 }
 
 void SetNetworkMessageObserver(NetworkMessageObserver observer)
@@ -1045,7 +1031,7 @@ void NetworkManager::MsgNewConnection(const SystemAddress& relayedAddress)
         player.relayed = true;
         NetworkInfo(nullptr, "Registering new proxied client %s", relayedAddress.ToString(true).c_str());
         m_BitStream.Write((unsigned char)ID_PROXY_SERVER_MESSAGE);
-        WriteNetworkAddress(m_BitStream, relayedAddress);
+        RPCFraming::WriteAddress(m_BitStream, relayedAddress);
     }
     else
     {
@@ -1109,7 +1095,7 @@ void NetworkManager::MsgRelayed()
     BitStream header(data, length, true);
     header.IgnoreBytes(1);
     SystemAddress client;
-    ReadNetworkAddress(header, client);
+    RPCFraming::ReadAddress(header, client);
     const unsigned char inner = data[offset];
     switch (inner)
     {

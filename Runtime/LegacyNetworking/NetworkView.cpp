@@ -1,5 +1,6 @@
 #include "Runtime/LegacyNetworking/NetworkView.h"
 
+#include "Platform/RakNet/RPCFraming.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkViewRPC.h"
@@ -213,9 +214,7 @@ bool SendStateMessage(NetworkManager& manager, const BitStream& message, const P
     {
         BitStream framed;
         framed.Write((unsigned char)ID_PROXY_SERVER_MESSAGE);
-        const uint32_t inverted = ~receiver.address.binaryAddress;
-        framed.Write(reinterpret_cast<const char*>(&inverted), 4);
-        framed.Write(receiver.address.port);
+        RPCFraming::WriteAddress(framed, receiver.address);
         framed.Write(reinterpret_cast<const char*>(message.GetData()), (unsigned)message.GetNumberOfBytesUsed());
         const bool sent = peer->Send(&framed, HIGH_PRIORITY, reliability, 0, manager.GetProxyAddress(), false);
         if (!sent)

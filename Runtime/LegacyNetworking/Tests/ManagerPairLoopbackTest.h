@@ -2,7 +2,9 @@
 // A server's and a client's network manager in one process over real peers,
 // with one test service on 127.0.0.1 between them: the fixture runs their
 // frames until a condition holds (at most 5 s) and records every message the
-// managers send to scripts. The client's manager sits in the context slot.
+// managers send to scripts. The client's manager sits in the context slot,
+// except during the server's frames: what the server's frame reaches through
+// the slot (its views' sending) finds the server.
 
 #include <functional>
 #include <string>
@@ -53,7 +55,9 @@ protected:
         while (RakNet::GetTime() < end)
         {
             m_Service->Poll();
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
             server->NetworkUpdate();
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, client);
             client->NetworkUpdate();
             if (done())
                 return true;
