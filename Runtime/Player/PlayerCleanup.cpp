@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SceneLoadHooks.h"
@@ -198,6 +199,11 @@ void CleanupAllObjects()
     // The scene's objects are gone: the passes below walk a map of the size
     // of what is left.
     Object::CompactIDMap();
+    // The cached text generators own hidden meshes: they destroy them now,
+    // while the meshes are alive, rather than at the module's clean-up, when
+    // the passes below have freed them already.
+    if (TextRendering::ITextRendering* text = TextRendering::GetITextRendering())
+        text->TMGenFlush();
     // The temporary render textures go before the objects are deleted directly.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();

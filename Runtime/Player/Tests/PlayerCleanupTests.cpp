@@ -14,9 +14,12 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/RecordingPlayerServices.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 
 namespace
 {
@@ -209,4 +212,83 @@ TEST_F(PlayerCleanupTest, CleanupAllObjectsEmptiesTheRegistryAndEverySlot)
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "clean");
+}
+
+namespace
+{
+/// Text rendering with one cached generator owning a hidden text mesh; a
+/// flush destroys the generator (and with it the mesh), noting what was
+/// still alive at that moment.
+class OneGeneratorTextRendering : public TextRendering::ITextRendering
+{
+public:
+    OneGeneratorTextRendering()
+    {
+        m_Generator = new TextRenderingPrivate::TextMeshGenerator();
+        m_Generator->m_Mesh = TextRenderingPrivate::NewHiddenTextMesh();
+        m_MeshID = m_Generator->m_Mesh->GetInstanceID();
+    }
+    TextRenderingPrivate::TextMeshGenerator* TMGenGet(const UTF16String&, TextRenderingPrivate::Font*, int, int,
+                                                     float, float, float, bool, bool, ColorRGBA32, float, int,
+                                                     int) override
+    {
+        return m_Generator;
+    }
+    Vector2f TMGenGetCursorPosition(TextRenderingPrivate::TextMeshGenerator*, const RectT<float>&, int) override
+    {
+        return Vector2f(0.0f, 0.0f);
+    }
+    int TMGenGetCursorIndexAtPosition(TextRenderingPrivate::TextMeshGenerator*, const RectT<float>&,
+                                      const Vector2f&) override
+    {
+        return 0;
+    }
+    void TMGenFlush() override
+    {
+        if (m_Generator == nullptr)
+            return;
+        ++flushesWithGenerator;
+        meshAliveAtFlush = Object::IDToPointer(m_MeshID) == m_Generator->m_Mesh;
+        sceneObjectAliveAtFlush = Object::IDToPointer(sceneObjectID) != nullptr;
+        delete m_Generator;
+        m_Generator = nullptr;
+    }
+    int FontGetNumCharactersThatFitWithinWidth(TextRenderingPrivate::Font*, const UTF16String&, float, int,
+                                               unsigned int) override
+    {
+        return 0;
+    }
+
+    int sceneObjectID = 0;
+    int flushesWithGenerator = 0;
+    bool meshAliveAtFlush = false;
+    bool sceneObjectAliveAtFlush = true;
+
+private:
+    TextRenderingPrivate::TextMeshGenerator* m_Generator = nullptr;
+    int m_MeshID = 0;
+};
+}
+
+TEST_F(PlayerCleanupTest, CleanupAllObjectsFlushesTextMeshesAfterTheSceneAndBeforeTheirMeshesGo)
+{
+    EXPECT_EXIT(
+        {
+            LoadSettings();
+            OneGeneratorTextRendering text;
+            text.sceneObjectID = NewGameObject("Plain").GetInstanceID();
+            TextRendering::SetITextRendering(&text);
+            CleanupAllObjects();
+            const bool flushedOnce = text.flushesWithGenerator == 1;
+            // The text module's own clean-up flushes again afterwards: nothing is left to destroy.
+            text.TMGenFlush();
+            TextRendering::SetITextRendering(nullptr);
+            const bool ok = flushedOnce && text.flushesWithGenerator == 1 && text.meshAliveAtFlush &&
+                            !text.sceneObjectAliveAtFlush;
+            fprintf(stderr, "flushes %d, mesh alive %d, scene object alive %d\n", text.flushesWithGenerator,
+                    (int)text.meshAliveAtFlush, (int)text.sceneObjectAliveAtFlush);
+            fflush(nullptr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "flushes 1, mesh alive 1, scene object alive 0");
 }
