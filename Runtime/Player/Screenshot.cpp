@@ -73,6 +73,7 @@ Image* CaptureSuperSized(GfxDevice& device, int width, int height, int superSize
 {
     const int s = superSize;
     Image* result = new Image(width * s, height * s, kTexFormatRGBA32);
+    bool captured = true;
     Image tile(width, height, kTexFormatRGBA32);
     const bool srgbWrite = device.GetSRGBWrite();
 
@@ -132,8 +133,11 @@ Image* CaptureSuperSized(GfxDevice& device, int width, int height, int superSize
             // (the split device) puts this render's picture together now.
             CALL_PLAYER_LOOP_HOOK(VREndFrame);
 
-            device.CaptureScreenshot(0, 0, width, height, tile.GetImageData());
-            if (width <= 0 || height <= 0)
+            // A tile the device could not read leaves the whole picture
+            // unwritten: it is refused rather than stored with stale bytes.
+            if (!device.CaptureScreenshot(0, 0, width, height, tile.GetImageData()))
+                captured = false;
+            if (!captured || width <= 0 || height <= 0)
                 continue;
             const uint32_t* from = reinterpret_cast<const uint32_t*>(tile.GetImageData());
             uint32_t* to = reinterpret_cast<uint32_t*>(result->GetImageData());
@@ -166,6 +170,11 @@ Image* CaptureSuperSized(GfxDevice& device, int width, int height, int superSize
         }
     }
     device.SetSRGBWrite(srgbWrite);
+    if (!captured)
+    {
+        delete result;
+        result = nullptr;
+    }
     return result;
 }
 

@@ -193,6 +193,16 @@ TEST_F(ScreenshotTest, FailuresAreLoggedAndTheRequestDropped)
         EXPECT_EQ(1, log.Count("Failed to store screen shot"));
     }
     {
+        // A super-sized capture whose tiles the device cannot read.
+        LogCapture log;
+        capture.failCapture = true;
+        QueueScreenshot(Path("none-big.png"), 2);
+        UpdateCaptureScreenshot();
+        FinishAllCaptureScreenshot();
+        EXPECT_EQ(1, log.Count("Failed to capture screen shot"));
+        EXPECT_FALSE(IsFileCreated(Path("none-big.png")));
+    }
+    {
         LogCapture log;
         capture.failCapture = true;
         CaptureScreenshotImmediate(Path("immediate.png"), 0, 0, 10, 10);
