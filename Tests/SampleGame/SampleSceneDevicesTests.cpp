@@ -46,14 +46,15 @@
 #include "Tests/SampleGame/SampleMetalPrograms.h"
 
 // The sample's small scene (a lit ground, a lit cube, a lit sphere and an
-// unlit ball in front of the cube, under a directional light) drawn in one
-// process by the Metal device on the stand-in's rasteriser and by the GL core
-// device on Mesa's llvmpipe. Each device is made by the player's own factory
-// (the Metal one through the shell's presentation surface), each shader is the
-// sample's, with GLSL and Metal sub-programs, so that each device loads its
-// own programs; the frame goes through the device as the renderer drives it
-// (matrices, the light's built-in values, pass set-up, mesh draws) and each
-// picture comes back through the device's own readback.
+// unlit ball in front of the cube, under a directional light), seen from two
+// views, drawn in one process by the Metal device on the stand-in's rasteriser
+// and by the GL core device on Mesa's llvmpipe. Each device is made by the
+// player's own factory (the Metal one behind the shell's presentation
+// surface); each shader is the sample's, with GLSL and Metal sub-programs, so
+// that each device loads its own programs; the frame goes through the device
+// as the renderer drives it (matrices, the light's built-in values, pass
+// set-up, mesh draws) and each picture comes back through the device's own
+// readback.
 
 namespace
 {
@@ -72,19 +73,26 @@ const ColorRGBAf kSphereColor(0.3f, 0.5f, 0.9f, 1.0f);
 const ColorRGBAf kBallColor(0.9f, 0.9f, 0.2f, 1.0f);
 const float kDegrees = 3.14159265f / 180.0f;
 
-/// What the frame shows and how it is seen.
+/// How the frame is seen and lit.
 struct SceneSetup
 {
-    Vector3f cameraPosition{0.0f, 3.0f, -8.0f};
+    const char* name;
+    Vector3f cameraPosition;
+    /// The point the camera looks at.
+    Vector3f cameraTarget;
     /// The light's colour as the forward loop hands it to the programs (colour x intensity).
-    ColorRGBAf lightColor{1.0f, 0.95f, 0.8f, 1.0f};
-    /// The sun's pitch down from the horizon, shining away from the camera.
-    float sunPitchDegrees = 50.0f;
+    ColorRGBAf lightColor;
+    /// The direction towards the sun, as a directional light's _WorldSpaceLightPos0 gives it.
+    Vector3f towardsSun;
 
+    /// Turned about y, then pitched about x, so that the view's +z meets the target.
     Quaternionf CameraRotation() const
     {
-        const float pitch = std::atan2(cameraPosition.y, -cameraPosition.z);
-        return Quaternionf(std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f));
+        const Vector3f d = cameraTarget - cameraPosition;
+        const float yaw = std::atan2(d.x, d.z);
+        const float pitch = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
+        return Quaternionf(0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)) *
+               Quaternionf(std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f));
     }
     /// The camera's world-to-view matrix (the view looks down -z).
     Matrix4x4f View() const
@@ -101,13 +109,28 @@ struct SceneSetup
         projection.SetPerspective(60.0f, (float)kWidth / (float)kHeight, 0.3f, 100.0f);
         return projection;
     }
-    /// The direction towards the sun, as a directional light's _WorldSpaceLightPos0 gives it.
-    Vector3f TowardsSun() const
-    {
-        const float pitch = sunPitchDegrees * kDegrees;
-        return Vector3f(0.0f, std::sin(pitch), -std::cos(pitch));
-    }
 };
+
+Vector3f Direction(float pitchDegrees, float yawDegrees)
+{
+    const float pitch = pitchDegrees * kDegrees, yaw = yawDegrees * kDegrees;
+    return Vector3f(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
+}
+
+std::vector<SceneSetup> SceneSetups()
+{
+    return {
+        // The sample's camera, 3 up and 8 back looking at the origin; the sun 50
+        // degrees up behind it. The ground reaches behind the camera: the near
+        // plane cuts it.
+        {"the sample's view", Vector3f(0.0f, 3.0f, -8.0f), Vector3f(0.0f, 0.0f, 0.0f), ColorRGBAf(1.0f, 0.95f, 0.8f, 1.0f),
+         Direction(50.0f, 180.0f)},
+        // Low and from the side, under a coloured sun low on the right: faces
+        // turned away from it are black.
+        {"low from the side", Vector3f(4.0f, 1.5f, -4.0f), Vector3f(0.0f, 0.5f, 0.0f), ColorRGBAf(0.9f, 0.6f, 1.0f, 1.0f),
+         Direction(20.0f, 100.0f)},
+    };
+}
 
 /// One drawn object: its mesh, whether it is lit, its colour and its placement.
 struct SceneObject
@@ -197,7 +220,7 @@ std::vector<int> Opaque(const ColorRGBAf& color)
 /// The fixture's diffuse formula for a lit colour under the setup's light.
 std::vector<int> Lambert(const SceneSetup& setup, const ColorRGBAf& color, const Vector3f& normal)
 {
-    const Vector3f l = setup.TowardsSun();
+    const Vector3f l = setup.towardsSun;
     const float d = std::max(0.0f, normal.x * l.x + normal.y * l.y + normal.z * l.z);
     return {Level(color.r * setup.lightColor.r * d), Level(color.g * setup.lightColor.g * d),
             Level(color.b * setup.lightColor.b * d), 255};
@@ -342,7 +365,7 @@ protected:
         device.SetViewMatrix(setup.View());
         // The main directional light, as the forward loop hands it to the programs.
         int slot = -1;
-        const Vector3f towards = setup.TowardsSun();
+        const Vector3f towards = setup.towardsSun;
         if (IsVectorBuiltinParam("_WorldSpaceLightPos0", &slot))
             device.GetBuiltinParamValues().SetVectorParam(slot, Vector4f(towards.x, towards.y, towards.z, 0.0f));
         if (IsVectorBuiltinParam("_LightColor0", &slot))
@@ -436,15 +459,18 @@ protected:
 
 TEST_F(SampleSceneDevicesTest, MetalOnTheStandInAndGLCoreOnLlvmpipeDrawTheSamePicture)
 {
-    const SceneSetup setup;
-    const Picture gl = DrawOn(kGfxRendererOpenGLCore, setup);
-    const Picture metal = DrawOn(kGfxRendererMetal, setup);
-    ASSERT_FALSE(HasFailure());
-    ExpectTheScene(gl, setup, "GL core");
-    ExpectTheScene(metal, setup, "Metal");
-    const Agreement agreement = Compare(metal, gl, kLevels);
-    std::printf("Metal and GL core pictures: %.4f %% of the pixels within %d levels, largest difference %d\n",
-                agreement.share * 100.0, kLevels, agreement.largest);
-    RecordProperty("agreeingPixelShare", std::to_string(agreement.share));
-    EXPECT_GE(agreement.share, kAgreeing);
+    for (const SceneSetup& setup : SceneSetups())
+    {
+        SCOPED_TRACE(setup.name);
+        const Picture gl = DrawOn(kGfxRendererOpenGLCore, setup);
+        const Picture metal = DrawOn(kGfxRendererMetal, setup);
+        ASSERT_FALSE(HasFailure());
+        ExpectTheScene(gl, setup, "GL core");
+        ExpectTheScene(metal, setup, "Metal");
+        const Agreement agreement = Compare(metal, gl, kLevels);
+        std::printf("%s: %.4f %% of the Metal picture's pixels within %d levels of the GL core one's, largest difference %d\n",
+                    setup.name, agreement.share * 100.0, kLevels, agreement.largest);
+        RecordProperty(std::string("agreeing share, ") + setup.name, std::to_string(agreement.share));
+        EXPECT_GE(agreement.share, kAgreeing);
+    }
 }
