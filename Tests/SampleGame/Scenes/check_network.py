@@ -82,8 +82,8 @@ ERROR_TEXTS = [
     "Network.Instantiate", "Network instantiated object", "Couldn't perform remote Network.Destroy",
     "Couldn't destroy object", "Fixing invalid scene view ID", "Failed to allocate view id",
     # network views
-    "but no initial state has ever been sent", "Received state update for view", "Network View synchronization", "Receiving state for an object",
-    "Failed to send state update", "Failed to send initial update", "not found during lookup",
+    "but no initial state has ever been sent", "Received state update for view", "Network View synchronization",
+    "Receiving state for an object", "Failed to send state update", "Failed to send initial update", "not found during lookup",
     # the network-instantiable prefab bound to its script before the scripts were loaded
     "The referenced script on this Behaviour",
     # master server

@@ -100,7 +100,8 @@ public class NetworkLegacyMover : NetworkHalf
     [RPC]
     void Report(int number, string text, Vector3 position, NetworkMessageInfo info)
     {
-        Debug.Log("Network: RPC Report " + number + " " + text + " x=" + SampleDriver.Invariant(position.x, "F5") + " sender " + info.sender);
+        Debug.Log("Network: RPC Report " + number + " " + text + " x=" + SampleDriver.Invariant(position.x, "F5") + " sender " +
+                  info.sender);
         m_Reported = true;
     }
 
