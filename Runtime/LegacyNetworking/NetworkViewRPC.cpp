@@ -310,6 +310,43 @@ int FindRPCMethod(Object* script, const char* name, ScriptingMethodMono& out, Ob
     return 1;
 }
 
+namespace
+{
+/// How a walk over a game object's scripts for an RPC method ended.
+enum RPCMethodWalk
+{
+    kRPCWalkNoMethod, ///< no script declares the method
+    kRPCWalkRefused,  ///< a script could not be searched or declares it without the attribute (logged)
+    kRPCWalkStopped,  ///< the visitor ended the walk
+    kRPCWalkFinished, ///< every script declaring the method was visited
+};
+
+/// Visits, in component order, every script of `gameObject` declaring the RPC
+/// method `name`; `visit(script, method)` returns whether to go on.
+template <typename Visit>
+RPCMethodWalk WalkRPCMethods(Orvel::GameObject& gameObject, const char* name, Object* context, Visit visit)
+{
+    bool found = false;
+    // The count is read again after each script: a called script may change the components.
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) != ClassTraits_DizoDadurized::kClassID)
+            continue;
+        DizoDadurized& script = static_cast<DizoDadurized&>(gameObject.GetComponentAtIndex(i));
+        ScriptingMethodMono method;
+        const int result = FindRPCMethod(&script, name, method, context);
+        if (result < 0)
+            return kRPCWalkRefused;
+        if (result == 0)
+            continue;
+        found = true;
+        if (!visit(script, method))
+            return kRPCWalkStopped;
+    }
+    return found ? kRPCWalkFinished : kRPCWalkNoMethod;
+}
+} // namespace
+
 bool PackRPCParameters(DizoDadurized&, const ScriptingMethodMono& method, BitStream& stream, MonoArray* args, Object* context, bool write)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
@@ -378,30 +415,23 @@ bool PackRPCParameters(DizoDadurized&, const ScriptingMethodMono& method, BitStr
 
 bool PackRPCParameters(Orvel::GameObject& gameObject, const char* name, BitStream& stream, MonoArray* args, Object* context)
 {
-    bool found = false;
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        if (gameObject.GetComponentClassIDAtIndex(i) != ClassTraits_DizoDadurized::kClassID)
-            continue;
-        DizoDadurized& script = static_cast<DizoDadurized&>(gameObject.GetComponentAtIndex(i));
-        ScriptingMethodMono method;
-        const int result = FindRPCMethod(&script, name, method, context);
-        if (result < 0)
-            return false;
-        if (result == 0)
-            continue;
-        if (!PackRPCParameters(script, method, stream, args, context, !found))
-            return false;
-        found = true;
-    }
-    if (!found)
+    // The arguments are written once, by the first script; every later one only checks them.
+    bool first = true;
+    const RPCMethodWalk walk =
+        WalkRPCMethods(gameObject, name, context, [&](DizoDadurized& script, const ScriptingMethodMono& method) {
+            if (!PackRPCParameters(script, method, stream, args, context, first))
+                return false;
+            first = false;
+            return true;
+        });
+    if (walk == kRPCWalkNoMethod)
     {
         if (NetworkManager* manager = GetNetworkManagerPtr())
             manager->NetworkError(context, "RPC call failed because the function '%s' does not exist in the any script attached to'%s'", name,
                                   gameObject.GetName());
         return false;
     }
-    return true;
+    return walk == kRPCWalkFinished;
 }
 
 bool UnpackAndInvokeRPCMethod(DizoDadurized& script, const ScriptingMethodMono& method, BitStream& stream, const SystemAddress& sender,
@@ -551,25 +581,13 @@ void UnpackAndInvokeRPCMethod(Orvel::GameObject& gameObject, const char* name, B
                               const NetworkViewID& viewID, uint64_t timestamp, Object* context)
 {
     const unsigned int start = stream.GetReadOffset();
-    bool found = false;
-    // The count is read again after each script: a called script may change the components.
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        if (gameObject.GetComponentClassIDAtIndex(i) != ClassTraits_DizoDadurized::kClassID)
-            continue;
-        DizoDadurized& script = static_cast<DizoDadurized&>(gameObject.GetComponentAtIndex(i));
-        ScriptingMethodMono method;
-        const int result = FindRPCMethod(&script, name, method, context);
-        if (result < 0)
-            return;
-        if (result == 0)
-            continue;
-        found = true;
-        stream.SetReadOffset(start);
-        if (UnpackAndInvokeRPCMethod(script, method, stream, sender, viewID, timestamp, context))
-            return;
-    }
-    if (!found)
+    // The first script whose invocation succeeds ends the walk; each one reads the parameters afresh.
+    const RPCMethodWalk walk =
+        WalkRPCMethods(gameObject, name, context, [&](DizoDadurized& script, const ScriptingMethodMono& method) {
+            stream.SetReadOffset(start);
+            return !UnpackAndInvokeRPCMethod(script, method, stream, sender, viewID, timestamp, context);
+        });
+    if (walk == kRPCWalkNoMethod)
     {
         if (NetworkManager* manager = GetNetworkManagerPtr())
             manager->NetworkError(context, "RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,

@@ -6,10 +6,11 @@
 // player (role "ws") against a client of the case; played alone (the row's
 // case, the tour) every half has nothing to do and the scene ends at once.
 // The legacy RPC half's object carries a network view (scene view id 3, no
-// state synchronisation) and refers to the prefab "Token" of the scene's
-// shared assets (a network view and the script NetworkToken), which the
-// network manager of "globalgamemanagers" maps as a network-instantiable
-// prefab (AddNetworkScenePrefabs).
+// state synchronisation). The cube "Mover" (NetworkViewObjects.cpp) refers to
+// the prefab "Token" of the scene's shared assets (a network view observing
+// its transform and the script NetworkToken), which the network manager of
+// "globalgamemanagers" maps as a network-instantiable prefab
+// (AddNetworkScenePrefabs).
 
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
@@ -36,14 +37,15 @@ Orvel::GameObject* g_NetworkTokenPrefab = nullptr;
 int g_NetworkTokenBuildIndex = -1;
 const OrvelGUID kNetworkTokenGUID(0x6e657477u, 0x6f726b21u, 0x746f6b65u, 0x6e000001u);
 
-/// "Token": a network view (no state synchronisation) and the script NetworkToken, stored active.
+/// "Token": a network view observing its transform (reliable delta compressed) and the script NetworkToken, stored active.
 Orvel::GameObject& AddNetworkTokenPrefab(SampleData::SceneWriter& scene)
 {
     Orvel::GameObject& prefab = *static_cast<Orvel::GameObject*>(SampleData::Make(ClassTraits_GameObject::kClassID));
     prefab.SetName("Token");
     AddComponentUnchecked(prefab, ClassTraits_Transform::kClassID, nullptr, nullptr);
     NetworkView& view = *static_cast<NetworkView*>(AddComponentUnchecked(prefab, ClassTraits_NetworkView::kClassID, nullptr, nullptr));
-    view.SetStateSynchronization(NetworkView::kNoStateSynch);
+    view.SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+    view.SetObserved(prefab.QueryComponentTransform());
     scene.AddScript(prefab, "NetworkToken");
     prefab.Activate();
     scene.AddAsset(prefab);
@@ -68,7 +70,7 @@ void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, Sam
     network->SetAssetToPrefab(prefabs);
 }
 
-void WriteNetworkViewObjects(SampleData::SceneWriter& scene); // NetworkViewObjects.cpp
+void WriteNetworkViewObjects(SampleData::SceneWriter& scene, Orvel::GameObject& token); // NetworkViewObjects.cpp
 
 void WriteNetworkScene(SampleData::SceneWriter& scene)
 {
@@ -87,6 +89,6 @@ void WriteNetworkScene(SampleData::SceneWriter& scene)
     NetworkViewID id;
     id.SetSceneID(3);
     view.SetViewID(id);
-    scene.SetScriptReferences(scene.AddScript(rpc, "NetworkLegacyRPC"), {&token});
-    WriteNetworkViewObjects(scene);
+    scene.AddScript(rpc, "NetworkLegacyRPC");
+    WriteNetworkViewObjects(scene, token);
 }

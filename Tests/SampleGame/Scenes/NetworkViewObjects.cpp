@@ -1,9 +1,15 @@
-// The networked object of "Network": a game object with the script
-// NetworkLegacyViews, a network view observing its transform (scene view
-// id 1) and one observing the script (scene view id 2), both reliable delta
-// compressed. Both players load the same ids with the scene.
+// The networked objects of "Network", whose scene view ids both players load
+// with the scene:
+// - the cube "Mover" with the script NetworkLegacyMover (which refers to the
+//   prefab "Token") and a network view observing its transform (scene view
+//   id 1);
+// - "Network Synced" with the script NetworkLegacyViews, a network view
+//   observing its transform (scene view id 4) and one observing the script
+//   (scene view id 2).
+// Every view is reliable delta compressed.
 
 #include "Runtime/LegacyNetworking/NetworkView.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -22,10 +28,16 @@ void AddSceneNetworkView(SampleData::SceneWriter& scene, Orvel::GameObject& go, 
 }
 }
 
-void WriteNetworkViewObjects(SampleData::SceneWriter& scene)
+void WriteNetworkViewObjects(SampleData::SceneWriter& scene, Orvel::GameObject& token);
+void WriteNetworkViewObjects(SampleData::SceneWriter& scene, Orvel::GameObject& token)
 {
+    Orvel::GameObject& mover = scene.AddGameObject("Mover");
+    scene.AddMeshRenderer(mover, scene.Cube(), scene.AddMaterial("Mover", scene.UnlitShader(), ColorRGBAf(1.0f, 0.5f, 0.1f, 1.0f)));
+    AddSceneNetworkView(scene, mover, mover.QueryComponentTransform(), 1);
+    scene.SetScriptReferences(scene.AddScript(mover, "NetworkLegacyMover"), {&token});
+
     Orvel::GameObject& go = scene.AddGameObject("Network Synced");
     DizoDadurized& script = scene.AddScript(go, "NetworkLegacyViews");
-    AddSceneNetworkView(scene, go, go.QueryComponentTransform(), 1);
+    AddSceneNetworkView(scene, go, go.QueryComponentTransform(), 4);
     AddSceneNetworkView(scene, go, &script, 2);
 }

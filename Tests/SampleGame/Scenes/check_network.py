@@ -14,6 +14,7 @@ import re
 import sys
 
 CLEAR = (26, 38, 51)  # (0.1, 0.15, 0.2)
+MOVER = (255, 128, 26)  # the unlit cube "Mover" (1, 0.5, 0.1) at the origin, in the middle of the picture
 
 # The lines of each role, in order within a half: regular expressions matched against whole lines.
 SERVER_LINES = [
@@ -25,9 +26,12 @@ SERVER_LINES = [
      r"Network: QNET incoming [1-9]\d{3,}"],
     # legacy networking
     [r"Network: server initialized 0", r"Network: player connected 1", r"Network: player disconnected 1"],
-    # legacy RPCs, network instantiate and destroy
-    [r"Network: rpc thanks 1\.5 2\.0 -3\.0 from 1", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0",
-     r"Network: instantiated Token\(Clone\)", r"Network: token seen by 1", r"Network: token destroyed"],
+    # legacy RPCs
+    [r"Network: rpc thanks 1\.5 2\.0 -3\.0 from 1"],
+    # the cube "Mover": network instantiate on the 50th move, the token seen by the client and destroyed
+    [r"Network: server cube x=0\.50000", r"Network: Token arrived view .+ sender 0", r"Network: instantiated Token view .+",
+     r"Network: token seen by 1", r"Network: token destroyed"],
+    [r"Network: server cube x=2\.00000", r"Network: RPC Report .*"],
     # network views: the synchronised object's steps
     [r"Network: view server 0\.01000 1", r"Network: view server 2\.00000 200"],
     # master server: the identifier of the registered host
@@ -38,8 +42,10 @@ CLIENT_LINES = [
     [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
     # legacy networking
     [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
-    # legacy RPCs, network instantiate and destroy
-    [r"Network: rpc hello 7 from 0", r"Network: token arrived at 0\.0 1\.0 0\.0 from 0", r"Network: token destroyed"],
+    # legacy RPCs
+    [r"Network: rpc hello 7 from 0"],
+    # the cube "Mover": the token arrived and destroyed
+    [r"Network: Token arrived view .+ sender 0", r"Network: token destroyed"],
     # legacy outside services
     [r"Network: ping done \d+"],
     # network views: the last step received
@@ -76,8 +82,8 @@ ERROR_TEXTS = [
     "Network.Instantiate", "Network instantiated object", "Couldn't perform remote Network.Destroy",
     "Couldn't destroy object", "Fixing invalid scene view ID", "Failed to allocate view id",
     # network views
-    "but no initial state has ever been sent", "Network View synchronization", "Receiving state for an object",
-    "Failed to send state update", "Failed to send initial update", "not found during lookup",
+    "but no initial state has ever been sent", "Received state update for view", "Network View synchronization",
+    "Receiving state for an object", "Failed to send state update", "Failed to send initial update", "not found during lookup",
     # the network-instantiable prefab bound to its script before the scripts were loaded
     "The referenced script on this Behaviour",
     # master server
@@ -107,7 +113,8 @@ def check_log(lines):
 
 def check_picture(path):
     import sample_run
-    return sample_run.check_colours(path, [("clear colour", (100, 100), CLEAR), ("clear colour", (1180, 860), CLEAR)])
+    return sample_run.check_colours(path, [("clear colour", (100, 100), CLEAR), ("clear colour", (1180, 860), CLEAR),
+                                           ("the cube Mover", (640, 480), MOVER)])
 
 
 def lines_in_order(lines, patterns):
@@ -133,6 +140,59 @@ def check_pair(server, client):
         if "Network: done" not in lines:
             problems.append("%s: the driver did not see every half done" % role)
     problems += check_view_states(server, client)
+    problems += check_mover(server, client)
+    return problems
+
+
+def check_mover(server, client):
+    """Problems of the cube "Mover": the client's received positions (at
+    least 10, never decreasing, each one the server logged, the last at 2),
+    the token's view id and sender on both peers, and the client's report;
+    ERROR_TEXTS refuses any state update the client had to ignore."""
+    problems = []
+    cube = re.compile(r"Network: (server|client) cube x=(-?\d+\.\d{5})$")
+    sent = [float(m.group(2)) for m in map(cube.match, server) if m and m.group(1) == "server"]
+    received = [float(m.group(2)) for m in map(cube.match, client) if m and m.group(1) == "client"]
+    if len(received) < 10:
+        problems.append("client: only %d client cube lines" % len(received))
+    for before, after in zip(received, received[1:]):
+        if after < before:
+            problems.append("client: the cube went back from x=%.5f to x=%.5f" % (before, after))
+            break
+    for x in received:
+        if not any(abs(x - s) <= 0.00001 for s in sent):
+            problems.append("client: cube x=%.5f was never logged by the server" % x)
+            break
+    if received and abs(received[-1] - 2.0) > 0.00001:
+        problems.append("client: the last cube position x=%.5f is not 2" % received[-1])
+
+    arrived = re.compile(r"Network: Token arrived view (.+) sender (-?\d+)$")
+    made = re.compile(r"Network: instantiated Token view (.+)$")
+    server_made = [m.group(1) for m in map(made.match, server) if m]
+    tokens = {}
+    for role, lines in (("server", server), ("client", client)):
+        found = [(m.group(1), m.group(2)) for m in map(arrived.match, lines) if m]
+        if len(found) != 1:
+            problems.append("%s: %d Token arrived lines, not 1" % (role, len(found)))
+            continue
+        tokens[role] = found[0][0]
+        if found[0][1] != "0":
+            problems.append("%s: the Token arrived from %s, not from the server 0" % (role, found[0][1]))
+    if len(server_made) != 1:
+        problems.append("server: %d instantiated Token lines, not 1" % len(server_made))
+    else:
+        tokens["instantiated"] = server_made[0]
+    if len(set(tokens.values())) > 1:
+        problems.append("the Token's view ids differ: %s" % tokens)
+
+    report = re.compile(r"Network: RPC Report (-?\d+) (.*) x=(-?\d+\.\d+) sender (-?\d+)$")
+    reports = [m for m in map(report.match, server) if m]
+    if len(reports) != 1:
+        problems.append("server: %d RPC Report lines, not 1" % len(reports))
+    else:
+        number, text, x, sender = reports[0].groups()
+        if number != "42" or text != "from client" or abs(float(x) - 2.0) > 0.0001 or sender != "1":
+            problems.append("server: the report %r is not 42 \"from client\" x=2 from player 1" % reports[0].group(0))
     return problems
 
 

@@ -1,7 +1,7 @@
 using OrvelEngine;
 
 // The network views of "Network": this object carries one view observing its
-// transform (scene view id 1) and one observing this script (scene view id 2),
+// transform (scene view id 4) and one observing this script (scene view id 2),
 // which serializes the number of steps the object moved. Once a player is
 // connected the server moves the object along x by 0.01 a step, a step every
 // 1/50 s of real time, from 0 to 2, and logs each step ("Network: view server
