@@ -239,7 +239,7 @@ struct MetalBenchPass
     RenderSurfaceHandle color, depth;
 };
 
-const int kMetalBenchDrawsPerPass = 4096;
+const int kMetalBenchDrawsPerPass = 512;
 } // namespace
 
 static void BM_MetalPipelineKeyLookupAndBeforeDrawCall(benchmark::State& state)
@@ -276,9 +276,15 @@ static void BM_MetalPipelineKeyLookupAndBeforeDrawCall(benchmark::State& state)
         benchmark::DoNotOptimize(pipelines.GetPipeline(key, defaultAttribute));
         bench.device->BeforeDrawCall();
     };
-    // Warm: the pipeline made, every slot of the constant ring allocated and the frame completed.
-    for (int i = 0; i < kMetalBenchDrawsPerPass; ++i)
+    // Warm: the pipeline made and every slot of the constant ring allocated (two
+    // turns of the ring of 1024-byte blocks), the passes completed.
+    const int warmDraws = 2 * ConstantBuffersMetal::kRingLength * (ConstantBuffersMetal::kBufferSize / 1024);
+    for (int i = 1; i <= warmDraws; ++i)
+    {
         draw();
+        if (i % kMetalBenchDrawsPerPass == 0)
+            pass.Restart();
+    }
     pass.Restart();
     const uint64_t createdBefore = MetalStandIn::GetCounters().created;
 
