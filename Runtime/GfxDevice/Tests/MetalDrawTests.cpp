@@ -299,6 +299,27 @@ TEST_F(MetalDrawTest, ADummyDepthSurfaceGivesNoDepthAttachmentWhileTheStencilRef
     }
 }
 
+TEST_F(MetalDrawTest, ADestroyedProgramTakesItsPipelinesSoALaterProgramAtItsAddressGetsItsOwn)
+{
+    Draw({Range()});
+    ASSERT_EQ(m_Device->GetPipelines().GetPipelineCount(), 1u);
+    m_Device->DestroyGpuProgram(m_Fragment);
+    EXPECT_EQ(m_Device->GetPipelines().GetPipelineCount(), 0u) << "its pipeline went with it";
+
+    // Another rule (the vertex colour, white without one), likely made where the
+    // destroyed program lay: it must draw with a pipeline of its own functions.
+    m_Fragment = metaltest::NewProgram(kMetalFragmentProgramType,
+                                       "// orvel-metal-standin: vertexcolor\n"
+                                       "fragment float4 xlatMtlMain(float4 c [[stage_in]]) { return c; }\n");
+    SetColor(1.0f, 0.0f, 0.0f, 1.0f);
+    Draw({Range()});
+    EXPECT_EQ(m_Device->GetPipelines().GetPipelineCount(), 1u);
+    const std::vector<std::string> log = CommitAndWait();
+    EXPECT_EQ(CountLines(log, "setRenderPipelineState"), 2u);
+    const std::vector<uint8_t> pixels = BackBufferPixels();
+    EXPECT_EQ(std::vector<int>(pixels.begin() + 4 * 100, pixels.begin() + 4 * 100 + 4), (std::vector<int>{255, 255, 255, 255}));
+}
+
 TEST_F(MetalDrawTest, RangesOfOneBaseVertexBindTheStreamsOnce)
 {
     Draw({Range(0), Range(6)});
