@@ -382,6 +382,7 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, NSError** error)
     }
     for (const std::string& name : undescribed)
         printf_console("Metal stand-in: no execution description in function '%s'\n", name.c_str());
+    MetalStandIn::CountCreated();
     return library;
 }
 
@@ -488,6 +489,7 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(MTLRende
             *error = MetalLibraryError("Metal stand-in: cannot create render pipeline '" + desc->label + "'", problem);
         return nullptr;
     }
+    MetalStandIn::CountCreated();
     MTLRenderPipelineState* state = new MTLRenderPipelineState();
     state->label = desc->label;
     MTLAssign(state->vertexFunction, desc->vertexFunction);

@@ -21,7 +21,7 @@ struct MetalStandInState
     std::vector<std::string> failNext;
     std::vector<std::string> lookups;
     std::set<std::string> logged;
-    std::atomic<uint64_t> committed{0}, presented{0}, validationErrors{0};
+    std::atomic<uint64_t> committed{0}, presented{0}, validationErrors{0}, created{0};
 };
 
 MetalStandInState& StandInState()
@@ -273,6 +273,7 @@ Counters GetCounters()
     counters.committed = state.committed.load();
     counters.presented = state.presented.load();
     counters.validationErrors = state.validationErrors.load();
+    counters.created = state.created.load();
     return counters;
 }
 
@@ -283,6 +284,7 @@ void ResetCounters()
     state.committed = 0;
     state.presented = 0;
     state.validationErrors = 0;
+    state.created = 0;
     state.lookups.clear();
     state.logged.clear();
     state.failNext.clear();
@@ -322,5 +324,10 @@ void CountCommitted()
 void CountPresented()
 {
     StandInState().presented.fetch_add(1);
+}
+
+void CountCreated()
+{
+    StandInState().created.fetch_add(1);
 }
 } // namespace MetalStandIn

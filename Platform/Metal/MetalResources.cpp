@@ -261,6 +261,7 @@ MTLCommandQueue* MTLDevice::newCommandQueue()
 {
     if (MetalStandIn::ConsumeFailure("commandQueue"))
         return nullptr;
+    MetalStandIn::CountCreated();
     return new MTLCommandQueue(this);
 }
 
@@ -268,6 +269,7 @@ MTLBuffer* MTLDevice::newBufferWithLength(NSUInteger length, MTLResourceOptions 
 {
     if (MetalStandIn::ConsumeFailure("buffer") || length == 0 || length > kMetalMaxBufferLength)
         return nullptr;
+    MetalStandIn::CountCreated();
     return new MTLBuffer(this, length, options);
 }
 
@@ -298,6 +300,7 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(MTLTextureDescriptor* desc)
         MetalStandIn::ReportValidationError("Metal stand-in: invalid texture descriptor '" + MetalResourceName(desc->label) + "'");
         return nullptr;
     }
+    MetalStandIn::CountCreated();
     MTLTexture* texture = new MTLTexture(this, *desc);
     texture->label = desc->label;
     return texture;
@@ -312,6 +315,7 @@ MTLSamplerState* MTLDevice::newSamplerStateWithDescriptor(MTLSamplerDescriptor* 
         MetalStandIn::ReportValidationError("Metal stand-in: sampler anisotropy outside 1-16 '" + MetalResourceName(desc->label) + "'");
         return nullptr;
     }
+    MetalStandIn::CountCreated();
     return new MTLSamplerState(*desc);
 }
 
@@ -319,6 +323,7 @@ MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(MTLDepthSten
 {
     if (desc == nullptr || MetalStandIn::ConsumeFailure("depthStencil"))
         return nullptr;
+    MetalStandIn::CountCreated();
     return new MTLDepthStencilState(*desc);
 }
 

@@ -44,6 +44,9 @@ struct Counters
     uint64_t committed = 0;
     uint64_t presented = 0;
     uint64_t validationErrors = 0;
+    /// Objects the device made: command queues, buffers, textures, samplers,
+    /// depth-stencil states, libraries and render pipelines.
+    uint64_t created = 0;
 };
 Counters GetCounters();
 void ResetCounters();
@@ -58,4 +61,5 @@ void ReportValidationError(const std::string& message);
 bool ConsumeFailure(const char* kind);
 void CountCommitted();
 void CountPresented();
+void CountCreated();
 } // namespace MetalStandIn

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
+#include "Platform/Metal/Tests/MetalDrawHelpers.h"
 #include "Platform/Metal/Tests/MetalStandInFixture.h"
 
 namespace
@@ -369,4 +371,59 @@ TEST_F(MetalStandInTest, FailNextCreationByKind)
     ASSERT_NE(sampler, nullptr);
     EXPECT_EQ(sampler->maxAnisotropy, 16u);
     sampler->release();
+}
+
+TEST_F(MetalStandInTest, TheCreationCountCountsWhatTheDeviceMadeNotWhatItRefused)
+{
+    MTLTextureDescriptor textureDesc;
+    textureDesc.pixelFormat = MTLPixelFormatRGBA8Unorm;
+    textureDesc.width = textureDesc.height = 4;
+    MTLSamplerDescriptor samplerDesc;
+    MTLDepthStencilDescriptor depthDesc;
+    const struct
+    {
+        const char* kind;
+        std::function<MTLObject*()> make;
+    } cases[] = {
+        {"buffer", [&] { return device->newBufferWithLength(16, 0); }},
+        {"buffer", [&] { return device->newBufferWithBytes(&textureDesc, 8, 0); }},
+        {"texture", [&] { return device->newTextureWithDescriptor(&textureDesc); }},
+        {"sampler", [&] { return device->newSamplerStateWithDescriptor(&samplerDesc); }},
+        {"depthStencil", [&] { return device->newDepthStencilStateWithDescriptor(&depthDesc); }},
+        {"commandQueue", [&] { return device->newCommandQueue(); }},
+    };
+    for (const auto& c : cases)
+    {
+        const uint64_t before = MetalStandIn::GetCounters().created;
+        Own(c.make());
+        EXPECT_EQ(MetalStandIn::GetCounters().created, before + 1) << c.kind;
+        MetalStandIn::FailNextCreation(c.kind);
+        EXPECT_EQ(c.make(), nullptr) << c.kind;
+        EXPECT_EQ(MetalStandIn::GetCounters().created, before + 1) << c.kind << " refused";
+    }
+
+    // A pipeline counts itself and its library; command buffers, encoders,
+    // functions and descriptors are not counted.
+    const MetalDrawHelpers::Layout layout{{{0, 31, 0}}, 16};
+    uint64_t before = MetalStandIn::GetCounters().created;
+    Own(MetalDrawHelpers::Pipeline(device, "transform position=0 clip=0", "constant color=0", layout, MTLPixelFormatRGBA8Unorm));
+    EXPECT_EQ(MetalStandIn::GetCounters().created, before + 2);
+    MTLCommandBuffer* buffer = queue->commandBuffer();
+    MTLRenderPassDescriptor* pass = new MTLRenderPassDescriptor();
+    buffer->renderCommandEncoderWithDescriptor(pass)->endEncoding();
+    pass->release();
+    buffer->release();
+    EXPECT_EQ(MetalStandIn::GetCounters().created, before + 2);
+
+    before = MetalStandIn::GetCounters().created;
+    MetalStandIn::FailNextCreation("pipeline");
+    EXPECT_EQ(MetalDrawHelpers::Pipeline(device, "transform position=0 clip=0", "constant color=0", layout, MTLPixelFormatRGBA8Unorm), nullptr);
+    EXPECT_EQ(MetalStandIn::GetCounters().created, before + 1) << "the library only";
+    NSError* error = nullptr;
+    EXPECT_EQ(device->newLibraryWithSource("no functions here", &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    error->release();
+    EXPECT_EQ(MetalStandIn::GetCounters().created, before + 1);
+    MetalStandIn::ResetCounters();
+    EXPECT_EQ(MetalStandIn::GetCounters().created, 0u);
 }

@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderTargetBinding.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/MetalDeviceFixture.h"
 #include "Runtime/GfxDevice/Tests/MetalProgramTestSupport.h"
 #include "Runtime/GfxDevice/metal/PipelinesMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -234,6 +236,88 @@ TEST_F(MetalDrawTest, TheDepthTestKeepsTheNearerQuadInEitherOrder)
         EXPECT_EQ(std::vector<int>(pixels.begin() + 4 * 200, pixels.begin() + 4 * 200 + 4), (std::vector<int>{0, 255, 0, 255}))
             << "first z " << order.firstZ;
     }
+}
+
+TEST_F(MetalDrawTest, ADummyDepthSurfaceGivesNoDepthAttachmentWhileTheStencilReferenceIsSent)
+{
+    // The two ways a target without depth gets its dummy depth surface: a render
+    // texture without depth creates it with the never-used flag, and the shell
+    // gives the back buffer one when it has no depth buffer.
+    const struct
+    {
+        const char* name;
+        bool backBuffer;
+    } cases[] = {{"render texture without depth", false}, {"back buffer without depth", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceHandle color, depth;
+        if (c.backBuffer)
+        {
+            CommitAndWait();
+            metal::DestroyRenderSurface(m_Shell.depth);
+            m_Device->DeallocRenderSurface(m_Shell.depth);
+            m_Shell.depth = metal::CreateDummySurface(false, RenderSurfaceDesc{MetalTestShell::kWidth, MetalTestShell::kHeight, 1, 1, true});
+            m_Device->PresentFrame();
+            m_Device->BeginFrame();
+        }
+        else
+        {
+            color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), MetalTestShell::kWidth, MetalTestShell::kHeight,
+                                                       1, 1, kTexDim2D, (RenderTextureFormat)0, 0);
+            depth = m_Device->CreateRenderDepthSurface(0, MetalTestShell::kWidth, MetalTestShell::kHeight, 1, kTexDim2D,
+                                                       (DepthBufferFormat)0, kMetalSurfaceDummy);
+            GraphicsHelper::SetRenderTargets(*m_Device, 1, &color, depth, 0, (CubemapFace)-1, 0);
+        }
+        ASSERT_TRUE(metal::IsDummySurface(metal::g_OrvelFBO.depth.object));
+        m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{true, 2}));
+        m_Device->SetStencilState(m_Device->CreateStencilState(GfxStencilState{}), 5);
+        SetColor(1.0f, 0.0f, 0.0f, 1.0f);
+        Draw({Range()});
+
+        const std::vector<std::string> log = CurrentLog();
+        EXPECT_EQ(CountLines(log, "setDepthStencilState"), 0u);
+        EXPECT_EQ(CountLines(log, "setStencilReferenceValue 5"), 1u);
+        EXPECT_EQ(CountLines(log, "drawIndexedPrimitives 3 6 0"), 1u);
+        MTLRenderPipelineState* pipeline = m_Device->GetLastPipelineState();
+        ASSERT_NE(pipeline, nullptr);
+        EXPECT_EQ(pipeline->depthAttachmentPixelFormat, MTLPixelFormatInvalid);
+        EXPECT_EQ(pipeline->stencilAttachmentPixelFormat, MTLPixelFormatInvalid);
+        EXPECT_EQ(pipeline->colorAttachments[0].pixelFormat, MTLPixelFormatBGRA8Unorm);
+
+        CommitAndWait();
+        // The pass had no depth attachment and the pipeline none either: the draw ran.
+        std::vector<uint8_t> pixels(4 * MetalTestShell::kWidth * MetalTestShell::kHeight);
+        MTLTexture* target = metal::AsMetal(c.backBuffer ? m_Shell.color : color.object)->texture;
+        target->getBytes(pixels.data(), 4 * MetalTestShell::kWidth, MTLRegionMake2D(0, 0, MetalTestShell::kWidth, MetalTestShell::kHeight), 0);
+        EXPECT_EQ(std::vector<int>(pixels.begin() + 4 * 300, pixels.begin() + 4 * 300 + 4), (std::vector<int>{0, 0, 255, 255}));
+        EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u);
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+        m_Device->BeginFrame();
+    }
+}
+
+TEST_F(MetalDrawTest, ADestroyedProgramTakesItsPipelinesSoALaterProgramAtItsAddressGetsItsOwn)
+{
+    Draw({Range()});
+    ASSERT_EQ(m_Device->GetPipelines().GetPipelineCount(), 1u);
+    m_Device->DestroyGpuProgram(m_Fragment);
+    EXPECT_EQ(m_Device->GetPipelines().GetPipelineCount(), 0u) << "its pipeline went with it";
+
+    // Another rule (the vertex colour, white without one), likely made where the
+    // destroyed program lay: it must draw with a pipeline of its own functions.
+    m_Fragment = metaltest::NewProgram(kMetalFragmentProgramType,
+                                       "// orvel-metal-standin: vertexcolor\n"
+                                       "fragment float4 xlatMtlMain(float4 c [[stage_in]]) { return c; }\n");
+    SetColor(1.0f, 0.0f, 0.0f, 1.0f);
+    Draw({Range()});
+    EXPECT_EQ(m_Device->GetPipelines().GetPipelineCount(), 1u);
+    const std::vector<std::string> log = CommitAndWait();
+    EXPECT_EQ(CountLines(log, "setRenderPipelineState"), 2u);
+    const std::vector<uint8_t> pixels = BackBufferPixels();
+    EXPECT_EQ(std::vector<int>(pixels.begin() + 4 * 100, pixels.begin() + 4 * 100 + 4), (std::vector<int>{255, 255, 255, 255}));
 }
 
 TEST_F(MetalDrawTest, RangesOfOneBaseVertexBindTheStreamsOnce)

@@ -202,9 +202,100 @@ TEST_F(MetalTexturesTest, ASubRectangleWritesOnlyItsLevelAndRectangle)
         device.UploadTextureSubData2D(id, big.data(), b.dataSize, b.mip, b.x, b.y, b.width, b.height, kTexFormatRGBA32,
                                       kTexColorSpaceLinear);
     EXPECT_EQ(Level(texture, 1), level1);
-    // Data in another format than the texture's is not converted, so it does not fit: nothing is written.
-    device.UploadTextureSubData2D(id, big.data(), (int)big.size(), 0, 0, 0, 2, 2, kTexFormatRGB24, kTexColorSpaceLinear);
+    // Data whose pixels differ from the texture's does not fit: nothing is written.
+    device.UploadTextureSubData2D(id, big.data(), (int)big.size(), 0, 0, 0, 2, 2, kTexFormatAlpha8, kTexColorSpaceLinear);
     EXPECT_TRUE(AllBytes(Level(texture, 0), 0));
+}
+
+TEST_F(MetalTexturesTest, ASubRectangleInAFormatStoredConvertedIsConvertedAsTheWholeTextureWas)
+{
+    // A 4 x 4 texture of each format Metal stores as RGBA32 gets a 2 x 1
+    // rectangle at (1, 2); its two pixels must read as a whole 2 x 1 texture
+    // of the same bytes reads, and every other pixel keeps its first value.
+    const struct
+    {
+        TextureFormat format;
+        std::vector<uint8_t> pixels; // the two pixels in the format
+    } cases[] = {
+        {kTexFormatRGB24, {10, 20, 30, 40, 50, 60}},
+        {kTexFormatBGR24, {10, 20, 30, 40, 50, 60}},
+        {kTexFormatARGB32, {128, 10, 20, 30, 255, 40, 50, 60}},
+        {kTexFormatRGB565, {0x1f, 0xf8, 0xe0, 0x07}},
+        {kTexFormatARGB4444, {0x12, 0x34, 0xcd, 0xab}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((int)c.format);
+        const int pixelBytes = (int)c.pixels.size() / 2;
+        const TextureID id = NewID(), reference = NewID();
+        const std::vector<uint8_t> zeros((size_t)16 * pixelBytes, 0);
+        device.UploadTexture2D(id, kTexDim2D, zeros.data(), (int)zeros.size(), 4, 4, c.format, 1, 0, (TextureUsageMode)0,
+                               kTexColorSpaceLinear);
+        device.UploadTexture2D(reference, kTexDim2D, c.pixels.data(), (int)c.pixels.size(), 2, 1, c.format, 1, 0,
+                               (TextureUsageMode)0, kTexColorSpaceLinear);
+        MTLTexture* texture = TexturesMetal::GetNativeTexture(id);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->pixelFormat(), MTLPixelFormatRGBA8Unorm);
+        const std::vector<uint8_t> before = Level(texture, 0);
+
+        device.UploadTextureSubData2D(id, c.pixels.data(), (int)c.pixels.size(), 0, 1, 2, 2, 1, c.format, kTexColorSpaceLinear);
+        const std::vector<uint8_t> after = Level(texture, 0), expected = Level(TexturesMetal::GetNativeTexture(reference), 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const bool inside = y == 2 && (x == 1 || x == 2);
+                const size_t at = (size_t)(y * 4 + x) * 4;
+                const std::vector<uint8_t> pixel(after.begin() + (long)at, after.begin() + (long)at + 4);
+                const std::vector<uint8_t> want = inside ? std::vector<uint8_t>(expected.begin() + (x - 1) * 4, expected.begin() + x * 4)
+                                                         : std::vector<uint8_t>(before.begin() + (long)at, before.begin() + (long)at + 4);
+                EXPECT_EQ(pixel, want) << x << ", " << y;
+            }
+    }
+
+    // The plain case in numbers: RGB24 gains an opaque alpha.
+    const TextureID id = NewID();
+    const uint8_t rgb[3] = {10, 20, 30};
+    device.UploadTexture2D(id, kTexDim2D, rgb, 3, 1, 1, kTexFormatRGB24, 1, 0, (TextureUsageMode)0, kTexColorSpaceLinear);
+    const uint8_t patch[3] = {70, 80, 90};
+    device.UploadTextureSubData2D(id, patch, 3, 0, 0, 0, 1, 1, kTexFormatRGB24, kTexColorSpaceLinear);
+    EXPECT_EQ(Level(TexturesMetal::GetNativeTexture(id), 0), (std::vector<uint8_t>{70, 80, 90, 255}));
+}
+
+TEST_F(MetalTexturesTest, ASubRectangleWhosePixelsDifferFromTheTexturesWritesNothing)
+{
+    // Read as the texture's own pixels these would be wrong: a larger or smaller
+    // pixel, another channel order, or blocks into a texture stored decompressed.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedDXT5 = caps.supportsTextureFormat[kTexFormatDXT5];
+    caps.supportsTextureFormat[kTexFormatDXT5] = false;
+    const struct
+    {
+        TextureFormat textureFormat, dataFormat;
+    } cases[] = {
+        {kTexFormatAlpha8, kTexFormatRGBA32},  // four bytes a pixel into one
+        {kTexFormatRGBA32, kTexFormatAlpha8},  // one into four
+        {kTexFormatAlpha8, kTexFormatAlpha16}, // two into one
+        {kTexFormatRGBA32, kTexFormatRHalf},
+        {kTexFormatBGRA32, kTexFormatRGBA32},  // the same size in another order
+        {kTexFormatDXT5, kTexFormatDXT5},      // a 4 x 4 block into a texture stored as RGBA32
+        {kTexFormatRGBA32, kTexFormatDXT5},
+    };
+    GfxTestLogCapture log; // the decompression's warning
+    const std::vector<uint8_t> data(4096, 0x5a);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string((int)c.textureFormat) + " <- " + std::to_string((int)c.dataFormat));
+        const TextureID id = NewID();
+        device.UploadTexture2D(id, kTexDim2D, data.data(), (int)data.size(), 4, 4, c.textureFormat, 1, 0, (TextureUsageMode)0,
+                               kTexColorSpaceLinear);
+        MTLTexture* texture = TexturesMetal::GetNativeTexture(id);
+        ASSERT_NE(texture, nullptr);
+        const std::vector<uint8_t> before = Level(texture, 0);
+        const std::vector<uint8_t> patch(4096, 0xa5);
+        device.UploadTextureSubData2D(id, patch.data(), (int)patch.size(), 0, 0, 0, 4, 4, c.dataFormat, kTexColorSpaceLinear);
+        EXPECT_EQ(Level(texture, 0), before);
+    }
+    caps.supportsTextureFormat[kTexFormatDXT5] = savedDXT5;
 }
 
 TEST_F(MetalTexturesTest, AnExistingTextureIsReusedAsItIs)

@@ -7,6 +7,7 @@
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Runtime/GfxDevice/BuiltinMatrices.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
@@ -881,20 +882,6 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 namespace
 {
 enum { kMatrixMVP = 0, kMatrixMV, kMatrixM, kMatrixInverseM, kMatrixTransposedMV, kMatrixInverseTransposedMV };
-
-Matrix4x4f Transposed(const Matrix4x4f& m)
-{
-    Matrix4x4f t = m;
-    t.Transpose();
-    return t;
-}
-
-Matrix4x4f Inverse(const Matrix4x4f& m)
-{
-    Matrix4x4f inverse;
-    InvertMatrix4x4_General3D(m.GetPtr(), inverse.GetPtr());
-    return inverse;
-}
 } // namespace
 
 void GfxDeviceGLES::UploadBuiltinMatrices()
@@ -937,15 +924,15 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
     {
         upload(kMatrixMV, worldView);
         if (table.mat[kMatrixTransposedMV].gpuIndex >= 0)
-            upload(kMatrixTransposedMV, Transposed(worldView));
+            upload(kMatrixTransposedMV, TransposedBuiltinMatrix(worldView));
         if (table.mat[kMatrixInverseTransposedMV].gpuIndex >= 0)
-            upload(kMatrixInverseTransposedMV, Transposed(Inverse(worldView)));
+            upload(kMatrixInverseTransposedMV, TransposedBuiltinMatrix(InverseBuiltinMatrix(worldView)));
     }
     if (world)
     {
         upload(kMatrixM, m_State.worldMatrix);
         if (table.mat[kMatrixInverseM].gpuIndex >= 0)
-            upload(kMatrixInverseM, Inverse(m_State.worldMatrix));
+            upload(kMatrixInverseM, InverseBuiltinMatrix(m_State.worldMatrix));
     }
 }
 

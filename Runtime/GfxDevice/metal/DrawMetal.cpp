@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BuiltinMatrices.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
@@ -19,20 +20,6 @@ namespace
 {
 enum { kBuiltinMVP = 0, kBuiltinMV, kBuiltinObjectToWorld, kBuiltinWorldToObject, kBuiltinTransposedMV, kBuiltinInvTransposedMV };
 enum { kDefaultAttributeBufferIndex = 5 };
-
-Matrix4x4f TransposedMetalMatrix(const Matrix4x4f& m)
-{
-    Matrix4x4f t = m;
-    t.Transpose();
-    return t;
-}
-
-Matrix4x4f InverseMetalMatrix(const Matrix4x4f& m)
-{
-    Matrix4x4f inverse;
-    InvertMatrix4x4_General3D(m.GetPtr(), inverse.GetPtr());
-    return inverse;
-}
 
 MTLPixelFormat SurfacePixelFormat(RenderSurfaceBase* surface, bool second)
 {
@@ -75,9 +62,9 @@ void GfxDeviceMetal::BeforeDrawCall()
                     case kBuiltinMVP: MultiplyMatrices4x4(&m_DeviceProjectionMatrix, &worldView, &value); break;
                     case kBuiltinMV: value = worldView; break;
                     case kBuiltinObjectToWorld: value = m_WorldMatrix; break;
-                    case kBuiltinWorldToObject: value = InverseMetalMatrix(m_WorldMatrix); break;
-                    case kBuiltinTransposedMV: value = TransposedMetalMatrix(worldView); break;
-                    default: value = TransposedMetalMatrix(InverseMetalMatrix(worldView)); break;
+                    case kBuiltinWorldToObject: value = InverseBuiltinMatrix(m_WorldMatrix); break;
+                    case kBuiltinTransposedMV: value = TransposedBuiltinMatrix(worldView); break;
+                    default: value = TransposedBuiltinMatrix(InverseBuiltinMatrix(worldView)); break;
                 }
                 std::memcpy(stage + offset, value.GetPtr(), 64);
             }

@@ -100,6 +100,7 @@ public:
     TexturesMetal& GetTextures() { return m_TexturesMetal; }
     ConstantBuffersMetal& GetConstantBuffers() { return m_ConstantBuffers; }
     PipelinesMetal& GetPipelines() { return m_Pipelines; }
+    MTLRenderPipelineState* GetLastPipelineState() const { return m_LastPipelineState; }
 
 private:
     void SetRasterStateDirtyIfChanged(bool changed);

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
+#include "Runtime/GfxDevice/metal/PipelinesMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 
 namespace
@@ -266,6 +267,10 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
             m_CurrentPrograms[type] = nullptr;
             m_CurrentParams[type] = nullptr;
         }
+    // The cached pipelines are keyed by the program's address, which a later program may get.
+    if (GpuProgramMetal* metalProgram = dynamic_cast<GpuProgramMetal*>(program))
+        if (m_Pipelines.ForgetProgram(metalProgram))
+            m_LastPipelineState = nullptr;
     ORVEL_DELETE(program, kMemGfxDevice);
 }
 

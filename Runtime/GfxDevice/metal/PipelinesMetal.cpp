@@ -107,6 +107,23 @@ void PipelinesMetal::Clear()
     m_Declarations.Clear();
 }
 
+bool PipelinesMetal::ForgetProgram(const GpuProgramMetal* program)
+{
+    bool forgot = false;
+    for (auto entry = m_Pipelines.begin(); entry != m_Pipelines.end();)
+    {
+        if (entry->first.vertexProgram != program && entry->first.fragmentProgram != program)
+        {
+            ++entry;
+            continue;
+        }
+        MTLReleaseAndNil(entry->second);
+        entry = m_Pipelines.erase(entry);
+        forgot = true;
+    }
+    return forgot;
+}
+
 MTLRenderPipelineState* PipelinesMetal::GetPipeline(const metal::PipeKey& key, const ChannelInfo& defaultAttribute)
 {
     auto found = m_Pipelines.find(key);

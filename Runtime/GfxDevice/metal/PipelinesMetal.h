@@ -97,6 +97,9 @@ public:
     MTLDepthStencilState* GetDepthStencil(const metal::DepthStencilKey& key);
     /// Releases every cached object.
     void Clear();
+    /// Releases the pipelines made with a program that is going away (a program
+    /// made later at its address must not find them); whether there were any.
+    bool ForgetProgram(const GpuProgramMetal* program);
 
     VertexDeclarationCacheMetal& GetDeclarations() { return m_Declarations; }
     size_t GetPipelineCount() const { return m_Pipelines.size(); }

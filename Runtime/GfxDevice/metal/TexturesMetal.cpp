@@ -321,6 +321,17 @@ bool MetalRegionFitsTexture(const MTLTexture& texture, const MTLRegion& region, 
            region.size.depth <= depth - region.origin.z && bytesPerRow >= blocksWide * pixelBytes;
 }
 
+// Converts one image of `format` into `uploadFormat` in `buffer`, as an upload
+// stores the formats Metal has no pixel format for; returns its row bytes.
+size_t MetalConvertUploadImage(const uint8_t* source, int width, int height, TextureFormat format, TextureFormat uploadFormat,
+                               uint8_t* buffer)
+{
+    ImageReference from(width, height, GetRowBytesFromWidthAndFormat(width, format), format, const_cast<uint8_t*>(source));
+    ImageReference to(width, height, GetRowBytesFromWidthAndFormat(width, uploadFormat), uploadFormat, buffer);
+    to.BlitImage(from);
+    return (size_t)GetRowBytesFromWidthAndFormat(width, uploadFormat);
+}
+
 // Logs an error of the texture uploads.
 void MetalTextureError(const std::string& message)
 {
@@ -472,12 +483,7 @@ void TexturesMetal::UploadTexture(TextureID textureID, TextureDimension dimensio
                         rowBytes = (size_t)MetalRoundUpToBlock(w) * 4;
                     }
                     else
-                    {
-                        ImageReference from(w, h, GetRowBytesFromWidthAndFormat(w, format), format, const_cast<uint8_t*>(source));
-                        ImageReference to(w, h, GetRowBytesFromWidthAndFormat(w, uploadFormat), uploadFormat, buffer);
-                        to.BlitImage(from);
-                        rowBytes = (size_t)GetRowBytesFromWidthAndFormat(w, uploadFormat);
-                    }
+                        rowBytes = MetalConvertUploadImage(source, w, h, format, uploadFormat, buffer);
                     bytes = buffer;
                     imageBytes = rowBytes * (size_t)h;
                 }
@@ -506,9 +512,34 @@ void TexturesMetal::UploadTextureSubData2D(TextureID textureID, const uint8_t* d
     const size_t rowBytes = MetalUploadRowBytes(width, format);
     const size_t rows = IsCompressedTextureFormat(format) ? (size_t)(height + 3) / 4 : (size_t)height;
     const MTLRegion region = MTLRegionMake2D((NSUInteger)x, (NSUInteger)y, (NSUInteger)width, (NSUInteger)height);
-    if (rowBytes * rows > dataSize || !MetalRegionFitsTexture(*texture, region, (NSUInteger)mipLevel, 0, rowBytes))
+    if (rowBytes * rows > dataSize)
         return;
-    texture->replaceRegion(region, (NSUInteger)mipLevel, data, rowBytes);
+    // The rectangle is stored as the whole texture was: a format Metal keeps in
+    // another layout (RGB24 as RGBA32, say) is converted first. Data a texture of
+    // its format would not be stored as (another format, or blocks into a
+    // texture stored decompressed) would be misread as the texture's pixels:
+    // nothing is written.
+    TextureFormat uploadFormat = format, sRGBUploadFormat = format;
+    const MTLPixelFormat linear = metal::PixelFormat(format, false, uploadFormat);
+    const MTLPixelFormat sRGB = metal::PixelFormat(format, true, sRGBUploadFormat);
+    if (linear == MTLPixelFormatInvalid || (texture->pixelFormat() != linear && texture->pixelFormat() != sRGB))
+        return;
+    const bool convert = uploadFormat != format;
+    if (!convert)
+    {
+        if (MetalRegionFitsTexture(*texture, region, (NSUInteger)mipLevel, 0, rowBytes))
+            texture->replaceRegion(region, (NSUInteger)mipLevel, data, rowBytes);
+        return;
+    }
+    const size_t convertedRowBytes = (size_t)GetRowBytesFromWidthAndFormat(width, uploadFormat);
+    if (!MetalRegionFitsTexture(*texture, region, (NSUInteger)mipLevel, 0, convertedRowBytes))
+        return;
+    uint8_t* buffer = static_cast<uint8_t*>(ORVEL_MALLOC(kMemTempAlloc, convertedRowBytes * (size_t)height));
+    if (buffer == nullptr)
+        return;
+    MetalConvertUploadImage(data, width, height, format, uploadFormat, buffer);
+    texture->replaceRegion(region, (NSUInteger)mipLevel, buffer, convertedRowBytes);
+    ORVEL_FREE(kMemTempAlloc, buffer);
 }
 
 // ------------------------------------------------------- the device's operations
