@@ -53,9 +53,11 @@ public:
 class GenericDynamicVBOTest : public ::testing::Test
 {
 protected:
-    // Every test starts a frame of its own with fresh chunk numbering.
+    // Every test starts a frame of its own with fresh chunk numbering and the
+    // default caps (device tests run before may leave theirs behind).
     void SetUp() override
     {
+        gGraphicsCaps = GraphicsCaps();
         DynamicVBO::NextFrame();
         DynamicVBO::s_CurrentRenderThreadChunkId = 0;
     }
