@@ -404,6 +404,10 @@ void MetalGenerateMipmaps(MTLTexture* texture)
         MetalStandIn::ReportValidationError("Metal stand-in: mipmaps of an unfilterable texture '" + texture->label + "'");
         return;
     }
+    // The colour channels of the sRGB formats are filtered on linear values, as
+    // a GPU does: decoded, averaged, encoded again. Alpha is linear in both.
+    const bool srgb = texture->pixelFormat() == MTLPixelFormatRGBA8Unorm_sRGB ||
+                      texture->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB;
     for (NSUInteger slice = 0; slice < texture->sliceCount(); ++slice)
         for (NSUInteger level = 1; level < texture->mipmapLevelCount(); ++level)
         {
@@ -416,6 +420,7 @@ void MetalGenerateMipmaps(MTLTexture* texture)
                     for (NSUInteger x = 0; x < w; ++x)
                         for (int c = 0; c < channels; ++c)
                         {
+                            const bool decode = srgb && c < 3;
                             // 2 x 2 box (2 x 2 x 2 in 3D), edges clamped for odd sizes.
                             float sum = 0.0f;
                             int count = 0;
@@ -424,10 +429,13 @@ void MetalGenerateMipmaps(MTLTexture* texture)
                                     for (NSUInteger dx = 0; dx < 2; ++dx)
                                     {
                                         const NSUInteger sx = std::min(aw - 1, 2 * x + dx), sy = std::min(ah - 1, 2 * y + dy), sz = std::min(ad - 1, 2 * z + dz);
-                                        sum += MetalReadChannel(&above[((sz * ah + sy) * aw + sx) * pixelBytes + (NSUInteger)c * (pixelBytes / (NSUInteger)channels)], kind);
+                                        const float value = MetalReadChannel(&above[((sz * ah + sy) * aw + sx) * pixelBytes + (NSUInteger)c * (pixelBytes / (NSUInteger)channels)], kind);
+                                        sum += decode ? MetalStandIn::DecodeSRGB(value) : value;
                                         ++count;
                                     }
-                            MetalWriteChannel(&below[((z * h + y) * w + x) * pixelBytes + (NSUInteger)c * (pixelBytes / (NSUInteger)channels)], kind, sum / (float)count);
+                            const float mean = sum / (float)count;
+                            MetalWriteChannel(&below[((z * h + y) * w + x) * pixelBytes + (NSUInteger)c * (pixelBytes / (NSUInteger)channels)], kind,
+                                              decode ? (float)MetalLinearToSRGB(mean) : mean);
                         }
         }
 }

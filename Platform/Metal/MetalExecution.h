@@ -69,4 +69,7 @@ void RasterizeDraw(const MetalDrawState& draw, MTLRenderPassDescriptor* pass);
 /// Half-float conversions of the stand-in's pixel code.
 uint16_t EncodeHalf(float value);
 float DecodeHalf(uint16_t half);
+
+/// An sRGB-encoded colour channel (0 to 1) as a linear value.
+float DecodeSRGB(float encoded);
 } // namespace MetalStandIn

@@ -900,4 +900,9 @@ void RasterizeDraw(const MetalDrawState& draw, MTLRenderPassDescriptor* pass)
 {
     RasterDraw(draw, pass).Run();
 }
+
+float DecodeSRGB(float encoded)
+{
+    return RasterSRGBToLinear(encoded);
+}
 } // namespace MetalStandIn

@@ -96,7 +96,7 @@ bool OrvelDisplayManager_ActivateDisplay(int index)
     const bool multi = screen != nullptr && screen->ActivateMultiDisplay();
     if (index == 0 || !multi)
         return multi;
-    GfxDevice* device = GetRealGfxDevicePtr();
+    GfxDevice* device = GetApiGfxDevicePtr();
     const bool opened = device != nullptr && device->ActivateDisplay((unsigned)index, displayDevices[index].width,
                                                                      displayDevices[index].height, 0);
     // Once open, a display stays active: a second activation (which the

@@ -208,6 +208,12 @@ void GenericDynamicVBO::SwapBuffers(uint32_t frame)
     DynamicVBO::SwapBuffers(frame);
     s_ChunkArray[frame & 1u].clear();
     s_RenderThreadChunkArray.clear();
+    // The ring wraps: the next frame writes from the start of the buffers that
+    // this one wrote, which the GPU may still be reading. Devices that keep
+    // earlier frames' memory alive hand out fresh memory for them.
+    for (const BufferList* list : {&m_Vertices, &m_Indices})
+        for (ptrdiff_t i = 0; i <= list->current && i < (ptrdiff_t)list->buffers.size(); ++i)
+            list->buffers[(size_t)i]->NotifyCircularBufferWrap();
     m_Vertices.current = m_Indices.current = -1;
     m_Vertices.writeOffset = m_Indices.writeOffset = 0;
 }

@@ -99,9 +99,23 @@ GfxDevice& GetUncheckedRealGfxDevice()
     return GetRealGfxDevice();
 }
 
+namespace
+{
+/// The API device made without a client in front of it (the direct path).
+GfxDevice* s_DeviceWithoutClient = nullptr;
+}
+
 GfxDevice* GetRealGfxDevicePtr()
 {
     return realGfxDevice;
+}
+
+GfxDevice* GetApiGfxDevicePtr()
+{
+    if (realGfxDevice != nullptr)
+        return realGfxDevice;
+    // Without a client the API device is the device itself.
+    return gfxDevice != nullptr && gfxDevice == s_DeviceWithoutClient ? gfxDevice : nullptr;
 }
 
 void SetRealGfxDevice(GfxDevice* device)
@@ -226,7 +240,12 @@ GfxDeviceWorker* CreateGfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* q
 GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, unsigned flags)
 {
     if (flags & kGfxCreateNoClient)
-        return CreateRealGfxDevice(renderer, (flags & kGfxCreateRealDeviceFlag) != 0);
+    {
+        GfxDevice* device = CreateRealGfxDevice(renderer, (flags & kGfxCreateRealDeviceFlag) != 0);
+        if (device != nullptr)
+            s_DeviceWithoutClient = device;
+        return device;
+    }
 
     const bool threaded = (flags & kGfxCreateThreaded) != 0;
     printf_console("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
@@ -337,6 +356,7 @@ void DestroyGfxDevice()
         ORVEL_DELETE(gfxDevice, kMemGfxDevice);
         gfxDevice = nullptr;
     }
+    s_DeviceWithoutClient = nullptr;
     GraphicsCaps::CleanupGraphicsCapsMemory();
     TextureIdMap::Cleanup();
     if (s_TextureHooks.deviceDestroyed != nullptr)

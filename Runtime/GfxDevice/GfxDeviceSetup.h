@@ -20,6 +20,10 @@ GfxDevice& GetRealGfxDevice();
 GfxDevice& GetUncheckedRealGfxDevice();
 /// The API device behind a client, or null when there is none.
 GfxDevice* GetRealGfxDevicePtr();
+/// The API device: the one behind a client, or the device itself when it was
+/// made without a client ("-force-gfx-direct"); null when there is none (no
+/// device, or a client without one).
+GfxDevice* GetApiGfxDevicePtr();
 /// Sets the API device and makes the calling thread its owner.
 void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();

@@ -81,7 +81,7 @@ GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint
                           0, __FILE__, __LINE__, kLogModeWarning);
         return nullptr;
     }
-    GfxDevice* device = GetRealGfxDevicePtr();
+    GfxDevice* device = GetApiGfxDevicePtr();
     if (device == nullptr || device->GetRenderer() == kGfxRendererNull)
         return nullptr;
     // Types 9 to 22 are other platforms' programs.
@@ -221,7 +221,7 @@ void GpuProgramParameters::AddBufferParam(int index, const char* name, PropertyN
     m_Status = kStatusDirty;
     const int property = Lumora::FastPropertyName(name).index;
     const BufferParameter param{ property, index, counterIndex, counterOffset };
-    GfxDevice* device = GetRealGfxDevicePtr();
+    GfxDevice* device = GetApiGfxDevicePtr();
     if (device != nullptr && IsGLFamily(device->GetRenderer()) && index >= 0)
     {
         if (m_BufferParams.size() <= (size_t)index)

@@ -23,6 +23,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SceneLoadHooks.h"
+#include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 #include <time.h>
@@ -204,9 +205,11 @@ void CleanupAllObjects()
     // the passes below have freed them already.
     if (TextRendering::ITextRendering* text = TextRendering::GetITextRendering())
         text->TMGenFlush();
-    // The temporary render textures go before the objects are deleted directly.
+    // The temporary render textures go before the objects are deleted directly;
+    // the grab passes forget the ones they hold, which are gone with the rest.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();
+    Lumora::Pass::DidClearAllTempRenderTextures();
     DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID) && !KeptAcrossLoad(o); });
     DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID); });
 

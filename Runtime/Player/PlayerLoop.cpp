@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
@@ -16,8 +17,6 @@ FrameStats gFrameStats = {};
 namespace
 {
 bool s_InsidePlayerLoop = false;
-
-enum { kPresentBeforeUpdate = 0, kPresentAfterDraw = 1 };
 
 // Log modes: an error, a plain log line.
 enum { kErrorMode = 1, kLogMode = 4 };

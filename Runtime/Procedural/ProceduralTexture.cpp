@@ -137,7 +137,7 @@ void ProceduralTexture::DeleteUploadedTexture()
     ProceduralTextureData& data = m_ProceduralTextureData;
     if ((data.m_RuntimeFlags & kProceduralTextureUploaded) == 0)
         return;
-    if (GetRealGfxDevicePtr() != nullptr)
+    if (GetApiGfxDevicePtr() != nullptr)
         GetGfxDevice().DeleteTexture(m_TexID);
     data.m_RuntimeFlags &= ~(uint32_t)kProceduralTextureUploaded;
     data.m_GenerationState = kProceduralTextureNothing;
@@ -146,7 +146,7 @@ void ProceduralTexture::DeleteUploadedTexture()
 void ProceduralTexture::UploadWaitingTexture()
 {
     DeleteUploadedTexture();
-    if (GetRealGfxDevicePtr() == nullptr)
+    if (GetApiGfxDevicePtr() == nullptr)
         return;
     static const uint8_t kPlaceholderPixel[4] = {0xFF, 0x00, 0x00, 0xFF};
     GetGfxDevice().UploadTexture2D(m_TexID, GetDimension(), kPlaceholderPixel, 4, 1, 1, kTexFormatARGB32, 1,
@@ -172,7 +172,7 @@ void ProceduralTexture::UploadBakedTexture()
         UploadWaitingTexture();
         return;
     }
-    if (GetRealGfxDevicePtr() == nullptr)
+    if (GetApiGfxDevicePtr() == nullptr)
         return;
     m_TexelSizeX = 1.0f / (float)baked.width;
     m_TexelSizeY = 1.0f / (float)baked.height;
@@ -264,7 +264,7 @@ void ProceduralTexture::UploadSubstanceTexture(SubstanceTexture_& result)
     m_TexelSizeX = 1.0f / (float)next.width;
     m_TexelSizeY = 1.0f / (float)next.height;
     const TextureColorSpace colorSpace = GetUploadColorSpace();
-    if (GetRealGfxDevicePtr() != nullptr)
+    if (GetApiGfxDevicePtr() != nullptr)
     {
         UploadTexture2DData(m_TexID, (const uint8_t*)result.buffer, (size_t)size, next.width, next.height,
                             next.mipLevels, next.textureFormat, flags, m_UsageMode, colorSpace,

@@ -71,7 +71,7 @@ bool ComputeBuffer::IsValidScriptSize(int64_t count, int64_t stride)
 
 void ComputeBuffer::ReloadToGfxDevice()
 {
-    GfxDevice* real = GetRealGfxDevicePtr();
+    GfxDevice* real = GetApiGfxDevicePtr();
     if (real == nullptr || !IsGfxDevice())
         return;
     m_BufferID = real->CreateComputeBufferID();
@@ -84,7 +84,7 @@ void ComputeBuffer::UnloadFromGfxDevice()
         return;
     if (IsGfxDevice())
         GetGfxDevice().DestroyComputeBuffer(m_BufferID);
-    if (GfxDevice* real = GetRealGfxDevicePtr())
+    if (GfxDevice* real = GetApiGfxDevicePtr())
         real->FreeComputeBufferID(m_BufferID);
     m_BufferID = 0;
 }

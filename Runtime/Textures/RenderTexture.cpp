@@ -162,7 +162,7 @@ RenderTexture::RenderTexture(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_FromScriptPool(false)
     , m_DepthResolveTarget(false)
     , m_InvertProjection(true)
-    , m_DepthTexID(GetRealGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
+    , m_DepthTexID(GetApiGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
     , m_RegisteredMemorySize(0)
     , m_DepthTexIDInUse(false)
 {
@@ -179,7 +179,7 @@ void RenderTexture::ThreadedCleanup()
 {
     if (m_DepthTexID != 0)
     {
-        if (GfxDevice* device = GetRealGfxDevicePtr())
+        if (GfxDevice* device = GetApiGfxDevicePtr())
             device->FreeTextureID(m_DepthTexID);
         m_DepthTexID = 0;
     }

@@ -49,7 +49,7 @@ void SparseTexture::DeleteGfxTexture()
 {
     if (!m_IsCreated)
         return;
-    if (GetRealGfxDevicePtr() != nullptr)
+    if (GetApiGfxDevicePtr() != nullptr)
         GetGfxDevice().DeleteTexture(m_TexID);
     RemoveFromTextureIDMap(m_TexID);
     m_IsCreated = false;
@@ -98,7 +98,7 @@ bool SparseTexture::InitTexture(int width, int height, TextureFormat format, int
     m_TexelSizeY = 1.0f / (float)height;
 
     std::pair<int, int> tile(1, 1);
-    if (GetRealGfxDevicePtr() != nullptr)
+    if (GetApiGfxDevicePtr() != nullptr)
         tile = GetGfxDevice().CreateSparseTexture(m_TexID, width, height, format, mipCount,
                                                   GetActiveTextureColorSpace());
     AddToTextureIDMap(m_TexID, this);
@@ -153,7 +153,7 @@ void SparseTexture::UploadTile(int tileX, int tileY, int mip, const unsigned cha
         ErrorStringObject("Not enough data passed for sparse texture tile upload", GetInstanceID());
         return;
     }
-    if (GetRealGfxDevicePtr() != nullptr)
+    if (GetApiGfxDevicePtr() != nullptr)
         GetGfxDevice().UploadSparseTextureTile(m_TexID, tileX, tileY, mip, data, (int)dataSize, size / th);
 }
 
@@ -170,7 +170,7 @@ void SparseTexture::UploadTileColor32(int tileX, int tileY, int mip, const Color
     GetUploadTileSize(mip, tw, th);
     if (colors == nullptr)
     {
-        if (TileUploadErrorCheck(tileX, tileY, mip) && GetRealGfxDevicePtr() != nullptr)
+        if (TileUploadErrorCheck(tileX, tileY, mip) && GetApiGfxDevicePtr() != nullptr)
             GetGfxDevice().UploadSparseTextureTile(m_TexID, tileX, tileY, mip, nullptr, 0,
                                                    CalculateImageSize(tw, th, m_Format) / th);
         return;

@@ -136,7 +136,7 @@ void TextureSettings::Apply(TextureID texture, TextureDimension dimension, bool 
 
 Texture::Texture(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
-    , m_TexID(GetRealGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
+    , m_TexID(GetApiGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
     , m_UsageMode((TextureUsageMode)0)
     , m_ColorSpace(kTexColorSpaceLinear)
     , m_RefCount(0)
@@ -156,7 +156,7 @@ void Texture::MainThreadCleanup()
     RemoveFromTextureIDMap(m_TexID);
     if (m_TexID != 0)
     {
-        if (GfxDevice* device = GetRealGfxDevicePtr())
+        if (GfxDevice* device = GetApiGfxDevicePtr())
             device->FreeTextureID(m_TexID);
     }
     m_TexID = 0;

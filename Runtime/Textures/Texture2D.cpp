@@ -98,7 +98,7 @@ Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_PowerOfTwo(true)
     , m_TextureUploaded(false)
     , m_UnscaledTextureUploaded(false)
-    , m_UnscaledTexID(GetRealGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
+    , m_UnscaledTexID(GetApiGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
 {
 }
 
@@ -710,7 +710,7 @@ void Texture2D::ApplySettings()
 
 void Texture2D::DeleteGfxTexture()
 {
-    GfxDevice* device = GetRealGfxDevicePtr() != nullptr ? &GetGfxDevice() : nullptr;
+    GfxDevice* device = GetApiGfxDevicePtr() != nullptr ? &GetGfxDevice() : nullptr;
     if (m_TextureUploaded && device != nullptr)
         device->DeleteTexture(m_TexID);
     if (m_UnscaledTextureUploaded && device != nullptr)
@@ -759,7 +759,7 @@ void Texture2D::MainThreadCleanup()
     RemoveFromTextureIDMap(m_UnscaledTexID);
     if (m_UnscaledTexID != 0)
     {
-        if (GfxDevice* device = GetRealGfxDevicePtr())
+        if (GfxDevice* device = GetApiGfxDevicePtr())
             device->FreeTextureID(m_UnscaledTexID);
     }
     m_UnscaledTexID = 0;

@@ -76,7 +76,7 @@ void Texture3D::FreeData()
 
 void Texture3D::DeleteGfxTexture()
 {
-    if (m_TextureUploaded && GetRealGfxDevicePtr() != nullptr)
+    if (m_TextureUploaded && GetApiGfxDevicePtr() != nullptr)
         GetGfxDevice().DeleteTexture(m_TexID);
     m_TextureUploaded = false;
 }

@@ -78,7 +78,7 @@ bool FinitePose(const OVR::ovrpPosef& pose)
 
 void WithPluginRender(void (*call)(void*), void* context)
 {
-    GfxDevice* real = GetRealGfxDevicePtr();
+    GfxDevice* real = GetApiGfxDevicePtr();
     if (real != nullptr)
         real->BeforePluginRender();
     call(context);
@@ -320,7 +320,7 @@ void VRDeviceOculus::BeginFrameGfxThread(unsigned frameIndex)
     {
         if (RuntimeInitialized())
             break;
-        GfxDevice* real = GetRealGfxDevicePtr();
+        GfxDevice* real = GetApiGfxDevicePtr();
         const int api = GetRenderAPIType(real != nullptr ? (int)real->GetRenderer() : (int)kGfxRendererNull);
         struct Start
         {

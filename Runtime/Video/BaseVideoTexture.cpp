@@ -77,7 +77,7 @@ BaseVideoTexture::~BaseVideoTexture()
 
 void BaseVideoTexture::MainThreadCleanup()
 {
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
         device->DeleteTexture(GetTextureID());
     BaseVideoTexture** found = std::find(gVideoList.begin(), gVideoList.end(), this);
     if (found != gVideoList.end())

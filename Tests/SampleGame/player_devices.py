@@ -8,8 +8,9 @@ Each log names the forced device; the legacy runs show the legacy driver block
 legacy capture's pixels lie within 6 levels per channel of the GL core
 capture, none more than 48 levels off (one software rasteriser: edges fall
 alike, the tolerance covers the two forms of the shaders), and the two legacy
-captures agree within 1 level. Then further scenes whose shaders each carry a
-legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
+captures agree within 1 level; the GL core device driven without the device
+client ("-force-gfx-direct") gives the GL core capture within 1 level. Then
+further scenes whose shaders each carry a legacy twin (canvases and the immediate-mode GUI, sprites, terrain with its
 details and trees, reflection probes, wind billboards) play on the legacy
 device. No log shows a shader pass without a program the device runs ("has no
 vertex shader") or a legacy program that does not compile. The scenes of
@@ -44,6 +45,7 @@ RUNS = [
     ("glcore", ["-force-glcore"], "OpenGL Core", False),
     ("opengl", ["-force-opengl"], "OpenGL", True),
     ("opengl-mt", ["-force-opengl", "-force-gfx-mt"], "OpenGL", True),
+    ("glcore-direct", ["-force-glcore", "-force-gfx-direct"], "OpenGL Core", False),
 ]
 
 
@@ -311,6 +313,10 @@ def main():
         spread = differences(pictures["opengl"], pictures["opengl-mt"])
         if spread is None or max(spread) > 1:
             problems.append("the legacy captures with and without the render thread differ")
+    if "glcore" in pictures and "glcore-direct" in pictures:
+        spread = differences(pictures["glcore"], pictures["glcore-direct"])
+        if spread is None or max(spread) > 1:
+            problems.append("the GL core captures with and without the device client differ")
     for problem in problems:
         print("FAIL: " + problem)
     return 1 if problems else 0

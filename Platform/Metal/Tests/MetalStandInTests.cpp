@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -268,6 +269,43 @@ TEST_F(MetalStandInTest, BlitGeneratesMipmapsAndCopies)
     EXPECT_EQ(buffer->commandLog().size(), 4u);
     texture->release();
     copy->release();
+}
+
+TEST_F(MetalStandInTest, MipmapsOfSRGBTexturesAverageTheDecodedColours)
+{
+    // Four texels, channel by channel in memory order; alpha (the last byte) is linear in every format.
+    const uint8_t texels[4][4] = {{0, 64, 10, 0}, {255, 128, 20, 255}, {0, 192, 30, 0}, {255, 255, 40, 255}};
+    auto decode = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto encode = [](double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; };
+    const struct
+    {
+        MTLPixelFormat format;
+        bool srgb;
+    } cases[] = {{MTLPixelFormatRGBA8Unorm_sRGB, true}, {MTLPixelFormatBGRA8Unorm_sRGB, true}, {MTLPixelFormatRGBA8Unorm, false}};
+    for (const auto& tc : cases)
+    {
+        MTLTexture* texture = NewTexture(tc.format, 2, 2, 2);
+        for (NSUInteger i = 0; i < 4; ++i)
+            texture->replaceRegion(MTLRegionMake2D(i % 2, i / 2, 1, 1), 0, texels[i], 4);
+        MTLCommandBuffer* buffer = queue->commandBuffer();
+        MTLBlitCommandEncoder* blit = buffer->blitCommandEncoder();
+        blit->generateMipmapsForTexture(texture);
+        blit->endEncoding();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        uint8_t mip[4] = {};
+        texture->getBytes(mip, 4, 4, MTLRegionMake2D(0, 0, 1, 1), 1, 0);
+        for (int c = 0; c < 4; ++c)
+        {
+            const bool colour = tc.srgb && c < 3;
+            double sum = 0.0;
+            for (const uint8_t* texel : texels)
+                sum += colour ? decode(texel[c] / 255.0) : texel[c] / 255.0;
+            const double expected = (colour ? encode(sum / 4.0) : sum / 4.0) * 255.0;
+            EXPECT_NEAR(mip[c], expected, 1.0) << "format " << tc.format << ", channel " << c;
+        }
+        texture->release();
+    }
 }
 
 TEST_F(MetalStandInTest, HeldCompletionsLagByTheirFrameCount)

@@ -480,3 +480,61 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     caps = saved;
 }
 }
+
+// The code that talks to the API (texture IDs, GPU programs, buffers) asks for
+// the API device: behind a client it is the client's, without a client
+// ("-force-gfx-direct") the device itself; a client without one has none.
+TEST_F(GfxDeviceSetupTest, TheApiDeviceIsTheDeviceItselfWithoutAClient)
+{
+    enum Expect
+    {
+        kItself,
+        kBehindTheClient,
+        kNone
+    };
+    const struct
+    {
+        std::vector<std::string> options;
+        Expect expect;
+    } cases[] = {
+        {{"-force-gfx-direct"}, kItself},
+        {{"-force-gfx-st", "-force-gfx-direct"}, kItself},
+        {{}, kBehindTheClient},
+        {{"-batchmode", "-nographics"}, kNone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        SetCommandLine(c.options);
+        FakeAll(&MakeFakeDevice);
+        GfxTestLogCapture log;
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(nullptr, device);
+        GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+        switch (c.expect)
+        {
+            case kItself:
+                EXPECT_EQ(nullptr, client);
+                EXPECT_EQ(device, GetApiGfxDevicePtr());
+                break;
+            case kBehindTheClient:
+                ASSERT_NE(nullptr, client);
+                ASSERT_NE(nullptr, client->GetRealDevice());
+                EXPECT_EQ(client->GetRealDevice(), GetApiGfxDevicePtr());
+                break;
+            case kNone:
+                ASSERT_NE(nullptr, client);
+                EXPECT_EQ(nullptr, GetApiGfxDevicePtr());
+                break;
+        }
+        DestroyGfxDevice();
+        DestroyRealGfxDevice();
+        EXPECT_EQ(nullptr, GetApiGfxDevicePtr()) << "gone with the device";
+        ResetState();
+    }
+    // A device set by hand, made by no creation path, is not taken for an API device.
+    RecordingGfxDevice standIn;
+    SetGfxDevice(&standIn);
+    EXPECT_EQ(nullptr, GetApiGfxDevicePtr());
+    SetGfxDevice(nullptr);
+}

@@ -305,7 +305,7 @@ void ReleaseBufferManagerGLES()
 
 void GfxDeviceAdvanceFrameGLES()
 {
-    GfxDevice* device = GetRealGfxDevicePtr();
+    GfxDevice* device = GetApiGfxDevicePtr();
     if (device == nullptr)
         return;
     const GfxDeviceRenderer renderer = device->GetRenderer();

@@ -628,7 +628,7 @@ void GfxFramebufferGLES::ReleaseFramebuffer(RenderSurfaceBase* surface, GfxConte
         MakeCurrentFramebuffer(kPending);
     if (s->textureID != 0)
     {
-        if (GfxDevice* device = GetRealGfxDevicePtr())
+        if (GfxDevice* device = GetApiGfxDevicePtr())
             device->DeleteTexture(s->textureID);
     }
     uint32_t renderbuffer = s->renderbuffer;

@@ -175,7 +175,7 @@ void GfxFramebufferGLES::GrabIntoRenderTexture(DeviceStateGLES& state, RenderSur
         }
         temp = PrepareReadbackResolveMSAA(source, dst);
     }
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
     {
         const GfxTextureParam bind = {0, dst->textureID, 0};
         device->SetTextures(kShaderFragment, 1, &bind);

@@ -356,7 +356,7 @@ void GlslGpuProgramGLES::FillParams(uint32_t program, GpuProgramParameters& para
         return;
     UseProgram(program, HasTessellation(), m_PatchVertices);
     FillParamsBaseGLES(program, params, names);
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
         for (const GpuProgramParameters::ConstantBuffer& cb : params.GetConstantBuffers())
             device->SetConstantBufferInfo(cb.name, cb.size);
     params.MakeReady();
@@ -431,7 +431,7 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
             at += large ? 64 : 16;
         }
     }
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
         at = SetTextureParametersOnGfxDevice(at, *device, kShaderFragment, params);
     else
     {
@@ -439,7 +439,7 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         at += 12 * (size_t)count;
     }
     // The program's compute buffers, at their parameters' bindings with their counters.
-    GfxDevice* device = GetRealGfxDevicePtr();
+    GfxDevice* device = GetApiGfxDevicePtr();
     const bool glDevice = device != nullptr && device->GetRenderer() == kGfxRendererOpenGLCore;
     const std::vector<GpuProgramParameters::BufferParameter>& bufferParams = params.GetBufferParams();
     for (int32_t index = ReadInt(at); index != -1; index = ReadInt(at))

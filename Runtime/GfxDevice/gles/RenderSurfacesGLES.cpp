@@ -103,7 +103,7 @@ void CreateDepthRenderSurface(ApiGLES& api, RenderSurfaceGLES* s, gl::TexFormat 
 
 void InitRenderSurfaceGLES(ApiGLES& api, RenderSurfaceGLES* s, int srgbDecode)
 {
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
     {
         const GfxTextureParam bind = {0, s->textureID, 0};
         device->SetTextures(kShaderFragment, 1, &bind);
@@ -205,7 +205,7 @@ void DestroyRenderSurface(ApiGLES& api, RenderSurfaceGLES* s)
         if (IVRDevice* vr = GetIVRDevice())
             vr->ReleaseEyeTexture(nullptr, s);
     if (s->textureID != 0)
-        if (GfxDevice* device = GetRealGfxDevicePtr())
+        if (GfxDevice* device = GetApiGfxDevicePtr())
             device->DeleteTexture(s->textureID);
     if (s->renderbuffer != 0)
         api.DeleteRenderbuffer(s->renderbuffer);

@@ -37,7 +37,7 @@ void BindOnUnit0(ApiGLES& api, uint32_t texture, TextureDimension dimension)
 
 void BindThroughDevice(TextureID texture)
 {
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
     {
         const GfxTextureParam bind = {0, texture, 0};
         device->SetTextures(kShaderFragment, 1, &bind);

@@ -28,7 +28,7 @@ bool IsGLCoreRenderer(GfxDeviceRenderer renderer)
 /// The device that talks to GL (the main device when there is no client), or null.
 GfxDevice* RealDevice()
 {
-    if (GfxDevice* real = GetRealGfxDevicePtr())
+    if (GfxDevice* real = GetApiGfxDevicePtr())
         return real;
     return IsGfxDevice() ? &GetGfxDevice() : nullptr;
 }

@@ -182,7 +182,7 @@ void GlslGpuProgram::FillParams(GpuProgramParameters& parameters, PropertyNamesS
     if (m_Program == 0)
         return;
     glUseProgramObjectARB(m_Program);
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
         if (device->GetRenderer() == kGfxRendererOpenGL)
             InvalidateActiveShaderStateGL();
     GLint count = 0;
@@ -328,7 +328,7 @@ void GlslGpuProgram::ApplyGpuProgram(const GpuProgramParameters& parameters, con
             default: glUniform4fvARB(param.index, 1, data); break;
         }
     }
-    if (GfxDevice* device = GetRealGfxDevicePtr())
+    if (GfxDevice* device = GetApiGfxDevicePtr())
         SetTextureParametersOnGfxDevice(buffer, *device, kShaderFragment, parameters);
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -19,6 +20,12 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/RecordingPlayerServices.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Shaders/Lumora/Pass.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 
 namespace
@@ -291,4 +298,54 @@ TEST_F(PlayerCleanupTest, CleanupAllObjectsFlushesTextMeshesAfterTheSceneAndBefo
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "flushes 1, mesh alive 1, scene object alive 0");
+}
+
+namespace
+{
+/// A camera rendering a 64 x 32 area for the grab passes.
+bool GrabAreaForCleanup(RectT<float>& cameraRect, RectT<float>& renderRectangle, bool& usingHDR)
+{
+    cameraRect = renderRectangle = RectT<float>(0.0f, 0.0f, 64.0f, 32.0f);
+    usingHDR = false;
+    return true;
+}
+}
+
+TEST_F(PlayerCleanupTest, CleanupAllObjectsMakesTheGrabPassesForgetTheirTemporaryTextures)
+{
+    EXPECT_EXIT(
+        {
+            LoadSettings();
+            ShaderTests::EnsureShaderSystem();
+            ShaderTests::ShaderTestDevice device;
+            GraphicsCaps& caps = GetGraphicsCaps();
+            caps.hasRenderToTexture = true;
+            caps.npotRenderTextureSupport = 2;
+            caps.maxRenderTextureSize = 4096;
+            for (bool& format : caps.supportsRenderTextureFormat)
+                format = true;
+            RenderTextureCameraHooks hooks = GetRenderTextureCameraHooks();
+            hooks.grabPassCamera = &GrabAreaForCleanup;
+            SetRenderTextureCameraHooks(hooks);
+            ShaderTests::Built built;
+            ShaderTests::Build(ShaderTests::ShaderText("Test/CleanupGrab", "SubShader { GrabPass { } GrabPass { \"_Named\" } }"),
+                               built);
+            ShaderPassContext context;
+            built.shader->GetSubShaders()[0]->GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
+            built.shader->GetSubShaders()[0]->GetPass(1)->ApplyPass(0, nullptr, context, nullptr, 0);
+            const size_t grabbed = GetRenderBufferManager().GetTakenTextures().size();
+
+            CleanupAllObjects();
+            // The frame's end releases the grab textures it still knows of: the
+            // destroyed ones must not reach the pool.
+            LogCapture log;
+            Lumora::ClearGrabPassFrameState();
+            const RenderBufferManager& pool = GetRenderBufferManager();
+            const bool ok = grabbed == 2 && log.Messages().empty() && pool.GetTakenTextures().empty() &&
+                            pool.GetFreeTextures().empty();
+            fprintf(stderr, "grabbed %d, messages after clean-up %d\n", (int)grabbed, (int)log.Messages().size());
+            fflush(nullptr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "grabbed 2, messages after clean-up 0");
 }
