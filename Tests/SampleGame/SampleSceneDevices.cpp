@@ -7,7 +7,6 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
-#include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,7 +14,6 @@
 #include "Runtime/GfxDevice/RenderTargetBinding.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -35,7 +33,7 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/osx/Platform/MetalShellInstall.h"
+#include "Runtime/osx/Platform/Tests/MetalStandInShell.h"
 #include "Tests/SampleGame/SampleMetalPrograms.h"
 
 namespace SampleScene
@@ -152,14 +150,7 @@ bool DeviceScene::Start(GfxDeviceRenderer renderer)
         TextureIdMap::Initialize();
     if (renderer == kGfxRendererMetal)
     {
-        m_WasBatchmode = IsBatchmode();
-        m_SavedShell = GetMetalShellCallbacks();
-        SetIsBatchmode(true);
-        MetalStandIn::SetDeviceEnabled(true);
-        MetalStandIn::SetHeldCompletions(0);
-        MetalStandIn::WaitForIdle();
-        MetalStandIn::ResetCounters();
-        InstallMetalShell();
+        m_Shell.reset(new MetalStandInShell());
         m_Pool.reset(new MTLAutoreleasePool());
     }
     GetMeshVertexFormatManager().ReleaseAll();
@@ -177,7 +168,7 @@ bool DeviceScene::Start(GfxDeviceRenderer renderer)
     return true;
 }
 
-unsigned DeviceScene::Stop()
+uint64_t DeviceScene::Stop()
 {
     if (m_Renderer == kGfxRendererNull)
         return 0;
@@ -198,15 +189,12 @@ unsigned DeviceScene::Stop()
         SetGfxDevice(nullptr);
         DestroyRealGfxDevice();
     }
-    unsigned validationErrors = 0;
+    uint64_t validationErrors = 0;
     if (metal)
     {
-        MetalStandIn::WaitForIdle();
-        validationErrors = MetalStandIn::GetCounters().validationErrors;
+        validationErrors = MetalStandInShell::ValidationErrors();
         m_Pool.reset();
-        MetalStandIn::SetDeviceEnabled(false);
-        SetMetalShellCallbacks(m_SavedShell);
-        SetIsBatchmode(m_WasBatchmode);
+        m_Shell.reset();
     }
     if (m_OwnsTextureIdMap)
         TextureIdMap::Cleanup();

@@ -11,6 +11,7 @@
 // back through the device's own readback. The comparison test of the two
 // devices and the benchmark of their frames draw it with this same code.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
-#include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -28,6 +28,7 @@
 #include "Runtime/Textures/Formats/Image.h"
 
 class Mesh;
+class MetalStandInShell;
 class Shader;
 namespace Orvel
 {
@@ -122,7 +123,7 @@ public:
     bool Start(GfxDeviceRenderer renderer);
     /// Releases what the frames made on the device, then the device itself;
     /// gives the stand-in's validation errors of the run (0 on other devices).
-    unsigned Stop();
+    uint64_t Stop();
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
 
     /// The device's back buffer, taken as width x height.
@@ -150,8 +151,7 @@ private:
 
     GfxDeviceRenderer m_Renderer = kGfxRendererNull;
     bool m_OwnsTextureIdMap = false;
-    bool m_WasBatchmode = false;
-    MetalShellCallbacks m_SavedShell = {};
+    std::unique_ptr<MetalStandInShell> m_Shell;
     std::unique_ptr<MTLAutoreleasePool> m_Pool;
     std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
     std::vector<Mesh*> m_Meshes;
