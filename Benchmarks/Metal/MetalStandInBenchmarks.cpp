@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,11 +28,11 @@
 // the frame is drawn off-screen, and the stand-in's present is the shell's copy
 // of its 640 x 480 back buffer into the drawable, a textured quad of its own.
 //
-// BM_MetalStandInRasteriserMainLikeScene draws the same triangles, matrices and
-// colours through the stand-in's own objects, without the device, and without
-// culling: the rasteriser alone, against which the device pair's Metal side
-// shows what the device adds. The stand-in is a test tool, not a renderer: the
-// ratios are a note.
+// BM_MetalStandInMainLikeScene stays for what the pair does not measure: the
+// rasteriser alone. It draws the same triangles, matrices and colours through
+// the stand-in's own objects, without the device (and without culling), so that
+// the device pair's Metal side shows what the device adds to it. The stand-in
+// is a test tool, not a renderer: the ratios are a note.
 
 namespace
 {
@@ -104,7 +104,7 @@ std::vector<float> RasteriserVertices(const FixtureShaders::Geometry& geometry)
     return vertices;
 }
 
-void BM_MetalStandInRasteriserMainLikeScene(benchmark::State& state)
+void BM_MetalStandInMainLikeScene(benchmark::State& state)
 {
     MTLDevice* device = MetalStandIn::Device();
     MTLCommandQueue* queue = device->newCommandQueue();
@@ -167,5 +167,5 @@ void BM_MetalStandInRasteriserMainLikeScene(benchmark::State& state)
     color->release();
     queue->release();
 }
-BENCHMARK(BM_MetalStandInRasteriserMainLikeScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MetalStandInMainLikeScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
