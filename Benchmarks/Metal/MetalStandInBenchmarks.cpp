@@ -1,12 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,81 +11,98 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
 #include "Platform/Metal/Tests/MetalDrawHelpers.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Rendering/Tests/FixtureGeometry.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Tests/SampleGame/SampleSceneDevices.h"
 
-// A frame of a "Main"-like scene (ground, cube and sphere lit by one directional
-// light, 1280 x 960 with depth) drawn by the Metal stand-in's rasteriser, against
-// Mesa's llvmpipe drawing the same triangles with the fixture's GLSL diffuse
-// program. The stand-in is a test tool, not a renderer: the ratio is a note.
+// A frame of the sample's "Main"-like scene (Tests/SampleGame/SampleSceneDevices.h:
+// ground, cube, sphere and ball under one directional light) at 1280 x 960 with
+// depth, drawn through the player's devices with the same scene code: the Metal
+// device on the stand-in, whose rasteriser runs when the frame's command buffer
+// is committed, against the GL core device on Mesa's llvmpipe. Each frame ends
+// with a one-pixel read through the device, which commits the frame and waits
+// for its drawing (llvmpipe too defers it until then). The present is left out:
+// the frame is drawn off-screen, and the stand-in's present is the shell's copy
+// of its 640 x 480 back buffer into the drawable, a textured quad of its own.
+//
+// BM_MetalStandInMainLikeScene stays for what the pair does not measure: the
+// rasteriser alone. It draws the same triangles, matrices and colours through
+// the stand-in's own objects, without the device (and without culling), so that
+// the device pair's Metal side shows what the device adds to it. The stand-in
+// is a test tool, not a renderer: the ratios are a note.
 
 namespace
 {
 const int kFrameWidth = 1280, kFrameHeight = 960;
 
-struct BenchMesh
+void RunMainLikeFrames(benchmark::State& state, GfxDeviceRenderer renderer)
 {
-    std::vector<float> vertices; // position and normal
-    std::vector<uint16_t> indices;
-    float world[16];
-    float color[4];
-};
-
-void BenchMultiply(const float* a, const float* b, float* out)
-{
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row)
-        {
-            float sum = 0.0f;
-            for (int i = 0; i < 4; ++i)
-                sum += a[i * 4 + row] * b[col * 4 + i];
-            out[col * 4 + row] = sum;
-        }
-}
-
-// Camera at (0, 3, -6) looking at the origin; depth to [0, 1] for Metal, [-1, 1] for GL.
-void BenchViewProjection(bool zeroToOne, float* out)
-{
-    const float eye[3] = {0, 3, -6};
-    float f[3] = {-eye[0], -eye[1], -eye[2]};
-    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    for (float& v : f)
-        v /= fl;
-    float s[3] = {-f[2], 0, f[0]}; // f x (0, 1, 0)
-    const float sl = std::sqrt(s[0] * s[0] + s[2] * s[2]);
-    s[0] /= sl, s[2] /= sl;
-    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
-    const float view[16] = {s[0], u[0], -f[0], 0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0,
-                            -(s[0] * eye[0] + s[1] * eye[1] + s[2] * eye[2]), -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]),
-                            f[0] * eye[0] + f[1] * eye[1] + f[2] * eye[2], 1};
-    const float n = 0.3f, far = 100.0f, t = 1.0f / std::tan(0.5f * 60.0f * 3.14159265f / 180.0f), aspect = (float)kFrameWidth / kFrameHeight;
-    float projection[16] = {t / aspect, 0, 0, 0, 0, t, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0};
-    if (zeroToOne)
-        projection[10] = far / (n - far), projection[14] = n * far / (n - far);
-    else
-        projection[10] = (far + n) / (n - far), projection[14] = 2 * far * n / (n - far);
-    BenchMultiply(projection, view, out);
-}
-
-std::vector<BenchMesh> BenchScene()
-{
-    auto make = [](const FixtureShaders::Geometry& g, float x, float y, float z, float scale, float r, float gr, float b) {
-        BenchMesh mesh;
-        for (size_t i = 0; i < g.positions.size(); ++i)
-            mesh.vertices.insert(mesh.vertices.end(), {g.positions[i].x, g.positions[i].y, g.positions[i].z, g.normals[i].x, g.normals[i].y, g.normals[i].z});
-        for (uint32_t index : g.indices)
-            mesh.indices.push_back((uint16_t)index);
-        const float world[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
-        std::copy(world, world + 16, mesh.world);
-        mesh.color[0] = r, mesh.color[1] = gr, mesh.color[2] = b, mesh.color[3] = 1;
-        return mesh;
+    if (!CGLIsDisplayAvailable())
+    {
+        state.SkipWithError("no surfaceless EGL display");
+        return;
+    }
+    SampleScene::DeviceScene::PrepareSystems();
+    SampleScene::SceneLog log;
+    SampleScene::DeviceScene scene;
+    if (!scene.Start(renderer))
+    {
+        state.SkipWithError("the device did not start");
+        return;
+    }
+    SampleScene::FrameTarget target = scene.CreateTarget(kFrameWidth, kFrameHeight);
+    const SampleScene::SceneSetup setup = SampleScene::SceneSetups().front();
+    uint8_t pixel[4] = {};
+    ImageReference onePixel(1, 1, 4, kTexFormatRGBA32, pixel);
+    std::string undrawn;
+    bool read = true;
+    auto frame = [&]() {
+        undrawn = scene.DrawFrame(setup, target);
+        read = scene.Read(onePixel, kFrameWidth / 2, kFrameHeight / 2, 1, 1) && read;
+        scene.EndFrame();
     };
-    return {make(FixtureShaders::GroundGeometry(10.0f), 0, 0, 0, 1, 0.5f, 0.6f, 0.4f),
-            make(FixtureShaders::CubeGeometry(), -1, 0.5f, 0, 1, 0.8f, 0.3f, 0.2f),
-            make(FixtureShaders::SphereGeometry(), 1, 0.5f, 0, 1, 0.3f, 0.4f, 0.9f)};
+    // The first frame makes the programs, pipelines and buffers the later ones
+    // reuse; the ground lies at the frame's centre, not the clear colour.
+    frame();
+    const bool cleared = std::abs(pixel[0] - (int)std::lround(SampleScene::kClearColor.r * 255.0f)) <= 1 &&
+                         std::abs(pixel[2] - (int)std::lround(SampleScene::kClearColor.b * 255.0f)) <= 1;
+    if (!undrawn.empty() || !read || cleared)
+        state.SkipWithError(("the frame did not draw: " + (undrawn.empty() ? std::string("no scene read back") : undrawn)).c_str());
+    else
+        for (auto _ : state)
+            frame();
+    state.SetItemsProcessed((int64_t)state.iterations());
+    scene.DestroyTarget(target);
+    if (scene.Stop() != 0)
+        state.SkipWithError("the stand-in counted validation errors");
+    else if (!log.Problems().empty())
+        state.SkipWithError(("the run logged: " + log.Problems()).c_str());
 }
 
-const float kLightColor[4] = {1, 0.95f, 0.9f, 1};
-const float kLightDirection[4] = {0.3f, 0.8f, -0.52f, 0};
+void BM_MainLikeSceneMetalDeviceOnStandIn(benchmark::State& state)
+{
+    RunMainLikeFrames(state, kGfxRendererMetal);
+}
+BENCHMARK(BM_MainLikeSceneMetalDeviceOnStandIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MainLikeSceneGLCoreDeviceOnLlvmpipe(benchmark::State& state)
+{
+    RunMainLikeFrames(state, kGfxRendererOpenGLCore);
+}
+BENCHMARK(BM_MainLikeSceneGLCoreDeviceOnLlvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The fixture geometry of a scene object, as position and normal floats.
+std::vector<float> RasteriserVertices(const FixtureShaders::Geometry& geometry)
+{
+    std::vector<float> vertices;
+    for (size_t i = 0; i < geometry.positions.size(); ++i)
+        vertices.insert(vertices.end(), {geometry.positions[i].x, geometry.positions[i].y, geometry.positions[i].z,
+                                         geometry.normals[i].x, geometry.normals[i].y, geometry.normals[i].z});
+    return vertices;
+}
 
 void BM_MetalStandInMainLikeScene(benchmark::State& state)
 {
@@ -96,162 +110,62 @@ void BM_MetalStandInMainLikeScene(benchmark::State& state)
     MTLCommandQueue* queue = device->newCommandQueue();
     MTLTexture* color = MetalDrawHelpers::Target(device, MTLPixelFormatBGRA8Unorm, kFrameWidth, kFrameHeight);
     MTLTexture* depth = MetalDrawHelpers::Target(device, MTLPixelFormatDepth32Float, kFrameWidth, kFrameHeight);
-    MTLRenderPipelineState* pipeline =
+    // The sample's programs' execution lines: position and normal at 0 and 12 of 24 bytes.
+    const MetalDrawHelpers::Layout layout{{{0, 30, 0}, {1, 30, 12}}, 24};
+    MTLRenderPipelineState* lit =
         MetalDrawHelpers::Pipeline(device, "transform position=0 clip=0 world=64 normal=1", "lambert color=0 light=16 direction=32",
-                                   MetalDrawHelpers::Layout{{{0, 30, 0}, {1, 30, 12}}, 24}, MTLPixelFormatBGRA8Unorm, MTLPixelFormatDepth32Float);
+                                   layout, MTLPixelFormatBGRA8Unorm, MTLPixelFormatDepth32Float);
+    MTLRenderPipelineState* unlit = MetalDrawHelpers::Pipeline(device, "transform position=0 clip=0", "constant color=0", layout,
+                                                               MTLPixelFormatBGRA8Unorm, MTLPixelFormatDepth32Float);
     MTLDepthStencilDescriptor depthDesc;
     depthDesc.depthCompareFunction = 3; // less-equal
     depthDesc.depthWriteEnabled = true;
     MTLDepthStencilState* depthState = device->newDepthStencilStateWithDescriptor(&depthDesc);
-    float viewProjection[16];
-    BenchViewProjection(true, viewProjection);
+
+    // The scene's view and projection, its depth taken to Metal's [0, 1].
+    const SampleScene::SceneSetup setup = SampleScene::SceneSetups().front();
+    Matrix4x4f toZeroOne, projection, viewProjection;
+    toZeroOne.SetIdentity();
+    toZeroOne.Get(2, 2) = 0.5f;
+    toZeroOne.Get(2, 3) = 0.5f;
+    const Matrix4x4f glProjection = setup.Projection((float)kFrameWidth / (float)kFrameHeight), view = setup.View();
+    MultiplyMatrices4x4(&toZeroOne, &glProjection, &projection);
+    MultiplyMatrices4x4(&projection, &view, &viewProjection);
+    const FixtureShaders::Geometry geometries[3] = {FixtureShaders::GroundGeometry(40.0f), FixtureShaders::CubeGeometry(),
+                                                    FixtureShaders::SphereGeometry()};
+    const float lightColor[4] = {setup.lightColor.r, setup.lightColor.g, setup.lightColor.b, setup.lightColor.a};
+    const float towardsSun[4] = {setup.towardsSun.x, setup.towardsSun.y, setup.towardsSun.z, 0.0f};
     std::vector<MetalDrawHelpers::Draw> draws;
-    for (const BenchMesh& mesh : BenchScene())
+    for (const SampleScene::SceneObject& object : SampleScene::SceneObjects())
     {
         MetalDrawHelpers::Draw draw;
-        draw.pipeline = pipeline;
+        draw.pipeline = object.lit ? lit : unlit;
         draw.depthStencil = depthState;
         draw.stride = 24;
-        draw.vertices = mesh.vertices;
-        draw.indices = mesh.indices;
-        draw.vertexConstants.assign(32, 0.0f);
-        BenchMultiply(viewProjection, mesh.world, draw.vertexConstants.data());
-        std::copy(mesh.world, mesh.world + 16, draw.vertexConstants.begin() + 16);
-        draw.fragmentConstants.assign(mesh.color, mesh.color + 4);
-        draw.fragmentConstants.insert(draw.fragmentConstants.end(), kLightColor, kLightColor + 4);
-        draw.fragmentConstants.insert(draw.fragmentConstants.end(), kLightDirection, kLightDirection + 4);
+        draw.vertices = RasteriserVertices(geometries[object.mesh]);
+        for (uint32_t index : geometries[object.mesh].indices)
+            draw.indices.push_back((uint16_t)index);
+        const Matrix4x4f world = object.World();
+        Matrix4x4f clip;
+        MultiplyMatrices4x4(&viewProjection, &world, &clip);
+        draw.vertexConstants.assign(clip.GetPtr(), clip.GetPtr() + 16);
+        draw.vertexConstants.insert(draw.vertexConstants.end(), world.GetPtr(), world.GetPtr() + 16);
+        draw.fragmentConstants = {object.color.r, object.color.g, object.color.b, object.color.a};
+        draw.fragmentConstants.insert(draw.fragmentConstants.end(), lightColor, lightColor + 4);
+        draw.fragmentConstants.insert(draw.fragmentConstants.end(), towardsSun, towardsSun + 4);
         draws.push_back(draw);
     }
+    const MTLClearColor clear = MTLClearColorMake(SampleScene::kClearColor.r, SampleScene::kClearColor.g,
+                                                  SampleScene::kClearColor.b, SampleScene::kClearColor.a);
     for (auto _ : state)
-        MetalDrawHelpers::Render(queue, color, depth, MTLClearColorMake(0.2, 0.3, 0.4, 1), draws);
+        MetalDrawHelpers::Render(queue, color, depth, clear, draws);
     state.SetItemsProcessed((int64_t)state.iterations());
     depthState->release();
-    pipeline->release();
+    unlit->release();
+    lit->release();
     depth->release();
     color->release();
     queue->release();
 }
 BENCHMARK(BM_MetalStandInMainLikeScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-GLuint BenchCompile(GLenum stage, const char* stageDefine)
-{
-    std::string code = FixtureShaders::kDiffuseGLSL;
-    const size_t afterVersion = code.find('\n') + 1;
-    code.insert(afterVersion, std::string("#define ") + stageDefine + "\n");
-    const char* text = code.c_str();
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
-void BM_LlvmpipeMainLikeScene(benchmark::State& state)
-{
-    if (!CGLIsDisplayAvailable())
-    {
-        state.SkipWithError("no surfaceless EGL display");
-        return;
-    }
-    CGLContextObj context = CGLCreateContextForLevel(13 /* core 4.5 */, nullptr, kFrameWidth, kFrameHeight);
-    if (context == nullptr)
-    {
-        state.SkipWithError("no GL core context");
-        return;
-    }
-    CGLSetCurrentContext(context);
-    const GLuint program = glCreateProgram();
-    const GLuint vertex = BenchCompile(GL_VERTEX_SHADER, "VERTEX"), fragment = BenchCompile(GL_FRAGMENT_SHADER, "FRAGMENT");
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glBindAttribLocation(program, 0, "in_POSITION0");
-    glBindAttribLocation(program, 1, "in_NORMAL0");
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == 0)
-    {
-        state.SkipWithError("the diffuse program does not link");
-        CGLReleaseContext(context);
-        return;
-    }
-    glUseProgram(program);
-    const GLint mvp = glGetUniformLocation(program, "glstate_matrix_mvp"), world = glGetUniformLocation(program, "_Object2World");
-    const GLint colorLocation = glGetUniformLocation(program, "_Color"), light = glGetUniformLocation(program, "_LightColor0");
-    const GLint direction = glGetUniformLocation(program, "_WorldSpaceLightPos0");
-
-    // An off-screen target of the frame's size, as the stand-in draws into.
-    GLuint framebuffer, renderbuffers[2];
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(2, renderbuffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, kFrameWidth, kFrameHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-    glViewport(0, 0, kFrameWidth, kFrameHeight);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-
-    float viewProjection[16];
-    BenchViewProjection(false, viewProjection);
-    struct GLMesh
-    {
-        GLuint vao, buffers[2];
-        GLsizei indexCount;
-        float mvp[16], world[16], color[4];
-    };
-    std::vector<GLMesh> meshes;
-    for (const BenchMesh& mesh : BenchScene())
-    {
-        GLMesh m;
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(2, m.buffers);
-        glBindBuffer(GL_ARRAY_BUFFER, m.buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(mesh.vertices.size() * 4), mesh.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(mesh.indices.size() * 2), mesh.indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
-        m.indexCount = (GLsizei)mesh.indices.size();
-        BenchMultiply(viewProjection, mesh.world, m.mvp);
-        std::copy(mesh.world, mesh.world + 16, m.world);
-        std::copy(mesh.color, mesh.color + 4, m.color);
-        meshes.push_back(m);
-    }
-    glUniform4fv(light, 1, kLightColor);
-    glUniform4fv(direction, 1, kLightDirection);
-    for (auto _ : state)
-    {
-        glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (const GLMesh& m : meshes)
-        {
-            glBindVertexArray(m.vao);
-            glUniformMatrix4fv(mvp, 1, GL_FALSE, m.mvp);
-            glUniformMatrix4fv(world, 1, GL_FALSE, m.world);
-            glUniform4fv(colorLocation, 1, m.color);
-            glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr);
-        }
-        glFinish();
-    }
-    state.SetItemsProcessed((int64_t)state.iterations());
-    for (GLMesh& m : meshes)
-    {
-        glDeleteBuffers(2, m.buffers);
-        glDeleteVertexArrays(1, &m.vao);
-    }
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(2, renderbuffers);
-    glDeleteProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    CGLSetCurrentContext(nullptr);
-    CGLReleaseContext(context);
-}
-BENCHMARK(BM_LlvmpipeMainLikeScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

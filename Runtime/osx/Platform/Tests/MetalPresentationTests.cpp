@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Metal/Metal.h"
 #include "Platform/Metal/MetalStandIn.h"
-#include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/osx/Platform/MetalSurface.h"
+#include "Runtime/osx/Platform/Tests/MetalStandInShell.h"
 
 namespace
 {
@@ -22,14 +23,7 @@ class MetalPresentationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Saved = GetMetalShellCallbacks();
-        m_WasBatch = IsBatchmode();
-        SetIsBatchmode(true);
-        MetalStandIn::SetDeviceEnabled(true);
-        MetalStandIn::SetHeldCompletions(0);
-        MetalStandIn::WaitForIdle();
-        MetalStandIn::ResetCounters();
-        InstallMetalShell();
+        m_Shell.reset(new MetalStandInShell());
         m_OwnsTextureIdMap = !TextureIdMap::IsInitialized();
         if (m_OwnsTextureIdMap)
             TextureIdMap::Initialize();
@@ -40,13 +34,10 @@ protected:
     {
         delete m_Device;
         EXPECT_EQ(GetMetalSurface(), nullptr) << "the device's destruction destroys the surface";
-        MetalStandIn::WaitForIdle();
-        EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 0u);
-        MetalStandIn::SetDeviceEnabled(false);
-        SetIsBatchmode(m_WasBatch);
+        EXPECT_EQ(MetalStandInShell::ValidationErrors(), 0u);
+        m_Shell.reset();
         if (m_OwnsTextureIdMap)
             TextureIdMap::Cleanup();
-        SetMetalShellCallbacks(m_Saved);
     }
 
     static MetalSurfaceParams Params(int samples, int srgb = 0, int noDepth = 0)
@@ -54,9 +45,8 @@ protected:
         return MetalSurfaceParams{samples, 640, 480, srgb, noDepth, 0};
     }
     MTLAutoreleasePool m_Pool;
-    MetalShellCallbacks m_Saved;
+    std::unique_ptr<MetalStandInShell> m_Shell;
     bool m_OwnsTextureIdMap = false;
-    bool m_WasBatch = false;
     GfxDeviceMetal* m_Device = nullptr;
 };
 } // namespace
