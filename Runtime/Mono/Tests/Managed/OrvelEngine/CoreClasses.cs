@@ -61,9 +61,11 @@ namespace OrvelEngine
     }
     public partial struct NetworkViewID
     {
+#pragma warning disable 0649 // filled by the engine
         int a;
         int b;
         int c;
+#pragma warning restore 0649
     }
     // A load of resources by path; its asset is looked up by the path and
     // type it was asked with once the load is done.

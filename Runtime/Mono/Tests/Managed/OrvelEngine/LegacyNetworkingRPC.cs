@@ -16,9 +16,11 @@ namespace OrvelEngine
     // sender, view id).
     public partial struct NetworkMessageInfo
     {
+#pragma warning disable 0649 // filled by the engine
         double m_TimeStamp;
         NetworkPlayer m_Sender;
         NetworkViewID m_ViewID;
+#pragma warning restore 0649
 
         public double timestamp { get { return m_TimeStamp; } }
         public NetworkPlayer sender { get { return m_Sender; } }

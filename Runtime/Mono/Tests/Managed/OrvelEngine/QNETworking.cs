@@ -40,6 +40,8 @@ namespace OrvelEngine.Networking
         CrcMismatch = 10,
     }
 
+    // The native objects' pointers are set by the engine.
+#pragma warning disable 0649
     internal sealed partial class ConnectionSimulatorConfig
     {
         internal System.IntPtr m_Ptr;
@@ -59,6 +61,7 @@ namespace OrvelEngine.Networking
     {
         internal System.IntPtr m_Ptr;
     }
+#pragma warning restore 0649
 
     public sealed partial class NetworkTransport
     {

@@ -7,7 +7,9 @@ namespace OrvelEngine.SceneManagement
 {
     public partial struct Scene
     {
+#pragma warning disable 0649 // set by the engine
         int m_Handle;
+#pragma warning restore 0649
         public int handle { get { return m_Handle; } }
 
 

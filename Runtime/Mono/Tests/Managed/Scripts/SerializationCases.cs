@@ -68,7 +68,9 @@ namespace SerializationCases
     {
         public int visible;
         [SerializeField] private int marked;
+#pragma warning disable 0649 // only the serializer writes it
         private int hidden;
+#pragma warning restore 0649
         public static int shared;
         public readonly int fixedValue;
         public const int constant = 3;
@@ -81,7 +83,9 @@ namespace SerializationCases
     [SerializePrivateVariables]
     public class PrivateAll : DizoDadurized
     {
+#pragma warning disable 0169 // only the serializer reads and writes it
         private int kept;
+#pragma warning restore 0169
     }
 
     public enum ByteEnum : byte { A = 1, B = 2 }

@@ -36,7 +36,9 @@ namespace Fixtures
     // The managed face of a native object that is no engine object.
     public class TrackedFace
     {
+#pragma warning disable 0649 // set by the engine
         IntPtr m_Ptr;
+#pragma warning restore 0649
         public IntPtr Ptr { get { return m_Ptr; } }
     }
 }
