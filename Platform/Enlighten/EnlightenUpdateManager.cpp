@@ -665,7 +665,9 @@ void BaseUpdateManager::RunPhase(MultithreadCpuWorkerCommon::Phase phase, size_t
     m_Worker.BeginPhase(phase, chunks);
     IThreadGroup* group = m_Properties.m_ThreadGroup;
     const int threads = group != nullptr ? group->GetNumThreads() : 0;
-    if (threads >= 1)
+    // A phase with nothing to take wakes no worker: every task would find the
+    // phase empty at once.
+    if (threads >= 1 && chunks > 0)
     {
         GeoVector<TaskProcessor> tasks((size_t)threads);
         for (int i = 0; i < threads; ++i)

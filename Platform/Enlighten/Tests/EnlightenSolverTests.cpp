@@ -699,6 +699,27 @@ TEST_F(EnlightenSolverTest, ThreadGroupSeesInitRunsOfEachPhaseThenShutdownAndRel
     }
 }
 
+TEST_F(EnlightenSolverTest, APhaseWithNothingToTakeWakesNoWorker)
+{
+    // With every counter at 0 no system solves, so only the probes' phase has
+    // work; its interpolation still runs on the group, and the output stays.
+    SceneOptions options;
+    options.group = GroupKind::Threaded;
+    options.threads = 3;
+    SolverScene scene(options);
+    scene.Updates(1);
+    scene.manager->EnqueueSetAllUpdateCounters(0);
+    scene.Updates(1);
+    const std::vector<uint8_t> settled = scene.Snapshot();
+    scene.groupCalls.phases.clear();
+    scene.groupCalls.recordCounts.clear();
+    scene.Updates(2);
+    EXPECT_EQ(scene.groupCalls.phases,
+              (std::vector<std::wstring>{ L"Enlighten Dynamic Object Interpolation", L"Enlighten Dynamic Object Interpolation" }));
+    EXPECT_EQ(scene.groupCalls.recordCounts, (std::vector<int>{ 3, 3 }));
+    EXPECT_EQ(scene.Snapshot(), settled);
+}
+
 TEST_F(EnlightenSolverTest, UpdateCountersChooseWhichUpdatesSolve)
 {
     SceneOptions options;
