@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 
 namespace
 {
@@ -116,10 +117,7 @@ TEST_F(NetworkManagerPeerTest, AClientIsRefusedWithTheWrongPasswordThenInitializ
     ASSERT_TRUE(OtherReceives(131, bytes, client));
     EXPECT_EQ((std::vector<unsigned char>{ 131, 0, 0, 0, 1 }), bytes);
 
-    BitStream init;
-    init.Write((unsigned char)129);
-    for (int32_t v : { 1, 0, 1, 50, 2, 1, 2 })
-        init.Write(v);
+    BitStream init = ClientInitMessage(1, { 1, 2 });
     ASSERT_TRUE(other.Send(&init, HIGH_PRIORITY, RELIABLE_ORDERED, 0, client, false));
     g_PeerTestMessages.clear();
     ASSERT_TRUE(FramesUntil("OnConnectedToServer", 0));

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 
 namespace
 {
@@ -106,10 +107,7 @@ TEST_F(NetworkManagerServicesTest, AGuidConnectPunchesThroughAndConnectsToTheTar
     Push({ 14 }, kNatServer);
     ASSERT_FALSE(peer->sent.empty());
     EXPECT_EQ(131, peer->sent[0].bytes[0]) << "the client asks the target for its initialisation";
-    BitStream init;
-    init.Write((unsigned char)129);
-    for (int32_t v : { 1, 0, 5, 50, 1, 3 })
-        init.Write(v);
+    BitStream init = ClientInitMessage(5, { 3 });
     peer->Push(init, kNatServer);
     manager->NetworkUpdate();
     EXPECT_EQ(1, Messages("OnConnectedToServer", 0));
@@ -240,10 +238,7 @@ TEST_F(NetworkManagerServicesTest, AClientReachesItsServerThroughTheProxy)
     ASSERT_TRUE(request.Read(last));
     EXPECT_EQ(1, last);
 
-    BitStream init;
-    init.Write((unsigned char)129);
-    for (int32_t v : { 1, 0, 5, 50, 1, 3 })
-        init.Write(v);
+    BitStream init = ClientInitMessage(5, { 3 });
     peer->Push(init, kRelayProxy);
     manager->NetworkUpdate();
     EXPECT_EQ(1, Messages("OnConnectedToServer", 0));

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 
 namespace
 {
@@ -97,10 +98,7 @@ protected:
     {
         ASSERT_EQ(0, manager->Connect("10.0.0.10", 25000, 0, ""));
         peer->Push(Bytes({ 14 }), kServerAddress);
-        BitStream init;
-        init.Write((unsigned char)129);
-        for (int32_t v : { 1, 0, playerID, 50, 1, 3 })
-            init.Write(v);
+        BitStream init = ClientInitMessage(playerID, { 3 });
         peer->Push(init, kServerAddress);
         Frame();
         peer->sent.clear();
@@ -257,10 +255,7 @@ TEST_F(NetworkManagerTest, AClientRequestsInitializationAndBecomesAClient)
     EXPECT_EQ(Bytes({ 131, 0, 0, 0, 1 }), peer->sent[0].bytes);
     EXPECT_EQ(kServerAddress, peer->sent[0].target);
 
-    BitStream init;
-    init.Write((unsigned char)129);
-    for (int32_t v : { 1, 0, 7, 50, 2, 3, 9 })
-        init.Write(v);
+    BitStream init = ClientInitMessage(7, { 3, 9 });
     peer->Push(init, kServerAddress);
     Frame();
     EXPECT_TRUE(manager->IsClient());
@@ -797,12 +792,7 @@ protected:
     {
         ASSERT_EQ(0, manager->Connect("10.0.0.10", 25000, 0, ""));
         peer->Push(Bytes({ 14 }), kServerAddress);
-        BitStream init;
-        init.Write((unsigned char)129);
-        for (int32_t v : { 1, 0, 5, 50, (int32_t)batches.size() })
-            init.Write(v);
-        for (int32_t batch : batches)
-            init.Write(batch);
+        BitStream init = ClientInitMessage(5, batches);
         peer->Push(init, kServerAddress);
         Frame();
         peer->sent.clear();

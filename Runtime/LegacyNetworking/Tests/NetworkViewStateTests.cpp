@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 
 namespace
 {
@@ -507,10 +508,7 @@ TEST_F(NetworkViewStateTest, AClientSendsItsViewsStateToTheServerWhateverTheGrou
     const SystemAddress server(0x0A00000A, 25000);
     ASSERT_EQ(0, manager->Connect("10.0.0.10", 25000, 0, ""));
     peer->Push(std::vector<unsigned char>{ 14 }, server);
-    BitStream init;
-    init.Write((unsigned char)129);
-    for (int32_t v : { 1, 0, 5, 50, 1, 3 })
-        init.Write(v);
+    BitStream init = ClientInitMessage(5, { 3 });
     peer->Push(init, server);
     manager->NetworkUpdate();
     ASSERT_TRUE(manager->IsClient());

@@ -12,6 +12,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 
 namespace
 {
@@ -116,10 +117,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         relayed.Write((int32_t)1);
         relayed.Write((int32_t)1);
         seed(role, relayed);
-        BitStream init;
-        init.Write((unsigned char)129);
-        for (int32_t v : { 1, 0, 3, 50, 2, 4, 5 })
-            init.Write(v);
+        BitStream init = ClientInitMessage(3, { 4, 5 });
         seed(role, init);
         for (unsigned char event : { 14, 15, 16, 17, 18, 19, 20, 23, 28 })
         {

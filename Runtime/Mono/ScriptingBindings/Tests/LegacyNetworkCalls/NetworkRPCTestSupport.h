@@ -18,6 +18,7 @@
 #include "Runtime/LegacyNetworking/NetworkViewRPC.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/LegacyNetworking/Tests/ClientInitMessage.h"
 
 namespace NetworkRPCTesting
 {
@@ -108,12 +109,7 @@ protected:
     {
         ASSERT_EQ(0, manager->Connect("10.0.0.10", 25000, 0, ""));
         peer->Push(std::vector<unsigned char>{ 14 }, kServerAddress);
-        BitStream init;
-        init.Write((unsigned char)129);
-        for (int32_t v : { 1, 0, 5, 50, (int32_t)batches.size() })
-            init.Write(v);
-        for (int32_t batch : batches)
-            init.Write(batch);
+        BitStream init = ClientInitMessage(5, batches);
         peer->Push(init, kServerAddress);
         Frame();
         ASSERT_TRUE(manager->IsClient());
