@@ -313,7 +313,10 @@ void RenderManager::RenderCameras(int display)
 
 void RenderManager::BatchModeUpdate()
 {
-    Orvel::GetRendererScene().RecalculateDirtyBounds();
+    // Only a cull reads the scene's boxes, and it recalculates the dirty ones
+    // first: refreshing every moved renderer here would redo, each frame, work
+    // whose result nothing reads before the next refresh.
+    Orvel::GetRendererScene().RecalculateDirtyBoundsIfOutgrown();
     ForEachCamera(*this, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
 }
 

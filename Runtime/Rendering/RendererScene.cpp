@@ -178,6 +178,12 @@ void RendererScene::RecalculateDirtyBounds()
     RecalculateDirtyBoundsNow();
 }
 
+void RendererScene::RecalculateDirtyBoundsIfOutgrown()
+{
+    if (m_DirtyRenderers.size() > 2 * m_RendererNodes.size())
+        RecalculateDirtyBoundsNow();
+}
+
 void RendererScene::BeginCameraRender()
 {
     if (!m_RequestStaticPVSRebuild)

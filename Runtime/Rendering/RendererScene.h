@@ -43,6 +43,12 @@ public:
     BaseRenderer* RemoveRenderer(int handle);
     /// Stores the world bounds of every node flagged dirty, then empties the list.
     void RecalculateDirtyBounds();
+    /// A frame that draws nothing: the dirty bounds wait for their next reader
+    /// (a cull recalculates them first, and renderers refresh their own), so
+    /// they are stored now only when the list has outgrown the scene (removed
+    /// or re-handled renderers leave entries behind).
+    void RecalculateDirtyBoundsIfOutgrown();
+    size_t GetDirtyListSizeForTests() const { return m_DirtyRenderers.size(); }
     /// Counts up (true) or down (false); while non-zero additions are refused
     /// and removals wait for EndCameraRender.
     void SetPreventAddRemoveRenderer(bool prevent) { m_PreventAddRemoveRenderer += prevent ? 1 : -1; }

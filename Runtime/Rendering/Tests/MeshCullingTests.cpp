@@ -241,3 +241,52 @@ TEST_F(MeshCullingTest, MovedMeshRenderersKeepTheirWorldBoundsRight)
     placedByItsTransform = false;
     check("drawn from its second sub-mesh");
 }
+
+// Frames that draw nothing (batch mode) leave the moved renderers' boxes to
+// the next cull: it still sees where every renderer ended up. Renderers that
+// come and go meanwhile leave entries in the dirty list, which stays within
+// twice the scene's size instead of growing with the frames.
+TEST_F(MeshCullingTest, FramesThatDrawNothingLeaveTheBoundsToTheNextCull)
+{
+    Mesh* rock = NewTriangleMesh("Rock", 1);
+    auto addRock = [&]() -> Orvel::GameObject& {
+        Orvel::GameObject& go = CreateGameObject("Rock", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
+            ->SetSharedMesh(PPtr<Mesh>(rock));
+        return go;
+    };
+    Orvel::GameObject& go = addRock();
+    m_MeshObjects.push_back(go.GetInstanceID());
+    MeshRenderer& renderer =
+        *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
+    Transform& transform = go.GetComponentTransform();
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    Renderer::UpdateAllRenderersInternal(false);
+    ASSERT_TRUE(renderer.IsInScene());
+
+    const std::vector<Vector3f> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        transform.SetLocalEulerAngles(Vector3f(0, 15.0f * (float)frame, 0), math::kOrderZXY);
+        transform.SetLocalPosition(Vector3f((float)frame, 0, 0));
+        // Two more rocks that move and go within the frame; the first one to
+        // go is not the scene's last node, so the moved-in last one is listed again.
+        Orvel::GameObject& first = addRock();
+        Orvel::GameObject& second = addRock();
+        Renderer::UpdateAllRenderersInternal(false);
+        first.GetComponentTransform().SetLocalPosition(Vector3f(0, 1, 0));
+        second.GetComponentTransform().SetLocalPosition(Vector3f(0, 2, 0));
+        DestroyObjectHighLevel(&first, true);
+        DestroyObjectHighLevel(&second, true);
+        GetRenderManager().BatchModeUpdate();
+        ASSERT_LE(scene.GetDirtyListSizeForTests(), 2 * scene.GetNodeCount()) << "frame " << frame;
+    }
+
+    scene.RecalculateDirtyBounds();
+    const AABB expected = BoxAround(points, transform.GetLocalToWorldMatrix());
+    EXPECT_TRUE(SameBox(scene.GetDynamicBoundingBoxes()[renderer.GetSceneHandle() - scene.GetStaticObjectCount()],
+                        expected));
+    AABB own;
+    renderer.GetWorldAABB(own);
+    EXPECT_TRUE(SameBox(own, expected));
+}
