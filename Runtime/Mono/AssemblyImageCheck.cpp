@@ -430,39 +430,57 @@ private:
         return headerSize >= 12 && Fits((uint64_t)offset + headerSize, codeSize);
     }
 
-    bool CheckValue(const Column& column, uint32_t value, std::string& what) const
+    // Checked for every cell of every table: no text is made unless a value fails.
+    bool CheckValue(const Column& column, uint32_t value) const
     {
         switch (column.kind)
         {
             case kU2: case kU4:
                 return true;
             case kRva:
-                what = "data address";
                 return true; // checked by the table's own rule
             case kString:
-                what = "string index";
                 return value < m_Strings.size;
             case kGuid:
-                what = "GUID index";
                 return value <= (m_Guid.present ? m_Guid.size / 16 : 0);
             case kBlob:
-                what = "blob";
                 return CheckBlob(value);
             case kTable:
-                what = Format("index into %s", kTables[column.target].name);
                 return value <= m_Rows[column.target] + 1; // a list may end one past the last row
             case kCoded:
             {
                 const CodedIndexKind& kind = kCodedKinds[column.target];
                 const uint32_t tag = value & ((1u << kind.tagBits) - 1);
                 const uint32_t row = value >> kind.tagBits;
-                what = "coded index";
                 if (row == 0)
                     return true;
                 return tag < (uint32_t)kind.tableCount && kind.tables[tag] != kNone && row <= m_Rows[kind.tables[tag]];
             }
         }
         return false;
+    }
+
+    // What a failed value of the column is called in the error.
+    static std::string DescribeValue(const Column& column, int table)
+    {
+        switch (column.kind)
+        {
+            case kU2: case kU4:
+                return "";
+            case kRva:
+                return table == kMethodDef ? "method body" : "field data";
+            case kString:
+                return "string index";
+            case kGuid:
+                return "GUID index";
+            case kBlob:
+                return "blob";
+            case kTable:
+                return Format("index into %s", kTables[column.target].name);
+            case kCoded:
+                return "coded index";
+        }
+        return "";
     }
 
     bool CheckTables(std::string& error)
@@ -534,18 +552,16 @@ private:
                 {
                     const uint32_t value = sizes[c] == 2 ? ReadU16(p) : ReadU32(p);
                     p += sizes[c];
-                    std::string what;
-                    bool ok = CheckValue(schema.columns[c], value, what);
+                    bool ok = CheckValue(schema.columns[c], value);
                     if (ok && schema.columns[c].kind == kRva && value != 0)
                     {
                         uint32_t ignored;
                         ok = table == kMethodDef ? CheckMethodBody(value) : MapRva(value, 1, ignored);
-                        what = table == kMethodDef ? "method body" : "field data";
                     }
                     if (!ok)
                     {
                         error = Format("row %u of its %s table has a %s out of range", (unsigned)(row + 1),
-                                       schema.name, what.c_str());
+                                       schema.name, DescribeValue(schema.columns[c], table).c_str());
                         return false;
                     }
                 }

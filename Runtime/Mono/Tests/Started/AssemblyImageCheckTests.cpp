@@ -133,3 +133,52 @@ TEST(AssemblyImageCheck, EveryPrefixOfAnImageIsReadWithinItsBounds)
         EXPECT_NE("", CheckAssemblyImage(prefix.data(), prefix.size())) << size;
     }
 }
+
+TEST(AssemblyImageCheck, ADamagedCellIsNamedByRowTableAndKindOfValue)
+{
+    const Bytes sound = ReadFixture("OrvelEngine.dll");
+    ASSERT_GT(sound.size(), 4096u);
+    const Layout l = Find(sound);
+    // The first row of the first table (Module) follows the row counts: one
+    // 4-byte count per table present.
+    const uint64_t valid = (uint64_t)U32(sound, l.tables + 8) | ((uint64_t)U32(sound, l.tables + 12) << 32);
+    ASSERT_EQ(0, sound[l.tables + 6] & 0x40) << "extra data after the row counts";
+    size_t present = 0;
+    for (int table = 0; table < 64; ++table)
+        present += (valid >> table) & 1;
+    const size_t moduleRow = l.tables + 24 + 4 * present;
+    const int stringSize = sound[l.tables + 6] & 1 ? 4 : 2;
+    const int guidSize = sound[l.tables + 6] & 2 ? 4 : 2;
+
+    struct Case
+    {
+        const char* damage;
+        size_t at;     // the cell's offset
+        int size;      // its width in bytes
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"module name", moduleRow + 2, stringSize, "row 1 of its Module table has a string index out of range"},
+        {"module version id", moduleRow + 2 + stringSize, guidSize,
+         "row 1 of its Module table has a GUID index out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes damaged = sound;
+        for (int i = 0; i < c.size; ++i)
+            damaged[c.at + i] = 0xff;
+        EXPECT_EQ(std::string("the file is damaged: ") + c.reason, "the file is damaged: " +
+                  CheckAssemblyImage(damaged.data(), damaged.size())) << c.damage;
+    }
+
+    // Halving the TypeDef rows leaves a type's base naming a row past them:
+    // the cell is named by its kind of index (the row depends on the build).
+    Bytes halved = sound;
+    const size_t typeDefRows = l.tables + 24 + 2 * 4;
+    PutU32(halved, typeDefRows, U32(halved, typeDefRows) / 2);
+    const std::string reason = CheckAssemblyImage(halved.data(), halved.size());
+    const std::string tail = " of its TypeDef table has a coded index out of range";
+    EXPECT_EQ(0u, reason.find("row ")) << reason;
+    ASSERT_GT(reason.size(), tail.size()) << reason;
+    EXPECT_EQ(tail, reason.substr(reason.size() - tail.size())) << reason;
+}
