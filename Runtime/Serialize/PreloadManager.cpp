@@ -5,7 +5,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Serialize/AsyncUploadHooks.h"
-#include "Runtime/Serialize/SceneLoading.h"
 #include "Runtime/Serialize/SubstanceSystemHooks.h"
 
 #include <chrono>
@@ -194,17 +193,57 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     ThreadPriority oldPriority = GetThreadPriority();
     SetThreadPriority(kHighPriority);
+    // The steps and their order are those of a 10 ms sleep between steps
+    // (SceneLoadingLoop); only the waits end sooner. A wait is for the loading
+    // thread, so it ends once the operation to integrate next is performed; an
+    // operation already performed whose step did not finish it (a scene's
+    // activation step) gets its next step at once, the first time.
+    PreloadManagerOperation* steppedAgain = nullptr;
+    for (;;)
+    {
+        PreloadManagerOperation* front;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            if (m_PreloadQueue.empty() && m_IntegrationQueue.empty())
+                break;
+            front = m_IntegrationQueue.empty() ? nullptr : m_IntegrationQueue.front();
+        }
+        const bool performed = front != nullptr && front->GetStatus() == PreloadManagerOperation::kPerformed;
+        UpdatePreloadingSingleStep(kPreloadingWaitForAll, kWaitForeverMS);
+        if (performed && front != steppedAgain && IsNextToIntegrate(front))
+        {
+            steppedAgain = front;
+            continue;
+        }
+        WaitForAnOperationPerformed(0.01, performed ? front : nullptr);
+    }
+    SetThreadPriority(oldPriority);
+}
+
+bool PreloadManager::IsNextToIntegrate(PreloadManagerOperation* operation)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return !m_IntegrationQueue.empty() && m_IntegrationQueue.front() == operation;
+}
+
+void PreloadManager::WaitForAnOperationPerformed(double seconds, PreloadManagerOperation* performedBefore)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;)
     {
         {
             Mutex::AutoLock lock(m_QueueMutex);
             if (m_PreloadQueue.empty() && m_IntegrationQueue.empty())
-                break;
+                return;
+            PreloadManagerOperation* front = m_IntegrationQueue.empty() ? nullptr : m_IntegrationQueue.front();
+            if (front != nullptr && front != performedBefore &&
+                front->GetStatus() == PreloadManagerOperation::kPerformed)
+                return;
         }
-        UpdatePreloadingSingleStep(kPreloadingWaitForAll, kWaitForeverMS);
-        SceneLoadingLoop();
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        Thread::Sleep(0.0001);
     }
-    SetThreadPriority(oldPriority);
 }
 
 bool PreloadManager::IsLoadingOrQueued()

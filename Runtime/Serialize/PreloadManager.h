@@ -97,6 +97,11 @@ private:
     void Run();
     /// Sleeps up to seconds, less when the loading thread stops running first.
     void WaitForTheLoadingThread(double seconds);
+    /// True when the operation heads the integration queue.
+    bool IsNextToIntegrate(PreloadManagerOperation* operation);
+    /// Sleeps up to seconds, less once both queues are empty or the operation
+    /// heading the integration queue is performed (other than performedBefore).
+    void WaitForAnOperationPerformed(double seconds, PreloadManagerOperation* performedBefore);
 
     PlatformSemaphore m_QueueSemaphore;
     PlatformSemaphore m_IntegrationSemaphore;

@@ -218,3 +218,101 @@ TEST(PreloadManagerTests, GlobalManagerIsCreatedOnceAndReleased)
     EXPECT_EQ(nullptr, GetPreloadManagerPtr());
     StopPreloadManager();
 }
+
+namespace
+{
+/// An operation whose integration is refused a number of times after it is
+/// performed (as a scene's activation step or a pending upload refuses it),
+/// and whose Perform can be held until the test lets it go.
+class RefusingOperation : public RecordingOperation
+{
+public:
+    RefusingOperation(OperationLog& log, const std::string& name, int refusals)
+        : RecordingOperation(log, name), release(true), m_Log(log), m_Name(name), m_Refusals(refusals)
+    {
+    }
+    void Perform() override
+    {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RecordingOperation::Perform();
+    }
+    bool IntegrateTimeSliced(int) override
+    {
+        if (GetStatus() != kPerformed)
+        {
+            m_Log.Add("step before perform " + m_Name);
+            return false;
+        }
+        if (m_Refusals == 0)
+            return true;
+        --m_Refusals;
+        m_Log.Add("refuse " + m_Name);
+        return false;
+    }
+
+    std::atomic<bool> release;
+
+private:
+    OperationLog& m_Log;
+    std::string m_Name;
+    int m_Refusals;
+};
+
+/// The entries that begin with the prefix, in order.
+Log EntriesStartingWith(const Log& entries, const std::string& prefix)
+{
+    Log kept;
+    for (const std::string& entry : entries)
+        if (entry.compare(0, prefix.size(), prefix) == 0)
+            kept.push_back(entry);
+    return kept;
+}
+}
+
+TEST(PreloadManagerTests, WaitingForAllStepsEveryRefusalAndIntegratesInPickOrder)
+{
+    struct Case
+    {
+        int firstRefusals, secondRefusals;
+        bool holdFirst;
+        Log expected;  // refusals and integrations
+    };
+    const Case cases[] = {
+        {0, 0, false, {"integrate a", "integrate b"}},
+        {1, 0, false, {"refuse a", "integrate a", "integrate b"}},
+        {3, 2, false, {"refuse a", "refuse a", "refuse a", "integrate a", "refuse b", "refuse b", "integrate b"}},
+        {1, 1, true, {"refuse a", "integrate a", "refuse b", "integrate b"}},
+    };
+    for (size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c)
+    {
+        OperationLog log;
+        PreloadManager manager;
+        RefusingOperation* first = new RefusingOperation(log, "a", cases[c].firstRefusals);
+        RefusingOperation* second = new RefusingOperation(log, "b", cases[c].secondRefusals);
+        first->release = !cases[c].holdFirst;
+        manager.AddToQueue(first);
+        manager.AddToQueue(second);
+        // A held Perform is let go while the main thread waits.
+        std::thread releaser([first] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            first->release = true;
+        });
+        manager.WaitForAllAsyncOperationsToComplete();
+        releaser.join();
+        EXPECT_TRUE(first->IsDone()) << "case " << c;
+        EXPECT_TRUE(second->IsDone()) << "case " << c;
+        EXPECT_FALSE(manager.IsLoadingOrQueued()) << "case " << c;
+        // The main thread's steps on performed operations, in pick order; the
+        // steps taken while one was still being performed depend on timing.
+        const Log entries = log.Entries();
+        EXPECT_EQ((Log{"perform a", "perform b"}), EntriesStartingWith(entries, "perform")) << "case " << c;
+        Log mainThread;
+        for (const std::string& entry : entries)
+            if (entry.compare(0, 7, "perform") != 0 && entry.compare(0, 19, "step before perform") != 0)
+                mainThread.push_back(entry);
+        EXPECT_EQ(cases[c].expected, mainThread) << "case " << c;
+        first->Release();
+        second->Release();
+    }
+}
