@@ -152,7 +152,14 @@ SceneImpl::SceneImpl(const PxSceneDesc& desc)
 {
     if (desc.filterShaderData && desc.filterShaderDataSize)
         m_ShaderData.assign(static_cast<const char*>(desc.filterShaderData), static_cast<const char*>(desc.filterShaderData) + desc.filterShaderDataSize);
-    m_Config.reset(new btDefaultCollisionConfiguration);
+    // Bullet's pools hold 4096 contact manifolds and pair algorithms unless
+    // told otherwise, and it writes all of them (about 4.6 MB) as the scene is
+    // made; a pair beyond the pool is allocated on its own, with the same
+    // result. Most scenes have a few pairs, and every player makes a scene.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kPreparedPairCount;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kPreparedPairCount;
+    m_Config.reset(new btDefaultCollisionConfiguration(pools));
     // Several contact points per convex pair at once: a box landing on a mesh
     // triangle gets its whole face, not one point a step, and does not slide.
     m_Config->setConvexConvexMultipointIterations(4, 4);

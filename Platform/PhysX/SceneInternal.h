@@ -11,6 +11,10 @@ namespace internal
 {
 class SceneImpl;
 
+/// Contact manifolds and pair algorithms a scene's pools hold; pairs beyond
+/// them are allocated one by one.
+const int kPreparedPairCount = 256;
+
 // Steps without motion states or interpolation; filters and collects
 // contacts between the narrow phase and the solver.
 class StepWorld : public btDiscreteDynamicsWorld

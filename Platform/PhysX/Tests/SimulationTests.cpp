@@ -1,5 +1,6 @@
 // Outcome tests of the physics layer over Bullet (tolerances, no timing).
 #include "Platform/PhysX/Tests/PhysXFixture.h"
+#include "Platform/PhysX/SceneInternal.h"
 
 #include <functional>
 
@@ -494,6 +495,31 @@ TEST_F(PhysXTest, ReleasedHandlesAreRefusedWithAnErrorBeforeAndAfterTheNextFetch
         EXPECT_EQ(box.halfExtents, PxVec3(1, 1, 1));
         EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
         Step();
+    }
+}
+TEST_F(PhysXTest, MorePairsThanTheScenesPoolsHoldAllTouchRestAndAreReported)
+{
+    // A grid of small boxes on the floor, each a pair of its own: more pairs
+    // than the scene's pools prepare, and the same again once they are gone.
+    const PxU32 found = PxPairFlag::eNOTIFY_TOUCH_FOUND << 8;
+    AddFloor(found);
+    const int side = 21;
+    static_assert(side * side > physx::internal::kPreparedPairCount, "the grid must outgrow the pools");
+    std::vector<PxRigidDynamic*> boxes;
+    for (int round = 0; round < 2; ++round)
+    {
+        events.contacts.clear();
+        for (int i = 0; i < side * side; ++i)
+            boxes.push_back(AddBody(PxBoxGeometry(0.2f, 0.2f, 0.2f),
+                                    PxVec3(-9.0f + 0.9f * (i % side), 0.3f, -9.0f + 0.9f * (i / side))));
+        Step(100);
+        EXPECT_EQ(side * side, events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND)) << "round " << round;
+        for (PxRigidDynamic* box : boxes)
+            EXPECT_NEAR(box->getGlobalPose().p.y, 0.2f, 0.02f) << "round " << round;
+        for (PxRigidDynamic* box : boxes)
+            box->release();
+        boxes.clear();
+        Step(1);
     }
 }
 } // namespace physx_test
