@@ -562,7 +562,9 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
     {
         if (label == kMemTempAlloc)
         {
-            if (!m_FrameTempAllocator->TryDeallocate(ptr))
+            // A thread without a stack of its own hands back only overflow
+            // blocks; a block of some thread's stack is left to it.
+            if (!m_FrameTempAllocator->TryDeallocate(ptr) && !StackAllocator::IsBlockOfAnyStack(ptr))
                 m_AllocatorMap[kMemTempJobAlloc]->Deallocate(ptr);
             return;
         }

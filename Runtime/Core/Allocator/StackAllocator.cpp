@@ -1,12 +1,74 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 
 namespace
 {
 const size_t kLinearGrowthLimit = 1048576;
+
+// Every stack's block, and the blocks of stacks destroyed while blocks of
+// theirs were live. A stack serves only its own thread, yet a string made on
+// one thread may be released on another (an object loaded on the loading
+// thread keeps its names' text in that thread's stack): such a release must
+// neither touch the other thread's stack nor be handed to the overflow
+// allocator, which would read a header of its own kind in front of it.
+struct StackBlockRecord
+{
+    const StackAllocator* owner; // null once the stack is gone
+    const char* begin;
+    const char* end;
+};
+const int kMaxStackBlockRecords = 256;
+std::mutex gStackBlockLock;
+StackBlockRecord gStackBlockRecords[kMaxStackBlockRecords];
+int gStackBlockRecordCount = 0;
+
+int FindStackBlockRecordLocked(const StackAllocator* owner)
+{
+    for (int i = 0; i < gStackBlockRecordCount; ++i)
+    {
+        if (gStackBlockRecords[i].owner == owner)
+            return i;
+    }
+    return -1;
+}
+
+void ForgetStackBlockLocked(int index)
+{
+    gStackBlockRecords[index] = gStackBlockRecords[--gStackBlockRecordCount];
+}
+
+/// The owner's block is now block (size bytes; none for null).
+void RecordStackBlock(const StackAllocator* owner, const char* block, size_t size)
+{
+    std::lock_guard<std::mutex> lock(gStackBlockLock);
+    const int index = FindStackBlockRecordLocked(owner);
+    if (block == nullptr || size == 0)
+    {
+        if (index >= 0)
+            ForgetStackBlockLocked(index);
+        return;
+    }
+    if (index >= 0)
+        gStackBlockRecords[index] = {owner, block, block + size};
+    else if (gStackBlockRecordCount < kMaxStackBlockRecords)
+        gStackBlockRecords[gStackBlockRecordCount++] = {owner, block, block + size};
+}
+
+/// Keeps the owner's block as one that outlives its stack; false when it is
+/// not recorded (the table was full), so that nothing can tell it apart.
+bool OrphanStackBlock(const StackAllocator* owner)
+{
+    std::lock_guard<std::mutex> lock(gStackBlockLock);
+    const int index = FindStackBlockRecordLocked(owner);
+    if (index < 0)
+        return false;
+    gStackBlockRecords[index].owner = nullptr;
+    return true;
+}
 
 inline bool IsAligned(const void* p, size_t align)
 {
@@ -40,7 +102,24 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
 
 StackAllocator::~StackAllocator()
 {
+    // Blocks still live belong to objects that outlive the thread (their
+    // release comes later, from another thread): the memory stays theirs until
+    // the process ends.
+    if (m_LastAlloc != nullptr && OrphanStackBlock(this))
+        return;
+    RecordStackBlock(this, nullptr, 0);
     MemoryManager::LowLevelFree(m_Block, m_BlockSize);
+}
+
+bool StackAllocator::IsBlockOfAnyStack(const void* p)
+{
+    std::lock_guard<std::mutex> lock(gStackBlockLock);
+    for (int i = 0; i < gStackBlockRecordCount; ++i)
+    {
+        if (p >= gStackBlockRecords[i].begin && p < gStackBlockRecords[i].end)
+            return true;
+    }
+    return false;
 }
 
 BaseAllocator* StackAllocator::GetOverflowAllocator() const
@@ -67,6 +146,10 @@ bool StackAllocator::TryDeallocate(void* p)
         return true;
     // Released out of order, a block is marked: the stack shrinks once the blocks above it go.
     if (TryDeallocateInBlock(p))
+        return true;
+    // A block of another thread's stack stays where it is (that stack is its
+    // own thread's alone); it only keeps that stack from shrinking below it.
+    if (IsBlockOfAnyStack(p))
         return true;
     BaseAllocator* overflow = GetOverflowAllocator();
     UpdateShortFall(-(long long)overflow->GetPtrSize(p));
@@ -108,6 +191,15 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignArg)
             return nullptr;
         memcpy(newBlock, p, old < size ? old : size);
         Deallocate(p);
+        return newBlock;
+    }
+    if (IsBlockOfAnyStack(p))
+    {
+        // Another thread's block (its header is of this kind): copied here, left there.
+        const size_t old = GetSize(p);
+        void* newBlock = Allocate(size, alignArg);
+        if (newBlock != nullptr)
+            memcpy(newBlock, p, old < size ? old : size);
         return newBlock;
     }
 
@@ -172,8 +264,15 @@ void StackAllocator::FrameMaintenance(bool /*cleanup*/)
     char* block = (char*)MemoryManager::LowLevelAllocate(newSize);
     if (block == nullptr)
         return;
-    MemoryManager::LowLevelFree(m_Block, m_BlockSize);
+    char* oldBlock = m_Block;
+    const size_t oldSize = m_BlockSize;
     SetBlock(block, newSize);
+    MemoryManager::LowLevelFree(oldBlock, oldSize);
     m_OverflowInUse = 0;
     m_OverflowPeak = 0;
+}
+
+void StackAllocator::RecordBlock(const char* block, size_t size)
+{
+    RecordStackBlock(this, block, size);
 }

@@ -31,6 +31,9 @@ public:
 
     /// True when the TempJobAlloc allocator holds p.
     bool IsOverflowAllocation(const void* p) const;
+    /// True when p lies in the block of a stack, of any thread, or of a stack
+    /// destroyed while blocks of it were live (their memory is kept).
+    static bool IsBlockOfAnyStack(const void* p);
     /// Reallocates the block to n bytes; does nothing while a block of the stack is live.
     void SetBlockSize(size_t n);
     /// Adds delta to the overflow in use and raises the overflow peak.
@@ -198,6 +201,7 @@ private:
     /// The block becomes block (of size bytes) with an empty stack.
     void SetBlock(char* block, size_t size)
     {
+        RecordBlock(block, size);
         m_Block = block;
         m_BlockSize = size;
         m_BlockEnd = block + size;
@@ -207,6 +211,8 @@ private:
 
     bool InBlock(const void* p) const { return p >= m_Block && p < m_Block + m_BlockSize; }
     BaseAllocator* GetOverflowAllocator() const;
+    /// Files the stack's new block where IsBlockOfAnyStack finds it.
+    void RecordBlock(const char* block, size_t size);
 
     char* m_Block;
     size_t m_BlockSize;

@@ -282,3 +282,87 @@ TEST(Thread, MainThreadIdentity)
     other.join();
     EXPECT_FALSE(otherIsMain);
 }
+
+namespace
+{
+struct TextOnAnotherThread
+{
+    void* first = nullptr;
+    char* text = nullptr;
+    bool fromItsStack = false;
+    std::atomic<bool> made{false};
+    std::atomic<bool> released{false};
+    bool stackStillWorks = false;
+};
+
+// Makes a temporary block of text the way a string does, hands it out, and
+// (while asked to live on) waits for it to be released elsewhere before using
+// its own stack again.
+void* MakeTextAndHandItOut(void* data)
+{
+    TextOnAnotherThread* out = static_cast<TextOnAnotherThread*>(data);
+    // Two blocks, so that the text's header links to the one below it.
+    out->first = malloc_internal(24, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    out->text = static_cast<char*>(malloc_internal(200, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    memset(out->text, 'q', 199);
+    out->text[199] = 0;
+    StackAllocator* stack = GetMemoryManager().GetTempAllocator()->GetCurrentAllocator();
+    out->fromItsStack = stack != nullptr && stack->Contains(out->text) && !stack->IsOverflowAllocation(out->text);
+    out->made.store(true);
+    return nullptr;
+}
+
+void* MakeTextWaitAndUseTheStackAgain(void* data)
+{
+    TextOnAnotherThread* out = static_cast<TextOnAnotherThread*>(data);
+    MakeTextAndHandItOut(data);
+    while (!out->released.load())
+        Thread::Sleep(0.0001);
+    void* more = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    out->stackStillWorks = more != nullptr && more != out->text;
+    free_alloc_internal(more, kMemTempAlloc);
+    return nullptr;
+}
+}
+
+// The text of a string made on one thread is released on another (an object
+// loaded on the loading thread keeps its names there): whether that thread
+// still runs or has ended, the text stays readable until then, and releasing
+// it disturbs neither this thread's stack nor the overflow allocator, which
+// would read a header of another kind in front of it.
+TEST(Thread, TemporaryTextMadeOnAnotherThreadIsReleasedHereWithoutHarm)
+{
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
+    StackAllocator* own = GetMemoryManager().GetTempAllocator()->GetCurrentAllocator();
+    ASSERT_NE(nullptr, own);
+    BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempJobAlloc);
+    for (const bool threadEndsFirst : {true, false})
+    {
+        SCOPED_TRACE(threadEndsFirst ? "the thread has ended" : "the thread still runs");
+        const long long overflowInUse = own->GetOverflowInUse();
+        const size_t overflowBytes = overflow->GetAllocatedMemorySize();
+        TextOnAnotherThread text;
+        Thread thread;
+        thread.Run(threadEndsFirst ? MakeTextAndHandItOut : MakeTextWaitAndUseTheStackAgain, &text);
+        if (threadEndsFirst)
+            thread.WaitForExit(false);
+        while (!text.made.load())
+            Thread::Sleep(0.0001);
+        ASSERT_TRUE(text.fromItsStack);
+        EXPECT_EQ(std::string(199, 'q'), std::string(text.text));
+        free_alloc_internal(text.text, kMemTempAlloc);
+        free_alloc_internal(text.first, kMemTempAlloc);
+        text.released.store(true);
+        thread.WaitForExit(false);
+        EXPECT_EQ(overflowInUse, own->GetOverflowInUse());
+        EXPECT_EQ(overflowBytes, overflow->GetAllocatedMemorySize());
+        if (!threadEndsFirst)
+        {
+            EXPECT_TRUE(text.stackStillWorks);
+        }
+        // This thread's stack goes on as before.
+        void* mine = malloc_internal(32, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        EXPECT_TRUE(own->Contains(mine) && !own->IsOverflowAllocation(mine));
+        free_alloc_internal(mine, kMemTempAlloc);
+    }
+}
