@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
@@ -55,6 +57,36 @@ const char kRuntimeVersion[] = "v4.0.30319";
 
 std::atomic<const char*> gAssemblyBeingLoaded{nullptr};
 
+// Checks the image of a file on disk where it lies, mapped rather than read
+// into a copy: the class library is megabytes, which a read first clears and
+// then copies, and the runtime maps the file again itself. False when the file
+// cannot be mapped (the caller reads it then); damage is empty for a sound image.
+bool CheckMappedAssemblyImage(const std::string& path, std::string& damage)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    bool checked = false;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+    {
+        const size_t size = (size_t)status.st_size;
+        if (size == 0)
+        {
+            damage = CheckAssemblyImage(nullptr, 0);
+            checked = true;
+        }
+        else if (void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0); mapped != MAP_FAILED)
+        {
+            damage = CheckAssemblyImage(static_cast<const uint8_t*>(mapped), size);
+            munmap(mapped, size);
+            checked = true;
+        }
+    }
+    close(descriptor);
+    return checked;
+}
+
 // Refuses a class library whose headers are damaged: the runtime reads it at
 // its start and would crash on it. A missing one the runtime reports itself.
 bool CheckClassLibrary(const std::string& assemblyDir)
@@ -72,10 +104,14 @@ bool CheckClassLibrary(const std::string& assemblyDir)
         printf_console("The class library \"%s\" is missing.\n", path.c_str());
         return false;
     }
-    OrvelStr bytes;
-    if (!ReadStringFromFile(&bytes, path))
-        return true; // the runtime says why it cannot read it
-    const std::string damage = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string damage;
+    if (!CheckMappedAssemblyImage(path, damage))
+    {
+        OrvelStr bytes;
+        if (!ReadStringFromFile(&bytes, path))
+            return true; // the runtime says why it cannot read it
+        damage = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     if (damage.empty())
         return true;
     printf_console("The class library \"%s\" cannot be used: the file is damaged: %s.\n", path.c_str(),
