@@ -35,8 +35,10 @@ inline Quaternionf operator*(const Quaternionf& a, float s) { return Quaternionf
 inline Quaternionf operator*(float s, const Quaternionf& a) { return a * s; }
 inline Quaternionf operator/(const Quaternionf& a, float s) { return Quaternionf(a.x / s, a.y / s, a.z / s, a.w / s); }
 
-/// Hamilton product: a·b rotates by b first, then by a.
-inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
+/// Hamilton product: a·b rotates by b first, then by a. Always inlined: out of
+/// line, the compiler passes the halves of the result through the stack, and
+/// the reload of the whole quaternion stalls every Euler-angle write.
+__attribute__((always_inline)) inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
     return Quaternionf(
         a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
