@@ -142,16 +142,16 @@ DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
       m_ScriptCache(nullptr),
       m_Methods(nullptr),
       m_UpdateNode(this),
+      m_DidAwake(false),
+      m_DidStart(false),
+      m_UseGUILayout(true),
+      m_IsDestroying(false),
+      m_GUIDisplayTarget(1),
       m_FixedUpdateNode(this),
       m_LateUpdateNode(this),
       m_GUINode(this),
       m_OnRenderObjectNode(this),
       m_GUIState(nullptr),
-      m_GUIDisplayTarget(1),
-      m_DidAwake(false),
-      m_DidStart(false),
-      m_UseGUILayout(true),
-      m_IsDestroying(false),
       m_AudioCustomFilter(nullptr)
 {
 }
@@ -731,31 +731,58 @@ bool DizoDadurized::StartIfNeeded()
     return true;
 }
 
-void DizoDadurized::CallUpdateMethod(int entry)
+// The per-frame call of every scripted behaviour: the checks read the
+// behaviour's own fields and its class's cache in place, so that a call costs
+// no look-up and no further call before the script's own; starting and the
+// class's first call of the method take the slower paths once.
+inline void DizoDadurized::CallUpdateEntry(int entry)
 {
-    if (!ShouldRunBehaviour() || GetInstance() == nullptr)
+    const MonoScriptCache* cache = m_ScriptCache;
+    // ShouldRunBehaviour: a state machine behaviour of one animator runs only as a clone.
+    if (cache != nullptr && cache->isStateMachineBehaviour && !cache->sharedBetweenAnimators && IsPersistent())
         return;
-    if (!StartIfNeeded() || !IsInstanceAlive())
+    if (GetInstance() == nullptr)
+        return;
+    if (!m_DidStart && !StartIfNeeded())
+        return;
+    // Start may have replaced or destroyed the instance: it is read again.
+    MonoObject* instance = GetInstance();
+    if (Scripting::GetCachedPtrFromScriptingWrapper(instance) == nullptr)
         return;
     Orvel::GameObject* gameObject = GetGameObjectPtr();
-    if (GetMethod(entry).IsNull() || gameObject == nullptr || !gameObject->IsActive())
+    if (m_Methods == nullptr || m_Methods[entry].IsNull() || gameObject == nullptr || !gameObject->IsActive())
         return;
-    CallMethodLoggingException(entry);
+    MonoScriptCache* current = m_ScriptCache;
+    ScriptingVoidMethodThunk thunk = current != nullptr ? current->GetVoidThunk(entry) : nullptr;
+    if (thunk == nullptr)
+    {
+        CallMethodLoggingException(entry);
+        return;
+    }
+    MonoException* thrown = nullptr;
+    thunk(instance, &thrown);
+    if (thrown != nullptr)
+        LogThrownException(thrown);
+}
+
+void DizoDadurized::CallUpdateMethod(int entry)
+{
+    CallUpdateEntry(entry);
 }
 
 void DizoDadurized::Update()
 {
-    CallUpdateMethod(kUpdate);
+    CallUpdateEntry(kUpdate);
 }
 
 void DizoDadurized::LateUpdate()
 {
-    CallUpdateMethod(kLateUpdate);
+    CallUpdateEntry(kLateUpdate);
 }
 
 void DizoDadurized::FixedUpdate()
 {
-    CallUpdateMethod(kFixedUpdate);
+    CallUpdateEntry(kFixedUpdate);
 }
 
 bool DizoDadurized::CallMethodInactive(const ScriptingMethodMono& method)
@@ -828,7 +855,7 @@ bool DizoDadurized::CallMethodLoggingException(int index)
             thunk(instance, &thrown);
             if (thrown == nullptr)
                 return false;
-            ScriptingRuntime::LogException(thrown, GetInstanceID(), std::string());
+            LogThrownException(thrown);
             return true;
         }
     }
@@ -838,6 +865,11 @@ bool DizoDadurized::CallMethodLoggingException(int index)
     MonoObject* exception = nullptr;
     invocation.Invoke(&exception);
     return exception != nullptr;
+}
+
+void DizoDadurized::LogThrownException(MonoException* thrown) const
+{
+    ScriptingRuntime::LogException(thrown, GetInstanceID(), std::string());
 }
 
 Orvel::GameObject* DizoDadurized::ActiveGameObject() const
