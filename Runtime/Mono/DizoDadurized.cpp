@@ -735,7 +735,7 @@ bool DizoDadurized::StartIfNeeded()
 // behaviour's own fields and its class's cache in place, so that a call costs
 // no look-up and no further call before the script's own; starting and the
 // class's first call of the method take the slower paths once.
-inline void DizoDadurized::CallUpdateEntry(int entry)
+__attribute__((always_inline)) inline void DizoDadurized::CallUpdateEntry(int entry)
 {
     const MonoScriptCache* cache = m_ScriptCache;
     // ShouldRunBehaviour: a state machine behaviour of one animator runs only as a clone.
