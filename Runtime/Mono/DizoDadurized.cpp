@@ -503,11 +503,14 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
 
 Coroutine* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
 {
+    // The method may destroy this behaviour before it throws: the exception's
+    // context is the ID it had when the call began.
+    const int instanceID = GetInstanceID();
     MonoObject* exception = nullptr;
     MonoObject* result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
     if (exception != nullptr)
     {
-        Scripting::LogException(reinterpret_cast<MonoException*>(exception), GetInstanceID(), "");
+        Scripting::LogException(reinterpret_cast<MonoException*>(exception), instanceID, "");
         return nullptr;
     }
     if (result != nullptr && ReturnsEnumerator(method))
@@ -759,10 +762,12 @@ __attribute__((always_inline)) inline void DizoDadurized::CallUpdateEntry(int en
         CallMethodLoggingException(entry);
         return;
     }
+    // The script may destroy this behaviour: its ID is read before the call.
+    const int instanceID = GetInstanceID();
     MonoException* thrown = nullptr;
     thunk(instance, &thrown);
     if (thrown != nullptr)
-        LogThrownException(thrown);
+        LogThrownException(thrown, instanceID);
 }
 
 void DizoDadurized::CallUpdateMethod(int entry)
@@ -851,11 +856,14 @@ bool DizoDadurized::CallMethodLoggingException(int index)
     {
         if (ScriptingVoidMethodThunk thunk = m_ScriptCache->GetVoidThunk(index))
         {
+            // As the invocation's context below: the ID is taken before the
+            // call, which may destroy this behaviour.
+            const int instanceID = GetInstanceID();
             MonoException* thrown = nullptr;
             thunk(instance, &thrown);
             if (thrown == nullptr)
                 return false;
-            LogThrownException(thrown);
+            LogThrownException(thrown, instanceID);
             return true;
         }
     }
@@ -867,9 +875,9 @@ bool DizoDadurized::CallMethodLoggingException(int index)
     return exception != nullptr;
 }
 
-void DizoDadurized::LogThrownException(MonoException* thrown) const
+void DizoDadurized::LogThrownException(MonoException* thrown, int instanceID)
 {
-    ScriptingRuntime::LogException(thrown, GetInstanceID(), std::string());
+    ScriptingRuntime::LogException(thrown, instanceID, std::string());
 }
 
 Orvel::GameObject* DizoDadurized::ActiveGameObject() const

@@ -164,8 +164,8 @@ private:
     bool CallMethodLoggingException(int index);
     /// CallUpdateMethod's work, inlined into the three update entries.
     void CallUpdateEntry(int entry);
-    /// Logs what a direct call of an engine method threw, with this behaviour as its context.
-    void LogThrownException(MonoException* thrown) const;
+    /// Logs what a direct call of an engine method threw, with the behaviour's ID as its context.
+    static void LogThrownException(MonoException* thrown, int instanceID);
     Orvel::GameObject* ActiveGameObject() const;
     /// With an audio module: the script's custom filter, made when the script
     /// has OnAudioFilterRead on an active object; else null.

@@ -6,11 +6,12 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 // The per-frame call of script components keeps what it found per script
 // class (the method's direct entry) and reads the rest in place: these tests
@@ -27,6 +28,7 @@ void UpdatePass_DestroyNow(int instanceID)
 void ExportUpdatePassBindings()
 {
     scripting_add_internal_call("Dispatch.DestroysOther::DestroyNow", ORVEL_ICALL(UpdatePass_DestroyNow));
+    scripting_add_internal_call("Dispatch.DestroysItselfAndThrows::DestroyNow", ORVEL_ICALL(UpdatePass_DestroyNow));
 }
 
 ManagedTestInternalCalls gUpdatePassRegistration(&ExportUpdatePassBindings);
@@ -155,5 +157,40 @@ TEST_F(UpdateDispatchTest, AnInactiveGameObjectStopsTheCalls)
     go.Activate();
     UpdatePass();
     EXPECT_EQ("Update", TakeJournal());
+}
+
+// A script that destroys its own behaviour and then throws has what it threw
+// reported against the ID the behaviour had: from Start and from Update.
+TEST_F(UpdateDispatchTest, WhatAScriptThrowsAfterDestroyingItsBehaviourIsReportedAgainstIt)
+{
+    struct Case
+    {
+        int inStart;
+        const char* journal;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "Start", "InvalidOperationException: start after destroying itself"},
+        {0, "Update", "InvalidOperationException: update after destroying itself"},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& go = NewGameObject("Go");
+        DizoDadurized& behaviour = Loaded(go, "DestroysItselfAndThrows", true, "Dispatch");
+        const int selfID = behaviour.GetInstanceID();
+        SetIntField(behaviour, "selfID", selfID);
+        SetIntField(behaviour, "inStart", c.inStart);
+        if (c.inStart == 0)
+            behaviour.SetDidStart(true);
+        TakeJournal();
+        LogRecorder log;
+        behaviour.Update();
+        EXPECT_EQ(c.journal, TakeJournal());
+        EXPECT_EQ(nullptr, Object::IDToPointer(selfID));
+        int reported = 0;
+        for (const LogRecorder::Entry& entry : log.entries())
+            reported += entry.text.find(c.message) != std::string::npos && entry.instanceID == selfID;
+        EXPECT_EQ(1, reported) << c.journal;
+    }
 }
 }
