@@ -22,6 +22,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -137,6 +139,41 @@ void BareRuntimeInvokeTenThousandScripts(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
 }
 BENCHMARK(BareRuntimeInvokeTenThousandScripts)->Unit(benchmark::kMicrosecond);
+
+/// The same calls through the class's direct entry alone, with no check of the
+/// behaviour: the floor under the dispatch's own work.
+void BareThunkTenThousandScripts(benchmark::State& state)
+{
+    UpdateScene& scene = Scene();
+    std::vector<MonoObject*> instances;
+    for (DizoDadurized* behaviour : scene.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    ScriptingVoidMethodThunk thunk = scripting_method_get_void_thunk(scene.behaviours.front()->GetMethod(0));
+    if (thunk == nullptr)
+    {
+        state.SkipWithError("no direct entry for Update");
+        return;
+    }
+    for (auto _ : state)
+        for (MonoObject* instance : instances)
+        {
+            MonoException* exception = nullptr;
+            thunk(instance, &exception);
+        }
+    state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
+}
+BENCHMARK(BareThunkTenThousandScripts)->Unit(benchmark::kMicrosecond);
+
+/// One pass of the Update manager over the same 10,000 registered components:
+/// the list walk and the dispatch, as a frame of the player runs them.
+void UpdateManagerPassTenThousandScripts(benchmark::State& state)
+{
+    UpdateScene& scene = Scene();
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    state.SetItemsProcessed(state.iterations() * (int64_t)scene.behaviours.size());
+}
+BENCHMARK(UpdateManagerPassTenThousandScripts)->Unit(benchmark::kMicrosecond);
 
 // The sample's spinner, as a script and as native code doing the same work:
 // turn by 45 degrees a second of the frame's delta time, wrap at 360, write

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "Runtime/Math/RotationOrder.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -35,8 +37,10 @@ inline Quaternionf operator*(const Quaternionf& a, float s) { return Quaternionf
 inline Quaternionf operator*(float s, const Quaternionf& a) { return a * s; }
 inline Quaternionf operator/(const Quaternionf& a, float s) { return Quaternionf(a.x / s, a.y / s, a.z / s, a.w / s); }
 
-/// Hamilton product: a·b rotates by b first, then by a.
-inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
+/// Hamilton product: a·b rotates by b first, then by a. Always inlined: out of
+/// line, the compiler passes the halves of the result through the stack, and
+/// the reload of the whole quaternion stalls every Euler-angle write.
+__attribute__((always_inline)) inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
     return Quaternionf(
         a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
@@ -71,7 +75,9 @@ inline Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder 
 {
     const Vector3f half = euler * 0.5f;
     // sin(±0) is ±0 and cos(±0) is 1 exactly: an axis without a turn (most
-    // often two of the three) costs no call of either.
+    // often two of the three) costs no call of either. Both come from one call
+    // (what the compiler makes of a sin and cos pair where it sees one), named
+    // here so that branches around it cannot split it into two.
     auto sinCos = [](float angle, float& s, float& c) {
         if (angle == 0.0f)
         {
@@ -79,9 +85,29 @@ inline Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder 
             c = 1.0f;
             return;
         }
-        s = std::sin(angle);
-        c = std::cos(angle);
+        ::sincosf(angle, &s, &c);
     };
+    // A turn about one axis alone (the usual spin): every term of the products
+    // below that holds one of the other axes' factors (sine ±0, cosine 1) adds
+    // a zero to a non-zero value or to +0, so in every order the table comes to
+    // that axis's own quaternion with +0 in the other two vector components.
+    // The products are skipped for it; an angle that is not finite takes the
+    // table, as does an order outside it.
+    const bool turnsX = half.x != 0.0f, turnsY = half.y != 0.0f, turnsZ = half.z != 0.0f;
+    if (int(turnsX) + int(turnsY) + int(turnsZ) == 1 && (unsigned)order <= (unsigned)math::kOrderZYX)
+    {
+        const float angle = turnsX ? half.x : (turnsY ? half.y : half.z);
+        if (std::isfinite(angle))
+        {
+            float s, c;
+            ::sincosf(angle, &s, &c);
+            if (turnsX)
+                return Quaternionf(s, 0.0f, 0.0f, c);
+            if (turnsY)
+                return Quaternionf(0.0f, s, 0.0f, c);
+            return Quaternionf(0.0f, 0.0f, s, c);
+        }
+    }
     float sx, cx, sy, cy, sz, cz;
     sinCos(half.x, sx, cx);
     sinCos(half.y, sy, cy);

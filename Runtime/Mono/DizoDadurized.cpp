@@ -142,16 +142,16 @@ DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
       m_ScriptCache(nullptr),
       m_Methods(nullptr),
       m_UpdateNode(this),
+      m_DidAwake(false),
+      m_DidStart(false),
+      m_UseGUILayout(true),
+      m_IsDestroying(false),
+      m_GUIDisplayTarget(1),
       m_FixedUpdateNode(this),
       m_LateUpdateNode(this),
       m_GUINode(this),
       m_OnRenderObjectNode(this),
       m_GUIState(nullptr),
-      m_GUIDisplayTarget(1),
-      m_DidAwake(false),
-      m_DidStart(false),
-      m_UseGUILayout(true),
-      m_IsDestroying(false),
       m_AudioCustomFilter(nullptr)
 {
 }
@@ -503,11 +503,14 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
 
 Coroutine* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
 {
+    // The method may destroy this behaviour before it throws: the exception's
+    // context is the ID it had when the call began.
+    const int instanceID = GetInstanceID();
     MonoObject* exception = nullptr;
     MonoObject* result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
     if (exception != nullptr)
     {
-        Scripting::LogException(reinterpret_cast<MonoException*>(exception), GetInstanceID(), "");
+        Scripting::LogException(reinterpret_cast<MonoException*>(exception), instanceID, "");
         return nullptr;
     }
     if (result != nullptr && ReturnsEnumerator(method))
@@ -731,31 +734,60 @@ bool DizoDadurized::StartIfNeeded()
     return true;
 }
 
-void DizoDadurized::CallUpdateMethod(int entry)
+// The per-frame call of every scripted behaviour: the checks read the
+// behaviour's own fields and its class's cache in place, so that a call costs
+// no look-up and no further call before the script's own; starting and the
+// class's first call of the method take the slower paths once.
+__attribute__((always_inline)) inline void DizoDadurized::CallUpdateEntry(int entry)
 {
-    if (!ShouldRunBehaviour() || GetInstance() == nullptr)
+    const MonoScriptCache* cache = m_ScriptCache;
+    // ShouldRunBehaviour: a state machine behaviour of one animator runs only as a clone.
+    if (cache != nullptr && cache->isStateMachineBehaviour && !cache->sharedBetweenAnimators && IsPersistent())
         return;
-    if (!StartIfNeeded() || !IsInstanceAlive())
+    if (GetInstance() == nullptr)
+        return;
+    if (!m_DidStart && !StartIfNeeded())
+        return;
+    // Start may have replaced or destroyed the instance: it is read again.
+    MonoObject* instance = GetInstance();
+    if (Scripting::GetCachedPtrFromScriptingWrapper(instance) == nullptr)
         return;
     Orvel::GameObject* gameObject = GetGameObjectPtr();
-    if (GetMethod(entry).IsNull() || gameObject == nullptr || !gameObject->IsActive())
+    if (m_Methods == nullptr || m_Methods[entry].IsNull() || gameObject == nullptr || !gameObject->IsActive())
         return;
-    CallMethodLoggingException(entry);
+    MonoScriptCache* current = m_ScriptCache;
+    ScriptingVoidMethodThunk thunk = current != nullptr ? current->GetVoidThunk(entry) : nullptr;
+    if (thunk == nullptr)
+    {
+        CallMethodLoggingException(entry);
+        return;
+    }
+    // The script may destroy this behaviour: its ID is read before the call.
+    const int instanceID = GetInstanceID();
+    MonoException* thrown = nullptr;
+    thunk(instance, &thrown);
+    if (thrown != nullptr)
+        LogThrownException(thrown, instanceID);
+}
+
+void DizoDadurized::CallUpdateMethod(int entry)
+{
+    CallUpdateEntry(entry);
 }
 
 void DizoDadurized::Update()
 {
-    CallUpdateMethod(kUpdate);
+    CallUpdateEntry(kUpdate);
 }
 
 void DizoDadurized::LateUpdate()
 {
-    CallUpdateMethod(kLateUpdate);
+    CallUpdateEntry(kLateUpdate);
 }
 
 void DizoDadurized::FixedUpdate()
 {
-    CallUpdateMethod(kFixedUpdate);
+    CallUpdateEntry(kFixedUpdate);
 }
 
 bool DizoDadurized::CallMethodInactive(const ScriptingMethodMono& method)
@@ -824,11 +856,14 @@ bool DizoDadurized::CallMethodLoggingException(int index)
     {
         if (ScriptingVoidMethodThunk thunk = m_ScriptCache->GetVoidThunk(index))
         {
+            // As the invocation's context below: the ID is taken before the
+            // call, which may destroy this behaviour.
+            const int instanceID = GetInstanceID();
             MonoException* thrown = nullptr;
             thunk(instance, &thrown);
             if (thrown == nullptr)
                 return false;
-            ScriptingRuntime::LogException(thrown, GetInstanceID(), std::string());
+            LogThrownException(thrown, instanceID);
             return true;
         }
     }
@@ -838,6 +873,11 @@ bool DizoDadurized::CallMethodLoggingException(int index)
     MonoObject* exception = nullptr;
     invocation.Invoke(&exception);
     return exception != nullptr;
+}
+
+void DizoDadurized::LogThrownException(MonoException* thrown, int instanceID)
+{
+    ScriptingRuntime::LogException(thrown, instanceID, std::string());
 }
 
 Orvel::GameObject* DizoDadurized::ActiveGameObject() const

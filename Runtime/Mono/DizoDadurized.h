@@ -162,6 +162,10 @@ public:
 private:
     /// Calls an engine method without arguments, logging its exception; true when it threw.
     bool CallMethodLoggingException(int index);
+    /// CallUpdateMethod's work, inlined into the three update entries.
+    void CallUpdateEntry(int entry);
+    /// Logs what a direct call of an engine method threw, with the behaviour's ID as its context.
+    static void LogThrownException(MonoException* thrown, int instanceID);
     Orvel::GameObject* ActiveGameObject() const;
     /// With an audio module: the script's custom filter, made when the script
     /// has OnAudioFilterRead on an active object; else null.
@@ -170,23 +174,26 @@ private:
     /// The name of a script component that stands alone (no game object): a
     /// heap copy only when it has one, a pointer's size in every component.
     ConstantString m_Name;
-    MonoScriptCache* m_ScriptCache;
-    const ScriptingMethodMono* m_Methods;
     /// Takes a stopped coroutine out of the list and lets go of what it waits for.
     void StopCoroutineUnlinked(Coroutine& coroutine);
 
-    CoroutineList m_ActiveCoroutines;
+    // What every Update reads, side by side, so that a call touches as few
+    // cache lines of the behaviour as it can.
+    MonoScriptCache* m_ScriptCache;
+    const ScriptingMethodMono* m_Methods;
     BehaviourListNode m_UpdateNode;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
+    int m_GUIDisplayTarget;
+
+    CoroutineList m_ActiveCoroutines;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     ScriptListNode m_GUINode;
     ScriptListNode m_OnRenderObjectNode;
     ObjectGUIState* m_GUIState;
-    int m_GUIDisplayTarget;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_UseGUILayout;
-    bool m_IsDestroying;
     void* m_AudioCustomFilter;
 };
 

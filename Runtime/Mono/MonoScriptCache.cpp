@@ -206,7 +206,7 @@ MonoScriptCache::MonoScriptCache()
     std::memset(m_ThunkStates, kThunkNotMade, sizeof(m_ThunkStates));
 }
 
-ScriptingVoidMethodThunk MonoScriptCache::GetVoidThunk(int index)
+ScriptingVoidMethodThunk MonoScriptCache::MakeVoidThunk(int index)
 {
     if (index < 0 || index >= kEngineMethodCount || (size_t)index >= methods.size())
         return nullptr;

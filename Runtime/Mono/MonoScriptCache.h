@@ -65,7 +65,14 @@ public:
     /// kEngineMethodCount) when the method can be called through one
     /// (scripting_method_get_void_thunk), else null. Made on first use and kept
     /// for the class, so that a call of Update costs no look-up after the first.
-    ScriptingVoidMethodThunk GetVoidThunk(int index);
+    ScriptingVoidMethodThunk GetVoidThunk(int index)
+    {
+        // The method table does not change after the cache is built, so a made
+        // entry stays right for the cache's life.
+        if ((unsigned)index < (unsigned)kEngineMethodCount && m_ThunkStates[index] == kThunkMade)
+            return m_Thunks[index];
+        return MakeVoidThunk(index);
+    }
 
     std::atomic<int32_t> refCount;
     MonoClass* klass;
@@ -82,6 +89,9 @@ public:
     CachedSerializationData* serializationData;
 
 private:
+    /// GetVoidThunk before the entry is made, and for slots without one.
+    ScriptingVoidMethodThunk MakeVoidThunk(int index);
+
     enum ThunkState : uint8_t
     {
         kThunkNotMade = 0,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -100,6 +101,39 @@ TEST(Quaternion, EulerToQuaternionOfUnturnedAxesIsBitExact)
             EXPECT_EQ(bitsOf(EulerToQuaternion(e, kAllOrders[o])), bitsOf(expected[o]))
                 << "order " << o << " angles " << e.x << " " << e.y << " " << e.z;
     }
+}
+
+// A turn about one axis alone gives the bits of the whole order table, for
+// every order and axis, both signs of the unturned axes' zeros, and angles from
+// subnormal to huge; angles that are not finite give the table's result too.
+TEST(Quaternion, EulerToQuaternionOfOneTurnedAxisIsBitExact)
+{
+    const float angles[] = {0.7f,     -1.3f,  3.0f,    -3.1f,  kPI,   -kPI,     kTwoPI,   6.2f,
+                            1e-30f,   -1e-40f, 2e-45f, 100.0f, -5e3f, 1e10f,    -1e30f,   3.0e38f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    auto bitsOf = [](const Quaternionf& q) {
+        std::array<uint32_t, 4> bits;
+        std::memcpy(bits.data(), &q, sizeof(bits));
+        return bits;
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (float angle : angles)
+            for (int zeroSigns = 0; zeroSigns < 4; ++zeroSigns)
+            {
+                float e[3];
+                e[axis] = angle;
+                e[(axis + 1) % 3] = (zeroSigns & 1) ? -0.0f : 0.0f;
+                e[(axis + 2) % 3] = (zeroSigns & 2) ? -0.0f : 0.0f;
+                const Quaternionf qX = AxisQuaternion(0, e[0]), qY = AxisQuaternion(1, e[1]), qZ = AxisQuaternion(2, e[2]);
+                const Quaternionf expected[6] = {(qZ * qY) * qX, (qY * qZ) * qX, (qX * qZ) * qY,
+                                                 (qZ * qX) * qY, (qY * qX) * qZ, (qX * qY) * qZ};
+                for (int o = 0; o < 6; ++o)
+                    EXPECT_EQ(bitsOf(EulerToQuaternion(Vector3f(e[0], e[1], e[2]), kAllOrders[o])), bitsOf(expected[o]))
+                        << "order " << o << " axis " << axis << " angle " << angle << " zero signs " << zeroSigns;
+            }
+    EXPECT_EQ(EulerToQuaternion(Vector3f(0, 0.7f, 0), static_cast<math::RotationOrder>(6)), Quaternionf(0, 0, 0, 1))
+        << "not an order: the identity, one axis turned or not";
 }
 
 TEST(Quaternion, QuaternionToEulerRoundTripsEveryOrder)
