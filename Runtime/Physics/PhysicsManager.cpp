@@ -637,6 +637,14 @@ void PhysicsManager::SetTransformMessageEnabled(bool enabled)
     m_TransformMessageEnabled = enabled;
 }
 
+bool PhysicsManager::HasBodies() const
+{
+    for (const BodyList& list : m_BodyLists)
+        if (!list.empty())
+            return true;
+    return false;
+}
+
 void PhysicsManager::WakeUpScene()
 {
     for (BodyList& list : m_BodyLists)
@@ -701,8 +709,11 @@ void PhysicsManager::FixedUpdate()
     m_SimulationTime += (double)step;
 
     // Poses back to the transforms, parents before their nested bodies; the
-    // colliders already sit where the simulation put them.
-    SetTransformMessageEnabled(false);
+    // colliders already sit where the simulation put them. Without a body the
+    // muting would be undone before anything could see it.
+    const bool muteColliders = !m_TransformMessageEnabled || HasBodies();
+    if (muteColliders)
+        SetTransformMessageEnabled(false);
     for (BodyList& list : m_BodyLists)
     {
         for (BodyList::iterator it = list.begin(); it != list.end(); ++it)
@@ -726,7 +737,8 @@ void PhysicsManager::FixedUpdate()
             }
         }
     }
-    SetTransformMessageEnabled(true);
+    if (muteColliders)
+        SetTransformMessageEnabled(true);
 
     ProcessRecordedReports();
     ExecuteDeferredTriggerErase();
@@ -746,6 +758,10 @@ void PhysicsManager::ProcessRecordedReports()
 void PhysicsManager::Update()
 {
     if (!m_RigidbodyClassRegistered)
+        return;
+    // Nothing to interpolate: muting and unmuting around an empty walk leaves
+    // every message where it was.
+    if (m_TransformMessageEnabled && m_InterpolationList.empty())
         return;
     SetTransformMessageEnabled(false);
     MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();

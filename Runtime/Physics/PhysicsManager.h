@@ -293,6 +293,8 @@ public:
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
     /// Lets every collider class receive transform changes again, or mutes them.
     void SetTransformMessageEnabled(bool enabled);
+    /// Whether any body is filed for the fixed step's pose write-back.
+    bool HasBodies() const;
 
     // Serialized.
     Vector3f m_Gravity;

@@ -137,6 +137,8 @@ private:
     /// Sets or clears kTransformChanged for every collider class (and Rigidbody2D when asked).
     void SetTransformMessages(bool enabled, bool includingRigidbodies);
     void WriteBackPoses();
+    /// Whether any body is filed in the depth lists.
+    bool HasBodies() const;
     void BreakJoints(float fixedDeltaTime);
     void DestroyFixturesLeftByTheStep();
 
