@@ -1017,7 +1017,12 @@ dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInter
 
 AudioManager* GetAudioManagerPtr()
 {
-    return dynamic_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+    // Asked a few times a frame: the class table answers without dynamic_cast's name
+    // compares; objects of classes outside the table (test doubles) still get the cast.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
+    if (manager != nullptr && manager->IsDerivedFrom(AudioManager::GetClassIDStatic()))
+        return static_cast<AudioManager*>(manager);
+    return dynamic_cast<AudioManager*>(manager);
 }
 
 AudioManager& GetAudioManager()
