@@ -11,16 +11,44 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Records/LightAttenuation.h"
 
+#include <cstring>
+#include <utility>
+
 void EnlightenRuntimeManager::UpdateLights()
 {
     dynamic_array<Light*> lights(kMemTempAlloc);
     ExtractLights(lights, GetLightsTypeFilter());
     LightDataArray wanted(kMemTempAlloc);
-    for (Light* light : lights)
-        wanted.push_back(LightData{ComputeHashForLight(*light), light->GetInstanceID()});
+    // Most frames no light changed: a light's hash is computed again only when
+    // what it is computed from differs from last time.
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        LightHashInputs inputs;
+        GetLightHashInputs(*lights[i], inputs);
+        const int instanceID = lights[i]->GetInstanceID();
+        wanted.push_back(LightData{MemoisedLightHash(i, instanceID, inputs), instanceID});
+    }
+    m_LightHashMemo.resize_uninitialized(lights.size());
     LightChanges changes(kMemTempAlloc);
     if (CompareHashes(m_Lights, wanted, changes) > 0)
         UpdateLights(changes);
+}
+
+Hash128 EnlightenRuntimeManager::MemoisedLightHash(size_t index, int instanceID, const LightHashInputs& inputs)
+{
+    size_t found = index;
+    while (found < m_LightHashMemo.size() && m_LightHashMemo[found].instanceID != instanceID)
+        ++found;
+    if (found == m_LightHashMemo.size())
+        m_LightHashMemo.push_back(LightHashMemo{instanceID, inputs, ComputeHashForLightInputs(inputs)});
+    else if (std::memcmp(&m_LightHashMemo[found].inputs, &inputs, sizeof(inputs)) != 0)
+    {
+        m_LightHashMemo[found].inputs = inputs;
+        m_LightHashMemo[found].hash = ComputeHashForLightInputs(inputs);
+    }
+    if (found != index)
+        std::swap(m_LightHashMemo[index], m_LightHashMemo[found]);
+    return m_LightHashMemo[index].hash;
 }
 
 void EnlightenRuntimeManager::UpdateLights(const LightChanges& changes)
@@ -48,7 +76,25 @@ Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const
 
 void EnlightenRuntimeManager::UpdateEnvironmentLighting()
 {
-    const Hash128 hash = ComputeHashForEnvironmentLighting();
+    // The hash is computed again only when what it is computed from changed.
+    EnvironmentHashMemo memo{};
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+    {
+        memo.giSettings[0] = 1;
+        memo.giSettings[1] = settings->GetGISettings().m_EnvironmentLightingMode;
+        memo.giSettings[2] = settings->GetGISettings().m_EnableRealtimeLightmaps ? 1 : 0;
+    }
+    const bool memoisable = GetEnvironmentHashInputs(memo.inputs);
+    Hash128 hash;
+    if (memoisable && m_EnvironmentHashMemoValid && std::memcmp(&memo, &m_EnvironmentHashMemo, sizeof(memo)) == 0)
+        hash = m_EnvironmentHashMemoHash;
+    else
+    {
+        hash = ComputeHashForEnvironmentLighting();
+        m_EnvironmentHashMemoValid = memoisable;
+        m_EnvironmentHashMemo = memo;
+        m_EnvironmentHashMemoHash = hash;
+    }
     if (Hash128Equal(hash, m_EnvironmentHash))
         return;
     if (hash.hashData.u64[0] != 0 || hash.hashData.u64[1] != 0)
