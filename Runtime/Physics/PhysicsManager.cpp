@@ -617,6 +617,7 @@ void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
     if (node.IsInList())
         node.RemoveFromList();
     m_BodyLists[depth].push_back(node);
+    m_BodiesMayBeFiled = true;
 }
 
 void PhysicsManager::AddPendingWarning(PendingColliderWarning& warning)
@@ -639,9 +640,14 @@ void PhysicsManager::SetTransformMessageEnabled(bool enabled)
 
 bool PhysicsManager::HasBodies() const
 {
+    // Bodies are filed only by AddBody: until it runs again after a walk that
+    // found none, there are none (the 64 list heads are not read every step).
+    if (!m_BodiesMayBeFiled)
+        return false;
     for (const BodyList& list : m_BodyLists)
         if (!list.empty())
             return true;
+    m_BodiesMayBeFiled = false;
     return false;
 }
 
@@ -711,11 +717,14 @@ void PhysicsManager::FixedUpdate()
     // Poses back to the transforms, parents before their nested bodies; the
     // colliders already sit where the simulation put them. Without a body the
     // muting would be undone before anything could see it.
-    const bool muteColliders = !m_TransformMessageEnabled || HasBodies();
+    const bool hasBodies = HasBodies();
+    const bool muteColliders = !m_TransformMessageEnabled || hasBodies;
     if (muteColliders)
         SetTransformMessageEnabled(false);
     for (BodyList& list : m_BodyLists)
     {
+        if (!hasBodies)
+            break;
         for (BodyList::iterator it = list.begin(); it != list.end(); ++it)
         {
             Rigidbody& body = *it->GetData();

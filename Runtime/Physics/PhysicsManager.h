@@ -314,6 +314,7 @@ public:
     bool m_RigidbodyClassRegistered;
     Orvel::PhysicsQuery m_Query;
     BodyList m_BodyLists[kBodyListCount];
+    mutable bool m_BodiesMayBeFiled = false;  // cleared by HasBodies when it finds none
     InterpolationList m_InterpolationList;
     PendingWarningList m_PendingWarnings;
     double m_SimulationTime;

@@ -80,6 +80,7 @@ void Physics2DManager::AddRigidbodyUpdates(Rigidbody2D* body)
     if (depth > kRigidbodyDepthLists - 1)
         depth = kRigidbodyDepthLists - 1;
     m_RigidbodyDepthLists[depth].push_back(body->m_DepthNode);
+    m_BodiesMayBeFiled = true;
     m_InterpolationListDirty = true;
 }
 
@@ -304,9 +305,14 @@ void Physics2DManager::DestroyFixturesLeftByTheStep()
 
 bool Physics2DManager::HasBodies() const
 {
+    // Bodies are filed only by AddRigidbodyUpdates: until it runs again after
+    // a walk that found none, there are none.
+    if (!m_BodiesMayBeFiled)
+        return false;
     for (const List<ListNode<Rigidbody2D> >& list : m_RigidbodyDepthLists)
         if (!list.empty())
             return true;
+    m_BodiesMayBeFiled = false;
     return false;
 }
 

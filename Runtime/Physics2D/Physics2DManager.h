@@ -143,6 +143,7 @@ private:
     void DestroyFixturesLeftByTheStep();
 
     List<ListNode<Rigidbody2D> > m_RigidbodyDepthLists[kRigidbodyDepthLists];
+    mutable bool m_BodiesMayBeFiled = false;  // cleared by HasBodies when it finds none
     List<ListNode<Effector2D> > m_EffectorList;
     List<ListNode<Joint2D> > m_JointBreakList;
     List<ListNode<RigidbodyMovementState2D> > m_InterpolationList;
