@@ -329,6 +329,11 @@ TEST_F(GIInputsTest, EveryChangedLightInputSendsTheLightAgain)
     EnlightenRuntimeManager manager;
     ASSERT_NE(nullptr, manager.GetUpdateManager());
     manager.SetIsBakingLightmaps(true);
+    auto removesOfAnUpdate = [&manager] {
+        Enlighten::StandIn::CallLog::Clear();
+        manager.UpdateLights();
+        return KitCallCount("EnqueueRemoveLight");
+    };
     manager.UpdateLights();
     ASSERT_EQ(2u, manager.GetLightCount());
     for (const auto& c : cases)
@@ -336,35 +341,30 @@ TEST_F(GIInputsTest, EveryChangedLightInputSendsTheLightAgain)
         const Hash128 before = ComputeHashForLight(spot);
         c.change();
         ASSERT_FALSE(SameHash(before, ComputeHashForLight(spot))) << c.name;
-        Enlighten::StandIn::CallLog::Clear();
-        manager.UpdateLights();
-        EXPECT_EQ(1, KitCallCount("EnqueueRemoveLight")) << c.name;
+        EXPECT_EQ(1, removesOfAnUpdate()) << c.name;
         EXPECT_EQ(2u, manager.GetLightCount()) << c.name;
-        Enlighten::StandIn::CallLog::Clear();
-        manager.UpdateLights();
-        EXPECT_EQ(0, KitCallCount("EnqueueRemoveLight")) << c.name << ": sent again unchanged";
+        EXPECT_EQ(0, removesOfAnUpdate()) << c.name << ": sent again unchanged";
     }
 
     // A light leaving the list and coming back, and the other one changing meanwhile.
-    spot.SetEnabled(false);
-    Enlighten::StandIn::CallLog::Clear();
-    manager.UpdateLights();
-    EXPECT_EQ(1, KitCallCount("EnqueueRemoveLight"));
-    EXPECT_EQ(1u, manager.GetLightCount());
-    other.SetIntensity(5.0f);
-    Enlighten::StandIn::CallLog::Clear();
-    manager.UpdateLights();
-    EXPECT_EQ(1, KitCallCount("EnqueueRemoveLight")) << "the other light, listed first now";
-    spot.SetEnabled(true);
-    Enlighten::StandIn::CallLog::Clear();
-    manager.UpdateLights();
-    EXPECT_EQ(0, KitCallCount("EnqueueRemoveLight"));
-    EXPECT_EQ(2u, manager.GetLightCount());
-    other.SetIntensity(6.0f);
-    Enlighten::StandIn::CallLog::Clear();
-    manager.UpdateLights();
-    EXPECT_EQ(1, KitCallCount("EnqueueRemoveLight"));
-    EXPECT_EQ(2u, manager.GetLightCount());
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        int removes;
+        size_t lights;
+    } steps[] = {
+        {"spot disabled", [&] { spot.SetEnabled(false); }, 1, 1},
+        {"the other light, listed first now, changed", [&] { other.SetIntensity(5.0f); }, 1, 1},
+        {"spot enabled again", [&] { spot.SetEnabled(true); }, 0, 2},
+        {"the other light changed again", [&] { other.SetIntensity(6.0f); }, 1, 2},
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_EQ(step.removes, removesOfAnUpdate()) << step.name;
+        EXPECT_EQ(step.lights, manager.GetLightCount()) << step.name;
+    }
 }
 
 // The manager computes the environment hash again only when what it hashes
@@ -382,6 +382,10 @@ TEST_F(GIInputsTest, TheManagersEnvironmentHashFollowsEveryInput)
     SetManagerPtrInContext(ManagerContext::kLightmapSettings, gi);
     const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f), red(0.8f, 0.1f, 0.1f, 1.0f), black(0, 0, 0, 1);
     std::unique_ptr<ScopedColorSpace> space;
+    auto useSpace = [&space](ColorSpace colorSpace) {
+        space.reset();  // the previous one restores the settings first
+        space.reset(new ScopedColorSpace(colorSpace));
+    };
     const struct
     {
         const char* name;
@@ -392,14 +396,8 @@ TEST_F(GIInputsTest, TheManagersEnvironmentHashFollowsEveryInput)
         {"trilight", [&] { Ambient(1, red, 2.0f, grey, black); }},
         {"equator", [&] { Ambient(1, red, 2.0f, red, black); }},
         {"ground", [&] { Ambient(1, red, 2.0f, red, grey); }},
-        {"linear space", [&] {
-             space.reset();  // the previous one restores the settings first
-             space.reset(new ScopedColorSpace(kLinearColorSpace));
-         }},
-        {"gamma space", [&] {
-             space.reset();  // the previous one restores the settings first
-             space.reset(new ScopedColorSpace(kGammaColorSpace));
-         }},
+        {"linear space", [&] { useSpace(kLinearColorSpace); }},
+        {"gamma space", [&] { useSpace(kGammaColorSpace); }},
         {"environment from elsewhere", [&] { gi->GetGISettings().m_EnvironmentLightingMode = 1; }},
         {"environment here again", [&] { gi->GetGISettings().m_EnvironmentLightingMode = 0; }},
         {"realtime lightmaps off", [&] { gi->GetGISettings().m_EnableRealtimeLightmaps = false; }},
