@@ -712,7 +712,8 @@ AudioListener* AudioManager::GetAudioListener()
 
 void AudioManager::ProcessScheduledSources()
 {
-    if (!m_FMODSystem)
+    // Nothing scheduled (most frames): the clock and format reads would serve no source.
+    if (!m_FMODSystem || m_ScheduledSources.empty())
         return;
     const uint64_t now = GetRealDSPTime();
     int rate = 0;
