@@ -1,5 +1,6 @@
 #include "Runtime/Player/Cursors.h"
 #include <algorithm>
+#include <initializer_list>
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 
