@@ -216,9 +216,13 @@ private:
         Hash128 hash;
     };
     dynamic_array<LightHashMemo> m_LightHashMemo;
-    /// The hash of the index-th light listed this frame, from the memo when
-    /// its inputs are those of last time.
-    Hash128 MemoisedLightHash(size_t index, int instanceID, const LightHashInputs& inputs);
+    /// Puts the index-th light listed this frame at that place of the memo,
+    /// its hash computed again only when its inputs changed; true when it was
+    /// there already with the same inputs.
+    bool MemoiseLightHash(size_t index, int instanceID, const LightHashInputs& inputs);
+    /// m_Lights is the set of the memo's hashes (the last update brought it there).
+    bool m_LightsFollowMemo = false;
+    dynamic_array<Light*> m_ExtractedLights;  // this frame's lights (kept for its capacity)
     std::map<Geo::GeoGuid, Enlighten::BaseProbeSet*, GeoGuidLess> m_ProbeSets;
     dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
     std::map<Geo::GeoGuid, Enlighten::BaseCubeMap*, GeoGuidLess> m_CubeMaps;

@@ -16,43 +16,56 @@
 
 void EnlightenRuntimeManager::UpdateLights()
 {
-    dynamic_array<Light*> lights(kMemTempAlloc);
-    ExtractLights(lights, GetLightsTypeFilter());
-    LightDataArray wanted(kMemTempAlloc);
+    m_ExtractedLights.clear();
+    ExtractLights(m_ExtractedLights, GetLightsTypeFilter());
     // Most frames no light changed: a light's hash is computed again only when
-    // what it is computed from differs from last time.
-    for (size_t i = 0; i < lights.size(); ++i)
+    // what it is computed from differs from last time, and when every light
+    // is the one of last time with last time's hash, the set the solver has
+    // is already the wanted one.
+    bool asLastTime = m_LightsFollowMemo && m_ExtractedLights.size() == m_LightHashMemo.size();
+    for (size_t i = 0; i < m_ExtractedLights.size(); ++i)
     {
         LightHashInputs inputs;
-        GetLightHashInputs(*lights[i], inputs);
-        const int instanceID = lights[i]->GetInstanceID();
-        wanted.push_back(LightData{MemoisedLightHash(i, instanceID, inputs), instanceID});
+        GetLightHashInputs(*m_ExtractedLights[i], inputs);
+        asLastTime = MemoiseLightHash(i, m_ExtractedLights[i]->GetInstanceID(), inputs) && asLastTime;
     }
-    m_LightHashMemo.resize_uninitialized(lights.size());
+    m_LightHashMemo.resize_uninitialized(m_ExtractedLights.size());
+    if (asLastTime)
+        return;
+    LightDataArray wanted(kMemTempAlloc);
+    for (const LightHashMemo& light : m_LightHashMemo)
+        wanted.push_back(LightData{light.hash, light.instanceID});
     LightChanges changes(kMemTempAlloc);
     if (CompareHashes(m_Lights, wanted, changes) > 0)
         UpdateLights(changes);
+    m_LightsFollowMemo = true;
 }
 
-Hash128 EnlightenRuntimeManager::MemoisedLightHash(size_t index, int instanceID, const LightHashInputs& inputs)
+bool EnlightenRuntimeManager::MemoiseLightHash(size_t index, int instanceID, const LightHashInputs& inputs)
 {
     size_t found = index;
     while (found < m_LightHashMemo.size() && m_LightHashMemo[found].instanceID != instanceID)
         ++found;
+    bool same = found == index;
     if (found == m_LightHashMemo.size())
+    {
         m_LightHashMemo.push_back(LightHashMemo{instanceID, inputs, ComputeHashForLightInputs(inputs)});
+        same = false;
+    }
     else if (std::memcmp(&m_LightHashMemo[found].inputs, &inputs, sizeof(inputs)) != 0)
     {
         m_LightHashMemo[found].inputs = inputs;
         m_LightHashMemo[found].hash = ComputeHashForLightInputs(inputs);
+        same = false;
     }
     if (found != index)
         std::swap(m_LightHashMemo[index], m_LightHashMemo[found]);
-    return m_LightHashMemo[index].hash;
+    return same;
 }
 
 void EnlightenRuntimeManager::UpdateLights(const LightChanges& changes)
 {
+    m_LightsFollowMemo = false;
     for (const LightData& removed : changes.m_Remove)
     {
         m_UpdateManager->EnqueueRemoveLight(Hash128ToGuid(removed.hash));

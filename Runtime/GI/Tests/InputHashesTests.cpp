@@ -358,6 +358,10 @@ TEST_F(GIInputsTest, EveryChangedLightInputSendsTheLightAgain)
         {"the other light, listed first now, changed", [&] { other.SetIntensity(5.0f); }, 1, 1},
         {"spot enabled again", [&] { spot.SetEnabled(true); }, 0, 2},
         {"the other light changed again", [&] { other.SetIntensity(6.0f); }, 1, 2},
+        {"nothing changed", [] {}, 0, 2},
+        {"the inputs forgotten: both sent again", [&] { manager.ClearInputs(); }, 0, 2},
+        {"nothing changed after that", [] {}, 0, 2},
+        {"a change after that", [&] { spot.SetIntensity(2.0f); }, 1, 2},
     };
     for (const auto& step : steps)
     {
