@@ -94,10 +94,14 @@ void RunRolloffCallbacks(SystemImpl* s)
         callback = s->rolloffCallback;
         if (!callback)
             return;
-        for (Voice& voice : s->voices)
-            if (voice.inUse && !voice.ended && (voice.mode & FMOD_3D))
+        VisitVoicesInUse(s, [&](Voice& voice) {
+            if (!voice.ended && (voice.mode & FMOD_3D))
                 channels.push_back({HandleOf(s, &voice), Distance(s, voice)});
+            return false;
+        });
     }
+    if (channels.empty())
+        return;
     for (auto& entry : channels)
     {
         const float answer = callback(static_cast<FMOD_CHANNEL*>(entry.first), entry.second);

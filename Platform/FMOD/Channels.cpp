@@ -120,10 +120,11 @@ void FreeVoice(SystemImpl* s, Voice* voice)
     DetachVoice(voice);
     ReleaseVoiceStream(voice);
     const unsigned slot = voice->slot;
+    if (voice->inUse)
+        --s->voicesInUse;
     *voice = Voice();
     voice->slot = slot;
     voice->generation = NextGeneration();
-    (void)s;
 }
 
 Voice* StartVoice(SystemImpl* s, bool paused, float frequency)
@@ -138,6 +139,7 @@ Voice* StartVoice(SystemImpl* s, bool paused, float frequency)
     if (!voice)
         return nullptr;
     voice->inUse = true;
+    ++s->voicesInUse;
     voice->paused = paused;
     voice->frequency = frequency;
     voice->order = ++s->playOrder;
@@ -155,12 +157,12 @@ void ReportEnds(SystemImpl* s)
         void* handle = nullptr;
         {
             Mutex::AutoLock lock(s->lock);
-            for (Voice& candidate : s->voices)
-                if (candidate.inUse && candidate.ended && !candidate.reporting)
-                {
-                    voice = &candidate;
-                    break;
-                }
+            VisitVoicesInUse(s, [&](Voice& candidate) {
+                if (!candidate.ended || candidate.reporting)
+                    return false;
+                voice = &candidate;
+                return true;
+            });
             if (!voice)
                 return;
             voice->reporting = true;

@@ -397,6 +397,11 @@ public:
     }
     void Set(int index, float value) override
     {
+        // The global reverb is given its parameters on every system update;
+        // the delay network depends on nothing else, so an unchanged value
+        // leaves it as it is.
+        if (m_Values[index] == value)
+            return;
         m_Values[index] = value;
         Update();
     }

@@ -352,9 +352,11 @@ float Audibility(const Voice& voice)
 void RankVoices(SystemImpl* s)
 {
     s->ranking.clear();
-    for (Voice& voice : s->voices)
-        if (voice.inUse && !voice.ended)
+    VisitVoicesInUse(s, [&](Voice& voice) {
+        if (!voice.ended)
             s->ranking.push_back(&voice);
+        return false;
+    });
     std::stable_sort(s->ranking.begin(), s->ranking.end(), [](const Voice* a, const Voice* b) {
         if (a->priority != b->priority)
             return a->priority < b->priority;

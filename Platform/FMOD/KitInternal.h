@@ -376,6 +376,7 @@ struct SystemImpl
     uint64_t sendsTakenBlock = 0;
     Vector<float> soundScratch;  // one block of a sound channel, resampled
     Vector<Voice> voices;
+    unsigned voicesInUse = 0;  // voices with inUse set; the scans below stop after the last
     Vector<Voice*> ranking;
     uint64_t playOrder = 0;
 
@@ -428,6 +429,24 @@ void DestroyGroup(Group* group, bool moveToMaster);
 void AttachGroup(Group* parent, Group* child);
 void DetachVoice(Voice* voice);
 void AttachVoice(Group* group, Voice* voice);
+
+/// Calls visit(voice) for the voices in use, in slot order, until it returns
+/// true; stops after the last one in use instead of walking every slot.
+template <class Visit>
+void VisitVoicesInUse(SystemImpl* system, Visit&& visit)
+{
+    unsigned unseen = system->voicesInUse;
+    for (Voice& voice : system->voices)
+    {
+        if (unseen == 0)
+            return;
+        if (!voice.inUse)
+            continue;
+        --unseen;
+        if (visit(voice))
+            return;
+    }
+}
 
 /// Mixes one block of blockFrames frames; dst (optional) receives the
 /// interleaved output.

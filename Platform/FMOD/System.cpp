@@ -229,6 +229,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->channels = s->requestedOutputChannels ? s->requestedOutputChannels : kit::SpeakerModeChannels(s->speakerMode);
     s->maxChannels = maxchannels;
     s->voices.clear();
+    s->voicesInUse = 0;
     s->voices.resize((size_t)maxchannels);
     for (int i = 0; i < maxchannels; ++i)
     {
@@ -331,6 +332,7 @@ FMOD_RESULT System::close()
     s->output = nullptr;
     s->reverb = nullptr;
     s->voices.clear();
+    s->voicesInUse = 0;
     s->voices.shrink_to_fit();
     s->ranking.clear();
     s->ranking.shrink_to_fit();

@@ -24,6 +24,11 @@ public:
         : btDiscreteDynamicsWorld(d, b, s, c), m_Owner(scene) {}
     void Step(btScalar dt)
     {
+        // A world without objects, constraints or actions steps to itself;
+        // Bullet's set-up of a step (islands, solver arrays, broadphase) is
+        // most of an empty scene's frame.
+        if (getNumCollisionObjects() == 0 && getNumConstraints() == 0 && m_actions.size() == 0)
+            return;
         saveKinematicState(dt);
         applyGravity();
         internalSingleStepSimulation(dt);

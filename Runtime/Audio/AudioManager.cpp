@@ -712,7 +712,8 @@ AudioListener* AudioManager::GetAudioListener()
 
 void AudioManager::ProcessScheduledSources()
 {
-    if (!m_FMODSystem)
+    // Nothing scheduled (most frames): the clock and format reads would serve no source.
+    if (!m_FMODSystem || m_ScheduledSources.empty())
         return;
     const uint64_t now = GetRealDSPTime();
     int rate = 0;
@@ -1017,7 +1018,12 @@ dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInter
 
 AudioManager* GetAudioManagerPtr()
 {
-    return dynamic_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+    // Asked a few times a frame: the class table answers without dynamic_cast's name
+    // compares; objects of classes outside the table (test doubles) still get the cast.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
+    if (manager != nullptr && manager->IsDerivedFrom(AudioManager::GetClassIDStatic()))
+        return static_cast<AudioManager*>(manager);
+    return dynamic_cast<AudioManager*>(manager);
 }
 
 AudioManager& GetAudioManager()

@@ -265,7 +265,12 @@ void ClusterInputManager::Transfer(TransferFunction& transfer)
 
 ClusterInputManager* GetClusterInputManagerPtr()
 {
-    return dynamic_cast<ClusterInputManager*>(GetManagerPtrFromContext(ManagerContext::kClusterInputManager));
+    // Asked a few times a frame: the class table answers without dynamic_cast's name
+    // compares; objects of classes outside the table (test doubles) still get the cast.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kClusterInputManager);
+    if (manager != nullptr && manager->IsDerivedFrom(ClusterInputManager::GetClassIDStatic()))
+        return static_cast<ClusterInputManager*>(manager);
+    return dynamic_cast<ClusterInputManager*>(manager);
 }
 
 ClusterInputManager& GetClusterInputManager()

@@ -28,7 +28,7 @@ static void UpdateEnlightenRuntimeManager()
 
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_SynchronousMode(false), m_InputUpdateCounter(0), m_OutputUpdateCounter(0), m_WorkerThreadCount(1), m_UpdateManager(nullptr),
-      m_WorkerProperties(DefaultWorkerProperties()), m_Lights(kMemDefault), m_ProbeCoefficients(kMemDynamicArray), m_LoadedSystems(kMemDefault),
+      m_WorkerProperties(DefaultWorkerProperties()), m_Lights(kMemDefault), m_LightHashMemo(kMemDefault), m_ProbeCoefficients(kMemDynamicArray), m_LoadedSystems(kMemDefault),
       m_LoadedProbeSets(kMemDefault), m_LoadedCubeMaps(kMemDefault), m_EnvironmentResolution(8), m_EnvironmentData(nullptr),
       m_EnvironmentDataSize(0), m_IsBakingLightmaps(false), m_UpdateOutputTextures(true), m_UpdateCount(0),
       m_ProcessorCount(systeminfo::GetProcessorCount()), m_FalloffTable(nullptr)

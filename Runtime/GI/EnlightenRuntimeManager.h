@@ -8,6 +8,7 @@
 
 #include "Platform/Enlighten/Enlighten.h"
 #include "Runtime/Core/Containers/sorted_vector.h"
+#include "Runtime/GI/InputHashes.h"
 #include "Runtime/GI/OrvelGPUTexture.h"
 #include "Runtime/GI/RadiosityData.h"
 #include "Runtime/GI/SortedHashArray.h"
@@ -206,6 +207,22 @@ private:
     std::map<Geo::GeoGuid, AtlasedSystem*, GeoGuidLess> m_Systems;
     std::map<Hash128, DynamicOutputTextures*, Hash128Less> m_AtlasTextures;
     LightDataArray m_Lights;
+    /// Last frame's lights, in the order they were listed, with what their
+    /// hashes were computed from.
+    struct LightHashMemo
+    {
+        int instanceID;
+        LightHashInputs inputs;
+        Hash128 hash;
+    };
+    dynamic_array<LightHashMemo> m_LightHashMemo;
+    /// Puts the index-th light listed this frame at that place of the memo,
+    /// its hash computed again only when its inputs changed; true when it was
+    /// there already with the same inputs.
+    bool MemoiseLightHash(size_t index, int instanceID, const LightHashInputs& inputs);
+    /// m_Lights is the set of the memo's hashes (the last update brought it there).
+    bool m_LightsFollowMemo = false;
+    dynamic_array<Light*> m_ExtractedLights;  // this frame's lights (kept for its capacity)
     std::map<Geo::GeoGuid, Enlighten::BaseProbeSet*, GeoGuidLess> m_ProbeSets;
     dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
     std::map<Geo::GeoGuid, Enlighten::BaseCubeMap*, GeoGuidLess> m_CubeMaps;
@@ -215,6 +232,15 @@ private:
     LoadedProbeSetArray m_LoadedProbeSets;
     LoadedCubeMapArray m_LoadedCubeMaps;
     Hash128 m_EnvironmentHash;
+    /// What the last environment hash was computed from, when it was not a skybox's.
+    struct EnvironmentHashMemo
+    {
+        int32_t giSettings[3];  // present, environment lighting mode, realtime lightmaps
+        EnvironmentHashInputs inputs;
+    };
+    bool m_EnvironmentHashMemoValid = false;
+    EnvironmentHashMemo m_EnvironmentHashMemo;
+    Hash128 m_EnvironmentHashMemoHash;
     int32_t m_EnvironmentResolution;
     float* m_EnvironmentData;
     uint32_t m_EnvironmentDataSize;

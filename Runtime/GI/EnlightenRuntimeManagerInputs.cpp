@@ -11,20 +11,61 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Records/LightAttenuation.h"
 
+#include <cstring>
+#include <utility>
+
 void EnlightenRuntimeManager::UpdateLights()
 {
-    dynamic_array<Light*> lights(kMemTempAlloc);
-    ExtractLights(lights, GetLightsTypeFilter());
+    m_ExtractedLights.clear();
+    ExtractLights(m_ExtractedLights, GetLightsTypeFilter());
+    // Most frames no light changed: a light's hash is computed again only when
+    // what it is computed from differs from last time, and when every light
+    // is the one of last time with last time's hash, the set the solver has
+    // is already the wanted one.
+    bool asLastTime = m_LightsFollowMemo && m_ExtractedLights.size() == m_LightHashMemo.size();
+    for (size_t i = 0; i < m_ExtractedLights.size(); ++i)
+    {
+        LightHashInputs inputs;
+        GetLightHashInputs(*m_ExtractedLights[i], inputs);
+        asLastTime = MemoiseLightHash(i, m_ExtractedLights[i]->GetInstanceID(), inputs) && asLastTime;
+    }
+    m_LightHashMemo.resize_uninitialized(m_ExtractedLights.size());
+    if (asLastTime)
+        return;
     LightDataArray wanted(kMemTempAlloc);
-    for (Light* light : lights)
-        wanted.push_back(LightData{ComputeHashForLight(*light), light->GetInstanceID()});
+    for (const LightHashMemo& light : m_LightHashMemo)
+        wanted.push_back(LightData{light.hash, light.instanceID});
     LightChanges changes(kMemTempAlloc);
     if (CompareHashes(m_Lights, wanted, changes) > 0)
         UpdateLights(changes);
+    m_LightsFollowMemo = true;
+}
+
+bool EnlightenRuntimeManager::MemoiseLightHash(size_t index, int instanceID, const LightHashInputs& inputs)
+{
+    size_t found = index;
+    while (found < m_LightHashMemo.size() && m_LightHashMemo[found].instanceID != instanceID)
+        ++found;
+    bool same = found == index;
+    if (found == m_LightHashMemo.size())
+    {
+        m_LightHashMemo.push_back(LightHashMemo{instanceID, inputs, ComputeHashForLightInputs(inputs)});
+        same = false;
+    }
+    else if (std::memcmp(&m_LightHashMemo[found].inputs, &inputs, sizeof(inputs)) != 0)
+    {
+        m_LightHashMemo[found].inputs = inputs;
+        m_LightHashMemo[found].hash = ComputeHashForLightInputs(inputs);
+        same = false;
+    }
+    if (found != index)
+        std::swap(m_LightHashMemo[index], m_LightHashMemo[found]);
+    return same;
 }
 
 void EnlightenRuntimeManager::UpdateLights(const LightChanges& changes)
 {
+    m_LightsFollowMemo = false;
     for (const LightData& removed : changes.m_Remove)
     {
         m_UpdateManager->EnqueueRemoveLight(Hash128ToGuid(removed.hash));
@@ -48,7 +89,25 @@ Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const
 
 void EnlightenRuntimeManager::UpdateEnvironmentLighting()
 {
-    const Hash128 hash = ComputeHashForEnvironmentLighting();
+    // The hash is computed again only when what it is computed from changed.
+    EnvironmentHashMemo memo{};
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+    {
+        memo.giSettings[0] = 1;
+        memo.giSettings[1] = settings->GetGISettings().m_EnvironmentLightingMode;
+        memo.giSettings[2] = settings->GetGISettings().m_EnableRealtimeLightmaps ? 1 : 0;
+    }
+    const bool memoisable = GetEnvironmentHashInputs(memo.inputs);
+    Hash128 hash;
+    if (memoisable && m_EnvironmentHashMemoValid && std::memcmp(&memo, &m_EnvironmentHashMemo, sizeof(memo)) == 0)
+        hash = m_EnvironmentHashMemoHash;
+    else
+    {
+        hash = ComputeHashForEnvironmentLighting();
+        m_EnvironmentHashMemoValid = memoisable;
+        m_EnvironmentHashMemo = memo;
+        m_EnvironmentHashMemoHash = hash;
+    }
     if (Hash128Equal(hash, m_EnvironmentHash))
         return;
     if (hash.hashData.u64[0] != 0 || hash.hashData.u64[1] != 0)

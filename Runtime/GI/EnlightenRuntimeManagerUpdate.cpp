@@ -423,6 +423,7 @@ void EnlightenRuntimeManager::ClearHashes()
 void EnlightenRuntimeManager::ClearInputs()
 {
     m_Lights.clear_dealloc();
+    m_LightsFollowMemo = false;
     m_EnvironmentHash = Hash128();
 }
 

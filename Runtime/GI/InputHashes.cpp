@@ -221,6 +221,27 @@ Hash128 ComputeEnvironmentLightingHash()
     return hash;
 }
 
+static_assert(sizeof(EnvironmentHashInputs) == 16 + 3 * sizeof(ColorRGBAf),
+              "EnvironmentHashInputs is compared byte for byte: no padding");
+
+bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs)
+{
+    inputs = EnvironmentHashInputs{};
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings == nullptr)
+        return true;
+    inputs.hasSettings = 1;
+    inputs.intensity = settings->GetAmbientIntensity();
+    inputs.mode = settings->GetAmbientMode();
+    if (inputs.intensity > 0.0f && inputs.mode == 0 && SkyboxMaterialOf(*settings) != nullptr)
+        return false;
+    inputs.sky = settings->GetAmbientSkyColor();
+    inputs.equator = settings->GetAmbientEquatorColor();
+    inputs.ground = settings->GetAmbientGroundColor();
+    inputs.linear = LinearFlagForHash();
+    return true;
+}
+
 Hash128 ComputeSkyboxHash(Orvel::Material* material)
 {
     const RenderSettings* settings = GetRenderSettingsPtr();
@@ -286,13 +307,35 @@ int ExtractLights(dynamic_array<Light*>& lights)
     return ExtractLightsWithMask(lights, 0, true);
 }
 
-Hash128 ComputeHashForLight(const Light& light)
+static_assert(sizeof(LightHashInputs) == 4 + sizeof(Matrix4x4f) + 8 + sizeof(ColorRGBAf) + 12,
+              "LightHashInputs is compared byte for byte: no padding");
+
+void GetLightHashInputs(const Light& light, LightHashInputs& inputs)
 {
     const SharedLightData& data = *light.GetSharedLightData();
+    inputs.type = data.m_Type;
+    inputs.worldToLocal = data.m_WorldToLocalMatrix;
+    inputs.range = data.m_Range;
+    inputs.spotAngle = data.m_SpotAngle;
+    inputs.color = data.m_Color;
+    inputs.intensity = data.m_Intensity;
+    inputs.bounceIntensity = light.GetBounceIntensity();
+    inputs.shadowType = data.m_Shadows.m_Type;
+}
+
+Hash128 ComputeHashForLight(const Light& light)
+{
+    LightHashInputs inputs;
+    GetLightHashInputs(light, inputs);
+    return ComputeHashForLightInputs(inputs);
+}
+
+Hash128 ComputeHashForLightInputs(const LightHashInputs& inputs)
+{
     Hash128 hash;
-    FeedHashValue(hash, data.m_Type);
-    Matrix4x4f matrix = data.m_WorldToLocalMatrix;
-    if (data.m_Type == 1)
+    FeedHashValue(hash, inputs.type);
+    Matrix4x4f matrix = inputs.worldToLocal;
+    if (inputs.type == 1)
     {
         matrix.m_Data[12] = 0.0f;
         matrix.m_Data[13] = 0.0f;
@@ -300,12 +343,12 @@ Hash128 ComputeHashForLight(const Light& light)
         matrix.m_Data[15] = 1.0f;
     }
     FeedHashValue(hash, QuantisedMatrixHash(matrix));
-    FeedHashValue(hash, data.m_Range);
-    FeedHashValue(hash, data.m_SpotAngle);
-    FeedHashValue(hash, data.m_Color);
-    FeedHashValue(hash, data.m_Intensity);
-    FeedHashValue(hash, light.GetBounceIntensity());
-    FeedHashValue(hash, data.m_Shadows.m_Type);
+    FeedHashValue(hash, inputs.range);
+    FeedHashValue(hash, inputs.spotAngle);
+    FeedHashValue(hash, inputs.color);
+    FeedHashValue(hash, inputs.intensity);
+    FeedHashValue(hash, inputs.bounceIntensity);
+    FeedHashValue(hash, inputs.shadowType);
     const int32_t zero32 = 0;
     const int64_t zero64 = 0;
     FeedHashValue(hash, zero32);

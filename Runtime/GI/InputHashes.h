@@ -53,6 +53,21 @@ ColorRGBAf GetEnvironmentGroundColorFromGuiGamma();
 
 enum { kEnvironmentHashVersion = 201507210 };
 Hash128 ComputeEnvironmentLightingHash();
+// Everything ComputeEnvironmentLightingHash reads when no skybox material
+// lights the scene, byte for byte (no padding): equal inputs, equal hashes.
+// GetEnvironmentHashInputs answers false when a skybox material does (its
+// properties are hashed too); the inputs are then not filled.
+struct EnvironmentHashInputs
+{
+    int32_t hasSettings;
+    float intensity;
+    int32_t mode;
+    ColorRGBAf sky;
+    ColorRGBAf equator;
+    ColorRGBAf ground;
+    int32_t linear;
+};
+bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs);
 Hash128 ComputeSkyboxHash(Orvel::Material* material);
 Hash128 ComputeSkyboxProbeHash();
 Hash128 ComputeAmbientProbeHash();
@@ -63,6 +78,21 @@ int ExtractLights(dynamic_array<Light*>& lights, LightmappingMask mask);
 // The same whatever the lightmapping mode.
 int ExtractLights(dynamic_array<Light*>& lights);
 Hash128 ComputeHashForLight(const Light& light);
+// Everything ComputeHashForLight reads of a light, byte for byte (no padding):
+// lights with equal inputs have equal hashes.
+struct LightHashInputs
+{
+    int32_t type;
+    Matrix4x4f worldToLocal;
+    float range;
+    float spotAngle;
+    ColorRGBAf color;
+    float intensity;
+    float bounceIntensity;
+    int32_t shadowType;
+};
+void GetLightHashInputs(const Light& light, LightHashInputs& inputs);
+Hash128 ComputeHashForLightInputs(const LightHashInputs& inputs);
 
 namespace gi
 {

@@ -617,6 +617,7 @@ void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
     if (node.IsInList())
         node.RemoveFromList();
     m_BodyLists[depth].push_back(node);
+    m_BodiesMayBeFiled = true;
 }
 
 void PhysicsManager::AddPendingWarning(PendingColliderWarning& warning)
@@ -635,6 +636,19 @@ void PhysicsManager::SetTransformMessageEnabled(bool enabled)
             handler.SetMessageSupported(classID, kTransformChanged.messageID, enabled);
     }
     m_TransformMessageEnabled = enabled;
+}
+
+bool PhysicsManager::HasBodies() const
+{
+    // Bodies are filed only by AddBody: until it runs again after a walk that
+    // found none, there are none (the 64 list heads are not read every step).
+    if (!m_BodiesMayBeFiled)
+        return false;
+    for (const BodyList& list : m_BodyLists)
+        if (!list.empty())
+            return true;
+    m_BodiesMayBeFiled = false;
+    return false;
 }
 
 void PhysicsManager::WakeUpScene()
@@ -701,10 +715,16 @@ void PhysicsManager::FixedUpdate()
     m_SimulationTime += (double)step;
 
     // Poses back to the transforms, parents before their nested bodies; the
-    // colliders already sit where the simulation put them.
-    SetTransformMessageEnabled(false);
+    // colliders already sit where the simulation put them. Without a body the
+    // muting would be undone before anything could see it.
+    const bool hasBodies = HasBodies();
+    const bool muteColliders = !m_TransformMessageEnabled || hasBodies;
+    if (muteColliders)
+        SetTransformMessageEnabled(false);
     for (BodyList& list : m_BodyLists)
     {
+        if (!hasBodies)
+            break;
         for (BodyList::iterator it = list.begin(); it != list.end(); ++it)
         {
             Rigidbody& body = *it->GetData();
@@ -726,7 +746,8 @@ void PhysicsManager::FixedUpdate()
             }
         }
     }
-    SetTransformMessageEnabled(true);
+    if (muteColliders)
+        SetTransformMessageEnabled(true);
 
     ProcessRecordedReports();
     ExecuteDeferredTriggerErase();
@@ -746,6 +767,10 @@ void PhysicsManager::ProcessRecordedReports()
 void PhysicsManager::Update()
 {
     if (!m_RigidbodyClassRegistered)
+        return;
+    // Nothing to interpolate: muting and unmuting around an empty walk leaves
+    // every message where it was.
+    if (m_TransformMessageEnabled && m_InterpolationList.empty())
         return;
     SetTransformMessageEnabled(false);
     MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();

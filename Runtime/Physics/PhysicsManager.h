@@ -293,6 +293,8 @@ public:
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
     /// Lets every collider class receive transform changes again, or mutes them.
     void SetTransformMessageEnabled(bool enabled);
+    /// Whether any body is filed for the fixed step's pose write-back.
+    bool HasBodies() const;
 
     // Serialized.
     Vector3f m_Gravity;
@@ -312,6 +314,7 @@ public:
     bool m_RigidbodyClassRegistered;
     Orvel::PhysicsQuery m_Query;
     BodyList m_BodyLists[kBodyListCount];
+    mutable bool m_BodiesMayBeFiled = false;  // cleared by HasBodies when it finds none
     InterpolationList m_InterpolationList;
     PendingWarningList m_PendingWarnings;
     double m_SimulationTime;

@@ -80,6 +80,7 @@ void Physics2DManager::AddRigidbodyUpdates(Rigidbody2D* body)
     if (depth > kRigidbodyDepthLists - 1)
         depth = kRigidbodyDepthLists - 1;
     m_RigidbodyDepthLists[depth].push_back(body->m_DepthNode);
+    m_BodiesMayBeFiled = true;
     m_InterpolationListDirty = true;
 }
 
@@ -265,13 +266,18 @@ void Physics2DManager::FixedUpdate()
     gPhysics2DState->m_World->Step(dt, velocityIterations, positionIterations);
     DestroyFixturesLeftByTheStep();
 
-    // Poses back to the transforms, with the colliders deaf to the moves physics makes.
-    SetTransformMessages(false, false);
+    // Poses back to the transforms, with the colliders deaf to the moves physics
+    // makes. Without a body nothing moves, and the muting would be undone
+    // before anything could see it.
     if (m_InterpolationListDirty)
         UnlinkAll(m_InterpolationList);
-    WriteBackPoses();
+    if (!m_TransformMessageEnabled || HasBodies())
+    {
+        SetTransformMessages(false, false);
+        WriteBackPoses();
+        SetTransformMessages(true, false);
+    }
     m_InterpolationListDirty = false;
-    SetTransformMessages(true, false);
 
     // Joints whose reaction exceeds their limits.
     BreakJoints(dt);
@@ -295,6 +301,19 @@ void Physics2DManager::DestroyFixturesLeftByTheStep()
     for (b2Fixture* fixture : m_FixturesAfterStep)
         fixture->GetBody()->DestroyFixture(fixture, true);
     m_FixturesAfterStep.clear_dealloc();
+}
+
+bool Physics2DManager::HasBodies() const
+{
+    // Bodies are filed only by AddRigidbodyUpdates: until it runs again after
+    // a walk that found none, there are none.
+    if (!m_BodiesMayBeFiled)
+        return false;
+    for (const List<ListNode<Rigidbody2D> >& list : m_RigidbodyDepthLists)
+        if (!list.empty())
+            return true;
+    m_BodiesMayBeFiled = false;
+    return false;
 }
 
 void Physics2DManager::WriteBackPoses()

@@ -137,10 +137,13 @@ private:
     /// Sets or clears kTransformChanged for every collider class (and Rigidbody2D when asked).
     void SetTransformMessages(bool enabled, bool includingRigidbodies);
     void WriteBackPoses();
+    /// Whether any body is filed in the depth lists.
+    bool HasBodies() const;
     void BreakJoints(float fixedDeltaTime);
     void DestroyFixturesLeftByTheStep();
 
     List<ListNode<Rigidbody2D> > m_RigidbodyDepthLists[kRigidbodyDepthLists];
+    mutable bool m_BodiesMayBeFiled = false;  // cleared by HasBodies when it finds none
     List<ListNode<Effector2D> > m_EffectorList;
     List<ListNode<Joint2D> > m_JointBreakList;
     List<ListNode<RigidbodyMovementState2D> > m_InterpolationList;

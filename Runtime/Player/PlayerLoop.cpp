@@ -4,10 +4,10 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/TimestampClock.h"
 
 #include <cmath>
 #include <cstring>
-#include <time.h>
 
 bool gHasFrameToPresent = false;
 bool gIsFirstFrame = false;
@@ -118,9 +118,7 @@ void RenderOverlays(int display)
 
 uint64_t GetTimestamp()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    return TimestampClock::Process().Now();
 }
 
 bool IsInsidePlayerLoop()

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Cursors.h"
 #include <algorithm>
+#include <initializer_list>
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 
@@ -967,9 +968,13 @@ namespace PlayerServiceImpl
 // The network step: the legacy network manager, then the master server interface.
 void Real_NetworkUpdate()
 {
-    if (GameManager* network = dynamic_cast<GameManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager)))
-        network->NetworkUpdate();
-    if (GameManager* master = dynamic_cast<GameManager*>(GetManagerPtrFromContext(ManagerContext::kMasterServerInterface)))
-        master->NetworkUpdate();
+    for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager != nullptr && manager->IsDerivedFrom(GameManager::GetClassIDStatic()))
+            static_cast<GameManager*>(manager)->NetworkUpdate();
+        else if (GameManager* other = dynamic_cast<GameManager*>(manager))
+            other->NetworkUpdate();  // a class outside the class table
+    }
 }
 }

@@ -162,6 +162,55 @@ TEST_F(KitChannels, EndsAreReportedOnceOnTheCallingThread)
     EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, open->isPlaying(&playing));
 }
 
+TEST_F(KitChannels, EndsAreFoundInEverySlotWhateverWasFreedBefore)
+{
+    Init(8);
+    Ramp ramp;
+    // Slots 0 to 4; the first three are freed again, and slot 0 is taken anew.
+    FMOD::Channel* channels[5];
+    for (FMOD::Channel*& channel : channels)
+    {
+        channel = PlayRamp(&ramp);
+        ASSERT_EQ(FMOD_OK, channel->setCallback(RecordEnd));
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(FMOD_OK, channels[i]->stop());
+    g_Ends.clear();
+    FMOD::Channel* reused = PlayRamp(&ramp);
+    ASSERT_EQ(FMOD_OK, reused->setCallback(RecordEnd));
+    int playing = 0;
+    ASSERT_EQ(FMOD_OK, system->getChannelsPlaying(&playing));
+    EXPECT_EQ(3, playing);
+
+    // The last slot in use ends first, then the other two together: slot order.
+    SetDelay(channels[4], FMOD_DELAYTYPE_DSPCLOCK_END, Clock() + 10);
+    Render(1);
+    ASSERT_EQ(FMOD_OK, system->update());
+    ASSERT_EQ(1u, g_Ends.size());
+    EXPECT_EQ(reinterpret_cast<FMOD_CHANNEL*>(channels[4]), g_Ends[0].channel);
+    SetDelay(channels[3], FMOD_DELAYTYPE_DSPCLOCK_END, Clock() + 10);
+    SetDelay(reused, FMOD_DELAYTYPE_DSPCLOCK_END, Clock() + 10);
+    Render(1);
+    ASSERT_EQ(FMOD_OK, system->update());
+    ASSERT_EQ(3u, g_Ends.size());
+    EXPECT_EQ(reinterpret_cast<FMOD_CHANNEL*>(reused), g_Ends[1].channel);
+    EXPECT_EQ(reinterpret_cast<FMOD_CHANNEL*>(channels[3]), g_Ends[2].channel);
+    ASSERT_EQ(FMOD_OK, system->getChannelsPlaying(&playing));
+    EXPECT_EQ(0, playing);
+
+    // A system initialised again starts with no channel in use; ends are still found.
+    ASSERT_EQ(FMOD_OK, system->close());
+    Init(4);
+    g_Ends.clear();
+    FMOD::Channel* again = PlayRamp(&ramp);
+    ASSERT_EQ(FMOD_OK, again->setCallback(RecordEnd));
+    SetDelay(again, FMOD_DELAYTYPE_DSPCLOCK_END, Clock() + 10);
+    Render(1);
+    ASSERT_EQ(FMOD_OK, system->update());
+    ASSERT_EQ(1u, g_Ends.size());
+    EXPECT_EQ(reinterpret_cast<FMOD_CHANNEL*>(again), g_Ends[0].channel);
+}
+
 TEST_F(KitChannels, PrioritiesChooseTheVirtualChannels)
 {
     ASSERT_EQ(FMOD_OK, system->setSoftwareChannels(2));

@@ -313,6 +313,31 @@ TEST_F(EffectTest, SfxReverbTailFallsSixtyDecibelsInItsDecayTime)
     EXPECT_NEAR(2.0, seconds, 0.4);
 }
 
+TEST_F(EffectTest, SfxReverbSoundsAsItsLastParametersWhateverCameBefore)
+{
+    Init();
+    // Each history ends on the same settings; its output is that of an effect made with them.
+    const std::initializer_list<std::pair<int, float>> last = {{0, -10000.0f}, {1, 0.0f}, {7, 0.0f}, {3, 0.5f}, {8, 0.02f}};
+    const std::vector<std::vector<std::pair<int, float>>> histories = {
+        {{3, 2.0f}, {3, 0.5f}},                         // a coefficient changed and back
+        {{3, 0.5f}, {3, 0.5f}, {3, 0.5f}},              // the same value again and again
+        {{8, 0.05f}, {3, 4.0f}, {10, 50.0f}, {8, 0.02f}, {3, 0.5f}, {10, 100.0f}},  // three interleaved
+        {{1, -10000.0f}, {1, 0.0f}},                    // the room silenced and heard again
+    };
+    Signal impulse;
+    const std::vector<float> expected = Run(Effect(17, last), &impulse, 12);
+    for (size_t h = 0; h < histories.size(); ++h)
+    {
+        FMOD::DSP* effect = Effect(17, last);
+        for (const auto& setting : histories[h])
+            ASSERT_EQ(FMOD_OK, effect->setParameter(setting.first, setting.second));
+        for (const auto& setting : last)
+            ASSERT_EQ(FMOD_OK, effect->setParameter(setting.first, setting.second));
+        Signal again;
+        EXPECT_EQ(expected, Run(effect, &again, 12)) << "history " << h;
+    }
+}
+
 TEST_F(EffectTest, NonFiniteInputResetsTheFilterState)
 {
     Init();

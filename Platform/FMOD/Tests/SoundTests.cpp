@@ -659,6 +659,35 @@ TEST_F(Sound3DTest, RolloffCallbackScalesByPanLevel)
     EXPECT_EQ(0, RolloffCalls);
 }
 
+TEST_F(Sound3DTest, RolloffCallbackAsksEveryPlayingChannelInSlotOrder)
+{
+    Init(8);
+    ASSERT_EQ(FMOD_OK, system->set3DRolloffCallback(RolloffQuarter));
+    FMOD::Sound* sound = Constant(0.5f);
+    FMOD::Channel* first = Play(sound);
+    FMOD::Channel* second = Play(sound);
+    FMOD::Channel* third = Play(sound);
+    ASSERT_EQ(FMOD_OK, first->stop());
+    ASSERT_EQ(FMOD_OK, second->stop());
+    const std::vector<FMOD_CHANNEL*> thirdOnly = {reinterpret_cast<FMOD_CHANNEL*>(third)};
+    RolloffChannels.clear();
+    ASSERT_EQ(FMOD_OK, system->update());
+    EXPECT_EQ(thirdOnly, RolloffChannels);
+
+    // The freed first slot is taken again and is asked first.
+    FMOD::Channel* reused = Play(sound);
+    RolloffChannels.clear();
+    ASSERT_EQ(FMOD_OK, system->update());
+    const std::vector<FMOD_CHANNEL*> both = {reinterpret_cast<FMOD_CHANNEL*>(reused),
+                                             reinterpret_cast<FMOD_CHANNEL*>(third)};
+    EXPECT_EQ(both, RolloffChannels);
+    ASSERT_EQ(FMOD_OK, reused->stop());
+    ASSERT_EQ(FMOD_OK, third->stop());
+    RolloffChannels.clear();
+    ASSERT_EQ(FMOD_OK, system->update());
+    EXPECT_TRUE(RolloffChannels.empty());
+}
+
 TEST_F(Sound3DTest, SourceOnTheRightIsLouderOnTheRight)
 {
     Init();

@@ -114,6 +114,30 @@ TEST_F(PhysXTest, AnEmptySceneStepsWithoutTheDispatcher)
     EXPECT_EQ(dispatcher.submitted, 2);
 }
 
+// A body added to a scene that stepped empty meanwhile moves exactly as one
+// added to a fresh scene: the empty steps leave nothing behind.
+TEST_F(PhysXTest, ABodyAfterEmptyStepsMovesAsInAFreshScene)
+{
+    auto fall = [&] {
+        PxRigidDynamic* body = AddBody(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(0, 3, 0));
+        body->addTorque(PxVec3(0, 1, 0), PxForceMode::eIMPULSE);
+        Step(25);
+        const PxTransform pose = body->getGlobalPose();
+        scene->removeActor(*body);
+        body->release();
+        return pose;
+    };
+    const PxTransform fresh = fall();
+    Step(7);
+    const PxTransform later = fall();
+    EXPECT_EQ(fresh.p, later.p);
+    EXPECT_EQ(fresh.q.x, later.q.x);
+    EXPECT_EQ(fresh.q.y, later.q.y);
+    EXPECT_EQ(fresh.q.z, later.q.z);
+    EXPECT_EQ(fresh.q.w, later.q.w);
+    EXPECT_LT(later.p.y, 3.0f);
+}
+
 // Submits each task as a job of the engine's queue.
 class JobQueueDispatcher : public PxCpuDispatcher
 {

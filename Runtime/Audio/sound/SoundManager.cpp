@@ -585,6 +585,8 @@ void SoundManager::Update()
     for (auto it = m_Loaded.begin(); it != m_Loaded.end(); ++it)
         StartPendingChannels(it->GetData());
 
+    // Each loop's watchdog starts when the loop does: none (and no clock read) for an empty list.
+    if (!m_Loading.empty())
     {
         SoundManagerWatchDog dog;
         ListNode<SoundHandle::Instance>* node = &*m_Loading.begin();
@@ -607,6 +609,7 @@ void SoundManager::Update()
         }
     }
 
+    if (!m_Disposed.empty())
     {
         // An instance disposed while its sound still opens stays here and is
         // polled until its state is final.

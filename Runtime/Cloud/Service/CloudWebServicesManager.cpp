@@ -124,7 +124,12 @@ void CloudWebServicesManager::ThreadedCleanup()
 
 CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 {
-    return dynamic_cast<CloudWebServicesManager*>(GetManagerPtrFromContext(ManagerContext::kCloudWebServicesManager));
+    // Asked a few times a frame: the class table answers without dynamic_cast's name
+    // compares; objects of classes outside the table (test doubles) still get the cast.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kCloudWebServicesManager);
+    if (manager != nullptr && manager->IsDerivedFrom(CloudWebServicesManager::GetClassIDStatic()))
+        return static_cast<CloudWebServicesManager*>(manager);
+    return dynamic_cast<CloudWebServicesManager*>(manager);
 }
 
 CloudWebServicesManager& GetCloudWebServicesManager()

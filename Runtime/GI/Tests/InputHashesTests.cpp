@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "Platform/Enlighten/Enlighten.h"
@@ -284,6 +286,149 @@ TEST_F(GIInputsTest, LightsReachTheSolverOnBothPaths)
     manager.UpdateLights();
     EXPECT_EQ(1, KitCallCount("EnqueueRemoveLight")) << "a changed light leaves under its old GUID";
     EXPECT_EQ(1u, manager.GetLightCount());
+}
+
+// The manager computes a light's hash again only when what it hashes changed:
+// every input, changed alone, still sends the light again under a new GUID,
+// and the next update sends nothing.
+TEST_F(GIInputsTest, EveryChangedLightInputSendsTheLightAgain)
+{
+    Light& spot = MakeLight(kLightSpot, Vector3f(1, 2, 3), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    Light& other = MakeLight(kLightPoint, Vector3f(0, 0, 0), [](SharedLightData& d) { d.m_Lightmapping = 4; });
+    spot.TransformChanged();
+    other.TransformChanged();
+    auto editData = [&](const std::function<void(SharedLightData&)>& edit) {
+        spot.UnshareLightData();
+        edit(spot.GetWritableLightData());
+        spot.Precalc();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"type", [&] { editData([](SharedLightData& d) { d.m_Type = kLightPoint; }); }},
+        {"type back", [&] { editData([](SharedLightData& d) { d.m_Type = kLightSpot; }); }},
+        {"range", [&] { editData([](SharedLightData& d) { d.m_Range *= 2.0f; }); }},
+        {"spot angle", [&] { editData([](SharedLightData& d) { d.m_SpotAngle = 45.0f; }); }},
+        {"colour", [&] { editData([](SharedLightData& d) { d.m_Color = ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f); }); }},
+        {"intensity", [&] { editData([](SharedLightData& d) { d.m_Intensity = 3.0f; }); }},
+        {"shadows", [&] { editData([](SharedLightData& d) { d.m_Shadows.m_Type = 2; }); }},
+        {"bounce", [&] { spot.SetBounceIntensity(0.25f); }},
+        {"rotation",
+         [&] {
+             spot.GetGameObject().QueryComponentTransform()->SetRotation(EulerToQuaternion(Vector3f(0.3f, 0, 0), math::kOrderXYZ));
+             spot.TransformChanged();
+         }},
+        {"position",
+         [&] {
+             spot.GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(4, 2, 3));
+             spot.TransformChanged();
+         }},
+    };
+    EnlightenRuntimeManager manager;
+    ASSERT_NE(nullptr, manager.GetUpdateManager());
+    manager.SetIsBakingLightmaps(true);
+    auto removesOfAnUpdate = [&manager] {
+        Enlighten::StandIn::CallLog::Clear();
+        manager.UpdateLights();
+        return KitCallCount("EnqueueRemoveLight");
+    };
+    manager.UpdateLights();
+    ASSERT_EQ(2u, manager.GetLightCount());
+    for (const auto& c : cases)
+    {
+        const Hash128 before = ComputeHashForLight(spot);
+        c.change();
+        ASSERT_FALSE(SameHash(before, ComputeHashForLight(spot))) << c.name;
+        EXPECT_EQ(1, removesOfAnUpdate()) << c.name;
+        EXPECT_EQ(2u, manager.GetLightCount()) << c.name;
+        EXPECT_EQ(0, removesOfAnUpdate()) << c.name << ": sent again unchanged";
+    }
+
+    // A light leaving the list and coming back, and the other one changing meanwhile.
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        int removes;
+        size_t lights;
+    } steps[] = {
+        {"spot disabled", [&] { spot.SetEnabled(false); }, 1, 1},
+        {"the other light, listed first now, changed", [&] { other.SetIntensity(5.0f); }, 1, 1},
+        {"spot enabled again", [&] { spot.SetEnabled(true); }, 0, 2},
+        {"the other light changed again", [&] { other.SetIntensity(6.0f); }, 1, 2},
+        {"nothing changed", [] {}, 0, 2},
+        {"the inputs forgotten: both sent again", [&] { manager.ClearInputs(); }, 0, 2},
+        {"nothing changed after that", [] {}, 0, 2},
+        {"a change after that", [&] { spot.SetIntensity(2.0f); }, 1, 2},
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_EQ(step.removes, removesOfAnUpdate()) << step.name;
+        EXPECT_EQ(step.lights, manager.GetLightCount()) << step.name;
+    }
+}
+
+// The manager computes the environment hash again only when what it hashes
+// changed: after every change its hash is the one computed afresh.
+TEST_F(GIInputsTest, TheManagersEnvironmentHashFollowsEveryInput)
+{
+    LightmapSettings* gi = NewObject<LightmapSettings>(LightmapSettings::GetClassIDStatic());
+    gi->Reset();
+    gi->GetGISettings().m_EnableRealtimeLightmaps = true;
+    gi->GetGISettings().m_EnvironmentLightingMode = 0;
+    struct SlotGuard
+    {
+        ~SlotGuard() { SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr); }
+    } guard;
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, gi);
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f), red(0.8f, 0.1f, 0.1f, 1.0f), black(0, 0, 0, 1);
+    std::unique_ptr<ScopedColorSpace> space;
+    auto useSpace = [&space](ColorSpace colorSpace) {
+        space.reset();  // the previous one restores the settings first
+        space.reset(new ScopedColorSpace(colorSpace));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"intensity", [&] { Ambient(3, grey, 2.0f); }},
+        {"sky colour", [&] { Ambient(3, red, 2.0f); }},
+        {"trilight", [&] { Ambient(1, red, 2.0f, grey, black); }},
+        {"equator", [&] { Ambient(1, red, 2.0f, red, black); }},
+        {"ground", [&] { Ambient(1, red, 2.0f, red, grey); }},
+        {"linear space", [&] { useSpace(kLinearColorSpace); }},
+        {"gamma space", [&] { useSpace(kGammaColorSpace); }},
+        {"environment from elsewhere", [&] { gi->GetGISettings().m_EnvironmentLightingMode = 1; }},
+        {"environment here again", [&] { gi->GetGISettings().m_EnvironmentLightingMode = 0; }},
+        {"realtime lightmaps off", [&] { gi->GetGISettings().m_EnableRealtimeLightmaps = false; }},
+        {"realtime lightmaps on", [&] { gi->GetGISettings().m_EnableRealtimeLightmaps = true; }},
+        {"no render settings", [&] { SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr); }},
+        {"render settings again", [&] { SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings); }},
+        {"no lightmap settings", [&] { SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr); }},
+        {"lightmap settings again", [&] { SetManagerPtrInContext(ManagerContext::kLightmapSettings, gi); }},
+        {"no intensity", [&] { Ambient(1, red, 0.0f, red, grey); }},
+        {"flat again", [&] { Ambient(3, grey, 1.0f); }},
+    };
+    EnlightenRuntimeManager manager;
+    ASSERT_NE(nullptr, manager.GetUpdateManager());
+    Ambient(3, grey, 1.0f);
+    manager.UpdateEnvironmentLighting();
+    ASSERT_FALSE(IsZero(manager.GetEnvironmentHash()));
+    for (const auto& c : cases)
+    {
+        const Hash128 before = manager.GetEnvironmentHash();
+        c.change();
+        manager.UpdateEnvironmentLighting();
+        EXPECT_TRUE(SameHash(manager.ComputeHashForEnvironmentLighting(), manager.GetEnvironmentHash())) << c.name;
+        EXPECT_FALSE(SameHash(before, manager.GetEnvironmentHash())) << c.name;
+        Enlighten::StandIn::CallLog::Clear();
+        manager.UpdateEnvironmentLighting();
+        EXPECT_EQ(0, KitCallCount("EnqueueSetDoFullSolveNextFrame")) << c.name << ": sent again unchanged";
+    }
 }
 
 TEST_F(GIInputsTest, EnvironmentFromTheAmbientSettings)

@@ -46,6 +46,9 @@ public:
     {
         GetGraphicsCaps().hasSRGBReadWrite = true;
         m_Settings.m_ActiveColorSpace = space;
+        // A first log line while these settings stand (a worker thread's, say)
+        // would otherwise open the player log file and take the test's output.
+        m_Settings.usePlayerLog = false;
         SetPlayerSettingsPtr(&m_Settings);
     }
     ~ScopedColorSpace()

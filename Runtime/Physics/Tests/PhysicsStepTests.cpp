@@ -93,6 +93,49 @@ TEST_F(PhysicsStepTest, WriteBackRunsParentsFirstWithCollidersMutedAndReportsVel
     EXPECT_DOUBLE_EQ((double)0.02f + (double)0.02f, manager->GetSimulationTime());
 }
 
+TEST_F(PhysicsStepTest, WithoutBodiesCollidersKeepHearingAndABodyAddedLaterIsWrittenBackMuted)
+{
+    Orvel::GameObject& wall = NewGameObject("Wall");
+    Add<BoxCollider>(wall);
+    manager->FixedUpdate();
+    manager->Update();
+    EXPECT_TRUE(CollidersHearTransformChanges());
+    EXPECT_TRUE(manager->GetTransformMessageEnabled());
+    // Switched off from outside: the step and the frame end with the messages on, as with bodies.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        manager->SetTransformMessageEnabled(false);
+        ASSERT_FALSE(CollidersHearTransformChanges());
+        if (frame == 0)
+            manager->FixedUpdate();
+        else
+            manager->Update();
+        EXPECT_TRUE(CollidersHearTransformChanges()) << frame;
+        EXPECT_TRUE(manager->GetTransformMessageEnabled()) << frame;
+    }
+
+    Rigidbody& body = NewBody("Late", Vector3f(0, 0, 0));
+    AddScript(body.GetGameObject(), 0x20);
+    SetPose(body, Vector3f(4, 0, 0));
+    std::vector<bool> mutedDuringWriteBack;
+    PhysicsMessageHook() = [&](Orvel::GameObject&, const std::string&) {
+        mutedDuringWriteBack.push_back(!CollidersHearTransformChanges());
+    };
+    manager->FixedUpdate();
+    EXPECT_EQ((std::vector<bool>{ true }), mutedDuringWriteBack);
+    EXPECT_EQ(Vector3f(4, 0, 0), TransformOf(body).GetPosition());
+    EXPECT_TRUE(CollidersHearTransformChanges());
+
+    // The first interpolated body after frames without one is moved by the frame.
+    body.SetInterpolation(kInterpolate);
+    manager->FixedUpdate();  // saves (4, 0, 0)
+    SetPose(body, Vector3f(6, 0, 0));
+    SetTimeSinceFixedStep(0.01);
+    manager->Update();
+    EXPECT_NEAR(5.0f, TransformOf(body).GetPosition().x, 1e-5f);
+    EXPECT_TRUE(CollidersHearTransformChanges());
+}
+
 TEST_F(PhysicsStepTest, SleepingAndScriptDrivenBodiesKeepTheirTransforms)
 {
     Rigidbody& sleeper = NewBody("Sleeper", Vector3f(0, 0, 0));

@@ -206,6 +206,31 @@ TEST_F(Physics2DStepTest, WriteBackMovesParentsBeforeChildrenAndKeepsZ)
     EXPECT_TRUE(manager->GetTransformMessageEnabled());
 }
 
+TEST_F(Physics2DStepTest, StepsWithoutBodiesLeaveTheMessagesOnAndABodyAddedLaterIsWrittenAndInterpolated)
+{
+    manager->FixedUpdate();
+    EXPECT_TRUE(manager->GetTransformMessageEnabled());
+    // Switched off from outside: the step's end switches the messages on, as with bodies.
+    manager->SetTransformMessageEnabled(false);
+    manager->FixedUpdate();
+    EXPECT_TRUE(manager->GetTransformMessageEnabled());
+
+    Rigidbody2D& body = NewBody("Late", Vector3f(0.0f, 0.0f, 0.0f));
+    body.SetInterpolation(kRigidbodyInterpolate2D);
+    body.GetBody()->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+    manager->FixedUpdate();
+    const float first = TransformOf(body).GetPosition().x;
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, first, 1e-5f);
+    EXPECT_GT(first, 0.0f);
+    manager->FixedUpdate();
+    const float second = TransformOf(body).GetPosition().x;
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, second, 1e-5f);
+    time->SetTime(time->GetFixedTime() + 0.01);
+    manager->DynamicUpdate();
+    EXPECT_NEAR(0.5f * (first + second), TransformOf(body).GetPosition().x, 1e-4f);
+    EXPECT_TRUE(manager->GetTransformMessageEnabled());
+}
+
 TEST_F(Physics2DStepTest, WriteBackCorrectsNonFiniteBodiesAndSkipsSleepingOnes)
 {
     Rigidbody2D& broken = NewBody("Broken", Vector3f(5.0f, 5.0f, 1.0f));

@@ -429,7 +429,12 @@ ColorSpace PlayerSettings::GetValidatedColorSpace() const
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return dynamic_cast<PlayerSettings*>(GetManagerPtrFromContext(ManagerContext::kPlayerSettings));
+    // Asked a few times a frame: the class table answers without dynamic_cast's name
+    // compares; objects of classes outside the table (test doubles) still get the cast.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    if (manager != nullptr && manager->IsDerivedFrom(PlayerSettings::GetClassIDStatic()))
+        return static_cast<PlayerSettings*>(manager);
+    return dynamic_cast<PlayerSettings*>(manager);
 }
 
 PlayerSettings& GetPlayerSettings()
