@@ -78,10 +78,14 @@ const PeerAnchor* FindAnchor(int spinners)
 
 /// Frames timed after frame 60: enough for a steady figure, few enough that
 /// 100,000 spinners finish in a minute. A multiple of the report interval.
+/// Small scenes take many: 600 frames of one spinner last about 3 ms, in
+/// which the arrival of one line through the pipe is a large share.
 int TimedFrames(int spinners)
 {
+    if (spinners <= 1)
+        return 30000;
     if (spinners <= 100)
-        return 600;
+        return 6000;
     if (spinners <= 10000)
         return 240;
     return 60;
