@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -21,8 +23,18 @@ LogEntryHandler gCurrentLogEntryHandler = nullptr;
 std::vector<LogEntryHandler>* gCleanLogEntryHandlers = nullptr;
 FILE* gCleanedLogFile = nullptr;
 
-FILE* gConsoleFile = nullptr;
+// Read by every line without a lock; opened once, under ConsoleOpenLock: the
+// first lines of two threads must not both open (and truncate) the file and
+// redirect the standard streams.
+std::atomic<FILE*> gConsoleFile{nullptr};
 std::string* gConsolePath = nullptr;
+
+// Recursive: opening may log (a folder that cannot be made).
+std::recursive_mutex& ConsoleOpenLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // Standard output as it was before the first redirection; -1 while nothing is saved.
 int gStdoutFd = -1;
@@ -85,12 +97,13 @@ void printf_consolev(int logType, const char* format, va_list args)
             return;
     }
 
-    FILE* stream = gConsoleFile;
+    FILE* stream = gConsoleFile.load(std::memory_order_acquire);
     if (stream == nullptr)
     {
         if (OpenConsole() == nullptr)
             return;
-        stream = gConsoleFile != nullptr ? gConsoleFile : stdout;
+        FILE* opened = gConsoleFile.load(std::memory_order_acquire);
+        stream = opened != nullptr ? opened : stdout;
     }
     std::vfprintf(stream, format, args);
     std::fflush(stream);
@@ -159,8 +172,11 @@ void ReleaseLogHandlers()
 
 FILE* OpenConsole()
 {
-    if (gConsoleFile != nullptr)
-        return gConsoleFile;
+    if (FILE* open = gConsoleFile.load(std::memory_order_acquire))
+        return open;
+    std::lock_guard<std::recursive_mutex> lock(ConsoleOpenLock());
+    if (FILE* open = gConsoleFile.load(std::memory_order_acquire))
+        return open;
 
     ApplicationSettings settings;
     if (!QueryApplicationSettings(settings))
@@ -185,10 +201,13 @@ FILE* OpenConsole()
     ConsolePath() = path;
     if (!path.empty())
     {
-        gConsoleFile = std::fopen(path.c_str(), "w+");
+        // Published once the streams point at it, so that no line of
+        // another thread reaches the file before the redirection.
+        FILE* file = std::fopen(path.c_str(), "w+");
         SaveStdout();
-        if (gConsoleFile != nullptr)
-            RedirectStandardStreams(gConsoleFile, path.c_str());
+        if (file != nullptr)
+            RedirectStandardStreams(file, path.c_str());
+        gConsoleFile.store(file, std::memory_order_release);
     }
     return gConsoleFile;
 }
@@ -200,18 +219,21 @@ std::string GetConsoleLogPath()
 
 void LogOutputToSpecificFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> lock(ConsoleOpenLock());
     SaveStdout();
     if (path == nullptr || *path == '\0')
     {
         gConsoleFile = stdout;
         return;
     }
-    gConsoleFile = std::fopen(path, "w");
-    if (gConsoleFile != nullptr)
+    FILE* file = std::fopen(path, "w");
+    if (file != nullptr)
     {
-        RedirectStandardStreams(gConsoleFile, path);
+        RedirectStandardStreams(file, path);
+        gConsoleFile.store(file, std::memory_order_release);
         return;
     }
+    gConsoleFile.store(nullptr, std::memory_order_release);
     // Said where the user looks, before any redirection: the log is not where
     // they asked for it.
     const int error = errno;

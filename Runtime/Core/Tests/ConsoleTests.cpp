@@ -4,8 +4,12 @@
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -87,6 +91,56 @@ TEST(Console, PlayerLogUnderHomeTakesStandardOutputAndError)
         printf_console("last\n");
         checks.ExpectEqual(log, GetConsoleLogPath(), "console path");
         checks.ExpectEqual("first line\nto stdout\nto stderr\nlast\n", testhelpers::ReadFile(log), "player log");
+        checks.Exit();
+    });
+}
+
+namespace
+{
+// Starts threads that each log their first line at the same moment.
+void LogFirstLinesAtOnce(int count)
+{
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+    {
+        threads.emplace_back([i, count, &ready] {
+            ready.fetch_add(1);
+            while (ready.load() < count)
+            {
+            }
+            printf_console("thread %d\n", i);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+}
+
+// The first lines of several threads at once open the player log once: no
+// thread's line is lost to a second opening that truncates the file, and the
+// standard streams are redirected once.
+TEST(Console, FirstLinesOfManyThreadsAtOnceOpenThePlayerLogOnce)
+{
+    testhelpers::TempFolder folder;
+    const std::string log = folder / "Library/Logs/Orvel/Player.log";
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        setenv("HOME", folder.Path().c_str(), 1);
+        unsetenv("ORVEL_LOG_FILE");
+        LoadSettings(true);
+        const int kThreads = 8;
+        LogFirstLinesAtOnce(kThreads);
+        std::printf("to stdout\n");
+        std::fflush(stdout);
+        const std::string text = testhelpers::ReadFile(log);
+        for (int i = 0; i < kThreads; ++i)
+        {
+            const std::string line = "thread " + std::to_string(i) + "\n";
+            checks.Expect(text.find(line) != std::string::npos, "line of thread " + std::to_string(i));
+        }
+        checks.Expect(text.find("to stdout\n") != std::string::npos, "standard output redirected");
+        checks.ExpectEqual(std::to_string(kThreads * 9 + 10), std::to_string(text.size()), "log size");
         checks.Exit();
     });
 }
