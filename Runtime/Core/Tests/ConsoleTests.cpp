@@ -39,6 +39,14 @@ void LoadSettings(bool loaded, bool usePlayerLog = true)
     SetApplicationSettingsQuery(&QueryLoadedSettings);
 }
 
+// A game's settings with the player log on, its home folder home and no log file of its own.
+void UsePlayerLogUnderHome(const std::string& home)
+{
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("ORVEL_LOG_FILE");
+    LoadSettings(true);
+}
+
 bool IsFolder(const std::string& path)
 {
     struct stat info;
@@ -81,9 +89,7 @@ TEST(Console, PlayerLogUnderHomeTakesStandardOutputAndError)
     const std::string log = folder / "Library/Logs/Orvel/Player.log";
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
-        setenv("HOME", folder.Path().c_str(), 1);
-        unsetenv("ORVEL_LOG_FILE");
-        LoadSettings(true);
+        UsePlayerLogUnderHome(folder.Path());
         printf_console("first %s\n", "line");
         std::printf("to stdout\n");
         std::fflush(stdout);
@@ -126,9 +132,7 @@ TEST(Console, FirstLinesOfManyThreadsAtOnceOpenThePlayerLogOnce)
     const std::string log = folder / "Library/Logs/Orvel/Player.log";
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
-        setenv("HOME", folder.Path().c_str(), 1);
-        unsetenv("ORVEL_LOG_FILE");
-        LoadSettings(true);
+        UsePlayerLogUnderHome(folder.Path());
         const int kThreads = 8;
         LogFirstLinesAtOnce(kThreads);
         std::printf("to stdout\n");
