@@ -1018,12 +1018,7 @@ dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInter
 
 AudioManager* GetAudioManagerPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
-    if (manager != nullptr && manager->IsDerivedFrom(AudioManager::GetClassIDStatic()))
-        return static_cast<AudioManager*>(manager);
-    return dynamic_cast<AudioManager*>(manager);
+    return CastObjectByClassTable<AudioManager>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
 }
 
 AudioManager& GetAudioManager()

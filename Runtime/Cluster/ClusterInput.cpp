@@ -265,12 +265,7 @@ void ClusterInputManager::Transfer(TransferFunction& transfer)
 
 ClusterInputManager* GetClusterInputManagerPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kClusterInputManager);
-    if (manager != nullptr && manager->IsDerivedFrom(ClusterInputManager::GetClassIDStatic()))
-        return static_cast<ClusterInputManager*>(manager);
-    return dynamic_cast<ClusterInputManager*>(manager);
+    return CastObjectByClassTable<ClusterInputManager>(GetManagerPtrFromContext(ManagerContext::kClusterInputManager));
 }
 
 ClusterInputManager& GetClusterInputManager()

@@ -779,12 +779,7 @@ void InputManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
 
 InputManager* GetInputManagerPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kInputManager);
-    if (manager != nullptr && manager->IsDerivedFrom(InputManager::GetClassIDStatic()))
-        return static_cast<InputManager*>(manager);
-    return dynamic_cast<InputManager*>(manager);
+    return CastObjectByClassTable<InputManager>(GetManagerPtrFromContext(ManagerContext::kInputManager));
 }
 
 InputManager& GetInputManager()

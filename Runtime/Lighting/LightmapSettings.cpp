@@ -267,12 +267,7 @@ TextureID GetTextureIDOrBlackFallback(Texture2D* texture)
 
 LightmapSettings* GetLightmapSettingsPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerFromContext(ManagerContext::kLightmapSettings);
-    if (manager != nullptr && manager->IsDerivedFrom(LightmapSettings::GetClassIDStatic()))
-        return static_cast<LightmapSettings*>(manager);
-    return dynamic_cast<LightmapSettings*>(manager);
+    return CastObjectByClassTable<LightmapSettings>(GetManagerFromContext(ManagerContext::kLightmapSettings));
 }
 
 LightmapSettings& GetLightmapSettings()

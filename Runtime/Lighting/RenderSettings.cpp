@@ -399,12 +399,7 @@ void RenderSettings::UpdateDefaultReflection()
 
 RenderSettings* GetRenderSettingsPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerFromContext(ManagerContext::kRenderSettings);
-    if (manager != nullptr && manager->IsDerivedFrom(RenderSettings::GetClassIDStatic()))
-        return static_cast<RenderSettings*>(manager);
-    return dynamic_cast<RenderSettings*>(manager);
+    return CastObjectByClassTable<RenderSettings>(GetManagerFromContext(ManagerContext::kRenderSettings));
 }
 
 RenderSettings& GetRenderSettings()

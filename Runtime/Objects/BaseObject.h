@@ -258,3 +258,15 @@ bool GetDisableImmediateDestruction();
 
 /// The object's instance ID, 0 for null.
 int GetObjectInstanceID(const Object* object);
+
+/// object as a T, null when it is none: the class table answers for objects of
+/// registered classes without dynamic_cast's name compares (what a look-up made
+/// a few times a frame costs); an object of a class outside the table (a test
+/// double) still gets the cast.
+template<class T>
+T* CastObjectByClassTable(Object* object)
+{
+    if (object != nullptr && object->IsDerivedFrom(T::GetClassIDStatic()))
+        return static_cast<T*>(object);
+    return dynamic_cast<T*>(object);
+}

@@ -280,12 +280,7 @@ void Physics2DSettings::Transfer(TransferFunction& transfer)
 
 Physics2DSettings* GetPhysics2DSettingsPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kPhysics2DSettings);
-    if (manager != nullptr && manager->IsDerivedFrom(Physics2DSettings::GetClassIDStatic()))
-        return static_cast<Physics2DSettings*>(manager);
-    return dynamic_cast<Physics2DSettings*>(manager);
+    return CastObjectByClassTable<Physics2DSettings>(GetManagerPtrFromContext(ManagerContext::kPhysics2DSettings));
 }
 
 Physics2DSettings& GetPhysics2DSettings()

@@ -970,11 +970,8 @@ void Real_NetworkUpdate()
 {
     for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
     {
-        Object* manager = GetManagerPtrFromContext(slot);
-        if (manager != nullptr && manager->IsDerivedFrom(GameManager::GetClassIDStatic()))
-            static_cast<GameManager*>(manager)->NetworkUpdate();
-        else if (GameManager* other = dynamic_cast<GameManager*>(manager))
-            other->NetworkUpdate();  // a class outside the class table
+        if (GameManager* manager = CastObjectByClassTable<GameManager>(GetManagerPtrFromContext(slot)))
+            manager->NetworkUpdate();
     }
 }
 }

@@ -124,12 +124,7 @@ void CloudWebServicesManager::ThreadedCleanup()
 
 CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kCloudWebServicesManager);
-    if (manager != nullptr && manager->IsDerivedFrom(CloudWebServicesManager::GetClassIDStatic()))
-        return static_cast<CloudWebServicesManager*>(manager);
-    return dynamic_cast<CloudWebServicesManager*>(manager);
+    return CastObjectByClassTable<CloudWebServicesManager>(GetManagerPtrFromContext(ManagerContext::kCloudWebServicesManager));
 }
 
 CloudWebServicesManager& GetCloudWebServicesManager()

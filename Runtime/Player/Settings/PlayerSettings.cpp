@@ -429,12 +429,7 @@ ColorSpace PlayerSettings::GetValidatedColorSpace() const
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
-    if (manager != nullptr && manager->IsDerivedFrom(PlayerSettings::GetClassIDStatic()))
-        return static_cast<PlayerSettings*>(manager);
-    return dynamic_cast<PlayerSettings*>(manager);
+    return CastObjectByClassTable<PlayerSettings>(GetManagerPtrFromContext(ManagerContext::kPlayerSettings));
 }
 
 PlayerSettings& GetPlayerSettings()

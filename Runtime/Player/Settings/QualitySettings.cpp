@@ -404,12 +404,7 @@ void QualitySettings::SetMasterTextureLimit(int limit) { SetAndApply(&QualitySet
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    // Asked a few times a frame: the class table answers without dynamic_cast's name
-    // compares; objects of classes outside the table (test doubles) still get the cast.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
-    if (manager != nullptr && manager->IsDerivedFrom(QualitySettings::GetClassIDStatic()))
-        return static_cast<QualitySettings*>(manager);
-    return dynamic_cast<QualitySettings*>(manager);
+    return CastObjectByClassTable<QualitySettings>(GetManagerPtrFromContext(ManagerContext::kQualitySettings));
 }
 
 QualitySettings& GetQualitySettings()
