@@ -640,12 +640,14 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
     if (joystick < 0 || joystick >= (int)m_JoystickPos.size() || axis < 0 || axis >= (int)m_JoystickPos[joystick].size())
         return;
     m_JoystickPos[joystick][axis] = value;
+    m_JoystickPosWritten = true;
 }
 
 void InputManager::ProcessInput()
 {
-    if (!m_JoystickPos.empty())
+    if (!m_JoystickPos.empty() && m_JoystickPosWritten)
     {
+        m_JoystickPosWritten = false;
         std::vector<float>& merged = m_JoystickPos[0];
         std::fill(merged.begin(), merged.end(), 0.0f);
         for (size_t j = 1; j < m_JoystickPos.size(); ++j)
@@ -700,6 +702,7 @@ void InputManager::ResetInputAxes()
     m_ThisFrameKeyUp.ClearAll();
     for (std::vector<float>& entry : m_JoystickPos)
         std::fill(entry.begin(), entry.end(), 0.0f);
+    m_JoystickPosWritten = true;
     std::fill(m_MouseDelta, m_MouseDelta + 4, 0.0f);
 }
 
@@ -753,6 +756,7 @@ void InputManager::TransferState(TransferFunction& transfer)
             const size_t count = std::min(m_JoystickPos[j].size(), joysticks[j].size());
             std::copy(joysticks[j].begin(), joysticks[j].begin() + count, m_JoystickPos[j].begin());
         }
+        m_JoystickPosWritten = true;
     }
 
     TransferKeySet(transfer, m_CurrentKeyState);

@@ -177,6 +177,9 @@ public:
     float m_MouseDelta[4];
     Vector2f m_MousePosition;
     std::vector<std::vector<float> > m_JoystickPos;
+    // Whether a joystick entry was written since the last merge into entry 0:
+    // without a write the merge would give what entry 0 holds already.
+    bool m_JoystickPosWritten = true;
     std::string m_InputString;
     std::string m_CompositionString;
     Vector2f m_CompositionCursorPos;

@@ -2,6 +2,9 @@
 
 #include "Runtime/Objects/BaseObject.h"
 
+ManagerContext ManagerContextDetail::gContext;
+using ManagerContextDetail::gContext;
+
 namespace
 {
 const char* const kSlotClassNames[ManagerContext::kManagerCount] = {
@@ -9,8 +12,6 @@ const char* const kSlotClassNames[ManagerContext::kManagerCount] = {
 #include "Runtime/Objects/ManagerContextSlots.inc"
 #undef ORVEL_MANAGER_SLOT
 };
-
-ManagerContext gContext;
 
 bool IsSlot(int index)
 {
@@ -50,21 +51,6 @@ void ManagerContextInitializeClasses()
 ManagerContext& GetManagerContext()
 {
     return gContext;
-}
-
-Object* GetManagerFromContext(int index)
-{
-    return IsSlot(index) ? gContext.m_Managers[index] : nullptr;
-}
-
-Object* GetManagerPtrFromContext(int index)
-{
-    return GetManagerFromContext(index);
-}
-
-Object* GetGameManagerIfExists(int index)
-{
-    return GetManagerFromContext(index);
 }
 
 bool IsManagerContextAvailable(int index)

@@ -33,10 +33,21 @@ struct ManagerContext
 void ManagerContextInitializeClasses();
 ManagerContext& GetManagerContext();
 
+namespace ManagerContextDetail
+{
+/// The engine's one context (GetManagerContext); read here so that the
+/// look-ups below, a few dozen a frame, are a load and a compare.
+extern ManagerContext gContext;
+}
+
 /// The slot's manager; null when empty or when index is not a slot.
-Object* GetManagerFromContext(int index);
-Object* GetManagerPtrFromContext(int index);
-Object* GetGameManagerIfExists(int index);
+inline Object* GetManagerFromContext(int index)
+{
+    return (unsigned)index < (unsigned)ManagerContext::kManagerCount ? ManagerContextDetail::gContext.m_Managers[index]
+                                                                      : nullptr;
+}
+inline Object* GetManagerPtrFromContext(int index) { return GetManagerFromContext(index); }
+inline Object* GetGameManagerIfExists(int index) { return GetManagerFromContext(index); }
 bool IsManagerContextAvailable(int index);
 /// Fills or clears a slot; ignored when index is not a slot.
 void SetManagerPtrInContext(int index, Object* manager);

@@ -160,12 +160,14 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
 void PreloadManager::UpdatePreloading()
 {
     bool mustComplete = false;
+    bool queued;
     {
         Mutex::AutoLock lock(m_QueueMutex);
         for (size_t i = 0; i < m_PreloadQueue.size(); ++i)
             mustComplete |= m_PreloadQueue[i]->MustCompleteNextFrame();
         for (size_t i = 0; i < m_IntegrationQueue.size(); ++i)
             mustComplete |= m_IntegrationQueue[i]->MustCompleteNextFrame();
+        queued = !m_PreloadQueue.empty() || !m_IntegrationQueue.empty();
     }
     if (mustComplete)
     {
@@ -174,6 +176,11 @@ void PreloadManager::UpdatePreloading()
     }
 
     const int budget = GetTimeSliceTimeout();
+    // With nothing queued the step only runs the upload and substance hooks
+    // and finds nothing to integrate: such a frame reads no clock. (One queued
+    // meanwhile by the loading thread goes on in the timed steps below.)
+    if (!queued && !UpdatePreloadingSingleStep(kPreloadingDefault, budget))
+        return;
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     int remaining = budget;
     for (;;)

@@ -65,7 +65,8 @@ void SetVRStartupEnvironment(const VRStartupEnvironment* environment)
 
 VRDevice* GetVRDevice()
 {
-    return dynamic_cast<VRDevice*>(GetIVRDevice());
+    IVRDevice* registered = GetIVRDevice();
+    return registered != nullptr ? registered->AsVRDevice() : nullptr;
 }
 
 VRDevice::VRDevice(VRInput* input)
@@ -102,8 +103,7 @@ void VRDevice::BeginFrame()
 
 void VRDevice::RequestRecreate()
 {
-    IVRDevice* registered = GetIVRDevice();
-    VRDevice* device = dynamic_cast<VRDevice*>(registered);
+    VRDevice* device = GetVRDevice();
     RequestVRDevice(device != nullptr ? device->GetDeviceType() : kVRDeviceNone, true);
 }
 

@@ -24,6 +24,7 @@ public:
 
     explicit VRDevice(VRInput* input);
     ~VRDevice() override;
+    VRDevice* AsVRDevice() final { return this; }
 
     virtual int GetAdapterId() const { return 0; }
     virtual void FixedUpdate() {}

@@ -251,6 +251,16 @@ TEST_F(InputManagerTest, JoystickAxesDeadZoneInvertAndMerge)
     input->SetJoystickPosition(7, 27, 0.0f);
     input->ProcessInput();
     EXPECT_EQ(0.0f, input->GetJoystickPosition(0, 27)) << "a NaN alone leaves the merged zero";
+    // Frames without a write keep the merge; a write to entry 0 alone is
+    // still rebuilt over.
+    input->SetJoystickPosition(7, 27, -0.25f);
+    input->ProcessInput();
+    input->ProcessInput();
+    EXPECT_EQ(-0.25f, input->GetJoystickPosition(0, 27));
+    input->SetJoystickPosition(0, 27, 0.75f);
+    input->ProcessInput();
+    EXPECT_EQ(-0.25f, input->GetJoystickPosition(0, 27)) << "entry 0 written alone is rebuilt";
+    input->SetJoystickPosition(7, 27, 0.0f);
 
     // Keyboard and joystick "Horizontal" combined: largest magnitude, earlier wins ties.
     input->SetJoystickPosition(1, 0, 0.0f);

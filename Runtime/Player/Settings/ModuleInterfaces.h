@@ -614,11 +614,16 @@ public:
     virtual void SyncJobs() = 0;
 };
 
+class VRDevice;
+
 /// The VR device's hooks on the render thread.
 class IVRDevice
 {
 public:
     virtual ~IVRDevice() {}
+    /// The device as the VR module's own device class, null for any other
+    /// (the module asks a few times a frame: no type walk).
+    virtual VRDevice* AsVRDevice() { return nullptr; }
     virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndEyeGfxThread(int eye) = 0;
