@@ -134,9 +134,9 @@ AsyncOperationT* WEB_REQUEST_PROTO::Send(WebError* error)
     {
         // Never run the job on a missing queue: the request fails at once.
         m_Result = kWebErrorSDKError;
-        m_State = kWebRequestStateFailed;
         if (m_DownloadHandler != nullptr)
             m_DownloadHandler->OnAbort();
+        m_State = kWebRequestStateFailed;
         if (error != nullptr)
             *error = kWebErrorSDKError;
         return nullptr;
@@ -234,7 +234,13 @@ void WEB_REQUEST_PROTO::Finalize()
     if (success)
         m_Transport->Finalize();
     m_Transport->Cleanup();
-    m_State = success ? kWebRequestStateDone : kWebRequestStateFailed;
+    // The handler ends before the state does. The main thread takes state 3 or
+    // 4 as "done" (isDone, and a coroutine that yields on an operation already
+    // done resumes a frame later without waiting for the job), and then reads
+    // what the handler made of the body: its done flag, a decoded texture, a
+    // finalised bundle stream. Set first, the state let a script see the
+    // request done while the texture was still decoding or the bundle's
+    // stream still being finalised.
     if (m_DownloadHandler != nullptr)
     {
         while (m_DownloadHandler->HasPendingData())
@@ -244,6 +250,8 @@ void WEB_REQUEST_PROTO::Finalize()
         else
             m_DownloadHandler->OnAbort();
     }
+    // Release: whoever reads the state as done also sees the handler's writes.
+    m_State.store(success ? kWebRequestStateDone : kWebRequestStateFailed, std::memory_order_release);
     if (m_AsyncOperation != nullptr)
     {
         FenceHelper fence;

@@ -107,7 +107,10 @@ public:
     DownloadHandlerT* GetDownloadHandler() const { return m_DownloadHandler; }
     UploadHandlerT* GetUploadHandler() const { return m_UploadHandler; }
 
-    int GetState() const { return m_State.load(); }
+    /// 1 new, 2 sending, 3 done, 4 failed. The job moves it to 3 or 4 only once
+    /// the download handler has been completed or aborted (acquire: its
+    /// results are visible to whoever reads 3 or 4).
+    int GetState() const { return m_State.load(std::memory_order_acquire); }
     WebError GetResult() const { return m_Result.load(); }
     bool IsDone() const { int s = GetState(); return s == kWebRequestStateDone || s == kWebRequestStateFailed; }
     /// Stops the exchange; it ends with 17 or with the write failure the abort causes.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
@@ -95,6 +96,47 @@ TEST_F(ServedBodyTest, AServedImageBecomesATextureWithItsPixels)
     request->Release();
     handler->Release();
     DestroySingleObject(texture);
+}
+
+TEST_F(ServedBodyTest, TheTextureIsThereWhenTheRequestFirstReadsDone)
+{
+    // What a script does after waiting on the request: read isDone, then the
+    // texture, which refuses to be read before the handler's done flag.
+    const std::vector<uint8_t> png = codecfixtures::WriteRgbPng(8, 8, std::vector<uint8_t>(8 * 8 * 3, 120));
+    Serve(std::string(png.begin(), png.end()));
+    typedef HeldEndHandler<DownloadHandlerTexture> HeldTexture;
+    HeldTexture* handler = ORVEL_NEW(HeldTexture, kMemWebRequest)(false);
+    OrvelWebRequest* request = MakeRequest(m_Server.Url("/archive"), handler);
+    ASSERT_NE(nullptr, request);
+    OrvelWebRequestAsyncOperation* operation = request->Send();
+    ASSERT_NE(nullptr, operation);
+    ASSERT_TRUE(WaitUntil([&] { return handler->entered.load(); }));
+    EXPECT_FALSE(request->IsDone()) << "the body is in, the texture is not";
+    EXPECT_FALSE(operation->IsDone());
+    handler->released = true;
+
+    // The decoding finishes in a main-thread job: run them as a frame would,
+    // after looking at the request as a script would.
+    bool seenDone = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!seenDone && request->IsDone())
+        {
+            seenDone = true;
+            EXPECT_TRUE(handler->IsDone());
+            EXPECT_NE(nullptr, handler->GetTexture());
+        }
+        while (ExecuteOneJobInMainThread())
+        {
+        }
+        // The job has ended once it dropped its reference.
+        return seenDone && request->GetRefCount() == 2;
+    }));
+    Texture2D* texture = handler->GetTexture();
+    operation->Release();
+    request->Release();
+    handler->Release();
+    if (texture != nullptr)
+        DestroySingleObject(texture);
 }
 
 TEST_F(ServedBodyTest, ABodyThatIsNoImageLeavesTheTextureNullAndTheRequestSucceeds)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
 
 namespace
@@ -404,6 +405,71 @@ TEST_F(WebRequestTests, AbortDuringTransfer)
     EXPECT_FLOAT_EQ(operation->GetProgress(), handler->GetProgress());
     EXPECT_TRUE(operation->IsDone());
     operation->Release();
+}
+
+namespace
+{
+// What the coroutine clean-up of a waiting script saw when the job resumed it.
+std::atomic<int> sResumedWithHandlerEnded{ -1 };
+std::atomic<bool>* sHeldHandlerEnded = nullptr;
+void NoResume(Object*, void*) {}
+void RecordResume(void*)
+{
+    sResumedWithHandlerEnded = sHeldHandlerEnded->load() ? 1 : 0;
+}
+}
+
+TEST_F(WebRequestTests, TheRequestIsDoneOnlyOnceItsHandlerHasEnded)
+{
+    // A script resumed after waiting on the request, or one that reads isDone,
+    // must find what the handler made of the body (its done flag, a texture, a
+    // bundle), and a failed request's handler must already have been aborted.
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        int endState;
+    };
+    const Case cases[] = {
+        { "success", Url("/bytes/10"), kWebRequestStateDone },
+        { "failure", "nope://x", kWebRequestStateFailed },
+    };
+    for (const Case& c : cases)
+    {
+        typedef HeldEndHandler<DownloadHandlerBuffer> HeldBuffer;
+        HeldBuffer* handler = ORVEL_NEW(HeldBuffer, kMemWebRequest)();
+        HandlerRef<DownloadHandler> ref(handler);
+        RequestRef request(MakeRequest(c.url, handler));
+        OrvelWebRequestAsyncOperation* operation = request->Send();
+        ASSERT_NE(nullptr, operation) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return handler->entered.load(); })) << c.name;
+        // The transfer is over but the handler has not finished: still sending.
+        EXPECT_EQ(kWebRequestStateSending, request->GetState()) << c.name;
+        EXPECT_FALSE(request->IsDone()) << c.name;
+        EXPECT_FALSE(operation->IsDone()) << c.name;
+        EXPECT_FALSE(handler->IsDone()) << c.name;
+        // A coroutine waiting on the operation is resumed after the handler ended.
+        sResumedWithHandlerEnded = -1;
+        sHeldHandlerEnded = &handler->ended;
+        operation->SetCoroutineCallback(&NoResume, nullptr, nullptr, &RecordResume);
+        handler->released = true;
+
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); })) << c.name;
+        EXPECT_TRUE(handler->ended.load()) << c.name;
+        EXPECT_EQ(c.endState, request->GetState()) << c.name;
+        EXPECT_EQ(c.endState == kWebRequestStateDone, handler->IsDone()) << c.name;
+        // The job has ended once it dropped its reference (a resumption
+        // scheduled on the engine's queue runs as a main-thread job).
+        ASSERT_TRUE(WaitUntil([&] {
+            while (ExecuteOneJobInMainThread())
+            {
+            }
+            return request->GetRefCount() == 2;
+        })) << c.name;
+        EXPECT_EQ(1, sResumedWithHandlerEnded.load()) << c.name;
+        sHeldHandlerEnded = nullptr;
+        operation->Release();
+    }
 }
 
 TEST_F(WebRequestTests, AbortBeforeSendingAndSendingTwice)
