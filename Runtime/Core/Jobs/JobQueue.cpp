@@ -635,7 +635,12 @@ JobInfo* JobQueue::StealStashedJob()
 // the other has to start. So this thread reads the stack's hold stamp before
 // it looks at the stashes and takes from the stack only while no hold is under
 // way and none began since (jobs may have gone into a stash it had passed);
-// else it looks again.
+// else it looks again. That is the only way jobs travel between the stack and
+// the stashes: from another worker's stash a worker takes one job, which it
+// runs at once, never several into its own: nothing would keep this thread
+// off the stack while those are on their way, and with two workers, each
+// could then wait on a job in its own stash while this thread waits on one
+// still on the stack.
 JobInfo* JobQueue::PopReadyJob()
 {
     for (;;)
@@ -668,32 +673,22 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
     if (JobInfo* job = (JobInfo*)t_Stash->Pop())
         return job;
     CountUncountedJobs(uncounted);
-    // Another worker's stash, then the stack: several jobs of a large group at
-    // once. The stack stays held until they are in this worker's stash (see PopReadyJob).
+    // The stack, several jobs of a large group at once (the stack stays held
+    // until they are in this worker's stash, see PopReadyJob); only then the
+    // other workers' stashes, one job at a time: taking from those first would
+    // have every worker that runs out fight over single jobs while the stack
+    // still holds whole batches.
     AtomicNode* last = nullptr;
     unsigned taken = 0;
     TakeContext take = { m_WorkerCount + 1, 0 };
-    JobInfo* job = nullptr;
-    bool fromStack = false;
-    for (unsigned i = 0; i < m_WorkerCount && job == nullptr; ++i)
-    {
-        AtomicStack& stash = m_Stashes[i];
-        if (&stash != t_Stash && !stash.IsEmpty())
-            job = (JobInfo*)stash.PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
-    }
+    JobInfo* job =
+        (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
     if (job == nullptr)
-    {
-        job = (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare,
-                                                            &take);
-        fromStack = true;
-    }
-    if (job == nullptr)
-        return nullptr;
+        return StealStashedJob();
     if (taken > 1)
     {
         t_Stash->PushAll(job->Next(), last);
-        if (fromStack)
-            m_HighPriorityStack->Release();
+        m_HighPriorityStack->Release();
         // A worker that looked for work while these were on their way into the
         // stash and went to sleep is woken to take its share (a sleeper looks
         // again once it has announced itself, see ProcessJobs).

@@ -190,10 +190,10 @@ private:
     /// queue), the other workers' stashes, then the high-priority stack (never
     /// a job behind jobs on their way into a stash).
     JobInfo* PopReadyJob();
-    /// PopReadyJob for a worker, which takes the jobs of a large group off the
-    /// high-priority stack several at a time and stashes all but the first.
-    /// Before it takes a job from anywhere but its own stash, the jobs it ran
-    /// uncounted are counted.
+    /// PopReadyJob for a worker: its own stash, then the high-priority stack,
+    /// whose jobs of a large group it takes several at a time and stashes all
+    /// but the first, then one job of another worker's stash. Before it takes
+    /// a job from anywhere but its own stash, the jobs it ran uncounted are counted.
     struct UncountedJobs;
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
     void WakeOne();

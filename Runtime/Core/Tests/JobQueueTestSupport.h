@@ -72,10 +72,13 @@ inline void GatedJob(void* data, unsigned)
 
 /// Whether every other thread of this process has had its chance to run since
 /// Mark: each has since run for a tenth of a second (a thread that looks for
-/// jobs takes one within microseconds) or is asleep now, blocked in the kernel.
-/// A thread that is ready but gets no processor (a machine running more
-/// threads than it has processors, or its virtual processor held up by the
-/// host) holds the verdict back, whatever the clock says.
+/// jobs takes one within microseconds) or has been asleep, blocked in the
+/// kernel, at every look for the last 30 ms (at least three looks). A single
+/// look tells little: a busy thread blocks now and then for an instant on a
+/// lock (the race detector's own, say) or in a short wait. A thread that is
+/// ready but gets no processor (a machine running more threads than it has
+/// processors, or its virtual processor held up by the host) holds the verdict
+/// back, whatever the clock says.
 class OtherThreadsChance
 {
 public:
@@ -83,30 +86,46 @@ public:
     /// cannot be read (no /proc).
     bool Mark()
     {
-        m_Marked.clear();
-        return Read([this](long tid, char, long long ticks) { m_Marked.push_back({ tid, ticks }); });
+        m_Threads.clear();
+        return Read([this](long tid, char, long long ticks) { m_Threads.push_back({ tid, ticks }); });
     }
 
-    bool AllHadTheirChance() const
+    /// Looks at the threads once more (see the class).
+    bool AllHadTheirChance()
     {
         const long long enough = std::max(2L, sysconf(_SC_CLK_TCK) / 10);
+        const auto now = std::chrono::steady_clock::now();
         bool all = true;
         const bool read = Read([&](long tid, char state, long long ticks) {
-            long long since = ticks;
-            for (const Marked& marked : m_Marked)
-                if (marked.tid == tid)
-                    since = ticks - marked.ticks;
-            if (state != 'S' && since < enough)
+            Seen* seen = nullptr;
+            for (Seen& thread : m_Threads)
+                if (thread.tid == tid)
+                    seen = &thread;
+            if (seen == nullptr)
+            {
+                // Started since the mark: all its processor time counts.
+                m_Threads.push_back({ tid, 0 });
+                seen = &m_Threads.back();
+            }
+            if (state != 'S')
+                seen->asleepLooks = 0;
+            else if (seen->asleepLooks++ == 0)
+                seen->asleepSince = now;
+            const bool asleep = seen->asleepLooks >= 3 && now - seen->asleepSince >= std::chrono::milliseconds(30);
+            if (!asleep && ticks - seen->ticks < enough)
                 all = false;
         });
         return read && all;
     }
 
 private:
-    struct Marked
+    struct Seen
     {
         long tid;
         long long ticks;
+        /// Looks in a row that found the thread asleep, since the first of them.
+        int asleepLooks = 0;
+        std::chrono::steady_clock::time_point asleepSince{};
     };
 
     // Calls visit(thread id, state, user and system clock ticks) for each thread but this one.
@@ -147,7 +166,7 @@ private:
         return true;
     }
 
-    std::vector<Marked> m_Marked;
+    std::vector<Seen> m_Threads;
 };
 
 /// Jobs in pairs: the even job of a pair blocks (without helping the queue, as

@@ -453,21 +453,35 @@ TEST(JobQueue, LargeGroupsRunEveryJobOnceWhateverThePoolHolds)
 
 
 // The paired jobs give a partner up only once every other thread has had its
-// chance to start it: a thread asleep in the kernel has had it at once, a
-// thread that is ready or running only once it has run for a while since.
+// chance to start it: a thread asleep in the kernel has had it once it has
+// stayed asleep for a while (not at one look only), a thread that is ready or
+// running once it has run for a while since.
 TEST(JobQueue, OtherThreadsHadTheirChanceOnceAsleepOrAfterRunning)
 {
     std::mutex mutex;
     std::condition_variable wake;
     bool release = false;
     std::atomic<bool> stop(false);
+    std::atomic<bool> waiting(false);
     std::thread sleeper([&] {
         std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
         wake.wait(lock, [&] { return release; });
     });
-    // Asleep (once it waits): had its chance.
     OtherThreadsChance chance;
-    EXPECT_TRUE(WaitUntil([&] { return chance.Mark() && chance.AllHadTheirChance(); }));
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Asleep at the first look after the mark: not yet (told only when this
+    // thread was not held up for 30 ms in between)...
+    const auto asleepMarked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(chance.Mark());
+    const bool firstLook = chance.AllHadTheirChance();
+    if (std::chrono::steady_clock::now() - asleepMarked < std::chrono::milliseconds(30))
+    {
+        EXPECT_FALSE(firstLook);
+    }
+    // ...but once it has stayed asleep: had its chance.
+    EXPECT_TRUE(WaitUntil([&] { return chance.AllHadTheirChance(); }));
 
     std::thread spinner([&] {
         while (!stop.load())

@@ -237,7 +237,10 @@ void RunPairedGroups(unsigned workers, unsigned processors, unsigned rounds)
 // waiting for the group takes jobs too: no interleaving of the two may leave a
 // job waiting for one that nobody can start. With one worker (a two-processor
 // machine), a single out-of-order take would leave both threads waiting on
-// each other; with more, every thread would have to wait at once.
+// each other; with more, every thread would have to wait at once. (With two
+// workers it did, when one moved several jobs out of the other's stash: the
+// waiting thread, finding both stashes empty meanwhile, started the stack's
+// next job, and each worker then waited on a job in its own stash.)
 TEST(JobQueueStress, PairedJobsFindTheirPartnerStartedInEveryInterleaving)
 {
     const unsigned rounds = stress::Rounds(ORVEL_STRESS_SCALE(3000, 300));
