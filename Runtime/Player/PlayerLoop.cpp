@@ -25,21 +25,38 @@ enum { kErrorMode = 1, kLogMode = 4 };
 enum { kDelayedFixedFrame = 1, kDelayedDynamicFrame = 2, kDelayedAfterInput = 4, kDelayedEndOfFrame = 32 };
 
 
-// Adds the time from construction to destruction to one field of the frame statistics.
+// Adds the time from construction to destruction to a field of the frame
+// statistics. Next ends a section where the following one begins: one clock
+// read serves both.
 class TimedSection
 {
 public:
-    explicit TimedSection(uint64_t& field) : m_Field(field), m_Start(GetTimestamp()) {}
-    ~TimedSection() { m_Field += GetTimestamp() - m_Start; }
+    explicit TimedSection(uint64_t& field) : m_Field(&field), m_Start(GetTimestamp()) {}
+    ~TimedSection() { *m_Field += GetTimestamp() - m_Start; }
+
+    void Next(uint64_t& field)
+    {
+        const uint64_t now = GetTimestamp();
+        *m_Field += now - m_Start;
+        m_Field = &field;
+        m_Start = now;
+    }
 
 private:
-    uint64_t& m_Field;
+    uint64_t* m_Field;
     uint64_t m_Start;
 };
 
 void RunDelayedCalls(int modeMask)
 {
     TimedSection timed(gFrameStats.delayedCallTime);
+    gPlayerServices.DelayedCallUpdate(modeMask);
+}
+
+// The delayed calls that follow a timed section at once.
+void RunDelayedCallsNext(TimedSection& timed, int modeMask)
+{
+    timed.Next(gFrameStats.delayedCallTime);
     gPlayerServices.DelayedCallUpdate(modeMask);
 }
 
@@ -84,9 +101,7 @@ void RunFixedSteps(bool playing)
                 TimedSection timed(gFrameStats.fixedBehaviourTime);
                 gPlayerServices.FixedBehaviourUpdate();
                 CALL_PLAYER_LOOP_HOOK(DirectorFixedUpdate);
-            }
-            {
-                TimedSection timed(gFrameStats.animationTime);
+                timed.Next(gFrameStats.animationTime);
                 CALL_PLAYER_LOOP_HOOK(LegacyAnimationUpdate);
             }
             CALL_PLAYER_LOOP_HOOK(VRFixedUpdate);
@@ -356,8 +371,8 @@ void PlayerLoop(bool batchmode, bool performRendering)
         TimedSection timed(gFrameStats.behaviourTime);
         gPlayerServices.BehaviourUpdate();
         CALL_PLAYER_LOOP_HOOK(DirectorUpdate);
+        RunDelayedCallsNext(timed, kDelayedDynamicFrame);
     }
-    RunDelayedCalls(kDelayedDynamicFrame);
     CALL_PLAYER_LOOP_HOOK(AIUpdatePostScript);
     if (playing)
     {
@@ -379,8 +394,8 @@ void PlayerLoop(bool batchmode, bool performRendering)
         CALL_PLAYER_LOOP_HOOK(VRBeginFrame);
         CALL_PLAYER_LOOP_HOOK(VRUpdate);
         CALL_PLAYER_LOOP_HOOK(DirectorLateUpdate);
+        RunDelayedCallsNext(timed, kDelayedDynamicFrame);
     }
-    RunDelayedCalls(kDelayedDynamicFrame);
 
     // Canvases, audio, particles, cloth, renderers, skinning, update managers, video, canvas geometry.
     CALL_PLAYER_LOOP_HOOK(UpdateCanvasRectTransform);

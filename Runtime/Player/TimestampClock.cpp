@@ -52,23 +52,7 @@ TimestampClock& TimestampClock::Process()
     return clock;
 }
 
-uint64_t TimestampClock::FromCounter(uint64_t ticks)
-{
-    uint64_t nanoseconds = m_BaseNanoseconds;
-    if (ticks > m_BaseTicks)
-    {
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(ticks - m_BaseTicks) * m_NanosecondsPerTick32;
-        nanoseconds += static_cast<uint64_t>(scaled >> 32);
-    }
-    // Plain loads and stores: in order on each thread, near enough across them.
-    const uint64_t last = m_Last.load(std::memory_order_relaxed);
-    if (nanoseconds < last)
-        return last;
-    m_Last.store(nanoseconds, std::memory_order_relaxed);
-    return nanoseconds;
-}
-
-uint64_t TimestampClock::Now()
+uint64_t TimestampClock::NowFromMonotonic()
 {
     const int state = m_State.load(std::memory_order_acquire);
     if (state == kCounter)

@@ -22,7 +22,12 @@ public:
 
     /// The answers of one thread never go back (the counter is only used when
     /// the kernel keeps time with it: invariant, the same on every processor).
-    uint64_t Now();
+    uint64_t Now()
+    {
+        if (m_State.load(std::memory_order_acquire) == kCounter)
+            return FromCounter(m_Counter());
+        return NowFromMonotonic();
+    }
     /// Whether the calibrated counter answers now.
     bool UsesCounter() const { return m_State.load(std::memory_order_acquire) == kCounter; }
 
@@ -40,7 +45,24 @@ private:
         kMonotonic,   // the monotonic clock answers for good
     };
 
-    uint64_t FromCounter(uint64_t ticks);
+    uint64_t FromCounter(uint64_t ticks)
+    {
+        uint64_t nanoseconds = m_BaseNanoseconds;
+        if (ticks > m_BaseTicks)
+        {
+            const unsigned __int128 scaled = static_cast<unsigned __int128>(ticks - m_BaseTicks) * m_NanosecondsPerTick32;
+            nanoseconds += static_cast<uint64_t>(scaled >> 32);
+        }
+        // Plain loads and stores: in order on each thread, near enough across them.
+        const uint64_t last = m_Last.load(std::memory_order_relaxed);
+        if (nanoseconds < last)
+            return last;
+        m_Last.store(nanoseconds, std::memory_order_relaxed);
+        return nanoseconds;
+    }
+    /// Now while the counter does not answer: the monotonic clock, and the
+    /// calibration's steps.
+    uint64_t NowFromMonotonic();
 
     Reader m_Nanoseconds;
     Reader m_Counter;
