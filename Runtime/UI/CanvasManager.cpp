@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/UI/Canvas.h"
@@ -150,7 +151,16 @@ void UI::CanvasManager::WillRenderCanvases()
     if (IsManagerContextAvailable(ManagerContext::kMonoManager))
     {
         UIScriptingClasses* classes = GetUIScriptingClassesPtr();
-        if (classes != nullptr && !classes->sendWillRenderCanvases.IsNull())
+        if (classes != nullptr && classes->sendWillRenderCanvasesThunk != nullptr)
+        {
+            // The invocation's call and report of what it threw, without its
+            // per-call look-up of the runtime's wrapper.
+            MonoException* thrown = nullptr;
+            classes->sendWillRenderCanvasesThunk(&thrown);
+            if (thrown != nullptr)
+                ScriptingRuntime::LogException(thrown, 0, std::string());
+        }
+        else if (classes != nullptr && !classes->sendWillRenderCanvases.IsNull())
         {
             ScriptingInvocationNoArgs invocation(classes->sendWillRenderCanvases);
             invocation.logException = true;

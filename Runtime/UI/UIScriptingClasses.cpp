@@ -19,6 +19,7 @@ void InitializeUIScriptingClasses()
     std::memset(static_cast<void*>(table), 0, sizeof(*table));
     table->sendWillRenderCanvases =
         RequireMethod(kEngineAssemblyName, kEngineNameSpace, "Canvas", "SendWillRenderCanvases");
+    table->sendWillRenderCanvasesThunk = scripting_method_get_static_void_thunk(table->sendWillRenderCanvases);
     CleanupUIScriptingClasses();
     gUIScriptingClasses = table;
 }

@@ -9,6 +9,8 @@ struct UIScriptingClasses
 {
     /// The static OrvelEngine.Canvas.SendWillRenderCanvases.
     ScriptingMethodMono sendWillRenderCanvases;
+    /// Its direct entry (null when the runtime gives none): called every frame.
+    ScriptingStaticVoidMethodThunk sendWillRenderCanvasesThunk;
 };
 
 /// The table, filled (and its fill and clear registered) on first use.

@@ -272,19 +272,34 @@ MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObjec
     return mono_runtime_invoke(method.method, object, arguments, exception);
 }
 
-ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMono& method)
+namespace
 {
-    if (method.method == nullptr || !method.isInstance)
+// The unmanaged thunk of a method without arguments or result, of a reference
+// type's instance or of any type's static method; null for any other.
+void* VoidMethodThunk(const ScriptingMethodMono& method, bool instance)
+{
+    if (method.method == nullptr || method.isInstance != instance)
         return nullptr;
     MonoClass* klass = mono_method_get_class(method.method);
     MonoMethodSignature* signature = mono_method_signature(method.method);
-    if (klass == nullptr || mono_class_is_valuetype(klass) || signature == nullptr ||
+    if (klass == nullptr || (instance && mono_class_is_valuetype(klass)) || signature == nullptr ||
         mono_signature_get_param_count(signature) != 0 || mono_orvel_method_is_open_generic(method.method))
         return nullptr;
     MonoType* result = mono_signature_get_return_type(signature);
     if (result == nullptr || mono_type_get_type(result) != MONO_TYPE_VOID)
         return nullptr;
-    return reinterpret_cast<ScriptingVoidMethodThunk>(mono_method_get_unmanaged_thunk(method.method));
+    return mono_method_get_unmanaged_thunk(method.method);
+}
+}
+
+ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMono& method)
+{
+    return reinterpret_cast<ScriptingVoidMethodThunk>(VoidMethodThunk(method, true));
+}
+
+ScriptingStaticVoidMethodThunk scripting_method_get_static_void_thunk(const ScriptingMethodMono& method)
+{
+    return reinterpret_cast<ScriptingStaticVoidMethodThunk>(VoidMethodThunk(method, false));
 }
 
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method)

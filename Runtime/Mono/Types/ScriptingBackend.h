@@ -82,6 +82,8 @@ ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, cons
 /// keep it per method (the script caches do). Null for any other method, or
 /// when the runtime cannot make one; the calling thread must be attached.
 ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMono& method);
+/// scripting_method_get_void_thunk for a static method without arguments or result.
+ScriptingStaticVoidMethodThunk scripting_method_get_static_void_thunk(const ScriptingMethodMono& method);
 MonoMethod* mono_orvel_find_method(const char* assemblyName, const char* nameSpace, const char* className,
                                    const char* methodName);
 /// A static method of a class of the image by name; null when absent.

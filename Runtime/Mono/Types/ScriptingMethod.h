@@ -21,6 +21,8 @@ struct ScriptingMethodMono
 /// A direct native entry into an instance method without arguments or result
 /// (scripting_method_get_void_thunk): what the method threw comes back in exception.
 typedef void (*ScriptingVoidMethodThunk)(MonoObject* self, MonoException** exception);
+/// The same for a static method (scripting_method_get_static_void_thunk).
+typedef void (*ScriptingStaticVoidMethodThunk)(MonoException** exception);
 
 namespace ScriptingMethodFiltering
 {
