@@ -95,6 +95,13 @@ protected:
     {
         return PumpUntil([this] { Frame(); }, [this, count] { return Records().size() >= count; });
     }
+    /// The server logs a request before it answers it, so a post is seen a
+    /// few frames before its response is read and the emptied container's
+    /// folder deleted.
+    bool WaitForEmptyArchive()
+    {
+        return PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); });
+    }
     bool WaitForRetryWait(uint32_t wait)
     {
         return PumpUntil([this] { Frame(); },
@@ -132,6 +139,7 @@ TEST_F(DataDispatcherTest, ContainerGoesOutInBlocksWithTheirHeaders)
         const std::vector<const char*> counts = perBlock == 3 ? std::vector<const char*>{ "3", "3", "1" }
                                                               : std::vector<const char*>{ "7" };
         ASSERT_TRUE(WaitForPosts(counts.size()));
+        ASSERT_TRUE(WaitForEmptyArchive());
         Frames(5);
         const std::vector<CloudRecordedRequest> records = Records();
         ASSERT_EQ(counts.size(), records.size());
@@ -188,6 +196,7 @@ TEST_F(DataDispatcherTest, EmptyRawEventsAreNotPostedAndHoldNothingBack)
         event->Release();
     }
     ASSERT_TRUE(WaitForPosts(1));
+    ASSERT_TRUE(WaitForEmptyArchive());
     Frames(10);
     ASSERT_EQ(1u, Records().size());
     EXPECT_EQ("{\"after\":1}", Records()[0].body);
@@ -215,7 +224,12 @@ TEST_F(DataDispatcherTest, FailedPostsWaitForTheNextIntervalAndCountTheirSends)
         CloudTestClock::Advance(0.5);
         ASSERT_TRUE(WaitForPosts(i + 2)) << i;
     }
-    // The second block fails once: the first interval is skipped again.
+    // The second block fails once: the first interval is skipped again. The
+    // server logs a post before it answers it, so the fifth post's answer is
+    // awaited first, or it could already be the failure; without a frame
+    // meanwhile the second block is not posted yet.
+    ASSERT_TRUE(PumpUntil([] {}, [this] { return m_Handler->GetRestClient().GetResponseStatus() != 0; }));
+    EXPECT_EQ(200u, m_Handler->GetRestClient().GetResponseStatus());
     CloudRecordServer::Get().SetStatus(503);
     ASSERT_TRUE(WaitForPosts(6));
     ASSERT_TRUE(WaitForRetryWait(8));
@@ -253,7 +267,7 @@ TEST_F(DataDispatcherTest, OneIntervalServesEveryRetryAndNoneMeansAMinute)
         }
         CloudRecordServer::Get().SetStatus(200);
         ASSERT_TRUE(WaitForPosts(4));
-        ASSERT_TRUE(PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); }));
+        ASSERT_TRUE(WaitForEmptyArchive());
         ASSERT_TRUE(m_Handler->StopEventHandler());
         ASSERT_TRUE(m_Handler->StopEventDispatcher());
     }
@@ -291,7 +305,7 @@ TEST_F(DataDispatcherTest, ArchivedEventsSurviveARestart)
     ASSERT_TRUE(StartDispatcher());
     ASSERT_TRUE(WaitForPosts(1));
     EXPECT_EQ("{\"header\":{\"run\":1},\"events\":[{\"n\":0},{\"n\":1}]}", Records()[0].body);
-    ASSERT_TRUE(PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); }));
+    ASSERT_TRUE(WaitForEmptyArchive());
 }
 
 TEST_F(DataDispatcherTest, OldAndDispatchedFoldersGoUnsent)
@@ -324,7 +338,7 @@ TEST_F(DataDispatcherTest, OldAndDispatchedFoldersGoUnsent)
 
     ASSERT_TRUE(StartDispatcher());
     ASSERT_TRUE(WaitForPosts(1));
-    ASSERT_TRUE(PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); }));
+    ASSERT_TRUE(WaitForEmptyArchive());
     const std::vector<CloudRecordedRequest> records = Records();
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ("{\"header\":{\"fresh\":1},\"events\":[{}]}", records[0].body);
@@ -386,7 +400,7 @@ TEST_F(DataDispatcherTest, FolderThatCannotBeDeletedIsReportedOnceAndDeletedLate
     refusing.refuse = false;
     QueueEvents(1);
     ASSERT_TRUE(WaitForPosts(3));
-    ASSERT_TRUE(PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); }));
+    ASSERT_TRUE(WaitForEmptyArchive());
     EXPECT_EQ(3u, Records().size());
 }
 
@@ -439,7 +453,7 @@ TEST_F(DataDispatcherTest, ProjectSettingsDecideWhereEventsMayGo)
     CloudTestClock::Advance(60);
     ASSERT_TRUE(WaitForPosts(2));
     EXPECT_EQ("2", Records()[1].Header("data_retry_count"));
-    ASSERT_TRUE(PumpUntil([this] { Frame(); }, [this] { return CloudFolders(Archive()).empty(); }));
+    ASSERT_TRUE(WaitForEmptyArchive());
 
     // Switched off while running: the next post is held back.
     m_Settings.SetEnabled(false);
