@@ -136,7 +136,8 @@ bool CloudServiceHandler::IsDispatcherRunning() const
 {
     // A running dispatcher's jobs read the configuration and write the request
     // headers on the worker: they are not replaced under them (a start of a
-    // running dispatcher changes nothing anyway).
+    // running dispatcher changes nothing anyway). A paused or stopped one's
+    // jobs still run: the starts below replace them under the worker's lock.
     return m_Initialized && m_DataDispatcher.GetState() == DataDispatcher::kRunning;
 }
 
@@ -144,6 +145,7 @@ bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig& config,
 {
     if (IsDispatcherRunning())
         return true;
+    Mutex::AutoLock lock(m_DataDispatcher.GetWorkerMutex());
     if (&config != &m_Config)
         m_Config = config;
     WWWRestHeaderMap& requestHeaders = m_RestClient.GetEditableHeaders();
@@ -170,6 +172,7 @@ bool CloudServiceHandler::StartEventDispatcher(MonoObject* config, MonoArray* he
 {
     if (IsDispatcherRunning())
         return true;
+    Mutex::AutoLock lock(m_DataDispatcher.GetWorkerMutex());
     if (config != nullptr)
     {
         const CloudServiceConfigFields& fields = *reinterpret_cast<const CloudServiceConfigFields*>(

@@ -211,7 +211,9 @@ void DataDispatcher::PreformWebDispatch()
 
 void DataDispatcher::PreformWebDispatchJob(void* dispatcher)
 {
-    static_cast<DataDispatcher*>(dispatcher)->PreformWebDispatch();
+    DataDispatcher& self = *static_cast<DataDispatcher*>(dispatcher);
+    Mutex::AutoLock lock(self.m_WorkerMutex);
+    self.PreformWebDispatch();
 }
 
 void DataDispatcher::OnUploadFailed()
@@ -274,7 +276,9 @@ void DataDispatcher::PlayerLoopHandler()
 
 void DataDispatcher::OnDataBlockConsumedJob(void* dispatcher)
 {
-    static_cast<DataDispatcher*>(dispatcher)->OnDataBlockConsumed();
+    DataDispatcher& self = *static_cast<DataDispatcher*>(dispatcher);
+    Mutex::AutoLock lock(self.m_WorkerMutex);
+    self.OnDataBlockConsumed();
 }
 
 void DataDispatcher::OnDataBlockConsumed()
@@ -323,7 +327,9 @@ void DataDispatcher::HandleDeleteFailure(SessionContainer& container)
 
 void DataDispatcher::SetupSessionContainerToDispatchJob(void* dispatcher)
 {
-    static_cast<DataDispatcher*>(dispatcher)->SetupSessionContainerToDispatch();
+    DataDispatcher& self = *static_cast<DataDispatcher*>(dispatcher);
+    Mutex::AutoLock lock(self.m_WorkerMutex);
+    self.SetupSessionContainerToDispatch();
 }
 
 void DataDispatcher::SetupSessionContainerToDispatch()
@@ -412,11 +418,13 @@ SessionContainer* DataDispatcher::FindSessionContainerToDispatch()
 
 void DataDispatcher::OnSessionContainerArchived(SessionContainer& container)
 {
+    Mutex::AutoLock lock(m_WorkerMutex);
     m_LiveFolderName = container.m_FolderName;
 }
 
 void DataDispatcher::OnSessionContainerArchivedAndReady(SessionContainer& container)
 {
+    Mutex::AutoLock lock(m_WorkerMutex);
     m_LiveFolderName.clear();
     if (!m_Ready || !IsRunningOrPaused() || m_Config == nullptr)
         return;

@@ -9,6 +9,7 @@
 #include "Runtime/Cloud/Service/CloudServiceConfig.h"
 #include "Runtime/Cloud/Service/RestClient.h"
 #include "Runtime/Cloud/Service/SessionEventManager.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 class ICloudJobScheduler;
 
@@ -24,7 +25,11 @@ class ICloudJobScheduler;
 /// archive search run as jobs on the handler's one worker. A job that wants a
 /// block sent raises m_PostRequested (after setting the request's headers);
 /// the next frame posts it, after checking with the project's settings that
-/// the endpoint may be posted to.
+/// the endpoint may be posted to. A paused or stopped dispatcher's jobs still
+/// run, so every entry on the worker (the jobs and the container listener's
+/// calls) holds GetWorkerMutex() throughout, and whoever changes the
+/// configuration or the request headers of a dispatcher that is not running
+/// holds it too, across Start.
 class DataDispatcher : public ISessionContainerListener, public IRestDownloaderListener, public CloudServiceStates
 {
 public:
@@ -58,6 +63,8 @@ public:
     /// Seconds the waiting send waits (0: none is waiting).
     uint32_t GetRetryWait() const { return m_RetryWait.load(); }
     const std::map<std::string, uint32_t>& GetFailedDeletes() const { return m_FailedDeletes; }
+    /// Held by the worker's entries; lock it to replace the configuration or the headers they use.
+    Mutex& GetWorkerMutex() { return m_WorkerMutex; }
 
 private:
     bool IsRunningOrPaused() const
@@ -103,4 +110,5 @@ private:
     std::map<std::string, uint32_t> m_FailedDeletes;
     std::atomic<bool> m_PostRequested;
     bool m_RefusalWarned;
+    Mutex m_WorkerMutex;
 };

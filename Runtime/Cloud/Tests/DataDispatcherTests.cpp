@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <utime.h>
@@ -420,6 +422,37 @@ TEST_F(DataDispatcherTest, StartingARunningDispatcherKeepsItsSettings)
     ASSERT_TRUE(WaitForPosts(1));
     EXPECT_EQ("1", Records()[0].Header("X-First"));
     EXPECT_EQ("", Records()[0].Header("X-Second"));
+}
+
+// A paused dispatcher still takes the finished container and prepares its
+// first block on the worker; starting it again replaces the configuration and
+// the request headers that block's job is using.
+TEST_F(DataDispatcherTest, ResumingWhileTheWorkerPreparesABlockPostsEveryEventWithTheNewHeaders)
+{
+    m_Config.m_MaxEventsPerBlock = 1;
+    ASSERT_TRUE(StartDispatcher());
+    ASSERT_TRUE(m_Handler->PauseEventDispatcher());
+    ASSERT_TRUE(m_Handler->StartEventHandler("{}", 3, 60));
+    QueueEvents(3);
+    // Mostly the worker is at the block by now. Waiting on it instead would
+    // order its work before the start and hide an unguarded one from the
+    // race checker.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WWWRestHeaderMap headers;
+    headers["X-Resumed"] = "1";
+    ASSERT_TRUE(StartDispatcher(headers));
+    ASSERT_TRUE(WaitForPosts(3));
+    ASSERT_TRUE(WaitForEmptyArchive());
+    const std::vector<CloudRecordedRequest> records = Records();
+    ASSERT_EQ(3u, records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        EXPECT_EQ("1", records[i].Header("X-Resumed")) << i;
+        EXPECT_NE(std::string::npos, records[i].body.find("{\"n\":" + std::to_string(i) + "}")) << records[i].body;
+    }
+    // The later blocks are prepared after the start, beside its headers.
+    EXPECT_EQ("1", records[1].Header("event_count"));
+    EXPECT_EQ("1", records[2].Header("event_count"));
 }
 
 TEST_F(DataDispatcherTest, ProjectSettingsDecideWhereEventsMayGo)
