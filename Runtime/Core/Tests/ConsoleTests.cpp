@@ -113,8 +113,7 @@ void LogFirstLinesAtOnce(int count)
         threads.emplace_back([i, count, &ready] {
             ready.fetch_add(1);
             while (ready.load() < count)
-            {
-            }
+                std::this_thread::yield();
             printf_console("thread %d\n", i);
         });
     }
