@@ -1,11 +1,13 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "Runtime/Core/Hash/MurmurHash.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
@@ -191,6 +193,38 @@ ScriptingMethodMono KeepWhen(bool passed, const ScriptingMethodMono& method)
 
 // The cache.
 
+namespace
+{
+/// Every cache alive, whether registered or not (never destroyed: a cache may
+/// outlive the statics).
+struct LiveCaches
+{
+    Mutex mutex;
+    std::vector<const MonoScriptCache*> caches;
+};
+
+LiveCaches& GetLiveCaches()
+{
+    static LiveCaches* live = new LiveCaches();
+    return *live;
+}
+}
+
+bool AnyLiveScriptCacheAnswersMessage(int messageID)
+{
+    if (messageID < 0)
+        return true;
+    const size_t slot = (size_t)kEngineMethodCount + (size_t)messageID;
+    LiveCaches& live = GetLiveCaches();
+    Mutex::AutoLock lock(live.mutex);
+    for (const MonoScriptCache* cache : live.caches)
+    {
+        if (slot < cache->methods.size() && !cache->methods[slot].IsNull())
+            return true;
+    }
+    return false;
+}
+
 MonoScriptCache::MonoScriptCache()
     : refCount(1),
       klass(nullptr),
@@ -204,6 +238,9 @@ MonoScriptCache::MonoScriptCache()
 {
     std::memset(m_Thunks, 0, sizeof(m_Thunks));
     std::memset(m_ThunkStates, kThunkNotMade, sizeof(m_ThunkStates));
+    LiveCaches& live = GetLiveCaches();
+    Mutex::AutoLock lock(live.mutex);
+    live.caches.push_back(this);
 }
 
 ScriptingVoidMethodThunk MonoScriptCache::MakeVoidThunk(int index)
@@ -220,6 +257,16 @@ ScriptingVoidMethodThunk MonoScriptCache::MakeVoidThunk(int index)
 
 MonoScriptCache::~MonoScriptCache()
 {
+    {
+        LiveCaches& live = GetLiveCaches();
+        Mutex::AutoLock lock(live.mutex);
+        std::vector<const MonoScriptCache*>::iterator found = std::find(live.caches.begin(), live.caches.end(), this);
+        if (found != live.caches.end())
+        {
+            *found = live.caches.back();
+            live.caches.pop_back();
+        }
+    }
     DeleteCachedSerializationData(serializationData);
     serializationData = nullptr;
 }

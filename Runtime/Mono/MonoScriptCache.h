@@ -143,3 +143,6 @@ MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoCla
 /// The registered cache of the class, else a new one; the caller retains it (without a
 /// scripting manager a new cache has no reference before that).
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCacheType initType, Object* contextObject);
+/// Whether the class of a cache alive now (every script component holds
+/// its class's) has a method for the message: only then may a script answer it.
+bool AnyLiveScriptCacheAnswersMessage(int messageID);

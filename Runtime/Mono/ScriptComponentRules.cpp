@@ -6,6 +6,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoAttributeHelpers.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
@@ -259,6 +260,7 @@ void InstallGameObjectScriptHooks()
     hooks.copyScriptFrom = &CopyScriptFromSource;
     hooks.willUnload = &WillUnloadBehaviour;
     hooks.sendReapplyDrivenProperties = &SendReapplyDrivenProperties;
+    hooks.scriptsMayAnswerMessage = &AnyLiveScriptCacheAnswersMessage;
     gGameObjectScriptHooks = hooks;
 }
 

@@ -111,6 +111,8 @@ public:
 
     // Events.
 
+    /// Whether anything listens to the object's events (its destruction among them).
+    bool HasEventListeners() const { return m_EventIndex != nullptr; }
     /// Puts a new entry at the head of the object's event list.
     void AddEvent(EventCallback* callback, void* userData);
     /// Removes the first entry that matches both callback and user data.

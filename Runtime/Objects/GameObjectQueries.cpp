@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectScriptHooks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -92,10 +94,30 @@ Orvel::Component* FindAncestor(Orvel::GameObject& go, int classID)
     }
     return nullptr;
 }
+
+/// Whether a component of some game object may answer the message: an engine
+/// class handles it, or a script class in use has its method.
+bool SomeComponentMayAnswer(const MessageIdentifier& message)
+{
+    const MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();
+    if (handler == nullptr || message.messageID < 0)
+        return true;
+    for (int classID = 0; classID < handler->GetClassCount(); ++classID)
+    {
+        if (classID != ClassTraits_DizoDadurized::kClassID && handler->HasMessageCallback(classID, message.messageID))
+            return true;
+    }
+    return ScriptsMayAnswerMessage(message.messageID);
+}
 }
 
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData& data)
 {
+    // Finding the game objects is a walk of every live object: a message that
+    // nothing would answer (a quit that no script listens to, in a scene of a
+    // hundred thousand objects) is not walked with.
+    if (!SomeComponentMayAnswer(message))
+        return;
     dynamic_array<int> instanceIDs(kMemTempAlloc);
     Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, instanceIDs, false);
     for (size_t i = 0; i < instanceIDs.size(); ++i)

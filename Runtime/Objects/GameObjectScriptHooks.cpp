@@ -73,6 +73,13 @@ void SendReapplyDrivenPropertiesToScripts(Object& rectTransform)
         gGameObjectScriptHooks.sendReapplyDrivenProperties(rectTransform);
 }
 
+bool ScriptsMayAnswerMessage(int messageID)
+{
+    if (gGameObjectScriptHooks.scriptsMayAnswerMessage == nullptr)
+        return true;
+    return gGameObjectScriptHooks.scriptsMayAnswerMessage(messageID);
+}
+
 MonoClass* GetComponentManagedClass(Orvel::Component& component)
 {
     if (component.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))

@@ -55,6 +55,9 @@ struct GameObjectScriptHooks
     void (*willUnload)(Object& behaviour) = nullptr;
     /// Asks managed code to reapply the properties that drive a rect transform.
     void (*sendReapplyDrivenProperties)(Object& rectTransform) = nullptr;
+    /// Whether the script class of some script component alive now may
+    /// answer the message (its method for the message ID is there).
+    bool (*scriptsMayAnswerMessage)(int messageID) = nullptr;
 };
 extern GameObjectScriptHooks gGameObjectScriptHooks;
 
@@ -84,6 +87,8 @@ void CopyScriptOfScriptComponent(Object& clone, Object& source);
 void WillUnloadScriptObject(Object& behaviour);
 /// Does nothing without the hook.
 void SendReapplyDrivenPropertiesToScripts(Object& rectTransform);
+/// True without the hook.
+bool ScriptsMayAnswerMessage(int messageID);
 
 // Answers from the managed classes alone.
 

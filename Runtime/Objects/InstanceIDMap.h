@@ -60,3 +60,27 @@ public:
         __builtin_prefetch(&*begin(bucket));
     }
 };
+
+/// Calls visit(instanceID, object) for every entry of map that holds an
+/// object, in map order, until visit returns false. The map's order is its
+/// hash order, so each object read is a cache miss of its own: the object 16
+/// entries ahead is asked for first, so that the misses overlap.
+template<class Visit>
+void ForEachMappedObject(const InstanceIdToObjectPtrHashMap& map, Visit visit)
+{
+    const int kAhead = 16;
+    const InstanceIdToObjectPtrHashMap::const_iterator end = map.end();
+    InstanceIdToObjectPtrHashMap::const_iterator ahead = map.begin();
+    for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead)
+        __builtin_prefetch(ahead->second);
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != end; ++it)
+    {
+        if (ahead != end)
+        {
+            __builtin_prefetch(ahead->second);
+            ++ahead;
+        }
+        if (it->second != nullptr && !visit(it->first, it->second))
+            return;
+    }
+}

@@ -29,27 +29,13 @@ namespace
 template<class Matches, class Visit>
 void ForEachLiveObject(Matches matches, Visit visit)
 {
-    InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer;
-    if (map == nullptr)
-        return;
-    // The map's order is its hash order, so each object's class is a cache
-    // miss of its own: the object 16 entries ahead is asked for first, so that
-    // the misses overlap.
-    const int kAhead = 16;
-    const InstanceIdToObjectPtrHashMap::const_iterator end = map->end();
-    InstanceIdToObjectPtrHashMap::const_iterator ahead = map->begin();
-    for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead)
-        __builtin_prefetch(ahead->second);
-    for (InstanceIdToObjectPtrHashMap::const_iterator it = map->begin(); it != end; ++it)
+    if (InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer)
     {
-        if (ahead != end)
-        {
-            __builtin_prefetch(ahead->second);
-            ++ahead;
-        }
-        Object* object = it->second;
-        if (object != nullptr && matches(object->GetClassID()))
-            visit(object);
+        ForEachMappedObject(*map, [&](int, Object* object) {
+            if (matches(object->GetClassID()))
+                visit(object);
+            return true;
+        });
     }
 }
 

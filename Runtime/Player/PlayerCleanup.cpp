@@ -7,6 +7,8 @@
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -26,7 +28,10 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
+#include <cstring>
 #include <time.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -120,6 +125,111 @@ void DeleteObjectsWhere(Predicate remove)
 namespace
 {
 bool gCleanupEndsProcess = false;
+
+/// Native components whose destruction only takes them out of the engine's
+/// own lists and frees their memory: nothing outside the process, and no
+/// script, sees it.
+bool DestroysUnseen(ClassIDType classID)
+{
+    switch (classID)
+    {
+        case ClassTraits_Transform::kClassID:
+        case ClassTraits_MeshFilter::kClassID:
+        case ClassTraits_MeshRenderer::kClassID:
+        case ClassTraits_Camera::kClassID:
+        case ClassTraits_Light::kClassID:
+            return true;
+        default:
+            return false;
+    }
+}
+
+/// Whether script classes run code when an instance is destroyed: OnDisable
+/// or OnDestroy, or any message (a destruction sends some, such as
+/// OnBecameInvisible), found once per class.
+class ScriptsSeeingDestruction
+{
+public:
+    bool Sees(const MonoScriptCache* cache)
+    {
+        if (cache == nullptr)
+            return false;
+        for (const std::pair<const MonoScriptCache*, bool>& known : m_Known)
+        {
+            if (known.first == cache)
+                return known.second;
+        }
+        const bool sees = Find(*cache);
+        m_Known.push_back(std::make_pair(cache, sees));
+        return sees;
+    }
+
+private:
+    static bool Find(const MonoScriptCache& cache)
+    {
+        for (size_t slot = 0; slot < cache.methods.size(); ++slot)
+        {
+            if (cache.methods[slot].IsNull())
+                continue;
+            if (slot >= (size_t)kEngineMethodCount)
+                return true;
+            const char* name = GetEngineMethodName((int)slot);
+            if (name != nullptr && (std::strcmp(name, "OnDisable") == 0 || std::strcmp(name, "OnDisableINTERNAL") == 0 ||
+                                    std::strcmp(name, "OnDestroy") == 0))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::pair<const MonoScriptCache*, bool> > m_Known;
+};
+
+/// At a quit that ends the process, when no game object or component of the
+/// scenes would be seen going (no script of theirs runs code when destroyed,
+/// nothing listens to their events, and each native component is one whose
+/// destruction stays within the engine's own lists), they all leave the
+/// instance-ID map and are left to the process's end with their memory, which
+/// the heaps keep from here on anyway: the passes that follow find only the
+/// assets, managers and persistent objects. Destroying a large scene's
+/// hundreds of thousands of objects one by one was most of the quit. One
+/// object that would be seen going keeps the passes for all of them, in their
+/// order.
+void LeaveUnseenSceneObjectsToProcessExit()
+{
+    InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer;
+    if (map == nullptr || !gCleanupEndsProcess || !GetMemoryManager().LeavesBlocksToProcessExit())
+        return;
+    ScriptsSeeingDestruction scripts;
+    // What stays (assets, managers, persistent objects) is a small part of a
+    // large scene: the map is built again of it alone.
+    dynamic_array<std::pair<int, Object*> > kept(kMemTempAlloc);
+    bool seen = false;
+    ForEachMappedObject(*map, [&](int instanceID, Object* object) {
+        if (!object->IsPersistent())
+        {
+            const ClassIDType classID = object->GetClassID();
+            if (classID == ClassTraits_GameObject::kClassID || DestroysUnseen(classID))
+                seen = object->HasEventListeners();
+            else if (classID == ClassTraits_DizoDadurized::kClassID)
+                seen = object->HasEventListeners() ||
+                       scripts.Sees(static_cast<const DizoDadurized*>(object)->GetScriptCache());
+            else if (object->IsDerivedFrom(ClassTraits_Component::kClassID) ||
+                     object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
+                seen = true;
+            else
+                kept.push_back(std::make_pair(instanceID, object));
+        }
+        else
+            kept.push_back(std::make_pair(instanceID, object));
+        return !seen;
+    });
+    if (seen || kept.size() == map->size())
+        return;
+    InstanceIdToObjectPtrHashMap rest;
+    for (const std::pair<int, Object*>& entry : kept)
+        rest.insert(entry);
+    map->swap(rest);
+}
 }
 
 void SetPlayerCleanupEndsProcess(bool endsProcess)
@@ -180,6 +290,7 @@ void CleanupEngine()
 void CleanupAllObjects()
 {
     GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+    LeaveUnseenSceneObjectsToProcessExit();
     DestroyGameObjectsWhere([](const Object& o) { return !o.IsPersistent() && !KeptAcrossLoad(o); });
     DestroyGameObjectsWhere([](const Object& o) { return !o.IsPersistent(); });
 

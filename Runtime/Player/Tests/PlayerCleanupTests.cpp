@@ -223,6 +223,95 @@ TEST_F(PlayerCleanupTest, CleanupAllObjectsEmptiesTheRegistryAndEverySlot)
 
 namespace
 {
+struct LeaveCase
+{
+    const char* name;
+    bool endsProcess;
+    bool listener;
+    int extraComponent;  // 0: none
+    bool sceneLeft;
+};
+
+int gWillDestroyEvents = 0;
+void CountWillDestroy(void*, void*, int eventCode)
+{
+    if (eventCode == Object::kWillDestroyEvent)
+        ++gWillDestroyEvents;
+}
+
+class PlayerCleanupLeaveTest : public PlayerCleanupTest
+{
+protected:
+    /// The clean-up of a scene of a root and a child (transforms, a mesh
+    /// filter, a renderer, a camera and a light) beside a mesh made at run
+    /// time; true when the scene's objects were left alive out of the
+    /// registry, or all destroyed, as the case expects, and the mesh went
+    /// either way.
+    bool CleanupLeavesOrDestroys(const LeaveCase& c)
+    {
+        Orvel::GameObject& root = NewGameObjectWith({ClassTraits_MeshFilter::kClassID, ClassTraits_MeshRenderer::kClassID});
+        Orvel::GameObject& child = NewGameObjectWith({ClassTraits_Camera::kClassID, ClassTraits_Light::kClassID});
+        child.QueryComponentTransform()->SetParent(root.QueryComponentTransform(), Transform::kKeepLocalPose);
+        if (c.extraComponent != 0)
+            AddComponentUnchecked(child, c.extraComponent, nullptr, nullptr);
+        gWillDestroyEvents = 0;
+        if (c.listener)
+            child.QueryComponentTransform()->AddEvent(&CountWillDestroy, nullptr);
+        std::vector<Object*> scene = {&root, &child};
+        for (Orvel::GameObject* go : {&root, &child})
+        {
+            for (int i = 0; i < go->GetComponentCount(); ++i)
+                scene.push_back(go->GetComponentPtrAtIndex(i));
+        }
+        std::vector<int> ids;
+        for (Object* object : scene)
+            ids.push_back(object->GetInstanceID());
+        const int meshID = NewObject<Mesh>(ClassTraits_Mesh::kClassID)->GetInstanceID();
+
+        SetPlayerCleanupEndsProcess(c.endsProcess);
+        GetMemoryManager().SetLeaveBlocksToProcessExit(true);
+        CleanupAllObjects();
+
+        bool ok = Object::IDToPointer(meshID) == nullptr && gWillDestroyEvents == (c.listener ? 1 : 0);
+        for (size_t i = 0; i < scene.size(); ++i)
+        {
+            ok = ok && Object::IDToPointer(ids[i]) == nullptr;
+            // A destroyed object's ID is cleared before its block goes back to
+            // the heap, which keeps it from here on (where blocks come from
+            // the system heap, it is freed: nothing was left).
+            if (!kBlocksFromSystemHeap)
+                ok = ok && (scene[i]->GetInstanceID() == ids[i]) == c.sceneLeft;
+        }
+        std::fprintf(stderr, ok ? "as expected\n" : "not as expected\n");
+        std::fflush(nullptr);
+        return ok;
+    }
+};
+}
+
+TEST_F(PlayerCleanupLeaveTest, AQuitThatEndsTheProcessLeavesItTheSceneOnlyWhenNoObjectWouldBeSeenGoing)
+{
+    const LeaveCase cases[] = {
+        {"the process ends, nothing would see the scene go", true, false, 0, !kBlocksFromSystemHeap},
+        {"the caller runs on after the clean-up", false, false, 0, false},
+        {"something listens to a transform's destruction", true, true, 0, false},
+        {"a component whose destruction is not the engine's alone", true, false, ClassTraits_SkinnedMeshRenderer::kClassID,
+         false},
+    };
+    for (const LeaveCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                LoadSettings();
+                _exit(CleanupLeavesOrDestroys(c) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "as expected");
+    }
+}
+
+namespace
+{
 /// Text rendering with one cached generator owning a hidden text mesh; a
 /// flush destroys the generator (and with it the mesh), noting what was
 /// still alive at that moment.

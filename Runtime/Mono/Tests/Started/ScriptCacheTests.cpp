@@ -301,3 +301,19 @@ TEST_F(ScriptCacheTest, HoldersCreatingACacheForOneClassAtOnceShareOne)
         ASSERT_EQ(nullptr, manager.GetMonoScriptCache(hash)) << round;
     }
 }
+
+TEST_F(ScriptCacheTest, AMessageHasAScriptToAnswerItOnlyWhileACacheWithItsMethodIsAlive)
+{
+    // An engine-only message: no script class is given a method for it.
+    const int entry = MessageEntry("OnDidDeleteBillboard");
+    const int messageID = entry - kEngineMethodCount;
+    EXPECT_FALSE(AnyLiveScriptCacheAnswersMessage(messageID));
+    MonoScriptCache& typed = Build("CollisionTyped");
+    MonoScriptCache* answering = new MonoScriptCache();
+    answering->methods.resize_initialized(typed.methods.size(), ScriptingMethodMono::Null);
+    answering->methods[entry] = typed.methods[MessageEntry("OnCollisionEnter")];
+    EXPECT_TRUE(AnyLiveScriptCacheAnswersMessage(messageID));
+    answering->Release();
+    EXPECT_FALSE(AnyLiveScriptCacheAnswersMessage(messageID));
+    EXPECT_TRUE(AnyLiveScriptCacheAnswersMessage(-1)) << "an unnumbered message is not ruled out";
+}

@@ -8,21 +8,26 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
-// The scripts' side of the player's quit: the quit message, then the passes
-// that destroy the scene's game objects one root at a time in the registry's
-// order, with the heaps keeping their blocks as at a quit that ends the process.
+// The scripts' side of the player's quit that ends the process: the quit
+// message, then the passes that destroy the scene's game objects one root at a
+// time in the registry's order, with the heaps keeping their blocks; or, when
+// no script would run code as its object goes, the scene left to the process's
+// end.
 
 namespace
 {
@@ -40,6 +45,8 @@ std::string TakeJournal()
 class PlayerQuitTest : public GameObjectTest
 {
 protected:
+    static std::string Journal() { return TakeJournal(); }
+
     /// A root game object with a script of the class, awoken as loaded.
     Orvel::GameObject& WithScript(const char* name, MonoScript& script)
     {
@@ -113,6 +120,7 @@ protected:
         // The quit as the player's own: the message, then the heaps keep
         // their blocks, then every object goes.
         const bool quitting = NotifyPlayerQuit(false);
+        SetPlayerCleanupEndsProcess(true);
         GetMemoryManager().SetLeaveBlocksToProcessExit(true);
         CleanupAllObjects();
         const std::string journal = TakeJournal();
@@ -135,4 +143,51 @@ TEST_F(PlayerQuitTest, CallbacksRunInThePassOrderAndEachDestroyedRootIsGoneForTh
     ASSERT_TRUE(ManagedRuntimeStarted());
     ASSERT_NE(nullptr, QuitFixture("QuitRecorder"));
     EXPECT_EXIT(_exit(QuitAndCheck() ? 0 : 1), ::testing::ExitedWithCode(0), "in order");
+}
+
+TEST_F(PlayerQuitTest, ScriptsWithNothingToDoAtTheQuitAreLeftToTheProcessEndWithTheirScene)
+{
+    ASSERT_TRUE(ManagedRuntimeStarted());
+    ASSERT_NE(nullptr, QuitFixture("QuietTurner"));
+    EXPECT_EXIT(
+        {
+            PlayerSettings* settings = NewObject<PlayerSettings>(PlayerSettings::GetClassIDStatic());
+            settings->usePlayerLog = false;
+            SetPlayerSettingsPtr(settings);
+            SetInputManagerPtr(NewObject<InputManager>(InputManager::GetClassIDStatic()));
+            MonoScript* turner = CreateMonoScriptFromScriptingType(QuitFixture("QuietTurner"));
+            std::vector<Object*> scene;
+            for (const char* name : {"A", "B", "C"})
+            {
+                Orvel::GameObject& go = WithScript(name, *turner);
+                scene.push_back(&go);
+                for (int i = 0; i < go.GetComponentCount(); ++i)
+                    scene.push_back(go.GetComponentPtrAtIndex(i));
+            }
+            std::vector<int> ids;
+            for (Object* object : scene)
+                ids.push_back(object->GetInstanceID());
+            // No fixture script answers the 2D joint's message; a recorder
+            // alive answers the quit.
+            bool ok = !AnyLiveScriptCacheAnswersMessage(kJointBreak2D.messageID);
+            MonoScript* recorder = CreateMonoScriptFromScriptingType(QuitFixture("QuitRecorder"));
+            const MonoScriptCache* recorderCache = recorder != nullptr ? recorder->GetScriptCache() : nullptr;
+            ok = ok && recorderCache != nullptr && AnyLiveScriptCacheAnswersMessage(kPlayerQuit.messageID);
+
+            ok = ok && NotifyPlayerQuit(false);
+            SetPlayerCleanupEndsProcess(true);
+            GetMemoryManager().SetLeaveBlocksToProcessExit(true);
+            CleanupAllObjects();
+            for (size_t i = 0; i < scene.size(); ++i)
+            {
+                ok = ok && Object::IDToPointer(ids[i]) == nullptr;
+                if (!kBlocksFromSystemHeap)
+                    ok = ok && scene[i]->GetInstanceID() == ids[i];
+            }
+            ok = ok && Journal().empty();
+            std::fprintf(stderr, ok ? "left\n" : "not left\n");
+            std::fflush(nullptr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "left");
 }

@@ -67,4 +67,11 @@ namespace PlayerFixtures
             Journal.text += "watcher saw " + seen + ";";
         }
     }
+
+    // Turns every frame and has nothing to do at a quit or when destroyed.
+    public class QuietTurner : DizoDadurized
+    {
+        float angle;
+        void Update() { angle += 1.0f; }
+    }
 }
