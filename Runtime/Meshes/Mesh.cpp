@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
@@ -403,18 +404,36 @@ SharedMeshData& Mesh::GetWritableSharedData()
     return *m_SharedData;
 }
 
-void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+namespace
+{
+/// Sends the message to the users in list order. With sceneLeft (the scenes'
+/// objects were left to the process's end), the scenes' components among them
+/// are passed over, never to be read again, and each user told leaves the list
+/// after its message.
+void TellUsers(Mesh& mesh, List<ListNode<Object> >& users, const MessageIdentifier& message, bool sceneLeft)
 {
     MessageData data;
-    data.SetData(this, ClassTraits_Mesh::kClassID);
-    ListNode<Object>* root = &m_ObjectUsers.root();
+    data.SetData(&mesh, ClassTraits_Mesh::kClassID);
+    ListNode<Object>* root = &users.root();
     for (ListNode<Object>* node = root->GetNext(); node != root;)
     {
         // The next node is read first: a user may unlink itself in its handler.
         ListNode<Object>* next = node->GetNext();
-        Orvel::SendMessageDirect(*node->GetData(), message, data);
+        Object& user = *node->GetData();
+        if (!sceneLeft || user.IsPersistent() || !user.IsDerivedFrom(ClassTraits_Component::kClassID))
+        {
+            Orvel::SendMessageDirect(user, message, data);
+            if (sceneLeft)
+                node->RemoveFromList();
+        }
         node = next;
     }
+}
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    TellUsers(*this, m_ObjectUsers, message, false);
 }
 
 void Mesh::NotifyBoundsChanged()
@@ -440,9 +459,11 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Mesh::MainThreadCleanup()
 {
-    NotifyObjectUsers(kDidDeleteMesh);
-    while (!m_ObjectUsers.empty())
-        m_ObjectUsers.begin()->RemoveFromList();
+    // A large scene's mesh has a user in every copy: those left to the
+    // process's end with the scene are not told.
+    const bool sceneLeft = AreSceneObjectsLeftToProcessExit();
+    TellUsers(*this, m_ObjectUsers, kDidDeleteMesh, sceneLeft);
+    m_ObjectUsers.UnlinkAllAtTeardown(sceneLeft);
     m_IntermediateUsers.Notify(IntermediateUsers::kAssetDeleted);
     m_IntermediateUsers.UnlinkAll();
     m_CollisionMesh.Cleanup();

@@ -1,15 +1,9 @@
 #include "Runtime/Objects/BehaviourManager.h"
 
+#include "Runtime/Objects/ObjectDestruction.h"
+
 namespace
 {
-/// Unlinks every node of list.
-void UnlinkAll(BaseBehaviourManager::BehaviourList& list)
-{
-    BehaviourListNode& root = list.root();
-    while (root.GetNext() != &root)
-        root.GetNext()->RemoveFromList();
-}
-
 /// Moves every node of from, in order, to the end of to. The nodes keep their
 /// order and their links to each other: only the two ends are relinked, so a
 /// pass over thousands of behaviours does not touch each of them twice.
@@ -42,8 +36,8 @@ BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (ListMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
-        UnlinkAll(*it->second.first);
-        UnlinkAll(*it->second.second);
+        it->second.first->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
+        it->second.second->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
         delete it->second.first;
         delete it->second.second;
     }

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ImmediatePtrTransfer.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -41,11 +42,7 @@ void Orvel::GameObjectManager::StaticDestroy()
         return;
     // Unlink what is still linked so that no game object keeps pointers into the lists.
     for (GameObjectList* list : {&gGameObjectManager->m_TaggedNodes, &gGameObjectManager->m_ActiveNodes})
-    {
-        GameObjectNode& root = list->root();
-        while (root.GetNext() != &root)
-            root.GetNext()->RemoveFromList();
-    }
+        list->UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
     ORVEL_DELETE(gGameObjectManager, kMemBaseObject);
     gGameObjectManager = nullptr;
 }

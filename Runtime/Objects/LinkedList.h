@@ -120,6 +120,31 @@ public:
         other.m_Root.m_Next = &other.m_Root;
     }
 
+    /// Unlinks every node, front to back.
+    void UnlinkAll()
+    {
+        while (m_Root.m_Next != &m_Root)
+            m_Root.m_Next->RemoveFromList();
+    }
+    /// Empties the list without touching a node: each keeps its links into
+    /// the list. Only for nodes that are never read again (their objects left
+    /// to the process's end).
+    void ForgetNodes()
+    {
+        m_Root.m_Prev = &m_Root;
+        m_Root.m_Next = &m_Root;
+    }
+    /// At a teardown: UnlinkAll, or ForgetNodes once the scenes' objects were
+    /// left to the process's end (AreSceneObjectsLeftToProcessExit), when every
+    /// node of a list of scene objects belongs to one of them.
+    void UnlinkAllAtTeardown(bool nodesLeftToProcessExit)
+    {
+        if (nodesLeftToProcessExit)
+            ForgetNodes();
+        else
+            UnlinkAll();
+    }
+
     bool empty() const { return m_Root.m_Next == &m_Root; }
     iterator begin() { return iterator(static_cast<Node*>(m_Root.m_Next)); }
     iterator end() { return iterator(&m_Root); }

@@ -9,6 +9,17 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 static void (*gDestroyedCallback)(int instanceID) = nullptr;
+static bool gSceneObjectsLeftToProcessExit = false;
+
+bool AreSceneObjectsLeftToProcessExit()
+{
+    return gSceneObjectsLeftToProcessExit;
+}
+
+void SetSceneObjectsLeftToProcessExit(bool left)
+{
+    gSceneObjectsLeftToProcessExit = left;
+}
 
 void Object::RegisterDestroyedCallback(void (*callback)(int instanceID))
 {

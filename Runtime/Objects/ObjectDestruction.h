@@ -9,6 +9,14 @@
 
 class Object;
 
+/// Whether the player's quit left the scenes' game objects and components to
+/// the process's end (out of the instance-ID map, never destroyed; set only at
+/// a quit that ends the process, and only when that held for every one of
+/// them): the lists of scene objects are then let go without unlinking each
+/// node, and what they point at is never read again.
+bool AreSceneObjectsLeftToProcessExit();
+void SetSceneObjectsLeftToProcessExit(bool left);
+
 /// Step 1; the caller holds the creation mutex.
 void delete_object_internal_step1(Object* object);
 /// Step 2: destructor, then release under the label read from the flags word first.

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -67,9 +68,7 @@ void OrvelScene::RemoveRootFromScene(Transform& root, bool)
 
 void OrvelScene::ClearRoots()
 {
-    ListNode<Transform>& head = m_Roots.root();
-    while (head.GetNext() != &head)
-        head.GetNext()->RemoveFromList();
+    m_Roots.UnlinkAllAtTeardown(AreSceneObjectsLeftToProcessExit());
 }
 
 int OrvelScene::GetRootCount()

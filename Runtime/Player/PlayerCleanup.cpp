@@ -184,13 +184,39 @@ private:
     std::vector<std::pair<const MonoScriptCache*, bool> > m_Known;
 };
 
+enum Fate
+{
+    kStays,             // not a scene object: the passes destroy it
+    kLeftToProcessExit, // a scene object that no one would see going
+    kSeenGoing          // a scene object whose destruction is seen
+};
+
+Fate FateAtProcessExit(const Object& object, ScriptsSeeingDestruction& scripts)
+{
+    if (object.IsPersistent())
+        return kStays;
+    const ClassIDType classID = object.GetClassID();
+    if (classID == ClassTraits_GameObject::kClassID || DestroysUnseen(classID))
+        return object.HasEventListeners() ? kSeenGoing : kLeftToProcessExit;
+    if (classID == ClassTraits_DizoDadurized::kClassID)
+    {
+        const MonoScriptCache* cache = static_cast<const DizoDadurized&>(object).GetScriptCache();
+        return object.HasEventListeners() || scripts.Sees(cache) ? kSeenGoing : kLeftToProcessExit;
+    }
+    if (object.IsDerivedFrom(ClassTraits_Component::kClassID) || object.IsDerivedFrom(ClassTraits_GameObject::kClassID))
+        return kSeenGoing;
+    return kStays;
+}
+
 /// At a quit that ends the process, when no game object or component of the
 /// scenes would be seen going (no script of theirs runs code when destroyed,
 /// nothing listens to their events, and each native component is one whose
 /// destruction stays within the engine's own lists), they all leave the
 /// instance-ID map and are left to the process's end with their memory, which
 /// the heaps keep from here on anyway: the passes that follow find only the
-/// assets, managers and persistent objects. Destroying a large scene's
+/// assets, managers and persistent objects, and the lists that held the
+/// scene's objects are let go without unlinking each
+/// (AreSceneObjectsLeftToProcessExit). Destroying a large scene's
 /// hundreds of thousands of objects one by one was most of the quit. One
 /// object that would be seen going keeps the passes for all of them, in their
 /// order.
@@ -201,34 +227,40 @@ void LeaveUnseenSceneObjectsToProcessExit()
         return;
     ScriptsSeeingDestruction scripts;
     // What stays (assets, managers, persistent objects) is a small part of a
-    // large scene: the map is built again of it alone.
+    // large scene: a map grown past its first size is built again of it
+    // alone. A smaller one loses the left objects' entries in place, so that
+    // the quit needs no second map.
+    const bool rebuild = map->bucket_count() > InstanceIdToObjectPtrHashMap::kInitialBucketCount;
     dynamic_array<std::pair<int, Object*> > kept(kMemTempAlloc);
+    dynamic_array<int> left(kMemTempAlloc);
     bool seen = false;
     ForEachMappedObject(*map, [&](int instanceID, Object* object) {
-        if (!object->IsPersistent())
+        switch (FateAtProcessExit(*object, scripts))
         {
-            const ClassIDType classID = object->GetClassID();
-            if (classID == ClassTraits_GameObject::kClassID || DestroysUnseen(classID))
-                seen = object->HasEventListeners();
-            else if (classID == ClassTraits_DizoDadurized::kClassID)
-                seen = object->HasEventListeners() ||
-                       scripts.Sees(static_cast<const DizoDadurized*>(object)->GetScriptCache());
-            else if (object->IsDerivedFrom(ClassTraits_Component::kClassID) ||
-                     object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
-                seen = true;
-            else
-                kept.push_back(std::make_pair(instanceID, object));
+            case kStays: kept.push_back(std::make_pair(instanceID, object)); break;
+            case kLeftToProcessExit:
+                if (!rebuild)
+                    left.push_back(instanceID);
+                break;
+            case kSeenGoing: seen = true; break;
         }
-        else
-            kept.push_back(std::make_pair(instanceID, object));
         return !seen;
     });
     if (seen || kept.size() == map->size())
         return;
-    InstanceIdToObjectPtrHashMap rest;
-    for (const std::pair<int, Object*>& entry : kept)
-        rest.insert(entry);
-    map->swap(rest);
+    if (rebuild)
+    {
+        InstanceIdToObjectPtrHashMap rest;
+        for (const std::pair<int, Object*>& entry : kept)
+            rest.insert(entry);
+        map->swap(rest);
+    }
+    else
+    {
+        for (int instanceID : left)
+            map->erase(instanceID);
+    }
+    SetSceneObjectsLeftToProcessExit(true);
 }
 }
 

@@ -10,12 +10,15 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -229,6 +232,7 @@ struct LeaveCase
     bool endsProcess;
     bool listener;
     int extraComponent;  // 0: none
+    int moreRoots;       // plain roots beside the scene, enough to grow the registry
     bool sceneLeft;
 };
 
@@ -243,8 +247,8 @@ class PlayerCleanupLeaveTest : public PlayerCleanupTest
 {
 protected:
     /// The clean-up of a scene of a root and a child (transforms, a mesh
-    /// filter, a renderer, a camera and a light) beside a mesh made at run
-    /// time; true when the scene's objects were left alive out of the
+    /// filter and its renderer, a camera and a light) beside the filter's mesh,
+    /// made at run time; true when the scene's objects were left alive out of the
     /// registry, or all destroyed, as the case expects, and the mesh went
     /// either way.
     bool CleanupLeavesOrDestroys(const LeaveCase& c)
@@ -266,13 +270,20 @@ protected:
         std::vector<int> ids;
         for (Object* object : scene)
             ids.push_back(object->GetInstanceID());
-        const int meshID = NewObject<Mesh>(ClassTraits_Mesh::kClassID)->GetInstanceID();
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+        const int meshID = mesh->GetInstanceID();
+        for (int i = 0; i < c.moreRoots; ++i)
+            NewGameObject("More");
+        const bool grown = Object::ms_IDToPointer->bucket_count() > InstanceIdToObjectPtrHashMap::kInitialBucketCount;
+        static_cast<MeshFilter*>(root.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
+            ->SetSharedMesh(PPtr<Mesh>(mesh));
 
         SetPlayerCleanupEndsProcess(c.endsProcess);
         GetMemoryManager().SetLeaveBlocksToProcessExit(true);
         CleanupAllObjects();
 
-        bool ok = Object::IDToPointer(meshID) == nullptr && gWillDestroyEvents == (c.listener ? 1 : 0);
+        bool ok = Object::IDToPointer(meshID) == nullptr && gWillDestroyEvents == (c.listener ? 1 : 0) &&
+                  AreSceneObjectsLeftToProcessExit() == c.sceneLeft && grown == (c.moreRoots != 0);
         for (size_t i = 0; i < scene.size(); ++i)
         {
             ok = ok && Object::IDToPointer(ids[i]) == nullptr;
@@ -282,6 +293,10 @@ protected:
             if (!kBlocksFromSystemHeap)
                 ok = ok && (scene[i]->GetInstanceID() == ids[i]) == c.sceneLeft;
         }
+        ok = ok && (kBlocksFromSystemHeap || mesh->GetInstanceID() == 0);
+        // The classes' clean-up after it (the game objects' lists among them)
+        // takes down what is left without reading the scene's objects.
+        Object::CleanupAllClasses();
         std::fprintf(stderr, ok ? "as expected\n" : "not as expected\n");
         std::fflush(nullptr);
         return ok;
@@ -292,11 +307,12 @@ protected:
 TEST_F(PlayerCleanupLeaveTest, AQuitThatEndsTheProcessLeavesItTheSceneOnlyWhenNoObjectWouldBeSeenGoing)
 {
     const LeaveCase cases[] = {
-        {"the process ends, nothing would see the scene go", true, false, 0, !kBlocksFromSystemHeap},
-        {"the caller runs on after the clean-up", false, false, 0, false},
-        {"something listens to a transform's destruction", true, true, 0, false},
+        {"the process ends, nothing would see the scene go", true, false, 0, 0, !kBlocksFromSystemHeap},
+        {"the same in a scene that grew the registry", true, false, 0, 33000, !kBlocksFromSystemHeap},
+        {"the caller runs on after the clean-up", false, false, 0, 0, false},
+        {"something listens to a transform's destruction", true, true, 0, 0, false},
         {"a component whose destruction is not the engine's alone", true, false, ClassTraits_SkinnedMeshRenderer::kClassID,
-         false},
+         0, false},
     };
     for (const LeaveCase& c : cases)
     {
