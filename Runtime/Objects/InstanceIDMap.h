@@ -61,26 +61,39 @@ public:
     }
 };
 
-/// Calls visit(instanceID, object) for every entry of map that holds an
-/// object, in map order, until visit returns false. The map's order is its
-/// hash order, so each object read is a cache miss of its own: the object 16
-/// entries ahead is asked for first, so that the misses overlap.
+/// Calls visit(instanceID, object) for every entry in buckets [first, last) of
+/// map that holds an object, in bucket order (the map's own), until visit
+/// returns false; false when it stopped. The order is the IDs' hash order, so
+/// each object read is a cache miss of its own: the object 32 buckets ahead is
+/// asked for first, so that the misses overlap. Ranges of one map may be
+/// walked on several threads at once while nothing changes the map.
+template<class Visit>
+bool ForEachMappedObjectInBuckets(const InstanceIdToObjectPtrHashMap& map, size_t first, size_t last, Visit visit)
+{
+    const size_t kAhead = 32;
+    if (last > map.bucket_count())
+        last = map.bucket_count();
+    if (first >= last)
+        return true;
+    // The buckets lie in one array; an empty or deleted one holds a reserved key.
+    const InstanceIdToObjectPtrHashMap::value_type* buckets = &*map.begin(0);
+    for (size_t i = first; i < last; ++i)
+    {
+        if (i + kAhead < last)
+            __builtin_prefetch(buckets[i + kAhead].second);
+        const int instanceID = buckets[i].first;
+        Object* object = buckets[i].second;
+        if (InstanceIdToObjectPtrHashMap::IsReservedKey(instanceID) || object == nullptr)
+            continue;
+        if (!visit(instanceID, object))
+            return false;
+    }
+    return true;
+}
+
+/// The same over every bucket.
 template<class Visit>
 void ForEachMappedObject(const InstanceIdToObjectPtrHashMap& map, Visit visit)
 {
-    const int kAhead = 16;
-    const InstanceIdToObjectPtrHashMap::const_iterator end = map.end();
-    InstanceIdToObjectPtrHashMap::const_iterator ahead = map.begin();
-    for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead)
-        __builtin_prefetch(ahead->second);
-    for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != end; ++it)
-    {
-        if (ahead != end)
-        {
-            __builtin_prefetch(ahead->second);
-            ++ahead;
-        }
-        if (it->second != nullptr && !visit(it->first, it->second))
-            return;
-    }
+    ForEachMappedObjectInBuckets(map, 0, map.bucket_count(), visit);
 }

@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,6 +29,8 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <time.h>
 #include <utility>
@@ -220,44 +223,91 @@ Fate FateAtProcessExit(const Object& object, ScriptsSeeingDestruction& scripts)
 /// hundreds of thousands of objects one by one was most of the quit. One
 /// object that would be seen going keeps the passes for all of them, in their
 /// order.
+/// The walk of the map for LeaveUnseenSceneObjectsToProcessExit, in parts of
+/// its buckets that the job queue's workers take at once: each object read is
+/// a cache miss, and a large scene has hundreds of thousands.
+struct LeaveWalk
+{
+    static const unsigned kMaxParts = 16;
+    struct Part
+    {
+        Part() : kept(kMemDynamicArray), left(kMemDynamicArray) {}
+        dynamic_array<std::pair<int, Object*> > kept;
+        dynamic_array<int> left;
+    };
+
+    const InstanceIdToObjectPtrHashMap* map = nullptr;
+    size_t bucketsPerPart = 0;
+    bool collectLeft = false;
+    std::atomic<bool> seen{false};
+    Part parts[kMaxParts];
+
+    static void WalkPart(void* userData, unsigned index)
+    {
+        LeaveWalk& walk = *static_cast<LeaveWalk*>(userData);
+        Part& part = walk.parts[index];
+        ScriptsSeeingDestruction scripts;
+        const size_t first = index * walk.bucketsPerPart;
+        ForEachMappedObjectInBuckets(*walk.map, first, first + walk.bucketsPerPart, [&](int instanceID, Object* object) {
+            switch (FateAtProcessExit(*object, scripts))
+            {
+                case kStays: part.kept.push_back(std::make_pair(instanceID, object)); break;
+                case kLeftToProcessExit:
+                    if (walk.collectLeft)
+                        part.left.push_back(instanceID);
+                    break;
+                case kSeenGoing: walk.seen.store(true, std::memory_order_relaxed); return false;
+            }
+            return !walk.seen.load(std::memory_order_relaxed);
+        });
+    }
+};
+
 void LeaveUnseenSceneObjectsToProcessExit()
 {
     InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer;
     if (map == nullptr || !gCleanupEndsProcess || !GetMemoryManager().LeavesBlocksToProcessExit())
         return;
-    ScriptsSeeingDestruction scripts;
     // What stays (assets, managers, persistent objects) is a small part of a
     // large scene: a map grown past its first size is built again of it
     // alone. A smaller one loses the left objects' entries in place, so that
     // the quit needs no second map.
     const bool rebuild = map->bucket_count() > InstanceIdToObjectPtrHashMap::kInitialBucketCount;
-    dynamic_array<std::pair<int, Object*> > kept(kMemTempAlloc);
-    dynamic_array<int> left(kMemTempAlloc);
-    bool seen = false;
-    ForEachMappedObject(*map, [&](int instanceID, Object* object) {
-        switch (FateAtProcessExit(*object, scripts))
-        {
-            case kStays: kept.push_back(std::make_pair(instanceID, object)); break;
-            case kLeftToProcessExit:
-                if (!rebuild)
-                    left.push_back(instanceID);
-                break;
-            case kSeenGoing: seen = true; break;
-        }
-        return !seen;
-    });
-    if (seen || kept.size() == map->size())
+    LeaveWalk walk;
+    walk.map = map;
+    walk.collectLeft = !rebuild;
+    unsigned parts = 1;
+    if (rebuild && JobQueueCreated())
+        parts = std::min<unsigned>(LeaveWalk::kMaxParts, GetJobQueueThreadCount() + 1);
+    walk.bucketsPerPart = (map->bucket_count() + parts - 1) / parts;
+    if (parts == 1)
+        LeaveWalk::WalkPart(&walk, 0);
+    else
+    {
+        JobFence fence;
+        ScheduleJobForEachInternal(fence, &LeaveWalk::WalkPart, &walk, (int)parts, nullptr, kJobPriorityNormal);
+        CompleteFenceInternal(fence);
+    }
+    if (walk.seen.load(std::memory_order_relaxed))
+        return;
+    size_t kept = 0;
+    for (unsigned i = 0; i < parts; ++i)
+        kept += walk.parts[i].kept.size();
+    if (kept == map->size())
         return;
     if (rebuild)
     {
         InstanceIdToObjectPtrHashMap rest;
-        for (const std::pair<int, Object*>& entry : kept)
-            rest.insert(entry);
+        for (unsigned i = 0; i < parts; ++i)
+        {
+            for (const std::pair<int, Object*>& entry : walk.parts[i].kept)
+                rest.insert(entry);
+        }
         map->swap(rest);
     }
     else
     {
-        for (int instanceID : left)
+        for (int instanceID : walk.parts[0].left)
             map->erase(instanceID);
     }
     SetSceneObjectsLeftToProcessExit(true);

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -274,6 +275,9 @@ protected:
         const int meshID = mesh->GetInstanceID();
         for (int i = 0; i < c.moreRoots; ++i)
             NewGameObject("More");
+        // A grown registry is walked in parts by the job queue's workers.
+        if (c.moreRoots != 0 && !JobQueueCreated())
+            CreateJobQueueWithWorkerCountForTests(3);
         const bool grown = Object::ms_IDToPointer->bucket_count() > InstanceIdToObjectPtrHashMap::kInitialBucketCount;
         static_cast<MeshFilter*>(root.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
             ->SetSharedMesh(PPtr<Mesh>(mesh));
@@ -311,6 +315,7 @@ TEST_F(PlayerCleanupLeaveTest, AQuitThatEndsTheProcessLeavesItTheSceneOnlyWhenNo
         {"the same in a scene that grew the registry", true, false, 0, 33000, !kBlocksFromSystemHeap},
         {"the caller runs on after the clean-up", false, false, 0, 0, false},
         {"something listens to a transform's destruction", true, true, 0, 0, false},
+        {"the same in a scene that grew the registry", true, true, 0, 33000, false},
         {"a component whose destruction is not the engine's alone", true, false, ClassTraits_SkinnedMeshRenderer::kClassID,
          0, false},
     };
