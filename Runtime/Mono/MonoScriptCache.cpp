@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Hash/MurmurHash.h"
@@ -493,7 +494,11 @@ MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoCla
 
     MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();
     const int messageCount = handler != nullptr ? handler->GetMessageCount() : 0;
-    cache->methods.resize_initialized(kEngineMethodCount + messageCount, ScriptingMethodMono::Null);
+    // The table is built aside and put in at once, under the lock of the live
+    // caches: the main thread may read every live cache's table meanwhile
+    // (AnyLiveScriptCacheAnswersMessage) while a loading thread builds one.
+    dynamic_array<ScriptingMethodMono> methods(kMemDynamicArray);
+    methods.resize_initialized(kEngineMethodCount + messageCount, ScriptingMethodMono::Null);
 
     std::vector<ScriptingMethodMono> collected;
     CollectMethods(klass, collected);
@@ -517,7 +522,7 @@ MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoCla
             method = gValidateMethodCallbacks[index](method, klass, contextObject);
         else
             method = DefaultValidation(index, method, klass, contextObject);
-        cache->methods[index] = method;
+        methods[index] = method;
     }
 
     for (int m = 0; m < messageCount; ++m)
@@ -527,7 +532,13 @@ MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoCla
             continue;
         ScriptingMethodMono method = Lookup(byName, message.messageName);
         if (!method.IsNull())
-            cache->methods[kEngineMethodCount + m] = ValidateMessageHandler(message, method, contextObject);
+            methods[kEngineMethodCount + m] = ValidateMessageHandler(message, method, contextObject);
+    }
+
+    {
+        LiveCaches& live = GetLiveCaches();
+        Mutex::AutoLock lock(live.mutex);
+        cache->methods = std::move(methods);
     }
 
     if (gRegisterMonoRPC != nullptr && core.rPC != nullptr)
