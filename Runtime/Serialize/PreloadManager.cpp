@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/AsyncUploadHooks.h"
 #include "Runtime/Serialize/SubstanceSystemHooks.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace
@@ -16,7 +17,17 @@ const unsigned int kPreloadThreadStackSize = 131072;
 const int kPreloadThreadProcessor = 1;
 const int kWaitForeverMS = 2147483647;
 
-PreloadManager* gPreloadManager = nullptr;
+// Asked for from job workers too (a bundle load queues its operation from its
+// last job), maybe while the main thread asks for it the first time: the
+// manager is made under a lock, so that every caller gets the same one.
+std::atomic<PreloadManager*> gPreloadManager(nullptr);
+
+/// Never destroyed: the manager may still be asked for while the process ends.
+Mutex& PreloadManagerCreationMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
 }
 
 PreloadManager::PreloadManager()
@@ -322,26 +333,38 @@ void PreloadManager::Stop()
 
 PreloadManager& GetPreloadManager()
 {
-    if (gPreloadManager == nullptr)
-        gPreloadManager = ORVEL_NEW(PreloadManager, kMemManager)();
-    return *gPreloadManager;
+    PreloadManager* manager = gPreloadManager.load(std::memory_order_acquire);
+    if (manager != nullptr)
+        return *manager;
+    Mutex::AutoLock lock(PreloadManagerCreationMutex());
+    manager = gPreloadManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+    {
+        manager = ORVEL_NEW(PreloadManager, kMemManager)();
+        gPreloadManager.store(manager, std::memory_order_release);
+    }
+    return *manager;
 }
 
 PreloadManager* GetPreloadManagerPtr()
 {
-    return gPreloadManager;
+    return gPreloadManager.load(std::memory_order_acquire);
 }
 
 void ReleasePreloadManager()
 {
-    if (gPreloadManager == nullptr)
+    // The global is cleared once the manager is gone: its stop still
+    // integrates operations, which may ask for it.
+    PreloadManager* manager = gPreloadManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
         return;
-    ORVEL_DELETE(gPreloadManager, kMemManager);
-    gPreloadManager = nullptr;
+    ORVEL_DELETE(manager, kMemManager);
+    gPreloadManager.store(nullptr, std::memory_order_release);
 }
 
 void StopPreloadManager()
 {
-    if (gPreloadManager != nullptr)
-        gPreloadManager->Stop();
+    PreloadManager* manager = gPreloadManager.load(std::memory_order_acquire);
+    if (manager != nullptr)
+        manager->Stop();
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -217,6 +219,35 @@ TEST(PreloadManagerTests, GlobalManagerIsCreatedOnceAndReleased)
     ReleasePreloadManager();
     EXPECT_EQ(nullptr, GetPreloadManagerPtr());
     StopPreloadManager();
+}
+
+TEST(PreloadManagerTests, ThreadsThatAskForTheGlobalManagerTogetherShareOne)
+{
+    // Loads finish on job workers, which queue their operation on the global
+    // manager while the main thread may be asking for it the first time.
+    ReleasePreloadManager();
+    const int kThreads = 8;
+    for (int round = 0; round < 50; ++round)
+    {
+        std::atomic<int> waiting(kThreads);
+        std::vector<PreloadManager*> seen(kThreads, nullptr);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            threads.emplace_back([&waiting, &seen, t] {
+                // All of them ask at once.
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                seen[t] = &GetPreloadManager();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < kThreads; ++t)
+            ASSERT_EQ(GetPreloadManagerPtr(), seen[t]) << "round " << round << ", thread " << t;
+        ReleasePreloadManager();
+    }
 }
 
 namespace
