@@ -64,6 +64,8 @@ class DynamicVBOTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Quad chunks follow the caps; start from fresh ones whatever ran before.
+        gGraphicsCaps = GraphicsCaps();
         DynamicVBO::NextFrame();
         DynamicVBO::s_CurrentRenderThreadChunkId = 0;
         // Vertex formats ask the current device for their declarations.
