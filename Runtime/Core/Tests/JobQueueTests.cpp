@@ -469,17 +469,21 @@ TEST(JobQueue, OtherThreadsHadTheirChanceOnceAsleepOrAfterRunning)
         wake.wait(lock, [&] { return release; });
     });
     OtherThreadsChance chance;
+    // Marks, and expects no verdict at the first look after the mark, told
+    // only when this thread was not held up for longer than within in between.
+    auto expectNotAtTheMark = [&chance](std::chrono::milliseconds within) {
+        const auto marked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(chance.Mark());
+        const bool firstLook = chance.AllHadTheirChance();
+        if (std::chrono::steady_clock::now() - marked < within)
+        {
+            EXPECT_FALSE(firstLook);
+        }
+    };
     ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Asleep at the first look after the mark: not yet (told only when this
-    // thread was not held up for 30 ms in between)...
-    const auto asleepMarked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(chance.Mark());
-    const bool firstLook = chance.AllHadTheirChance();
-    if (std::chrono::steady_clock::now() - asleepMarked < std::chrono::milliseconds(30))
-    {
-        EXPECT_FALSE(firstLook);
-    }
+    // Asleep at the first look after the mark: not yet...
+    ASSERT_NO_FATAL_FAILURE(expectNotAtTheMark(std::chrono::milliseconds(30)));
     // ...but once it has stayed asleep: had its chance.
     EXPECT_TRUE(WaitUntil([&] { return chance.AllHadTheirChance(); }));
 
@@ -489,14 +493,8 @@ TEST(JobQueue, OtherThreadsHadTheirChanceOnceAsleepOrAfterRunning)
         }
     });
     // A thread that has not run for long since the mark holds the verdict
-    // back (told only when this thread itself was not held up in between)...
-    const auto marked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(chance.Mark());
-    const bool early = chance.AllHadTheirChance();
-    if (std::chrono::steady_clock::now() - marked < std::chrono::milliseconds(50))
-    {
-        EXPECT_FALSE(early);
-    }
+    // back...
+    ASSERT_NO_FATAL_FAILURE(expectNotAtTheMark(std::chrono::milliseconds(50)));
     // ...until it has run for a tenth of a second of processor time.
     EXPECT_TRUE(WaitUntil([&] { return chance.AllHadTheirChance(); }));
 
