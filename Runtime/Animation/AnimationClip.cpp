@@ -68,8 +68,7 @@ AnimationClip::~AnimationClip()
     CleanupKinetraData();
     // MainThreadCleanup has emptied the state list; nodes still linked are
     // unlinked so that none points at the list's root any more.
-    while (!m_AnimationStates.empty())
-        m_AnimationStates.begin()->RemoveFromList();
+    m_AnimationStates.UnlinkAll();
 }
 
 void AnimationClip::InitializeClass()
@@ -107,8 +106,7 @@ void AnimationClip::MainThreadCleanup()
 {
     if (gDidModifyClipCallback != nullptr)
         gDidModifyClipCallback(nullptr, m_AnimationStates);
-    while (!m_AnimationStates.empty())
-        m_AnimationStates.begin()->RemoveFromList();
+    m_AnimationStates.UnlinkAll();
     NotifyObjectUsers(kDidDeleteMotion);
     Super::MainThreadCleanup();
 }

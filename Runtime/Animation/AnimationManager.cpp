@@ -9,12 +9,6 @@ namespace
 {
 AnimationManager* gAnimationManager = nullptr;
 
-void EmptyList(AnimationManager::AnimationList& list)
-{
-    while (!list.empty())
-        list.begin()->RemoveFromList();
-}
-
 struct LegacyFixedAnimationUpdate
 {
     static void Forward()
@@ -41,8 +35,8 @@ AnimationManager* GetAnimationManager()
 
 AnimationManager::~AnimationManager()
 {
-    EmptyList(m_FrameList);
-    EmptyList(m_FixedList);
+    m_FrameList.UnlinkAll();
+    m_FixedList.UnlinkAll();
 }
 
 void AnimationManager::InitializeClass()

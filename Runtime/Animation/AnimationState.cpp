@@ -622,8 +622,7 @@ void AnimationState::DidModifyAnimationClip(AnimationClip* clip, List<ListNode<A
     }
     if (clip == nullptr)
     {
-        while (!states.empty())
-            states.begin()->RemoveFromList();
+        states.UnlinkAll();
     }
 }
 

@@ -521,16 +521,11 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
 void AudioManager::MainThreadCleanup()
 {
     // The registries let go of their nodes; the objects stay.
-    while (!m_ScheduledSources.empty())
-        m_ScheduledSources.begin()->RemoveFromList();
-    while (!m_Sources.empty())
-        m_Sources.begin()->RemoveFromList();
-    while (!m_Listeners.empty())
-        m_Listeners.begin()->RemoveFromList();
-    while (!m_ReverbZones.empty())
-        m_ReverbZones.begin()->RemoveFromList();
-    while (!m_AudioMixers.empty())
-        m_AudioMixers.begin()->RemoveFromList();
+    m_ScheduledSources.UnlinkAll();
+    m_Sources.UnlinkAll();
+    m_Listeners.UnlinkAll();
+    m_ReverbZones.UnlinkAll();
+    m_AudioMixers.UnlinkAll();
     if (m_FMODSystem)
     {
         CloseFMOD();
@@ -734,8 +729,7 @@ void AudioManager::ProcessScheduledSources()
         source->UpdateParameters();
         source->UpdatePauseState();
     }
-    while (!m_ScheduledSources.empty())
-        m_ScheduledSources.begin()->RemoveFromList();
+    m_ScheduledSources.UnlinkAll();
 }
 
 AudioEffectInternalDefinition* AudioManager::GetCurrentSpatializerDefinition() const

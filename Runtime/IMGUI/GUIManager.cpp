@@ -102,8 +102,7 @@ GUIManager::GUIManager() : m_MouseUsed(false)
 GUIManager::~GUIManager()
 {
     // The behaviours own their nodes: leave them unlinked.
-    while (!m_GUIScripts.empty())
-        m_GUIScripts.begin()->RemoveFromList();
+    m_GUIScripts.UnlinkAll();
 }
 
 void GUIManager::SetAuthorizationDialogQuery(AuthorizationDialogQuery query)

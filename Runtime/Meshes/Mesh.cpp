@@ -124,8 +124,7 @@ void IntermediateUsers::Notify(int event)
 
 void IntermediateUsers::UnlinkAll()
 {
-    while (!m_Users.empty())
-        m_Users.begin()->RemoveFromList();
+    m_Users.UnlinkAll();
 }
 
 // ----------------------------------------------------------------------------
@@ -146,8 +145,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
 Mesh::~Mesh()
 {
     m_CollisionMesh.Cleanup();
-    while (!m_ObjectUsers.empty())
-        m_ObjectUsers.begin()->RemoveFromList();
+    m_ObjectUsers.UnlinkAll();
     m_IntermediateUsers.UnlinkAll();
     // A mesh destroyed without its main-thread clean-up still holds its payload.
     ReleaseSharedData(m_SharedData);

@@ -188,13 +188,10 @@ PxMaterial* PhysicsManager::GetDefaultPxMaterial()
 
 void PhysicsManager::MainThreadCleanup()
 {
-    while (!m_InterpolationList.empty())
-        m_InterpolationList.begin()->RemoveFromList();
+    m_InterpolationList.UnlinkAll();
     for (BodyList& list : m_BodyLists)
-        while (!list.empty())
-            list.begin()->RemoveFromList();
-    while (!m_PendingWarnings.empty())
-        m_PendingWarnings.begin()->RemoveFromList();
+        list.UnlinkAll();
+    m_PendingWarnings.UnlinkAll();
     CleanupReports();
     Super::MainThreadCleanup();
 }
@@ -685,8 +682,7 @@ void PhysicsManager::FixedUpdate()
         message += path;
         ErrorStringObject(message, warning.collider != nullptr ? warning.collider->GetInstanceID() : 0);
     }
-    while (!m_PendingWarnings.empty())
-        m_PendingWarnings.begin()->RemoveFromList();
+    m_PendingWarnings.UnlinkAll();
 
     if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
         return;

@@ -53,23 +53,13 @@ Physics2DManager::Physics2DManager()
         m_ColliderClassIDs.push_back((int)classID);
 }
 
-namespace
-{
-template<class Node>
-void UnlinkAll(List<Node>& list)
-{
-    while (!list.empty())
-        list.begin()->RemoveFromList();
-}
-}
-
 Physics2DManager::~Physics2DManager()
 {
     for (int depth = 0; depth < kRigidbodyDepthLists; ++depth)
-        UnlinkAll(m_RigidbodyDepthLists[depth]);
-    UnlinkAll(m_EffectorList);
-    UnlinkAll(m_JointBreakList);
-    UnlinkAll(m_InterpolationList);
+        m_RigidbodyDepthLists[depth].UnlinkAll();
+    m_EffectorList.UnlinkAll();
+    m_JointBreakList.UnlinkAll();
+    m_InterpolationList.UnlinkAll();
 }
 
 void Physics2DManager::AddRigidbodyUpdates(Rigidbody2D* body)
@@ -270,7 +260,7 @@ void Physics2DManager::FixedUpdate()
     // makes. Without a body nothing moves, and the muting would be undone
     // before anything could see it.
     if (m_InterpolationListDirty)
-        UnlinkAll(m_InterpolationList);
+        m_InterpolationList.UnlinkAll();
     if (!m_TransformMessageEnabled || HasBodies())
     {
         SetTransformMessages(false, false);

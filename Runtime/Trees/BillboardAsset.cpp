@@ -155,8 +155,7 @@ void BillboardAsset::AwakeFromLoad(AwakeFromLoadMode mode)
 void BillboardAsset::MainThreadCleanup()
 {
     NotifyObjectUsers(kDidDeleteBillboard);
-    while (!m_ObjectUsers.empty())
-        m_ObjectUsers.begin()->RemoveFromList();
+    m_ObjectUsers.UnlinkAll();
     if (m_Data != nullptr)
         m_Data->Release();
     m_Data = nullptr;

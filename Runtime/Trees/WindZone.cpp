@@ -20,8 +20,7 @@ const float kWindZonePi = 3.1415927f;
 
 WindManager::~WindManager()
 {
-    while (!m_WindZones.empty())
-        m_WindZones.begin()->RemoveFromList();
+    m_WindZones.UnlinkAll();
 }
 
 WindManager& WindManager::GetInstance()

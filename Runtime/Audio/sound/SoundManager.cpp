@@ -425,10 +425,8 @@ SoundManager::~SoundManager()
         }
     }
     FlushDisposedSounds();
-    while (!m_Channels.empty())
-        m_Channels.begin()->RemoveFromList();
-    while (!m_ModifiedClips.empty())
-        m_ModifiedClips.begin()->RemoveFromList();
+    m_Channels.UnlinkAll();
+    m_ModifiedClips.UnlinkAll();
 }
 
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode, uint32_t flags, SampleClip* clip,
