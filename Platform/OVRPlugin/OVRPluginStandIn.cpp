@@ -46,11 +46,13 @@ struct TrackKey
     double yaw, pitch, roll;  // degrees
 };
 
+#if !defined(OVRP_STANDIN_NO_STATUS)
 const unsigned kStatusInitialized = 32;
 const unsigned kStatusPresent = 64;
 const unsigned kStatusFocus = 256;
 const unsigned kStatusQuit = 512;
 const unsigned kOlderStatusFocusOrQuit = 1;
+#endif
 const float kEyeOffset = 0.032f;
 const double kPi = 3.14159265358979323846;
 

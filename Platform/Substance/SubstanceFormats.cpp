@@ -81,7 +81,6 @@ private:
 const size_t kMinPackageGraph = 4 + 1 + 4 + 4;
 const size_t kMinPackageInput = 4 + 4 + 1 + 4 + 16;
 const size_t kMinPackageOutput = 4 + 4 + 1 + 4 + 16;
-const size_t kLinkedHeader = 24;
 const size_t kLinkedParameter = 28;
 const size_t kMinLinkedInput = 4 + 4 + 16 + 4 + 1;
 const size_t kLinkedNode = 8 + 5 * kLinkedParameter;

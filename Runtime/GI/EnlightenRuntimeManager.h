@@ -46,7 +46,7 @@ struct GeoGuidLess
     bool operator()(const Geo::GeoGuid& a, const Geo::GeoGuid& b) const { return a < b; }
 };
 
-class EnlightenRuntimeManager : public IEnlighten
+class EnlightenRuntimeManager final : public IEnlighten
 {
 public:
     typedef sorted_vector<Geo::GeoGuid, GeoGuidLess, stl_allocator<Geo::GeoGuid, kMemGI, 16> > GuidSet;

@@ -14,8 +14,6 @@
 
 namespace
 {
-const float kTwoPi = 6.28318530717958647692f;
-
 Quaternionf LightWorldRotation(const Light& light)
 {
     Orvel::GameObject* object = light.GetGameObjectPtr();

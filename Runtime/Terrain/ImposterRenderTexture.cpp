@@ -73,8 +73,7 @@ int ImposterRenderTexture::CalculateTextureWidth(const std::vector<TreeDatabase:
 
 ImposterRenderTexture::ImposterRenderTexture(const TreeDatabase& database)
     : m_Database(&database), m_Camera(nullptr), m_Texture(nullptr), m_Supported(GetGraphicsCaps().hasRenderToTexture),
-      m_AngleX(std::numeric_limits<float>::infinity()), m_AngleY(std::numeric_limits<float>::infinity()),
-      m_TextureHeight(kTextureHeight), m_MaxTextureWidth(kMaxTextureWidth)
+      m_AngleX(std::numeric_limits<float>::infinity()), m_AngleY(std::numeric_limits<float>::infinity())
 {
     m_CameraMatrix.SetIdentity();
     if (!m_Supported)

@@ -54,7 +54,5 @@ private:
     bool m_Supported;
     float m_AngleX;
     float m_AngleY;
-    int m_TextureHeight;
-    int m_MaxTextureWidth;
     Matrix4x4f m_CameraMatrix;
 };

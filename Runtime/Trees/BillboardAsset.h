@@ -21,7 +21,7 @@ namespace Orvel
 {
 class Material;
 }
-struct MessageIdentifier;
+class MessageIdentifier;
 
 /// The geometry of a billboard, shared between the asset and its readers.
 class SharedBillboardData : public ThreadSharedObject

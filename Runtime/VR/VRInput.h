@@ -23,8 +23,8 @@ public:
     };
 
     VRInput();
-    // Not virtual: the owning device destroys the object as a VRInput.
-    ~VRInput();
+    // Virtual: the owning device destroys a device's own input through this base.
+    virtual ~VRInput();
 
     /// Writes all four node poses for the frame.
     virtual void Update(unsigned frameIndex) = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 namespace

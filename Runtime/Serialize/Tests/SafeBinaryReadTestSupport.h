@@ -3,6 +3,8 @@
 // Reading values through SafeBinaryRead from bytes laid out by a hand-built
 // stored type tree, for tests.
 
+#include <gtest/gtest.h>
+
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"

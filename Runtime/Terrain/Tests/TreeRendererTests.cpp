@@ -76,7 +76,7 @@ protected:
         m_BillboardShader = AddShader("Hidden/TerrainEngine/BillboardTree", "_MainTex (\"T\", 2D) = \"white\" {}");
     }
 
-    const LightManager::Lights m_NoLights;
+    const LightManager::Lights m_NoLights{};
     Shader* m_BillboardShader = nullptr;
 };
 

@@ -25,7 +25,7 @@ namespace
 const char* const kSoftOcclusionWarning =
     "The tree %s must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly.";
 
-std::string Named(const char* format, const char* name)
+inline std::string Named(const char* format, const char* name)
 {
     char buffer[256];
     std::snprintf(buffer, sizeof(buffer), format, name);

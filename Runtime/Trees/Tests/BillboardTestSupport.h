@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Trees/BillboardAsset.h"

@@ -19,6 +19,7 @@
 #include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Transform.h"

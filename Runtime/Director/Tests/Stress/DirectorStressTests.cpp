@@ -22,7 +22,7 @@ TEST(DirectorStress, PushesOnADeferralStackFromEightThreadsLoseAndDuplicateNothi
     std::vector<std::thread> threads;
     for (int t = 0; t < kDirectorStressThreads; ++t)
     {
-        threads.emplace_back([t, perThread, &finished] {
+        threads.emplace_back([t, &finished] {
             for (int i = 0; i < perThread; ++i)
                 DirectorManager::ScheduleForInsertion(reinterpret_cast<Playable*>((uintptr_t)(t * perThread + i + 1)));
             finished.fetch_add(1);

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"

@@ -240,7 +240,7 @@ TEST_F(AnimatorCallTest, NamesHashToTheChecksumOfTheirUtf8BytesAndBothFormsReach
     EXPECT_EQ(0, Hash(""));
     EXPECT_EQ(-749752014, Hash("Lift"));
     EXPECT_EQ(-1804693483, Hash("Gr\xC3\xB6\xC3\x9F" "e"));
-    const char* const names[] = {"Lift", "Gr\xC3\xB6\xC3\x9F" "e", "a much longer parameter name"};
+    const char* const names[] = {"Lift", ("Gr\xC3\xB6\xC3\x9F" "e"), "a much longer parameter name"};
     for (const char* name : names)
         EXPECT_EQ((int)crc32(0, reinterpret_cast<const Bytef*>(name), (uInt)std::strlen(name)), Hash(name)) << name;
 

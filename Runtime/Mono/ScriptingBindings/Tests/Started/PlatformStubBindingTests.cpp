@@ -22,11 +22,12 @@ void RecordStubCall(const char* name, const void* function)
     gStubCalls.emplace_back(name, function);
 }
 
-const void* StubNamed(const std::string& name)
+/// The registered function of name, as a pointer the tests cast to its signature.
+void* StubNamed(const std::string& name)
 {
     for (const auto& entry : gStubCalls)
         if (entry.first == name)
-            return entry.second;
+            return const_cast<void*>(entry.second);
     return nullptr;
 }
 

@@ -200,8 +200,8 @@ TEST(UICallRegistration, IsMaskAnswersFalseWithoutAReceiver)
     SetInternalCallObserver(nullptr);
     typedef bool (*IsMaskGetter)(MonoObject*);
     typedef void (*IsMaskSetter)(MonoObject*, unsigned char);
-    IsMaskGetter getter = reinterpret_cast<IsMaskGetter>(RecordedFunctions()["OrvelEngine.CanvasRenderer::get_isMask"]);
-    IsMaskSetter setter = reinterpret_cast<IsMaskSetter>(RecordedFunctions()["OrvelEngine.CanvasRenderer::set_isMask"]);
+    IsMaskGetter getter = reinterpret_cast<IsMaskGetter>(const_cast<void*>(RecordedFunctions()["OrvelEngine.CanvasRenderer::get_isMask"]));
+    IsMaskSetter setter = reinterpret_cast<IsMaskSetter>(const_cast<void*>(RecordedFunctions()["OrvelEngine.CanvasRenderer::set_isMask"]));
     ASSERT_NE(nullptr, getter);
     ASSERT_NE(nullptr, setter);
     setter(nullptr, 1);
