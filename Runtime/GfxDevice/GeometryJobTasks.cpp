@@ -186,11 +186,16 @@ void GeometryJobTasks::PutGeometryJobFence(GfxDevice& device, uint32_t fenceInde
     if (fenceIndex >= m_Tasks.size())
         return;
     GeometryJobTask& task = m_Tasks[fenceIndex];
+    // The jobs are waited for whatever they were given: a chunk that could not
+    // be had or a buffer that could not be mapped leaves them null pointers to
+    // write through, yet they still run and let go of what their data holds,
+    // which the caller reuses or frees once the fence is put. (A fence that
+    // was never scheduled is empty and costs nothing to complete.)
+    CompleteFenceInternal(task.fence);
     if (task.vertexBuffer == nullptr && task.indexBuffer == nullptr)
     {
         if (task.reservedVertices == 0 && task.reservedIndices == 0)
             return;
-        CompleteFenceInternal(task.fence);
         if (m_DynamicChunk.IsValid())
         {
             device.GetDynamicVBO().ReleaseChunk(m_DynamicChunk, task.reservedVertices, task.reservedIndices);
@@ -199,7 +204,6 @@ void GeometryJobTasks::PutGeometryJobFence(GfxDevice& device, uint32_t fenceInde
         task.reservedVertices = task.reservedIndices = 0;
         return;
     }
-    CompleteFenceInternal(task.fence);
     if (task.vertexBuffer != nullptr)
         device.EndBufferWrite(task.vertexBuffer, task.vertexWriteSize);
     if (task.indexBuffer != nullptr)

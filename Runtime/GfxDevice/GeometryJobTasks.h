@@ -72,8 +72,8 @@ public:
     void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFunc* function,
                                         const GeometryJobInstruction* instructions, uint32_t count,
                                         GfxPrimitiveType primitiveType, DynamicVBOChunkHandle* outHandle);
-    /// Waits for and finishes the jobs of one fence (its 24-bit index); a fence
-    /// never scheduled does nothing.
+    /// Waits for and finishes the jobs of one fence (its 24-bit index), also when
+    /// they were given nothing to write into; a fence never scheduled does nothing.
     void PutGeometryJobFence(GfxDevice& device, uint32_t fenceIndex);
     /// Puts every fence of the table.
     void EndGeometryJobFrame(GfxDevice& device);

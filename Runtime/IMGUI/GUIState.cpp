@@ -383,6 +383,11 @@ GUIState& GetSpecificGUIState(int displayIndex)
 {
     if (displayIndex < 0 || displayIndex >= kMaxGUIDisplays)
         displayIndex = 0;
+    // The GUI manager makes every display's state when it starts; a caller that
+    // comes before it (a script's event, a tool) gets the state made here, which
+    // the manager then keeps and frees as its own.
+    if (gGUIState[displayIndex] == nullptr)
+        InitGUIState(displayIndex);
     return *gGUIState[displayIndex];
 }
 

@@ -130,7 +130,8 @@ private:
     int NameControl(int id, int focusType);
 };
 
-/// The states of the eight displays (null before InitGUIState).
+/// The states of the eight displays (null before InitGUIState or the first
+/// GetSpecificGUIState of the display).
 enum { kMaxGUIDisplays = 8, kGUIDisplayIndexStackSize = 128 };
 extern GUIState* gGUIState[kMaxGUIDisplays];
 extern EternalGUIState* gEternalGUIState;
@@ -140,6 +141,8 @@ extern int gStackPtr;
 void InitGUIState(int displayIndex);
 void CleanupGUIState(int displayIndex);
 void CleanupGlobalGUIState();
+/// The display's state (display 0's for an index outside the table), made by
+/// InitGUIState when it does not exist yet.
 GUIState& GetSpecificGUIState(int displayIndex);
 /// A push onto the full stack is logged and ignored.
 void GUIStatePushDisplayIndex(int displayIndex);

@@ -114,12 +114,26 @@ struct FlareScratch
 const size_t kFlareJobListStackBytes = 2000;
 } // namespace
 
-FlareManager::FlareManager() : m_Material(nullptr)
+FlareManager::FlareManager() : m_Material(nullptr), m_TestMaterial(nullptr) {}
+
+Orvel::Material* FlareManager::UpdateMaterial()
 {
+    if (m_TestMaterial != nullptr)
+        return m_TestMaterial;
+    // Looked up each time the flares are drawn, not once: the manager can be
+    // made before the script mapper holds the shader (a flare set up while its
+    // scene loads, before the global managers), and the mapper can name another
+    // shader object later (one reloaded or brought by later data), while the
+    // old one no longer resolves.
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-Flare") : nullptr;
-    if (shader != nullptr)
+    if (shader == nullptr)
+        return nullptr;
+    if (m_Material == nullptr)
         m_Material = Orvel::Material::CreateMaterial(shader, 61);
+    else if (m_Material->GetShaderPPtr().GetInstanceID() != shader->GetInstanceID())
+        m_Material->SetShader(shader);
+    return m_Material;
 }
 
 int FlareManager::AddFlare()
@@ -287,7 +301,8 @@ void FlareManager::UpdateFunction(FlareManagerUpdateData* data)
 
 void FlareManager::RenderFlares()
 {
-    Shader* shader = m_Material != nullptr ? m_Material->GetShader() : nullptr;
+    Orvel::Material* material = UpdateMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
     if (shader == nullptr)
         return;
     const int subShader = shader->GetActiveSubShaderIndex();
@@ -429,7 +444,7 @@ void FlareManager::RenderFlares()
         drawBatch();
         batchFirst += batchCount;
         g_SharedPassContext->properties.SetTexture(kSLPropFlareTexture.index, texture);
-        channels = m_Material->SetPassSlow(0, *g_SharedPassContext, subShader);
+        channels = material->SetPassSlow(0, *g_SharedPassContext, subShader);
         batchCount = vertices;
         previous = texture;
     }

@@ -43,7 +43,8 @@ public:
         bool used = true;
     };
 
-    /// Looks up "Hidden/Internal-Flare" for the material (null without the shader).
+    /// No material yet: it is made from "Hidden/Internal-Flare" when the flares
+    /// are first drawn with that shader found.
     FlareManager();
 
     /// The first unused record (its visibility reset to 0 in every camera) or a new one.
@@ -65,21 +66,31 @@ public:
     /// The job body: fades each of the job's records, then frees the data.
     static void UpdateFunction(FlareManagerUpdateData* data);
     /// Updates visibility, then draws every visible flare of the current camera as
-    /// camera-space quads with the flare material (nothing without the material).
+    /// camera-space quads with the flare material (nothing, not even the update,
+    /// while the script mapper finds no "Hidden/Internal-Flare").
     void RenderFlares();
     /// Writes the four vertices of each of the job's elements, then frees the data.
     static void RenderGeometryJob(FlareManagerGeometryJob* job);
 
     const std::vector<FlareEntry>& GetFlares() const { return m_Flares; }
     const std::map<Camera*, std::vector<float> >& GetCameras() const { return m_Cameras; }
-    Orvel::Material* GetMaterial() const { return m_Material; }
-    /// Tests draw with a material of their own (the manager lives for the process).
-    void SetMaterialForTests(Orvel::Material* material) { m_Material = material; }
+    /// The material the flares are drawn with: the tests' own, else the one made
+    /// from the shader (null before the shader was found).
+    Orvel::Material* GetMaterial() const { return m_TestMaterial != nullptr ? m_TestMaterial : m_Material; }
+    /// Tests draw with a material of their own (the manager lives for the
+    /// process); null gives the look-up of the shader back.
+    void SetMaterialForTests(Orvel::Material* material) { m_TestMaterial = material; }
 
 private:
+    /// The material to draw with: made from the script mapper's
+    /// "Hidden/Internal-Flare" on the first call that finds it, and given the
+    /// shader the mapper names now when that is another; null while it finds none.
+    Orvel::Material* UpdateMaterial();
+
     std::map<Camera*, std::vector<float> > m_Cameras;
     std::vector<FlareEntry> m_Flares;
     Orvel::Material* m_Material;
+    Orvel::Material* m_TestMaterial;
 };
 
 /// The data of one visibility job (label "TempJobAlloc"), freed by the job.

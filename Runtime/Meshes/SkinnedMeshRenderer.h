@@ -166,7 +166,8 @@ public:
     CalculateSkinMatricesTask* CreateSkinMatricesTask(Matrix4x4f* output, int count, bool withBindPoses,
                                                       bool worldSpace);
     /// A record for callers that deform the mesh themselves: skin matrices
-    /// root-local x matrix x bone x bind pose; vertex pointers are theirs to set.
+    /// matrix x root-local x bone x bind pose (the vertices posed in the root
+    /// bone's space without scale, then the matrix); vertex pointers are theirs to set.
     SkinMeshInfo* PrepareSkinCustom(const Matrix4x4f& matrix);
 
     /// World matrix, transform type and bounds from the root bone (and the

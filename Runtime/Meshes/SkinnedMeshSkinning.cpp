@@ -702,7 +702,12 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCustom(const Matrix4x4f& matrix)
     info->vertexCount = (int)mesh->GetSharedData().m_VertexData.GetVertexCount();
     info->bonesPerVertex = SanitizedBonesPerVertex(GetBonesPerVertexCount());
     info->compactSkin = mesh->GetSkinInfluence(info->bonesPerVertex);
-    const Matrix4x4f root = Multiply(GetActualRootBone().GetWorldToLocalMatrixNoScale(), matrix);
+    // The posed vertices are brought into the root bone's space first, and the
+    // caller's matrix then applies in that space: matrix x root-local. (The
+    // other order turned the world-space pose by the matrix before moving it
+    // into the root's space, which only agrees for a root at the origin
+    // without rotation.)
+    const Matrix4x4f root = Multiply(matrix, GetActualRootBone().GetWorldToLocalMatrixNoScale());
     if (!CalculateSkinningMatrices(root, info->cachedPose, boneCount))
     {
         SkinMeshInfo::Deallocate(info);

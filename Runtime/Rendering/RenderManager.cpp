@@ -86,16 +86,11 @@ void BlitForCommandBuffer(Texture* source, RenderTexture* destination, Orvel::Ma
         ImageFilters::Blit(source, destination, material, pass, true, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
 }
 
-void TraceCommandBufferEvent(int event)
-{
-    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(event));
-}
-
-// The command buffers' replay reaches the current camera's targets, the image
-// filters and the render trace through these; installed before main.
+// The command buffers' replay reaches the current camera's targets and the
+// image filters through these; installed before main. No event trace: only
+// tests install one (a trace kept here grew by every event of every frame).
 const bool s_CommandBufferHooksInstalled =
-    (gRenderingCommandBufferHooks = {&CurrentCameraBuiltinRenderTexture, &BlitForCommandBuffer, &TraceCommandBufferEvent},
-     true);
+    (gRenderingCommandBufferHooks = {&CurrentCameraBuiltinRenderTexture, &BlitForCommandBuffer, nullptr}, true);
 
 /// The object of an instance ID, loaded when persistent and not in memory; null for 0.
 Object* ResolveID(int instanceID)

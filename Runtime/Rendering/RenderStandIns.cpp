@@ -8,21 +8,19 @@
 #include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
-std::vector<std::string>& GetRenderStandInCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
+RenderPassTraceFunc gRenderPassTrace = nullptr;
 
 void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context)
 {
-    GetRenderStandInCalls().push_back("RenderSceneDepthPass");
+    if (gRenderPassTrace != nullptr)
+        gRenderPassTrace("RenderSceneDepthPass");
     RenderSceneDepthPass(results.nodes, results.replacement, false, context);
 }
 
 void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag, ShaderPassContext& context)
 {
-    GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
+    if (gRenderPassTrace != nullptr)
+        gRenderPassTrace("RenderSceneShaderReplacement");
     RenderSceneShaderReplacement(results.nodes, shader, std::string(tag != nullptr ? tag : ""), context);
 }
 

@@ -31,18 +31,20 @@ class BuiltinShaderParamValues;
 class ShaderKeywordSet;
 struct SceneNode;
 
-/// The calls that the stand-ins above and below (and the path loops and passes
-/// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests
-/// read and clear it.
-std::vector<std::string>& GetRenderStandInCalls();
+/// Where the depth and replacement passes below say that they run ("RenderSceneDepthPass",
+/// "RenderSceneShaderReplacement"): a trace only tests install (with the
+/// command buffers' event hook, RenderingCommandBuffer.h). Null, the player's
+/// state, keeps nothing.
+typedef void (*RenderPassTraceFunc)(const char* pass);
+extern RenderPassTraceFunc gRenderPassTrace;
 
 struct CullResults;
 struct ShaderReplaceData;
 struct VisibleNode;
-/// The camera's depth texture: the depth pass over the visible nodes (also records "RenderSceneDepthPass").
+/// The camera's depth texture: the depth pass over the visible nodes (traced as "RenderSceneDepthPass").
 void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
 /// The camera's depth-normals texture: the replacement pass over the visible nodes with shader chosen by tag
-/// (also records "RenderSceneShaderReplacement").
+/// (traced as "RenderSceneShaderReplacement").
 void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag,
                                   ShaderPassContext& context);
 

@@ -58,18 +58,23 @@ Texture2D* AsTexture2D(const PPtr<Texture>& reference)
     return static_cast<Texture2D*>(texture);
 }
 
+/// Blits the pixels at (x, y) of the texture's store, when it keeps one.
+void BlitIntoStore(Texture2D& texture, const ImageReference& pixels, int x, int y)
+{
+    ImageReference image;
+    if (texture.GetWriteImageReference(&image, 0, 0))
+        prcore::BlitImage(pixels, image, x, y);
+}
+
 /// Writes pixels (width × height, rows of pitch bytes) at (x, y) of the atlas.
+/// The texture's store, when it keeps one (always on the CPU path; a readable
+/// texture on the device path), gets them too: it is what any upload of the
+/// texture sends, so it must hold what the device shows.
 void WriteGlyphPixels(Texture2D& texture, const uint8_t* pixels, int pitch, int height, int x, int y)
 {
+    BlitIntoStore(texture, ImageReference(pitch, height, pitch, kTexFormatAlpha8, const_cast<uint8_t*>(pixels)), x, y);
     if (UsesCPUPath())
-    {
-        ImageReference image;
-        if (!texture.GetWriteImageReference(&image, 0, 0))
-            return;
-        ImageReference glyph(pitch, height, pitch, kTexFormatAlpha8, const_cast<uint8_t*>(pixels));
-        prcore::BlitImage(glyph, image, x, y);
         return;
-    }
     if (IsGfxDevice())
     {
         GetGfxDevice().UploadTextureSubData2D(texture.GetTextureID(), pixels, pitch * height, 0, x, y, pitch, height,
@@ -290,14 +295,14 @@ bool Font::ResetCachedTexture()
     if (bytes >= sizeof(stackBuffer))
         zeros = (uint8_t*)malloc_internal(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
     std::memset(zeros, 0, bytes);
+    // The store is cleared on both paths: on the device path a readable
+    // texture keeps one too, and its own upload (its awakening after the
+    // font's when both are in one file, a reload) would otherwise put the
+    // pixels it held back over the cleared atlas.
+    BlitIntoStore(*texture, ImageReference((int)m_TexWidth, (int)m_TexHeight, (int)m_TexWidth, kTexFormatAlpha8, zeros),
+                  0, 0);
     if (cpuPath)
     {
-        ImageReference image;
-        if (texture->GetWriteImageReference(&image, 0, 0))
-        {
-            ImageReference source((int)m_TexWidth, (int)m_TexHeight, (int)m_TexWidth, kTexFormatAlpha8, zeros);
-            prcore::BlitImage(source, image, 0, 0);
-        }
         texture->UpdateImageData();
     }
     else if (IsGfxDevice())

@@ -648,6 +648,13 @@ void Texture2D::UploadTexture(bool forceFullUpload)
     }
     if (m_TexData->m_Width == 0 || m_TexData->m_Height == 0)
         return;
+    // Only a process that never starts the engine's graphics has no device (the
+    // data generator, tools and tests that build or load textures; the player
+    // has one from start-up to quit, with "-nographics" a client that draws
+    // nothing). There the texture keeps its pixels, readable or not, and
+    // uploads them when it is next asked to with a device.
+    if (!IsGfxDevice())
+        return;
 
     SharedTextureData* scaled = nullptr;
     SharedTextureData* padded = nullptr;
@@ -786,6 +793,10 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
             UploadTexture(false);
         return;
     }
+    // Without a device (see UploadTexture) no upload was queued: the store and
+    // the stream stay as they were read.
+    if (!IsGfxDevice())
+        return;
     AddToTextureIDMap(m_TexID, this);
     if (m_TexData != nullptr && (m_TexData->m_Width != m_GLWidth || m_TexData->m_Height != m_GLHeight) &&
         (int)m_UsageMode != kUsageModeAlwaysPadded)
@@ -796,7 +807,8 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 
 bool Texture2D::CreateFileTextureUploadInstruction()
 {
-    if (m_StreamData.path.empty())
+    // Nothing would ever take the instruction without a device (see UploadTexture).
+    if (m_StreamData.path.empty() || !IsGfxDevice())
         return false;
     FileTextureUploadInstruction* instruction = GetAsyncUploadManager().CreateInstruction();
     unsigned flags = m_TextureUploaded ? kUploadFlagFull : (kUploadFlagFull | kUploadFlagNew);

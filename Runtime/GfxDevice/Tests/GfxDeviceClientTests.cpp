@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -449,6 +451,101 @@ TEST(GeometryJobTasks, DynamicJobsShareOneChunkAlignedPerStride)
     device.GetGeometryJobTasks().PutGeometryJobFence(device, 77); // never scheduled: nothing happens
     EXPECT_TRUE(GeometryJobTasks::CompareJobs(instructions[0], instructions[1]));
     EXPECT_FALSE(GeometryJobTasks::CompareJobs(instructions[1], instructions[0]));
+}
+
+namespace
+{
+/// Holds the only worker from the moment it says so until released.
+struct WorkerHold
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+};
+
+void HoldWorkerJob(void* data)
+{
+    WorkerHold& hold = *static_cast<WorkerHold*>(data);
+    hold.entered.store(true);
+    while (!hold.release.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+/// A geometry job's data with a mark of its run (as a renderer's job data
+/// releases what it holds when it runs).
+struct MarkedJobData
+{
+    GeometryJobData header;
+    std::atomic<int> runs{0};
+};
+
+void MarkRunJob(void* data)
+{
+    static_cast<MarkedJobData*>(data)->runs.fetch_add(1);
+}
+}
+
+// Jobs that were given nothing to write into (no chunk could be had, or their
+// buffer could not be mapped) still ran after the caller had put their fence
+// and freed their data: the put returned without waiting. With the only worker
+// held, the waiting caller runs them itself before the put returns.
+TEST(GeometryJobTasks, PuttingAFenceWaitsForJobsThatGotNothingToWriteInto)
+{
+    CreateJobQueueWithWorkerCountForTests(1);
+    const struct
+    {
+        const char* what;
+        bool refuseChunks;
+        uint32_t vertexCount; ///< 0: a buffer write that cannot be mapped instead
+    } cases[] = {
+        {"the dynamic buffer refuses the chunk", true, 4},
+        {"a chunk too large for any buffer", false, 0x10000000u},
+        {"a buffer that cannot be mapped", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingGfxDevice device;
+        static_cast<HeapDynamicVBO&>(device.GetDynamicVBO()).failAllocations = c.refuseChunks;
+        WorkerHold hold;
+        JobFence held;
+        ScheduleJobInternal(held, &HoldWorkerJob, &hold, kJobPriorityNormal);
+        while (!hold.entered.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+
+        MarkedJobData data[2];
+        GeometryJobInstruction instructions[2];
+        const UniqueSmallID fence = device.CreateGeometryJobFence();
+        ThreadedBuffer unmade(kGfxBufferTargetVertex); // its real buffer is never made
+        for (int i = 0; i < 2; ++i)
+        {
+            ClearGeometryJobInstruction(instructions[i]);
+            instructions[i].fence = fence;
+            instructions[i].data = &data[i].header;
+            instructions[i].vertexStride = 16;
+            instructions[i].vertexCount = c.vertexCount;
+            instructions[i].vertexBuffer = c.vertexCount == 0 ? &unmade : nullptr;
+            instructions[i].vertexWriteSize = 64;
+        }
+        if (c.vertexCount != 0)
+        {
+            DynamicVBOChunkHandle handle;
+            device.ScheduleDynamicVBOGeometryJobsInternal(&MarkRunJob, instructions, 2, kPrimitiveTriangles, &handle);
+            EXPECT_EQ(nullptr, handle.vertexData);
+        }
+        else
+            device.GetGeometryJobTasks().ScheduleGeometryJobs(device, &MarkRunJob, instructions, 2, true);
+        for (const MarkedJobData& d : data)
+            EXPECT_EQ(nullptr, d.header.vertexData);
+
+        device.PutGeometryJobFence(fence);
+        for (const MarkedJobData& d : data)
+            EXPECT_EQ(1, d.runs.load()) << "the put returned before its jobs ran";
+        EXPECT_EQ(0, device.CountCalls("EndBufferWrite"));
+        hold.release.store(true);
+        CompleteFenceInternal(held);
+        device.EndGeometryJobFrame(); // nothing is left running on the stack's job data
+    }
+    DestroyJobQueue();
 }
 
 namespace

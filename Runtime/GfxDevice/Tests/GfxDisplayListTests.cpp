@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
@@ -538,6 +541,121 @@ TEST(GfxThreadedDynamicVBO, TheWorkerFillsTheRealChunkOrSkipsItsData)
     rig.Finish();
     EXPECT_EQ(1u, rig.device.vbo->notes.size()); // asked, refused, data skipped
     EXPECT_EQ("InsertCustomMarker 4", rig.device.log.back());
+}
+
+namespace
+{
+/// A dynamic buffer that draws only the chunks it finds under the handle it is
+/// given, noting the vertex count of each draw.
+class ChunkLookupVBO : public HeapDynamicVBO
+{
+public:
+    std::vector<uint32_t> drawnVertexCounts;
+    void DrawChunkInternal(const DynamicVBOChunkHandle&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+                           DrawBuffersRange& range, uint32_t) override
+    {
+        drawnVertexCounts.push_back(range.vertexCount);
+    }
+};
+
+class ChunkLookupDevice : public ListDevice
+{
+public:
+    ChunkLookupVBO* lookup = nullptr;
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        lookup = ORVEL_NEW(ChunkLookupVBO, kMemGfxDevice)();
+        return lookup;
+    }
+};
+
+struct ChunkRig
+{
+    explicit ChunkRig(bool threaded) : client(threaded, 0)
+    {
+        if (threaded)
+            StartTestReplay(client, device);
+        else
+            client.SetRealGfxDevice(&device);
+        // Made here, on the main thread, as a device whose buffer was made
+        // before its render thread drew: it refreshes handles of ended frames.
+        EXPECT_FALSE(device.GetDynamicVBO().IsRenderThreadInstance());
+    }
+    ChunkLookupDevice device;
+    GfxDeviceClient client;
+};
+
+void FillWords(void* data)
+{
+    GeometryJobData* job = static_cast<GeometryJobData*>(data);
+    if (job->vertexData != nullptr)
+        std::memset(job->vertexData, 0x5A, job->vertexCount * 4);
+}
+}
+
+// A list replayed in a later frame: the real buffer files its chunk under a
+// handle of that frame, and the list's draw, which names the recorded handle,
+// found no chunk (the draw was lost).
+TEST(GfxThreadedDynamicVBO, AChunkReplayedInALaterFrameIsDrawnUnderTheHandleTheBufferIssued)
+{
+    ChunkRig rig(false);
+    ShaderPropertySheet sheet;
+    ChannelAssigns channels;
+    bool ok = false;
+    ThreadedDisplayList* list = Record(rig.client, sheet, ok, [&] {
+        DynamicVBO& vbo = rig.client.GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(4, 3, 0, kPrimitiveTriangles, &handle));
+        const uint32_t vertices[3] = {7, 8, 9};
+        std::memcpy(handle.vertexData, vertices, sizeof(vertices));
+        vbo.ReleaseChunk(handle, 3, 0);
+        vbo.DrawChunk(handle, channels, 1, nullptr, nullptr);
+    });
+    ASSERT_TRUE(ok);
+    ChunkLookupVBO& real = *rig.device.lookup;
+    EXPECT_EQ(std::vector<uint32_t>{3}, real.drawnVertexCounts) << "the recording ran once";
+
+    // The frame ends: the real buffer is swapped and the recorded handle is of an ended frame.
+    real.SwapBuffers(DynamicVBO::NextFrame() & 0xFFFFu);
+    rig.client.CallDisplayList(*list, sheet);
+    rig.client.CallDisplayList(*list, sheet);
+    EXPECT_EQ((std::vector<uint32_t>{3, 3, 3}), real.drawnVertexCounts) << "each replay draws its chunk";
+    list->Release();
+}
+
+// Dynamic-buffer geometry jobs replayed by a render thread that is a frame
+// behind the main thread: the real buffer refreshes the job's handle and the
+// draw of the client's handle found nothing.
+TEST(GfxThreadedDynamicVBO, GeometryJobsReplayedAFrameBehindAreDrawnUnderTheHandleTheBufferIssued)
+{
+    CreateJobQueueWithWorkerCountForTests(2);
+    {
+        ChunkRig rig(true);
+        std::promise<void> open;
+        rig.device.gate = open.get_future().share();
+        rig.client.SetWireframe(true); // holds the render thread until the gate opens
+        rig.client.SubmitCommands();
+
+        GeometryJobData data = {};
+        GeometryJobInstruction instruction;
+        ClearGeometryJobInstruction(instruction);
+        const UniqueSmallID fence = rig.client.CreateGeometryJobFence();
+        instruction.fence = fence;
+        instruction.data = &data;
+        instruction.vertexStride = 4;
+        instruction.vertexCount = 3;
+        DynamicVBOChunkHandle handle;
+        rig.client.ScheduleDynamicVBOGeometryJobsInternal(&FillWords, &instruction, 1, kPrimitiveTriangles, &handle);
+        rig.client.PutGeometryJobFence(fence);
+        ChannelAssigns channels;
+        const DynamicVBO::DrawParams params = {4, 0, 3, 0, 0};
+        rig.client.GetDynamicVBO().DrawChunk(handle, channels, 1, nullptr, &params);
+        DynamicVBO::NextFrame(); // the main thread's next frame starts before the render thread replays
+        open.set_value();
+        rig.client.FinishRendering();
+        EXPECT_EQ(std::vector<uint32_t>{3}, rig.device.lookup->drawnVertexCounts);
+    }
+    DestroyJobQueue();
 }
 
 TEST(GfxDisplayList, RecordedShaderValuesArePatchedFromEachCallsSheet)

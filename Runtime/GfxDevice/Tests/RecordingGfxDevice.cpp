@@ -171,12 +171,16 @@ GenericDynamicVBOChunk* HeapDynamicVBO::HandleToChunk(const DynamicVBOChunkHandl
 
 void* HeapDynamicVBO::AllocateVB(uint32_t bytes, const DynamicVBOChunkHandle&)
 {
+    if (failAllocations)
+        return nullptr;
     m_VertexBlock.assign(bytes, 0);
     return m_VertexBlock.data();
 }
 
 void* HeapDynamicVBO::AllocateIB(uint32_t bytes, const DynamicVBOChunkHandle&)
 {
+    if (failAllocations)
+        return nullptr;
     m_IndexBlock.assign(bytes, 0);
     return m_IndexBlock.data();
 }

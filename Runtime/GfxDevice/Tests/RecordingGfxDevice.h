@@ -41,6 +41,8 @@ public:
     void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
     void SwapBuffers(uint32_t frame) override;
 
+    /// While set, no vertex or index memory can be had: every chunk is refused.
+    bool failAllocations = false;
     /// The counts of the last released chunk, for checks.
     uint32_t GetLastReleasedVertices() const { return m_LastReleasedVertices; }
     uint32_t GetLastReleasedIndices() const { return m_LastReleasedIndices; }

@@ -142,6 +142,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     const uint32_t command = stream.ReadValueType<uint32_t>();
     if (CommandHook hook = s_CommandHook.load(std::memory_order_relaxed))
         hook(command);
+    if (command == kGfxCmd_SwapDynamicVBOBuffers)
+        m_IssuedChunks.clear();
     if (!RunKnownCommand(command, stream))
         RunCommandExt(s_LastCommand.load(), (int)command, stream);
     s_LastCommand.store((int)command);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "Platform/Linux/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -10,6 +11,7 @@
 
 class GfxThreadableDevice;
 class Thread;
+struct DynamicVBOChunkHandle;
 class ThreadedStreamBuffer;
 enum GfxCmdKind : int;
 enum GfxCmdRecord : int;
@@ -121,6 +123,15 @@ private:
     void PopDisplayList();
     void Fail();
     void DrainAfterFailure();
+    /// The real dynamic buffer may file a replayed chunk under a handle of its
+    /// own rather than the client's (a buffer made on the main thread takes a
+    /// new one for a handle of an ended frame: a list replayed in a later
+    /// frame, or a render thread a frame behind). The handle it issued is kept
+    /// for the client's, and the chunk's draws, which name the client's, are
+    /// given the issued one.
+    void RememberIssuedChunk(const DynamicVBOChunkHandle& client, const DynamicVBOChunkHandle& issued);
+    /// The handle the real buffer issued for the client's; the client's when none was.
+    DynamicVBOChunkHandle IssuedChunk(const DynamicVBOChunkHandle& client) const;
 
     uint8_t* m_Scratch;
     size_t m_ScratchSize;
@@ -143,4 +154,8 @@ private:
     bool m_Quit;
     std::atomic<bool> m_Failed;
     ReplayLoop m_ReplayLoop;
+    /// Issued (id, frame word) by the client's (id, frame word), for the chunks
+    /// of the frame: emptied when the dynamic buffers are swapped, after which
+    /// no chunk of the frame is drawn.
+    std::unordered_map<uint64_t, uint64_t> m_IssuedChunks;
 };

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -96,6 +97,36 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
     Op::template Replay<Operation, Kind>(*m_Device, fields);
     if constexpr (clientWaits)
         Signal();
+}
+
+namespace
+{
+uint64_t ChunkKey(const DynamicVBOChunkHandle& handle)
+{
+    return (uint64_t)handle.frame << 32 | handle.id;
+}
+}
+
+void GfxDeviceWorker::RememberIssuedChunk(const DynamicVBOChunkHandle& client, const DynamicVBOChunkHandle& issued)
+{
+    if (!client.IsValid())
+        return;
+    if (ChunkKey(issued) == ChunkKey(client))
+        m_IssuedChunks.erase(ChunkKey(client)); // a list replayed again may have had another
+    else
+        m_IssuedChunks[ChunkKey(client)] = ChunkKey(issued);
+}
+
+DynamicVBOChunkHandle GfxDeviceWorker::IssuedChunk(const DynamicVBOChunkHandle& client) const
+{
+    DynamicVBOChunkHandle handle = client;
+    const auto found = m_IssuedChunks.find(ChunkKey(client));
+    if (found != m_IssuedChunks.end())
+    {
+        handle.id = (uint32_t)found->second;
+        handle.frame = (uint32_t)(found->second >> 32);
+    }
+    return handle;
 }
 
 bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
@@ -401,9 +432,11 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
                 break;
             }
             const GfxPrimitiveType primitive = (GfxPrimitiveType)rd.Read<int32_t>();
-            DynamicVBOChunkHandle handle = rd.Read<DynamicVBOChunkHandle>();
+            const DynamicVBOChunkHandle client = rd.Read<DynamicVBOChunkHandle>();
+            DynamicVBOChunkHandle handle = client;
             m_Device->ScheduleDynamicVBOGeometryJobsInternal(header.function, instructions.data(), header.count,
                                                              primitive, &handle);
+            RememberIssuedChunk(client, handle);
             break;
         }
         case kGfxCmd_BeginDynamicBatching:
@@ -727,6 +760,8 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             DynamicVBOChunkHandle handle = c.handle;
             const bool gotChunk =
                 vbo.GetChunk(c.stride, c.vertexCount, c.indexCount, (GfxPrimitiveType)c.primitive, &handle);
+            // Also for a refused chunk: its draw then finds the empty record.
+            RememberIssuedChunk(c.handle, handle);
             if (!gotChunk)
                 handle.vertexData = handle.indexData = nullptr;
             if (c.vertexCount != 0)
@@ -742,7 +777,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             GfxCmdDynamicVBODrawChunk d = rd.Read<GfxCmdDynamicVBODrawChunk>();
             VertexDeclaration* declaration =
                 d.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(d.declaration)->realDeclaration : nullptr;
-            m_Device->GetDynamicVBO().DrawChunk(d.handle, d.channels, d.channelMask, declaration,
+            m_Device->GetDynamicVBO().DrawChunk(IssuedChunk(d.handle), d.channels, d.channelMask, declaration,
                                                 d.hasParams == 1 ? &d.params : nullptr);
             break;
         }

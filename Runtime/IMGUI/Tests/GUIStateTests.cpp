@@ -289,3 +289,31 @@ TEST(NamedKeyControlListTest, AControlHasOneName)
     EXPECT_EQ("", list.GetNameOfControl(6));
 }
 }
+
+// A caller that asks for a display's state before the GUI manager made it gets
+// a state of that display (it crashed on the empty table entry), and the
+// manager's own start-up keeps that state rather than making a second one.
+TEST(GUIStateBeforeTheManager, AStateAskedForFirstIsMadeAndKept)
+{
+    ASSERT_EQ(nullptr, gGUIState[0]);
+    ASSERT_EQ(nullptr, gGUIState[2]);
+    GUIState& first = GetGUIState(); // display 0: the stack is empty
+    EXPECT_EQ(&first, gGUIState[0]);
+    EXPECT_EQ(0, first.m_DisplayIndex);
+    ASSERT_NE(nullptr, first.m_CurrentEvent);
+    EXPECT_EQ(&GetEternalGUIState(), first.m_EternalGUIState);
+    EXPECT_EQ(&first, &GetSpecificGUIState(-4)) << "an index outside the table is display 0's";
+
+    GUIState& second = GetSpecificGUIState(2);
+    EXPECT_EQ(2, second.m_DisplayIndex);
+    EXPECT_EQ(2, second.m_CurrentEvent->displayIndex);
+    InitGUIState(2);
+    EXPECT_EQ(&second, gGUIState[2]) << "the manager's start-up keeps the state";
+    EXPECT_EQ(&second, &GetSpecificGUIState(2));
+
+    CleanupGUIState(2);
+    CleanupGUIState(0);
+    CleanupGlobalGUIState();
+    EXPECT_EQ(nullptr, gGUIState[0]);
+    EXPECT_EQ(nullptr, gGUIState[2]);
+}

@@ -23,6 +23,7 @@
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 using namespace lightingtests;
@@ -705,6 +706,53 @@ TEST_F(FlareDrawTest, WithoutTheMaterialNothingIsDrawnAndVisibilityStays)
     GetFlareManager().RenderFlares();
     EXPECT_EQ(1.0f, Visibility(handle));
     EXPECT_TRUE(m_DrawDevice.VBO().draws.empty());
+}
+
+// A manager made before the script mapper holds "Hidden/Internal-Flare" kept no
+// material and never drew; it looks the shader up when it draws, and follows
+// the mapper to another shader object of that name (a reload) once the first
+// is gone.
+TEST_F(FlareDrawTest, AManagerMadeBeforeItsShaderDrawsOnceTheShaderIsFoundAndAfterAReload)
+{
+    ScriptMapper& mapper = GetScriptMapper();
+    ASSERT_EQ(nullptr, mapper.FindShader("Hidden/Internal-Flare"));
+    FlareManager manager;
+    manager.AddCamera(*kFakeCamera);
+    Texture2D& texture = NewTexture(16, 16);
+    Flare& flare = NewFlare(texture, 1);
+    const int handle = manager.AddFlare();
+    manager.UpdateFlare(handle, &flare, Vector3f(0.5f, 0.5f, -5.0f), false, 1.0f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
+                        1000.0f, 1, 0);
+    manager.RenderFlares();
+    EXPECT_EQ(nullptr, manager.GetMaterial());
+    EXPECT_TRUE(m_DrawDevice.VBO().draws.empty());
+
+    std::unique_ptr<ShaderTests::ShaderObject> shaders[2];
+    for (std::unique_ptr<ShaderTests::ShaderObject>& shader : shaders)
+    {
+        shader.reset(new ShaderTests::ShaderObject());
+        (*shader)->SetScript(OrvelStr(MaterialTests::PlainShaderText("Hidden/Internal-Flare").c_str()));
+    }
+    mapper.AddBuiltinShader("Hidden/Internal-Flare", PPtr<Shader>(shaders[0]->get()));
+    manager.RenderFlares();
+    ASSERT_NE(nullptr, manager.GetMaterial());
+    EXPECT_EQ(shaders[0]->get(), manager.GetMaterial()->GetShader());
+    EXPECT_EQ(1u, m_DrawDevice.VBO().draws.size()) << "drawn once the shader is found";
+
+    // The shader is replaced by another object of the same name.
+    mapper.AddBuiltinShader("Hidden/Internal-Flare", PPtr<Shader>(shaders[1]->get()));
+    mapper.GetShaders().Remove((*shaders[0])->GetInstanceID());
+    shaders[0].reset();
+    Orvel::Material* material = manager.GetMaterial();
+    manager.RenderFlares();
+    EXPECT_EQ(material, manager.GetMaterial());
+    EXPECT_EQ(shaders[1]->get(), material->GetShader());
+    EXPECT_EQ(2u, m_DrawDevice.VBO().draws.size()) << "drawn with the reloaded shader";
+
+    mapper.GetShaders().Remove((*shaders[1])->GetInstanceID());
+    manager.RenderFlares();
+    EXPECT_EQ(2u, m_DrawDevice.VBO().draws.size()) << "nothing without the shader";
+    DestroySingleObject(material);
 }
 // ---------------------------------------------------------------------------
 // Halos.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
@@ -168,6 +170,57 @@ TEST_F(SkinnedMeshEmissionTest, ParticlesLeaveTheVerticesAsTheBonesPoseThem)
         fromMovedBone += kSkinnedEmitterBone[v] == 1 ? 1 : 0;
     }
     EXPECT_GT(fromMovedBone, 0);
+}
+
+// The shape is the mesh as posed in the renderer's own space: a rig moved and
+// turned as a whole (renderer and bones together) emits from the same points
+// and along the same normals as at the origin. The skin matrices turned the
+// world-space pose into the shape's axes before taking it into the renderer's
+// space, which moved the points of any renderer away from the origin.
+TEST_F(SkinnedMeshEmissionTest, ARigAwayFromTheOriginEmitsFromTheVerticesPosedInItsOwnSpace)
+{
+    const Vector3f bone0(0, 0, 5), bone1(3, 0, 0);
+    const struct
+    {
+        const char* what;
+        Vector3f position;
+        Vector3f eulerDegrees;
+    } cases[] = {
+        {"moved", Vector3f(10, 2, -4), Vector3f(0, 0, 0)},
+        {"moved and turned", Vector3f(-6, 3, 8), Vector3f(20, 70, -35)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const float toRadians = 3.14159265f / 180.0f;
+        const Quaternionf rotation = EulerToQuaternion(c.eulerDegrees * toRadians, math::kOrderZXY);
+        Matrix3x3f turn;
+        QuaternionToMatrix(rotation, turn);
+        Mesh* mesh = NewSkinnedEmitterMesh();
+        const Vector3f world0 = c.position + turn.MultiplyVector3(bone0);
+        const Vector3f world1 = c.position + turn.MultiplyVector3(bone1);
+        SkinnedMeshRenderer& renderer = NewSkinnedRenderer(mesh, world0, world1);
+        renderer.GetTransform().SetPosition(c.position);
+        renderer.GetTransform().SetRotation(rotation);
+        for (Transform* bone : {(Transform*)m_Bones[0], (Transform*)m_Bones[1]})
+            bone->SetRotation(rotation);
+        ParticleSystem& system = NewSkinEmitter(renderer);
+        system.Emit(200);
+        const ParticleSystemParticles& ps = system.GetParticles();
+        ASSERT_EQ(ps.array_size(), 200u);
+        int perVertex[4] = {};
+        for (size_t i = 0; i < ps.array_size(); ++i)
+        {
+            const int v = PosedVertex(ps.position[i], bone0, bone1);
+            ASSERT_GE(v, 0) << i << ": " << ps.position[i].x << " " << ps.position[i].y << " " << ps.position[i].z;
+            ++perVertex[v];
+            EXPECT_NEAR(ps.velocity[i].x, 0.0f, 1e-4f) << i;
+            EXPECT_NEAR(ps.velocity[i].y, 1.0f, 1e-4f) << i;
+            EXPECT_NEAR(ps.velocity[i].z, 0.0f, 1e-4f) << i;
+        }
+        for (int v = 0; v < 4; ++v)
+            EXPECT_GT(perVertex[v], 0) << "vertex " << v;
+    }
 }
 
 TEST_F(SkinnedMeshEmissionTest, WithoutAPoseTheMeshEmitsUnskinnedAndWithoutTheRendererNothing)

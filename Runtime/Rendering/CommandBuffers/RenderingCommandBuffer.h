@@ -172,15 +172,16 @@ private:
 };
 
 /// What a replay needs of the rendering area, installed before main by
-/// Runtime/Rendering/RenderManager.cpp. Without them a built-in target other
-/// than the active texture is not found, a blit draws nothing and no trace is kept.
+/// Runtime/Rendering/RenderManager.cpp (all but the trace, which only tests
+/// install). Without them a built-in target other than the active texture is
+/// not found, a blit draws nothing and no trace is kept.
 struct RenderingCommandBufferHooks
 {
     /// The current camera's render texture of built-in target type 1 to 14 (null: none).
     RenderTexture* (*cameraBuiltinRenderTexture)(int type);
     /// Blits source into destination, through pass of material when there is one.
     void (*blit)(Texture* source, RenderTexture* destination, Orvel::Material* material, int pass);
-    /// Notes an event before its buffers run (the render trace that sequence tests read).
+    /// Notes an event before its buffers run (the render trace that sequence tests read; null in the player).
     void (*eventExecuting)(int event);
 };
 extern RenderingCommandBufferHooks gRenderingCommandBufferHooks;

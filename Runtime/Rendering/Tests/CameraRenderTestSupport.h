@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 

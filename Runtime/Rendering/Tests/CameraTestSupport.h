@@ -3,8 +3,8 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 
 // A fixture for camera tests: the object model, a headless screen of a chosen
-// size, a recording graphics device with back buffers, and cameras on game
-// objects.
+// size, a recording graphics device with back buffers, cameras on game objects
+// and the render trace.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 /// A VR device whose answers the tests set.
@@ -152,6 +153,8 @@ protected:
 
     MatrixKeepingGfxDevice device;
     FakeVRDevice vr;
+    /// The camera's passes are traced while the test runs (GetRenderStandInCalls).
+    RenderTraceScope renderTrace;
     /// The current quality level, for changing its anti-aliasing.
     QualitySettings::QualitySetting& Quality()
     {

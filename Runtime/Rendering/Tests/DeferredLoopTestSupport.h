@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 /// One draw as the device saw it: what was drawn, the stencil, cull and depth

@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Tests/DeferredLoopTestSupport.h"
+#include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"
 
 // The deferred shading and pre-pass loops on the recording device.
 

@@ -6,12 +6,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -227,4 +229,18 @@ TEST_F(RenderManagerTest, IntermediateRendererResetIsHookedToTheGraphicsSettings
     GraphicsSettings::InitializeClass();
     EXPECT_TRUE(list.Contains(&RenderManager::RemoveAllIntermediateRenderers));
     EXPECT_NE(nullptr, GetRenderManagerPtr());
+}
+
+// The player keeps no render trace: before main nothing installs a trace of the
+// command-buffer events or of the depth and replacement passes (one string
+// kept per event and pass grew a windowed game's memory for as long as it
+// ran); only tests install one. The replay's own hooks are installed.
+TEST(RenderTrace, NoneIsInstalledOutsideTests)
+{
+    ExpectInAFreshProcess([] {
+        EXPECT_EQ(nullptr, gRenderingCommandBufferHooks.eventExecuting);
+        EXPECT_EQ(nullptr, gRenderPassTrace);
+        EXPECT_NE(nullptr, gRenderingCommandBufferHooks.cameraBuiltinRenderTexture);
+        EXPECT_NE(nullptr, gRenderingCommandBufferHooks.blit);
+    });
 }

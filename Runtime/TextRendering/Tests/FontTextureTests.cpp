@@ -381,3 +381,79 @@ TEST_F(FontTest, OddStoredPaddingAndSpacingWriteNothingOutsideTheTexture)
         }
     }
 }
+
+namespace
+{
+/// The first width × height bytes of the texture's store (empty without one).
+std::vector<uint8_t> StoreTexels(const Texture2D& texture)
+{
+    const SharedTextureData* store = texture.GetSharedTextureData();
+    if (store == nullptr)
+        return {};
+    const size_t count = (size_t)texture.GetDataWidth() * texture.GetDataHeight();
+    return std::vector<uint8_t>(store->m_Data.begin(), store->m_Data.begin() + count);
+}
+
+size_t NonZero(const std::vector<uint8_t>& bytes)
+{
+    size_t count = 0;
+    for (uint8_t b : bytes)
+        count += b != 0 ? 1 : 0;
+    return count;
+}
+}
+
+// A readable glyph texture stored in the font's file, as loading awakes them:
+// whichever awakes first, the atlas on the device is the font's cleared one
+// and the texture's store holds the same texels. When the texture awoke after
+// the font, it uploaded its store (the stored pixels, or the bytes of the
+// store the font's clearing had made and left unwritten) over the cleared
+// atlas; the store kept them for any later upload. Glyphs written later reach
+// the store too, so an upload of the store keeps them.
+TEST_F(FontTest, AReadableGlyphTextureOfTheFontsFileKeepsTheClearedAtlasWhicheverAwakesFirst)
+{
+    const std::vector<char> fontBytes = ReadFontFile("DejaVuSans.ttf");
+    ASSERT_FALSE(fontBytes.empty());
+    for (const bool fontFirst : {true, false})
+    {
+        for (const int storedSide : {256, 64})
+        {
+            SCOPED_TRACE(std::string(fontFirst ? "font first" : "texture first") + ", stored side " +
+                         std::to_string(storedSide));
+            // As read from the file: the texture with its stored pixels, the font naming it.
+            Texture2D* texture = NewTexture();
+            ASSERT_TRUE(texture->InitTexture(storedSide, storedSide, kTexFormatAlpha8, 0));
+            SharedTextureData* stored = texture->AcquireSharedTextureData();
+            std::memset(stored->m_Data.data(), 0x77, stored->m_Data.size());
+            stored->Release();
+            texture->SetIsReadable(true);
+            Font* font = NewFont();
+            font->m_ConvertCase = kDynamicFont;
+            font->m_FontSize = 16;
+            font->m_FontNames = {"DejaVu Sans"};
+            font->m_FontData.assign(fontBytes.data(), fontBytes.data() + fontBytes.size());
+            font->m_Texture = texture;
+            if (fontFirst)
+            {
+                font->AwakeFromLoad(kDidLoadFromDisk);
+                texture->AwakeFromLoad(kDidLoadFromDisk);
+            }
+            else
+            {
+                texture->AwakeFromLoad(kDidLoadFromDisk);
+                font->AwakeFromLoad(kDidLoadFromDisk);
+            }
+            const std::vector<uint8_t>& atlas = device.texels[texture->GetTextureID()];
+            ASSERT_EQ(256u * 256u, atlas.size());
+            EXPECT_EQ(0u, NonZero(atlas)) << "the cleared atlas is on the device";
+            EXPECT_TRUE(atlas == StoreTexels(*texture)) << "the store holds the atlas";
+
+            ASSERT_TRUE(Cache(*font, "A"));
+            EXPECT_NE(0u, NonZero(atlas));
+            EXPECT_TRUE(atlas == StoreTexels(*texture)) << "the glyph reached the store";
+            const std::vector<uint8_t> withGlyph = atlas;
+            texture->UploadTexture(false);
+            EXPECT_TRUE(withGlyph == device.texels[texture->GetTextureID()]) << "an upload of the store keeps the glyph";
+        }
+    }
+}

@@ -184,6 +184,61 @@ TEST_F(Texture2DUploadTest, UploadNeverReadsPastTheGivenBytes)
     EXPECT_EQ(1, device.textureUploads[0].width);
 }
 
+namespace
+{
+/// Takes the fixture's device away for its lifetime, as in a process that never
+/// started the engine's graphics (the data generator, tools).
+struct WithoutGraphicsDevice
+{
+    explicit WithoutGraphicsDevice(GfxDevice& device) : m_Device(device)
+    {
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+    }
+    ~WithoutGraphicsDevice()
+    {
+        SetRealGfxDevice(&m_Device);
+        SetGfxDevice(&m_Device);
+    }
+    GfxDevice& m_Device;
+};
+
+std::vector<uint8_t> StoreBytes(const Texture2D& texture)
+{
+    const SharedTextureData* store = texture.GetSharedTextureData();
+    return store != nullptr ? std::vector<uint8_t>(store->m_Data.begin(), store->m_Data.end()) : std::vector<uint8_t>();
+}
+}
+
+// Without a graphics device the upload is skipped (it called the missing
+// device) and the texture keeps its pixels, also an unreadable one, which
+// would have dropped them after uploading; the next upload with a device sends them.
+TEST_F(Texture2DUploadTest, WithoutADeviceTheUploadIsSkippedAndThePixelsKept)
+{
+    for (const bool readable : {true, false})
+    {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        Texture2D* texture = NewFilledTexture(8, 4, kTexFormatRGBA32, 0);
+        texture->m_IsReadable = readable;
+        const std::vector<uint8_t> pixels = StoreBytes(*texture);
+        {
+            WithoutGraphicsDevice none(device);
+            texture->UploadTexture(false);
+            texture->UpdateImageData();
+            texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+        }
+        EXPECT_FALSE(texture->IsUploaded());
+        EXPECT_EQ(pixels, StoreBytes(*texture));
+        EXPECT_TRUE(device.textureUploads.empty());
+
+        texture->UploadTexture(false);
+        ASSERT_EQ(1u, device.textureUploads.size());
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 8 * 4 * 4), device.textureUploads[0].bytes);
+        EXPECT_TRUE(texture->IsUploaded());
+        device.textureUploads.clear();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Streamed road
 
@@ -319,6 +374,28 @@ TEST_F(StreamedTextureTest, MissingFileCompletesTheFenceWithAMessage)
     EXPECT_EQ("async texture load: failed to load wall from " + GetFileSystem()->ToAbsolute((m_Path + ".missing").c_str()) +
                   "\n",
               log.consoleLines.back());
+}
+
+// A streamed texture loaded without a graphics device queues no upload from its
+// file on the loading thread and waits for none when it awakes (that called
+// the missing device); its store and stream stay as they were read.
+TEST_F(StreamedTextureTest, WithoutADeviceNothingIsQueuedOrAwaitedAndTheStoreStays)
+{
+    std::vector<uint8_t> pixels;
+    Texture2D* texture = StreamedTexture(8, 8, 0, &pixels);
+    const std::vector<uint8_t> store = StoreBytes(*texture);
+    {
+        WithoutGraphicsDevice none(device);
+        EXPECT_FALSE(texture->CreateFileTextureUploadInstruction());
+        texture->AwakeFromLoadThreaded();
+        texture->AwakeFromLoad(kDidLoadFromDisk);
+    }
+    EXPECT_EQ(nullptr, texture->GetAsyncFence().instruction);
+    EXPECT_FALSE(texture->IsUploaded());
+    EXPECT_EQ(store, StoreBytes(*texture));
+    EXPECT_EQ(m_Path, texture->GetStreamData().path);
+    EXPECT_TRUE(device.syncBufferSizes.empty());
+    EXPECT_TRUE(device.textureUploads.empty());
 }
 
 TEST_F(StreamedTextureTest, AwakeWithModeBit0x20UploadsNothing)

@@ -2,8 +2,8 @@ using OrvelEngine;
 
 // On "Skin Emitter" of "Particles": on the capture frame, reads the particles
 // it emitted from the skinned quad's vertices and counts those that stand
-// where the bones pose the vertices, in the emitter's shape axes ((x, y, z)
-// becomes (x, z, -y) before the quad's own place is taken off), and those from
+// where the bones pose the vertices, in the emitter's shape axes (the quad's
+// own place is taken off, then (x, y, z) becomes (x, z, -y)), and those from
 // the vertex of the second bone.
 // Its start sets the emission module's enabled (already on), which keeps the
 // system on the incremental path, so that it is never culled.
@@ -37,16 +37,16 @@ public class ParticlesSkin : DizoDadurized
         int frame = Time.frameCount - m_LoadFrame;
         if (frame != ParticlesScene.CaptureFrame)
             return;
-        // A skin matrix is the quad's world-to-local translation, times the
-        // turn into the shape axes, times the bone's world matrix.
+        // A skin matrix is the turn into the shape axes, times the quad's
+        // world-to-local translation, times the bone's world matrix.
         Vector3 quad = GameObject.Find("Skin Quad").transform.position;
         Vector3 boneA = GameObject.Find("Skin Bone A").transform.position;
         Vector3 boneB = GameObject.Find("Skin Bone B").transform.position;
         Vector3[] posed = new Vector3[] {
-            Sum(ShapeAxes(Sum(new Vector3(0, 0, 0), boneA, 1.0f)), quad, -1.0f),
-            Sum(ShapeAxes(Sum(new Vector3(1, 0, 0), boneA, 1.0f)), quad, -1.0f),
-            Sum(ShapeAxes(Sum(new Vector3(0, 1, 0), boneA, 1.0f)), quad, -1.0f),
-            Sum(ShapeAxes(Sum(new Vector3(1, 1, 0), boneB, 1.0f)), quad, -1.0f) };
+            ShapeAxes(Sum(Sum(new Vector3(0, 0, 0), boneA, 1.0f), quad, -1.0f)),
+            ShapeAxes(Sum(Sum(new Vector3(1, 0, 0), boneA, 1.0f), quad, -1.0f)),
+            ShapeAxes(Sum(Sum(new Vector3(0, 1, 0), boneA, 1.0f), quad, -1.0f)),
+            ShapeAxes(Sum(Sum(new Vector3(1, 1, 0), boneB, 1.0f), quad, -1.0f)) };
 
         ParticleSystem system = (ParticleSystem)gameObject.GetComponent(typeof(ParticleSystem));
         ParticleSystem.Particle[] particles = new ParticleSystem.Particle[system.particleCount];
