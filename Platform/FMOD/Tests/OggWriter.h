@@ -12,11 +12,14 @@
 namespace kittest
 {
 /// An Ogg Vorbis file of one bitstream per frequency, each seconds long,
-/// mono at rate, amplitude 0.5.
-inline std::vector<uint8_t> WriteOggSines(const std::vector<float>& frequencies, int rate, float seconds, int channels = 1)
+/// at rate; channel c (in Vorbis's channel order) carries the sine at
+/// amplitudes[c], so the amplitude list sets the channel count.
+inline std::vector<uint8_t> WriteOggChannelSines(const std::vector<float>& frequencies, int rate, float seconds,
+                                                 const std::vector<float>& amplitudes)
 {
     std::vector<uint8_t> out;
     int serial = 1;
+    const int channels = (int)amplitudes.size();
     for (float frequency : frequencies)
     {
         vorbis_info info;
@@ -53,7 +56,7 @@ inline std::vector<uint8_t> WriteOggSines(const std::vector<float>& frequencies,
                 float** buffer = vorbis_analysis_buffer(&dsp, count);
                 for (int i = 0; i < count; ++i)
                     for (int c = 0; c < channels; ++c)
-                        buffer[c][i] = 0.5f * (float)std::sin(2.0 * M_PI * frequency * (written + i) / rate);
+                        buffer[c][i] = amplitudes[(size_t)c] * (float)std::sin(2.0 * M_PI * frequency * (written + i) / rate);
                 vorbis_analysis_wrote(&dsp, count);
                 written += count;
             }
@@ -89,5 +92,12 @@ inline std::vector<uint8_t> WriteOggSines(const std::vector<float>& frequencies,
         vorbis_info_clear(&info);
     }
     return out;
+}
+
+/// An Ogg Vorbis file of one bitstream per frequency, each seconds long, at
+/// rate, amplitude 0.5 on every channel.
+inline std::vector<uint8_t> WriteOggSines(const std::vector<float>& frequencies, int rate, float seconds, int channels = 1)
+{
+    return WriteOggChannelSines(frequencies, rate, seconds, std::vector<float>((size_t)channels, 0.5f));
 }
 }
