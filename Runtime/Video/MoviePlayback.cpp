@@ -74,6 +74,18 @@ bool IsPlayableTheora(const theora_info& info)
     return true;
 }
 
+/// Where Vorbis channel c of a sound of channels goes in a PCM frame: the
+/// movie's clip is a caller-made sound, whose frames the audio kit reads in
+/// WAV's order (front left, front right, centre, low frequency, the backs,
+/// the sides), while Vorbis puts the centre second and the low frequency last.
+int WaveChannelOfVorbis(int channels, int c)
+{
+    static const int kOrders[9][8] = {
+        {0}, {0}, {0, 1}, {0, 2, 1}, {0, 1, 2, 3}, {0, 2, 1, 3, 4}, {0, 2, 1, 4, 5, 3}, {0, 2, 1, 5, 6, 4, 3},
+        {0, 2, 1, 6, 7, 4, 5, 3}};
+    return channels >= 1 && channels <= 8 && c < channels ? kOrders[channels][c] : c;
+}
+
 void ParseDurationComment(const char* value, float& duration)
 {
     if (value == nullptr)
@@ -451,10 +463,10 @@ bool MoviePlayback::MovieStreamImage()
                 const int channels = m_VorbisInfo.channels;
                 const int take = std::min(available, AudioRoomInFrames());
                 int16_t* out = m_AudioBuffer + m_AudioBufferFill / 2;
-                for (int i = 0; i < take; ++i)
+                for (int i = 0; i < take; ++i, out += channels)
                 {
                     for (int c = 0; c < channels; ++c)
-                        *out++ = PcmFromSample(pcm[c][i]);
+                        out[WaveChannelOfVorbis(channels, c)] = PcmFromSample(pcm[c][i]);
                 }
                 vorbis_synthesis_read(&m_VorbisDSP, take);
                 m_AudioBufferFill += take * channels * 2;

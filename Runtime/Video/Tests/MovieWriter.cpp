@@ -163,7 +163,9 @@ void EncodeVorbis(const MovieContent& content, int serial, int order, VorbisTrac
             float** buffer = vorbis_analysis_buffer(&dsp, count);
             for (int i = 0; i < count; ++i)
                 for (int c = 0; c < content.channels; ++c)
-                    buffer[c][i] = content.amplitude *
+                    buffer[c][i] = (c < (int)content.channelAmplitudes.size() ? content.channelAmplitudes[(size_t)c]
+                                    : content.channelAmplitudes.empty()        ? content.amplitude
+                                                                               : 0.0f) *
                                    (float)std::sin(2.0 * M_PI * content.toneHertz * (written + i) / content.rate);
             vorbis_analysis_wrote(&dsp, count);
             written += count;

@@ -38,6 +38,8 @@ struct MovieContent
     float seconds = 2.0f;
     float toneHertz = 440.0f;
     float amplitude = 0.5f;
+    /// The tone's amplitude per channel, in Vorbis's order; empty: amplitude on every one.
+    std::vector<float> channelAmplitudes;
     std::vector<std::string> vorbisComments;
 
     /// A second Theora stream (its own size) after the first.
