@@ -196,17 +196,28 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
         voice->cursor = 1.0;
     }
     double frac = voice->cursor - 1.0;
+    const Downmix& mix = sound->downmix;
     for (unsigned f = 0; f < frames; ++f)
     {
         float* target = out + (size_t)f * outChannels;
-        for (int c = 0; c < outChannels; ++c)
+        if (mix.direct)
         {
-            const int source = sound->channels == 1 ? 0 : c;
-            if (source >= sound->channels)
-                continue;
-            const float a = st->current[source];
-            const float b = st->next[source];
-            target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
+            for (int c = 0; c < outChannels; ++c)
+            {
+                const int source = mix.source[c];
+                if (source < 0)
+                    continue;
+                const float a = st->current[source];
+                const float b = st->next[source];
+                target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
+            }
+        }
+        else
+        {
+            float in[kMaxSoundChannels];
+            for (int i = 0; i < sound->channels; ++i)
+                in[i] = frac == 0.0 ? st->current[i] : st->current[i] + (st->next[i] - st->current[i]) * (float)frac;
+            ApplyDownmix(mix, in, target);
         }
         frac += step;
         while (frac >= 1.0)
@@ -271,15 +282,30 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
         unsigned next = frame;
         const bool hasNext = NextFrame(sound, loop, frame, &next);
         float* target = out + (size_t)f * outChannels;
-        for (int c = 0; c < outChannels; ++c)
+        const Downmix& mix = sound->downmix;
+        if (mix.direct)
         {
-            // Mono feeds every output channel; wider sounds map channel to channel.
-            const int source = sound->channels == 1 ? 0 : c;
-            if (source >= sound->channels)
-                continue;
-            const float a = SoundSample(sound, sound->data, frame, source);
-            const float b = hasNext ? SoundSample(sound, sound->data, next, source) : 0.0f;
-            target[c] = frac == 0.0f ? a : a + (b - a) * frac;
+            // Each output channel copies one channel of the sound (mono feeds them all).
+            for (int c = 0; c < outChannels; ++c)
+            {
+                const int source = mix.source[c];
+                if (source < 0)
+                    continue;
+                const float a = SoundSample(sound, sound->data, frame, source);
+                const float b = hasNext ? SoundSample(sound, sound->data, next, source) : 0.0f;
+                target[c] = frac == 0.0f ? a : a + (b - a) * frac;
+            }
+        }
+        else
+        {
+            float in[kMaxSoundChannels];
+            for (int i = 0; i < sound->channels; ++i)
+            {
+                const float a = SoundSample(sound, sound->data, frame, i);
+                const float b = hasNext ? SoundSample(sound, sound->data, next, i) : 0.0f;
+                in[i] = frac == 0.0f ? a : a + (b - a) * frac;
+            }
+            ApplyDownmix(mix, in, target);
         }
         cursor += step;
         if (loop && sound->loopEnd >= sound->loopStart)
@@ -621,6 +647,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     Voice* voice = kit::StartVoice(s, paused, impl->frequency);
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
+    // The output's layout is fixed from init on; the mixer reads this under the same lock.
+    impl->downmix = kit::MakeDownmix(impl->layout, s->speakerMode, s->channels);
     voice->sound = impl;
     if (impl->compressed)
     {

@@ -38,6 +38,8 @@ struct SoundImpl
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;  // of the decoded frames
     int channels = 0;
+    SpeakerLayout layout;  // where each channel is heard
+    Downmix downmix;       // its channels into the output's, set when a channel starts (graph lock held)
     int bits = 0;
     float frequency = 0.0f;
     int musicChannels = -1;

@@ -91,6 +91,22 @@ void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClasses
     s_ModuleClearCallbacks.functions[s_ModuleClearCallbacks.count++] = clear;
 }
 
+void RemoveModuleScriptingClasses(ScriptingClassesCallback fill)
+{
+    // The two lists are filled in step: entry i of one belongs with entry i of the other.
+    int kept = 0;
+    for (int i = 0; i < s_ModuleFillCallbacks.count; ++i)
+    {
+        if (s_ModuleFillCallbacks.functions[i] == fill)
+            continue;
+        s_ModuleFillCallbacks.functions[kept] = s_ModuleFillCallbacks.functions[i];
+        s_ModuleClearCallbacks.functions[kept] = s_ModuleClearCallbacks.functions[i];
+        ++kept;
+    }
+    s_ModuleFillCallbacks.count = kept;
+    s_ModuleClearCallbacks.count = kept;
+}
+
 void FillCommonScriptingClasses(CommonScriptingClasses& table)
 {
     RunCallbacks(s_ModuleFillCallbacks);

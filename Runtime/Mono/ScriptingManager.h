@@ -87,6 +87,9 @@ ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpac
 typedef void (*ScriptingClassesCallback)();
 /// Adds a module's fill and clear functions; refused (with an error) beyond 64.
 void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear);
+/// Takes out every pair whose fill function is fill (tests give back what
+/// they added; modules keep theirs for the process's life).
+void RemoveModuleScriptingClasses(ScriptingClassesCallback fill);
 void FillCommonScriptingClasses(CommonScriptingClasses& table);
 void ClearCommonScriptingClasses(CommonScriptingClasses& table);
 /// The core table, built (and its fill and clear registered) on first use.

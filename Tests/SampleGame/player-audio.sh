@@ -4,8 +4,9 @@
 # which mixes one block per kit update, not in real time), and checks each
 # run's status and log, then the two files with wav_levels.py: the tone's
 # level through snapshot "Open", through "Muffled" after the transition, the
-# silence after the source stops (at the DSP clock the scene logs), and the
-# same levels in both runs.
+# silence after the source stops (at the DSP clock the scene logs), the 5.1
+# clip played after it (its centre on both sides, its front right on the right
+# only), and the same levels in both runs.
 set -u
 samples="$1"
 here=$(dirname "$0")

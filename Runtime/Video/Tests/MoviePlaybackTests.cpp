@@ -243,8 +243,6 @@ TEST_F(MoviePlaybackTest, ALoopingDownloadWaitsForMoreBytesAndAFinishedOneRewind
     Frames(400);
     EXPECT_TRUE(movie->IsPlaying()) << "looping";
     download->Release();
-    if (AudioClip* clip = movie->GetMovieAudioClip())
-        Track(clip);
 }
 
 TEST(MoviePlaybackPcm, SamplesRoundHalfUpAndClamp)
@@ -271,3 +269,83 @@ TEST_F(MoviePlaybackTest, AThreeChannelMovieLoadsAndItsStepsReturn)
         EXPECT_FALSE(playback.Update());
 }
 } // namespace
+
+namespace
+{
+/// The log lines that contain text.
+size_t CountMessages(const GfxTestLogCapture& log, const std::string& text)
+{
+    size_t count = 0;
+    for (const auto& message : log.messages)
+        if (message.first.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(MoviePlaybackTest, OnlyFourTwoZeroTheoraPlaysOthersAreRefusedByTheirFormat)
+{
+    // The conversion reads chroma at half the luma's size in both directions:
+    // a 4:2:2 or 4:4:4 movie would show wrong colours, so it is not played.
+    struct Case
+    {
+        int pixelFormat;
+        const char* name;
+    };
+    for (const Case& c : {Case{2, "4:2:2"}, Case{3, "4:4:4"}})
+    {
+        MovieContent content = FlatMovie(64, 48, 4, {Yuv{81, 90, 240}});
+        content.pixelFormat = c.pixelFormat;
+        content.audio = true;
+        content.seconds = 0.2f;
+        std::vector<uint8_t> bytes = WriteMovie(content);
+        const std::string message =
+            std::string("Theora movie in pixel format ") + c.name + " cannot be played: only 4:2:0 movies are supported";
+        MoviePlayback playback;
+        {
+            GfxTestLogCapture log;
+            EXPECT_FALSE(Load(playback, bytes)) << c.name;
+            EXPECT_EQ(1u, CountMessages(log, message)) << c.name;
+        }
+        EXPECT_FALSE(playback.MovieHasVideo());
+        EXPECT_FALSE(playback.MovieHasAudio());
+        // Its texture stays as an unplayable movie's: no stream, no buffer, not playing.
+        MovieTexture* movie = NewMovie(bytes);
+        GfxTestLogCapture log;
+        movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+        movie->Play();
+        Frames(5);
+        EXPECT_FALSE(movie->HasStream());
+        EXPECT_FALSE(movie->IsPlaying());
+        EXPECT_EQ(nullptr, movie->GetImageBuffer());
+        EXPECT_EQ(2u, CountMessages(log, message)) << "once at awake, once at play";
+    }
+    // 4:2:0 still plays.
+    std::vector<uint8_t> plain = WriteMovie(FlatMovie(64, 48, 4));
+    MoviePlayback playback;
+    EXPECT_TRUE(Load(playback, plain));
+    EXPECT_TRUE(playback.MovieHasVideo());
+}
+
+TEST_F(MoviePlaybackTest, AHeaderAnnouncingHugeFramesIsRefusedBeforeTheDecoderIsMade)
+{
+    // A few kilobytes whose header announces 16384 x 16384 frames would have
+    // the decoder and the texture allocate gigabytes at load.
+    struct Case
+    {
+        uint32_t width, height;
+        bool plays;
+    };
+    for (const Case& c : {Case{16384, 16384, false}, Case{64, 65520, false}, Case{4112, 64, false}, Case{4096, 16, true}})
+    {
+        std::vector<uint8_t> bytes = AnnounceTheoraFrame(WriteMovie(FlatMovie(64, 48, 2)), c.width, c.height);
+        MoviePlayback playback;
+        GfxTestLogCapture log;
+        const bool loaded = Load(playback, bytes);
+        EXPECT_EQ(c.plays, loaded) << c.width << " x " << c.height;
+        const std::string message = "Theora movie frame of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                    " is too large: at most 4096 on a side can be played";
+        EXPECT_EQ(c.plays ? 0u : 1u, CountMessages(log, message)) << c.width << " x " << c.height;
+        EXPECT_EQ(c.plays, playback.MovieHasVideo());
+    }
+}

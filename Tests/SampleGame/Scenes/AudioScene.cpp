@@ -69,6 +69,7 @@ AudioClip* AddToneClip(SampleData::SceneWriter& scene)
 } // namespace
 
 void AddAudioMovie(SampleData::SceneWriter& scene);
+void AddAudioSurround(SampleData::SceneWriter& scene);
 
 void WriteAudioScene(SampleData::SceneWriter& scene)
 {
@@ -88,4 +89,5 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     source.SetSpatialBlendMix(0.0f);
     scene.AddScript(go, "AudioScene");
     AddAudioMovie(scene);
+    AddAudioSurround(scene);
 }

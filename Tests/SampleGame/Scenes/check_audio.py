@@ -13,7 +13,15 @@ The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs
 on a flat box in the middle of the view: its red half is captured at the
 script's frame 26, its blue half at frame 76; the movie has ended by frame
 126, when the script takes the box away: the scene's own picture is the clear
-colour alone. The web camera lines are those of a machine without a camera."""
+colour alone. The web camera lines are those of a machine without a camera.
+A second movie, in 4:4:4, is refused with the decoder's message naming its
+format, does not play, and the scene goes on.
+
+On frame 200 "Surround Source" (Scenes/AudioSurround.cpp,
+Scripts/Audio/AudioSurround.cs) plays a 5.1 Vorbis clip; player-audio.sh
+checks in the mix that its centre is heard on both sides and its front right
+on the right only. No line of the log tells of a call made off the main
+thread (loading the movies touches no sound channel)."""
 
 import sample_run
 
@@ -30,6 +38,7 @@ LINES = [
     "Audio: MusicVolume -10",
     "Audio: SetFloat Nope False",
     "Audio: playing False",
+    "Audio: surround clip Surround channels 6 frequency 48000 playing True",
 ]
 
 MOVIE_LINES = [
@@ -37,7 +46,11 @@ MOVIE_LINES = [
     "Audio: movie playing False",
     "Audio: webcams 0",
     "Audio: webcam no camera available. playing True updated False",
+    "Audio: full chroma movie playing False",
 ]
+
+# The decoder's refusal of the 4:4:4 movie, at its load and at its play.
+FULL_CHROMA_REFUSAL = "Theora movie in pixel format 4:4:4 cannot be played: only 4:2:0 movies are supported"
 
 # The movie's two colours after the video tables, and how far the picture may be off.
 MOVIE_RED = (254, 0, 0)
@@ -59,6 +72,9 @@ ERRORS = [
     "Invalid AudioMixerGroup output",
     "Audio: no snapshot",
     "Audio: no mixer group",
+    "Audio: no surround clip",
+    "Audio: no full chroma movie",
+    "may only be called from main thread",
 ]
 
 
@@ -68,6 +84,8 @@ def check_movie_log(lines):
         problems.append("no error for the web camera's fallback name")
     if any("Audio: no movie" in line for line in lines):
         problems.append("the screen's material has no movie")
+    if not any(FULL_CHROMA_REFUSAL in line for line in lines):
+        problems.append("no refusal of the 4:4:4 movie naming its format")
     return problems
 
 

@@ -94,9 +94,18 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     MovieContent threeChannels = audio;
     threeChannels.channels = 3;
     seeds.push_back({"three-channels", threeChannels});
+    MovieContent fullChroma = video;
+    fullChroma.pixelFormat = 3;
+    seeds.push_back({"full-chroma", fullChroma});
+    MovieContent surround = audio;
+    surround.channels = 6;
+    seeds.push_back({"surround", surround});
     for (const Seed& seed : seeds)
     {
         const std::vector<uint8_t> bytes = movietest::WriteMovie(seed.content);
         FuzzEntrySupport::WriteSeed(folder, seed.name, bytes.data(), bytes.size());
     }
+    // A header announcing frames far larger than the movie's bytes could hold.
+    const std::vector<uint8_t> huge = movietest::AnnounceTheoraFrame(movietest::WriteMovie(video), 16384, 16384);
+    FuzzEntrySupport::WriteSeed(folder, "announced-16384", huge.data(), huge.size());
 }

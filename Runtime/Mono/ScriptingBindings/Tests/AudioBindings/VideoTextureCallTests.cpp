@@ -16,6 +16,8 @@
 #include "Runtime/Video/Tests/MovieWriter.h"
 #include "Runtime/Video/WebCamTexture.h"
 
+#include <cstring>
+
 void ExportMovieTextureBindings();
 void ExportOrvelEngineWebCamTextureBindings();
 
@@ -186,6 +188,53 @@ TEST_F(VideoTextureCallTest, AMoviesSoundPlaysThroughASourceAndLoopsWithIt)
     EXPECT_FALSE(Unbox<bool>(Engine("MovieTexture", "get_isPlaying", {}, Wrap(movie))));
     EXPECT_EQ(nullptr, movie->GetMoviePlayback().GetAudioChannel().Get());
 }
+TEST_F(VideoTextureCallTest, AMoviesSurroundSoundReachesTheClipInTheKitsChannelOrder)
+{
+    // A 5.1 movie whose centre alone sounds: Vorbis holds it second, the
+    // clip's frames (read by the kit as caller-made PCM) third.
+    movietest::MovieContent content;
+    content.video = false;
+    content.audio = true;
+    content.channels = 6;
+    content.rate = 48000;
+    content.seconds = 1.0f;
+    content.channelAmplitudes = {0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(content);
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    AudioClip* clip = NewClip("surround movie sound");
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    AddTo<AudioListener>(NewObject("Listener"));
+    AudioSource& source = NewSource();
+    source.SetAudioClip(clip);
+    source.Play();
+    movie->Play();
+    movie->Update();
+    const std::vector<uint8_t>& queue = clip->GetLegacyData()->m_AudioQueue;
+    ASSERT_GE(queue.size(), 12u * 4096u);
+    double energy[6] = {};
+    const size_t frames = queue.size() / 12;
+    for (size_t f = 0; f < frames; ++f)
+    {
+        for (int c = 0; c < 6; ++c)
+        {
+            int16_t value;
+            std::memcpy(&value, queue.data() + (f * 6 + (size_t)c) * 2, 2);
+            energy[c] += (double)value * value;
+        }
+    }
+    for (int c = 0; c < 6; ++c)
+    {
+        if (c == 2)
+            EXPECT_GT(energy[c], 1e6 * (double)frames) << "the centre";
+        else
+            EXPECT_LT(energy[c], 1e-3 * energy[2]) << "channel " << c;
+    }
+    movie->Stop();
+}
+
 TEST_F(VideoTextureCallTest, AFullClipQueueRefusesTheBufferWhichIsOfferedAgain)
 {
     movietest::MovieContent content;
