@@ -99,11 +99,17 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
             if (state == ConnectionState::DisconnectPending)
             {
                 CleanupConnection(connection, m_NetConnections[id]);
+                const bool announced = connection.m_Announced;
+                connection.m_Announced = false;
+                const NetworkError reason = (NetworkError)connection.m_Error.exchange(0);
+                connection.SetState(ConnectionState::Free);
+                // A connection that closed before the game was told of it ends unseen.
+                if (!announced)
+                    continue;
                 connectionId = id;
                 channelId = 0;
                 receivedSize = 0;
-                error = (NetworkError)connection.m_Error.exchange(0);
-                connection.SetState(ConnectionState::Free);
+                error = reason;
                 return NetworkEventType::DisconnectEvent;
             }
             if (state == ConnectionState::ConnectPending)
@@ -111,6 +117,7 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
                 connectionId = id;
                 channelId = 0;
                 receivedSize = 0;
+                connection.m_Announced = true;
                 connection.SetState(ConnectionState::Connected);
                 return NetworkEventType::ConnectEvent;
             }
