@@ -235,19 +235,23 @@ bool Cache::ReadCacheIndex(const std::string& name, bool threaded)
 void* Cache::ReadCacheIndexThreaded(void* userData)
 {
     Cache& cache = *static_cast<Cache*>(userData);
-    std::set<std::string> items;
-    if (IsSafeCacheName(cache.m_Name))
     {
-        const std::string folder = GetCachingManagerPath(cache.m_Name, false);
-        if (IsPlainFolder(folder))
-            GetFolderContentsAtPath(folder, kEnumerateAll, items);
-    }
-    for (const std::string& item : items)
-    {
-        if (cache.m_Ready.load() || cache.m_Thread.IsQuitSignaled())
-            break;
-        if (IsPlainFolder(item))
-            cache.AddToCache(item, GetFolderSizeRecursive(item));
+        // The folder list is gone before the cache is marked ready: whoever waits for that finds
+        // this thread holding no memory of its own.
+        std::set<std::string> items;
+        if (IsSafeCacheName(cache.m_Name))
+        {
+            const std::string folder = GetCachingManagerPath(cache.m_Name, false);
+            if (IsPlainFolder(folder))
+                GetFolderContentsAtPath(folder, kEnumerateAll, items);
+        }
+        for (const std::string& item : items)
+        {
+            if (cache.m_Ready.load() || cache.m_Thread.IsQuitSignaled())
+                break;
+            if (IsPlainFolder(item))
+                cache.AddToCache(item, GetFolderSizeRecursive(item));
+        }
     }
     Mutex::AutoLock lock(cache.m_Mutex);
     cache.WriteCacheInfoFileLocked(false);
