@@ -341,6 +341,30 @@ MonoScriptCache* ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
     return entry;
 }
 
+MonoScriptCache* ScriptingManager::RetainRegisteredScriptCache(uint32_t hash)
+{
+    Mutex::AutoLock lock(m_ScriptCachesMutex);
+    ScriptCaches::iterator found = m_ScriptCaches.find((int32_t)hash);
+    if (found == m_ScriptCaches.end() || found->second == nullptr)
+        return nullptr;
+    // The registry's reference is still there (a release that leaves it the
+    // last one lets it go under this lock), so the count is at least one.
+    found->second->refCount.fetch_add(1);
+    return found->second;
+}
+
+MonoScriptCache* ScriptingManager::RegisterAndRetainScriptCache(MonoScriptCache* cache)
+{
+    if (cache == nullptr)
+        return nullptr;
+    Mutex::AutoLock lock(m_ScriptCachesMutex);
+    MonoScriptCache*& entry = m_ScriptCaches[(int32_t)cache->scriptClassHash];
+    if (entry == nullptr)
+        entry = cache;
+    entry->refCount.fetch_add(1);
+    return entry;
+}
+
 void ScriptingManager::NotifyScriptCacheRelease(uint32_t hash)
 {
     MonoScriptCache* released = nullptr;

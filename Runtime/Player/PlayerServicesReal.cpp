@@ -843,6 +843,12 @@ bool Real_GetQuitRequested()
     return input != nullptr && input->ShouldQuit();
 }
 
+void Real_SetQuitRequested()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetShouldQuit(true);
+}
+
 void Real_GUIEventManagerClear()
 {
     GetGUIEventManager().ClearEvents();

@@ -169,6 +169,21 @@ TEST_F(SubstanceSystemTest, TenRebuildsInOneFrameQueueOneGeneration)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), std::vector<uint8_t>(upload->bytes.begin(), upload->bytes.begin() + 4));
 }
 
+TEST_F(SubstanceSystemTest, RebuildsBeforeTheMaterialIsLinkedShareItsLoadingAndCountBackToZero)
+{
+    ProceduralMaterial* material = NewAwakeMaterial(NewArchive(CheckerPackage({"Tiles"})));
+    ASSERT_EQ(nullptr, material->GetSubstanceHandle());
+    for (int i = 0; i < 3; ++i)
+        material->RebuildTextures();
+    EXPECT_EQ(1, material->GetBusyCount()) << "one loading and one generation are under way";
+    EXPECT_EQ(1, CountQueued(system->GetSubstanceThreadMessages(), SubstanceSystem::kSubstanceMsgQueueLoading));
+    Pump();
+    EXPECT_EQ(0, material->GetBusyCount());
+    EXPECT_FALSE(material->IsProcessing());
+    EXPECT_FALSE(system->IsProcessing());
+    EXPECT_EQ(kProceduralTextureGenerated, material->GetTextures()[0]->GetGenerationState());
+}
+
 TEST_F(SubstanceSystemTest, NothingChangedAndEveryTextureGeneratedCountsTheRequestDown)
 {
     ProceduralMaterial* material = NewAwakeMaterial(NewArchive(CheckerPackage({"Tiles"})));

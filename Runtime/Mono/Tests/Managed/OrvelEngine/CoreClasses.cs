@@ -21,11 +21,18 @@ namespace OrvelEngine
         public Object[] allAssets { get { return m_AssetBundle.LoadAssetWithSubAssets_Internal(m_Path, m_Type); } }
     }
     // Its calls (isDone, progress, priority, allowSceneActivation) come from
-    // the generated part. It has no finalizer: the reference it holds on the
-    // native operation stays when the wrapper is collected.
+    // the generated part. The wrapper holds one reference on the native
+    // operation, which its finalizer gives back (a wrapper made without an
+    // operation has none to give).
     public partial class AsyncOperation : YieldInstruction
     {
         internal System.IntPtr m_Ptr;
+
+        ~AsyncOperation()
+        {
+            if (m_Ptr != System.IntPtr.Zero)
+                InternalDestroy();
+        }
     }
     public sealed partial class WWW
     {
