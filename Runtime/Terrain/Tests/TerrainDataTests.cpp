@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
@@ -404,7 +405,11 @@ TEST_F(TerrainDataTest, AStoredHeightmapThatDisagreesWithItsSizesIsRebuilt)
     };
     for (const Case& c : { Case{ "short heights", 100, 5, 33, 1 }, Case{ "long heights", 5000, 5, 33, 1 },
                            Case{ "short errors", 1089, 4, 33, 1 }, Case{ "odd width", 1089, 5, 34, 1 },
-                           Case{ "too many levels", 1089, 5, 33, 12 } })
+                           Case{ "too many levels", 1089, 5, 33, 12 },
+                           // The largest width asks for 32769 squared samples: a
+                           // rebuild holds no more samples than were stored.
+                           Case{ "largest width over few samples", 100, 5, 32769, 11 },
+                           Case{ "width past every limit", 100, 5, std::numeric_limits<int>::max(), 11 } })
     {
         TerrainData& data = NewTerrainData();
         Heightmap& heightmap = data.GetHeightmap();
@@ -426,5 +431,33 @@ TEST_F(TerrainDataTest, AStoredHeightmapThatDisagreesWithItsSizesIsRebuilt)
     }
     Heightmap empty(nullptr);
     EXPECT_FALSE(empty.RepairAfterLoad());
+}
+
+TEST_F(TerrainDataTest, ARebuiltHeightmapKeepsTheStoredWidthWhenItsSamplesWereStored)
+{
+    // 129 x 129 samples stored with a short error array: the grid is kept at 129.
+    TerrainData& data = NewTerrainData();
+    Heightmap& heightmap = data.GetHeightmap();
+    heightmap.SetResolution(129);
+    heightmap.m_PrecomputedError.resize_initialized(3, 0.0f);
+    LogRecorder log;
+    EXPECT_TRUE(heightmap.RepairAfterLoad());
+    EXPECT_EQ(129, heightmap.GetWidth());
+    EXPECT_EQ(3, heightmap.GetMipLevels());
+    EXPECT_EQ((size_t)heightmap.GetTotalPatchCount(), heightmap.m_PrecomputedError.size());
+}
+
+TEST_F(TerrainDataTest, TheSizeOfAStoredWidthOfAnyIntIsComputedWithoutOverflow)
+{
+    // A stored width is read before the heightmap is repaired (the loading
+    // thread's base map asks for the size): INT_MIN - 1 is no int.
+    Heightmap heightmap(nullptr);
+    heightmap.m_Width = std::numeric_limits<int>::min();
+    heightmap.m_Height = std::numeric_limits<int>::min();
+    heightmap.m_Scale = Vector3f(1.0f, 2.0f, 0.5f);
+    const Vector3f size = heightmap.GetSize();
+    EXPECT_FLOAT_EQ(-2147483649.0f, size.x);
+    EXPECT_FLOAT_EQ(2.0f, size.y);
+    EXPECT_FLOAT_EQ(-2147483649.0f * 0.5f, size.z);
 }
 } // namespace
