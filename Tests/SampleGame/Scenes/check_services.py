@@ -64,6 +64,7 @@ def check_log(lines):
     problems += check_game_center(lines)
     problems += check_platform(lines)
     problems += check_assets(lines)
+    problems += check_counts(lines)
     return problems
 
 
@@ -141,6 +142,43 @@ VARYING_LINES = ("Services: async resource ", "Services: www bytes ", "Services:
 def check_assets(lines):
     """Each line once."""
     return ["%d lines %r" % (lines.count(line), line) for line in ASSETS_LINES if lines.count(line) != 1]
+
+
+# The counts script's lines (Scripts/Services/ServicesCounts.cs): int.MaxValue
+# where a count goes, each call answering as it answers any bad argument, and
+# the error lines the engine gives for the ones that only log.
+COUNTS_LINES = [
+    "Services: counts canvas renderer materials 0 pop 0",
+    "Services: counts mesh sub-meshes 1",
+    "Services: counts line renderer set",
+    "Services: counts particles 200 of 200",
+    "Services: counts terrain detail resolution 8192 splat layers ArgumentException",
+    "Services: counts render textures created False False",
+    "Services: counts texture resized False",
+    "Services: counts audio clip ArgumentException",
+    "Services: counts network server CreateSocketOrThreadFailure",
+    "Services: counts transport topology IndexOutOfRangeException",
+]
+COUNTS_ANSWERS = [
+    "materialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
+    "popMaterialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
+    "subMeshCount can't be set to more than 65536",
+    "LineRenderer.SetVertexCount: Vertex count can't be set to more than 1048576!",
+    "RenderTexture.Create failed: requested size is too large.",
+    "RenderTexture.Create failed: volume depth is too large.",
+    "Texture has out of range width / height",
+    "Failed to initialize network interface. Is the listen port already in use?",
+]
+
+
+def check_counts(lines):
+    """Each line once, in order, and every answer the engine logs."""
+    problems = ["%d lines %r" % (lines.count(line), line) for line in COUNTS_LINES if lines.count(line) != 1]
+    order = [line for line in lines if line in COUNTS_LINES]
+    if not problems and order != COUNTS_LINES:
+        problems.append("the counts lines come in another order")
+    problems += ["no log line %r" % answer for answer in COUNTS_ANSWERS if answer not in lines]
+    return problems
 
 
 def check_picture(path):
