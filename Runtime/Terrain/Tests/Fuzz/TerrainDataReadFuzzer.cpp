@@ -314,6 +314,18 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     // The same asset with a heightmap whose arrays are too short for its width.
     heightmap.m_Heights.resize_uninitialized(100);
     WriteTerrainSeeds(folder, "short-heights", *hill);
+    // The largest sizes the stored form can claim over these few bytes: a
+    // heightmap of 32769 squared samples, a detail grid of 10000 squared
+    // patches, alphamaps and a base map of 2^30 texels a side, 40 layers.
+    heightmap.m_Width = heightmap.m_Height = 32769;
+    heightmap.m_Levels = 11;
+    WriteTerrainSeeds(folder, "hostile-heightmap-width", *hill);
+    details.m_PatchCount = 10000;
+    WriteTerrainSeeds(folder, "hostile-detail-count", *hill);
+    details.SetDetailResolution(64, 8);
+    hill->GetSplatDatabase().Init(1 << 30, 1 << 30);
+    hill->GetSplatDatabase().m_Splats.resize(40);
+    WriteTerrainSeeds(folder, "hostile-splat-sizes", *hill);
     DestroySingleObject(hill);
     TerrainData* empty = NewTerrainFuzzObject();
     WriteTerrainSeeds(folder, "empty", *empty);
