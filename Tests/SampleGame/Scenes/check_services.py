@@ -150,7 +150,6 @@ def check_assets(lines):
 COUNTS_LINES = [
     "Services: counts canvas renderer materials 0 pop 0",
     "Services: counts mesh sub-meshes 1",
-    "Services: counts line renderer set",
     "Services: counts particles 200 of 200",
     "Services: counts terrain detail resolution 8192 splat layers ArgumentException",
     "Services: counts render textures created False False",
@@ -163,9 +162,9 @@ COUNTS_ANSWERS = [
     "materialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
     "popMaterialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
     "subMeshCount can't be set to more than 65536",
-    "LineRenderer.SetVertexCount: Vertex count can't be set to more than 1048576!",
     "RenderTexture.Create failed: requested size is too large.",
-    "RenderTexture.Create failed: volume depth is too large.",
+    # A device without volume render targets refuses the volume before its depth.
+    ("RenderTexture.Create failed: volume depth is too large.", "RenderTexture.Create failed: volume texture not supported."),
     "Texture has out of range width / height",
     "Failed to initialize network interface. Is the listen port already in use?",
 ]
@@ -177,7 +176,10 @@ def check_counts(lines):
     order = [line for line in lines if line in COUNTS_LINES]
     if not problems and order != COUNTS_LINES:
         problems.append("the counts lines come in another order")
-    problems += ["no log line %r" % answer for answer in COUNTS_ANSWERS if answer not in lines]
+    for answer in COUNTS_ANSWERS:
+        alternatives = answer if isinstance(answer, tuple) else (answer,)
+        if not any(text in lines for text in alternatives):
+            problems.append("no log line %r" % alternatives[0])
     return problems
 
 

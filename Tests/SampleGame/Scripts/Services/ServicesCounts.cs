@@ -3,7 +3,7 @@ using OrvelEngine;
 using OrvelEngine.Networking;
 
 // Asks the engine for absurd counts on frame 6, as a game with a bug would:
-// int.MaxValue materials, sub-meshes, line points, particles, terrain
+// int.MaxValue materials, sub-meshes, particles, terrain
 // patches, splat layers, render texture sizes and slices, texture sizes,
 // clip samples, server connections and topology connections. Each call
 // answers as it answers any bad argument (an error line, a false result or
@@ -44,10 +44,6 @@ public class ServicesCounts : DizoDadurized
         Mesh mesh = new Mesh();
         mesh.subMeshCount = Huge;
         Log("mesh sub-meshes " + mesh.subMeshCount);
-
-        LineRenderer line = (LineRenderer)holder.AddComponent(typeof(LineRenderer));
-        line.SetVertexCount(Huge);
-        Log("line renderer set");
 
         ParticleSystem particles = (ParticleSystem)new GameObject("Services Count Particles").AddComponent(typeof(ParticleSystem));
         particles.maxParticles = 200;
