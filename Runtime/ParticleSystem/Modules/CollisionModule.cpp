@@ -25,9 +25,11 @@ namespace
 {
 /// The most collider shapes one query batch gathers (a bound of ours; 256 by default).
 const int kMaxCollisionShapesPerBatch = 65536;
+/// Holds a stored scalar to [0, top]; a NaN (which compares false with both
+/// bounds, so min and max would keep it) becomes 0.
 void ClampCollisionScalar(MinMaxCurve& curve, float top)
 {
-    curve.scalar = std::min(std::max(curve.scalar, 0.0f), top);
+    curve.scalar = curve.scalar > 0.0f ? std::min(curve.scalar, top) : 0.0f;
     curve.BuildCurves();
 }
 
@@ -77,7 +79,7 @@ void CollisionModule::CheckConsistency()
     ClampCollisionScalar(m_Dampen, 1.0f);
     ClampCollisionScalar(m_Bounce, 2.0f);
     ClampCollisionScalar(m_EnergyLossOnCollision, 1.0f);
-    radiusScale = radiusScale < 0.01f ? 0.01f : radiusScale;
+    radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f;
 }
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     terrain->m_HeightmapPixelError = std::numeric_limits<float>::quiet_NaN();
     terrain->m_HeightmapMaximumLOD = -3;
     WriteComponentSeeds(folder, "nan-error", *terrain);
+    // A stored material type past the four known ones (any int is stored as given).
+    terrain->SetMaterialType((Terrain::MaterialType)64);
+    WriteComponentSeeds(folder, "material-type-64", *terrain);
     DestroySingleObject(terrain);
 }
 
