@@ -230,6 +230,14 @@ TEST_F(HeightmapTest, InterpolationUsesTwoTrianglesPerCell)
     EXPECT_FLOAT_EQ(Heightmap::Bilerp(std::vector<float>({ 0, 10, 20, 30 }).data(), 0.5f, 0.5f),
                     heightmap.GetInterpolatedHeight(0.5f / 32, 0.5f / 32));
     EXPECT_FLOAT_EQ(heightmap.GetHeight(32, 32), heightmap.GetInterpolatedHeight(1, 1));
+    // Positions not a number or past the int range (a stored NaN position)
+    // read the edges; their conversion to a grid column is defined.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_FLOAT_EQ(0.0f, heightmap.GetInterpolatedHeight(nan, nan));
+    EXPECT_FLOAT_EQ(heightmap.GetHeight(32, 0), heightmap.GetInterpolatedHeight(inf, -inf));
+    EXPECT_FLOAT_EQ(heightmap.GetHeight(32, 32), heightmap.GetInterpolatedHeight(3e38f, 3e38f));
+    const Vector3f normal = heightmap.GetInterpolatedNormal(nan, inf);
+    EXPECT_TRUE(std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z));
 
     float patch[17 * 17];
     for (int i = 0; i < 17 * 17; ++i)
