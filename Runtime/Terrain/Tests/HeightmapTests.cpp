@@ -149,6 +149,15 @@ TEST_F(HeightmapTest, HeightsAreReadXFastestAndClampedAtTheEdges)
     heightmap.GetHeights(40, 40, 1, 1, &last);
     EXPECT_EQ((float)heightmap.m_Heights[33 * 33 - 1] / 32766, last);
     heightmap.GetHeights(0, 0, 0, 3, &last); // nothing for an empty rectangle
+
+    // A script's base near INT_MAX: base plus offset passes the int range
+    // (it wrapped to a negative column and wrote the first sample).
+    const float pair[2] = { 1.0f, 1.0f };
+    heightmap.SetHeights(0, 0, 1, 1, &block[0], false);
+    const int16_t first = heightmap.m_Heights[0];
+    heightmap.SetHeights(std::numeric_limits<int>::max(), 0, 2, 1, pair, false);
+    EXPECT_EQ(first, heightmap.m_Heights[0]);
+    EXPECT_EQ(kHeightmapMaxSample, heightmap.m_Heights[33 * 33 - 1]);
 }
 
 TEST_F(HeightmapTest, ErrorsMeasureTheCoarseSurfaceAgainstTheSamples)
