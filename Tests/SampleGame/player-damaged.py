@@ -8,7 +8,8 @@ end with status 0. The runs of one group go concurrently.
   player-damaged.py <SampleGame build folder> <group> [--jobs N]
 
 Groups: one per data file (its name; "level1" is played as the scene the
-driver loads), "folders", "options".
+driver loads), "folders", "options", "terrain-asset" (the terrain scene's
+asset with hostile stored sizes).
 """
 
 import concurrent.futures
@@ -151,6 +152,77 @@ def info_plist_cases():
     ]
 
 
+# A hostile terrain asset -------------------------------------------------
+
+
+def hill_fields(data):
+    """The shared assets file holding the terrain asset "Hill" (of the scene
+    "Terrain") and the offsets of three of its stored sizes: the heightmap's
+    width (its height and level count follow), the base map's resolution and
+    the detail grid's patch count. Found from the asset's name, followed by
+    its two splat layers, and its records as the terrain's stored form lays
+    them out."""
+    start = struct.pack("<i", 4) + b"Hill" + struct.pack("<i", 2)
+    for name in sorted(os.listdir(data)):
+        if not name.startswith("sharedassets") or not name.endswith(".assets"):
+            continue
+        path = os.path.join(data, name)
+        with open(os.path.realpath(path), "rb") as f:
+            b = f.read()
+        at = b.find(start)
+        if at < 0:
+            continue
+        # Name (8 bytes), two splat layers of 60, one alphamap reference of 12.
+        alphamap = at + 8 + 4 + 2 * 60 + 4 + 12
+        patches = alphamap + 16
+        p = patches + 4
+        for _ in range(struct.unpack_from("<i", b, patches)[0]):
+            p += 24  # bounds
+            for _ in range(2):  # layer indices, then coverage: aligned byte arrays
+                p = (p + 4 + struct.unpack_from("<i", b, p)[0] + 3) & ~3
+        p += 4 + struct.unpack_from("<i", b, p)[0] * 92  # detail prototypes
+        heightmap = b.find(struct.pack("<ii", 129, 129), p)
+        fields = {"heightmap width": heightmap, "base map resolution": alphamap + 4, "patch count": p}
+        if heightmap < 0 or struct.unpack_from("<ii", b, alphamap) != (64, 64) or \
+                struct.unpack_from("<ii", b, p) != (8, 8):
+            raise RuntimeError("the terrain asset Hill is not laid out as expected in " + path)
+        return path, fields
+    raise RuntimeError("no shared assets file holds the terrain asset Hill")
+
+
+def hostile_terrain_cases():
+    """The hill with stored sizes past what its bytes hold: each load must
+    repair it within bounds and name it, and the scene then fails naming the
+    asset."""
+    def spoil(writes):
+        def apply(bundle, data):
+            path, fields = hill_fields(data)
+            own_copy(path)
+            with open(path, "r+b") as f:
+                for field, offset, value in writes:
+                    f.seek(fields[field] + offset)
+                    f.write(struct.pack("<i", value))
+        return apply
+
+    def logged(text):
+        return lambda run: [] if any(text in line for line in run["log"]) else ["no log line holds " + repr(text)]
+
+    scene = {"ORVEL_SAMPLE_SCENE": "Terrain"}
+    return [
+        # 32769 squared samples (2 GB) claimed over the 129 squared stored.
+        Case("terrain heightmap of 32769 squared samples", spoil=spoil(
+            [("heightmap width", 0, 32769), ("heightmap width", 4, 32769), ("heightmap width", 12, 11)]),
+            names=["Hill"], env=scene, check=logged("The heightmap of terrain asset 'Hill' does not match")),
+        # 10^8 empty patches (8 GB) claimed for a grid of 64.
+        Case("terrain detail grid of 10000 squared patches", spoil=spoil([("patch count", 0, 10000)]),
+             names=["Hill"], env=scene, check=logged("Terrain detail data is inconsistent")),
+        # A base map of 2^30 texels a side.
+        Case("terrain base map of 2^30 texels a side", spoil=spoil([("base map resolution", 0, 1 << 30)]),
+             names=["Hill"], env=scene,
+             check=logged("The terrain asset 'Hill' stores a base map resolution of 1073741824")),
+    ]
+
+
 def groups(samples):
     managed = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "Managed")
     corlib = "Managed/mono/4.5/mscorlib.dll"
@@ -201,6 +273,7 @@ def groups(samples):
             Case("data folder read-only", spoil=read_only, expect="plays"),
         ],
         "options": option_cases(),
+        "terrain-asset": hostile_terrain_cases(),
     }
 
 
