@@ -90,6 +90,26 @@ std::string WithStatedSize(std::string archive, uint64_t size)
     return archive;
 }
 
+/// In a child process: the reader refuses the archive with the status and
+/// makes no table; refused as no archive (-1), it logs the reader's error,
+/// and written as the data folder's archive at path it is not mounted.
+void ExpectRefused(testhelpers::ChildChecks& checks, const std::string& name, const std::string& archive,
+                   int32_t expected, const std::string& path)
+{
+    filestest::LogCapture log;
+    ReaderOver reader(archive);
+    checks.Expect(reader.status == expected, name + ": refused");
+    checks.Expect(reader->blocksInfo.blocks.empty() && reader->directoryInfo.nodes.empty(), name + ": no table");
+    if (expected != kArchiveReadInvalid)
+        return;
+    checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1), name + ": the reader's error");
+    checks.Expect(WriteArchiveFile(path, archive), "archive written");
+    ArchiveFileSystem archives("data");
+    checks.Expect(!archives.MountArchive(path.c_str(), nullptr), name + ": not mounted");
+    checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
+                  name + ": the mount names the archive");
+}
+
 /// The cached block holding offset of a block, or null; released at once.
 bool WindowOf(ArchiveStorageReader* reader, uint32_t block, uint32_t offset, uint32_t& start, uint32_t& size)
 {
@@ -396,20 +416,7 @@ TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade
         for (const Case& c : cases)
         {
             checks.Expect(c.archive.size() < 70000, std::string(c.name) + ": a small input");
-            filestest::LogCapture log;
-            ReaderOver reader(c.archive);
-            checks.Expect(reader.status == kArchiveReadInvalid, std::string(c.name) + ": refused");
-            checks.Expect(reader->blocksInfo.blocks.empty() && reader->directoryInfo.nodes.empty(),
-                          std::string(c.name) + ": no table");
-            checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1),
-                          std::string(c.name) + ": the reader's error");
-
-            // The data folder's archive is mounted the same way.
-            checks.Expect(WriteArchiveFile(path, c.archive), "archive written");
-            ArchiveFileSystem archives("data");
-            checks.Expect(!archives.MountArchive(path.c_str(), nullptr), std::string(c.name) + ": not mounted");
-            checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
-                          std::string(c.name) + ": the mount names the archive");
+            ExpectRefused(checks, c.name, c.archive, kArchiveReadInvalid, path);
         }
         for (const std::string& bytes : fine)
         {
@@ -469,22 +476,7 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
         {
             checks.Expect(c.archive.size() < (c.archive.size() > 200000 ? 1100000u : 100000u),
                           std::string(c.name) + ": the input's size");
-            filestest::LogCapture log;
-            ReaderOver reader(c.archive);
-            checks.Expect(reader.status == c.expected, std::string(c.name) + ": refused");
-            checks.Expect(reader->blocksInfo.blocks.size() <= 1 && reader->directoryInfo.nodes.empty(),
-                          std::string(c.name) + ": no table");
-            if (c.expected == kArchiveReadInvalid)
-            {
-                checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1),
-                              std::string(c.name) + ": the reader's error");
-                // The data folder's archive is mounted the same way.
-                checks.Expect(WriteArchiveFile(path, c.archive), "archive written");
-                ArchiveFileSystem archives("data");
-                checks.Expect(!archives.MountArchive(path.c_str(), nullptr), std::string(c.name) + ": not mounted");
-                checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
-                              std::string(c.name) + ": the mount names the archive");
-            }
+            ExpectRefused(checks, c.name, c.archive, c.expected, path);
         }
         ReaderOver reader(padded);
         checks.Expect(reader.status == kArchiveReadOk, "a section stating more than its tables take opens");
