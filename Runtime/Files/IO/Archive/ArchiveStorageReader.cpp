@@ -62,6 +62,8 @@ public:
         if (position > m_Stated)
             return false;
         const uint64_t count = position < m_Held ? std::min(size, m_Held - position) : 0;
+        if (count < size && position + count < m_Stated)
+            m_RanOut = true;
         if (count > 0)
             memcpy(buffer, m_Bytes + position, (size_t)count);
         *read = count;
@@ -84,12 +86,15 @@ public:
     bool SetLength(uint64_t) override { return false; }
     uint64_t Size() const override { return m_Stated; }
     bool Flush() override { return true; }
+    /// Whether a read wanted bytes of the section past those held.
+    bool RanOut() const { return m_RanOut; }
 
 private:
     const uint8_t* m_Bytes;
     uint64_t m_Held;
     uint64_t m_Stated;
     uint64_t m_Position;
+    bool m_RanOut = false;
 };
 
 /// Runs parse on an accessor over the file from its start (the file stays
@@ -330,7 +335,8 @@ int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType c
             }
             InflatedSectionFile section(inflated.data(), length, sectionSize);
             result = ParseThroughAdapter(&section, [&](FileAccessor& accessor) { return ReadBlocksAndDirectory(accessor); });
-            if (result != kArchiveReadShort || length == sectionSize)
+            // Short because of a count the section cannot hold, not of bytes still missing: final.
+            if (result != kArchiveReadShort || length == sectionSize || !section.RanOut())
                 break;
             length = (size_t)std::min<uint64_t>(sectionSize, (uint64_t)length * 2);
         }

@@ -457,6 +457,7 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
         { "a block count of 2^32 - 1", OrvelFSWithStoredSection(Lz4OfZeroRuns({ { SectionHead(0xFFFFFFFFu), 64 } }),
                                                                 84, kCompressionLz4),
           kArchiveReadShort },
+
     };
     // One raw block of 5 bytes and one node over it, then zeros up to 256 MiB.
     const std::string tables = SectionHead(1) + BigEndian(5, 4) + BigEndian(5, 4) + BigEndian(0, 2) + BigEndian(1, 4) +
@@ -482,6 +483,22 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
         checks.Expect(reader.status == kArchiveReadOk, "a section stating more than its tables take opens");
         const Node* node = reader->FindNode("a");
         checks.Expect(node != nullptr && ReadNode(reader.reader, node) == "hello", "its node reads");
+        checks.Exit();
+    });
+
+    // A count its section cannot hold is final too: the rest is not inflated
+    // to look for more bytes. Under an address-space limit the inflation
+    // would fail and give the same answer, so the resident peak shows it.
+    const std::string tooMany = OrvelFSWithStoredSection(
+        Lz4OfZeroRuns({ { SectionHead(1u << 28), stated - 20 } }), stated, kCompressionLz4);
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        const bool measured = filestest::ResetPeakResident();
+        {
+            ReaderOver reader(tooMany);
+            checks.Expect(reader.status == kArchiveReadShort, "2^28 blocks in 256 MiB: refused");
+        }
+        checks.Expect(!measured || filestest::PeakResidentGrowth() < (32u << 20), "2^28 blocks: little inflated");
         checks.Exit();
     });
 }
