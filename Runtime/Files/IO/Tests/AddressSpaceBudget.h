@@ -49,23 +49,22 @@ inline size_t MappedAddressSpace()
 
 /// For work whose allocations fail softly under a limit (a reader that gives
 /// up on a table it cannot have looks the same as one that refused it): sets
-/// the process's peak of resident memory to what it holds now, so that
-/// PeakResidentGrowth tells how much more it touched since. False when the
-/// system does not let it be reset.
-inline bool ResetPeakResident()
+/// the process's peak of resident memory to what it holds now and answers
+/// that, the base for PeakResidentSince; 0 when the system does not let the
+/// peak be reset.
+inline size_t ResetPeakResident()
 {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.flush();
-    return clear.good();
+    return clear.good() ? ProcessStatusBytes("VmRSS") : 0;
 }
 
-/// How far the resident peak rose above what is resident now.
-inline size_t PeakResidentGrowth()
+/// How far the resident peak rose above the base ResetPeakResident gave.
+inline size_t PeakResidentSince(size_t base)
 {
     const size_t peak = ProcessStatusBytes("VmHWM");
-    const size_t now = ProcessStatusBytes("VmRSS");
-    return peak > now ? peak - now : 0;
+    return peak > base ? peak - base : 0;
 }
 
 /// Lets the calling process map at most budget bytes more than it maps now;

@@ -493,12 +493,13 @@ TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
         Lz4OfZeroRuns({ { SectionHead(1u << 28), stated - 20 } }), stated, kCompressionLz4);
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
-        const bool measured = filestest::ResetPeakResident();
+        const size_t base = filestest::ResetPeakResident();
         {
             ReaderOver reader(tooMany);
             checks.Expect(reader.status == kArchiveReadShort, "2^28 blocks in 256 MiB: refused");
         }
-        checks.Expect(!measured || filestest::PeakResidentGrowth() < (32u << 20), "2^28 blocks: little inflated");
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(growth < (32u << 20), "2^28 blocks: little inflated (" + std::to_string(growth >> 20) + " MB)");
         checks.Exit();
     });
 }
