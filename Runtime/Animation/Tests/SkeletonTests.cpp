@@ -439,6 +439,30 @@ TEST(KinetraAxes, AlignTurnsTheBoneOntoTheReferenceAndStaysFiniteWhenOpposite)
 
 #include "Runtime/Serialize/TransferFunctions/BlobWrite.h"
 
+TEST(KinetraSkeleton, ACopyThroughATableSkipsEntriesThatNameNoNodeOfTheDestination)
+{
+    // An avatar's stored node table may hold -1 (a bone it does not map) or,
+    // damaged, an index past the pose: those entries copy nothing, and no
+    // transform around the destination's changes.
+    Chain chain;
+    for (int i = 0; i < 4; ++i)
+        chain.local->m_X[i].t = _float4((float)(i + 1), 0, 0, 0);
+    math::trsX around[6];
+    for (math::trsX& x : around)
+        x.t = _float4(-1, -1, -1, 0);
+    SkeletonPose destination;
+    destination.m_Count = 4;
+    destination.m_X = &around[1];
+    const int32_t index[4] = {2, -1, 4, 0};
+    SkeletonPoseCopy(chain.local, &destination, 4, index);
+    EXPECT_EQ(1.0f, around[1 + 2].t.x);
+    EXPECT_EQ(4.0f, around[1 + 0].t.x);
+    EXPECT_EQ(-1.0f, around[0].t.x) << "the transform before the destination";
+    EXPECT_EQ(-1.0f, around[5].t.x) << "the transform after the destination";
+    EXPECT_EQ(-1.0f, around[1 + 1].t.x);
+    EXPECT_EQ(-1.0f, around[1 + 3].t.x);
+}
+
 TEST(KinetraSkeleton, ABlobImageOfASkeletonWorksAtAnotherAddress)
 {
     Chain chain;

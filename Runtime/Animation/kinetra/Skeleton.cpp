@@ -146,8 +146,16 @@ void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPoseT<T>* destination)
 template<class T>
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPoseT<T>* destination, uint32_t count, const int32_t* indices)
 {
-    for (uint32_t k = 0; k < count; ++k)
-        Assign(source->m_X[k], destination->m_X[indices[k]]);
+    // A stored table may name no node (-1, as the avatar's tables do for
+    // bones they do not map) or one past the pose: such an entry copies
+    // nothing rather than write outside the destination.
+    const uint32_t n = count < source->m_Count ? count : source->m_Count;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const int32_t j = indices[k];
+        if (j >= 0 && (uint32_t)j < destination->m_Count)
+            Assign(source->m_X[k], destination->m_X[j]);
+    }
 }
 
 template<class T>
