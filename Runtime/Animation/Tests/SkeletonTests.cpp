@@ -463,6 +463,32 @@ TEST(KinetraSkeleton, ACopyThroughATableSkipsEntriesThatNameNoNodeOfTheDestinati
     EXPECT_EQ(-1.0f, around[1 + 3].t.x);
 }
 
+TEST(KinetraSkeleton, ALaterNodeWithoutAParentIsARootOfWholePoses)
+{
+    // A stored skeleton may give a node after the first no parent: the
+    // whole-pose conversions take it as a root, as the one-node forms do,
+    // instead of reading the transform before the pose.
+    Chain chain;
+    chain.skeleton->m_Node[2].m_ParentId = -1;
+    for (int i = 0; i < 4; ++i)
+    {
+        chain.local->m_X[i].t = _float4((float)(i + 1), 0, 0, 0);
+        chain.local->m_X[i].q = _float4(0, 0, 0, 1);
+        chain.local->m_X[i].s = _float4(1, 1, 1, 1);
+    }
+    SkeletonPoseComputeGlobal(chain.skeleton, chain.local, chain.global);
+    ExpectNear4(_float4(3, 0, 0, 0), chain.global->m_X[2].t, 1e-6f);
+    ExpectNear4(_float4(7, 0, 0, 0), chain.global->m_X[3].t, 1e-5f);
+    SkeletonPose* back = CreateSkeletonPose<math::trsX>(chain.skeleton, chain.alloc);
+    SkeletonPoseComputeLocal(chain.skeleton, chain.global, back);
+    ExpectNear4(_float4(3, 0, 0, 0), back->m_X[2].t, 1e-6f);
+    ExpectNear4(_float4(4, 0, 0, 0), back->m_X[3].t, 1e-5f);
+    SkeletonPoseComputeGlobalQ(chain.skeleton, chain.local, chain.global);
+    SkeletonPoseComputeLocalQ(chain.skeleton, chain.global, back);
+    ExpectNear4(_float4(0, 0, 0, 1), back->m_X[2].q, 1e-6f);
+    DestroySkeletonPose(back, chain.alloc);
+}
+
 TEST(KinetraSkeleton, ABlobImageOfASkeletonWorksAtAnotherAddress)
 {
     Chain chain;
