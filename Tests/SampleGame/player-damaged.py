@@ -260,6 +260,8 @@ def groups(samples):
         "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
         "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips),
         "data.orvel3d": file_cases("data.orvel3d", "data.orvel3d", app="SampleArchive", flips=ARCHIVE),
+        # A packed data folder whose directory is built to cost the most.
+        "hostile-archive": hostile_archive_cases(),
         # Harmless by construction: the symbol file only adds file and line to
         # exception reports; the Info.plist fields below are not needed.
         "harmless": file_cases("Assembly-CSharp.dll.mdb", "Managed/Assembly-CSharp.dll.mdb",
@@ -275,6 +277,55 @@ def groups(samples):
         "options": option_cases(),
         "terrain-asset": hostile_terrain_cases(),
     }
+
+
+# A hostile archive ----------------------------------------------------------
+
+HOSTILE_NODES = 12200000  # empty nodes of one repeated record: 256 MB inflated from 1 MB
+
+
+def lz4_zero_run(head, zeros):
+    """An LZ4 block of head followed by zeros zero bytes, made without holding
+    them: one literal zero, a match of the rest at distance 1, then the 12
+    literal bytes a block must end with."""
+    def length(rest):
+        out = bytearray()
+        while rest >= 255:
+            out.append(255)
+            rest -= 255
+        out.append(rest)
+        return bytes(out)
+    literals = head + b"\0"
+    match = zeros - 1 - 12
+    token = (min(len(literals), 15) << 4) | min(match - 4, 15)
+    block = bytes([token]) + (length(len(literals) - 15) if len(literals) >= 15 else b"") + literals
+    block += b"\x01\x00" + (length(match - 4 - 15) if match - 4 >= 15 else b"")
+    return block + bytes([12 << 4]) + bytes(12)
+
+
+def hostile_archive(path):
+    """An "OrvelFS" archive whose LZ4 blocks-info section holds no blocks and
+    twelve million empty nodes of the empty path (1 MB on disk)."""
+    section_size = 16 + 4 + 4 + HOSTILE_NODES * 21
+    stored = lz4_zero_run(bytes(16) + struct.pack(">II", 0, HOSTILE_NODES), HOSTILE_NODES * 21)
+    head = b"OrvelFS\0" + struct.pack(">I", 6) + b"1.x.x\0" + b"1.0.0f1\0"
+    header_size = len(head) + 8 + 12
+    head += struct.pack(">QIII", header_size + len(stored), len(stored), section_size, 2 | 0x40)
+    own_copy(path)
+    with open(path, "wb") as f:
+        f.write(head + stored)
+
+
+def hostile_archive_cases():
+    import resource
+
+    def stays_small(run):
+        # The only run of its group: the peak of the players this script ran.
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+        return [] if peak < 600 << 20 else [f"the player took {peak >> 20} MB"]
+    return [Case("data.orvel3d with a directory of twelve million nodes", app="SampleArchive",
+                 spoil=lambda b, d: hostile_archive(os.path.join(d, "data.orvel3d")), names=["data.orvel3d"],
+                 check=stays_small)]
 
 
 # Options -------------------------------------------------------------------
