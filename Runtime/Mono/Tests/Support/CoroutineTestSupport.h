@@ -16,12 +16,22 @@
 
 namespace CoroutineTestSupport
 {
-/// A managed OrvelEngine.WWW whose native pointer is `download`.
+/// A managed OrvelEngine.WWW whose native pointer is `download`. The wrapper
+/// holds no reference of its own: hand it to ForgetManagedDownload before the
+/// download goes, or its finalizer releases a download that is gone.
 inline MonoObject* ManagedDownload(void* download)
 {
     MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "WWW"));
     std::memcpy(reinterpret_cast<char*>(managed) + 16, &download, sizeof(download));
     return managed;
+}
+
+/// Clears the native pointer of a wrapper made by ManagedDownload, so that
+/// collecting it later (maybe in another test) releases nothing.
+inline void ForgetManagedDownload(MonoObject* managed)
+{
+    void* none = nullptr;
+    std::memcpy(reinterpret_cast<char*>(managed) + 16, &none, sizeof(none));
 }
 
 inline MonoString* Text(const char* text)

@@ -43,7 +43,8 @@ TEST_F(CoroutineTest, AYieldedDownloadResumesTheCoroutineOnceItIsDone)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualDownload* download = new ManualDownload();
-    SetStatic("download", ManagedDownload(download));
+    MonoObject* managed = ManagedDownload(download);
+    SetStatic("download", managed);
 
     InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("w"))});
     EXPECT_EQ("w0", TakeJournal());
@@ -58,6 +59,7 @@ TEST_F(CoroutineTest, AYieldedDownloadResumesTheCoroutineOnceItIsDone)
     m_Frames->Frame();
     EXPECT_EQ("", TakeJournal()) << "the coroutine resumes once";
     EXPECT_TRUE(runner.GetActiveCoroutines().empty());
+    ForgetManagedDownload(managed);
     SetStatic("download", nullptr);
     download->Release();
 }
@@ -80,7 +82,8 @@ TEST_F(CoroutineTest, StoppingADownloadWaitReleasesTheDownload)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualDownload* download = new ManualDownload();
-    SetStatic("download", ManagedDownload(download));
+    MonoObject* managed = ManagedDownload(download);
+    SetStatic("download", managed);
     InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("s"))});
     EXPECT_EQ(2, download->GetRefCount());
     runner.StopAllCoroutines();
@@ -88,6 +91,7 @@ TEST_F(CoroutineTest, StoppingADownloadWaitReleasesTheDownload)
     download->done = true;
     m_Frames->Frame();
     EXPECT_EQ("s0", TakeJournal());
+    ForgetManagedDownload(managed);
     SetStatic("download", nullptr);
     download->Release();
 }
@@ -97,7 +101,8 @@ TEST_F(CoroutineTest, StoppingOneCoroutineByNameCancelsItsDownloadWait)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualDownload* download = new ManualDownload();
-    SetStatic("download", ManagedDownload(download));
+    MonoObject* managed = ManagedDownload(download);
+    SetStatic("download", managed);
     InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("n"))});
     EXPECT_EQ("n0", TakeJournal());
     EXPECT_EQ(2, download->GetRefCount());
@@ -108,6 +113,7 @@ TEST_F(CoroutineTest, StoppingOneCoroutineByNameCancelsItsDownloadWait)
     m_Frames->Frame();
     EXPECT_EQ("", TakeJournal()) << "a stopped coroutine never resumes";
     EXPECT_TRUE(runner.GetActiveCoroutines().empty());
+    ForgetManagedDownload(managed);
     SetStatic("download", nullptr);
     download->Release();
 }
