@@ -17,6 +17,11 @@ colour alone. The web camera lines are those of a machine without a camera.
 A second movie, in 4:4:4, is refused with the decoder's message naming its
 format, does not play, and the scene goes on.
 
+From frame 270 a 3D source at the listener's right (Scenes/AudioSpread.cpp,
+Scripts/Audio/AudioSpread.cs) plays the tone, with spread 0 and then 180;
+player-audio.sh checks the mix. The microphone recorder logs that there is
+no microphone, or the level of its two seconds of recording.
+
 On frame 200 "Surround Source" (Scenes/AudioSurround.cpp,
 Scripts/Audio/AudioSurround.cs) plays a 5.1 Vorbis clip; player-audio.sh
 checks in the mix that its centre is heard on both sides and its front right
@@ -39,7 +44,16 @@ LINES = [
     "Audio: SetFloat Nope False",
     "Audio: playing False",
     "Audio: surround clip Surround channels 6 frequency 48000 playing True",
+    "Audio: 3D source at the right, spatial blend 1.0 spread 0.0",
+    "Audio: 3D source spread 180.0",
+    "Audio: 3D source playing False",
 ]
+
+# The microphone: none here (the tests run without record drivers), or a
+# recording of two seconds (player-audio.sh records a WAV file through the
+# kit's file driver; a sound server's monitor gives one too).
+NO_MICROPHONE = "Audio: no microphone"
+RECORDED = "Audio: recorded 2.0 s, rms "
 
 MOVIE_LINES = [
     "Audio: movie duration 2 playing True",
@@ -75,6 +89,10 @@ ERRORS = [
     "Audio: no surround clip",
     "Audio: no full chroma movie",
     "may only be called from main thread",
+    "Audio: no spread source",
+    "did not start",
+    "Audio: recording unreadable",
+    "(stopped at ",
 ]
 
 
@@ -102,9 +120,19 @@ def check_movie_picture(path, suffix, colour):
     return problems
 
 
+def check_microphone_log(lines):
+    outcomes = [line for line in lines if line == NO_MICROPHONE or line.startswith(RECORDED)]
+    if len(outcomes) != 1:
+        return ["not one microphone line (%r or %r...): %r" % (NO_MICROPHONE, RECORDED, outcomes)]
+    if outcomes[0].startswith(RECORDED) and not any(line.startswith("Audio: microphones ") for line in lines):
+        return ["a recording without the microphones listed"]
+    return []
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, LINES)
     problems += check_movie_log(lines)
+    problems += check_microphone_log(lines)
     if not any(line.startswith("Audio: dsp ") for line in lines):
         problems.append('no "Audio: dsp" line')
     if not any("Exposed name does not exist: Nope" in line for line in lines):
