@@ -132,8 +132,9 @@ void LoseDevice(SystemImpl* s, int error)
 bool WriteToDevice(SystemImpl* s, const float* block)
 {
     typedef std::chrono::steady_clock Clock;
-    // A device that takes nothing for this long is taken as gone.
-    const auto stallLimit = std::chrono::seconds(2);
+    // A device that takes nothing for this long is taken as gone. A sound
+    // server may hold a new stream for a second or two before it plays it.
+    const auto stallLimit = std::chrono::seconds(5);
     kit::SoundDevices& devices = kit::CurrentSoundDevices();
     unsigned done = 0;
     auto progress = Clock::now();

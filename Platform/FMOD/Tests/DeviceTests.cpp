@@ -210,7 +210,7 @@ TEST_F(KitDevices, ALostDeviceLeavesTheMixUnheardAndIsReportedAtTheNextUpdate)
             devices.Stall(true);
         else
             devices.Remove("default");
-        ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return devices.OpenStreams() == 0; }));
+        ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return devices.OpenStreams() == 0; }));
         std::vector<std::string> lines = TakeLines();
         ASSERT_EQ(1u, lines.size());
         EXPECT_NE(std::string::npos, lines[0].find("The audio output device stopped working")) << lines[0];

@@ -69,7 +69,8 @@ class PulseServer:
             os.chmod(folder, 0o700)
         config = os.path.join(home, ".config", "pulse")
         os.makedirs(config, 0o700)
-        with open(os.path.join(config, "client.conf"), "w") as client:
+        client_config = os.path.join(config, "client.conf")
+        with open(client_config, "w") as client:
             client.write("autospawn = no\n")
         env = dict(os.environ)
         for name in ("PULSE_SERVER", "PULSE_SINK", "PULSE_SOURCE", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
@@ -77,6 +78,8 @@ class PulseServer:
         env["HOME"] = home
         env["XDG_RUNTIME_DIR"] = runtime
         env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
+        # Also for a client given a home of its own.
+        env["PULSE_CLIENTCONFIG"] = client_config
         self.env = env
         self.log = open(os.path.join(self.scratch, "pulseaudio.log"), "w")
         self.server = subprocess.Popen(
