@@ -535,3 +535,37 @@ TEST_F(KitSpread, SpreadNarrowsAThreeDSourcesSideTowardTheCentre)
     EXPECT_EQ(FMOD_OK, sound->release());
 }
 }
+
+namespace
+{
+// ALSA's own error lines (a device that does not exist): into the log only
+// with a debug level above 0, and never while devices are probed.
+TEST(KitAlsa, ItsErrorLinesReachTheLogOnlyWhenAsked)
+{
+    FMOD::KitTest::UseSoundDevices(nullptr);
+    kit::SoundDevices& alsa = kit::CurrentSoundDevices();
+    SetLogEntryHandler(KeepLine);
+    TakeLines();
+    const char* missing = "hw:CARD=OrvelNoSuchCard,DEV=0";
+    for (unsigned level : {0u, 1u})
+    {
+        FMOD::Debug_SetLevel(level);
+        EXPECT_EQ(nullptr, alsa.Open(Direction::Output, missing, 48000, 2, 1024, 4));
+        const std::vector<std::string> lines = TakeLines();
+        if (level == 0)
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        else
+        {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(0u, lines[0].find("ALSA lib ")) << lines[0];
+        }
+        kit::DeviceCaps caps;
+        EXPECT_FALSE(alsa.Caps(Direction::Output, missing, &caps));
+        kit::DeviceEntry entries[4];
+        alsa.List(Direction::Output, entries, 4);
+        EXPECT_TRUE(TakeLines().empty()) << level;
+    }
+    FMOD::Debug_SetLevel(0);
+    SetLogEntryHandler(nullptr);
+}
+}

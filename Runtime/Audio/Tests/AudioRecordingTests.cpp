@@ -265,3 +265,42 @@ TEST_F(AudioRecordingTest, ALostOutputDeviceRunsTheDeviceCallbackAndTheGamePlays
     SetLogEntryHandler(nullptr);
 }
 }
+
+namespace
+{
+// The start on a sound device: the project's speaker mode lowered to what a
+// 5.1 card plays, a rate it refuses replaced by the current one without a
+// word, and the device opened with the result; without any device, the null
+// output, silently.
+TEST_F(AudioRecordingTest, TheSoundDeviceNegotiatesTheSpeakerModeAndTheRate)
+{
+    devices.Add(Direction::Output, "hw:CARD=Card,DEV=0", "Card", 6).caps.maxRate = 48000;
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "alsa";
+    ASSERT_TRUE(FMOD::KitTest::Configure(setup));
+    manager = static_cast<AudioManager*>(Produce(AudioManager::GetClassIDStatic()));
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+    manager->m_DefaultSpeakerMode = FMOD_SPEAKERMODE_7POINT1;
+    manager->m_SampleRate = 96000;
+    LogCapture log;
+    ASSERT_TRUE(manager->InitFMOD());
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(FMOD_SPEAKERMODE_5POINT1, manager->GetSpeakerModeCaps());
+    const FakeSoundDevices::Opened opened = devices.LastOutput();
+    EXPECT_EQ(6, opened.channels);
+    EXPECT_EQ(48000, opened.rate);
+    EXPECT_EQ(FMOD_SPEAKERMODE_7POINT1, manager->GetActiveSettings().speakerMode);
+    manager->MainThreadCleanup();
+
+    devices.Remove("hw:CARD=Card,DEV=0");
+    manager = static_cast<AudioManager*>(Produce(AudioManager::GetClassIDStatic()));
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+    LogCapture silent;
+    ASSERT_TRUE(manager->InitFMOD());
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    manager->GetFMODSystem()->getOutput(&output);
+    EXPECT_EQ(FMOD_OUTPUTTYPE_NOSOUND, output);
+    EXPECT_NE(nullptr, manager->GetChannelGroup_FX_UseVolume());
+    EXPECT_TRUE(silent.Messages().empty());
+}
+}
