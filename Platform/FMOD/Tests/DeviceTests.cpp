@@ -4,6 +4,7 @@
 #include "Platform/FMOD/Tests/KitFixture.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 
 #include <chrono>
 #include <cmath>
@@ -542,6 +543,10 @@ namespace
 // with a debug level above 0, and never while devices are probed.
 TEST(KitAlsa, ItsErrorLinesReachTheLogOnlyWhenAsked)
 {
+    // ALSA keeps its configuration and plug-ins for the process: the sanitizer
+    // trees, which would see them as the library's own leaks, leave it alone.
+    if (ORVEL_ANY_SANITIZER)
+        GTEST_SKIP() << "ALSA's own blocks and threads are not the tree's";
     FMOD::KitTest::UseSoundDevices(nullptr);
     kit::SoundDevices& alsa = kit::CurrentSoundDevices();
     SetLogEntryHandler(KeepLine);
