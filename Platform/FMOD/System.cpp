@@ -116,8 +116,7 @@ FMOD_SPEAKERMODE SpeakerModeForChannels(int channels)
 /// unheard, and the next System::update reports a changed device list.
 void LoseDevice(SystemImpl* s, int error)
 {
-    kit::CurrentSoundDevices().Close(s->deviceStream);
-    s->deviceStream = nullptr;
+    InternalWarningConsole("The audio output device stopped working (%s): the game plays on without sound.\n", std::strerror(-error));
     {
         Mutex::AutoLock lock(s->lock);
         s->deviceLost = true;
@@ -125,7 +124,8 @@ void LoseDevice(SystemImpl* s, int error)
         s->inputsListed = false;
         s->deviceListChanged = true;
     }
-    InternalWarningConsole("The audio output device stopped working (%s): the game plays on without sound.\n", std::strerror(-error));
+    kit::CurrentSoundDevices().Close(s->deviceStream);
+    s->deviceStream = nullptr;
 }
 
 /// Hands one mixed block to the device; false when the device was lost.

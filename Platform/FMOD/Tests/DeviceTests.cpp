@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -204,6 +205,8 @@ TEST_F(KitDevices, ALostDeviceLeavesTheMixUnheardAndIsReportedAtTheNextUpdate)
         SCOPED_TRACE(c.how);
         FMOD::System* kit = nullptr;
         ASSERT_EQ(FMOD_OK, FMOD::System_Create(&kit));
+        // Released however the case ends: a system left alive would hold the kit's memory hooks.
+        std::unique_ptr<FMOD::System, FMOD_RESULT (*)(FMOD::System*)> owner(kit, [](FMOD::System* system) { return system->release(); });
         ASSERT_EQ(FMOD_OK, kit->init(8, FMOD_INIT_NORMAL, nullptr));
         ASSERT_EQ(FMOD_OK, kit->setCallback(CountDeviceListChanges));
         ASSERT_TRUE(devices.WaitForFrames(2048, std::chrono::seconds(5)));
@@ -238,7 +241,7 @@ TEST_F(KitDevices, ALostDeviceLeavesTheMixUnheardAndIsReportedAtTheNextUpdate)
         EXPECT_EQ(c.stall ? "default" : "hw:CARD=Fake,DEV=0", devices.LastOutput().id);
         EXPECT_TRUE(devices.WaitForFrames(1024, std::chrono::seconds(5)));
         EXPECT_TRUE(TakeLines().empty());
-        ASSERT_EQ(FMOD_OK, kit->release());
+        ASSERT_EQ(FMOD_OK, owner.release()->release());
     }
 }
 
