@@ -57,6 +57,45 @@ float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsi
     }
 }
 
+void StoreSample(FMOD_SOUND_FORMAT format, int channels, uint8_t* data, unsigned frame, int channel, float value)
+{
+    const int width = BytesPerSample(format);
+    uint8_t* p = data + ((size_t)frame * channels + channel) * width;
+    if (!(value == value))
+        value = 0.0f;
+    if (format == FMOD_SOUND_FORMAT_PCMFLOAT)
+    {
+        std::memcpy(p, &value, 4);
+        return;
+    }
+    const double v = value > 1.0f ? 1.0 : (value < -1.0f ? -1.0 : (double)value);
+    switch (format)
+    {
+        case FMOD_SOUND_FORMAT_PCM8: p[0] = (uint8_t)(int8_t)std::lrint(v * 127.0); break;
+        case FMOD_SOUND_FORMAT_PCM16:
+        {
+            const int16_t s = (int16_t)std::lrint(v * 32767.0);
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case FMOD_SOUND_FORMAT_PCM24:
+        {
+            const int32_t s = (int32_t)std::lrint(v * 8388607.0);
+            p[0] = (uint8_t)s;
+            p[1] = (uint8_t)(s >> 8);
+            p[2] = (uint8_t)(s >> 16);
+            break;
+        }
+        case FMOD_SOUND_FORMAT_PCM32:
+        {
+            const int32_t s = (int32_t)std::lrint(v * 2147483647.0);
+            std::memcpy(p, &s, 4);
+            break;
+        }
+        default: break;
+    }
+}
+
 namespace
 {
 float SoundSample(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)

@@ -110,6 +110,8 @@ FMOD_RESULT StartCompressedVoice(SoundImpl* sound, Voice* voice);
 
 /// Float value of one sample of interleaved frames in format.
 float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsigned frame, int channel);
+/// Stores value (clamped to -1..1; NaN as 0) as one sample of interleaved frames in format.
+void StoreSample(FMOD_SOUND_FORMAT format, int channels, uint8_t* data, unsigned frame, int channel, float value);
 
 // ---- the stream thread (Streams.cpp) ----------------------------------------------------
 /// Makes an opened stream with a decoder in impl->play a ring stream (the

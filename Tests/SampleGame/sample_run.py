@@ -48,7 +48,8 @@ def checker(scene):
 def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT):
     """One run of the sample bundle, in batch mode unless options say
     otherwise (the player's command-line options before "-logFile");
-    ORVEL_SAMPLE_SCENE is scene (unset for None). A fresh home and capture
+    ORVEL_SAMPLE_SCENE is scene (unset for None); a variable that env gives
+    as None is unset. A fresh home and capture
     folder unless home is given. Returns a dict: status, lines (the log),
     home, captures. The status is "hang" when the player ran longer than
     timeout seconds."""
@@ -67,6 +68,7 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     if frames is not None:
         environment["ORVEL_SAMPLE_FRAMES"] = str(frames)
     environment.update(env or {})
+    environment = {key: value for key, value in environment.items() if value is not None}
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
     try:
         status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
