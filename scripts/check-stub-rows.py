@@ -58,10 +58,10 @@ def table_rows(table, macro):
 def strip_comments(text):
     """The text with comments blanked (line breaks kept, so line numbers hold)."""
     def blank(match):
-        piece = match.group(0)
-        if piece.startswith("/"):
-            return re.sub(r"[^\n]", " ", piece)
-        return piece
+        text = match.group(0)
+        if text.startswith("/"):
+            return re.sub(r"[^\n]", " ", text)
+        return text
     return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', blank, text, flags=re.S)
 
 
