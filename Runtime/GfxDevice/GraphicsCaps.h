@@ -145,6 +145,10 @@ struct GraphicsCaps
     bool hasGPUSkinning;
     bool hasSetTextureParams;
     bool updatesTexturesThroughImage; ///< textures change through their image in memory, not sub-rectangle uploads
+    /// The frame reaches the screen through the screen manager's blit material
+    /// (a lower-resolution frame scaled by the present); no device of this
+    /// engine sets it: each copies its offscreen frame to the window itself.
+    bool presentsThroughBlit;
     int32_t maxConstantBufferSize;
 
     bool has3DTexture;

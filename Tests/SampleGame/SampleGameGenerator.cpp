@@ -57,8 +57,10 @@
 #include "Runtime/Terrain/Tests/TreeFixtureShaders.h"
 #include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/TextRendering/Font.h"
@@ -610,6 +612,21 @@ int main(int argc, char** argv)
         persistent.pathIDs[entry.shader->GetInstanceID()] = kUIDefaultPathID + (int64_t)i;
         persistent.fileIndices[entry.shader->GetInstanceID()] = 1;
     }
+    // The graphics settings' preloaded variants, warmed up when the graphics
+    // start: the plain pass of the unlit colour shader. The collection lies
+    // among the managers' assets, past the path IDs of the shaders and scripts.
+    const int64_t kPreloadedVariantsPathID = 900000;
+    ShaderVariantCollection* preloaded =
+        static_cast<ShaderVariantCollection*>(Make(ClassTraits_ShaderVariantCollection::kClassID));
+    preloaded->SetName("Preloaded Variants");
+    for (const IncludedShader& entry : included)
+    {
+        if (std::string(entry.name) == "Unlit/Color")
+            preloaded->AddVariant(entry.shader, 0, ShaderKeywordSet());
+    }
+    persistent.pathIDs[preloaded->GetInstanceID()] = kPreloadedVariantsPathID;
+    persistent.fileIndices[preloaded->GetInstanceID()] = 1;
+
     // The global managers, written once the scenes have named every script.
     std::vector<std::pair<int, Object*> > managerObjects;
     const ManagerContext& context = GetManagerContext();
@@ -652,6 +669,8 @@ int main(int argc, char** argv)
             // The game is built for the OpenGL core API, the one this player draws with.
             build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
         }
+        if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
+            graphics->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>(preloaded));
         for (const IncludedShader& entry : included)
         {
             if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
@@ -745,6 +764,7 @@ int main(int argc, char** argv)
     }
     for (size_t i = 0; i < included.size(); ++i)
         SampleData::AddShaderBlob(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].Blob());
+    Add(assets, kPreloadedVariantsPathID, *preloaded);
     for (const std::pair<int64_t, MonoScript*>& script : gameScripts.All())
     {
         if (script.first >= kUIDefaultPathID)

@@ -102,12 +102,15 @@ protected:
         return files;
     }
 
+    /// "Main" and the rows of the scene table, read from the table itself when
+    /// the test runs, so that the count follows the rows the data was written from.
     static int SceneCount()
     {
+        std::ifstream table(ORVEL_SAMPLE_SCENE_TABLE);
+        EXPECT_TRUE(table.good()) << ORVEL_SAMPLE_SCENE_TABLE;
         int count = 1;
-#define SAMPLE_SCENE(Name) ++count;
-#include "Tests/SampleGame/Scenes/SceneTable.inc"
-#undef SAMPLE_SCENE
+        for (std::string line; std::getline(table, line);)
+            count += line.compare(0, 13, "SAMPLE_SCENE(") == 0 ? 1 : 0;
         return count;
     }
 

@@ -148,7 +148,8 @@ def compare_to_core(name, core, picture, worst=48):
 
 METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initializing Metal device caps"]
 # Shaders of the player's own resources that have no Metal programs; the scene's all have.
-METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'"]
+# The error shader is loaded when the graphics start, whether a scene needs it or not.
+METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'", "'Hidden/InternalErrorShader'"]
 
 
 def compare_metal_to_core(core, picture):
