@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -184,14 +185,23 @@ TEST(PlayerFrameServices, DisplaysAreCountedAndActiveAsTheDisplayManagerSays)
     SetOrvelDisplayDevicesForTests({});
 }
 
-TEST(PlayerFrameServices, MouseEventsAreSentWhenTheBuildSettingsSaySo)
+namespace
+{
+/// The class registry set up, so that a test alone in its process can make settings.
+class PlayerMouseEventServicesTest : public ObjectModelTest
+{
+};
+}
+
+TEST_F(PlayerMouseEventServicesTest, MouseEventsAreSentWhenTheBuildSettingsSaySo)
 {
     const PlayerServices& real = PlayerServices::Defaults();
     Object* previous = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
     SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
     EXPECT_FALSE(real.UsesOnMouseEvents()) << "no build settings";
-    BuildSettings* settings = static_cast<BuildSettings*>(
-        Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    BuildSettings* settings = static_cast<BuildSettings*>(Object::Produce(BuildSettings::GetClassIDStatic(), 0,
+                                                                          kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
     SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
     for (bool uses : {true, false})
     {
