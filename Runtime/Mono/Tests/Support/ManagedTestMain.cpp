@@ -21,5 +21,10 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
-    return CheckForLeaks(RUN_ALL_TESTS());
+    const int result = RUN_ALL_TESTS();
+    // Native blocks that only managed objects hold (a coroutine handed to a
+    // script, an offset's copy) are freed by their finalizers: they run first.
+    if (ManagedRuntimeStarted())
+        CollectGarbageThoroughly();
+    return CheckForLeaks(result);
 }
