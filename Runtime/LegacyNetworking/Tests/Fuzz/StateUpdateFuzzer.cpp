@@ -67,6 +67,9 @@ struct StateFuzzWorld
     Orvel::Component* observed[3] = {};
     StateFuzzPhysics physics;
     StateFuzzAnimation animation;
+    /// The modules the start-up made, kept aside while the stand-ins answer.
+    IPhysics* startupPhysics = nullptr;
+    IAnimationStateNetworkProvider* startupAnimation = nullptr;
 };
 
 StateFuzzWorld& FuzzWorld()
@@ -81,6 +84,8 @@ StateFuzzWorld& FuzzWorld()
     world->manager = static_cast<NetworkManager*>(Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     NetworkManager::SetPeerFactory(nullptr);
     SetManagerPtrInContext(ManagerContext::kNetworkManager, world->manager);
+    world->startupPhysics = GetIPhysics();
+    world->startupAnimation = GetIAnimationStateNetworkProvider();
     SetIPhysics(&world->physics);
     SetIAnimationStateNetworkProvider(&world->animation);
     world->manager->InitializeServer(4, 25000, false);
