@@ -12,8 +12,15 @@
 #            coverage and both sanitizers (build-fuzz/, or $ORVEL_FUZZ_BUILD_DIR);
 #            runs the seed replays only (ctest -R SeedReplay)
 #
-# Build parallelism follows $ORVEL_JOBS (default: all processors). Warnings are
-# errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
+# Build and test parallelism follow $ORVEL_JOBS (default: all processors).
+# Warnings are errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without). Every tree
+# runs its fuzz targets' seed replays among its tests (...SeedReplay).
+#
+# Each tree's result goes to sanitizers-result.txt in the tree
+# (scripts/sanitizer-result.py): the commit, the tree, passed/failed/skipped
+# and the first line of each sanitizer report of each failed test. "all" runs
+# the thread tree after the address tree whatever the address tree gave; the
+# script fails when a tree did not build or a test failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which="${1:-all}"
@@ -29,11 +36,24 @@ export ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}"
 [ $# -gt 0 ] && shift
 jobs="${ORVEL_JOBS:-$(nproc)}"
 
+status=0
 run_tree() {
-  local dir="$1" args="$2"
-  shift 2
-  ORVEL_BUILD_DIR="$dir" ORVEL_CMAKE_ARGS="$args" bash scripts/build.sh -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
+  local kind="$1" dir="$2" args="$3"
+  shift 3
+  mkdir -p "$dir"
+  local junit
+  junit="$(cd "$dir" && pwd)/sanitizers-junit.xml"
+  rm -f "$junit"
+  local built=()
+  if ORVEL_BUILD_DIR="$dir" ORVEL_CMAKE_ARGS="$args" bash scripts/build.sh -j"$jobs"; then
+    (cd "$dir" && ctest --output-on-failure --output-junit "$junit" -j"$jobs" "$@") || status=1
+  else
+    built=(--build-failed)
+    status=1
+  fi
+  python3 scripts/sanitizer-result.py --tree "$dir" --kind "$kind" --junit "$junit" "${built[@]}" >"$dir/sanitizers-result.txt"
+  echo "== $dir/sanitizers-result.txt"
+  head -n 3 "$dir/sanitizers-result.txt"
 }
 
 case "$which" in
@@ -42,18 +62,18 @@ case "$which" in
     export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/scripts/ubsan.supp ${UBSAN_OPTIONS:-}"
     # Leaks inside third-party libraries only (see the file); engine leaks still fail.
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
-    run_tree "${ORVEL_ASAN_BUILD_DIR:-build-asan}" \
+    run_tree address,undefined "${ORVEL_ASAN_BUILD_DIR:-build-asan}" \
       "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_SANITIZE=address,undefined -DORVEL_SYSTEM_HEAP=ON" "$@"
     ;;&
   thread | all)
     export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
-    run_tree "${ORVEL_TSAN_ALL_BUILD_DIR:-build-tsan-all}" \
+    run_tree thread "${ORVEL_TSAN_ALL_BUILD_DIR:-build-tsan-all}" \
       "-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DORVEL_SANITIZE=thread" "$@"
     ;;
   fuzz)
     export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/scripts/ubsan.supp ${UBSAN_OPTIONS:-}"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
-    run_tree "${ORVEL_FUZZ_BUILD_DIR:-build-fuzz}" \
+    run_tree fuzz "${ORVEL_FUZZ_BUILD_DIR:-build-fuzz}" \
       "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_FUZZ=ON" -R SeedReplay "$@"
     ;;
   address | thread | all) ;;
@@ -62,3 +82,4 @@ case "$which" in
     exit 2
     ;;
 esac
+exit "$status"

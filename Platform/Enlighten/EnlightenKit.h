@@ -33,7 +33,9 @@ enum OutputTextureType
     OutputTextureType_Count = 5
 };
 
-enum TextureResolutionScale
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum TextureResolutionScale : int
 {
     // Full resolution, the only scale answered.
     TextureResolutionScale_Full = 1

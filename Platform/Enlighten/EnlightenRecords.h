@@ -13,7 +13,9 @@ namespace Enlighten
 class IThreadGroup;
 class InputLightFalloffTable;
 
-enum eSHOrder
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum eSHOrder : int
 {
     // First order: per colour the constant term and x, y, z (12 floats a probe).
     SH_ORDER_L1 = 4

@@ -21,21 +21,27 @@
 
 #define OVRP_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace
+// The records the entry points return, under the runtime's own names: the
+// device calls "ovrp_GetEyePose" and "ovrp_GetEyeFrustum" through these types.
+namespace OVR
 {
-struct StandInPose
+/// Orientation (x, y, z, w) then position (x, y, z).
+struct ovrpPosef
 {
-    float orientation[4];  // x, y, z, w
+    float orientation[4];
     float position[3];
 };
-
-struct StandInFrustum
+/// Near, far, then the horizontal and the vertical field of view in radians.
+struct ovrpFrustumf
 {
-    float nearZ;
-    float farZ;
-    float fovX;  // radians
-    float fovY;
+    float values[4];
 };
+}
+
+namespace
+{
+typedef OVR::ovrpPosef StandInPose;
+typedef OVR::ovrpFrustumf StandInFrustum;
 
 typedef void (*StandInLogCallback)(int level, const char* message);
 
@@ -343,7 +349,7 @@ OVRP_EXPORT StandInFrustum ovrp_GetEyeFrustum(int)
         return state.overrideFrustum;
     const double fovY = 60.0 * kPi / 180.0;
     const double fovX = 2.0 * std::atan(std::tan(fovY * 0.5) * 4.0 / 3.0);
-    return StandInFrustum{0.1f, 1000.0f, (float)fovX, (float)fovY};
+    return StandInFrustum{{0.1f, 1000.0f, (float)fovX, (float)fovY}};
 }
 
 OVRP_EXPORT uint64_t ovrp_GetEyeTextureSize(int)
@@ -520,5 +526,5 @@ OVRP_EXPORT void ovrpstandin_SetFrustum(const float* frustum)
 {
     StandInState& state = State();
     state.frustumOverride = true;
-    state.overrideFrustum = StandInFrustum{frustum[0], frustum[1], frustum[2], frustum[3]};
+    state.overrideFrustum = StandInFrustum{{frustum[0], frustum[1], frustum[2], frustum[3]}};
 }

@@ -175,7 +175,8 @@ void Animator::AutoKinetraDataSet::Reset()
     m_AvatarDataSet.Reset();
     m_BindingsDataSet.Reset();
     kinetra::memory::Allocator& allocator = m_AvatarDataSet.m_Allocator;
-    kinetra::animation::DestroyControllerConstant(m_ControllerConstant, allocator);
+    // The controller is the one Sample built for its clip, with all its parts.
+    RuntimeAnimatorController::DestroyCustomController(m_ControllerConstant, allocator);
     kinetra::animation::DestroyControllerMemory(m_ControllerMemory, allocator);
     OrvelEngine::Animation::DestroyAnimationSetBindings(m_AnimationSetBindings, allocator);
     m_ControllerConstant = nullptr;

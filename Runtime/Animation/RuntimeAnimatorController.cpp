@@ -1,8 +1,11 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/kinetra/BlendTree.h"
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
@@ -71,6 +74,35 @@ kinetra::animation::ControllerConstant* RuntimeAnimatorController::BuildCustomCo
         ValueArrayCopy(source->m_DefaultValues.Get(), defaults);
 
     return animation::CreateControllerConstant(1, &layer, 1, &machine, values, defaults, allocator);
+}
+
+void RuntimeAnimatorController::DestroyCustomController(kinetra::animation::ControllerConstant* controller,
+                                                        kinetra::memory::Allocator& allocator)
+{
+    using namespace kinetra;
+    if (controller == nullptr)
+        return;
+    for (uint32_t m = 0; m < controller->m_StateMachineCount; ++m)
+    {
+        statemachine::StateMachineConstant* machine = controller->m_StateMachineArray.Get()[m].GetOrNull();
+        if (machine == nullptr)
+            continue;
+        for (uint32_t s = 0; s < machine->m_StateConstantCount; ++s)
+        {
+            statemachine::StateConstant* state = machine->m_StateConstantArray.Get()[s].GetOrNull();
+            if (state == nullptr)
+                continue;
+            for (uint32_t t = 0; t < state->m_BlendTreeCount; ++t)
+                animation::DestroyBlendTreeConstant(state->m_BlendTreeConstantArray.Get()[t].GetOrNull(), allocator);
+            statemachine::DestroyStateConstant(state, allocator);
+        }
+        statemachine::DestroyStateMachineConstant(machine, allocator);
+    }
+    for (uint32_t l = 0; l < controller->m_LayerCount; ++l)
+        animation::DestroyLayerConstant(controller->m_LayerArray.Get()[l].GetOrNull(), allocator);
+    DestroyValueArray(controller->m_DefaultValues.GetOrNull(), allocator);
+    DestroyValueArrayConstant(controller->m_Values.GetOrNull(), allocator);
+    animation::DestroyControllerConstant(controller, allocator);
 }
 
 template<class TransferFunction>

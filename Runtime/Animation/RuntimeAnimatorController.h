@@ -93,6 +93,10 @@ public:
     static kinetra::animation::ControllerConstant* BuildCustomController(
         const AnimationClip& clip, const kinetra::animation::ControllerConstant* source,
         kinetra::memory::Allocator& allocator);
+    /// Destroys a controller BuildCustomController made, with everything it
+    /// made for it (layer, state machine, state, blend tree, parameters).
+    static void DestroyCustomController(kinetra::animation::ControllerConstant* controller,
+                                        kinetra::memory::Allocator& allocator);
 
     static void CleanupClass() {}
 

@@ -22,7 +22,9 @@ class Sprite;
 class Texture2D;
 
 /// How an atlas packer placed a sprite (bits 2 to 5 of the settings).
-enum SpritePackingRotation
+/// Every int is a value of this type: numbers outside the enumerators (from
+/// stored data and scripts) are held and compared as the integers they are.
+enum SpritePackingRotation : int
 {
     kSPRNone = 0,
     kSPRFlipHorizontal = 1,

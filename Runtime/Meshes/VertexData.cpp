@@ -145,6 +145,9 @@ void CopyFixed(size_t count, const uint8_t* src, unsigned srcStride, uint8_t* ds
 void CopySameFormat(size_t count, const uint8_t* src, unsigned srcStride, unsigned srcSize, uint8_t* dst,
                     unsigned dstStride, unsigned dstSize)
 {
+    // Nothing to copy: an empty mesh may have no storage on either side.
+    if (count == 0)
+        return;
     if (dstSize == srcSize && srcStride == srcSize && dstStride == dstSize)
     {
         // Both sides tightly packed: one block.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -202,6 +203,9 @@ ParticleSystemNonIncrementalModules ParticleSystem::GetNonIncrementalModules() c
 
 void ParticleSystem::MainThreadCleanup()
 {
+    // A system listed while inactive (or destroyed without a deactivation)
+    // leaves the manager's list before it goes.
+    RemoveFromManager();
     m_ShapeModule.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
@@ -261,8 +265,12 @@ unsigned long ParticleSystem::CalculateMaxActiveParticles() const
     const float lifetime = m_InitialModule->startLifetime.FindMinMax().y;
     const float rate = m_EmissionModule.m_EmissionData.rate.FindMinMax().y;
     const float continuousFloat = std::ceil(rate * lifetime);
-    // A negative or undefined product counts as no continuous particles.
-    const unsigned long continuous = continuousFloat > 0.0f ? (unsigned long)(uint64_t)continuousFloat : 0;
+    // A negative or undefined product counts as no continuous particles, one
+    // beyond the counter's range as the largest count (not converted).
+    const unsigned long kLargest = std::numeric_limits<unsigned long>::max();
+    const unsigned long continuous = continuousFloat >= (float)kLargest ? kLargest
+                                     : continuousFloat > 0.0f           ? (unsigned long)continuousFloat
+                                                                        : 0;
 
     const ParticleSystemEmissionData& data = m_EmissionModule.m_EmissionData;
     const int bursts = std::min((int)data.m_BurstCount, (int)ParticleSystemEmissionData::kMaxNumBursts);
@@ -274,7 +282,7 @@ unsigned long ParticleSystem::CalculateMaxActiveParticles() const
             sum += data.cntmax[j];
         peak = std::max(peak, sum);
     }
-    return continuous + peak;
+    return continuous > kLargest - peak ? kLargest : continuous + peak;
 }
 
 // Playback

@@ -19,7 +19,9 @@ class Mesh;
 class Ray;
 
 /// Whether a query reports trigger colliders.
-enum QueryTriggerInteraction
+/// Every int is a value of this type: numbers outside the enumerators (from
+/// stored data and scripts) are held and compared as the integers they are.
+enum QueryTriggerInteraction : int
 {
     kQueryTriggersGlobalSetting = 0,  // the physics manager's queries-hit-triggers setting
     kQueryTriggersIgnore = 1,

@@ -20,28 +20,35 @@ class Collider2D;
 class Rigidbody2D;
 struct RootMotionData;
 
-enum RigidbodyInterpolation2D
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum RigidbodyInterpolation2D : int
 {
     kRigidbodyInterpolationNone2D = 0,
     kRigidbodyInterpolate2D = 1,
     kRigidbodyExtrapolate2D = 2
 };
 
-enum RigidbodySleepMode2D
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum RigidbodySleepMode2D : int
 {
     kRigidbodyNeverSleep2D = 0,
     kRigidbodyStartAwake2D = 1,
     kRigidbodyStartAsleep2D = 2
 };
 
-enum CollisionDetectionMode2D
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum CollisionDetectionMode2D : int
 {
     kCollisionDetectionDiscrete2D = 0,
     kCollisionDetectionContinuous2D = 1
 };
 
-/// 0 a force acting over the next step; any other value an impulse.
-enum ForceMode2D
+/// 0 a force acting over the next step; any other value an impulse. Every
+/// int is a value of this type, held and compared as the integer it is.
+enum ForceMode2D : int
 {
     kForceMode2DForce = 0,
     kForceMode2DImpulse = 1
@@ -93,8 +100,9 @@ class Rigidbody2D : public Orvel::Component, public b2BodyMassSettings
     DECLARE_OBJECT_CLASS(Rigidbody2D, Orvel::Component)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    /// Bit flags of m_Constraints.
-    enum RigidbodyConstraints
+    /// Bit flags of m_Constraints; every int is a value of this type (scripts
+    /// set any number), held and compared as the integer it is.
+    enum RigidbodyConstraints : int
     {
         kFreezeNone = 0,
         kFreezePositionX = 1,

@@ -2,7 +2,9 @@
 
 // The kinds of VR device, the tracked nodes and the eyes of a stereo render.
 
-enum VRDeviceType
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum VRDeviceType : int
 {
     kVRDeviceNone = 0,
     kVRDeviceStereo = 1,
@@ -13,7 +15,9 @@ enum VRDeviceType
     kVRDeviceTypeCount = 6
 };
 
-enum VRNode
+// Every int is a value of this type: numbers outside the enumerators (from
+// stored data and scripts) are held and compared as the integers they are.
+enum VRNode : int
 {
     kVRNodeLeftEye = 0,
     kVRNodeRightEye = 1,

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -73,6 +74,7 @@
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
+#include "Tests/Support/LeakCheck.h"
 
 // The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
 void AddGUIClipShaderResources(SampleData::DataFile& resources);
@@ -521,7 +523,9 @@ void SetWebSceneSettings(Object& manager);
 void SetClusterSceneSettings(Object& manager);
 void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, SampleData::FileWriterPersistentManager& persistent);
 
-int main(int argc, char** argv)
+namespace
+{
+int WriteSampleGame(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
     {
@@ -721,10 +725,14 @@ int main(int argc, char** argv)
                                           "sharedassets0.assets"};
 
     // The scene table's scenes, build scene 1 on.
+    // Each scene's objects live until the game is written (the managers refer
+    // to a scene's prefab), then go with their scene.
+    std::vector<std::unique_ptr<SampleData::SceneWriter> > sceneWriters;
     int buildIndex = 1;
     for (const TableScene* entry = kTableScenes; entry->name != nullptr; ++entry, ++buildIndex)
     {
-        SampleData::SceneWriter scene(entry->name, buildIndex, persistent, gameScripts);
+        sceneWriters.emplace_back(new SampleData::SceneWriter(entry->name, buildIndex, persistent, gameScripts));
+        SampleData::SceneWriter& scene = *sceneWriters.back();
         entry->write(scene);
         if (!scene.Write(folder))
         {
@@ -788,4 +796,13 @@ int main(int argc, char** argv)
     if (argc == 4 && !WriteArchive(folder, dataFiles, argv[3], false))
         return 1;
     return 0;
+}
+}
+
+// The objects the scenes are written from live until the process ends, as the
+// test programs' do: blocks that nothing holds at the end of main are leaks
+// (after it, the engine's process-wide tables are gone and hold nothing).
+int main(int argc, char** argv)
+{
+    return CheckForLeaks(WriteSampleGame(argc, argv));
 }

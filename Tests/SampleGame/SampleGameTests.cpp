@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <unistd.h>
 #include <stdlib.h>
@@ -86,6 +87,23 @@ protected:
         SetPersistentManager(m_Previous);
         ORVEL_DELETE(manager, kMemManager);
         GameObjectTest::TearDown();
+        // After the objects: their buffers and textures go back to the device that made them.
+        if (m_Device != nullptr)
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            m_Device.reset();
+        }
+    }
+
+    /// A recording device for the rest of the test, which the loaded objects
+    /// upload to; it stays until they are destroyed.
+    RecordingGfxDevice& UseUploadingDevice()
+    {
+        m_Device.reset(new RecordingGfxDevice());
+        SetRealGfxDevice(m_Device.get());
+        SetGfxDevice(m_Device.get());
+        return *m_Device;
     }
 
     static std::string Path(const std::string& file) { return std::string(ORVEL_SAMPLE_DATA) + "/" + file; }
@@ -131,6 +149,7 @@ protected:
 
     PathNamePersistentManager* manager = nullptr;
     PersistentManager* m_Previous = nullptr;
+    std::unique_ptr<RecordingGfxDevice> m_Device;
 };
 }
 
@@ -296,17 +315,7 @@ TEST_F(SampleGameTest, TheNavigationSceneHoldsItsAgentLinkObstacleAndFloor)
 TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
 {
     // The scenes' textures upload as they load.
-    RecordingGfxDevice device;
-    SetRealGfxDevice(&device);
-    SetGfxDevice(&device);
-    struct DeviceReset
-    {
-        ~DeviceReset()
-        {
-            SetGfxDevice(nullptr);
-            SetRealGfxDevice(nullptr);
-        }
-    } reset;
+    UseUploadingDevice();
     // The player reads its data folder as the working directory; the test
     // points the external files at the folder instead.
     manager->SetPathRemap("globalgamemanagers.assets", Path("globalgamemanagers.assets"));
@@ -461,17 +470,7 @@ TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
 TEST_F(SampleGameTest, TheDefaultFontIsTheSystemsDejaVuSansAndDrawsGlyphs)
 {
     // The built-in textures upload as they load.
-    RecordingGfxDevice device;
-    SetRealGfxDevice(&device);
-    SetGfxDevice(&device);
-    struct DeviceReset
-    {
-        ~DeviceReset()
-        {
-            SetGfxDevice(nullptr);
-            SetRealGfxDevice(nullptr);
-        }
-    } reset;
+    UseUploadingDevice();
     TextRenderingPrivate::Font* font = nullptr;
     Texture2D* glyphs = nullptr;
     for (Object* object : LoadAll(kBuiltinResources))

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
@@ -161,6 +162,23 @@ SceneWriter::SceneWriter(const std::string& name, int buildIndex, FileWriterPers
                          GameScripts& scripts)
     : m_Name(name), m_BuildIndex(buildIndex), m_Persistent(persistent), m_Scripts(scripts)
 {
+}
+
+SceneWriter::~SceneWriter()
+{
+    // By instance ID: a game object takes its children and components with it.
+    std::vector<int> gameObjects, others(m_WrittenPreloads);
+    for (Orvel::GameObject* go : m_GameObjects)
+        gameObjects.push_back(go->GetInstanceID());
+    for (const std::vector<Object*>* objects : {&m_Assets, &m_LevelManagers})
+        for (Object* object : *objects)
+            others.push_back(object->GetInstanceID());
+    for (int instanceID : gameObjects)
+        if (Object* go = Object::IDToPointer(instanceID))
+            DestroyObjectHighLevel(go, true);
+    for (int instanceID : others)
+        if (Object* object = Object::IDToPointer(instanceID))
+            DestroySingleObject(object);
 }
 
 Shader* SceneWriter::UnlitShader()
@@ -415,6 +433,7 @@ bool SceneWriter::Write(const std::string& dataFolder)
         m_Persistent.fileIndices[m_Assets[i]->GetInstanceID()] = 0;
     }
     PreloadData& preload = *static_cast<PreloadData*>(Make(ClassTraits_PreloadData::kClassID));
+    m_WrittenPreloads.push_back(preload.GetInstanceID());
     for (Object* asset : m_PreloadedAssets)
         preload.m_Assets.push_back(PPtr<Object>(asset));
     Add(shared, 1, preload);

@@ -121,6 +121,11 @@ class SceneWriter
 {
 public:
     SceneWriter(const std::string& name, int buildIndex, FileWriterPersistentManager& persistent, GameScripts& scripts);
+    /// Destroys what the scene made: its game objects with their components,
+    /// its assets and level managers.
+    ~SceneWriter();
+    SceneWriter(const SceneWriter&) = delete;
+    SceneWriter& operator=(const SceneWriter&) = delete;
 
     const std::string& GetName() const { return m_Name; }
     int GetBuildIndex() const { return m_BuildIndex; }
@@ -229,6 +234,7 @@ private:
     std::set<Orvel::GameObject*> m_Inactive;
     std::map<DizoDadurized*, std::vector<Object*> > m_ScriptReferences;
     std::vector<Object*> m_LevelManagers;
+    std::vector<int> m_WrittenPreloads;
     std::vector<uint8_t> m_ResourceBytes;
     std::vector<std::function<bool(const std::string&)> > m_DataFileWriters;
 };

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Tests/Support/LeakCheck.h"
+#include "Tests/Support/TestAudioDevices.h"
 #include "Tests/Support/TestEnvironment.h"
 
 namespace
@@ -28,12 +27,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    // A test program run outside ctest does not open the developer's sound
-    // card or microphone either: the audio kit's null output and no record
-    // drivers, unless the caller chose (ctest sets the same,
-    // cmake/TestAudioEnvironment.cmake).
-    setenv("ORVEL_AUDIO_OUTPUT", "nosound", 0);
-    setenv("ORVEL_AUDIO_INPUT", "none", 0);
+    PinTestAudioDevices();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
     return CheckForLeaks(RUN_ALL_TESTS());

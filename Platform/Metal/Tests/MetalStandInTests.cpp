@@ -450,7 +450,8 @@ TEST_F(MetalStandInTest, TheCreationCountCountsWhatTheDeviceMadeNotWhatItRefused
     MTLRenderPassDescriptor* pass = new MTLRenderPassDescriptor();
     buffer->renderCommandEncoderWithDescriptor(pass)->endEncoding();
     pass->release();
-    buffer->release();
+    // The command buffer, its encoder and the error below are autoreleased:
+    // the fixture's pool releases them.
     EXPECT_EQ(MetalStandIn::GetCounters().created, before + 2);
 
     before = MetalStandIn::GetCounters().created;
@@ -460,7 +461,6 @@ TEST_F(MetalStandInTest, TheCreationCountCountsWhatTheDeviceMadeNotWhatItRefused
     NSError* error = nullptr;
     EXPECT_EQ(device->newLibraryWithSource("no functions here", &error), nullptr);
     ASSERT_NE(error, nullptr);
-    error->release();
     EXPECT_EQ(MetalStandIn::GetCounters().created, before + 1);
     MetalStandIn::ResetCounters();
     EXPECT_EQ(MetalStandIn::GetCounters().created, 0u);

@@ -29,7 +29,8 @@ public:
     PxU32 read(void* dest, PxU32 count) override
     {
         const size_t n = std::min<size_t>(count, m_Size - m_At);
-        std::memcpy(dest, m_Data + m_At, n);
+        if (n != 0) // an empty stream has no bytes to copy from
+            std::memcpy(dest, m_Data + m_At, n);
         m_At += n;
         return static_cast<PxU32>(n);
     }

@@ -14,10 +14,20 @@ namespace kinetra
 {
 namespace test
 {
-/// Serves from the engine allocator and counts what is live.
+/// Serves from the engine allocator and counts what is live; what is still
+/// live when it goes is freed with it (its blocks are the test's, as an arena's).
 class CountingAllocator : public memory::Allocator
 {
 public:
+    CountingAllocator() = default;
+    CountingAllocator(const CountingAllocator&) = delete;
+    CountingAllocator& operator=(const CountingAllocator&) = delete;
+    ~CountingAllocator()
+    {
+        for (void* p : live)
+            free_alloc_internal(p, kMemAnimation);
+    }
+
     void* Allocate(uint64_t size, uint64_t align) override
     {
         ++allocations;

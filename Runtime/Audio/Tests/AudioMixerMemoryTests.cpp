@@ -189,7 +189,8 @@ private:
     void Text(kinetra::OffsetPtr<char>& buffer, uint32_t& length, const char* text, uint32_t size)
     {
         char* data = Items<char>(size);
-        std::memcpy(data, text, size);
+        if (size != 0) // an empty text may have no storage
+            std::memcpy(data, text, size);
         buffer = data;
         length = size;
     }

@@ -30,7 +30,9 @@ class FileSystemEntry;
 class AssetBundleLoadFromAsyncOperation : public PreloadManagerOperation
 {
 public:
-    enum AssetBundleLoadResult
+    // Every int is a value of this type: numbers outside the enumerators (from
+    // stored data and scripts) are held and compared as the integers they are.
+    enum AssetBundleLoadResult : int
     {
         kAssetBundleLoadSuccess = 0,
         kAssetBundleLoadCancelled = 1,

@@ -47,7 +47,8 @@ protected:
     {
         dynamic_array<uint8_t> code(kMemDynamicArray);
         code.resize_uninitialized(text.size());
-        std::memcpy(code.data(), text.data(), text.size());
+        if (!text.empty()) // an empty array has no storage
+            std::memcpy(code.data(), text.data(), text.size());
         return code;
     }
     static std::string Program(const std::string& declarations, const std::string& position, const std::string& vertexOnly = "")

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 int RecordingGfxDeviceBase::CountCalls(const std::string& name) const
 {
@@ -138,6 +139,12 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
     Record("DeleteBuffer");
     OnDeleteBuffer(buffer);
     ORVEL_DELETE(buffer, kMemGfxDevice);
+}
+
+void RecordingGfxDevice::DestroySubProgram(Lumora::SubProgram* subProgram)
+{
+    Record("DestroySubProgram");
+    ORVEL_DELETE(subProgram, kMemShader);
 }
 
 void RecordingGfxDevice::OnDeviceCreated(bool calledFromRenderThread)

@@ -113,6 +113,8 @@ public:
     void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
                       unsigned flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    /// Records the call and deletes the sub-program, as every API device does.
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override;
     void OnDeviceCreated(bool calledFromRenderThread) override;
     DynamicVBO* CreateDynamicVBO() override;
     void BeforePluginRender() override;

@@ -112,9 +112,7 @@ void BuildBlitPipeline(metal::BlitFramebufferDrawQuad& quad, MTLDevice* device, 
     if (quad.pipelineState != nullptr)
         quad.pipelineState->label = "Final Blit";
     if (error != nullptr || quad.pipelineState == nullptr)
-        PrintBlitPipelineError(error);
-    if (error != nullptr)
-        error->release();
+        PrintBlitPipelineError(error); // the error is autoreleased
     desc->release();
 }
 } // namespace

@@ -184,7 +184,7 @@ MTLLibrary* CreateMTLLibraryFromSource(const char* source, size_t length)
                        error->localizedDescription.empty() ? "<unknown>" : error->localizedDescription.c_str(),
                        error->localizedFailureReason.c_str());
         DebugTextLineByLine(text.c_str());
-        error->release();
+        // The error is autoreleased: the pool the caller drains owns it.
     }
     if (library != nullptr)
         library->autorelease();

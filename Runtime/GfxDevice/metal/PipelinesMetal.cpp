@@ -205,8 +205,7 @@ MTLRenderPipelineState* PipelinesMetal::GetPipeline(const metal::PipeKey& key, c
         if (error != nullptr)
         {
             printf_console("Metal: Error creating pipeline state: %s\n%s\n", error->localizedDescription.c_str(),
-                           error->localizedFailureReason.c_str());
-            error->release();
+                           error->localizedFailureReason.c_str()); // the error is autoreleased
         }
     }
     MTLReleaseAndNil(vertexDesc);

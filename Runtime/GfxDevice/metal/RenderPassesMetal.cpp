@@ -245,6 +245,10 @@ void DisableScissor()
 
 void ResetRenderTargetState()
 {
+    // An open pass is ended before its encoder goes: an encoder released while
+    // still encoding keeps its pass descriptor (and what it names) for ever.
+    if (g_CurrentEncoder != nullptr)
+        g_CurrentEncoder->endEncoding();
     MTLReleaseAndNil(g_CurrentEncoder);
     g_OrvelFBO = GfxRenderTargetSetup();
     std::memset(g_OrvelFBOSetup, 0, sizeof(g_OrvelFBOSetup));

@@ -34,6 +34,10 @@ GUITexture& GUITextureOf(MonoObject* self)
 
 void RectOffset_CUSTOM_Init(MonoObject* self)
 {
+    // Nothing is raised for any object; a null one has no field to keep the
+    // offset in, so none is made for it.
+    if (self == nullptr)
+        return;
     ManagedRectOffset(self).SetPtr(new RectOffset());
 }
 

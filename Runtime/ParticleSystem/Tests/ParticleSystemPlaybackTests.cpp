@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -301,6 +302,55 @@ TEST_F(ParticleSystemTest, ManagerReservesForTheExpectedPeak)
     EXPECT_EQ(50u, system.LimitParticleCount(80));
     system.Play();
     EXPECT_EQ(50u, system.GetParticles().position.capacity());
+}
+
+TEST_F(ParticleSystemTest, ARateTimesLifetimeBeyondTheCounterCountsAsTheLargestCount)
+{
+    const unsigned long kLargest = std::numeric_limits<unsigned long>::max();
+    const struct
+    {
+        float rate;
+        float lifetime;
+        int burstCount; // each burst of the most its count holds
+        unsigned long expected;
+    } cases[] = {
+        {1e20f, 5e9f, 0, kLargest},
+        {std::numeric_limits<float>::infinity(), 1.0f, 0, kLargest},
+        {1e20f, 5e9f, 2, kLargest},  // the bursts do not wrap the count round
+        {-1e20f, 5e9f, 0, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0, 0},
+        {10.0f, 2.0f, 0, 20},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystem& system = NewSystem();
+        system.GetInitialModule().startLifetime.scalar = c.lifetime;
+        EmissionModule& emission = system.GetEmissionModule();
+        emission.m_EmissionData.rate.scalar = c.rate;
+        emission.m_EmissionData.m_BurstCount = (uint8_t)c.burstCount;
+        for (int i = 0; i < c.burstCount; ++i)
+        {
+            emission.m_EmissionData.time[i] = 0.0f;
+            emission.m_EmissionData.cntmax[i] = std::numeric_limits<uint16_t>::max();
+        }
+        EXPECT_EQ(c.expected, system.CalculateMaxActiveParticles()) << c.rate << " x " << c.lifetime;
+    }
+}
+
+TEST_F(ParticleSystemTest, ASystemDestroyedWhileListedLeavesTheManagersList)
+{
+    ParticleSystem& kept = NewSystem("Kept");
+    kept.Play();
+    ParticleSystem& inactive = NewSystem("Inactive");
+    inactive.GetGameObject().SetSelfActive(false);
+    inactive.AddToManager(); // still listed, as until the next frame's preparation
+    dynamic_array<ParticleSystem*>& list = gParticleSystemManager->activeEmitters;
+    ASSERT_EQ(2u, list.size());
+    DestroySystemObject(inactive);
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ(&kept, list[0]);
+    kept.Pause();
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(ParticleSystemTest, CollisionJobsAreSortedAndCompletedBeforeBeginUpdateAllReturns)

@@ -108,8 +108,9 @@ protected:
     {
         device.RunHeldJobs();
         GetGraphicsCaps() = m_Caps;
-        for (Mesh* mesh : m_Meshes)
-            if (Object::IDToPointer(mesh->GetInstanceID()) != nullptr)
+        // By instance ID: a test may have destroyed a mesh itself.
+        for (int id : m_Meshes)
+            if (Object* mesh = Object::IDToPointer(id))
                 DestroySingleObject(mesh);
         for (int id : m_Cameras)
             if (Object* go = Object::IDToPointer(id))
@@ -136,7 +137,7 @@ protected:
     {
         Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject,
                                                         kCreateObjectDefault));
-        m_Meshes.push_back(mesh);
+        m_Meshes.push_back(mesh->GetInstanceID());
         std::vector<Vector3f> positions(vertexCount);
         for (int v = 0; v < vertexCount; ++v)
             positions[v] = Vector3f((float)v, 0.0f, 0.0f);
@@ -153,7 +154,7 @@ protected:
 private:
     bool m_OwnScreen = false;
     GraphicsCaps m_Caps;
-    std::vector<Mesh*> m_Meshes;
+    std::vector<int> m_Meshes;
     std::vector<int> m_Cameras;
 };
 

@@ -22,8 +22,9 @@ protected:
     }
     void TearDown() override
     {
-        SetGfxDevice(nullptr);
+        // The mesh is destroyed first, its buffers going back to the device.
         PhysicsTest::TearDown();
+        SetGfxDevice(nullptr);
         CleanupModule_Physics();
     }
     RecordingGfxDevice device;

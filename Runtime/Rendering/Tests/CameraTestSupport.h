@@ -83,13 +83,6 @@ public:
         lastSetup = setup;
     }
 
-    /// Like every device, deletes the sub-programs it is asked to destroy.
-    void DestroySubProgram(Lumora::SubProgram* subProgram) override
-    {
-        RecordingGfxDevice::DestroySubProgram(subProgram);
-        ORVEL_DELETE(subProgram, kMemShader);
-    }
-
     GfxRenderTargetSetup lastSetup = {};
 
     Matrix4x4f view;

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Serialize/TransferFlags.h"
@@ -24,6 +25,19 @@ size_t BasicWidth(const char* type)
             return entry.width;
     }
     return 0;
+}
+
+// The integer a real value stands for in an integer field: truncated, the
+// ends of the range beyond it, 0 for NaN (a conversion of those would be undefined).
+int64_t IntegerOf(double value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (value <= -9223372036854775808.0)
+        return INT64_MIN;
+    return (int64_t)value;
 }
 }
 
@@ -83,7 +97,7 @@ TypeTreeValueWriter& TypeTreeValueWriter::Set(const std::string& path, int64_t v
 
 TypeTreeValueWriter& TypeTreeValueWriter::Set(const std::string& path, double value)
 {
-    m_Values[path] = Value{true, (int64_t)value, value};
+    m_Values[path] = Value{true, IntegerOf(value), value};
     return *this;
 }
 
@@ -202,7 +216,7 @@ void TypeTreeValueWriter::WriteNode(const TypeTreeIterator& node, const std::str
         else if (width != 0)
         {
             // Little-endian machine: the low bytes of the integer are the value of any narrower type.
-            const int64_t integer = value.isFloat ? (int64_t)value.real : value.integer;
+            const int64_t integer = value.integer;
             WriteBytes(out, &integer, width);
         }
         else

@@ -57,6 +57,16 @@ protected:
         return terrain;
     }
     ITerrainManager& Manager() { return *GetITerrainManager(); }
+    /// Runs read (a read of another terrain's stored form onto terrain) and
+    /// keeps terrain on its own game object: the stored form names the writer's.
+    template<class Read>
+    size_t ReadOnto(Terrain& terrain, Read read)
+    {
+        Orvel::GameObject* own = terrain.GetGameObjectPtr();
+        const size_t consumed = read();
+        terrain.SetGameObjectInternal(own);
+        return consumed;
+    }
 
 private:
     ITerrainManager* m_Previous = nullptr;
@@ -80,9 +90,9 @@ TEST_F(TerrainComponentTest, DefaultsAndTheStoredFormRoundTrip)
     const std::vector<uint8_t> bytes = WriteObject(terrain);
 
     Terrain& native = NewTerrain();
-    EXPECT_EQ(bytes.size(), ReadObject(bytes, native));
+    EXPECT_EQ(bytes.size(), ReadOnto(native, [&] { return ReadObject(bytes, native); }));
     Terrain& safe = NewTerrain();
-    EXPECT_EQ(bytes.size(), ReadObjectSafe(GenerateTypeTree(terrain), bytes, safe));
+    EXPECT_EQ(bytes.size(), ReadOnto(safe, [&] { return ReadObjectSafe(GenerateTypeTree(terrain), bytes, safe); }));
     for (Terrain* read : {&native, &safe})
     {
         EXPECT_EQ(terrain.GetTerrainData(), read->GetTerrainData());
@@ -350,7 +360,7 @@ TEST_F(TerrainCullingTest, AnOlderStoredFormChoosesTheMaterialTypeFromItsTemplat
         TypeTree tree = GenerateTypeTree(terrain);
         tree.GetNode(0).m_Version = 2;
         Terrain& read = NewTerrain();
-        EXPECT_EQ(bytes.size(), ReadObjectSafe(tree, bytes, read));
+        EXPECT_EQ(bytes.size(), ReadOnto(read, [&] { return ReadObjectSafe(tree, bytes, read); }));
         EXPECT_EQ(c.type, read.GetMaterialType());
     }
 }

@@ -53,13 +53,6 @@ public:
 
     void SetRendererForTests(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 
-    /// A shader's programs are the device's to free, as on every real device.
-    void DestroySubProgram(Lumora::SubProgram* subProgram) override
-    {
-        TextureRecordingDevice::DestroySubProgram(subProgram);
-        ORVEL_DELETE(subProgram, kMemShader);
-    }
-
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
                          int height, TextureFormat format, int mipCount, unsigned uploadFlags,
                          TextureUsageMode usageMode, TextureColorSpace colorSpace) override

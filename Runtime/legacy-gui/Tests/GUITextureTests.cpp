@@ -48,8 +48,9 @@ protected:
         ForgetGUI2DMaterial();
         if (m_Material != nullptr)
             DestroySingleObject(m_Material);
-        LegacyGUITest::TearDown();
+        // While the device is there: its programs go back to it.
         m_Shader.reset();
+        LegacyGUITest::TearDown();
     }
 
     /// The "_MainTex" scale of a sheet.

@@ -85,10 +85,10 @@ void WriteNavSeeds(const char* folder, const char* name, T& object, int classInd
 {
     const dynamic_array<uint8_t> native = WriteStreamed<false>(object);
     const std::string base(name);
-    WriteFormSeed(folder, (base).c_str(), (StoredForm)(classIndex + 4 * kStoredStreamed), native);
-    WriteFormSeed(folder, (base + "-swapped").c_str(), (StoredForm)(classIndex + 4 * kStoredStreamedSwapped),
+    WriteFormSeed(folder, (base).c_str(), (uint8_t)(classIndex + 4 * kStoredStreamed), native);
+    WriteFormSeed(folder, (base + "-swapped").c_str(), (uint8_t)(classIndex + 4 * kStoredStreamedSwapped),
                   WriteStreamed<true>(object));
-    WriteFormSeed(folder, (base + "-tree").c_str(), (StoredForm)(classIndex + 4 * kStoredTypeTree), native);
+    WriteFormSeed(folder, (base + "-tree").c_str(), (uint8_t)(classIndex + 4 * kStoredTypeTree), native);
 }
 } // namespace
 

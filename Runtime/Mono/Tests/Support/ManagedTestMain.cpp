@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Tests/Support/LeakCheck.h"
+#include "Tests/Support/TestAudioDevices.h"
 
 namespace
 {
@@ -30,8 +31,14 @@ public:
 
 int main(int argc, char** argv)
 {
+    PinTestAudioDevices();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshExceptionReports);
-    return CheckForLeaks(RUN_ALL_TESTS());
+    const int result = RUN_ALL_TESTS();
+    // Native blocks that only managed objects hold (a coroutine handed to a
+    // script, an offset's copy) are freed by their finalizers: they run first.
+    if (ManagedRuntimeStarted())
+        CollectGarbageThoroughly();
+    return CheckForLeaks(result);
 }

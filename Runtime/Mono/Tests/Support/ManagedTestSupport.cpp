@@ -260,6 +260,9 @@ void CollectGarbageThoroughly()
     for (int i = 0; i < 3; ++i)
     {
         scripting_gc_collect(scripting_gc_maxgeneration());
+        // What the collection found is finalized here and now; the runtime's
+        // finalizer thread may have taken some already, which the wait covers.
+        mono_gc_invoke_finalizers();
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
     }
 }

@@ -75,5 +75,6 @@ std::string ManagedExceptionText(MonoObject* exception);
 MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<void*> arguments = {},
                            MonoObject** exception = nullptr);
 /// Clears a large stack area so that dead references do not keep objects
-/// alive in the conservative collector, then collects.
+/// alive in the conservative collector, then collects and runs the finalizers
+/// of what it found (native blocks that only managed objects hold go with them).
 void CollectGarbageThoroughly();

@@ -54,16 +54,26 @@ public:
     }
 };
 
-bool StartLegacyFuzzObjects()
+// The start-up, once per process for both entries (the seed replay runs the
+// seed writer, then the reads).
+bool StartLegacyFuzzObjectsOnce()
 {
     FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     Orvel::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
     Object::CallPostInitializeClass();
     Orvel::GameObject::InitializeMessageHandlers();
+    // The floor answers in place of the start-up's raycast module, which goes.
+    delete GetRaycastInterface();
     static FloorRaycast raycast;
     SetRaycastInterface(&raycast);
     return true;
+}
+
+void StartLegacyFuzzObjects()
+{
+    static const bool started = StartLegacyFuzzObjectsOnce();
+    (void)started;
 }
 
 /// A four-vertex mesh: two triangles, or a strip of them with a repeated index.
@@ -191,8 +201,7 @@ void RunLegacyEntry(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = StartLegacyFuzzObjects();
-    (void)started;
+    StartLegacyFuzzObjects();
     if (size < 5 || size > (1u << 16))
         return 0;
     if (data[0] & 1)
@@ -204,8 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    static const bool started = StartLegacyFuzzObjects();
-    (void)started;
+    StartLegacyFuzzObjects();
     auto write = [folder](const std::string& name, uint8_t mode) {
         const bool swap = (mode & 1) != 0;
         Orvel::GameObject& go = CreateGameObject("Seed", "Transform",

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
@@ -247,18 +249,36 @@ namespace
 /// The hook and plug-in calls in order.
 std::vector<std::string> g_HookCalls;
 
+/// The current camera's built-in textures, one per type: render textures of
+/// which only the addresses are used (made for each test).
+RenderTexture* g_CameraTextures[16] = {};
+RenderTexture* CameraTexture(int type)
+{
+    return g_CameraTextures[type];
+}
+
 class CommandBufferHooksTest : public CommandBufferTest
 {
 protected:
+    static void SetUpTestSuite() { EnsureGameObjectModel(); }
+
     void SetUp() override
     {
         CommandBufferTest::SetUp();
         m_Installed = gRenderingCommandBufferHooks;
         gRenderingCommandBufferHooks = {};
         g_HookCalls.clear();
+        for (RenderTexture*& texture : g_CameraTextures)
+            texture = static_cast<RenderTexture*>(
+                Object::Produce(RenderTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     }
     void TearDown() override
     {
+        for (RenderTexture*& texture : g_CameraTextures)
+        {
+            DestroySingleObject(texture);
+            texture = nullptr;
+        }
         gRenderingCommandBufferHooks = m_Installed;
         CommandBufferTest::TearDown();
     }
@@ -266,13 +286,6 @@ protected:
 private:
     RenderingCommandBufferHooks m_Installed;
 };
-
-/// Stand-ins for the current camera's built-in textures: only their addresses are used.
-char g_CameraTextures[16];
-RenderTexture* CameraTexture(int type)
-{
-    return reinterpret_cast<RenderTexture*>(&g_CameraTextures[type]);
-}
 
 struct BlitCall
 {

@@ -101,11 +101,12 @@ void CheckStableWrittenForm(T& object, T* (*make)())
         abort();
 }
 
-/// A seed: the form byte, then the bytes.
-inline void WriteFormSeed(const char* folder, const char* name, StoredForm form, const dynamic_array<uint8_t>& bytes)
+/// A seed: the form byte (a form, or what an entry packs into that byte with
+/// it), then the bytes.
+inline void WriteFormSeed(const char* folder, const char* name, uint8_t formByte, const dynamic_array<uint8_t>& bytes)
 {
     dynamic_array<uint8_t> seed(kMemTempAlloc);
-    seed.push_back((uint8_t)form);
+    seed.push_back(formByte);
     seed.insert(seed.end(), bytes.begin(), bytes.end());
     WriteSeed(folder, name, seed);
 }

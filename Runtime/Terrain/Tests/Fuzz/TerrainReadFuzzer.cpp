@@ -113,7 +113,7 @@ void WriteComponentSeeds(const char* folder, const char* name, Terrain& terrain)
     WriteFormSeed(folder, base.c_str(), kStoredStreamed, native);
     WriteFormSeed(folder, (base + "-swapped").c_str(), kStoredStreamedSwapped, WriteStreamed<true>(terrain));
     WriteFormSeed(folder, (base + "-tree").c_str(), kStoredTypeTree, native);
-    WriteFormSeed(folder, (base + "-older").c_str(), (StoredForm)kOlderTypeTree, native);
+    WriteFormSeed(folder, (base + "-older").c_str(), (uint8_t)kOlderTypeTree, native);
     dynamic_array<uint8_t> cut(native);
     cut.resize_uninitialized(native.size() / 2);
     WriteFormSeed(folder, (base + "-truncated").c_str(), kStoredStreamed, cut);

@@ -101,7 +101,8 @@ protected:
     {
         ReleaseScreenManager();
         // The screen's window made the master context (and its own main one):
-        // the next test starts without either.
+        // the next test starts without either, both destroyed as the quit does.
+        DestroyMainContextGL();
         CleanupMasterContext();
         SetMainGraphicsContext(nullptr);
         SetScreenManagerFactory(nullptr);

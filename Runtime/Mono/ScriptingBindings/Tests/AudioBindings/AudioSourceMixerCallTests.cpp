@@ -48,7 +48,8 @@ TEST_F(AudioBindingTest, PlayConvertsItsDelaysAndWarnsOfTheLegacyOne)
     for (const Case& c : cases)
     {
         soundtest::MessageCapture log;
-        uint64_t samples = (uint64_t)c.argument;
+        // Only "Play" takes the samples; the negative delays of the others are not converted.
+        uint64_t samples = c.argument >= 0.0 ? (uint64_t)c.argument : 0;
         float seconds = (float)c.argument;
         double time = c.argument;
         void* argument = std::string(c.method) == "Play" ? (void*)&samples : std::string(c.method) == "PlayDelayed" ? (void*)&seconds : (void*)&time;

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
@@ -40,6 +41,10 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
+        // Tests put stand-ins in the place of the raycast and 2D physics
+        // modules: the ones the start-up made are put back after each test.
+        m_PreviousRaycast = GetRaycastInterface();
+        m_PreviousPhysics2D = GetIPhysics2D();
         ASSERT_TRUE(ManagedRuntimeStarted());
         InitializeHaloManager();
         if (GetLightManagerPtr() == nullptr)
@@ -52,8 +57,8 @@ protected:
     void TearDown() override
     {
         SetCameraStandaloneRenderForTests(nullptr);
-        SetRaycastInterface(nullptr);
-        SetIPhysics2D(nullptr);
+        SetRaycastInterface(m_PreviousRaycast);
+        SetIPhysics2D(m_PreviousPhysics2D);
         CameraTest::TearDown();
         CleanupHaloManager();
         if (m_OwnLights)
@@ -143,4 +148,6 @@ protected:
 
 private:
     bool m_OwnLights = false;
+    IRaycast* m_PreviousRaycast = nullptr;
+    IPhysics2D* m_PreviousPhysics2D = nullptr;
 };

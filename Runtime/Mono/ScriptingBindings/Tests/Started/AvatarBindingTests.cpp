@@ -40,6 +40,8 @@ TEST_F(AvatarBindingTest, AGenericAvatarIsValidNotHumanAndRaisesOnceDestroyed)
 
     DestroyObjectHighLevel(avatar, true);
     EXPECT_EQ("NullReferenceException: ", DescribeAvatar(wrapper));
+    // The constant's blocks, now that no avatar holds it.
+    alloc.Reset();
 }
 
 TEST_F(AvatarBindingTest, HumanTraitCallsNeedNoAvatar)

@@ -275,7 +275,7 @@ TEST_F(PeripheralCallTest, TextureBordersAreCopies)
     EXPECT_EQ("NullReferenceException: GetRef", PeripheralRaised([] { GUITexture_Set_Custom_PropBorder(nullptr, nullptr); }));
     MonoObject* offset = InvokeStatic("PeripheralCalls", "Probes", "NewOffset");
     EXPECT_EQ("NullReferenceException: ", PeripheralRaised([offset] { GUITexture_Set_Custom_PropBorder(nullptr, offset); }));
-    // Init allocates without looking at the object.
+    // Init raises nothing, whatever the object.
     EXPECT_EQ("", PeripheralRaised([] { RectOffset_CUSTOM_Init(nullptr); }));
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/Physics2D/JointMotor2D.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/SliderJoint2D.h"
 #include "Runtime/Physics2D/SpringJoint2D.h"
@@ -366,7 +367,9 @@ enum BadInputKind2D
     kBadForceAt,       // (self, ref Vector2, ref Vector2, mode)
     kBadTimeStep,      // (self, float) -> float
     kBadTimeStepOut,   // (self, float, out Vector2)
-    kBadPair,          // (self, ref two-float record)
+    kBadMotor,         // (self, ref JointMotor2D)
+    kBadTranslationLimits, // (self, ref JointTranslationLimits2D)
+    kBadAngleLimits,   // (self, ref JointAngleLimits2D)
     kBadSuspension,    // (self, ref three-float record)
     kBadPrimitive,     // (self, int, ref Vector2, ref Vector2)
     kBadPathIndex,     // (self, int, Vector2[]): only indices past the paths (a negative one raises)
@@ -426,17 +429,17 @@ const BadInputCase2D kBadInputCases2D[] = {
     {"SpringJoint2D::set_dampingRatio", kBadFloat},
     {"SpringJoint2D::set_frequency", kBadFloat},
     {"SliderJoint2D::set_angle", kBadFloat},
-    {"SliderJoint2D::INTERNAL_set_motor", kBadPair},
-    {"SliderJoint2D::INTERNAL_set_limits", kBadPair},
+    {"SliderJoint2D::INTERNAL_set_motor", kBadMotor},
+    {"SliderJoint2D::INTERNAL_set_limits", kBadTranslationLimits},
     {"SliderJoint2D::INTERNAL_CALL_GetMotorForce", kBadTimeStep},
     {"WheelJoint2D::INTERNAL_set_suspension", kBadSuspension},
-    {"WheelJoint2D::INTERNAL_set_motor", kBadPair},
+    {"WheelJoint2D::INTERNAL_set_motor", kBadMotor},
     {"WheelJoint2D::INTERNAL_CALL_GetMotorTorque", kBadTimeStep},
     {"DistanceJoint2D::set_distance", kBadFloat},
     {"FrictionJoint2D::set_maxForce", kBadFloat},
     {"FrictionJoint2D::set_maxTorque", kBadFloat},
-    {"HingeJoint2D::INTERNAL_set_motor", kBadPair},
-    {"HingeJoint2D::INTERNAL_set_limits", kBadPair},
+    {"HingeJoint2D::INTERNAL_set_motor", kBadMotor},
+    {"HingeJoint2D::INTERNAL_set_limits", kBadAngleLimits},
     {"HingeJoint2D::INTERNAL_CALL_GetMotorTorque", kBadTimeStep},
     {"RelativeJoint2D::set_maxForce", kBadFloat},
     {"RelativeJoint2D::set_maxTorque", kBadFloat},
@@ -521,6 +524,15 @@ protected:
         return reinterpret_cast<Function>(const_cast<void*>(FindPhysics2DBodyBinding(name.c_str())));
     }
 
+    /// Calls the setter of a two-float record with the bad value in each field
+    /// (through the setter's own type).
+    template<class Record>
+    void FeedPair(const std::string& name, MonoObject* self, float bad)
+    {
+        for (const Record& record : {Record(bad, 1.0f), Record(1.0f, bad)})
+            Binding<void (*)(MonoObject*, const Record&)>(name)(self, record);
+    }
+
     /// Feeds one bad value (float or int) to the call, then steps.
     void Feed(const BadInputCase2D& entry, MonoObject* self, float bad, int badInt)
     {
@@ -554,10 +566,9 @@ protected:
             break;
         case kBadTimeStep: Binding<float (*)(MonoObject*, float)>(name)(self, bad); break;
         case kBadTimeStepOut: Binding<void (*)(MonoObject*, float, Vector2f*)>(name)(self, bad, &out); break;
-        case kBadPair:
-            Binding<void (*)(MonoObject*, const Vector2f&)>(name)(self, badVector);
-            Binding<void (*)(MonoObject*, const Vector2f&)>(name)(self, badVectorY);
-            break;
+        case kBadMotor: FeedPair<JointMotor2D>(name, self, bad); break;
+        case kBadTranslationLimits: FeedPair<JointTranslationLimits2D>(name, self, bad); break;
+        case kBadAngleLimits: FeedPair<JointAngleLimits2D>(name, self, bad); break;
         case kBadSuspension:
             for (int field = 0; field < 3; ++field)
             {

@@ -114,7 +114,7 @@ protected:
         PhysicsCallFakeTest::SetUp();
         SetGfxDevice(&m_Device);
         m_PreviousTerrains = GetITerrainManager();
-        InitializePhysicsModule();
+        // The physics module is the base fixture's (started and cleaned up there).
         InitializeModule_Terrain();
         SetupTerrainPhysicsModule();
     }

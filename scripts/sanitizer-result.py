@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes the result of a sanitizer tree's run (scripts/sanitizers.sh): the
+commit, the tree, how many tests passed, failed and were skipped, and for each
+failed test the first line of each sanitizer report in its output.
+
+    sanitizer-result.py --tree DIR --kind NAME --junit FILE [--build-failed]
+
+FILE is ctest's JUnit output of the run. The result goes to standard output:
+
+    commit <hash>[ with uncommitted changes]
+    tree <DIR> (<NAME>)
+    passed <P> failed <F> skipped <S>
+    failed <test>: <first line of its first report> [<its summary>]
+    report <first line> [<summary>]: <N> tests
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+# The first line of each kind of report.
+REPORT_START = re.compile(
+    r"^(==\d+==ERROR: \w+Sanitizer: .*"
+    r"|WARNING: ThreadSanitizer: .*"
+    r"|FATAL: ThreadSanitizer: .*"
+    r"|ThreadSanitizer: .*"
+    r"|\S+:\d+:\d+: runtime error: .*)$"
+)
+SUMMARY = re.compile(r"^SUMMARY: (\w+Sanitizer: .*)$")
+
+
+def commit_line(repository):
+    def git(*args):
+        return subprocess.run(["git", "-C", repository] + list(args), capture_output=True, text=True).stdout.strip()
+
+    head = git("rev-parse", "HEAD") or "unknown"
+    changed = git("status", "--porcelain", "--untracked-files=no")
+    return "commit " + head + (" with uncommitted changes" if changed else "")
+
+
+def reports(output):
+    """(first line, summary) of each report in a test's output, in order."""
+    found = []
+    for line in output.splitlines():
+        line = line.rstrip()
+        if REPORT_START.match(line):
+            found.append([line, ""])
+            continue
+        summary = SUMMARY.match(line)
+        if summary and found and not found[-1][1]:
+            found[-1][1] = summary.group(1)
+    return found
+
+
+def same_kind(line):
+    """A report's line without what changes from run to run: process IDs, addresses, thread numbers."""
+    line = re.sub(r"^==\d+==", "", line)
+    line = re.sub(r"\(pid=\d+\)", "", line)
+    line = re.sub(r"0x[0-9a-fA-F]+", "0x...", line)
+    line = re.sub(r"\bT\d+\b", "T", line)
+    return line.strip()
+
+
+def described(first, summary):
+    return first + (" [" + summary + "]" if summary else "")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tree", required=True)
+    parser.add_argument("--kind", required=True)
+    parser.add_argument("--junit", required=True)
+    parser.add_argument("--build-failed", action="store_true")
+    arguments = parser.parse_args()
+
+    repository = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    lines = [commit_line(repository), "tree %s (%s)" % (arguments.tree, arguments.kind)]
+    if arguments.build_failed:
+        lines.append("build failed: no tests run")
+        print("\n".join(lines))
+        return 0
+    if not os.path.exists(arguments.junit):
+        lines.append("no test results (%s is missing)" % arguments.junit)
+        print("\n".join(lines))
+        return 0
+
+    passed, skipped = 0, 0
+    failed = []
+    kinds = {}
+    for case in ElementTree.parse(arguments.junit).getroot().iter("testcase"):
+        name = case.get("name", "?")
+        status = case.get("status", "")
+        if case.find("skipped") is not None or status in ("notrun", "disabled"):
+            skipped += 1
+            continue
+        failure = case.find("failure")
+        if failure is None and status != "fail":
+            passed += 1
+            continue
+        output = case.findtext("system-out") or ""
+        found = reports(output)
+        if found:
+            failed.append("failed %s: %s" % (name, described(*found[0])))
+        else:
+            message = failure.get("message", "") if failure is not None else status
+            failed.append("failed %s: no sanitizer report (%s)" % (name, message))
+        seen = set()
+        for first, summary in found:
+            key = (same_kind(first), same_kind(summary))
+            if key not in seen:
+                seen.add(key)
+                kinds[key] = kinds.get(key, 0) + 1
+    lines.append("passed %d failed %d skipped %d" % (passed, len(failed), skipped))
+    lines.extend(failed)
+    for (first, summary), count in sorted(kinds.items(), key=lambda item: -item[1]):
+        lines.append("report %s: %d test%s" % (described(first, summary), count, "" if count == 1 else "s"))
+    print("\n".join(lines))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
