@@ -567,7 +567,7 @@ void SceneImpl::RunStep()
         if (!d->IsKinematic() && w.length() > d->maxAngularVelocity)
             body->setAngularVelocity(w * (d->maxAngularVelocity / w.length()));
     }
-    BreakJoints(this, *m_World);
+    FinishJoints(this, *m_World);
     CollectEvents();
 }
 
