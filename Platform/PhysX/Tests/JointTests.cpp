@@ -551,6 +551,33 @@ TEST_F(JointLayerTest, ADistanceJointActsBeyondItsTolerance)
     }
 }
 
+TEST_F(JointLayerTest, ASoftDistanceSpringSwingsAsASpringDoes)
+{
+    // 1 kg on a spring of 10 N/m beyond a maximum of 0, let go at the bound:
+    // it sinks about twice its resting stretch m g / k (less what the damper
+    // takes in half a swing) and comes back up.
+    PxRigidDynamic* ball = Box(PxVec3(0, 5, 0));
+    PxDistanceJoint* spring = PxDistanceJointCreate(*physics, ball, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    spring->setMaxDistance(0.0f);
+    spring->setTolerance(0.0f);
+    spring->setStiffness(10.0f);
+    spring->setDamping(0.2f);
+    spring->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+    float lowest = 5.0f, after = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        Step();
+        const float y = ball->getGlobalPose().p.y;
+        if (y < lowest)
+            lowest = after = y;
+        after = std::max(after, y);
+    }
+    const float rest = 9.81f / 10.0f;
+    EXPECT_NEAR(5.0f - rest * (1.0f + std::exp(-0.2f / (2.0f * std::sqrt(10.0f)) * 3.1415927f)), lowest, 0.12f);
+    EXPECT_GT(after, 4.5f);  // back up most of the way (lightly damped)
+    spring->release();
+}
+
 TEST_F(JointLayerTest, ProjectionPutsADriftedBodyBack)
 {
     // Every axis locked, the body put 1 m (or 1 radian) off: the step pulls it
