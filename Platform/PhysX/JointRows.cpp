@@ -24,6 +24,13 @@ const float kJointLeastContact = 1e-4f;
 bool RowFinite(float v) { return std::isfinite(v); }
 } // namespace
 
+// A body's velocities with what the step's forces add to them.
+static void StepVelocities(const btRigidBody& body, float dt, btVector3& linear, btVector3& angular)
+{
+    linear = body.getLinearVelocity() + body.getTotalForce() * (body.getInvMass() * dt);
+    angular = body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
+}
+
 void JointRows::Begin(const btRigidBody& a, const btRigidBody& b, float dt)
 {
     m_A = &a;
@@ -31,6 +38,8 @@ void JointRows::Begin(const btRigidBody& a, const btRigidBody& b, float dt)
     m_Dt = dt > 0 ? dt : 0.02f;
     m_Count = 0;
     m_Open = false;
+    StepVelocities(a, m_Dt, m_VelocityA, m_SpinA);
+    StepVelocities(b, m_Dt, m_VelocityB, m_SpinB);
 }
 
 JointRow& JointRows::Next()
@@ -47,14 +56,9 @@ float JointRows::EffectiveInverseMass(const JointRow& r) const
            r.angularB.dot(m_B->getInvInertiaTensorWorld() * r.angularB);
 }
 
-// The velocity of the row's coordinate with what the step's forces add to it.
-static btScalar RowSpeed(const JointRow& r, const btRigidBody& a, const btRigidBody& b, float dt)
+float JointRows::RowSpeed(const JointRow& r) const
 {
-    const btVector3 va = a.getLinearVelocity() + a.getTotalForce() * (a.getInvMass() * dt);
-    const btVector3 wa = a.getAngularVelocity() + a.getInvInertiaTensorWorld() * a.getTotalTorque() * dt;
-    const btVector3 vb = b.getLinearVelocity() + b.getTotalForce() * (b.getInvMass() * dt);
-    const btVector3 wb = b.getAngularVelocity() + b.getInvInertiaTensorWorld() * b.getTotalTorque() * dt;
-    return r.linear.dot(vb - va) + r.angularB.dot(wb) - r.angularA.dot(wa);
+    return r.linear.dot(m_VelocityB - m_VelocityA) + r.angularB.dot(m_SpinB) - r.angularA.dot(m_SpinA);
 }
 
 void JointRows::Angular(const btVector3& axis)
@@ -63,7 +67,7 @@ void JointRows::Angular(const btVector3& axis)
     r.linear = btVector3(0, 0, 0);
     r.angularA = axis;
     r.angularB = axis;
-    m_Speed = RowSpeed(r, *m_A, *m_B, m_Dt);
+    m_Speed = RowSpeed(r);
     m_InverseMass = EffectiveInverseMass(r);
 }
 
@@ -73,7 +77,7 @@ void JointRows::Linear(const btVector3& direction, const btVector3& point)
     r.linear = direction;
     r.angularA = (point - m_A->getCenterOfMassPosition()).cross(direction);
     r.angularB = (point - m_B->getCenterOfMassPosition()).cross(direction);
-    m_Speed = RowSpeed(r, *m_A, *m_B, m_Dt);
+    m_Speed = RowSpeed(r);
     m_InverseMass = EffectiveInverseMass(r);
 }
 

@@ -67,12 +67,15 @@ public:
 private:
     JointRow& Next();
     float EffectiveInverseMass(const JointRow& r) const;
+    /// The velocity of the row's coordinate, external forces of the step included.
+    float RowSpeed(const JointRow& r) const;
     void Finish(JointRow& r);
 
     const btRigidBody* m_A = nullptr;
     const btRigidBody* m_B = nullptr;
     float m_Dt = 0.02f;
     float m_Speed = 0, m_InverseMass = 0;
+    btVector3 m_VelocityA, m_SpinA, m_VelocityB, m_SpinB;  // with the step's forces
     bool m_Open = false;
     JointRow m_Rows[kMaxRows];
     int m_Count = 0;
@@ -82,6 +85,8 @@ private:
 /// axis, done first, and a swing that turns that axis away.
 struct JointSwingTwist
 {
+    /// No turn.
+    JointSwingTwist() : twist(0), swing(0), swingY(0), swingZ(0), swingAxis(0, 0, 0) {}
     /// From the relative rotation (B in A's coordinates).
     explicit JointSwingTwist(const btQuaternion& relative);
     float twist;        // radians, in [-pi, pi]

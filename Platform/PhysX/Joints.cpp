@@ -1,5 +1,6 @@
-// Joints: revolute, D6, fixed and distance joints over Bullet constraints,
-// their break checks after each step, and the fake back end's joint records.
+// Joints: revolute, D6, fixed and distance joints over Bullet constraints with
+// rows of our own for limits and drives (JointRows.h), their break checks and
+// projection after each step, and the fake back end's joint records.
 #include "Platform/PhysX/JointsInternal.h"
 #include "Platform/PhysX/JointRows.h"
 #include "Platform/PhysX/SceneInternal.h"
@@ -45,12 +46,11 @@ btTransform JointFrameOf(ActorData* d, const PxTransform& local)
     return ToBt(d->cmass.getInverse() * local);
 }
 
-btGeneric6DofSpring2Constraint* JointNewSixDof(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb)
+// A 6-dof constraint's locked and limited axes correct our share of their drift.
+void JointStopErp(btGeneric6DofSpring2Constraint& c)
 {
-    btGeneric6DofSpring2Constraint* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
     for (int axis = 0; axis < 6; ++axis)
-        c->setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, axis);
-    return c;
+        c.setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, axis);
 }
 
 // A D6 limit pair for Bullet: lower > upper leaves the axis free.
@@ -516,6 +516,24 @@ struct JointSixDofSettings
             return PxD6Motion::eFREE;
         return angle < kJointTinyAngle ? PxD6Motion::eLOCKED : PxD6Motion::eLIMITED;
     }
+    PxD6Motion::Enum SwingY() const { return SwingMotion(PxD6Axis::eSWING1, swing.yAngle); }
+    PxD6Motion::Enum SwingZ() const { return SwingMotion(PxD6Axis::eSWING2, swing.zAngle); }
+    /// Both swings locked: Bullet's constraint holds them (its Euler angles
+    /// are sound with the middle one at 0), whatever the twist does.
+    bool SwingsLocked() const { return SwingY() == PxD6Motion::eLOCKED && SwingZ() == PxD6Motion::eLOCKED; }
+    /// Whether our rows need the twist and swing angles: a held twist or a
+    /// swing of ours, or a drive towards a rotation (velocity drives need none).
+    bool NeedsAngles() const
+    {
+        if (motion[PxD6Axis::eTWIST] != PxD6Motion::eFREE)
+            return true;
+        if (!SwingsLocked() && (SwingY() != PxD6Motion::eFREE || SwingZ() != PxD6Motion::eFREE))
+            return true;
+        for (int d : {PxD6Drive::eSWING, PxD6Drive::eTWIST, PxD6Drive::eSLERP})
+            if (drives[d].stiffness > 0)
+                return true;
+        return false;
+    }
 };
 
 bool JointDriveOn(const PxD6JointDrive& d)
@@ -542,8 +560,7 @@ public:
     JointSixDofConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, const JointSixDofSettings& settings)
         : btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ), m_Settings(settings)
     {
-        for (int axis = 0; axis < 6; ++axis)
-            setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, axis);
+        JointStopErp(*this);
     }
     void getInfo1(btConstraintInfo1* info) override
     {
@@ -564,8 +581,9 @@ public:
         const JointSixDofSettings& s = m_Settings;
         for (int axis = 0; axis < 3; ++axis)
             s.LinearLocked(axis) ? setLimit(axis, 0, 0) : JointFree(*this, axis);
-        for (int axis = 3; axis < 6; ++axis)
-            s.AnglesLocked() ? setLimit(axis, 0, 0) : JointFree(*this, axis);
+        s.AnglesLocked() ? setLimit(3, 0, 0) : JointFree(*this, 3);
+        for (int axis = 4; axis < 6; ++axis)
+            s.AnglesLocked() || s.SwingsLocked() ? setLimit(axis, 0, 0) : JointFree(*this, axis);
     }
     /// The frames in the world and the relative rotation (B in A's coordinates).
     void Frames(btTransform& ta, btTransform& tb) const
@@ -602,16 +620,17 @@ void JointSixDofConstraint::Measure()
 {
     const JointSixDofSettings& s = m_Settings;
     m_Rows.Begin(getRigidBodyA(), getRigidBodyB(), m_Dt);
-    btTransform ta, tb;
-    Frames(ta, tb);
-    const btQuaternion relative = ta.getRotation().inverse() * tb.getRotation();
-    JointSixDofState now{ta, tb, ta.getBasis().transpose() * (tb.getOrigin() - ta.getOrigin()), relative, JointSwingTwist(relative),
-                         s.motion[PxD6Axis::eTWIST], s.SwingMotion(PxD6Axis::eSWING1, s.swing.yAngle),
-                         s.SwingMotion(PxD6Axis::eSWING2, s.swing.zAngle), tb.getBasis().getColumn(0), ta.getBasis().getColumn(1),
+    // Bullet's getInfo1 has just placed the frames.
+    const btTransform& ta = getCalculatedTransformA();
+    const btTransform& tb = getCalculatedTransformB();
+    const bool angles = !s.AnglesLocked();
+    const btQuaternion relative = angles ? ta.getRotation().inverse() * tb.getRotation() : btQuaternion::getIdentity();
+    JointSixDofState now{ta, tb, ta.getBasis().transpose() * (tb.getOrigin() - ta.getOrigin()), relative,
+                         angles && s.NeedsAngles() ? JointSwingTwist(relative) : JointSwingTwist(),
+                         s.motion[PxD6Axis::eTWIST], s.SwingY(), s.SwingZ(), tb.getBasis().getColumn(0), ta.getBasis().getColumn(1),
                          ta.getBasis().getColumn(2)};
     // The drives first: the limits, solved after them, win.
     LinearDrives(now);
-    const bool angles = !s.AnglesLocked();
     if (angles)
         AngularDrives(now);
     LinearLimit(now);
@@ -724,6 +743,8 @@ void JointSixDofConstraint::AngularLimits(const JointSixDofState& now)
         m_Rows.Angular(-now.twistAxis);
         m_Rows.Limit(a.twist - s.twist.lower, s.twist);
     }
+    if (s.SwingsLocked())
+        return;  // Bullet's constraint holds them
     if (now.swingY == PxD6Motion::eLOCKED)
     {
         m_Rows.Angular(now.y);
@@ -928,7 +949,8 @@ public:
     using JointImpl::JointImpl;
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        btGeneric6DofSpring2Constraint* c = JointNewSixDof(a, b, fa, fb);
+        btGeneric6DofSpring2Constraint* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
+        JointStopErp(*c);
         for (int axis = 0; axis < 6; ++axis)
             c->setLimit(axis, 0, 0);
         return c;
