@@ -550,10 +550,10 @@ void JointDriveRow(JointRows& rows, const PxD6JointDrive& d, float error, float 
 struct JointSixDofState;
 
 /// The D6 joint's constraint: Bullet's 6-dof constraint keeps the locked
-/// linear axes (and the three angles when all are locked); our rows keep the
-/// linear limit along a sphere (a circle for two limited axes, a segment for
-/// one), the twist limit, the swing cone (or the one swing that is limited),
-/// locked angles among free ones, and the drives.
+/// linear axes (and the three angles when all are locked, both swings when
+/// both are); our rows keep the linear limit along a sphere (a circle for two
+/// limited axes, a segment for one), the twist limit, the swing cone (or the
+/// one swing that is limited), the other locked angles, and the drives.
 class JointSixDofConstraint : public btGeneric6DofSpring2Constraint
 {
 public:
