@@ -635,6 +635,7 @@ TEST_F(JointBulletTest, SpringJointKeepsItsAnchorsWithinTheMaximum)
     spring.SetSpring(1e6f);
     spring.SetDamper(10);
     spring.SetMaxDistance(2);
+    spring.SetTolerance(0);  // no slack beyond the maximum
     OwnBody(go)->SetVelocity(Vector3f(4, 0, 0));
     float longest = 0;
     for (int step = 0; step < 200; ++step)
