@@ -42,6 +42,8 @@ TEST_F(ApplicationServicesTest, WithoutThePlayerEveryCallTakesItsDefault)
     AsyncOperation* operation = ScriptingObjectWithIntPtrField<AsyncOperation>(request).GetPtr();
     ASSERT_NE(nullptr, operation) << "a request is answered with an operation scripts can wait for";
     EXPECT_TRUE(operation->IsDone());
+    // The test takes the wrapper's reference: its finalizer finds none to give back.
+    ScriptingObjectWithIntPtrField<AsyncOperation>(request).SetPtr(nullptr);
     operation->Release();
 }
 
