@@ -742,6 +742,9 @@ int WriteSampleGame(int argc, char** argv)
         }
         dataFiles.push_back("level" + std::to_string(buildIndex));
         dataFiles.push_back("sharedassets" + std::to_string(buildIndex) + ".assets");
+        // The bytes its assets read from their resource file (a clip's samples) go into the archive too.
+        if (!scene.GetResourceFileName().empty())
+            dataFiles.push_back(scene.GetResourceFileName());
     }
 
     // The game's named resources, in the managers' second external.

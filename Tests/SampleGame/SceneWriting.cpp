@@ -418,6 +418,11 @@ Orvel::GameObject& SceneWriter::AddCanvasText(const char* name, Orvel::GameObjec
     return go;
 }
 
+std::string SceneWriter::GetResourceFileName() const
+{
+    return m_ResourceBytes.empty() ? std::string() : "sharedassets" + std::to_string(m_BuildIndex) + ".resource";
+}
+
 bool SceneWriter::Write(const std::string& dataFolder)
 {
     const std::string suffix = std::to_string(m_BuildIndex);
@@ -465,7 +470,7 @@ bool SceneWriter::Write(const std::string& dataFolder)
         return false;
     if (!m_ResourceBytes.empty())
     {
-        FILE* file = fopen((dataFolder + "/sharedassets" + suffix + ".resource").c_str(), "wb");
+        FILE* file = fopen((dataFolder + "/" + GetResourceFileName()).c_str(), "wb");
         const bool written = file != nullptr && fwrite(m_ResourceBytes.data(), 1, m_ResourceBytes.size(), file) == m_ResourceBytes.size();
         if (file != nullptr && fclose(file) != 0)
             return false;

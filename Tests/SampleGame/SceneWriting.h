@@ -214,6 +214,9 @@ public:
     /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder, and the
     /// resource file when the scene has one.
     bool Write(const std::string& dataFolder);
+    /// The scene's resource file in the data folder ("sharedassets<N>.resource"),
+    /// or empty when no asset of the scene reads from one.
+    std::string GetResourceFileName() const;
 
 private:
     Orvel::GameObject& AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,

@@ -9,7 +9,8 @@ end with status 0. The runs of one group go concurrently.
 
 Groups: one per data file (its name; "level1" is played as the scene the
 driver loads), "folders", "options", "terrain-asset" (the terrain scene's
-asset with hostile stored sizes).
+asset with hostile stored sizes), "audio-resource" (the resource file of the
+audio scene's clips, loose and packed).
 """
 
 import concurrent.futures
@@ -223,6 +224,54 @@ def hostile_terrain_cases():
     ]
 
 
+# The audio scene's resource file ------------------------------------------
+
+
+def audio_resource(data):
+    """The resource file holding the samples of the audio scene's clips: the
+    one beside the shared assets that hold the clip "Tone"."""
+    tone = struct.pack("<i", 4) + b"Tone"
+    for name in sorted(os.listdir(data)):
+        if not name.startswith("sharedassets") or not name.endswith(".assets"):
+            continue
+        resource = name[: -len(".assets")] + ".resource"
+        with open(os.path.realpath(os.path.join(data, name)), "rb") as f:
+            if tone in f.read() and os.path.exists(os.path.join(data, resource)):
+                return resource
+    raise RuntimeError("no shared assets file holds the audio clip Tone beside a resource file")
+
+
+def audio_resource_cases():
+    """Damaged or gone, the audio scene's resource file gives clips that
+    cannot be made: the player says so naming the file, and the scene plays to
+    its end without them. Packed into the archive, the same scene finds every
+    clip there."""
+    scene = {"ORVEL_SAMPLE_SCENE": "Audio"}
+
+    def spoil(damage):
+        return lambda b, d: damage(os.path.join(d, audio_resource(d)))
+
+    def named(run):
+        text = "Cannot create FMOD::Sound instance for resource sharedassets"
+        return [] if any(text in line and ".resource" in line for line in run["log"]) else \
+            ["no log line names the resource file the clips could not be made from"]
+
+    def clips_found(run):
+        problems = [line for line in run["log"] if "Cannot create FMOD::Sound" in line]
+        if not any(line.startswith("Audio: surround clip Surround channels 6 frequency 48000 playing True")
+                   for line in run["log"]):
+            problems.append("the surround clip of the packed resource did not play")
+        return problems
+
+    return [
+        Case("audio resource halved", spoil=spoil(halve), expect="plays", env=scene, check=named),
+        Case("audio resource emptied", spoil=spoil(empty), expect="plays", env=scene, check=named),
+        Case("audio resource deleted", spoil=spoil(delete), expect="plays", env=scene, check=named),
+        Case("audio resource packed in data.orvel3d", app="SampleArchive", expect="plays", env=scene,
+             check=clips_found),
+    ]
+
+
 def groups(samples):
     managed = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "Managed")
     corlib = "Managed/mono/4.5/mscorlib.dll"
@@ -276,6 +325,7 @@ def groups(samples):
         ],
         "options": option_cases(),
         "terrain-asset": hostile_terrain_cases(),
+        "audio-resource": audio_resource_cases(),
     }
 
 
@@ -487,7 +537,9 @@ def run_case(samples, root, case, display):
     elif case.expect == "plays":
         if status != 0:
             problems.append(f"status {status}, not 0")
-        if "-logFile" not in case.args and not any(line.startswith("Sample done after") for line in lines):
+        # The driver's last line: after the frames of the first scene, or after the one scene asked for.
+        done = "Sample done: played" if case.env.get("ORVEL_SAMPLE_SCENE") else "Sample done after"
+        if "-logFile" not in case.args and not any(line.startswith(done) for line in lines):
             problems.append("the sample did not play to its end")
     elif case.expect == "status1" and status != 1:
         problems.append(f"status {status}, not 1")

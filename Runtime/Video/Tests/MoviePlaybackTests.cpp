@@ -222,6 +222,73 @@ TEST_F(MoviePlaybackTest, FramesReachTheTextureWhenDueAndTheMovieEndsWithoutLoop
     EXPECT_FALSE(movie->IsPlaying()) << "the movie ended";
 }
 
+namespace
+{
+/// A movie texture that counts the image-buffer requests of its playback:
+/// one before each conversion of a frame into the buffer, one when the step
+/// reports the frame.
+class CountingMovieTexture : public MovieTexture
+{
+public:
+    CountingMovieTexture() : MovieTexture(kMemBaseObject, kCreateObjectDefault) {}
+    uint32_t* GetImageBuffer() const override
+    {
+        ++bufferRequests;
+        return MovieTexture::GetImageBuffer();
+    }
+    void UploadTextureData() override
+    {
+        ++uploads;
+        MovieTexture::UploadTextureData();
+    }
+    mutable int bufferRequests = 0;
+    int uploads = 0;
+};
+}
+
+// After a stall the movie clock moves on a tenth of a second: at 40 frames a
+// second the frames in between are late, decoded (later frames depend on
+// them) but never converted into the texture; only the due one is.
+TEST_F(MoviePlaybackTest, LateFramesAreDecodedButNeverConverted)
+{
+    MovieContent content = FlatMovie(64, 48, 80);
+    content.framesPerSecond = 40;
+    const std::vector<uint8_t> bytes = WriteMovie(content);
+    CountingMovieTexture* movie = static_cast<CountingMovieTexture*>(
+        Object::AllocateAndAssignInstanceID(ORVEL_NEW(CountingMovieTexture, kMemBaseObject)()));
+    Track(movie);
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    movie->Play();
+    Frames(10);
+    ASSERT_GT(movie->uploads, 0);
+
+    // The requests of a step that shows one frame on time (a step of 1/50 s shows at most one).
+    int perShownFrame = 0;
+    for (int i = 0; i < 10 && perShownFrame == 0; ++i)
+    {
+        const int requests = movie->bufferRequests, uploads = movie->uploads;
+        Frames(1);
+        if (movie->uploads == uploads + 1)
+            perShownFrame = movie->bufferRequests - requests;
+    }
+    ASSERT_GT(perShownFrame, 0);
+
+    // A stall of two seconds: the clock moves 0.1 s, four frames on; the frames
+    // before the clock are late. The next frame shown is the first one due.
+    const int requests = movie->bufferRequests, uploads = movie->uploads;
+    const double shownBefore = movie->GetMoviePlayback().m_VideoBufferTime;
+    SetFrameTime(m_Time->GetCurTime() + 2.0);
+    BaseVideoTexture::UpdateVideoTextures();
+    for (int i = 0; i < 5 && movie->uploads == uploads; ++i)
+        Frames(1);
+    EXPECT_EQ(uploads + 1, movie->uploads);
+    EXPECT_EQ(perShownFrame, movie->bufferRequests - requests) << "a late frame was converted";
+    // At least three frames (0.025 s apart) lay between the two shown: decoded only.
+    EXPECT_GE(movie->GetMoviePlayback().m_VideoBufferTime - shownBefore, 0.0999);
+}
+
 TEST_F(MoviePlaybackTest, ALoopingDownloadWaitsForMoreBytesAndAFinishedOneRewinds)
 {
     std::vector<uint8_t> bytes = WriteMovie(LargeMovie());

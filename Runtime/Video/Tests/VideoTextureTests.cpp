@@ -167,6 +167,45 @@ TEST_F(VideoTextureTest, VideoMemoryUploadsWithTheVideoSamplerAndRefusesOverflow
     }
 }
 
+namespace
+{
+ColorSpace gQueriedColorSpace = kGammaColorSpace;
+bool QueryTestColorSpace(ColorSpace& space)
+{
+    space = gQueriedColorSpace;
+    return true;
+}
+}
+
+// The video sampler and the uploads carry the texture's colour space only
+// while the player renders in linear space; in gamma space they carry 0.
+TEST_F(VideoTextureTest, TheSamplerCarriesTheColourSpaceOnlyInLinearSpace)
+{
+    const ActiveColorSpaceQuery saved = GetActiveColorSpaceQuery();
+    const ColorSpace savedCache = GetCachedActiveColorSpace();
+    SetActiveColorSpaceQuery(&QueryTestColorSpace);
+    for (ColorSpace space : {kLinearColorSpace, kGammaColorSpace})
+    {
+        SCOPED_TRACE(space);
+        gQueriedColorSpace = space;
+        MovieTexture* texture = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+        texture->SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceSRGB);
+        const size_t paramCalls = device.params.size();
+        texture->InitVideoMemory(64, 48);
+        ASSERT_EQ(paramCalls + 1, device.params.size());
+        const texturetests::TextureParams& params = device.params.back();
+        EXPECT_EQ(texture->GetTextureID(), params.id);
+        EXPECT_EQ(space == kLinearColorSpace ? (int)kTexColorSpaceSRGB : 0, params.colorSpace);
+        EXPECT_EQ(1, params.filter);
+        EXPECT_EQ(1, params.wrap);
+        EXPECT_EQ(1, params.aniso);
+        EXPECT_EQ(0.0f, params.bias);
+        EXPECT_FALSE(params.hasMips);
+    }
+    SetActiveColorSpaceQuery(saved);
+    SetActiveColorSpaceForTests(savedCache);
+}
+
 TEST_F(VideoTextureTest, TheListKeepsItsOrderAndStopStopsUnloadsAndReuploads)
 {
     const size_t before = gVideoList.size();

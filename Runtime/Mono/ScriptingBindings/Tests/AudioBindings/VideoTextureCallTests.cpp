@@ -6,6 +6,7 @@
 
 #include "Platform/AVFoundation/SyntheticCapture.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -16,7 +17,9 @@
 #include "Runtime/Video/Tests/MovieWriter.h"
 #include "Runtime/Video/WebCamTexture.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 void ExportMovieTextureBindings();
 void ExportOrvelEngineWebCamTextureBindings();
@@ -188,6 +191,57 @@ TEST_F(VideoTextureCallTest, AMoviesSoundPlaysThroughASourceAndLoopsWithIt)
     EXPECT_FALSE(Unbox<bool>(Engine("MovieTexture", "get_isPlaying", {}, Wrap(movie))));
     EXPECT_EQ(nullptr, movie->GetMoviePlayback().GetAudioChannel().Get());
 }
+// A movie that does not loop, playing its sound through a source, stops at
+// the end of its bytes: its channel stays, paused in the kit as well, and
+// the clip's queue is emptied.
+TEST_F(VideoTextureCallTest, ANonLoopingMovieAtItsEndPausesItsChannelAndEmptiesTheClipsQueue)
+{
+    movietest::MovieContent content;
+    content.width = 32;
+    content.height = 32;
+    content.frameCount = 5;
+    content.audio = true;
+    content.channels = 1;
+    content.rate = 48000;
+    content.seconds = 0.5f;
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(content);
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    AudioClip* clip = NewClip("movie sound");
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    AddTo<AudioListener>(NewObject("Listener"));
+    AudioSource& source = NewSource();
+    source.SetAudioClip(clip);
+    source.Play();
+    movie->Play();
+    ASSERT_NE(nullptr, movie->GetMoviePlayback().GetAudioChannel().Get());
+    EXPECT_FALSE(movie->GetMoviePlayback().GetLoop());
+
+    // Its frames fall due on the audio clock, which runs on in real time past the decoded sound.
+    bool queued = false;
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (movie->IsPlaying() && std::chrono::steady_clock::now() < deadline)
+    {
+        BaseVideoTexture::UpdateVideoTextures();
+        Frame();
+        queued = queued || !clip->GetLegacyData()->m_AudioQueue.empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(queued) << "the movie's sound reached the clip";
+    EXPECT_FALSE(movie->IsPlaying());
+    SoundChannelInstance* instance = movie->GetMoviePlayback().GetAudioChannel().operator->();
+    ASSERT_NE(nullptr, instance) << "the channel is paused, not dropped";
+    EXPECT_TRUE(instance->m_Paused);
+    ASSERT_NE(nullptr, instance->GetFMODChannel());
+    bool paused = false;
+    EXPECT_EQ(FMOD_OK, instance->GetFMODChannel()->getPaused(&paused));
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(clip->GetLegacyData()->m_AudioQueue.empty());
+    movie->Stop();
+}
+
 TEST_F(VideoTextureCallTest, AMoviesSurroundSoundReachesTheClipInTheKitsChannelOrder)
 {
     // A 5.1 movie whose centre alone sounds: Vorbis holds it second, the
