@@ -1,11 +1,15 @@
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 // One OnGUI call with the scripting runtime started: the managed begin and end
@@ -114,6 +118,51 @@ TEST_F(GUIManagedTest, OtherExceptionsAreLoggedAgainstTheBehaviour)
     EXPECT_EQ(broken.GetInstanceID(), LoggedMessages()[0].instanceID);
     EXPECT_EQ(0, GetSpecificGUIState(0).m_ClipState.GetCount());
     EXPECT_EQ(0, GetSpecificGUIState(0).m_OnGUIDepth);
+}
+
+/// Event.current as scripts see it.
+MonoObject* CurrentEvent()
+{
+    MonoMethod* getter = mono_class_get_method_from_name(TestClass("OrvelEngine", "Event"), "get_current", 0);
+    MonoObject* exception = nullptr;
+    MonoObject* current = mono_runtime_invoke(getter, nullptr, nullptr, &exception);
+    EXPECT_EQ(nullptr, exception);
+    return current;
+}
+
+/// The native event a managed event holds (its first field).
+InputEvent* NativeEventOf(MonoObject* managed)
+{
+    void* pointer = nullptr;
+    std::memcpy(&pointer, reinterpret_cast<char*>(managed) + 16, sizeof(pointer));
+    return static_cast<InputEvent*>(pointer);
+}
+
+TEST_F(GUIManagedTest, TheMasterEventIsFreedWithTheGUIAndMadeAgainAfterIt)
+{
+    InputEvent click;
+    click.Init(0);
+    click.type = InputEvent::kMouseDown;
+    GetSpecificGUIState(0).SetEvent(click);
+    MonoObject* master = CurrentEvent();
+    ASSERT_NE(nullptr, master);
+    EXPECT_EQ(GetSpecificGUIState(0).m_CurrentEvent, NativeEventOf(master)) << "the display borrows the master";
+    EXPECT_FALSE(GetSpecificGUIState(0).m_OwnsCurrentEvent);
+
+    GUIManager::CleanupGUIManager();
+    EXPECT_EQ(nullptr, NativeEventOf(master)) << "its native event is freed with the last display state";
+    EXPECT_EQ(nullptr, CurrentEvent());
+
+    // Set up again, as each test of this fixture does: the next event makes a
+    // new master, which OnGUI reads.
+    GUIManager::InitGUIManager();
+    GetSpecificGUIState(0).SetEvent(click);
+    MonoObject* again = CurrentEvent();
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(master, again);
+    EXPECT_EQ(GetSpecificGUIState(0).m_CurrentEvent, NativeEventOf(again));
+    EXPECT_FALSE(CallOnGUI(Behaviour("ReadsEvent")));
+    EXPECT_EQ("begin 0 1;OnGUI MouseDown;end 1;", TakeFixtureJournal(Fixture("Journal")));
 }
 
 TEST_F(GUIManagedTest, DisplayTargetsOfScriptClasses)

@@ -9,6 +9,11 @@ namespace GUIFixtures
         void OnGUI() { GUIUtility.journal += "OnGUI;"; }
     }
 
+    public class ReadsEvent : DizoDadurized
+    {
+        void OnGUI() { GUIUtility.journal += "OnGUI " + Event.current.type + ";"; }
+    }
+
     public class LeavesEarly : DizoDadurized
     {
         void OnGUI() { throw new ExitGUIException(); }

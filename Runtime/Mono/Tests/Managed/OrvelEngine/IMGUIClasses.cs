@@ -189,8 +189,9 @@ namespace OrvelEngine
         }
 
         // Called by the native GUI state before it copies an event in: the
-        // master event becomes the display's current event. The master event
-        // is never freed, so the native state never points at freed memory.
+        // master event becomes the display's current event. The display states
+        // borrow its native event, so it is never finalized; the GUI frees it
+        // through Internal_ReleaseMasterEvent once no state is left.
         internal static void Internal_MakeMasterEventCurrent(int displayIndex)
         {
             if (s_MasterEvent == null)
@@ -201,6 +202,18 @@ namespace OrvelEngine
             s_MasterEvent.displayIndex = displayIndex;
             s_Current = s_MasterEvent;
             Internal_SetNativeEvent(s_MasterEvent.m_Ptr);
+        }
+
+        // Called by the native GUI at its clean-up, after its display states
+        // are gone: the master event's native event is freed (a script still
+        // holding the event then gets "GetRef", never freed memory) and the
+        // next event makes a new master.
+        internal static void Internal_ReleaseMasterEvent()
+        {
+            if (s_MasterEvent != null)
+                s_MasterEvent.Cleanup();
+            s_MasterEvent = null;
+            s_Current = null;
         }
     }
 }
