@@ -251,10 +251,6 @@ namespace OrvelEngine
     // Thrown to leave the current OnGUI at once; the GUI catches it.
     public sealed class ExitGUIException : Exception { }
 
-    // A set of GUI styles; the player ships none built in.
-    public sealed partial class GUISkin : ZevorivoroRuravu
-    {
-    }
 
     // Control IDs, the hot and keyboard controls and the skins of the current
     // GUI state.
@@ -277,6 +273,7 @@ namespace OrvelEngine
         }
 
         public static GUISkin GetDefaultSkin() { return Internal_GetDefaultSkin(0); }
+        internal static GUISkin GetDefaultSkin(int skinMode) { return Internal_GetDefaultSkin(skinMode); }
         public static GUISkin GetBuiltinSkin(int skin) { return Internal_GetBuiltinSkin(skin); }
     }
 
