@@ -72,8 +72,10 @@
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
 
-// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
+// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp) and
+// default skin (Scenes/CanvasGameSkin.cpp).
 void AddGUIClipShaderResources(SampleData::DataFile& resources);
+void AddGameSkinResources(SampleData::DataFile& resources, SampleData::FileWriterPersistentManager& persistent);
 
 namespace
 {
@@ -492,6 +494,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
     AddGUIClipShaderResources(resources);
+    AddGameSkinResources(resources, persistent);
     AddSpriteDefaultResources(resources, persistent);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
