@@ -16,11 +16,18 @@
 
 namespace CoroutineTestSupport
 {
-/// A managed OrvelEngine.WWW whose native pointer is `download`.
+/// A managed OrvelEngine.WWW whose native pointer is `download`. The test owns
+/// the download and releases it itself: the wrapper is never finalized, or
+/// its finalizer, run whenever a later collection comes, would release the
+/// download a second time.
 inline MonoObject* ManagedDownload(void* download)
 {
     MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "WWW"));
     std::memcpy(reinterpret_cast<char*>(managed) + 16, &download, sizeof(download));
+    void* arguments[] = {managed};
+    mono_runtime_invoke(mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System", "GC"),
+                                                        "SuppressFinalize", 1),
+                        nullptr, arguments, nullptr);
     return managed;
 }
 
