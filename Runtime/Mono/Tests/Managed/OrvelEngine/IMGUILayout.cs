@@ -309,9 +309,12 @@ namespace OrvelEngine
             public int areaCursor;
             public readonly Stack<GUILayoutGroup> groups = new Stack<GUILayoutGroup>();
             public bool mismatchReported;
+            // The layout pass that last used it.
+            public long lastLayout;
         }
 
         static readonly Dictionary<int, LayoutCache> s_Layouts = new Dictionary<int, LayoutCache>();
+        static long s_LayoutPasses;
         static LayoutCache s_Current = new LayoutCache();
         static readonly Rect kDummyRect = new Rect { m_XMin = 0, m_YMin = 0, m_Width = 1, m_Height = 1 };
 
@@ -332,12 +335,30 @@ namespace OrvelEngine
                 cache.topLevel = new GUILayoutGroup(true, GUIStyle.none, null);
                 cache.areas.Clear();
                 cache.areaRects.Clear();
+                cache.lastLayout = ++s_LayoutPasses;
+                ForgetStaleLayouts();
             }
             cache.topLevel.ResetCursor();
             cache.areaCursor = 0;
             cache.groups.Clear();
             cache.groups.Push(cache.topLevel);
             s_Current = cache;
+        }
+
+        // The owners of OnGUI come and go: a layout no pass used for as many
+        // passes as twice the owners laid out is dropped (each live owner is
+        // laid out once a frame, so its own stays).
+        static void ForgetStaleLayouts()
+        {
+            if (s_Layouts.Count < 64)
+                return;
+            long oldest = s_LayoutPasses - 2 * s_Layouts.Count;
+            List<int> stale = new List<int>();
+            foreach (KeyValuePair<int, LayoutCache> entry in s_Layouts)
+                if (entry.Value.lastLayout < oldest)
+                    stale.Add(entry.Key);
+            foreach (int id in stale)
+                s_Layouts.Remove(id);
         }
 
         // Called by EndGUI at the end of the layout event.
