@@ -76,8 +76,10 @@
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
 #include "Tests/Support/LeakCheck.h"
 
-// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
+// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp) and
+// default skin (Scenes/CanvasGameSkin.cpp).
 void AddGUIClipShaderResources(SampleData::DataFile& resources);
+void AddGameSkinResources(SampleData::DataFile& resources, SampleData::FileWriterPersistentManager& persistent);
 
 namespace
 {
@@ -496,6 +498,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
     AddGUIClipShaderResources(resources);
+    AddGameSkinResources(resources, persistent);
     AddSpriteDefaultResources(resources, persistent);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
