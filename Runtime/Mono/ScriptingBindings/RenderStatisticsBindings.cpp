@@ -70,6 +70,11 @@ int RenderStatistics_Get_Custom_PropDynamicBatches()
     return (int)s_Last.dynamicBatches;
 }
 
+int RenderStatistics_Get_Custom_PropDynamicBatchedObjects()
+{
+    return (int)s_Last.dynamicBatchedCalls;
+}
+
 int RenderStatistics_Get_Custom_PropShadowCasters()
 {
     return (int)s_Last.trailing[0];

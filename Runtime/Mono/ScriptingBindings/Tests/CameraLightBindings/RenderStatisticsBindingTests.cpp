@@ -12,16 +12,21 @@
 TEST_F(CameraLightBindingTest, RenderStatisticsCountTheDrawsBetweenBeginAndEnd)
 {
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    GetGfxDevice().AddBatchingStats(12, 24, 2);
     RenderStatistics_CUSTOM_Begin();
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 1);
     GetGfxDevice().GetFrameStats().AddShadowCasters(3);
     GetGfxDevice().AddSetPassStat();
+    GetGfxDevice().AddBatchingStats(240, 480, 20);
     RenderStatistics_CUSTOM_End();
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    GetGfxDevice().AddBatchingStats(12, 24, 2);
     EXPECT_EQ(2, RenderStatistics_Get_Custom_PropDrawCalls());
     EXPECT_EQ(3, RenderStatistics_Get_Custom_PropShadowCasters());
     EXPECT_EQ(1, RenderStatistics_Get_Custom_PropSetPassCalls());
+    EXPECT_EQ(1, RenderStatistics_Get_Custom_PropDynamicBatches());
+    EXPECT_EQ(20, RenderStatistics_Get_Custom_PropDynamicBatchedObjects());
 
     // The next bracket starts from nothing.
     RenderStatistics_CUSTOM_Begin();
