@@ -626,6 +626,10 @@ int main(int argc, char** argv)
             settings->companyName = "Orvel Samples";
             settings->productName = "Sample Game";
             settings->usePlayerLog = true;
+            // The game lets skinned meshes skin on the device; whether one
+            // does is the device's report (the GL core device has none unless
+            // the Skinning scene asks for it, Scripts/Skinning/SkinningProbe.cs).
+            settings->gpuSkinning = true;
         }
         if (TagManager* tags = dynamic_cast<TagManager*>(manager))
         {
