@@ -519,6 +519,17 @@ void SetWebSceneSettings(Object& manager);
 void SetClusterSceneSettings(Object& manager);
 void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, SampleData::FileWriterPersistentManager& persistent);
 
+namespace
+{
+std::string IncludedLambertText()
+{
+    std::string text = DeferredShaders::LambertText();
+    const std::string from = "\"Test/Lambert\"";
+    text.replace(text.find(from), from.size(), "\"Hidden/Sample/IncludedLambert\"");
+    return text;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
@@ -600,6 +611,10 @@ int main(int argc, char** argv)
         {"Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL, nullptr},
         {"Hidden/GIDebug/VertexColors", GIDebugShaders::VertexColorsText(), GIDebugShaders::kVertexColorsGLSL, nullptr},
         {"Hidden/GIDebug/UV1sAsPositions", GIDebugShaders::UVsAsPositionsText(), GIDebugShaders::kUVsAsPositionsGLSL, nullptr},
+        // The deferred fixture's Lambert shader, always included: loaded before
+        // the device, its "Deferred" pass stays as the device's capabilities
+        // say (the "Deferred" scene counts its passes).
+        {"Hidden/Sample/IncludedLambert", IncludedLambertText(), "", nullptr, DeferredShaders::LambertPrograms()},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
