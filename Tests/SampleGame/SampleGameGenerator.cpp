@@ -568,11 +568,16 @@ int main(int argc, char** argv)
         std::string glsl;
         Shader* shader;
         std::vector<std::vector<uint8_t> > programs = {};
+        // The GLSL 4.10 source of the legacy twin when it differs from glsl.
+        const char* legacySource = nullptr;
         // Every GLSL 4.10 program also carries its legacy twin.
         std::vector<uint8_t> Blob() const
         {
-            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
-                                    : FixtureShaders::WithLegacyTwins(text, programs).blob;
+            if (!programs.empty())
+                return FixtureShaders::WithLegacyTwins(text, programs).blob;
+            return legacySource == nullptr
+                       ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
+                       : FixtureShaders::GLSLBlob(glsl.c_str(), FixtureShaders::LegacyTwin(legacySource).c_str());
         }
         std::string StoredText() const
         {
@@ -607,7 +612,9 @@ int main(int argc, char** argv)
         {TreeFixture::kTreeImposterShaderName, TreeFixture::UnlitTreeShaderText(TreeFixture::kTreeImposterShaderName),
          FixtureShaders::kUnlitGLSL, nullptr},
         // The GI debug overlay's shaders.
-        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr},
+        // The texture overlay decodes RGBM itself; the legacy device has decoded it.
+        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr, {},
+         GIDebugShaders::kTextureUVLegacySourceGLSL},
         {"Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL, nullptr},
         {"Hidden/GIDebug/VertexColors", GIDebugShaders::VertexColorsText(), GIDebugShaders::kVertexColorsGLSL, nullptr},
         {"Hidden/GIDebug/UV1sAsPositions", GIDebugShaders::UVsAsPositionsText(), GIDebugShaders::kUVsAsPositionsGLSL, nullptr},
