@@ -528,6 +528,14 @@ void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, Sam
 
 namespace
 {
+std::string IncludedLambertText()
+{
+    std::string text = DeferredShaders::LambertText();
+    const std::string from = "\"Test/Lambert\"";
+    text.replace(text.find(from), from.size(), "\"Hidden/Sample/IncludedLambert\"");
+    return text;
+}
+
 int WriteSampleGame(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
@@ -566,11 +574,16 @@ int WriteSampleGame(int argc, char** argv)
         std::string glsl;
         Shader* shader;
         std::vector<std::vector<uint8_t> > programs = {};
+        // The GLSL 4.10 source of the legacy twin when it differs from glsl.
+        const char* legacySource = nullptr;
         // Every GLSL 4.10 program also carries its legacy twin.
         std::vector<uint8_t> Blob() const
         {
-            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
-                                    : FixtureShaders::WithLegacyTwins(text, programs).blob;
+            if (!programs.empty())
+                return FixtureShaders::WithLegacyTwins(text, programs).blob;
+            return legacySource == nullptr
+                       ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
+                       : FixtureShaders::GLSLBlob(glsl.c_str(), FixtureShaders::LegacyTwin(legacySource).c_str());
         }
         std::string StoredText() const
         {
@@ -605,10 +618,16 @@ int WriteSampleGame(int argc, char** argv)
         {TreeFixture::kTreeImposterShaderName, TreeFixture::UnlitTreeShaderText(TreeFixture::kTreeImposterShaderName),
          FixtureShaders::kUnlitGLSL, nullptr},
         // The GI debug overlay's shaders.
-        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr},
+        // The texture overlay decodes RGBM itself; the legacy device has decoded it.
+        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr, {},
+         GIDebugShaders::kTextureUVLegacySourceGLSL},
         {"Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL, nullptr},
         {"Hidden/GIDebug/VertexColors", GIDebugShaders::VertexColorsText(), GIDebugShaders::kVertexColorsGLSL, nullptr},
         {"Hidden/GIDebug/UV1sAsPositions", GIDebugShaders::UVsAsPositionsText(), GIDebugShaders::kUVsAsPositionsGLSL, nullptr},
+        // The deferred fixture's Lambert shader, always included: loaded before
+        // the device, its "Deferred" pass stays as the device's capabilities
+        // say (the "Deferred" scene counts its passes).
+        {"Hidden/Sample/IncludedLambert", IncludedLambertText(), "", nullptr, DeferredShaders::LambertPrograms()},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
@@ -650,6 +669,10 @@ int WriteSampleGame(int argc, char** argv)
             settings->companyName = "Orvel Samples";
             settings->productName = "Sample Game";
             settings->usePlayerLog = true;
+            // The game lets skinned meshes skin on the device; whether one
+            // does is the device's report (the GL core device has none unless
+            // the Skinning scene asks for it, Scripts/Skinning/SkinningProbe.cs).
+            settings->gpuSkinning = true;
         }
         if (TagManager* tags = dynamic_cast<TagManager*>(manager))
         {

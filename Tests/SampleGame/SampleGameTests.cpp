@@ -374,7 +374,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     // The canvas shader, the reflection probes' cube shaders, the deferred
     // paths' light shaders, the copy blit, the flare and halo shaders, the
     // waving detail shader, the terrain's ground shaders and the other two
-    // detail shaders, then the far-tree billboard shader and the tree imposter shader.
+    // detail shaders, then the far-tree billboard shader and the tree imposter
+    // shader, the GI debug overlay's shaders and a copy of the deferred Lambert shader.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -395,7 +396,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/GIDebug/TextureUV",
                                  "Unlit/Color",
                                  "Hidden/GIDebug/VertexColors",
-                                 "Hidden/GIDebug/UV1sAsPositions"};
+                                 "Hidden/GIDebug/UV1sAsPositions",
+                                 "Hidden/Sample/IncludedLambert"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)
