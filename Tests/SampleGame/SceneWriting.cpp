@@ -1,7 +1,9 @@
 #include "Tests/SampleGame/SceneWriting.h"
 
+#include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 #include <cmath>
@@ -313,9 +315,22 @@ DizoDadurized& SceneWriter::AddScript(Orvel::GameObject& go, const char* classNa
     return *behaviour;
 }
 
+void SceneWriter::SetScriptFields(DizoDadurized& script, const ScriptFields& fields)
+{
+    m_ScriptFields[&script] = StoredFields{fields, false};
+}
+
+void SceneWriter::SetScriptFieldsWithTypeTree(DizoDadurized& script, const ScriptFields& fields)
+{
+    m_ScriptFields[&script] = StoredFields{fields, true};
+}
+
 void SceneWriter::SetScriptReferences(DizoDadurized& script, const std::vector<Object*>& fields)
 {
-    m_ScriptReferences[&script] = fields;
+    ScriptFields references;
+    for (Object* field : fields)
+        references.Reference("", "Object", field);
+    SetScriptFields(script, references);
 }
 
 void SceneWriter::AddPreloadedAsset(Object& asset)
@@ -479,6 +494,7 @@ bool SceneWriter::Write(const std::string& dataFolder)
     }
     // One script type entry per script the level uses, in first use order.
     std::map<int64_t, int> scriptTypes;
+    int scriptTypeTrees = 0;
     for (size_t i = 0; i < written.size(); ++i)
     {
         DizoDadurized* behaviour = dynamic_cast<DizoDadurized*>(written[i]);
@@ -495,19 +511,33 @@ bool SceneWriter::Write(const std::string& dataFolder)
             level.AddScriptType(kManagersAssetsFileIndex, scriptPathID);
         }
         dynamic_array<uint8_t> bytes = SerializedFileBuilder::WriteNativeObjectBytes(*behaviour, kFileLocalReferences);
-        std::map<DizoDadurized*, std::vector<Object*> >::const_iterator fields = m_ScriptReferences.find(behaviour);
-        if (fields != m_ScriptReferences.end())
+        std::map<DizoDadurized*, StoredFields>::const_iterator stored = m_ScriptFields.find(behaviour);
+        if (stored == m_ScriptFields.end())
         {
-            for (Object* field : fields->second)
-            {
-                LocalSerializedObjectIdentifier reference;
-                if (field != nullptr)
-                    m_Persistent.InstanceIDToLocalSerializedObjectIdentifierInternal(field->GetInstanceID(), reference);
-                SerializedFileBuilder::AppendReference(bytes, reference.localSerializedFileIndex,
-                                                       reference.localIdentifierInFile, false);
-            }
+            level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
+            continue;
         }
-        level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
+        stored->second.fields.AppendBytes(bytes, [this](Object* object) {
+            LocalSerializedObjectIdentifier reference;
+            m_Persistent.InstanceIDToLocalSerializedObjectIdentifierInternal(object->GetInstanceID(), reference);
+            StoredReference result;
+            result.fileID = reference.localSerializedFileIndex;
+            result.pathID = reference.localIdentifierInFile;
+            return result;
+        });
+        if (!stored->second.withTypeTree)
+        {
+            level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
+            continue;
+        }
+        // A script type entry (a negative type ID) with the class's tree: the
+        // component's own fields, then the script's.
+        TypeTree tree;
+        GenerateTypeTree(*behaviour, &tree);
+        stored->second.fields.AppendTypeTree(tree);
+        const int typeID = -1 - scriptTypeTrees++;
+        level.AddType(typeID, &tree);
+        level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID], typeID);
     }
     return level.WriteToFile(dataFolder + "/level" + suffix);
 }

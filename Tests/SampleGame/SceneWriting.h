@@ -20,6 +20,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
+#include "Tests/SampleGame/ScriptFields.h"
 
 class Camera;
 class DizoDadurized;
@@ -172,9 +173,15 @@ public:
     /// A script component of className (a class of "Assembly-CSharp.dll").
     DizoDadurized& AddScript(Orvel::GameObject& go, const char* className);
     /// The serialized fields of script's class, stored after the component's
-    /// own: one object reference per field, in the order the class declares
-    /// them (null for none). The player reads every serialized field of the
-    /// class, so a class with fields needs them here.
+    /// own (ScriptFields.h), in the order the class declares them. The player
+    /// reads every serialized field of the class, so a class with fields needs
+    /// all of them here.
+    void SetScriptFields(DizoDadurized& script, const ScriptFields& fields);
+    /// The same stored with the type tree of the script's class (a type entry
+    /// of its own in the level), so that the player finds each field by name
+    /// and a field the tree lacks keeps the value the class gives it.
+    void SetScriptFieldsWithTypeTree(DizoDadurized& script, const ScriptFields& fields);
+    /// Fields that are all object references: one per field, null for none.
     void SetScriptReferences(DizoDadurized& script, const std::vector<Object*>& fields);
     /// A filter showing mesh and a renderer drawing material.
     void AddMeshRenderer(Orvel::GameObject& go, Mesh* mesh, Orvel::Material* material);
@@ -227,7 +234,12 @@ private:
     Shader* m_Diffuse = nullptr;
     std::vector<Orvel::GameObject*> m_GameObjects;
     std::set<Orvel::GameObject*> m_Inactive;
-    std::map<DizoDadurized*, std::vector<Object*> > m_ScriptReferences;
+    struct StoredFields
+    {
+        ScriptFields fields;
+        bool withTypeTree;
+    };
+    std::map<DizoDadurized*, StoredFields> m_ScriptFields;
     std::vector<Object*> m_LevelManagers;
     std::vector<uint8_t> m_ResourceBytes;
     std::vector<std::function<bool(const std::string&)> > m_DataFileWriters;
