@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Lighting/Light.h"
@@ -379,6 +380,14 @@ void SceneWriter::SetInactive(Orvel::GameObject& go)
     m_Inactive.insert(&go);
 }
 
+Orvel::GameObject* SceneWriter::FindGameObject(const char* name) const
+{
+    for (Orvel::GameObject* go : m_GameObjects)
+        if (std::strcmp(go->GetName(), name) == 0)
+            return go;
+    return nullptr;
+}
+
 void SceneWriter::AddLevelManager(Object& manager)
 {
     m_LevelManagers.push_back(&manager);
@@ -540,6 +549,26 @@ bool SceneWriter::Write(const std::string& dataFolder)
         level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID], typeID);
     }
     return level.WriteToFile(dataFolder + "/level" + suffix);
+}
+
+Transform* FindTransform(Orvel::GameObject& root, const std::string& path)
+{
+    Transform* found = root.QueryComponentTransform();
+    size_t start = 0;
+    while (found != nullptr && start <= path.size())
+    {
+        const size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        Transform* child = nullptr;
+        for (size_t i = 0; i < found->GetChildrenCount() && child == nullptr; ++i)
+            if (name == found->GetChild(i).GetGameObject().GetName())
+                child = &found->GetChild(i);
+        found = child;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return found;
 }
 
 Quaternionf LookDownAtOrigin(float height, float distance)

@@ -29,6 +29,7 @@ class Mesh;
 class MonoScript;
 class Object;
 class Shader;
+class Transform;
 namespace Orvel
 {
 class GameObject;
@@ -191,6 +192,9 @@ public:
     Light& AddSun(const char* name, float pitchDegrees);
     /// Leaves go inactive in the stored scene.
     void SetInactive(Orvel::GameObject& go);
+    /// The first game object made with name so far, or null: for the
+    /// references a script's fields store.
+    Orvel::GameObject* FindGameObject(const char* name) const;
     /// A level game manager of the scene (its lightmap or render settings),
     /// written in the level before the game objects.
     void AddLevelManager(Object& manager);
@@ -247,6 +251,11 @@ private:
 
 /// Looking down from height and distance back at the origin: the rotation about x.
 Quaternionf LookDownAtOrigin(float height, float distance);
+
+/// The transform of root's descendant at path, names of game objects joined
+/// by "/" ("Shoulder/Arm"); null when there is none. For the references a
+/// scene stores in its scripts' fields.
+Transform* FindTransform(Orvel::GameObject& root, const std::string& path);
 }
 
 /// The generator function of every scene of the scene table.
