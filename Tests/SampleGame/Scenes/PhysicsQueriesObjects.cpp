@@ -29,5 +29,7 @@ void WritePhysicsQueryObjects(SampleData::SceneWriter& scene)
     scene.AddComponent(walker, ClassTraits_CharacterController::kClassID);
     scene.AddScript(walker, "PhysicsWalker");
 
-    scene.AddScript(scene.AddGameObject("Physics Queries"), "PhysicsQueries");
+    // The bottom box of the stack, made before.
+    scene.SetScriptFields(scene.AddScript(scene.AddGameObject("Physics Queries"), "PhysicsQueries"),
+                          SampleData::ScriptFields().Reference("bottom", "GameObject", scene.FindGameObject("Box 1")));
 }
