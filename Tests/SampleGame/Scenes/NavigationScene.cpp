@@ -83,5 +83,8 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     scene.AddScript(blocker, "NavigationBlocker");
 
     Orvel::GameObject& queries = scene.AddGameObject("Queries");
-    scene.AddScript(queries, "NavigationQueries");
+    scene.SetScriptFields(scene.AddScript(queries, "NavigationQueries"),
+                          SampleData::ScriptFields()
+                              .Reference("blocker", "NavMeshObstacle", &obstacle)
+                              .Reference("link", "OffMeshLink", &link));
 }
