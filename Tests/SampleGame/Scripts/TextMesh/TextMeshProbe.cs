@@ -32,7 +32,7 @@ public class TextMeshProbe : DizoDadurized
         Shader shader = material != null ? material.shader : null;
         Log("material " + (material != null ? material.name : "none") + ", shader " +
             (shader != null ? shader.name + (shader.isSupported ? " supported" : " unsupported") : "none"));
-        Texture glyphs = material != null ? material.GetTexture(Shader.PropertyToID("_MainTex")) : null;
+        Texture glyphs = material != null ? material.mainTexture : null;
         Log("glyph texture " + (glyphs != null ? glyphs.name : "none"));
     }
 
