@@ -30,6 +30,9 @@ LINES = [
     "Services: json " + JSON,
     "Services: json round trip equal",
     "Services: json read back tour 3 1.5 start 2 2 1.5 -2.75",
+    # LINQ and a set of System.Core, a queue of System: the class libraries
+    # the scripts are compiled against, from the game's Managed folder.
+    "Services: linq 1 3 5 8 sum 28 largest 8, set of 4, queue first then 2 more",
     # A fresh home stores nothing before.
     "Services: prefs nothing stored yet",
     "Services: prefs stored runs 1",
