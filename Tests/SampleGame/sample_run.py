@@ -45,12 +45,13 @@ def checker(scene):
     return module
 
 
-def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT):
+def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT, cwd=None):
     """One run of the sample bundle, in batch mode unless options say
     otherwise (the player's command-line options before "-logFile");
     ORVEL_SAMPLE_SCENE is scene (unset for None); a variable that env gives
     as None is unset. A fresh home and capture
-    folder unless home is given. Returns a dict: status, lines (the log),
+    folder unless home is given; cwd is the working folder (this process's
+    when None). Returns a dict: status, lines (the log),
     home, captures. The status is "hang" when the player ran longer than
     timeout seconds."""
     if home is None:
@@ -69,10 +70,10 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
         environment["ORVEL_SAMPLE_FRAMES"] = str(frames)
     environment.update(env or {})
     environment = {key: value for key, value in environment.items() if value is not None}
-    player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
+    player = os.path.abspath(os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer"))
     try:
         status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, cwd=cwd).returncode
     except subprocess.TimeoutExpired:
         status = "hang"
     lines = []

@@ -2,10 +2,14 @@
 (Scripts/Services/ServicesProbe.cs), line by line, and its picture: the
 scene's clear colour around an unlit blue box (the room it loads stands out of
 view). Extra case "Prefs": two runs with one home; the second reads back
-what the first stored."""
+what the first stored. "TwoPlayers": players of the game two at once, from
+one working folder without TMPDIR."""
 
+import concurrent.futures
 import os
 import re
+import shutil
+import tempfile
 
 import sample_run
 
@@ -238,4 +242,35 @@ def two_runs_share_preferences(samples, play_once):
     return problems
 
 
-CASES = {"Prefs": two_runs_share_preferences}
+# Pairs of players started at once in the "TwoPlayers" case: enough for the
+# two to overlap in the scene's file calls in most pairs.
+PLAYER_PAIRS = 6
+
+
+def two_players_at_once(samples, play_once):
+    """Pairs of players of the game at once, each with a home of its own,
+    from one working folder and without TMPDIR, so that their temporary cache
+    path is empty and their files go into that folder: every run passes the
+    scene's checks and the folder is empty after them."""
+    module = sample_run.checker("Services")
+    work = tempfile.mkdtemp(prefix="orvel-sample-two-players-")
+    problems = []
+    try:
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            for pair in range(PLAYER_PAIRS):
+                runs = list(pool.map(lambda _: sample_run.run(samples, "Services", env={"TMPDIR": None}, cwd=work),
+                                     range(2)))
+                for index, run in enumerate(runs):
+                    label = "pair %d, player %d: " % (pair + 1, index + 1)
+                    if run["status"] != 0:
+                        problems.append(label + "exit status %s" % run["status"])
+                    problems += [label + problem for problem in module.check_log(run["lines"])]
+        left = sorted(os.listdir(work))
+        if left:
+            problems.append("the players left %s in their working folder" % ", ".join(left))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return problems
+
+
+CASES = {"Prefs": two_runs_share_preferences, "TwoPlayers": two_players_at_once}

@@ -84,16 +84,22 @@ public class ServicesProbe : DizoDadurized
         Log("invariant " + (12.5f).ToString(CultureInfo.InvariantCulture) + " " + Math.PI.ToString("F4", CultureInfo.InvariantCulture));
     }
 
+    // A folder of this process's own in the game's temporary cache, which
+    // another player of the game shares (without TMPDIR it is the working
+    // folder): the file written, read and removed, then the folder, and
+    // nothing else.
     static void Files()
     {
-        string folder = Path.Combine(Application.temporaryCachePath, "services-probe");
+        string folder = Path.Combine(Application.temporaryCachePath,
+                                     "services-probe-" + System.Diagnostics.Process.GetCurrentProcess().Id);
         Directory.CreateDirectory(folder);
         string path = Path.Combine(folder, "notes.txt");
         File.WriteAllText(path, "first line\nsecond line\n");
         File.AppendAllText(path, "third line\n");
         string[] lines = File.ReadAllLines(path);
         Log("file " + lines.Length + " lines, " + new FileInfo(path).Length + " bytes, last \"" + lines[lines.Length - 1] + "\"");
-        Directory.Delete(folder, true);
+        File.Delete(path);
+        Directory.Delete(folder, false);
         Log("file folder removed " + !Directory.Exists(folder));
     }
 
