@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -488,10 +489,28 @@ bool SceneWriter::Write(const std::string& dataFolder)
     level.AddExternal("globalgamemanagers.assets");
     level.AddExternal(sharedName);
     std::vector<Object*> written(m_LevelManagers.begin(), m_LevelManagers.end());
+    // Each game object's own active flag as the level stores it, set without
+    // the activation pass: the generator runs no scene, and the pass would
+    // wake components that look for what only a playing scene has (a
+    // navigation mesh to join, the terrain's shaders by name). Ancestors
+    // first: each call sets its whole subtree, so every object's own call
+    // comes after those of its ancestors.
+    std::vector<std::pair<int, Orvel::GameObject*> > byDepth;
     for (Orvel::GameObject* go : m_GameObjects)
     {
-        if (m_Inactive.count(go) == 0)
-            go->Activate();
+        int depth = 0;
+        for (Transform* parent = go->QueryComponentTransform()->GetParent(); parent != nullptr; parent = parent->GetParent())
+            ++depth;
+        byDepth.push_back(std::make_pair(depth, go));
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const std::pair<int, Orvel::GameObject*>& a, const std::pair<int, Orvel::GameObject*>& b) {
+                         return a.first < b.first;
+                     });
+    for (const std::pair<int, Orvel::GameObject*>& entry : byDepth)
+        entry.second->MarkActiveRecursively(m_Inactive.count(entry.second) == 0);
+    for (Orvel::GameObject* go : m_GameObjects)
+    {
         written.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));
