@@ -130,9 +130,10 @@ PLATFORM_LINES = [
     "Services: layer Default 0 unknown -1",
     "Services: rect offset horizontal 3",
     "Services: cursor visible False",
-    # The profiler is not part of the player: enabling it is refused.
+    # The profiler is not part of the player: enabling it is refused, with
+    # the error line, while "supported" answers true.
     "Profiler is not supported in this build",
-    "Services: profiler supported True enabled False",
+    "Services: profiler refused to start: enabled False after enabling, supported answers True",
     "Services: crash reports 0",
     # The probe object's wind zone, and the realtime GI's controls.
     "Services: wind 0.5",
