@@ -16,10 +16,20 @@ public class PhysicsCar : DizoDadurized
     int m_Steps;
     Vector3 m_Start;
     int m_DriveStep = -1;
+    Rigidbody m_Body;
+    float m_DriveSpeed;
+    float m_DriveRpm;
 
     void Awake()
     {
         m_Start = transform.position;
+        m_Body = (Rigidbody)gameObject.GetComponent(typeof(Rigidbody));
+    }
+
+    float Speed()
+    {
+        Vector3 v = m_Body.velocity;
+        return (float)System.Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     }
 
     static string GroundOf(WheelCollider wheel)
@@ -45,10 +55,18 @@ public class PhysicsCar : DizoDadurized
             rearLeft.motorTorque = driveTorque;
             rearRight.motorTorque = driveTorque;
             m_DriveStep = step;
+            m_DriveSpeed = Speed();
+            m_DriveRpm = rearLeft.rpm;
         }
         if (m_DriveStep >= 0 && step == m_DriveStep + GroundLogDelay)
+        {
             Debug.Log("Physics: Wheel grounded " + rearLeft.isGrounded + " rpm " +
                       SampleDriver.Invariant(rearLeft.rpm, "F1") + " ground " + GroundOf(rearLeft));
+            Debug.Log("Physics: Car drive torque " + SampleDriver.Invariant(rearLeft.motorTorque, "F0") + " over " +
+                      GroundLogDelay + " steps: speed " + SampleDriver.Invariant(m_DriveSpeed, "F2") + " to " +
+                      SampleDriver.Invariant(Speed(), "F2") + ", rpm " + SampleDriver.Invariant(m_DriveRpm, "F1") +
+                      " to " + SampleDriver.Invariant(rearLeft.rpm, "F1"));
+        }
         if (step == PhysicsWatch.LastStep)
             Debug.Log("Physics: Car travel " + SampleDriver.Invariant(Travel(), "F1"));
         if (step != 50 && step != 100 && step != 150)
