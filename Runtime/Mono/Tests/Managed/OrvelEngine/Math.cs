@@ -43,6 +43,16 @@ namespace OrvelEngine
     {
         public Vector3 m_Center, m_Extents;
 
+        public Vector3 center { get { return m_Center; } set { m_Center = value; } }
+        public Vector3 extents { get { return m_Extents; } set { m_Extents = value; } }
+        public Vector3 min
+        {
+            get { return new Vector3(m_Center.x - m_Extents.x, m_Center.y - m_Extents.y, m_Center.z - m_Extents.z); }
+        }
+        public Vector3 max
+        {
+            get { return new Vector3(m_Center.x + m_Extents.x, m_Center.y + m_Extents.y, m_Center.z + m_Extents.z); }
+        }
         public bool Contains(Vector3 point) { return INTERNAL_CALL_Internal_Contains(ref this, ref point); }
     }
 
