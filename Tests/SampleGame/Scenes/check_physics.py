@@ -14,6 +14,10 @@ import re
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# concave mesh collider on a body that is not kinematic.
+EXPECTED_REPORTS = ("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported",)
+
 BOXES = 5
 HALF_SIZE = 0.5
 GAP = 0.02  # each box starts this much above the one below it

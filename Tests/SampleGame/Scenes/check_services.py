@@ -13,6 +13,22 @@ import tempfile
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# refused gradient keys, the profiler, the counts' answers, and the stored
+# fields read in order past their data (ServicesFields).
+EXPECTED_REPORTS = (
+    "Max number of color keys is 8 (given 9)",
+    "Profiler is not supported in this build",
+    "materialCount can't be set to 2147483647",
+    "popMaterialCount can't be set to 2147483647",
+    "subMeshCount can't be set to more than 65536",
+    "RenderTexture.Create failed: ",
+    "Texture has out of range width / height",
+    "Failed to initialize network interface. Is the listen port already in use?",
+    "A script behaviour (probably ServicesFields?) has a different serialization layout when loading.",
+    "/level1' is corrupted! Remove it and launch orvel again! / [Position out of bounds!]",
+)
+
 CLEAR = (38, 38, 51)  # (0.15, 0.15, 0.2)
 BOX = (51, 153, 230)  # (0.2, 0.6, 0.9), unlit
 
@@ -265,7 +281,8 @@ def two_players_at_once(samples, play_once):
                     label = "pair %d, player %d: " % (pair + 1, index + 1)
                     if run["status"] != 0:
                         problems.append(label + "exit status %s" % run["status"])
-                    problems += [label + problem for problem in module.check_log(run["lines"])]
+                    problems += [label + problem for problem in module.check_log(run["lines"]) +
+                                 sample_run.check_reports(module, run["lines"], "Services")]
         left = sorted(os.listdir(work))
         if left:
             problems.append("the players left %s in their working folder" % ", ".join(left))
