@@ -125,7 +125,9 @@ set(ORVEL_LAYERS
   "gi              GI                Runtime/GI"
   # The internal calls of every area, registered under their managed names.
   "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
-  "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"
+  # What every runtime-started test program shares: its main, the runtime
+  # environment and the engine's internal calls of the bindings.
+  "managed-tests   MonoTestSupport   Runtime/Mono/Tests/Support"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
   "player          Player            Runtime/Player"
   # The application shell. Its OpenGL contexts come first: the screen managers

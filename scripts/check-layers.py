@@ -15,12 +15,21 @@ unless the pair is listed in the debt file. A listed pair that no longer
 occurs fails too, so that the list only shrinks.
 
   scripts/check-layers.py [--root DIR] [--write-debt]
+  scripts/check-layers.py [--root DIR] --symbols BUILD_DIR
 
 --write-debt rewrites the debt file with the pairs that occur now.
+--symbols checks the built library archives instead: every symbol an archive
+leaves undefined that another library of the table defines must be defined by
+a library it may depend on (its own level's group, a lower level; a
+test-support library also by the library it supports). It catches what the
+include lines do not show: a lower library calling a function that only a
+higher one defines, behind a declaration of its own.
 """
 import argparse
+import concurrent.futures
 import os
 import re
+import subprocess
 import sys
 
 SOURCE_ENDINGS = (".cpp", ".c", ".h", ".hpp", ".inc", ".mm", ".y", ".l")
@@ -186,6 +195,92 @@ def check(root):
     return layers, problems, seen
 
 
+def archive_symbols(path):
+    """(defined, undefined) global symbols of a static library archive."""
+    out = subprocess.run(["nm", "-g", "--format=posix", path], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), set()
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) < 2:
+            continue  # an archive member's header line
+        name, kind = parts[0], parts[1]
+        if kind == "U":
+            undefined.add(name)
+        elif kind not in ("w", "v"):
+            defined.add(name)
+    return defined, undefined - defined
+
+
+def symbol_library_level(layers, name):
+    """The level of an archive's library: its table row, or for <Area>TestSupport its area's."""
+    if name in layers.level_of:
+        return layers.level_of[name]
+    if name.endswith("TestSupport") and name[: -len("TestSupport")] in layers.level_of:
+        return layers.level_of[name[: -len("TestSupport")]]
+    return None
+
+
+def supported_area(layers, name):
+    """The library an <Area>TestSupport archive without a row of its own supports; None otherwise."""
+    if name in layers.level_of or not name.endswith("TestSupport"):
+        return None
+    area = name[: -len("TestSupport")]
+    return area if area in layers.level_of else None
+
+
+def symbol_allowed(layers, source, target):
+    """Whether source's archive may use a symbol that target's archive defines."""
+    source_area = supported_area(layers, source)
+    target_area = supported_area(layers, target)
+    if target_area is not None:
+        # Test-support code serves tests only: only other test-support code may call it.
+        if source_area is None and not source.endswith("TestSupport"):
+            return False
+        return symbol_allowed(layers, source, target_area)
+    if source_area is not None:
+        return target == source_area or layers.allowed(source_area, target)
+    return layers.allowed(source, target)
+
+
+def check_symbols(root, build):
+    """Upward symbol references of the built archives below build."""
+    layers = Layers(root)
+    archives = {}
+    for folder, dirs, files in os.walk(build):
+        dirs[:] = [d for d in dirs if d != "CMakeFiles" and not d.startswith("_deps")]
+        for name in files:
+            m = re.match(r"lib(\w+)\.a$", name)
+            if m and symbol_library_level(layers, m.group(1)) is not None:
+                archives.setdefault(m.group(1), os.path.join(folder, name))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        symbols = dict(zip(archives, pool.map(archive_symbols, archives.values())))
+    definers = {}
+    for library, (defined, _) in symbols.items():
+        for symbol in defined:
+            definers.setdefault(symbol, []).append(library)
+    problems, seen = [], set()
+    for library in sorted(symbols, key=lambda l: (symbol_library_level(layers, l), l)):
+        upward = {}
+        for symbol in symbols[library][1]:
+            found = [d for d in definers.get(symbol, ()) if d != library]
+            if not found or any(symbol_allowed(layers, library, d) for d in found):
+                continue
+            target = min(found, key=lambda d: symbol_library_level(layers, d))
+            upward.setdefault(target, []).append(symbol)
+        for target, names in sorted(upward.items()):
+            pair = (library, target)
+            seen.add(pair)
+            if pair in layers.debt:
+                continue
+            names = sorted(names)
+            shown = subprocess.run(["c++filt"], input="\n".join(names[:3]), capture_output=True,
+                                   text=True).stdout.split("\n")[:3]
+            more = f" and {len(names) - 3} more" if len(names) > 3 else ""
+            problems.append(f"{archives[library]}: {library} uses {len(names)} symbols only {target} (a higher "
+                            f"level) defines: {'; '.join(s for s in shown if s)}{more}")
+    return layers, problems, seen, len(archives)
+
+
 def write_debt(layers, pairs):
     lines = [
         "# Pairs of libraries that still break the layering (see cmake/Layers.cmake):",
@@ -203,8 +298,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     parser.add_argument("--write-debt", action="store_true")
+    parser.add_argument("--symbols", metavar="BUILD_DIR")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    if args.symbols:
+        _, problems, _, count = check_symbols(root, os.path.abspath(args.symbols))
+        for p in problems:
+            print(p)
+        if problems:
+            print(f"check-layers: {len(problems)} upward symbol references")
+            return 1
+        print(f"check-layers: every symbol of the {count} library archives resolves in its own level or below")
+        return 0
     if args.write_debt:
         layers = Layers(root)
         layers.debt = set()
