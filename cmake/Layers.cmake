@@ -57,6 +57,10 @@ set(ORVEL_LAYERS
   # Settings and interfaces that the areas above read: module interfaces, the
   # player-loop hook table, time, quality, player and build settings.
   "services        Settings          Runtime/Player/Settings"
+  # The scripting runtime: start-up, assemblies, script classes and dispatch,
+  # over the object model and the settings; what rendering and the areas above
+  # need of the scripts they reach through hook tables the bindings install.
+  "scripting       Mono              Runtime/Mono"
   "files           Files             Runtime/Files"
   # The graphics device and the low halves of the asset areas it builds on.
   "gfx-base        TextureFormats    Runtime/Textures/Formats"
@@ -85,8 +89,6 @@ set(ORVEL_LAYERS
   # texture drawing: over the cameras, below the text of the GUI text element
   # and the immediate-mode GUI.
   "legacy-gui      LegacyGUI         Runtime/legacy-gui"
-  # The scripting runtime: start-up, assemblies, script classes and dispatch.
-  "scripting       Mono              Runtime/Mono"
   # The subsystems.
   "input           Input             Runtime/Input"
   "input           WebRequest        Runtime/WebRequest"

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
+#include "Runtime/Mono/ScriptingBindings/ScriptRenderingHooks.h"
 
 namespace
 {
@@ -97,4 +98,5 @@ void RegisterAllInternalCalls()
 void InitializeScriptingBindings()
 {
     GetScriptingStartupHooks().registerInternalCalls = &RegisterAllInternalCalls;
+    InstallScriptRenderingHooks();
 }
