@@ -34,7 +34,8 @@ import sys
 
 SOURCE_ENDINGS = (".cpp", ".c", ".h", ".hpp", ".inc", ".mm", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"((?:Runtime|Platform)/[^"]+)"')
-ROW = re.compile(r'^\s*"(\S+)\s+(\S+)\s+(\S+)"')
+ROW = re.compile(r'^\s*"(\S+)\s+(\S+)\s+(\S+)\s+(\S+)"')
+GROUP_NAME = re.compile(r'^\s*"(\S+)\s+([^"]+)"')
 PAIR = re.compile(r'^\s*"(\S+)\s+(\S+)"')
 AREA_CALL = re.compile(r"orvel_add_area\((.*?)\)", re.S)
 LINK_CALL = re.compile(r"target_link_libraries\((.*?)\)", re.S)
@@ -60,14 +61,17 @@ def read_list(path, name, pattern):
 class Layers:
     def __init__(self, root):
         self.root = root
+        table = os.path.join(root, "cmake/Layers.cmake")
         self.levels, self.level_of, self.folder_of = [], {}, {}
-        for level, library, folder in read_list(os.path.join(root, "cmake/Layers.cmake"), "ORVEL_LAYERS", ROW):
+        self.rows = read_list(table, "ORVEL_LAYERS", ROW)
+        for _, level, library, folder in self.rows:
             if level not in self.levels:
                 self.levels.append(level)
             self.level_of[library] = self.levels.index(level)
             self.folder_of[library] = folder
-        groups = read_list(os.path.join(root, "cmake/Layers.cmake"), "ORVEL_LAYER_GROUPS", PAIR)
-        self.groups = {frozenset(g) for g in groups}
+        self.group_names = read_list(table, "ORVEL_LAYER_GROUP_NAMES", GROUP_NAME)
+        same_level = read_list(table, "ORVEL_LAYER_SAME_LEVEL", PAIR)
+        self.same_level = {frozenset(g) for g in same_level}
         self.debt_path = os.path.join(root, "cmake/LayerDebt.cmake")
         self.debt = set(read_list(self.debt_path, "ORVEL_LAYER_DEBT", PAIR)) if os.path.exists(self.debt_path) else set()
         # A row is active once its folder builds a library of its own; until
@@ -92,7 +96,47 @@ class Layers:
         ls, lt = self.level_of[source], self.level_of[target]
         if lt < ls:
             return True
-        return lt == ls and frozenset((source, target)) in self.groups
+        return lt == ls and frozenset((source, target)) in self.same_level
+
+
+def check_groups(root, layers):
+    """The rows name their groups in ORVEL_LAYER_GROUP_NAMES's order, each
+    group's levels consecutive and no level in two groups; the README's Layout
+    paragraph names the groups in the same words and order."""
+    problems = []
+    order = [name for name, _ in layers.group_names]
+    group_of_level, seen = {}, []
+    for group, level, library, _ in layers.rows:
+        if group not in order:
+            problems.append(f"cmake/Layers.cmake: {library}'s group {group} is not in ORVEL_LAYER_GROUP_NAMES")
+            continue
+        if group_of_level.setdefault(level, group) != group:
+            problems.append(f"cmake/Layers.cmake: level {level} is in groups {group_of_level[level]} and {group}")
+        if not seen or seen[-1] != group:
+            if group in seen:
+                problems.append(f"cmake/Layers.cmake: {library} is in group {group}, which ended above "
+                                f"{seen[-1]}: a group's levels are consecutive")
+            seen.append(group)
+    for name in order:
+        if name not in seen:
+            problems.append(f"cmake/Layers.cmake: no row is in group {name}")
+    if [g for g in order if g in seen] != [g for g in seen if g in order]:
+        problems.append(f"cmake/Layers.cmake: the rows name the groups in the order {' '.join(seen)}, "
+                        f"not as ORVEL_LAYER_GROUP_NAMES does")
+    readme = os.path.join(root, "README.md")
+    if os.path.exists(readme) and layers.group_names:
+        text = open(readme, encoding="utf-8").read()
+        start = text.find("## Layout")
+        paragraph = " ".join(text[start:].split("\n\n")[1].split()) if start >= 0 else ""
+        position = 0
+        for name, words in layers.group_names:
+            found = paragraph.find(words, position)
+            if found < 0:
+                problems.append(f"README.md: the Layout paragraph does not name the group {name} "
+                                f"(\"{words}\") after the groups below it")
+            else:
+                position = found + len(words)
+    return problems
 
 
 def area_calls(root):
@@ -133,7 +177,7 @@ def link_calls(root):
 
 def check(root):
     layers = Layers(root)
-    problems, seen = [], set()
+    problems, seen = check_groups(root, layers), set()
 
     def edge(source, target, where):
         pair = (source, target)
@@ -324,7 +368,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"check-layers: {len(problems)} upward include or dependency lines")
+        print(f"check-layers: {len(problems)} upward include or dependency lines or table errors")
         return 1
     print(f"check-layers: every include and dependency points down ({len(layers.debt)} pairs still listed as debt)")
     return 0
