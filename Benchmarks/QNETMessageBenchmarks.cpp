@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -302,7 +303,6 @@ void BM_QNETPopCombinedEvents(benchmark::State& state)
     int64_t sent = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         // Sent messages keep their buffers until acknowledged: room for the next round first.
         for (int i = 0; i < 100 && pool.InUse() + kCombinedMessages > pool.Capacity() / 2; ++i)
             pair.Step();
@@ -312,10 +312,12 @@ void BM_QNETPopCombinedEvents(benchmark::State& state)
         // one is popped in a later round).
         for (int i = 0; i < 3; ++i)
             pair.Step();
-        state.ResumeTiming();
+        // Only the pops are timed, by hand: pausing the benchmark's own clocks costs more than they take.
+        const auto start = std::chrono::steady_clock::now();
         MessageBenchPair::Event event;
         while ((event = pair.Pop()).type != QNET::NetworkEventType::Nothing)
             popped += event.type == QNET::NetworkEventType::DataEvent;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     for (int i = 0; i < 100 && popped < sent; ++i)
     {
@@ -328,7 +330,7 @@ void BM_QNETPopCombinedEvents(benchmark::State& state)
         state.SkipWithError("not every message was sent and arrived");
     state.SetBytesProcessed(state.iterations() * kCombinedMessages * kCombinedMessageSize);
 }
-BENCHMARK(BM_QNETPopCombinedEvents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QNETPopCombinedEvents)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_MemcpyCombinedMessages(benchmark::State& state)
 {
@@ -345,6 +347,31 @@ void BM_MemcpyCombinedMessages(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kCombinedMessages * kCombinedMessageSize);
 }
 BENCHMARK(BM_MemcpyCombinedMessages)->Unit(benchmark::kMicrosecond);
+
+/// The same bytes laid out as combined events carry them (a length byte before each message),
+/// each message copied out by the length read before it: the copy an unpacking must do.
+void BM_MemcpyCombinedMessagesByLength(benchmark::State& state)
+{
+    std::vector<uint8_t> source;
+    for (uint32_t i = 0; i < kCombinedMessages; ++i)
+    {
+        source.push_back((uint8_t)kCombinedMessageSize);
+        source.insert(source.end(), kCombinedMessageSize, 7);
+    }
+    std::vector<uint8_t> destination(65535);
+    for (auto _ : state)
+    {
+        for (size_t at = 0; at < source.size();)
+        {
+            const size_t length = source[at];
+            std::memcpy(destination.data(), source.data() + at + 1, length);
+            benchmark::ClobberMemory();
+            at += 1 + length;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kCombinedMessages * kCombinedMessageSize);
+}
+BENCHMARK(BM_MemcpyCombinedMessagesByLength)->Unit(benchmark::kMicrosecond);
 
 void BM_QNETFragmentedMessage(benchmark::State& state)
 {
