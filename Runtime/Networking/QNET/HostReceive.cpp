@@ -114,8 +114,12 @@ void Host::UpdateReceive(uint32_t& budget)
         for (uint32_t i = 0; i < received; ++i)
         {
             QnetMemoryBuffer* buffer = buffers[i];
-            // An empty datagram (which the socket reports) counts against the budget and is skipped.
-            if (datagrams[i].length > 0)
+            // An empty datagram (which the socket reports) counts against the budget and is skipped;
+            // one longer than the largest packet was read only in part, and none of it is taken.
+            if (datagrams[i].truncated)
+                Warn(reinterpret_cast<const uint8_t*>(&sources[i]), datagrams[i].addressLength,
+                     "Warning: Received packet is longer than the largest packet, possible hack attack\n");
+            else if (datagrams[i].length > 0)
             {
                 buffer->m_Length = (uint16_t)datagrams[i].length;
                 buffer->m_PeerAddressLength = std::min<uint32_t>(datagrams[i].addressLength, sizeof(buffer->m_PeerAddress));

@@ -287,6 +287,7 @@ int UdpSocket::RecvBatch(UdpDatagram* datagrams, int count)
         UdpDatagram& datagram = datagrams[i];
         datagram.length = (int)messages[i].msg_len;
         datagram.addressLength = messages[i].msg_hdr.msg_namelen;
+        datagram.truncated = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
         if (datagram.length == 0)
         {
             // As Recv reports an empty datagram: with its sender.

@@ -89,6 +89,8 @@ struct UdpDatagram
     socklen_t addressLength = 0;
     /// The bytes received (0 for an empty datagram).
     int length = 0;
+    /// The datagram was longer than the room: only its first bytes were taken.
+    bool truncated = false;
 };
 
 class UdpSocket : public Socket
