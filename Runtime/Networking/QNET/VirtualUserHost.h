@@ -5,6 +5,7 @@
 // host's main-thread operations, broadcast credentials and statistics.
 
 #include "Runtime/Networking/QNET/Host.h"
+#include "Runtime/Networking/QNET/QNETLog.h"
 
 #include <atomic>
 #include <cstdint>
@@ -214,6 +215,8 @@ private:
     /// (set by the call that delivered from it, cleared as soon as another call or a release comes
     /// between), and the length prefix of its messages.
     UserMessageEvent* m_NextCombined = nullptr;
+    /// The refusals of sends for want of room, at most once per second each.
+    RefusalLog m_RefusalLog;
     uint8_t m_NextCombinedPrefix = 1;
 };
 }
