@@ -373,9 +373,10 @@ void BM_MemcpyCombinedMessagesByLength(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyCombinedMessagesByLength)->Unit(benchmark::kMicrosecond);
 
+/// A 65,000-byte message on a reliable fragmented channel, cut into fragments of the argument's size.
 void BM_QNETFragmentedMessage(benchmark::State& state)
 {
-    MessageBenchPair pair(4, 1000);
+    MessageBenchPair pair(4, (uint16_t)state.range(0));
     if (!pair.Connected())
     {
         state.SkipWithError("the hosts did not connect");
@@ -394,7 +395,56 @@ void BM_QNETFragmentedMessage(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kLongMessageSize);
 }
-BENCHMARK(BM_QNETFragmentedMessage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QNETFragmentedMessage)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
+
+/// The reference of the fragmented message: the datagrams it takes on the wire (one per fragment: a
+/// 12-byte packet header, an 8-byte message header and the fragment) sent and received one by one
+/// over raw sockets of the socket layer, and three copies of the message (into the send buffers,
+/// into the packets, out of the fragments).
+void BM_RawUdpFragmentsAndThreeCopies(benchmark::State& state)
+{
+    const size_t fragment = (size_t)state.range(0);
+    int family = AF_INET;
+    UdpSocket sender(CreateUdpSocket("127.0.0.1", 0, &family));
+    const int receiverDescriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+    sockaddr_in destination = {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(GetSocketPort(receiverDescriptor));
+    destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    UdpSocket receiver(receiverDescriptor);
+    sender.SetFamily(AF_INET);
+    receiver.SetFamily(AF_INET);
+    std::vector<uint8_t> message(kLongMessageSize, 5), sendCopy(kLongMessageSize), out(kLongMessageSize);
+    std::vector<uint8_t> datagram(20 + fragment), into(2048);
+    for (auto _ : state)
+    {
+        std::memcpy(sendCopy.data(), message.data(), kLongMessageSize);
+        for (size_t at = 0; at < kLongMessageSize; at += fragment)
+        {
+            const size_t length = std::min(fragment, kLongMessageSize - at);
+            std::memcpy(datagram.data() + 20, sendCopy.data() + at, length);
+            sender.Send(datagram.data(), 20 + length, reinterpret_cast<const sockaddr*>(&destination),
+                        sizeof(destination));
+            sockaddr_storage from;
+            socklen_t fromLength = sizeof(from);
+            int got = 0;
+            for (int spins = 0; got <= 0 && spins < 1000000; ++spins)
+            {
+                fromLength = sizeof(from);
+                got = receiver.Recv(into.data(), into.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
+            }
+            if (got != (int)(20 + length))
+            {
+                state.SkipWithError("a datagram was lost");
+                return;
+            }
+            std::memcpy(out.data() + at, into.data() + 20, length);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kLongMessageSize);
+}
+BENCHMARK(BM_RawUdpFragmentsAndThreeCopies)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyLongMessage(benchmark::State& state)
 {
