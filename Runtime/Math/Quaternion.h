@@ -55,7 +55,10 @@ inline float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
 inline float Magnitude(const Quaternionf& q) { return Sqrt(Dot(q, q)); }
 inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
 /// q divided by its length; the identity when the length is below 1e-5.
-inline Quaternionf NormalizeSafe(const Quaternionf& q)
+/// Always inlined: out of line, the caller stores the four components one by
+/// one and the callee reloads them as one vector (a stalled load), and the
+/// result comes back through the stack in halves, on every Euler-angle write.
+__attribute__((always_inline)) inline Quaternionf NormalizeSafe(const Quaternionf& q)
 {
     const float length = Magnitude(q);
     return length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
