@@ -25,7 +25,8 @@
 // goes first, and each figure is printed beside the baseline's from the same
 // run with the ratio ours / baseline and its goal: on a shared machine the
 // absolute times move several times over between hours, the interleaved
-// ratios much less. A baseline that does not know ORVEL_SAMPLE_REPORT_EVERY
+// ratios much less: the ratio printed is the median of the pairs' ratios,
+// with their range. A baseline that does not know ORVEL_SAMPLE_REPORT_EVERY
 // reports every 60 frames, inside its window; the frame goals count that in.
 // Each figure is the median of the runs (--runs, 3).
 // The player logs to its standard output; a line's time is its arrival here.
@@ -231,6 +232,22 @@ struct Medians
     double frameUs = 0.0, launchMs = 0.0, exitMs = 0.0, exitFromUpdateMs = 0.0, memoryMiB = 0.0;
 };
 
+/// The ratios ours / baseline of the runs made one beside the other; their
+/// medians are the figures held to the goals (a pair ran within seconds, so
+/// that the machine's load moves both alike).
+struct PairRatios
+{
+    std::vector<double> frame, launch, exitTime, memory;
+
+    void Add(const RunFigures& ours, const RunFigures& baseline)
+    {
+        frame.push_back(ours.frameSeconds / baseline.frameSeconds);
+        launch.push_back(ours.launchSeconds / baseline.launchSeconds);
+        exitTime.push_back(ours.exitSeconds / baseline.exitSeconds);
+        memory.push_back(ours.peakMiB / baseline.peakMiB);
+    }
+};
+
 struct Series
 {
     std::vector<double> frame, launch, exitTime, exitFromUpdate, memory;
@@ -272,16 +289,18 @@ std::string Verdict(double ratio, double goal)
     return text;
 }
 
-/// One figure: ours, the baseline's from the same run and their ratio with
-/// its goal where there are any.
-void PrintFigure(const std::string& label, const char* figure, double ours, double baseline, bool hasBaseline,
-                 const char* unit, double ratioGoal, const std::string& extra = "")
+/// One figure: ours, the baseline's from the same run and the median of the
+/// pairs' ratios (with their range) and its goal where there are any.
+void PrintFigure(const std::string& label, const char* figure, double ours, double baseline,
+                 const std::vector<double>* ratios, const char* unit, double ratioGoal, const std::string& extra = "")
 {
     std::printf("%-16s %-7s %12.3f %-3s", label.c_str(), figure, ours, unit);
-    if (hasBaseline)
+    if (ratios != nullptr && !ratios->empty())
     {
-        const double ratio = baseline > 0.0 ? ours / baseline : 0.0;
-        std::printf("  baseline %12.3f %-3s  ratio %6.3f%s", baseline, unit, ratio, Verdict(ratio, ratioGoal).c_str());
+        const double ratio = Median(*ratios);
+        std::printf("  baseline %12.3f %-3s  ratio %6.3f (%.2f-%.2f)%s", baseline, unit, ratio,
+                    *std::min_element(ratios->begin(), ratios->end()),
+                    *std::max_element(ratios->begin(), ratios->end()), Verdict(ratio, ratioGoal).c_str());
     }
     std::printf("%s\n", extra.c_str());
 }
@@ -421,8 +440,11 @@ int main(int argc, char** argv)
     {
         const int spinners = counts[c];
         Series oursSeries[2], baselineSeries[2];
+        PairRatios pairs[2];
         for (int r = 0; r < runs; ++r)
             for (bool graphics : modes)
+            {
+                RunFigures pair[2];  // ours, the baseline's
                 for (int turn = 0; turn < (hasBaseline ? 2 : 1); ++turn)
                 {
                     const bool isBaseline = hasBaseline && (turn == 0) == (r % 2 == 1);
@@ -436,7 +458,11 @@ int main(int argc, char** argv)
                         continue;
                     }
                     (isBaseline ? baselineSeries : oursSeries)[graphics ? 1 : 0].Add(figures);
+                    pair[isBaseline ? 1 : 0] = figures;
                 }
+                if (pair[0].ok && pair[1].ok)
+                    pairs[graphics ? 1 : 0].Add(pair[0], pair[1]);
+            }
         const RatioGoal* goal = FindGoal(spinners);
         for (bool graphics : modes)
         {
@@ -447,20 +473,22 @@ int main(int argc, char** argv)
             baseline[m][c] = b;
             if (!o.ok)
                 continue;
-            const bool withBaseline = hasBaseline && b.ok;
+            const PairRatios& ratios = pairs[m];
+            const bool withBaseline = hasBaseline && b.ok && !ratios.frame.empty();
             const std::string label = Label(spinners, graphics);
             if (o.frameUs >= 1000.0)
-                PrintFigure(label, "frame", o.frameUs / 1000.0, b.frameUs / 1000.0, withBaseline, "ms",
-                            goal && !graphics ? goal->frame : 0.0);
+                PrintFigure(label, "frame", o.frameUs / 1000.0, b.frameUs / 1000.0, withBaseline ? &ratios.frame : nullptr,
+                            "ms", goal && !graphics ? goal->frame : 0.0);
             else
-                PrintFigure(label, "frame", o.frameUs, b.frameUs, withBaseline, "us", goal && !graphics ? goal->frame : 0.0);
-            PrintFigure(label, "launch", o.launchMs, b.launchMs, withBaseline, "ms",
+                PrintFigure(label, "frame", o.frameUs, b.frameUs, withBaseline ? &ratios.frame : nullptr, "us",
+                            goal && !graphics ? goal->frame : 0.0);
+            PrintFigure(label, "launch", o.launchMs, b.launchMs, withBaseline ? &ratios.launch : nullptr, "ms",
                         goal && !graphics ? goal->launch : 0.0);
             char exitExtra[160];
             std::snprintf(exitExtra, sizeof(exitExtra), "  goal <= %.0f ms %s  from the last frame's Update %.3f ms",
                           kExitGoalMilliseconds, o.exitMs <= kExitGoalMilliseconds ? "met" : "short",
                           o.exitFromUpdateMs);
-            PrintFigure(label, "exit", o.exitMs, b.exitMs, withBaseline, "ms", 0.0, exitExtra);
+            PrintFigure(label, "exit", o.exitMs, b.exitMs, withBaseline ? &ratios.exitTime : nullptr, "ms", 0.0, exitExtra);
             std::string memoryExtra;
             if (graphics && ours[0][c].ok)
             {
@@ -473,7 +501,8 @@ int main(int argc, char** argv)
                     std::snprintf(text, sizeof(text), "  over no device %.2f", over);
                 memoryExtra = text;
             }
-            PrintFigure(label, "memory", o.memoryMiB, b.memoryMiB, withBaseline, "MiB", 0.0, memoryExtra);
+            PrintFigure(label, "memory", o.memoryMiB, b.memoryMiB, withBaseline ? &ratios.memory : nullptr, "MiB", 0.0,
+                        memoryExtra);
         }
         std::fflush(stdout);
     }

@@ -103,18 +103,19 @@ Ray Camera::ScreenPointToRay(const Vector2f& point) const
     const Matrix4x4f& cameraToWorld = inverses.cameraToWorld;
     const Matrix4x4f& clipToWorld = inverses.clipToWorld;
     const bool offscreen = m_TargetTexture.instanceID != 0;
-    const Ray fallback(CameraPosition(*this), Vector3f(0.0f, 0.0f, 1.0f));
+    // Made only when it is the answer: the camera's position walks its transform chain.
+    auto fallback = [this] { return Ray(CameraPosition(*this), Vector3f(0.0f, 0.0f, 1.0f)); };
 
     Vector3f nearPoint;
     if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint,
                          offscreen))
-        return fallback;
+        return fallback();
     if (m_Orthographic)
         return Ray(nearPoint, Normalize(-cameraToWorld.GetColumn3(2)));
     Vector3f farPoint;
     if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip + 1000.0f), cameraToWorld, clipToWorld, viewport,
                          farPoint, offscreen))
-        return fallback;
+        return fallback();
     return Ray(nearPoint, Normalize(farPoint - nearPoint));
 }
 

@@ -191,12 +191,14 @@ namespace OrvelEngine
                     continue;
                 Ray ray = camera.ScreenPointToRay(mouse);
                 float distance = camera.farClipPlane - camera.nearClipPlane;
-                GameObject hit = camera.RaycastTry(ray, distance, camera.cullingMask);
+                int mask = camera.cullingMask;
+                GameObject hit = camera.RaycastTry(ray, distance, mask);
                 if ((object)hit == null)
-                    hit = camera.RaycastTry2D(ray, distance, camera.cullingMask);
+                    hit = camera.RaycastTry2D(ray, distance, mask);
                 if ((object)hit != null)
                     return hit;
-                if (camera.clearFlags == CameraClearFlags.Skybox || camera.clearFlags == CameraClearFlags.SolidColor)
+                CameraClearFlags clear = camera.clearFlags;
+                if (clear == CameraClearFlags.Skybox || clear == CameraClearFlags.SolidColor)
                     return null;
             }
             return null;
