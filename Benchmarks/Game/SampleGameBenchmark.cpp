@@ -94,7 +94,7 @@ int TimedFrames(int spinners)
         return 6000;
     if (spinners <= 10000)
         return 240;
-    return 60;
+    return 120;
 }
 
 struct RunFigures
