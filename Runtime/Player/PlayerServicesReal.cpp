@@ -1,6 +1,7 @@
 #include "Runtime/Player/Cursors.h"
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 
