@@ -110,6 +110,7 @@ FoundationImpl::FoundationImpl(PxAllocatorCallback& a, PxErrorCallback& e) : m_A
 
 void FoundationImpl::release()
 {
+    ForgetBoxFeatures();
     btAlignedAllocSetCustom(nullptr, nullptr);
     btAlignedAllocSetCustomAligned(nullptr, nullptr);
     gFoundation = nullptr;
@@ -187,6 +188,7 @@ PhysicsImpl::PhysicsImpl(PxFoundation& f, const PxTolerancesScale& s) : m_Founda
 
 PhysicsImpl::~PhysicsImpl()
 {
+    ForgetBoxFeatures();
     for (MaterialImpl* m : m_Materials)
         delete m;
     FreeRetiredHandles();
