@@ -540,18 +540,13 @@ TEST_F(PhysXFakeQueryTest, ScriptedCandidatesPassThroughTheFilterInOrderAndQueri
     EXPECT_TRUE(sweep.hasBlock);  // without a filter every hit blocks: the nearest
     EXPECT_EQ(sweep.block.distance, 3.0f);
 }
-} // namespace
-} // namespace physx_test
 
-namespace
-{
 void ExpectSameVectors(const btAlignedObjectArray<btVector3>& a, const btAlignedObjectArray<btVector3>& b, const char* what)
 {
     ASSERT_EQ(a.size(), b.size()) << what;
     for (int i = 0; i < a.size(); ++i)
         EXPECT_EQ(0, std::memcmp(&a[i], &b[i], 3 * sizeof(btScalar))) << what << " " << i;
 }
-} // namespace
 
 // Boxes of a size made one after another share their faces and edges; each
 // must still have exactly the features Bullet computes for its size, also
@@ -678,3 +673,5 @@ TEST_F(PhysXQueryTest, AddedAndMovedShapesLeaveTheCompoundARebuildWouldMake)
         actor->release();
     }
 }
+} // namespace
+} // namespace physx_test
