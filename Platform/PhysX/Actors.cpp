@@ -2,8 +2,11 @@
 #include "Platform/PhysX/PhysXInternal.h"
 #include "Platform/PhysX/SceneInternal.h"
 
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace physx
@@ -60,22 +63,101 @@ ShapeImpl::~ShapeImpl()
     ReleaseMeshGeometry(*this);
 }
 
+namespace
+{
+// Faces and edges shared by the boxes of one size. Colliders repeated many
+// times (a terrain's trees) make many boxes of one size, and the hull behind a
+// box's features is most of the cost of making it; the features depend on the
+// half extents alone and are only read once made. The last size made keeps a
+// use of its features, dropped before the SDK or the foundation goes (their
+// memory is Bullet's, that is the foundation's).
+struct SharedBoxFeatures
+{
+    btConvexPolyhedron* features;
+    PxVec3 halfExtents;
+    int uses;
+};
+std::mutex gBoxFeaturesMutex;
+SharedBoxFeatures* gLastBoxFeatures = nullptr;
+
+// With gBoxFeaturesMutex held.
+void DropBoxFeaturesUse(SharedBoxFeatures* shared)
+{
+    if (--shared->uses > 0)
+        return;
+    shared->features->~btConvexPolyhedron();
+    btAlignedFree(shared->features);
+    delete shared;
+}
+
+class FeatureSharingBox : public btBoxShape
+{
+public:
+    explicit FeatureSharingBox(const PxVec3& halfExtents) : btBoxShape(ToBt(halfExtents))
+    {
+        setMargin(0.0f);  // exact corners; the box keeps its true size
+        std::lock_guard<std::mutex> lock(gBoxFeaturesMutex);
+        if (gLastBoxFeatures == nullptr ||
+            std::memcmp(&gLastBoxFeatures->halfExtents, &halfExtents, sizeof(PxVec3)) != 0)
+        {
+            initializePolyhedralFeatures();
+            if (m_polyhedron == nullptr)
+                return;
+            SharedBoxFeatures* made = new SharedBoxFeatures{m_polyhedron, halfExtents, 1};
+            if (gLastBoxFeatures != nullptr)
+                DropBoxFeaturesUse(gLastBoxFeatures);
+            gLastBoxFeatures = made;
+        }
+        m_polyhedron = gLastBoxFeatures->features;
+        m_Shared = gLastBoxFeatures;
+        ++m_Shared->uses;
+    }
+    FeatureSharingBox(const FeatureSharingBox&) = delete;
+    FeatureSharingBox& operator=(const FeatureSharingBox&) = delete;
+    ~FeatureSharingBox() override
+    {
+        if (m_Shared == nullptr)
+            return;
+        m_polyhedron = nullptr;  // not the base's to free
+        std::lock_guard<std::mutex> lock(gBoxFeaturesMutex);
+        DropBoxFeaturesUse(m_Shared);
+    }
+
+    // Bullet's own, with the plane set before it is asked for: the inline
+    // original leaves it unset for a plane index out of range, which the
+    // compiler flags where this class's table of virtual functions is made.
+    void getPlane(btVector3& planeNormal, btVector3& planeSupport, int i) const override
+    {
+        btVector4 plane(0, 0, 0, 0);
+        getPlaneEquation(plane, i);
+        planeNormal = btVector3(plane.getX(), plane.getY(), plane.getZ());
+        planeSupport = localGetSupportingVertex(-planeNormal);
+    }
+
+private:
+    SharedBoxFeatures* m_Shared = nullptr;
+};
+} // namespace
+
+void ForgetBoxFeatures()
+{
+    std::lock_guard<std::mutex> lock(gBoxFeaturesMutex);
+    if (gLastBoxFeatures != nullptr)
+        DropBoxFeaturesUse(gLastBoxFeatures);
+    gLastBoxFeatures = nullptr;
+}
+
 std::unique_ptr<btCollisionShape> ShapeImpl::MakeBulletShape() const
 {
     std::unique_ptr<btCollisionShape> s;
+    // A box has faces and edges, so that touching a mesh triangle or a hull
+    // it gets its contacts by clipping faces: a box rests flat on a mesh.
     if (m_Type == PxGeometryType::eBOX)
-        s.reset(new btBoxShape(ToBt(m_HalfExtents)));
+        s.reset(new FeatureSharingBox(m_HalfExtents));
     else if (m_Type == PxGeometryType::eSPHERE)
         s.reset(new btSphereShape(m_Radius));
     else
         s.reset(new btCapsuleShapeX(m_Radius, 2.0f * m_HalfHeight));
-    if (m_Type == PxGeometryType::eBOX)
-    {
-        s->setMargin(0.0f);  // exact corners; the box keeps its true size
-        // Faces and edges, so that a box touching a mesh triangle or a hull
-        // gets its contacts by clipping faces: a box rests flat on a mesh.
-        static_cast<btBoxShape*>(s.get())->initializePolyhedralFeatures();
-    }
     return s;
 }
 
@@ -206,7 +288,7 @@ void ShapeImpl::setLocalPose(const PxTransform& pose)
     }
     m_LocalPose = pose;
     if (m_Actor)
-        m_Actor->RebuildCompound();
+        m_Actor->CompoundShapeMoved(*this);
 }
 
 PxRigidActor* ShapeImpl::getActor() const { return m_Actor ? m_Actor->self : nullptr; }
@@ -234,6 +316,41 @@ void ActorData::RebuildCompound()
     compound->recalculateLocalAabb();
     ApplyMeshContactFlag(*this);
     ApplyContinuous();
+    if (scene)
+        scene->RefreshBroadphase(*this);
+}
+
+// Both keep child i as shapes[i] and the compound's bounds those of
+// recalculateLocalAabb (adding a child widens them by the child's own, the
+// same minima and maxima in the same order); anything else rebuilds.
+void ActorData::CompoundShapeAppended()
+{
+    const int count = compound->getNumChildShapes();
+    if (shapes.empty() || (size_t)count + 1 != shapes.size())
+        return RebuildCompound();
+    const ShapeImpl* s = shapes.back();
+    compound->addChildShape(ToBt(cmass.getInverse()) * ToBt(s->BulletLocalPose()), s->m_Bt.get());
+    // The other shapes are as the flag was last set for them.
+    if (s->m_Type == PxGeometryType::eTRIANGLEMESH || s->m_Type == PxGeometryType::eHEIGHTFIELD)
+        ApplyMeshContactFlag(*this);
+    ApplyContinuous();
+    if (scene)
+        scene->RefreshBroadphase(*this);
+}
+
+void ActorData::CompoundShapeMoved(const ShapeImpl& shape)
+{
+    const int count = compound->getNumChildShapes();
+    if ((size_t)count != shapes.size())
+        return RebuildCompound();
+    int i = count - 1;
+    while (i >= 0 && shapes[i] != &shape)
+        --i;
+    if (i < 0 || compound->getChildShape(i) != shape.m_Bt.get())
+        return RebuildCompound();
+    // The mesh contact flag and the swept sphere depend on the shapes' kinds
+    // and sizes, which a move leaves.
+    compound->updateChildTransform(i, ToBt(cmass.getInverse()) * ToBt(shape.BulletLocalPose()), true);
     if (scene)
         scene->RefreshBroadphase(*this);
 }
@@ -386,7 +503,7 @@ public:
         s->m_Materials.push_back(const_cast<PxMaterial*>(&m));
         s->m_Actor = &d;
         d.shapes.push_back(s.get());
-        d.RebuildCompound();
+        d.CompoundShapeAppended();
         return s.release();
     }
     void detachShape(PxShape& shape, bool wakeOnLostTouch) override

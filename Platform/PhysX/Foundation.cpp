@@ -16,21 +16,6 @@ PxQuat::PxQuat(float angle, const PxVec3& axis)
     x = axis.x * s; y = axis.y * s; z = axis.z * s; w = std::cos(angle * 0.5f);
 }
 
-PxQuat PxQuat::operator*(const PxQuat& q) const
-{
-    return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z,
-                  w * q.y + q.w * y + z * q.x - q.z * x,
-                  w * q.z + q.w * z + x * q.y - q.x * y,
-                  w * q.w - x * q.x - y * q.y - z * q.z);
-}
-
-PxVec3 PxQuat::rotate(const PxVec3& v) const
-{
-    const PxVec3 u(x, y, z);
-    const PxVec3 t = u.cross(v) * 2.0f;
-    return v + t * w + u.cross(t);
-}
-
 // ---- foundation ---------------------------------------------------------------
 namespace internal
 {
@@ -110,6 +95,7 @@ FoundationImpl::FoundationImpl(PxAllocatorCallback& a, PxErrorCallback& e) : m_A
 
 void FoundationImpl::release()
 {
+    ForgetBoxFeatures();
     btAlignedAllocSetCustom(nullptr, nullptr);
     btAlignedAllocSetCustomAligned(nullptr, nullptr);
     gFoundation = nullptr;
@@ -187,6 +173,7 @@ PhysicsImpl::PhysicsImpl(PxFoundation& f, const PxTolerancesScale& s) : m_Founda
 
 PhysicsImpl::~PhysicsImpl()
 {
+    ForgetBoxFeatures();
     for (MaterialImpl* m : m_Materials)
         delete m;
     FreeRetiredHandles();

@@ -80,6 +80,9 @@ void RecordFakeCall(const fake::Call& call);
 /// A fake foundation told to refuse actors (out of resources).
 bool FakeActorCreationFails();
 
+/// Drops the box features kept for the next box of the same size (Actors.cpp).
+void ForgetBoxFeatures();
+
 class PhysicsImpl;
 class MaterialImpl : public PxMaterial
 {
@@ -373,7 +376,12 @@ struct ActorData
     btRigidBody* Body() const { return isDynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
     bool IsKinematic() const { return (bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     PxTransform GlobalPose() const { return object ? ToPx(object->getWorldTransform()) * cmass.getInverse() : retiredPose; }
+    /// The compound from the shapes, child i from shapes[i].
     void RebuildCompound();
+    /// The same after the last shape was appended or shape's local pose
+    /// changed, touching that child only; what RebuildCompound would build.
+    void CompoundShapeAppended();
+    void CompoundShapeMoved(const ShapeImpl& shape);
     void ApplyMassProperties();
     void ApplyGravityFlag();
     void ApplyContinuous();

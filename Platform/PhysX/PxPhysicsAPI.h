@@ -43,9 +43,20 @@ struct PxQuat
     PxQuat() = default;
     PxQuat(float a, float b, float c, float d) : x(a), y(b), z(c), w(d) {}
     PxQuat(float angleRadians, const PxVec3& unitAxis);
-    PxQuat operator*(const PxQuat& q) const;
+    PxQuat operator*(const PxQuat& q) const
+    {
+        return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z,
+                      w * q.y + q.w * y + z * q.x - q.z * x,
+                      w * q.z + q.w * z + x * q.y - q.x * y,
+                      w * q.w - x * q.x - y * q.y - z * q.z);
+    }
     PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
-    PxVec3 rotate(const PxVec3& v) const;
+    PxVec3 rotate(const PxVec3& v) const
+    {
+        const PxVec3 u(x, y, z);
+        const PxVec3 t = u.cross(v) * 2.0f;
+        return v + t * w + u.cross(t);
+    }
     PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
     float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }

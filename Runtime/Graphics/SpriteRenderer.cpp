@@ -214,6 +214,14 @@ const SpriteRenderData& SpriteRenderer::GetSpriteRenderDataInContext(Sprite* spr
 
 SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
 {
+    SharedSpriteRenderData* geometry = FindGeometry();
+    if (geometry != nullptr)
+        geometry->AddRef();
+    return geometry;
+}
+
+SharedSpriteRenderData* SpriteRenderer::FindGeometry() const
+{
     Sprite* sprite = m_Sprite;
     if (sprite == nullptr || !sprite->HasValidGeometry())
         return nullptr;
@@ -223,8 +231,24 @@ SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
     SharedSpriteRenderData& geometry = renderData.GetSharedData();
     if (geometry.vertices.empty() || geometry.indices.empty())
         return nullptr;
-    geometry.AddRef();
     return &geometry;
+}
+
+namespace
+{
+/// Calls f(geometry, n) for each run of n equal consecutive geometries of the job.
+template <class F>
+void ForEachGeometryRun(const SpriteRendererGeometryJob& job, F f)
+{
+    for (uint32_t k = 0; k < job.entryCount;)
+    {
+        uint32_t end = k + 1;
+        while (end < job.entryCount && job.geometry[end] == job.geometry[k])
+            ++end;
+        f(job.geometry[k], (int)(end - k));
+        k = end;
+    }
+}
 }
 
 void SpriteRenderer::UpdateLocalAABB()
@@ -343,6 +367,10 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         uint32_t jobVertices = 0, jobIndices = 0;
 
         auto closeJob = [&]() {
+            // One reference per entry, taken for each run of one geometry at
+            // once: a crowd of one sprite would otherwise have every entry
+            // meet the workers' releases on the same counter.
+            ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->AddRefs(count); });
             GeometryJobInstruction& instruction = instructions[instructionCount++];
             ClearGeometryJobInstruction(instruction);
             instruction.fence = id;
@@ -357,7 +385,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         {
             const BatchInstanceData& item = data.instances[next];
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
-            SharedSpriteRenderData* geometry = renderer.GetGeometry();
+            // The entry's reference is taken when its job closes.
+            SharedSpriteRenderData* geometry = renderer.FindGeometry();
             if (geometry == nullptr)
             {
                 ++next;
@@ -368,25 +397,19 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             if (vertexCount > kSpriteBatchMaxVertices)
             {
                 if (totalVertices != 0)
-                {
-                    // Drawn after this pass, in its own order.
-                    geometry->Release();
-                    break;
-                }
+                    break;  // drawn after this pass, in its own order
                 // Too large for any pass: drawn alone, with its world matrix.
                 Matrix4x4f world = item.xform;
                 ApplySpriteFlips(world, renderer.m_FlipX, renderer.m_FlipY);
                 device.SetWorldMatrix(Matrix4x4f());
+                geometry->AddRef();
                 renderer.RenderAlone(*geometry, world, channels);
                 geometry->Release();
                 ++next;
                 continue;
             }
             if (totalVertices + vertexCount > kSpriteBatchMaxVertices)
-            {
-                geometry->Release();
                 break;
-            }
             if (job == nullptr)
             {
                 job = (SpriteRendererGeometryJob*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc,
@@ -461,8 +484,8 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
                             GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
             indexBase += (uint32_t)geometry->vertices.size();
         }
-        geometry->Release();
     }
+    ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });
     ORVEL_FREE(kMemTempJobAlloc, job);
 }
 

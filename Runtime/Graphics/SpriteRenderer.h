@@ -76,6 +76,8 @@ public:
     /// The sprite's geometry with one reference for the caller; null when there
     /// is nothing to draw.
     SharedSpriteRenderData* GetGeometry() const;
+    /// What GetGeometry answers, without adding the reference.
+    SharedSpriteRenderData* FindGeometry() const;
 
     void UpdateLocalAABB() override;
     void UpdateTransformInfo() override;

@@ -32,6 +32,37 @@ VertexChannelsLayout LayoutWith(ShaderChannel channel, ChannelFormatDimension fo
     return layout;
 }
 
+template <size_t kSize>
+void CopyStridedFixed(uint8_t* dst, unsigned stride, const uint8_t* src, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, dst += stride, src += kSize)
+        memcpy(dst, src, kSize);
+}
+
+/// Copies count packed elements of size bytes to dst, one every stride bytes;
+/// the usual element sizes as fixed-size copies the compiler inlines, a
+/// packed channel in one copy.
+void CopyStrided(uint8_t* dst, unsigned stride, const uint8_t* src, size_t size, size_t count)
+{
+    if (dst == nullptr || count == 0)
+        return;
+    if (stride == size)
+    {
+        memcpy(dst, src, size * count);
+        return;
+    }
+    switch (size)
+    {
+        case 4: return CopyStridedFixed<4>(dst, stride, src, count);
+        case 8: return CopyStridedFixed<8>(dst, stride, src, count);
+        case 12: return CopyStridedFixed<12>(dst, stride, src, count);
+        case 16: return CopyStridedFixed<16>(dst, stride, src, count);
+        default:
+            for (size_t i = 0; i < count; ++i, dst += stride, src += size)
+                memcpy(dst, src, size);
+    }
+}
+
 void SwapRedBlue(VertexData& data)
 {
     uint8_t* p = data.GetChannelPointer(kShaderChannelColor);
@@ -166,8 +197,7 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
                                  VertexLayouts::kVertexChannelsDefault);
     uint8_t* dst = data.m_VertexData.GetChannelPointer(kShaderChannelVertex);
     const unsigned stride = data.m_VertexData.GetChannelStride(kShaderChannelVertex);
-    for (size_t i = 0; dst != nullptr && i < count; ++i, dst += stride)
-        memcpy(dst, &positions[i], sizeof(Vector3f));
+    CopyStrided(dst, stride, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f), count);
     m_StateFlags |= kVerticesDirty;
     PositionsChanged();
     NotifyObjectUsers(kDidModifyMesh);
@@ -205,9 +235,7 @@ void Mesh::SetChannel(ShaderChannel channel, ChannelFormatDimension format, cons
     uint8_t* dst = vertices.GetChannelPointer(channel);
     const unsigned stride = vertices.GetChannelStride(channel);
     const size_t size = format.dimension * GetChannelFormatSize(format.format);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(values);
-    for (size_t i = 0; dst != nullptr && i < count; ++i, dst += stride, src += size)
-        memcpy(dst, src, size);
+    CopyStrided(dst, stride, reinterpret_cast<const uint8_t*>(values), size, count);
     m_StateFlags |= kVerticesDirty;
     NotifyObjectUsers(kDidModifyMesh);
 }

@@ -13,6 +13,83 @@
 class Mesh;
 struct BlendShapeVertex;
 
+/// A set of indices below a fixed count whose insert, erase, first and last
+/// member each touch one word per level: a bit per index, and above it levels
+/// of a bit per non-empty word of the level below.
+class TriangleIndexSet
+{
+public:
+    explicit TriangleIndexSet(size_t count)
+        : m_Words(kMemTempAlloc)
+    {
+        size_t words = 0, bits = count;
+        do
+        {
+            m_LevelStart[m_Levels++] = words;
+            bits = (bits + 63) / 64;
+            words += bits;
+        }
+        while (bits > 1 && m_Levels < kMaxLevels);
+        m_Words.resize_initialized(words > 0 ? words : 1, 0);
+    }
+
+    /// Every index below the count.
+    void InsertAll(size_t count)
+    {
+        for (int level = 0; level < m_Levels; ++level, count = (count + 63) / 64)
+        {
+            uint64_t* words = m_Words.data() + m_LevelStart[level];
+            for (size_t w = 0; w < count / 64; ++w)
+                words[w] = ~uint64_t(0);
+            if (count % 64 != 0)
+                words[count / 64] = (uint64_t(1) << (count % 64)) - 1;
+        }
+    }
+
+    bool Empty() const { return m_Words[m_LevelStart[m_Levels - 1]] == 0; }
+
+    void Insert(size_t index)
+    {
+        for (int level = 0; level < m_Levels; ++level, index >>= 6)
+            m_Words[m_LevelStart[level] + (index >> 6)] |= uint64_t(1) << (index & 63);
+    }
+
+    void Erase(size_t index)
+    {
+        for (int level = 0; level < m_Levels; ++level, index >>= 6)
+        {
+            uint64_t& word = m_Words[m_LevelStart[level] + (index >> 6)];
+            word &= ~(uint64_t(1) << (index & 63));
+            if (word != 0)
+                return;
+        }
+    }
+
+    /// The lowest member; the set must not be empty.
+    size_t First() const
+    {
+        size_t index = 0;
+        for (int level = m_Levels - 1; level >= 0; --level)
+            index = index * 64 + (size_t)__builtin_ctzll(m_Words[m_LevelStart[level] + index]);
+        return index;
+    }
+
+    /// The highest member; the set must not be empty.
+    size_t Last() const
+    {
+        size_t index = 0;
+        for (int level = m_Levels - 1; level >= 0; --level)
+            index = index * 64 + (size_t)(63 - __builtin_clzll(m_Words[m_LevelStart[level] + index]));
+        return index;
+    }
+
+private:
+    static const int kMaxLevels = 11;
+    dynamic_array<uint64_t> m_Words;
+    size_t m_LevelStart[kMaxLevels] = {};
+    int m_Levels = 0;
+};
+
 /// The cache model both orderings share: a FIFO of CacheSize vertices
 /// (0xFFFFFFFF for an empty slot, oldest first) and the hits and misses of the
 /// triangles emitted so far.
@@ -41,6 +118,7 @@ protected:
 
 private:
     void Feed(T vertex, uint8_t* inCache);
+    static void Rescore(TriangleIndexSet* sets, uint8_t* score, const uint32_t* first, const uint32_t* last, int delta);
 
     T m_Fifo[CacheSize];
     int m_CacheSize = CacheSize;
@@ -52,8 +130,7 @@ template <typename T, int CacheSize>
 class VertexCacheOptimizer : public VertexCacheState<T, CacheSize>
 {
 public:
-    /// Orders triangles so that consecutive ones reuse cached vertices; the
-    /// scan makes it quadratic in the triangle count.
+    /// Orders triangles so that consecutive ones reuse cached vertices.
     void OptimizeTriangles(T* output, size_t vertexCount, const T* input, size_t triangleCount)
     {
         this->template Order<true>(output, vertexCount, input, triangleCount);
@@ -89,36 +166,88 @@ void VertexCacheState<T, CacheSize>::Feed(T vertex, uint8_t* inCache)
     ++m_Misses;
 }
 
+/// Moves the scores of the triangles listed in [first, last) by delta, each
+/// into the set of its new score; emitted triangles (score 0) stay.
+template <typename T, int CacheSize>
+void VertexCacheState<T, CacheSize>::Rescore(TriangleIndexSet* sets, uint8_t* score, const uint32_t* first, const uint32_t* last, int delta)
+{
+    for (; first != last; ++first)
+    {
+        const uint32_t t = *first;
+        if (score[t] == 0)
+            continue;
+        sets[score[t] - 1].Erase(t);
+        score[t] = (uint8_t)(score[t] + delta);
+        sets[score[t] - 1].Insert(t);
+    }
+}
+
 template <typename T, int CacheSize>
 template <bool kBest>
 void VertexCacheState<T, CacheSize>::Order(T* output, size_t vertexCount, const T* input, size_t triangleCount)
 {
-    dynamic_array<uint8_t> emitted(triangleCount, 0, kMemTempAlloc);
+    // The scan's choice without the scan: every triangle left sits in the set
+    // of its score (1 to 4), kept up to date as vertices enter and leave the
+    // cache, so that the first highest is the first member of the highest
+    // non-empty set, and the de-optimiser's pick the first of score 1 or else
+    // the last of the lowest.
     dynamic_array<uint8_t> inCache(vertexCount, 0, kMemTempAlloc);
+    dynamic_array<uint8_t> score(triangleCount, 1, kMemTempAlloc); // 0 once emitted
+    // The triangles using each vertex, a run per vertex (a triangle repeating
+    // a vertex is listed once per corner).
+    dynamic_array<size_t> userStart(vertexCount + 1, 0, kMemTempAlloc);
+    dynamic_array<uint32_t> users(3 * triangleCount, 0, kMemTempAlloc);
+    for (size_t i = 0; i < 3 * triangleCount; ++i)
+        ++userStart[(size_t)input[i] + 1];
+    for (size_t v = 0; v < vertexCount; ++v)
+        userStart[v + 1] += userStart[v];
+    {
+        dynamic_array<size_t> fill(kMemTempAlloc);
+        fill.assign(userStart.begin(), userStart.end() - 1);
+        for (size_t t = 0; t < triangleCount; ++t)
+            for (int c = 0; c < 3; ++c)
+                users[fill[input[3 * t + c]]++] = (uint32_t)t;
+    }
+    TriangleIndexSet sets[4] = {TriangleIndexSet(triangleCount), TriangleIndexSet(triangleCount),
+                                TriangleIndexSet(triangleCount), TriangleIndexSet(triangleCount)};
+    sets[0].InsertAll(triangleCount);
+
     for (size_t done = 0; done < triangleCount; ++done)
     {
-        size_t chosen = triangleCount;
-        int chosenScore = 0;
-        for (size_t t = 0; t < triangleCount; ++t)
+        size_t chosen = 0;
+        if (kBest)
         {
-            if (emitted[t])
-                continue;
-            const T* corner = input + 3 * t;
-            const int score = 1 + inCache[corner[0]] + inCache[corner[1]] + inCache[corner[2]];
-            if (kBest ? (chosen == triangleCount || score > chosenScore) : (chosen == triangleCount || score <= chosenScore))
-            {
-                chosen = t;
-                chosenScore = score;
-            }
-            if (score == (kBest ? 4 : 1))
-                break;
+            int s = 3;
+            while (sets[s].Empty())
+                --s;
+            chosen = sets[s].First();
         }
-        emitted[chosen] = 1;
+        else if (!sets[0].Empty())
+            chosen = sets[0].First();
+        else
+        {
+            int s = 1;
+            while (sets[s].Empty())
+                ++s;
+            chosen = sets[s].Last();
+        }
+        sets[score[chosen] - 1].Erase(chosen);
+        score[chosen] = 0;
+
+        // A miss puts one vertex in the cache and may take the oldest out:
+        // every corner of a triangle left on either moves its score by one.
         const T* corner = input + 3 * chosen;
         for (int c = 0; c < 3; ++c)
         {
             output[3 * done + c] = corner[c];
+            const T leaving = m_Fifo[0];
+            const uint32_t misses = m_Misses;
             Feed(corner[c], inCache.data());
+            if (m_Misses == misses)
+                continue;
+            Rescore(sets, score.data(), users.data() + userStart[corner[c]], users.data() + userStart[(size_t)corner[c] + 1], 1);
+            if (leaving != (T)0xFFFFFFFFu)
+                Rescore(sets, score.data(), users.data() + userStart[leaving], users.data() + userStart[(size_t)leaving + 1], -1);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -88,15 +89,62 @@ inline float LegacyViewDepth(const Matrix4x4f& m, const Vector3f& p)
     return m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z;
 }
 
-/// Back to front by depth, exchanging the records; steps back after each exchange.
+/// Finishes a back-to-front order by a sort of (depth, place) keys and one
+/// gather of the records. False, with nothing moved, when a depth is NaN (it
+/// orders against nothing, so only the exchanges say where it ends) or the
+/// scratch cannot be had.
+bool LegacySortRestByDepth(ParticleArray& particles, float* depth)
+{
+    const size_t n = particles.size();
+    for (size_t i = 0; i < n; ++i)
+        if (std::isnan(depth[i]))
+            return false;
+    uint64_t* keys = static_cast<uint64_t*>(ORVEL_MALLOC_ALIGNED(kMemTempAlloc, n * sizeof(uint64_t), 16));
+    Particle* gathered = static_cast<Particle*>(ORVEL_MALLOC_ALIGNED(kMemTempAlloc, n * sizeof(Particle), 16));
+    const bool ready = keys != nullptr && gathered != nullptr;
+    if (ready)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &depth[i], sizeof(bits));
+            if ((bits << 1) == 0)
+                bits = 0; // -0 and +0 are equal depths
+            // Unsigned order of the bits is the order of the floats.
+            bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+            keys[i] = ((uint64_t)bits << 32) | (uint64_t)i;
+        }
+        std::sort(keys, keys + n);
+        const Particle* source = particles.data();
+        for (size_t i = 0; i < n; ++i)
+            gathered[i] = source[(uint32_t)keys[i]];
+        std::memcpy(particles.data(), gathered, n * sizeof(Particle));
+    }
+    if (keys != nullptr)
+        ORVEL_FREE(kMemTempAlloc, keys);
+    if (gathered != nullptr)
+        ORVEL_FREE(kMemTempAlloc, gathered);
+    return ready;
+}
+
+/// Back to front by depth, exchanging the records; steps back after each
+/// exchange, close to linear on the nearly sorted order the emitter keeps from
+/// frame to frame. An order far from sorted needs exchanges in the square of
+/// the count: past a budget of about two a particle the rest is sorted by keys.
+/// The exchanges only swap strictly greater neighbours, so equal depths are
+/// still in their first order and the keys' order (depth, then place) is the
+/// one the exchanges would have reached.
 void LegacySortByDepth(ParticleArray& particles, float* depth)
 {
     const int n = (int)particles.size();
+    int64_t budget = 2 * (int64_t)n + 64;
     int i = 0;
     while (i < n - 1)
     {
         if (depth[i] > depth[i + 1])
         {
+            if (--budget == 0 && LegacySortRestByDepth(particles, depth))
+                return;
             std::swap(depth[i], depth[i + 1]);
             std::swap(particles[i], particles[i + 1]);
             i = i > 0 ? i - 1 : 1;

@@ -4,7 +4,10 @@
 #include "Platform/PhysX/PhysXInternal.h"
 #include "Platform/PhysX/Tests/PhysXFixture.h"
 
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -536,6 +539,139 @@ TEST_F(PhysXFakeQueryTest, ScriptedCandidatesPassThroughTheFilterInOrderAndQueri
     EXPECT_FALSE(s.hasFilterCallback);
     EXPECT_TRUE(sweep.hasBlock);  // without a filter every hit blocks: the nearest
     EXPECT_EQ(sweep.block.distance, 3.0f);
+}
+
+void ExpectSameVectors(const btAlignedObjectArray<btVector3>& a, const btAlignedObjectArray<btVector3>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&a[i], &b[i], 3 * sizeof(btScalar))) << what << " " << i;
+}
+
+// Boxes of a size made one after another share their faces and edges; each
+// must still have exactly the features Bullet computes for its size, also
+// once the boxes it shared them with are gone.
+TEST_F(PhysXQueryTest, BoxShapesHaveTheFeaturesOfTheirOwnSize)
+{
+    auto expectFeaturesOfItsSize = [](PxShape* shape, const PxVec3& size, const char* what) {
+        btBoxShape fresh(btVector3(size.x, size.y, size.z));
+        fresh.setMargin(0.0f);
+        fresh.initializePolyhedralFeatures();
+        const btConvexPolyhedron* want = fresh.getConvexPolyhedron();
+        const btConvexPolyhedron* got =
+            static_cast<btBoxShape*>(static_cast<internal::ShapeImpl*>(shape)->m_Bt.get())->getConvexPolyhedron();
+        ASSERT_NE(want, nullptr) << what;
+        ASSERT_NE(got, nullptr) << what;
+        ExpectSameVectors(want->m_vertices, got->m_vertices, what);
+        ExpectSameVectors(want->m_uniqueEdges, got->m_uniqueEdges, what);
+        ASSERT_EQ(want->m_faces.size(), got->m_faces.size()) << what;
+        for (int f = 0; f < want->m_faces.size(); ++f)
+        {
+            const btFace &a = want->m_faces[f], &b = got->m_faces[f];
+            ASSERT_EQ(a.m_indices.size(), b.m_indices.size()) << what << " face " << f;
+            for (int i = 0; i < a.m_indices.size(); ++i)
+                EXPECT_EQ(a.m_indices[i], b.m_indices[i]) << what << " face " << f;
+            EXPECT_EQ(0, std::memcmp(a.m_plane, b.m_plane, sizeof(a.m_plane))) << what << " face " << f;
+        }
+        EXPECT_EQ(0, std::memcmp(&want->m_localCenter, &got->m_localCenter, 3 * sizeof(btScalar))) << what;
+        EXPECT_EQ(0, std::memcmp(&want->m_extents, &got->m_extents, 3 * sizeof(btScalar))) << what;
+        EXPECT_EQ(0, std::memcmp(&want->mC, &got->mC, 3 * sizeof(btScalar))) << what;
+        EXPECT_EQ(0, std::memcmp(&want->mE, &got->mE, 3 * sizeof(btScalar))) << what;
+        EXPECT_EQ(want->m_radius, got->m_radius) << what;
+    };
+    const PxVec3 sizes[] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.25f, 2.0f, 1.0f}, {0.5f, 0.5f, 0.5f},
+                            {0.5f, 0.5f, 0.50000006f}, {3.0f, 0.001f, 7.0f}, {3.0f, 0.001f, 7.0f}};
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    std::vector<PxShape*> shapes;
+    for (const PxVec3& size : sizes)
+    {
+        shapes.push_back(actor->createShape(PxBoxGeometry(size), *material, 3));
+        ASSERT_NE(shapes.back(), nullptr);
+        expectFeaturesOfItsSize(shapes.back(), size, "made");
+    }
+    // The first of a shared pair goes, then the last size's both.
+    actor->detachShape(*shapes[0]);
+    expectFeaturesOfItsSize(shapes[1], sizes[1], "after the first box of its size went");
+    actor->detachShape(*shapes[5]);
+    actor->detachShape(*shapes[6]);
+    expectFeaturesOfItsSize(shapes[3], sizes[3], "after the last size went");
+    expectFeaturesOfItsSize(actor->createShape(PxBoxGeometry(sizes[6]), *material, 3), sizes[6], "made again");
+    actor->release();
+}
+
+// Shapes added to an actor and moved on it change only their own child of the
+// actor's compound: the children, their order and the bounds must be what a
+// rebuild from the shapes makes.
+TEST_F(PhysXQueryTest, AddedAndMovedShapesLeaveTheCompoundARebuildWouldMake)
+{
+    struct Child
+    {
+        const btCollisionShape* shape;
+        float transform[12];
+    };
+    auto snapshot = [](const btCompoundShape& compound, std::vector<Child>& children, btVector3& lo, btVector3& hi) {
+        children.clear();
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        {
+            Child c;
+            c.shape = compound.getChildShape(i);
+            const btTransform& t = compound.getChildTransform(i);
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    c.transform[3 * r + k] = t.getBasis()[r][k];
+            for (int k = 0; k < 3; ++k)
+                c.transform[9 + k] = t.getOrigin()[k];
+            children.push_back(c);
+        }
+        compound.getAabb(btTransform::getIdentity(), lo, hi);
+    };
+    const struct
+    {
+        const char* name;
+        bool dynamic;
+        PxTransform centreOfMass;
+    } cases[] = {
+        {"static actor", false, PxTransform(PxVec3(0, 0, 0))},
+        {"dynamic actor with its centre of mass moved", true, PxTransform(PxVec3(0.5f, -1, 2), PxQuat(0.3f, PxVec3(0, 1, 0)))},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidActor* actor = c.dynamic ? static_cast<PxRigidActor*>(physics->createRigidDynamic(PxTransform(PxVec3(1, 2, 3))))
+                                        : physics->createRigidStatic(PxTransform(PxVec3(1, 2, 3)));
+        if (c.dynamic)
+            static_cast<PxRigidDynamic*>(actor)->setCMassLocalPose(c.centreOfMass);
+        scene->addActor(*actor);
+        std::vector<PxShape*> shapes;
+        for (int i = 0; i < 12; ++i)
+        {
+            PxShape* shape = i % 3 == 0 ? actor->createShape(PxBoxGeometry(0.5f, 0.5f + i, 0.5f), *material, 3)
+                             : i % 3 == 1 ? actor->createShape(PxSphereGeometry(0.25f * i), *material, 3)
+                                          : actor->createShape(PxCapsuleGeometry(0.5f, 1.0f), *material, 3);
+            shape->setLocalPose(PxTransform(PxVec3(3.0f * i, -2.0f * i, 0.5f), PxQuat(0.1f * i, PxVec3(0, 0, 1))));
+            shapes.push_back(shape);
+        }
+        // An earlier shape moved inwards: the bounds shrink.
+        shapes[11]->setLocalPose(PxTransform(PxVec3(0, 0, 0)));
+        shapes[3]->setLocalPose(PxTransform(PxVec3(-4, 1, 1), PxQuat(1.0f, PxVec3(1, 0, 0))));
+        actor->detachShape(*shapes[5]);
+        actor->createShape(PxBoxGeometry(1, 1, 1), *material, 3)->setLocalPose(PxTransform(PxVec3(9, 9, 9)));
+
+        internal::ActorData& data = *static_cast<internal::ShapeImpl*>(shapes[0])->m_Actor;
+        std::vector<Child> got, want;
+        btVector3 gotLo, gotHi, wantLo, wantHi;
+        snapshot(*data.compound, got, gotLo, gotHi);
+        data.RebuildCompound();
+        snapshot(*data.compound, want, wantLo, wantHi);
+        ASSERT_EQ(want.size(), got.size()) << c.name;
+        for (size_t i = 0; i < want.size(); ++i)
+        {
+            EXPECT_EQ(want[i].shape, got[i].shape) << c.name << " child " << i;
+            EXPECT_EQ(0, std::memcmp(want[i].transform, got[i].transform, sizeof(want[i].transform))) << c.name << " child " << i;
+        }
+        EXPECT_EQ(0, std::memcmp(&wantLo, &gotLo, 3 * sizeof(btScalar))) << c.name;
+        EXPECT_EQ(0, std::memcmp(&wantHi, &gotHi, 3 * sizeof(btScalar))) << c.name;
+        actor->release();
+    }
 }
 } // namespace
 } // namespace physx_test

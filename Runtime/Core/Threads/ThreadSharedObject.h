@@ -22,6 +22,14 @@ public:
             ORVEL_DELETE(const_cast<ThreadSharedObject*>(this), m_Label);
     }
 
+    /// Adds or drops count references at once, as count AddRef or Release calls would.
+    void AddRefs(int count) const { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
+    void ReleaseRefs(int count) const
+    {
+        if (m_RefCount.fetch_sub(count, std::memory_order_acq_rel) == count)
+            ORVEL_DELETE(const_cast<ThreadSharedObject*>(this), m_Label);
+    }
+
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemLabelIdentifier GetMemLabel() const { return m_Label; }
 

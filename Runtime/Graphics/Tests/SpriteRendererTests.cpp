@@ -373,6 +373,36 @@ TEST_F(SpriteRendererTest, SpriteTooLargeForABatchIsDrawnAloneAndTheRestStillBat
     EXPECT_EQ(1, Geometry(*quad).GetRefCount());
 }
 
+// Entries of a job take and give back one reference each, also when runs of
+// one geometry alternate with another's inside a job and across jobs.
+TEST_F(SpriteRendererTest, AlternatingGeometriesInBatchesGiveBackEveryReference)
+{
+    Sprite* quad = NewQuadSprite();
+    Sprite* six = NewSpriteOfVertices(6);
+    SpriteRenderer& a = NewRenderer("A", quad);
+    SpriteRenderer& b = NewRenderer("B", six);
+    std::vector<SpriteRenderer*> crowd;
+    for (int i = 0; i < 40; ++i)
+        for (SpriteRenderer* r : {&a, &a, &b, &a, &b, &b})
+            crowd.push_back(r);
+    DrawBatch(crowd);
+    ASSERT_EQ(1u, device.vbo->draws.size());
+    EXPECT_EQ(40u * (3 * 4 + 3 * 6), device.vbo->draws[0].params.vertexCount);
+    EXPECT_EQ(1, Geometry(*quad).GetRefCount());
+    EXPECT_EQ(1, Geometry(*six).GetRefCount());
+
+    // Without a chunk the device does not wait: the jobs give them back on the workers.
+    device.vbo->refuseChunks = true;
+    DrawBatch(crowd);
+    for (int wait = 0; wait < 5000 && (Geometry(*quad).GetRefCount() != 1 || Geometry(*six).GetRefCount() != 1); ++wait)
+    {
+        if (!ExecuteOneJobQueueJob())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(1, Geometry(*quad).GetRefCount());
+    EXPECT_EQ(1, Geometry(*six).GetRefCount());
+}
+
 TEST_F(SpriteRendererTest, JobsWriteWhatDrawingAloneWritesInWorldSpace)
 {
     Texture2D* texture = NewTexture(4, 4);

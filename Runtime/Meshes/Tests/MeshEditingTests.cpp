@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -383,4 +384,47 @@ TEST_F(MeshEditingTest, RawStreamAccessChecksItsArguments)
     EXPECT_EQ("Array in GetVertexData() has wrong size. Got 2 but expected 3.", log.entries()[0].text);
     EXPECT_EQ("Array in GetVertexData() has wrong element size. Got 8 but expected 12.", log.entries()[1].text);
     EXPECT_EQ(7, out[24]);
+}
+
+// Every channel setter stores its values exactly, whatever the element size
+// and whether the channel shares its stream with others or fills one alone.
+TEST_F(MeshEditingTest, ChannelSettersStoreTheirValuesInEveryLayout)
+{
+    const size_t n = 37;
+    std::vector<float> values(4 * n);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = 0.25f * (float)i - 3.0f;
+    std::vector<ColorRGBA32> colours(n);
+    for (size_t i = 0; i < n; ++i)
+        colours[i] = ColorRGBA32((uint8_t)i, (uint8_t)(2 * i), (uint8_t)(3 * i), (uint8_t)(255 - i));
+    for (int withOthers = 0; withOthers < 2; ++withOthers)
+        for (int dimension = 1; dimension <= 4; ++dimension)
+        {
+            Mesh* mesh = NewMesh(n);
+            if (withOthers)
+            {
+                mesh->SetNormals(reinterpret_cast<const Vector3f*>(values.data()), n);
+                mesh->SetColors(colours.data(), n);
+            }
+            mesh->SetUv(1, values.data(), dimension, n);
+            std::vector<float> uv(dimension * n);
+            mesh->ExtractUvArray(1, uv.data(), dimension);
+            EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + dimension * n), uv)
+                << "uv2 of dimension " << dimension << (withOthers ? " beside normals and colours" : "");
+            std::vector<Vector3f> positions(n);
+            mesh->ExtractVertexArray(positions.data());
+            EXPECT_EQ(Grid(n), positions) << dimension;
+            if (withOthers)
+            {
+                std::vector<Vector3f> normals(n);
+                mesh->ExtractNormalArray(normals.data());
+                EXPECT_EQ(0, memcmp(values.data(), normals.data(), n * sizeof(Vector3f))) << dimension;
+                if (!GetGraphicsCaps().needsToSwizzleVertexColors)
+                {
+                    std::vector<ColorRGBA32> stored(n);
+                    mesh->ExtractColorArray(stored.data());
+                    EXPECT_EQ(0, memcmp(colours.data(), stored.data(), n * sizeof(ColorRGBA32))) << dimension;
+                }
+            }
+        }
 }

@@ -104,6 +104,107 @@ TEST(VertexCacheOptimizer, BothOrdersEmitEveryTriangleOnceWithItsCorners)
     }
 }
 
+// The orders as the plain scan over every triangle left makes them: the first
+// highest score (4 taken at once) or the first with no cached corner, else the
+// last lowest; a FIFO of 16 whose oldest entry leaves on a miss.
+template <typename T>
+std::vector<T> ScannedOrder(bool best, const std::vector<T>& input, size_t vertexCount)
+{
+    const size_t triangleCount = input.size() / 3;
+    std::vector<bool> emitted(triangleCount), inCache(vertexCount);
+    std::vector<T> fifo(16, (T)0xFFFFFFFFu), out;
+    for (size_t done = 0; done < triangleCount; ++done)
+    {
+        size_t chosen = triangleCount;
+        int chosenScore = 0;
+        for (size_t t = 0; t < triangleCount; ++t)
+        {
+            if (emitted[t])
+                continue;
+            const int score = 1 + inCache[input[3 * t]] + inCache[input[3 * t + 1]] + inCache[input[3 * t + 2]];
+            if (chosen == triangleCount || (best ? score > chosenScore : score <= chosenScore))
+            {
+                chosen = t;
+                chosenScore = score;
+            }
+            if (score == (best ? 4 : 1))
+                break;
+        }
+        emitted[chosen] = true;
+        for (int c = 0; c < 3; ++c)
+        {
+            const T v = input[3 * chosen + c];
+            out.push_back(v);
+            if (inCache[v])
+                continue;
+            if (fifo[0] != (T)0xFFFFFFFFu)
+                inCache[fifo[0]] = false;
+            fifo.erase(fifo.begin());
+            fifo.push_back(v);
+            inCache[v] = true;
+        }
+    }
+    return out;
+}
+
+TEST(VertexCacheOptimizer, BothOrdersMatchThePlainScanOnGridsSoupsAndDegenerateTriangles)
+{
+    std::mt19937 random(777);
+    const struct
+    {
+        const char* name;
+        uint32_t vertexCount;
+        size_t triangleCount;
+        int shape; // 0 random soup, 1 grid of quads, 2 shuffled grid, 3 few vertices with repeats
+    } cases[] = {
+        {"soup", 200, 500, 0},     {"large soup", 3000, 2000, 0}, {"grid", 0, 1500, 1},
+        {"shuffled grid", 0, 1200, 2}, {"few vertices", 5, 300, 3}, {"one triangle", 3, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint32_t> input;
+        uint32_t vertexCount = c.vertexCount;
+        if (c.shape == 1 || c.shape == 2)
+        {
+            const uint32_t columns = 20;
+            for (uint32_t q = 0; input.size() < 3 * c.triangleCount; ++q)
+            {
+                const uint32_t a = (q / columns) * (columns + 1) + q % columns, b = a + 1, d = a + columns + 1, e = d + 1;
+                input.insert(input.end(), {a, b, d, b, e, d});
+            }
+            input.resize(3 * c.triangleCount);
+            vertexCount = *std::max_element(input.begin(), input.end()) + 1;
+            if (c.shape == 2)
+            {
+                std::vector<CacheTriangle> triangles = CacheTriangles(input);
+                std::shuffle(triangles.begin(), triangles.end(), random);
+                input.clear();
+                for (const CacheTriangle& t : triangles)
+                    input.insert(input.end(), t.begin(), t.end());
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < 3 * c.triangleCount; ++i)
+                input.push_back(random() % vertexCount);
+        }
+        std::vector<uint32_t> out(input.size());
+        VertexCacheOptimizer<uint32_t, 16> optimizer;
+        optimizer.OptimizeTriangles(out.data(), vertexCount, input.data(), c.triangleCount);
+        EXPECT_EQ(ScannedOrder(true, input, vertexCount), out) << c.name;
+        VertexCacheDeOptimizer<uint32_t, 16> deOptimizer;
+        deOptimizer.DeOptimizeTriangles(out.data(), vertexCount, input.data(), c.triangleCount);
+        EXPECT_EQ(ScannedOrder(false, input, vertexCount), out) << c.name;
+
+        // The same with 16-bit indices.
+        const std::vector<uint16_t> narrow(input.begin(), input.end());
+        std::vector<uint16_t> narrowOut(narrow.size());
+        VertexCacheOptimizer<uint16_t, 16> narrowOptimizer;
+        narrowOptimizer.OptimizeTriangles(narrowOut.data(), vertexCount, narrow.data(), c.triangleCount);
+        EXPECT_EQ(ScannedOrder(true, narrow, vertexCount), narrowOut) << c.name << ", 16-bit";
+    }
+}
+
 class MeshOptimizationTest : public GameObjectTest
 {
 protected:

@@ -1,5 +1,9 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -397,6 +401,68 @@ TEST_F(ParticleRendererTest, SortedModeOrdersTheEmitterBackToFront)
         for (int i = 1; i < count; ++i)
             ASSERT_LE(particles[i - 1].position.z, particles[i].position.z) << count << " at " << i;
         EXPECT_EQ((uint32_t)(4 * count), device.VBO().releasedVertices);
+    }
+}
+
+// The back-to-front order of the exchange sort that steps back after each
+// exchange, on depths given directly: the emitter must end in this order.
+static std::vector<int> StepBackExchangeOrder(std::vector<float> depth)
+{
+    std::vector<int> order(depth.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (int)i;
+    const int n = (int)depth.size();
+    int i = 0;
+    while (i < n - 1)
+    {
+        if (depth[i] > depth[i + 1])
+        {
+            std::swap(depth[i], depth[i + 1]);
+            std::swap(order[i], order[i + 1]);
+            i = i > 0 ? i - 1 : 1;
+        }
+        else
+            ++i;
+    }
+    return order;
+}
+
+TEST_F(ParticleRendererTest, SortedModeOrderMatchesTheStepBackExchangeOnLargeAndAwkwardInputs)
+{
+    renderer->m_StretchParticles = kSortedBillboard;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 random(2024);
+    const struct
+    {
+        const char* name;
+        int count;
+        std::function<float(int)> depth;
+    } cases[] = {
+        {"reversed with runs of equal depths", 5000, [](int i) { return -(float)(i / 3); }},
+        {"a few depths shuffled", 3000, [&](int) { return -(float)(random() % 7); }},
+        {"nearly sorted", 4000, [&](int i) { return (float)i + (random() % 50 == 0 ? -30.0f : 0.0f); }},
+        {"signed zeros among reversed depths", 1200, [](int i) { return i % 3 ? -(float)i : (i % 2 ? -0.0f : 0.0f); }},
+        {"infinities", 2000, [](int i) { return i % 5 == 0 ? (i % 2 ? INFINITY : -INFINITY) : (float)(1000 - i); }},
+        {"a NaN among reversed depths", 800, [nan](int i) { return i == 400 ? nan : -(float)i; }},
+        {"NaNs among shuffled depths", 2000, [&](int) { return random() % 9 == 0 ? nan : (float)(random() % 100); }},
+        {"two particles", 2, [](int i) { return -(float)i; }},
+    };
+    for (const auto& c : cases)
+    {
+        emitter->ClearParticles();
+        std::vector<float> depths;
+        for (int i = 0; i < c.count; ++i)
+        {
+            depths.push_back(c.depth(i));
+            // x and y at -0 leave a depth of -0 as it is; the velocity tells the particles apart.
+            Add(Vector3f(-0.0f, -0.0f, depths.back())).velocity.x = (float)i;
+        }
+        Render();
+        const std::vector<int> expected = StepBackExchangeOrder(depths);
+        const ParticleArray& particles = emitter->GetParticles();
+        ASSERT_EQ((size_t)c.count, particles.size()) << c.name;
+        for (int i = 0; i < c.count; ++i)
+            ASSERT_EQ((float)expected[i], particles[i].velocity.x) << c.name << " at " << i;
     }
 }
 

@@ -25,9 +25,24 @@ namespace
 const uint64_t kLocalCopyBufferSize = 64 * 1024;
 const size_t kLinkBufferSize = 1024;
 
+/// An open file: its stream, and whether the stream's last transfer was a
+/// write. A read after a write needs a seek in between; a read after a read,
+/// at the stream's own position, does not, and every seek reaches the kernel.
+struct OpenStream
+{
+    FILE* file;
+    bool writing;
+};
+
+inline OpenStream* OpenStreamOf(const FileEntryData& entry)
+{
+    return static_cast<OpenStream*>(entry.handlerData);
+}
+
 inline FILE* StreamOf(const FileEntryData& entry)
 {
-    return static_cast<FILE*>(entry.handlerData);
+    OpenStream* open = OpenStreamOf(entry);
+    return open != nullptr ? open->file : nullptr;
 }
 
 // A read or write is judged by the stream's error indicator after it.
@@ -120,7 +135,7 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
             errno = EINVAL;
             break;
     }
-    entry.handlerData = stream;
+    entry.handlerData = stream != nullptr ? ORVEL_NEW(OpenStream, kMemFile)(OpenStream{stream, false}) : nullptr;
     entry.handler = this;
     entry.fileHandler = this;
     entry.lastError = stream != nullptr ? kFileSystemErrorNone : ConvertErrnoToFileSystemError(errno);
@@ -129,25 +144,31 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
 
 bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t position, uint64_t count, void* buffer, uint64_t* actual)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    OpenStream* open = OpenStreamOf(entry);
+    if (open == nullptr)
         return false;
-    if (fseeko(stream, (off_t)position, SEEK_SET) != 0)
+    FILE* stream = open->file;
+    const bool there = !open->writing && ftello(stream) == (off_t)position;
+    if (!there && fseeko(stream, (off_t)position, SEEK_SET) != 0)
     {
         entry.lastError = ConvertErrnoToFileSystemError(errno);
         if (actual != nullptr)
             *actual = 0;
         return false;
     }
+    open->writing = false;
     return ReadAtCurrentPosition(entry, stream, count, buffer, actual);
 }
 
 bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t count, void* buffer, uint64_t* actual)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    OpenStream* open = OpenStreamOf(entry);
+    if (open == nullptr)
         return false;
-    SyncStreamPosition(stream);
+    FILE* stream = open->file;
+    if (open->writing)
+        SyncStreamPosition(stream);
+    open->writing = false;
     uint64_t read = 0;
     if (!ReadAtCurrentPosition(entry, stream, count, buffer, &read))
     {
@@ -163,9 +184,11 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t count, void* buff
 bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t position, uint64_t count, const void* buffer,
                                  uint64_t* actual)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    OpenStream* open = OpenStreamOf(entry);
+    if (open == nullptr)
         return false;
+    FILE* stream = open->file;
+    open->writing = true;
     if (fseeko(stream, (off_t)position, SEEK_SET) != 0)
     {
         entry.lastError = ConvertErrnoToFileSystemError(errno);
@@ -178,18 +201,22 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t position, uint64
 
 bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t count, const void* buffer, uint64_t* actual)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    OpenStream* open = OpenStreamOf(entry);
+    if (open == nullptr)
         return false;
+    FILE* stream = open->file;
     SyncStreamPosition(stream);
+    open->writing = true;
     return WriteAtCurrentPosition(entry, stream, count, buffer, actual);
 }
 
 bool LocalFileSystemPosix::Close(FileEntryData& entry)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    OpenStream* open = OpenStreamOf(entry);
+    if (open == nullptr)
         return true;
+    FILE* stream = open->file;
+    ORVEL_DELETE(open, kMemFile);
     entry.lastError = kFileSystemErrorNone;
     entry.handlerData = nullptr;
     if (std::fclose(stream) != 0)
@@ -199,15 +226,19 @@ bool LocalFileSystemPosix::Close(FileEntryData& entry)
 
 bool LocalFileSystemPosix::Seek(FileEntryData& entry, int64_t offset, FileOrigin origin)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    OpenStream* open = OpenStreamOf(entry);
+    if (open == nullptr)
         return false;
+    FILE* stream = open->file;
     int whence = SEEK_SET;
     if (origin == kFileOriginCurrent)
         whence = SEEK_CUR;
     else if (origin == kFileOriginEnd)
         whence = SEEK_END;
-    return fseeko(stream, (off_t)offset, whence) == 0;
+    if (fseeko(stream, (off_t)offset, whence) != 0)
+        return false;
+    open->writing = false;
+    return true;
 }
 
 uint64_t LocalFileSystemPosix::Position(const FileEntryData& entry)

@@ -124,6 +124,85 @@ TEST(LocalFileSystem, ReadsAtTheEnd)
     EXPECT_EQ(0u, file.Position());
 }
 
+// Reads and writes at and away from the stream's position, in every order,
+// see what was written before them (the stream switches direction on its own).
+TEST(LocalFileSystem, MixedReadsAndWritesSeeEachOther)
+{
+    TempFolder folder;
+    const std::string path = folder / "file";
+    WriteFile(path, "0123456789");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(path.c_str(), kReadWritePermission, 0));
+    std::string model = "0123456789";
+    const struct
+    {
+        char op;          // r: read at, R: read on, w: write at, W: write on, s: seek to
+        uint64_t position;
+        const char* text; // written, or the count of bytes to read as its length
+    } steps[] = {
+        {'r', 0, "0123"}, {'r', 4, "45"}, {'R', 0, "67"}, {'w', 2, "ab"}, {'r', 4, "45"},
+        {'W', 0, "cd"},   {'R', 0, "89"}, {'w', 9, "xyz"}, {'R', 0, "?"}, {'r', 8, "8xyz"},
+        {'s', 1, ""},     {'W', 0, "Q"},  {'r', 0, "0Qab"}, {'r', 0, "0Qab"}, {'W', 0, "Z"},
+        {'r', 4, "Z5cd"},
+    };
+    uint64_t cursor = 0;
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+    {
+        const auto& step = steps[i];
+        const size_t length = std::strlen(step.text);
+        uint64_t moved = 0;
+        char buffer[16] = {};
+        if (step.op == 'w' || step.op == 'W')
+        {
+            const uint64_t at = step.op == 'w' ? step.position : cursor;
+            if (step.op == 'w')
+                EXPECT_TRUE(file.Write(step.position, length, step.text, &moved)) << i;
+            else
+                EXPECT_TRUE(file.Write(length, step.text, &moved)) << i;
+            if (model.size() < at + length)
+                model.resize(at + length, '\0');
+            model.replace(at, length, step.text);
+            cursor = at + length;
+        }
+        else if (step.op == 's')
+        {
+            EXPECT_TRUE(file.Seek((int64_t)step.position, kFileOriginBegin)) << i;
+            cursor = step.position;
+        }
+        else
+        {
+            const uint64_t at = step.op == 'r' ? step.position : cursor;
+            if (step.op == 'r')
+                file.Read(step.position, length, buffer, &moved);
+            else
+                file.Read(length, buffer, &moved);
+            const std::string expected = at < model.size() ? model.substr(at, length) : std::string();
+            EXPECT_EQ(expected, std::string(buffer, (size_t)moved)) << "step " << i;
+            cursor = at + moved;
+        }
+        EXPECT_EQ(cursor, file.Position()) << "step " << i;
+    }
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(model, ReadFile(path));
+
+    // A reader at the end sees what another writer appends after it.
+    FileAccessor reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), kReadPermission, 0));
+    char buffer[32] = {};
+    uint64_t read = 0;
+    EXPECT_TRUE(reader.Read(0, model.size(), buffer, &read));
+    EXPECT_EQ(model.size(), read);
+    {
+        FileAccessor append;
+        ASSERT_TRUE(append.Open(path.c_str(), kAppendPermission, 0));
+        uint64_t written = 0;
+        EXPECT_TRUE(append.Write(4, "tail", &written));
+    }
+    read = 0;
+    EXPECT_TRUE(reader.Read(model.size(), 4, buffer, &read));
+    EXPECT_EQ("tail", std::string(buffer, (size_t)read));
+}
+
 TEST(LocalFileSystem, SizesAndLengths)
 {
     TempFolder folder;
