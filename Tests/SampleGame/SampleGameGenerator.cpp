@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <map>
@@ -23,6 +25,8 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -92,6 +96,17 @@ using SampleData::Make;
 using SampleData::MakeMaterial;
 using SampleData::MakeMesh;
 using SampleData::MakeShader;
+
+// The generator writes the built-in resources but loads none, so an object
+// that looks one up as it is made (a GUI texture its shader) finds nothing
+// and says so: that says nothing about the data written, and the console
+// drops it.
+bool DropMissingBuiltinResourceLines(LogType, const char* format, va_list args)
+{
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    return std::strstr(text, "could not be loaded from the resource file!") == nullptr;
+}
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -553,6 +568,7 @@ int WriteSampleGame(int argc, char** argv)
     TestClassRegistration() = &RegisterAllClasses;
     EnsureObjectModel();
     ManagerContextInitializeClasses();
+    SetLogEntryHandler(&DropMissingBuiltinResourceLines);
 
     std::vector<std::string> scenePaths = {"Assets/Scenes/Main.orvel"};
     for (const TableScene* scene = kTableScenes; scene->name != nullptr; ++scene)
@@ -722,6 +738,13 @@ int WriteSampleGame(int argc, char** argv)
     // the manager context, so that the objects' script hooks (a rect
     // transform's driven properties) do not look for managed classes.
     SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
+    // The shader table it writes is the one the scenes' shaders find the
+    // always-included shaders in by name while they are parsed, as they are
+    // when a game is built: a dependency or fallback found is stored with
+    // the shader that names it.
+    for (const std::pair<int, Object*>& manager : managerObjects)
+        if (dynamic_cast<ScriptMapper*>(manager.second) != nullptr)
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, manager.second);
 
     // The game's scripts: one script asset per class of "Assembly-CSharp.dll",
     // the first scene's at path IDs 2 to 4, the other scenes' after the

@@ -113,7 +113,8 @@ def check_threaded_scene(player, scratch, scene):
         if picture is None or not os.path.exists(picture):
             problems.append("%s: no capture of the scene" % label)
             continue
-        problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + module.check_picture(picture)]
+        problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + sample_run.check_reports(module, lines, scene) +
+                     module.check_picture(picture)]
     return problems
 
 
@@ -241,7 +242,8 @@ def check_compared_scene(samples, scene, beyond=0):
             continue
         runs[name] = picture
         if legacy:
-            problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + module.check_picture(picture)]
+            problems += ["%s: %s" % (label, p) for p in module.check_log(lines) +
+                         sample_run.check_reports(module, lines, scene) + module.check_picture(picture)]
     if len(runs) == 2:
         problems += compare_to_core("opengl-" + scene, png_pixels.read_png(runs["glcore"]),
                                     png_pixels.read_png(runs["opengl"]), beyond=beyond)

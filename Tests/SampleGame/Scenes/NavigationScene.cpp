@@ -78,7 +78,10 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     scene.AddScript(blocker, "NavigationBlocker");
 
     Orvel::GameObject& queries = scene.AddGameObject("Queries");
-    scene.AddScript(queries, "NavigationQueries");
+    scene.SetScriptFields(scene.AddScript(queries, "NavigationQueries"),
+                          SampleData::ScriptFields()
+                              .Reference("blocker", "NavMeshObstacle", &obstacle)
+                              .Reference("link", "OffMeshLink", &link));
 }
 
 void WriteNavigationAreaScene(SampleData::SceneWriter& scene)

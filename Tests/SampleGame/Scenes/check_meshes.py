@@ -15,6 +15,10 @@ import re
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# uploaded mesh's vertices read after it was made unreadable.
+EXPECTED_REPORTS = ("Not allowed to access vertices on mesh 'Uploaded Cube'",)
+
 WIDTH, HEIGHT = 1280, 960
 CLEAR = (13, 13, 20)  # (0.05, 0.05, 0.08)
 BATCH = (77, 230, 102)  # (0.3, 0.9, 0.4)

@@ -104,16 +104,18 @@ def served_lines(props_bytes):
 # The settings script's lines (Scripts/Web/WebSettings.cs), served or not.
 SETTINGS_LINES = [
     "Web: connect analytics True True True http://127.0.0.1/record purchasing False False",
-    "Web: ads False True and-3 ios-7 Invalid Game Id False",
+    "Web: ads False True and-3 ios-7 False",
     "Web: analytics manager '' False id stable True",
 ]
+# The script asks only the platforms the ads service runs on: nothing else
+# reports on them.
 GAME_ID_ERROR = "Error: Trying to get gameId on unsupported platform"
 
 
 def check_settings(lines):
     problems = sample_run.expect_lines(lines, SETTINGS_LINES)
-    if count(lines, GAME_ID_ERROR) != 1:
-        problems.append("%d lines %r, not one" % (count(lines, GAME_ID_ERROR), GAME_ID_ERROR))
+    if count(lines, GAME_ID_ERROR) != 0:
+        problems.append("%d lines %r" % (count(lines, GAME_ID_ERROR), GAME_ID_ERROR))
     return problems
 
 
