@@ -18,7 +18,6 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
-#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -32,37 +31,29 @@ const float kFlagSphereRadius = 0.25f;
 // Some air: the swing dies down before the scene ends.
 const float kFlagDamping = 0.02f;
 
-/// The grid in the renderer's space, row 0 (z = 0) first, facing up, the
-/// flag's texture across it; its material draws both faces, and the cloth
-/// turns the normals as it moves.
+/// The grid in the renderer's space, row 0 (z = 0) first; every cell's two
+/// triangles are there in both windings, so that either face shows.
 void FillFlagMesh(Mesh& mesh)
 {
-    std::vector<Vector3f> positions, normals;
-    std::vector<Vector2f> uvs;
+    std::vector<Vector3f> positions;
     std::vector<uint32_t> indices;
     const float step = kFlagSize / (float)(kFlagGrid - 1);
     for (int r = 0; r < kFlagGrid; ++r)
         for (int c = 0; c < kFlagGrid; ++c)
-        {
             positions.push_back(Vector3f(c * step, 0.0f, r * step));
-            normals.push_back(Vector3f(0.0f, 1.0f, 0.0f));
-            uvs.push_back(Vector2f((float)c / (float)(kFlagGrid - 1), (float)r / (float)(kFlagGrid - 1)));
-        }
     for (int r = 0; r + 1 < kFlagGrid; ++r)
         for (int c = 0; c + 1 < kFlagGrid; ++c)
         {
             const uint32_t a = (uint32_t)(r * kFlagGrid + c), b = a + 1, d = a + kFlagGrid, e = d + 1;
-            indices.insert(indices.end(), { a, d, b, b, d, e });
+            indices.insert(indices.end(), { a, d, b, b, d, e, a, b, d, b, e, d });
         }
     mesh.SetVertices(positions.data(), positions.size());
-    mesh.SetNormals(normals.data(), normals.size());
-    mesh.SetUv(0, uvs.data(), uvs.size());
     mesh.SetSubMeshCount(1);
     mesh.SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
 }
 }
 
-void WritePhysicsClothObjects(SampleData::SceneWriter& scene)
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit)
 {
     Orvel::GameObject& sphere = scene.AddGameObject("Flag Sphere", kFlagSpherePlace);
     static_cast<SphereCollider&>(scene.AddComponent(sphere, ClassTraits_SphereCollider::kClassID)).SetRadius(kFlagSphereRadius);
@@ -73,7 +64,7 @@ void WritePhysicsClothObjects(SampleData::SceneWriter& scene)
     SkinnedMeshRenderer& renderer =
         static_cast<SkinnedMeshRenderer&>(scene.AddComponent(flag, ClassTraits_SkinnedMeshRenderer::kClassID));
     renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<Orvel::Material>(SampleLook::Cutout(scene, "Physics Flag", nullptr, kFlagColor)), 0);
+    renderer.SetMaterial(PPtr<Orvel::Material>(scene.AddMaterial("Physics Flag", unlit, kFlagColor)), 0);
     renderer.SetMesh(mesh);
     renderer.SetUpdateWhenOffscreen(true);
     Orvel::Cloth& cloth = static_cast<Orvel::Cloth&>(scene.AddComponent(flag, ClassTraits_Cloth::kClassID));

@@ -3,9 +3,7 @@
 // script (Scripts/Physics/PhysicsBox.cs) counts its collisions, the volume's
 // (PhysicsTrigger.cs) what enters it, and the watcher (PhysicsWatch.cs) logs
 // the positions at fixed steps and ends the scene after 300 of them. The
-// camera looks down at the stack from the front left, so that the car on its
-// ramp at the right and the flag beyond show too; a sun from the left lights
-// the lit, textured surfaces and casts their shadows under a gradient sky.
+// camera looks at the stack from the front; everything is unlit.
 // Behind the stack a constant force pushes a box along the ground
 // (PhysicsPushed.cs logs where it is), and a kinematic gate that a script
 // moves through its transform (PhysicsGate.cs) passes through a static
@@ -26,7 +24,6 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
-#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 void WritePhysicsQueryObjects(SampleData::SceneWriter& scene, Mesh* cube);
 
@@ -34,12 +31,13 @@ void WritePhysicsJointObjects(SampleData::SceneWriter& scene);
 
 namespace
 {
-const ColorRGBAf kPhysicsGroundColor(1.0f, 1.0f, 1.0f, 1.0f);
-const ColorRGBAf kPhysicsBallColor(0.95f, 0.85f, 0.15f, 1.0f);
-// The crates from the bottom up, tinted red and blue in turn so that their edges show.
-const ColorRGBAf kPhysicsBoxColors[] = {ColorRGBAf(1.0f, 0.45f, 0.35f, 1.0f), ColorRGBAf(0.45f, 0.65f, 1.0f, 1.0f),
-                                        ColorRGBAf(1.0f, 0.45f, 0.35f, 1.0f), ColorRGBAf(0.45f, 0.65f, 1.0f, 1.0f),
-                                        ColorRGBAf(1.0f, 0.45f, 0.35f, 1.0f)};
+const ColorRGBAf kPhysicsClearColor(0.6f, 0.75f, 0.9f, 1.0f);
+const ColorRGBAf kPhysicsGroundColor(0.35f, 0.35f, 0.35f, 1.0f);
+const ColorRGBAf kPhysicsBallColor(0.95f, 0.9f, 0.2f, 1.0f);
+// The boxes from the bottom up, alternating so that their edges show.
+const ColorRGBAf kPhysicsBoxColors[] = {ColorRGBAf(0.85f, 0.25f, 0.2f, 1.0f), ColorRGBAf(0.2f, 0.45f, 0.85f, 1.0f),
+                                        ColorRGBAf(0.85f, 0.25f, 0.2f, 1.0f), ColorRGBAf(0.2f, 0.45f, 0.85f, 1.0f),
+                                        ColorRGBAf(0.85f, 0.25f, 0.2f, 1.0f)};
 const int kPhysicsBoxCount = 5;
 const float kPhysicsGroundSize = 20.0f;
 // Each box starts a little above the one below, so that the stack settles.
@@ -48,11 +46,7 @@ const Vector3f kPhysicsBallStart(0.0f, 9.0f, 0.0f);
 // The trigger volume the ball falls through, above the stack's top.
 const Vector3f kPhysicsTriggerPlace(0.0f, 7.0f, 0.0f);
 const Vector3f kPhysicsTriggerSize(2.0f, 0.5f, 2.0f);
-const Vector3f kPhysicsCameraPlace(-4.0f, 8.0f, -15.0f);
-const Vector3f kPhysicsCameraTarget(4.0f, 2.0f, 4.0f);
-// The sun's turn about y and its elevation.
-const float kPhysicsSunYaw = 60.0f;
-const float kPhysicsSunPitch = 50.0f;
+const Vector3f kPhysicsCameraPlace(0.0f, 3.0f, -11.0f);
 const Vector3f kPhysicsConcavePlace(-6.0f, 2.0f, 6.0f);
 
 /// A physics manager in its slot while the scene is made: colliders take their
@@ -90,11 +84,10 @@ const Vector3f kPhysicsGateTriggerSize(1.0f, 2.0f, 1.0f);
 const Vector3f kPhysicsShovedStart(0.0f, 0.5f, 7.0f);
 
 /// The pushed box, the gate, its trigger and the box the gate shoves.
-void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube)
+void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unlit)
 {
-    Texture2D* planks = SampleLook::Texture(scene, SampleLook::kPlanks);
     Orvel::GameObject& pushed = scene.AddGameObject("Pushed Box", kPhysicsPushedStart);
-    scene.AddMeshRenderer(pushed, cube, SampleLook::Lit(scene, "Physics Pushed", planks, kPhysicsPushedColor));
+    scene.AddMeshRenderer(pushed, cube, scene.AddMaterial("Physics Pushed", unlit, kPhysicsPushedColor));
     BoxCollider& pushedCollider = static_cast<BoxCollider&>(scene.AddComponent(pushed, ClassTraits_BoxCollider::kClassID));
     PhysicMaterial* slippery = static_cast<PhysicMaterial*>(SampleData::Make(ClassTraits_PhysicMaterial::kClassID));
     slippery->SetName("Physics Slippery");
@@ -113,14 +106,13 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube)
     scene.AddScript(gateTrigger, "PhysicsGateTrigger");
 
     Orvel::GameObject& gate = scene.AddGameObject("Gate", kPhysicsGateStart);
-    scene.AddMeshRenderer(gate, cube, SampleLook::Lit(scene, "Physics Gate", SampleLook::Texture(scene, SampleLook::kMetal),
-                                                      kPhysicsGateColor));
+    scene.AddMeshRenderer(gate, cube, scene.AddMaterial("Physics Gate", unlit, kPhysicsGateColor));
     scene.AddComponent(gate, ClassTraits_BoxCollider::kClassID);
     static_cast<Rigidbody&>(scene.AddComponent(gate, ClassTraits_Rigidbody::kClassID)).SetIsKinematic(true);
     DizoDadurized& gateScript = scene.AddScript(gate, "PhysicsGate");
 
     Orvel::GameObject& shoved = scene.AddGameObject("Shoved Box", kPhysicsShovedStart);
-    scene.AddMeshRenderer(shoved, cube, SampleLook::Lit(scene, "Physics Shoved", planks, kPhysicsShovedColor));
+    scene.AddMeshRenderer(shoved, cube, scene.AddMaterial("Physics Shoved", unlit, kPhysicsShovedColor));
     scene.AddComponent(shoved, ClassTraits_BoxCollider::kClassID);
     scene.AddComponent(shoved, ClassTraits_Rigidbody::kClassID);
     scene.SetScriptFields(gateScript,
@@ -130,34 +122,26 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube)
 
 void WritePhysicsBodyObjects(SampleData::SceneWriter& scene);
 
-void WritePhysicsClothObjects(SampleData::SceneWriter& scene);
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit);
 
 void WritePhysicsCar(SampleData::SceneWriter& scene);  // PhysicsCarObjects.cpp
 
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
-    Camera& camera = scene.AddCamera("Physics Camera", kPhysicsCameraPlace,
-                                     SampleLook::LookAt(kPhysicsCameraPlace, kPhysicsCameraTarget), ColorRGBAf());
-    SampleLook::AddSky(scene, camera);
-    SampleLook::AddSun(scene, "Physics Sun", kPhysicsSunYaw, kPhysicsSunPitch);
+    scene.AddCamera("Physics Camera", kPhysicsCameraPlace, Quaternionf::identity(), kPhysicsClearColor);
+    Shader* unlit = scene.UnlitShader();
 
     // The ground: a square plane at y = 0 with a mesh collider on its own
-    // mesh, which the player cooks when it loads the scene; it shows a
-    // field of the same plane with the stone texture on it.
+    // mesh, which the player cooks when it loads the scene.
     Orvel::GameObject& ground = scene.AddGameObject("Ground");
     Mesh* groundMesh = scene.Ground(kPhysicsGroundSize);
-    scene.AddMeshRenderer(ground, groundMesh,
-                          SampleLook::Lit(scene, "Physics Ground", SampleLook::Texture(scene, SampleLook::kStone),
-                                          kPhysicsGroundColor));
+    scene.AddMeshRenderer(ground, groundMesh, scene.AddMaterial("Physics Ground", unlit, kPhysicsGroundColor));
     static_cast<MeshCollider&>(scene.AddComponent(ground, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(groundMesh);
 
     Mesh* cube = scene.Cube();
-    // The mesh of the scene's mesh colliders over boxes (the rock, the concave body).
-    Mesh* colliderCube = cube;
-    Texture2D* planks = SampleLook::Texture(scene, SampleLook::kPlanks);
-    Orvel::Material* boxMaterials[2] = {SampleLook::Lit(scene, "Physics Box Red", planks, kPhysicsBoxColors[0]),
-                                        SampleLook::Lit(scene, "Physics Box Blue", planks, kPhysicsBoxColors[1])};
+    Orvel::Material* boxMaterials[2] = {scene.AddMaterial("Physics Box Red", unlit, kPhysicsBoxColors[0]),
+                                        scene.AddMaterial("Physics Box Blue", unlit, kPhysicsBoxColors[1])};
     for (int i = 0; i < kPhysicsBoxCount; ++i)
     {
         const std::string name = "Box " + std::to_string(i + 1);
@@ -171,7 +155,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
 
     // The ball, turning slowly, so that it comes to rest on the top box.
     Orvel::GameObject& ball = scene.AddGameObject("Ball", kPhysicsBallStart);
-    scene.AddMeshRenderer(ball, SampleLook::Ball(scene), SampleLook::Lit(scene, "Physics Ball", nullptr, kPhysicsBallColor));
+    scene.AddMeshRenderer(ball, scene.Sphere(), scene.AddMaterial("Physics Ball", unlit, kPhysicsBallColor));
     static_cast<SphereCollider&>(scene.AddComponent(ball, ClassTraits_SphereCollider::kClassID)).SetRadius(0.5f);
     static_cast<Rigidbody&>(scene.AddComponent(ball, ClassTraits_Rigidbody::kClassID)).SetAngularDrag(5.0f);
 
@@ -185,9 +169,9 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.SetScriptFields(scene.AddScript(watcher, "PhysicsWatch"),
                           SampleData::ScriptFields().Reference("ball", "Transform", ball.QueryComponentTransform()));
 
-    WritePhysicsPushes(scene, cube);
-    WritePhysicsQueryObjects(scene, colliderCube);
-    WritePhysicsClothObjects(scene);
+    WritePhysicsPushes(scene, cube, unlit);
+    WritePhysicsQueryObjects(scene, cube);
+    WritePhysicsClothObjects(scene, unlit);
     WritePhysicsJointObjects(scene);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
@@ -197,7 +181,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     // the first fixed step logs why, once. Unseen, and held in place.
     Orvel::GameObject& concave = scene.AddGameObject("Concave Body", kPhysicsConcavePlace);
     static_cast<Rigidbody&>(scene.AddComponent(concave, ClassTraits_Rigidbody::kClassID)).SetUseGravity(false);
-    static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(colliderCube);
+    static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
     WritePhysicsBodyObjects(scene);
 
     WritePhysicsCar(scene);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/Tests/SpriteFixtureShader.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -34,6 +37,8 @@ struct SceneAssets
     std::map<int, Texture2D*> textures;
     Texture2D* white = nullptr;
     Texture2D* spot = nullptr;
+    Texture2D* disc = nullptr;
+    Orvel::Material* sprites = nullptr;
     Shader* lit = nullptr;
     Shader* cutout = nullptr;
     Shader* particle = nullptr;
@@ -737,6 +742,61 @@ Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, con
     AddProp(scene, (std::string(name) + " Top").c_str(), Cone(scene), assets.crown,
             Vector3f(0, trunk * 0.8f + height * 0.3f, 0), Vector3f(height * 0.36f, height * 0.32f, height * 0.36f), &root);
     return root;
+}
+
+Texture2D* Disc(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.disc != nullptr)
+        return assets.disc;
+    const int size = 64;
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            // Lit from the top left: brighter there, a darker rim.
+            const float shade = std::clamp(1.0f - 0.35f * r - 0.15f * (dx - dy), 0.45f, 1.0f);
+            const float alpha = std::clamp((1.0f - r) * (float)size * 0.5f, 0.0f, 1.0f);
+            pixels.push_back(Bytes(ColorRGBAf(shade, shade, shade, alpha)));
+        }
+    assets.disc = NewTexture("Look Disc", size, pixels, 1);
+    assets.disc->SetWrapMode(1);
+    scene.AddAsset(*assets.disc);
+    return assets.disc;
+}
+
+Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, float unitsAcross)
+{
+    Sprite* sprite = static_cast<Sprite*>(SampleData::Make(ClassTraits_Sprite::kClassID));
+    sprite->SetName(name);
+    const float width = (float)texture->GetDataWidth(), height = (float)texture->GetDataHeight();
+    sprite->Initialize(texture, Rectf(0.0f, 0.0f, width, height), Vector2f(0.5f, 0.5f), width / unitsAcross, 0,
+                       kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false);
+    scene.AddAsset(*sprite);
+    return sprite;
+}
+
+SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
+                                  const ColorRGBAf& tint, int order)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.sprites == nullptr)
+    {
+        const std::string name = scene.GetName() + "/Sprite";
+        Shader* shader = scene.AddOwnShader("Sprite", SpriteFixtures::SpriteFixtureShaderText(name),
+                                            SpriteFixtures::kSpriteFixtureGLSL);
+        assets.sprites = scene.AddMaterial("Look Sprites", shader, ColorRGBAf(1, 1, 1, 1));
+    }
+    SpriteRenderer& renderer = static_cast<SpriteRenderer&>(scene.AddComponent(go, ClassTraits_SpriteRenderer::kClassID));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvel::Material>(assets.sprites), 0);
+    renderer.m_Sprite = PPtr<Sprite>(sprite);
+    renderer.SetColor(tint);
+    renderer.SetSortingOrder((int16_t)order);
+    return renderer;
 }
 
 Quaternionf LookAt(const Vector3f& eye, const Vector3f& target)

@@ -22,6 +22,7 @@ class Light;
 class Mesh;
 class Shader;
 class Sprite;
+class SpriteRenderer;
 class Texture2D;
 namespace Orvel
 {
@@ -122,6 +123,19 @@ Orvel::GameObject& AddProp(SampleData::SceneWriter& scene, const char* name, Mes
 /// A tree of height metres standing at position: a bark trunk and a leafy
 /// crown (two cones over a ball), children of the returned root.
 Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height);
+
+// Sprites (2D scenes).
+
+/// A round paint: a disc of colour filling the texture, darker towards its
+/// rim, clear outside (balls, bobs, pucks).
+Texture2D* Disc(SampleData::SceneWriter& scene);
+/// A sprite of the whole of texture, its pivot in the middle, unitsAcross
+/// world units wide and high (the textures are square).
+Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, float unitsAcross);
+/// A sprite renderer of sprite on go, tinted, drawn with the scene's sprite
+/// material (texture times tint, alpha blended) in sorting order.
+SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
+                                  const ColorRGBAf& tint, int order = 0);
 
 /// Looking from eye at target: the rotation of a camera or light there
 /// (no roll; target must not lie straight above or below).
