@@ -42,6 +42,7 @@ struct SceneAssets
     Shader* lit = nullptr;
     Shader* cutout = nullptr;
     Shader* particle = nullptr;
+    Shader* unlit = nullptr;
     Orvel::Material* bark = nullptr;
     Orvel::Material* crown = nullptr;
 };
@@ -491,6 +492,23 @@ const char* const kParticleGLSL =
     "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nin vec4 tint;\nin vec2 uv;\nout vec4 color;\n"
     "void main() { color = texture(_MainTex, uv) * tint * _Color; }\n#endif\n";
 
+const char* const kUnlitGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\n"
+    "uniform mat4 glstate_matrix_mvp;\nuniform vec4 _MainTex_ST;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { color = vec4((texture(_MainTex, uv) * _Color).rgb, 1.0); }\n#endif\n";
+
+std::string UnlitText(const std::string& name)
+{
+    return "Shader \"" + name + "\" {\nProperties { _MainTex (\"Base\", 2D) = \"white\" {} "
+           "_Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" \"RenderType\"=\"Opaque\" }\n"
+           "Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+}
+
 std::string ParticleText(const std::string& name)
 {
     return "Shader \"" + name + "\" {\nProperties { _MainTex (\"Particle\", 2D) = \"white\" {} "
@@ -677,6 +695,14 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
 Orvel::Material* Cutout(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)
 {
     return Textured(scene, name, CutoutShader(scene), texture, tint, Vector2f(1.0f, 1.0f));
+}
+
+Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.unlit == nullptr)
+        assets.unlit = scene.AddOwnShader("Unlit", UnlitText(scene.GetName() + "/Unlit"), kUnlitGLSL);
+    return Textured(scene, name, assets.unlit, texture, tint, Vector2f(1.0f, 1.0f));
 }
 
 Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)

@@ -93,6 +93,8 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
                      const Vector2f& tiling = Vector2f(1.0f, 1.0f));
 /// The same drawn with the cut-out shader.
 Orvel::Material* Cutout(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
+/// "<scene>/Unlit": "_MainTex" times "_Color", no light (screens, signs).
+Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
 /// The soft spot drawn with the particle shader, tinted.
 Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
 
