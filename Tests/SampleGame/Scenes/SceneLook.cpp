@@ -570,6 +570,33 @@ Mesh* Cone(SampleData::SceneWriter& scene)
     return Cached(scene, "cone", "Look Cone", &ConeSurface);
 }
 
+Mesh* TreeShape(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    auto found = assets.meshes.find("tree");
+    if (found != assets.meshes.end())
+        return found->second;
+    Surface s;
+    AddSide(s, 0.04f, 0.0f, 0.03f, 0.45f, 12);
+    const size_t trunkIndices = s.indices.size();
+    AddSide(s, 0.26f, 0.3f, 0.0f, 0.8f, 24);
+    AddCap(s, 0.26f, 0.3f, -1.0f, 24);
+    AddSide(s, 0.19f, 0.6f, 0.0f, 1.0f, 24);
+    AddCap(s, 0.19f, 0.6f, -1.0f, 24);
+    Mesh* mesh = static_cast<Mesh*>(SampleData::Make(ClassTraits_Mesh::kClassID));
+    mesh->SetName("Look Tree");
+    mesh->SetVertices(s.positions.data(), s.positions.size());
+    mesh->SetNormals(s.normals.data(), s.normals.size());
+    mesh->SetUv(0, s.uvs.data(), s.uvs.size());
+    mesh->SetSubMeshCount(2);
+    mesh->SetIndices(s.indices.data(), (unsigned)trunkIndices, 0, kPrimitiveTriangles);
+    mesh->SetIndices(s.indices.data() + trunkIndices, (unsigned)(s.indices.size() - trunkIndices), 1, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    scene.AddAsset(*mesh);
+    assets.meshes["tree"] = mesh;
+    return mesh;
+}
+
 Mesh* Field(SampleData::SceneWriter& scene, float size, float tile, int cells)
 {
     SceneAssets& assets = AssetsOf(scene);

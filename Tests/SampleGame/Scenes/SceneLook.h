@@ -47,6 +47,9 @@ Mesh* Ball(SampleData::SceneWriter& scene);
 Mesh* Column(SampleData::SceneWriter& scene);
 /// An upright cone of base diameter 1 and height 1 standing on its origin (crowns).
 Mesh* Cone(SampleData::SceneWriter& scene);
+/// A tree of height 1 standing on its origin in two sub-meshes: 0 its trunk
+/// (a thin column up to 0.45), 1 its crown (two cones from 0.3 to 1).
+Mesh* TreeShape(SampleData::SceneWriter& scene);
 /// A square ground of side size in the xz plane, facing up, the texture
 /// repeated every tile units; cells on a side give its grid (finer grids light
 /// and fog alike; the surface is flat either way).
