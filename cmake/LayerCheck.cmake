@@ -1,7 +1,7 @@
 # orvel_check_layers(<library> <folder> [DEPS <libs>...] [TEST_DEPS <libs>...])
 #   Stops configuring when <library> is not in the layer table (Layers.cmake),
 #   sits in another folder than the table says, or names a library of a higher
-#   level (or of its own level, outside a group) in DEPS or TEST_DEPS, unless
+#   level (or of its own level, outside ORVEL_LAYER_SAME_LEVEL) in DEPS or TEST_DEPS, unless
 #   the pair is listed as debt. Test-support libraries may be named by tests
 #   of any level. Names that are not in the table (system libraries, imported
 #   targets) are not checked.
@@ -11,9 +11,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
 set(ORVEL_LAYER_NAMES "")
 foreach(row IN LISTS ORVEL_LAYERS)
   string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
-  list(GET fields 0 level)
-  list(GET fields 1 library)
-  list(GET fields 2 folder)
+  list(GET fields 1 level)
+  list(GET fields 2 library)
+  list(GET fields 3 folder)
   list(FIND ORVEL_LAYER_NAMES "${level}" index)
   if(index EQUAL -1)
     list(LENGTH ORVEL_LAYER_NAMES index)
@@ -35,7 +35,7 @@ function(orvel_layer_allows source target result)
     return()
   endif()
   if(lt EQUAL ls)
-    foreach(group IN LISTS ORVEL_LAYER_GROUPS)
+    foreach(group IN LISTS ORVEL_LAYER_SAME_LEVEL)
       string(REGEX REPLACE "[ \t]+" ";" members "${group}")
       if(source IN_LIST members AND target IN_LIST members)
         return()

@@ -1,147 +1,190 @@
-# The layers of the tree: every library, its level and its folder, lowest
-# level first. A library may include headers of, and depend on, libraries of a
-# lower level only (its own folder aside). orvel_add_area reads a library's
-# level from here and refuses an upward DEPS or TEST_DEPS entry at configure
-# time; scripts/check-layers.py refuses an upward include line before the build.
+# The layers of the tree: every library, its group, its level and its folder,
+# lowest level first. A library may include headers of, and depend on,
+# libraries of a lower level only (its own folder aside). orvel_add_area reads
+# a library's level from here and refuses an upward DEPS or TEST_DEPS entry at
+# configure time; scripts/check-layers.py refuses an upward include line before
+# the build, and an upward symbol of a built library archive after it.
 # Test-support libraries (…TestSupport) may be named by tests of any level.
 #
-# One row per library: "<level> <library> <folder>". Levels are named; their
-# order is the order in which they first appear. A folder holds the sources of
-# its library except the subfolders that are libraries of their own (and
-# Tests/). A row may name a library whose folder does not exist yet: the change
-# that brings it builds it there.
+# One row per library: "<group> <level> <library> <folder>". Levels are named;
+# their order is the order in which they first appear. Groups gather
+# consecutive levels under the names the README's Layout paragraph gives them,
+# in the order of ORVEL_LAYER_GROUP_NAMES. A folder holds the sources of its
+# library except the subfolders that are libraries of their own (and Tests/).
+# A row may name a library whose folder does not exist yet: the change that
+# brings it builds it there.
 set(ORVEL_LAYERS
   # Platform layers that need nothing of the engine.
-  "platform        Mach              Platform/Mach"
-  "platform        VRPN              Platform/VRPN"
-  "platform        CoreFoundation    Platform/CoreFoundation"
-  "platform        Crunch            Platform/Crunch"
-  "platform        Tess2             Platform/libtess2"
-  "platform        RakNet            Platform/RakNet"
-  "platform        Fonts             Platform/Fonts"
-  "platform        Quartz            Platform/Quartz"
-  "platform        Carbon            Platform/Carbon"
-  "platform        PlatformOSX       Platform/OSX"
-  "platform-app    Foundation        Platform/Foundation"
-  "platform-app    AppKit            Platform/AppKit"
+  "platform    platform        Mach              Platform/Mach"
+  "platform    platform        VRPN              Platform/VRPN"
+  "platform    platform        CoreFoundation    Platform/CoreFoundation"
+  "platform    platform        Crunch            Platform/Crunch"
+  "platform    platform        Tess2             Platform/libtess2"
+  "platform    platform        RakNet            Platform/RakNet"
+  "platform    platform        Fonts             Platform/Fonts"
+  "platform    platform        Quartz            Platform/Quartz"
+  "platform    platform        Carbon            Platform/Carbon"
+  "platform    platform        PlatformOSX       Platform/OSX"
+  "platform    platform-app    Foundation        Platform/Foundation"
+  "platform    platform-app    AppKit            Platform/AppKit"
   # The system services of this operating system (times, semaphores, hashes,
   # proxies, process paths): over the main bundle and the system version.
-  "platform-os     PlatformLinux     Platform/Linux"
+  "platform    platform-os     PlatformLinux     Platform/Linux"
+
   # Memory, threads, logging, strings, jobs, modules.
-  "core            Core              Runtime/Core"
+  "core        core            Core              Runtime/Core"
+
   # The file system with its local, memory and archive handlers and the
   # asynchronous reads: over the core alone, below everything that reads files.
-  "file-io         FileIO            Runtime/Files/IO"
+  "file-io     file-io         FileIO            Runtime/Files/IO"
+
   # Platform layers and kits over the core's services, and the tests' own support.
-  "kits            PlatformMono      Platform/Mono"
-  "kits            FMOD              Platform/FMOD"
-  "kits            PlatformAVFoundation Platform/AVFoundation"
-  "kits            PlatformPhysX     Platform/PhysX"
-  "kits            IOKitHID          Platform/IOKitHID"
-  "kits            PlatformCGL       Platform/CGL"
-  "kits            PlatformMetal     Platform/Metal"
-  "kits            Umbra             Platform/Umbra"
-  "kits            GameKit           Platform/GameKit"
-  "kits            Enlighten         Platform/Enlighten"
-  "kits            Substance         Platform/Substance"
-  "kits            OrvelTestSupport  Tests/Support"
-  "math            Math              Runtime/Math"
-  "geometry        Geometry          Runtime/Geometry"
+  "kits        kits            PlatformMono      Platform/Mono"
+  "kits        kits            FMOD              Platform/FMOD"
+  "kits        kits            PlatformAVFoundation Platform/AVFoundation"
+  "kits        kits            PlatformPhysX     Platform/PhysX"
+  "kits        kits            IOKitHID          Platform/IOKitHID"
+  "kits        kits            PlatformCGL       Platform/CGL"
+  "kits        kits            PlatformMetal     Platform/Metal"
+  "kits        kits            Umbra             Platform/Umbra"
+  "kits        kits            GameKit           Platform/GameKit"
+  "kits        kits            Enlighten         Platform/Enlighten"
+  "kits        kits            Substance         Platform/Substance"
+  "kits        kits            OrvelTestSupport  Tests/Support"
+
+  "math        math            Math              Runtime/Math"
+  "math        geometry        Geometry          Runtime/Geometry"
+
   # What the object model and serialization need of scripting: handles,
   # value types and invocation, without the runtime.
-  "scripting-types MonoTypes         Runtime/Mono/Types"
+  "objects     scripting-types MonoTypes         Runtime/Mono/Types"
   # The object model and serialization transfer each other (every object's
   # Transfer takes the transfer kinds, the readers create objects): one level.
-  "objects         Objects           Runtime/Objects"
-  "objects         Serialize         Runtime/Serialize"
+  "objects     objects         Objects           Runtime/Objects"
+  "objects     objects         Serialize         Runtime/Serialize"
+
   # Settings and interfaces that the areas above read: module interfaces, the
   # player-loop hook table, time, quality, player and build settings.
-  "services        Settings          Runtime/Player/Settings"
-  "files           Files             Runtime/Files"
+  "services    services        Settings          Runtime/Player/Settings"
+  # The scripting runtime: start-up, assemblies, script classes and dispatch,
+  # over the object model and the settings; what rendering and the areas above
+  # need of the scripts they reach through hook tables the bindings install.
+  "services    scripting       Mono              Runtime/Mono"
+
+  "files       files           Files             Runtime/Files"
+
   # The graphics device and the low halves of the asset areas it builds on.
-  "gfx-base        TextureFormats    Runtime/Textures/Formats"
-  "gfx-base        ShaderNames       Runtime/Shaders/Names"
-  "gfx             GfxDevice         Runtime/GfxDevice"
+  "gfx         gfx-base        TextureFormats    Runtime/Textures/Formats"
+  "gfx         gfx-base        ShaderNames       Runtime/Shaders/Names"
+  "gfx         gfx             GfxDevice         Runtime/GfxDevice"
+
   # Records that culling, lights, meshes and the renderers share, and the
   # root motion record of animation and physics.
-  "render-records  RenderRecords     Runtime/Rendering/Records"
-  "render-records  RootMotion        Runtime/Animation/RootMotion"
-  "render-records  TreeShading       Runtime/Trees/Shading"
+  "assets      render-records  RenderRecords     Runtime/Rendering/Records"
+  "assets      render-records  RootMotion        Runtime/Animation/RootMotion"
+  "assets      render-records  TreeShading       Runtime/Trees/Shading"
   # The asset areas.
-  "textures        Textures          Runtime/Textures"
-  "shaders         Shaders           Runtime/Shaders"
+  "assets      textures        Textures          Runtime/Textures"
+  "assets      shaders         Shaders           Runtime/Shaders"
   # The renderer base with its render nodes and the frame's intermediate
   # renderer base: what mesh, sprite and particle renderers build on, over the
   # materials of the shader area.
-  "renderers       Renderers         Runtime/Rendering/Renderers"
-  "meshes          Meshes            Runtime/Meshes"
-  "sprites         Graphics          Runtime/Graphics"
+  "assets      renderers       Renderers         Runtime/Rendering/Renderers"
+  "assets      meshes          Meshes            Runtime/Meshes"
+  "assets      sprites         Graphics          Runtime/Graphics"
   # The rendering command buffers that lights and cameras hold, over the
   # renderers, meshes and materials they draw.
-  "render-commands RenderCommandBuffers Runtime/Rendering/CommandBuffers"
-  "lighting        Lighting          Runtime/Lighting"
-  "rendering       Rendering         Runtime/Rendering"
+  "assets      render-commands RenderCommandBuffers Runtime/Rendering/CommandBuffers"
+  "assets      lighting        Lighting          Runtime/Lighting"
+  "assets      rendering       Rendering         Runtime/Rendering"
   # The legacy GUI layer a camera draws, its GUI elements and the shared GUI
   # texture drawing: over the cameras, below the text of the GUI text element
   # and the immediate-mode GUI.
-  "legacy-gui      LegacyGUI         Runtime/legacy-gui"
-  # The scripting runtime: start-up, assemblies, script classes and dispatch.
-  "scripting       Mono              Runtime/Mono"
-  # The subsystems.
-  "input           Input             Runtime/Input"
-  "input           WebRequest        Runtime/WebRequest"
-  # The cloud services post and download through the web requests.
-  "cloud           Cloud             Runtime/Cloud"
-  "input           Networking        Runtime/Networking"
-  # The legacy network manager reads the input manager's quit flag when the player quits.
-  "legacy-network  LegacyNetworking  Runtime/LegacyNetworking"
-  # Playable graphs and the Director's frame stages, which the Animator plays on.
-  "director        Director          Runtime/Director"
-  "animation       Animation         Runtime/Animation"
-  "text            TextRendering     Runtime/TextRendering"
-  # Tree wind and wind zones: below the particles and the terrain, which read them.
-  "trees           Trees             Runtime/Trees"
-  "subsystems      Audio             Runtime/Audio"
-  "subsystems      Video             Runtime/Video"
-  "subsystems      Physics           Runtime/Physics"
-  "subsystems      Physics2D         Runtime/Physics2D"
-  "subsystems      AI                Runtime/AI"
-  "subsystems      ParticleSystem    Runtime/ParticleSystem"
-  "subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
-  "subsystems      UI                Runtime/UI"
-  "subsystems      IMGUI             Runtime/IMGUI"
-  "subsystems      Procedural        Runtime/Procedural"
-  "subsystems      VR                Runtime/VR"
-  "subsystems      Cluster           Runtime/Cluster"
+  "assets      legacy-gui      LegacyGUI         Runtime/legacy-gui"
+
+  # The subsystems over the asset areas and the scripting runtime alone, each
+  # on the first level its dependencies allow. The legacy network manager, the
+  # cluster input and the headset read the input area; the cloud services post
+  # and download through the web requests; the Animator plays on the
+  # Director's playable graphs and frame stages; the immediate-mode GUI lays
+  # out its text with the text area; the particles and the terrain read the
+  # tree wind and wind zones.
+  "subsystems  subsystems      Input             Runtime/Input"
+  "subsystems  subsystems      WebRequest        Runtime/WebRequest"
+  "subsystems  subsystems      Networking        Runtime/Networking"
+  "subsystems  subsystems      Director          Runtime/Director"
+  "subsystems  subsystems      TextRendering     Runtime/TextRendering"
+  "subsystems  subsystems      Trees             Runtime/Trees"
+  "subsystems  subsystems      Physics           Runtime/Physics"
+  "subsystems  subsystems      ParticlesLegacy   Runtime/ParticlesLegacy"
+  "subsystems  subsystems      Physics2D         Runtime/Physics2D"
+  "subsystems  subsystems      AI                Runtime/AI"
+  "subsystems  subsystems      UI                Runtime/UI"
+  "subsystems  subsystems      Procedural        Runtime/Procedural"
   # The game-service bridge of the shell, which the scripts' calls and the
   # player loop reach.
-  "subsystems      OSXGameCenter     Runtime/osx/GameCenter"
-  # The terrain: over the physics and rendering areas it feeds.
-  "terrain         Terrain           Runtime/Terrain"
-  # The terrain collider and the terrain physics module: over the terrain and the 3D physics.
-  "terrain-physics TerrainPhysics    Runtime/TerrainPhysics"
-  # The realtime GI runtime: the engine side of the GI kit, over the lights,
-  # renderers, textures, meshes and files it reads and writes.
-  "gi              GI                Runtime/GI"
+  "subsystems  subsystems      OSXGameCenter     Runtime/osx/GameCenter"
+  # The subsystems over one of the level below.
+  "subsystems  subsystems-over Cloud             Runtime/Cloud"
+  "subsystems  subsystems-over LegacyNetworking  Runtime/LegacyNetworking"
+  "subsystems  subsystems-over Animation         Runtime/Animation"
+  "subsystems  subsystems-over Cluster           Runtime/Cluster"
+  "subsystems  subsystems-over IMGUI             Runtime/IMGUI"
+  "subsystems  subsystems-over ParticleSystem    Runtime/ParticleSystem"
+  # The terrain: over the physics, the trees and the rendering areas it feeds.
+  "subsystems  subsystems-over Terrain           Runtime/Terrain"
+  "subsystems  subsystems-over VR                Runtime/VR"
+  # The audio module, which animates its mixers and plays the movies' sound,
+  # with the movies; the terrain collider and the terrain physics module, over
+  # the terrain and the 3D physics; the realtime GI runtime, the engine side of
+  # the GI kit, over the lights, renderers, textures, meshes, files and the
+  # terrain it reads and writes.
+  "subsystems  subsystems-top  Audio             Runtime/Audio"
+  "subsystems  subsystems-top  Video             Runtime/Video"
+  "subsystems  subsystems-top  TerrainPhysics    Runtime/TerrainPhysics"
+  "subsystems  subsystems-top  GI                Runtime/GI"
+
   # The internal calls of every area, registered under their managed names.
-  "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
-  "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"
+  "player      bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
+  # What every runtime-started test program shares: its main, the runtime
+  # environment and the engine's internal calls of the bindings.
+  "player      managed-tests   MonoTestSupport   Runtime/Mono/Tests/Support"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
-  "player          Player            Runtime/Player"
+  "player      player          Player            Runtime/Player"
+
   # The application shell. Its OpenGL contexts come first: the screen managers
   # and the windows make contexts of their own from them.
-  "shell-gl        OSXShellGL        Runtime/osx/ShellGL"
-  "shell-services  OSXNScreen        Runtime/osx/NScreen"
-  "shell-services  OSXFileSystem     Runtime/osx/FileSystem"
-  "shell-services  OSXPlatform       Runtime/osx/Platform"
-  "shell-services  OSXScreenManager  Runtime/osx/ScreenManager"
-  "shell-services  OSXInput          Runtime/osx/Input"
-  "shell           OSXConfiguration  Runtime/osx/Configuration"
-  "shell-app       OSXApplication    Runtime/osx/Application"
+  "shell       shell-gl        OSXShellGL        Runtime/osx/ShellGL"
+  "shell       shell-services  OSXNScreen        Runtime/osx/NScreen"
+  "shell       shell-services  OSXFileSystem     Runtime/osx/FileSystem"
+  "shell       shell-services  OSXPlatform       Runtime/osx/Platform"
+  "shell       shell-services  OSXScreenManager  Runtime/osx/ScreenManager"
+  "shell       shell-services  OSXInput          Runtime/osx/Input"
+  "shell       shell           OSXConfiguration  Runtime/osx/Configuration"
+  "shell       shell-app       OSXApplication    Runtime/osx/Application"
+)
+
+# The groups of levels, lowest first: "<group> <the README's words for it>".
+# scripts/check-layers.py checks that the rows name them in this order, and
+# that the README's Layout paragraph names them in the same words and order.
+set(ORVEL_LAYER_GROUP_NAMES
+  "platform    platform layers that need nothing of the engine"
+  "core        Core"
+  "file-io     file I/O"
+  "kits        platform kits over Core"
+  "math        Math and Geometry"
+  "objects     the object model with serialization"
+  "services    the shared services"
+  "files       Files"
+  "gfx         the graphics device"
+  "assets      the asset areas"
+  "subsystems  the subsystems"
+  "player      the player"
+  "shell       the shell"
 )
 
 # Libraries of one level that may include each other, with the reason.
-set(ORVEL_LAYER_GROUPS
+set(ORVEL_LAYER_SAME_LEVEL
   # Every object's Transfer takes the transfer kinds; the readers create objects.
   "Objects Serialize"
   # The world particle collider reads the raycast hit's collider.

@@ -15,17 +15,27 @@ unless the pair is listed in the debt file. A listed pair that no longer
 occurs fails too, so that the list only shrinks.
 
   scripts/check-layers.py [--root DIR] [--write-debt]
+  scripts/check-layers.py [--root DIR] --symbols BUILD_DIR
 
 --write-debt rewrites the debt file with the pairs that occur now.
+--symbols checks the built library archives instead: every symbol an archive
+leaves undefined that another library of the table defines must be defined by
+a library it may depend on (its own level's group, a lower level; a
+test-support library also by the library it supports). It catches what the
+include lines do not show: a lower library calling a function that only a
+higher one defines, behind a declaration of its own.
 """
 import argparse
+import concurrent.futures
 import os
 import re
+import subprocess
 import sys
 
 SOURCE_ENDINGS = (".cpp", ".c", ".h", ".hpp", ".inc", ".mm", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"((?:Runtime|Platform)/[^"]+)"')
-ROW = re.compile(r'^\s*"(\S+)\s+(\S+)\s+(\S+)"')
+ROW = re.compile(r'^\s*"(\S+)\s+(\S+)\s+(\S+)\s+(\S+)"')
+GROUP_NAME = re.compile(r'^\s*"(\S+)\s+([^"]+)"')
 PAIR = re.compile(r'^\s*"(\S+)\s+(\S+)"')
 AREA_CALL = re.compile(r"orvel_add_area\((.*?)\)", re.S)
 LINK_CALL = re.compile(r"target_link_libraries\((.*?)\)", re.S)
@@ -51,14 +61,17 @@ def read_list(path, name, pattern):
 class Layers:
     def __init__(self, root):
         self.root = root
+        table = os.path.join(root, "cmake/Layers.cmake")
         self.levels, self.level_of, self.folder_of = [], {}, {}
-        for level, library, folder in read_list(os.path.join(root, "cmake/Layers.cmake"), "ORVEL_LAYERS", ROW):
+        self.rows = read_list(table, "ORVEL_LAYERS", ROW)
+        for _, level, library, folder in self.rows:
             if level not in self.levels:
                 self.levels.append(level)
             self.level_of[library] = self.levels.index(level)
             self.folder_of[library] = folder
-        groups = read_list(os.path.join(root, "cmake/Layers.cmake"), "ORVEL_LAYER_GROUPS", PAIR)
-        self.groups = {frozenset(g) for g in groups}
+        self.group_names = read_list(table, "ORVEL_LAYER_GROUP_NAMES", GROUP_NAME)
+        same_level = read_list(table, "ORVEL_LAYER_SAME_LEVEL", PAIR)
+        self.same_level = {frozenset(g) for g in same_level}
         self.debt_path = os.path.join(root, "cmake/LayerDebt.cmake")
         self.debt = set(read_list(self.debt_path, "ORVEL_LAYER_DEBT", PAIR)) if os.path.exists(self.debt_path) else set()
         # A row is active once its folder builds a library of its own; until
@@ -83,7 +96,47 @@ class Layers:
         ls, lt = self.level_of[source], self.level_of[target]
         if lt < ls:
             return True
-        return lt == ls and frozenset((source, target)) in self.groups
+        return lt == ls and frozenset((source, target)) in self.same_level
+
+
+def check_groups(root, layers):
+    """The rows name their groups in ORVEL_LAYER_GROUP_NAMES's order, each
+    group's levels consecutive and no level in two groups; the README's Layout
+    paragraph names the groups in the same words and order."""
+    problems = []
+    order = [name for name, _ in layers.group_names]
+    group_of_level, seen = {}, []
+    for group, level, library, _ in layers.rows:
+        if group not in order:
+            problems.append(f"cmake/Layers.cmake: {library}'s group {group} is not in ORVEL_LAYER_GROUP_NAMES")
+            continue
+        if group_of_level.setdefault(level, group) != group:
+            problems.append(f"cmake/Layers.cmake: level {level} is in groups {group_of_level[level]} and {group}")
+        if not seen or seen[-1] != group:
+            if group in seen:
+                problems.append(f"cmake/Layers.cmake: {library} is in group {group}, which ended above "
+                                f"{seen[-1]}: a group's levels are consecutive")
+            seen.append(group)
+    for name in order:
+        if name not in seen:
+            problems.append(f"cmake/Layers.cmake: no row is in group {name}")
+    if [g for g in order if g in seen] != [g for g in seen if g in order]:
+        problems.append(f"cmake/Layers.cmake: the rows name the groups in the order {' '.join(seen)}, "
+                        f"not as ORVEL_LAYER_GROUP_NAMES does")
+    readme = os.path.join(root, "README.md")
+    if os.path.exists(readme) and layers.group_names:
+        text = open(readme, encoding="utf-8").read()
+        start = text.find("## Layout")
+        paragraph = " ".join(text[start:].split("\n\n")[1].split()) if start >= 0 else ""
+        position = 0
+        for name, words in layers.group_names:
+            found = paragraph.find(words, position)
+            if found < 0:
+                problems.append(f"README.md: the Layout paragraph does not name the group {name} "
+                                f"(\"{words}\") after the groups below it")
+            else:
+                position = found + len(words)
+    return problems
 
 
 def area_calls(root):
@@ -124,7 +177,7 @@ def link_calls(root):
 
 def check(root):
     layers = Layers(root)
-    problems, seen = [], set()
+    problems, seen = check_groups(root, layers), set()
 
     def edge(source, target, where):
         pair = (source, target)
@@ -186,6 +239,92 @@ def check(root):
     return layers, problems, seen
 
 
+def archive_symbols(path):
+    """(defined, undefined) global symbols of a static library archive."""
+    out = subprocess.run(["nm", "-g", "--format=posix", path], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), set()
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) < 2:
+            continue  # an archive member's header line
+        name, kind = parts[0], parts[1]
+        if kind == "U":
+            undefined.add(name)
+        elif kind not in ("w", "v"):
+            defined.add(name)
+    return defined, undefined - defined
+
+
+def symbol_library_level(layers, name):
+    """The level of an archive's library: its table row, or for <Area>TestSupport its area's."""
+    if name in layers.level_of:
+        return layers.level_of[name]
+    if name.endswith("TestSupport") and name[: -len("TestSupport")] in layers.level_of:
+        return layers.level_of[name[: -len("TestSupport")]]
+    return None
+
+
+def supported_area(layers, name):
+    """The library an <Area>TestSupport archive without a row of its own supports; None otherwise."""
+    if name in layers.level_of or not name.endswith("TestSupport"):
+        return None
+    area = name[: -len("TestSupport")]
+    return area if area in layers.level_of else None
+
+
+def symbol_allowed(layers, source, target):
+    """Whether source's archive may use a symbol that target's archive defines."""
+    source_area = supported_area(layers, source)
+    target_area = supported_area(layers, target)
+    if target_area is not None:
+        # Test-support code serves tests only: only other test-support code may call it.
+        if source_area is None and not source.endswith("TestSupport"):
+            return False
+        return symbol_allowed(layers, source, target_area)
+    if source_area is not None:
+        return target == source_area or layers.allowed(source_area, target)
+    return layers.allowed(source, target)
+
+
+def check_symbols(root, build):
+    """Upward symbol references of the built archives below build."""
+    layers = Layers(root)
+    archives = {}
+    for folder, dirs, files in os.walk(build):
+        dirs[:] = [d for d in dirs if d != "CMakeFiles" and not d.startswith("_deps")]
+        for name in files:
+            m = re.match(r"lib(\w+)\.a$", name)
+            if m and symbol_library_level(layers, m.group(1)) is not None:
+                archives.setdefault(m.group(1), os.path.join(folder, name))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        symbols = dict(zip(archives, pool.map(archive_symbols, archives.values())))
+    definers = {}
+    for library, (defined, _) in symbols.items():
+        for symbol in defined:
+            definers.setdefault(symbol, []).append(library)
+    problems, seen = [], set()
+    for library in sorted(symbols, key=lambda l: (symbol_library_level(layers, l), l)):
+        upward = {}
+        for symbol in symbols[library][1]:
+            found = [d for d in definers.get(symbol, ()) if d != library]
+            if not found or any(symbol_allowed(layers, library, d) for d in found):
+                continue
+            target = min(found, key=lambda d: symbol_library_level(layers, d))
+            upward.setdefault(target, []).append(symbol)
+        for target, names in sorted(upward.items()):
+            pair = (library, target)
+            seen.add(pair)
+            if pair in layers.debt:
+                continue
+            names = sorted(names)
+            shown = subprocess.run(["c++filt"], input="\n".join(names[:3]), capture_output=True,
+                                   text=True).stdout.split("\n")[:3]
+            more = f" and {len(names) - 3} more" if len(names) > 3 else ""
+            problems.append(f"{archives[library]}: {library} uses {len(names)} symbols only {target} (a higher "
+                            f"level) defines: {'; '.join(s for s in shown if s)}{more}")
+    return layers, problems, seen, len(archives)
+
+
 def write_debt(layers, pairs):
     lines = [
         "# Pairs of libraries that still break the layering (see cmake/Layers.cmake):",
@@ -203,8 +342,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     parser.add_argument("--write-debt", action="store_true")
+    parser.add_argument("--symbols", metavar="BUILD_DIR")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    if args.symbols:
+        _, problems, _, count = check_symbols(root, os.path.abspath(args.symbols))
+        for p in problems:
+            print(p)
+        if problems:
+            print(f"check-layers: {len(problems)} upward symbol references")
+            return 1
+        print(f"check-layers: every symbol of the {count} library archives resolves in its own level or below")
+        return 0
     if args.write_debt:
         layers = Layers(root)
         layers.debt = set()
@@ -219,7 +368,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"check-layers: {len(problems)} upward include or dependency lines")
+        print(f"check-layers: {len(problems)} upward include or dependency lines or table errors")
         return 1
     print(f"check-layers: every include and dependency points down ({len(layers.debt)} pairs still listed as debt)")
     return 0

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/TimeManager.h"

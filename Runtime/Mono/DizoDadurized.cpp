@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/ScriptComponentRules.h"
 #include "Runtime/Mono/ScriptGUIStateHooks.h"
+#include "Runtime/Mono/ScriptImageFilterHooks.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -32,7 +32,6 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -226,7 +225,6 @@ void DizoDadurized::InitializeClass()
     hooks.bindProducedBehaviour = &BindProducedBehaviour;
     SetScriptComponentHooks(hooks);
     InstallGameObjectScriptHooks();
-    SetRenderObjectScriptsHook(&InvokeOnRenderObjectOfScripts);
     Orvel::GameObject::RegisterAllMessagesHandler(ClassTraits_DizoDadurized::kClassID, &HandleNotifications,
                                                   &CanHandleNotifications);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
@@ -239,7 +237,6 @@ void DizoDadurized::CleanupClass()
     SetScriptingInstanceQuery(nullptr);
     SetScriptComponentHooks(ScriptComponentHooks());
     RemoveGameObjectScriptHooks();
-    SetRenderObjectScriptsHook(nullptr);
     CleanupDizoDadurizedAnimationBindingInterface();
 }
 
@@ -1323,18 +1320,17 @@ void DizoDadurized::AddExternalDependencyCallbacksToManagers()
 {
     if (!GetMethod(kOnRenderImage).IsNull())
     {
-        if (Orvel::Component* camera = CameraOf(GetGameObjectPtr()))
+        const ScriptImageFilterHooks& hooks = GetScriptImageFilterHooks();
+        Orvel::Component* camera = CameraOf(GetGameObjectPtr());
+        if (camera != nullptr && hooks.addImageFilter != nullptr)
         {
             CoreScriptingClasses& core = GetCoreScriptingClasses();
             const ScriptingMethodMono& method = GetMethod(kOnRenderImage);
-            ImageFilter filter;
-            filter.behaviour = this;
-            filter.callback = &RenderImageFilter;
-            filter.afterOpaque =
+            const bool afterOpaque =
                 core.imageEffectOpaque != nullptr && scripting_method_has_attribute(method, core.imageEffectOpaque);
-            filter.transformsToLDR = core.imageEffectTransformsToLDR != nullptr &&
-                                     scripting_method_has_attribute(method, core.imageEffectTransformsToLDR);
-            AddImageFilter(*camera, filter);
+            const bool transformsToLDR = core.imageEffectTransformsToLDR != nullptr &&
+                                         scripting_method_has_attribute(method, core.imageEffectTransformsToLDR);
+            hooks.addImageFilter(*camera, *this, &RenderImageFilter, afterOpaque, transformsToLDR);
         }
     }
     SetByPassOnDSP(false);
@@ -1388,13 +1384,10 @@ void DizoDadurized::RemoveFromManager()
     RemoveNodesFromLists();
     if (GetInstance() != nullptr && !GetMethod(kOnRenderImage).IsNull())
     {
-        if (Orvel::Component* camera = CameraOf(GetGameObjectPtr()))
-        {
-            ImageFilter filter;
-            filter.behaviour = this;
-            filter.callback = &RenderImageFilter;
-            RemoveImageFilter(*camera, filter);
-        }
+        const ScriptImageFilterHooks& hooks = GetScriptImageFilterHooks();
+        Orvel::Component* camera = CameraOf(GetGameObjectPtr());
+        if (camera != nullptr && hooks.removeImageFilter != nullptr)
+            hooks.removeImageFilter(*camera, *this, &RenderImageFilter);
     }
     if (!ShouldRunBehaviour())
         return;

@@ -233,5 +233,5 @@ void CleanupDizoDadurizedAnimationBindingInterface();
 typedef List<DizoDadurized::ScriptListNode> RenderObjectScriptList;
 RenderObjectScriptList& GetRenderObjectScripts();
 /// Calls OnRenderObject of every registered script once, oldest first
-/// (rendering's render-object hook).
+/// (rendering's render-object hook, which the scripting bindings install).
 void InvokeOnRenderObjectOfScripts();

@@ -35,8 +35,6 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 #include "Platform/Mono/MonoExtensions.h"
@@ -92,28 +90,6 @@ struct SerializedSet
 
 namespace
 {
-/// Calls the managed camera class's static method of that core entry with camera, when
-/// the scripting runtime is up and the method was found.
-void FireManagedCameraCallback(ScriptingMethodMono CoreScriptingClasses::*method, Camera& camera)
-{
-    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
-        return;
-    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
-    if (classes == nullptr || (classes->*method).IsNull())
-        return;
-    Scripting::CallVoidInstanceMethod(classes->*method, &camera);
-}
-
-void FireCameraOnPreRender(Camera& camera)
-{
-    FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPreRender, camera);
-}
-
-void FireCameraOnPostRender(Camera& camera)
-{
-    FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPostRender, camera);
-}
-
 // The unused-asset collection keeps every loaded script asset. A scene's
 // script components take their class from their script asset as they are
 // made; an asset unloaded after an earlier scene would only be read again
@@ -142,10 +118,6 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Su
     RegisterMonoFallbackLoader();
     CleanupClassIDMaps();
     InstallScriptingRuntimeHooks();
-    ManagedCameraCallbacks cameraCallbacks;
-    cameraCallbacks.onPreRender = &FireCameraOnPreRender;
-    cameraCallbacks.onPostRender = &FireCameraOnPostRender;
-    SetManagedCameraCallbacks(cameraCallbacks);
 }
 
 MonoManager::~MonoManager()

@@ -31,12 +31,6 @@ MonoClass* RequireType(const char* assemblyName, const char* nameSpace, const ch
     return klass;
 }
 
-ScriptingMethodMono OptionalMethod(const char* assemblyName, const char* nameSpace, const char* className,
-                                   const char* methodName)
-{
-    return Scripting::GetMethod(assemblyName, nameSpace, className, methodName);
-}
-
 ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpace, const char* className,
                                   const char* methodName)
 {
@@ -51,26 +45,8 @@ ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpac
 
 namespace
 {
-const int kMaxScriptCallback = 64;
-
-struct CallbackList
-{
-    ScriptingClassesCallback functions[kMaxScriptCallback];
-    int count;
-};
-
-// Zero before any constructor runs.
-CallbackList s_ModuleFillCallbacks;
-CallbackList s_ModuleClearCallbacks;
-
 CoreScriptingClasses* gCoreScriptingClasses = nullptr;
 bool gCoreCallbacksRegistered = false;
-
-void RunCallbacks(const CallbackList& list)
-{
-    for (int i = 0; i < list.count; ++i)
-        list.functions[i]();
-}
 
 std::string EngineNameSpace(const char* suffix)
 {
@@ -80,36 +56,9 @@ std::string EngineNameSpace(const char* suffix)
 }
 }
 
-void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear)
-{
-    if (s_ModuleFillCallbacks.count >= kMaxScriptCallback || s_ModuleClearCallbacks.count >= kMaxScriptCallback)
-    {
-        ScriptingErrorObject("Callback registration failed. Increase kMaxCallback.", 0);
-        return;
-    }
-    s_ModuleFillCallbacks.functions[s_ModuleFillCallbacks.count++] = fill;
-    s_ModuleClearCallbacks.functions[s_ModuleClearCallbacks.count++] = clear;
-}
-
-void RemoveModuleScriptingClasses(ScriptingClassesCallback fill)
-{
-    // The two lists are filled in step: entry i of one belongs with entry i of the other.
-    int kept = 0;
-    for (int i = 0; i < s_ModuleFillCallbacks.count; ++i)
-    {
-        if (s_ModuleFillCallbacks.functions[i] == fill)
-            continue;
-        s_ModuleFillCallbacks.functions[kept] = s_ModuleFillCallbacks.functions[i];
-        s_ModuleClearCallbacks.functions[kept] = s_ModuleClearCallbacks.functions[i];
-        ++kept;
-    }
-    s_ModuleFillCallbacks.count = kept;
-    s_ModuleClearCallbacks.count = kept;
-}
-
 void FillCommonScriptingClasses(CommonScriptingClasses& table)
 {
-    RunCallbacks(s_ModuleFillCallbacks);
+    FillModuleScriptingClasses();
 
     MonoClass* engineObject = GetCoreScriptingClasses().object;
     table.engineImage = engineObject != nullptr ? scripting_class_get_image(engineObject) : nullptr;
@@ -146,7 +95,7 @@ void FillCommonScriptingClasses(CommonScriptingClasses& table)
 
 void ClearCommonScriptingClasses(CommonScriptingClasses& table)
 {
-    RunCallbacks(s_ModuleClearCallbacks);
+    ClearModuleScriptingClasses();
     std::memset(static_cast<void*>(&table), 0, sizeof(table));
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
 
@@ -76,21 +77,15 @@ struct CoreScriptingClasses
 };
 
 // Lookups by (assembly file name, namespace, class[, method]). The Require
-// forms log what they cannot find.
+// forms log what they cannot find; OptionalMethod is ScriptingModuleClasses.h's.
 MonoClass* OptionalType(const char* assemblyName, const char* nameSpace, const char* className);
 MonoClass* RequireType(const char* assemblyName, const char* nameSpace, const char* className);
-ScriptingMethodMono OptionalMethod(const char* assemblyName, const char* nameSpace, const char* className,
-                                   const char* methodName);
 ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpace, const char* className,
                                   const char* methodName);
 
-typedef void (*ScriptingClassesCallback)();
-/// Adds a module's fill and clear functions; refused (with an error) beyond 64.
-void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear);
-/// Takes out every pair whose fill function is fill (tests give back what
-/// they added; modules keep theirs for the process's life).
-void RemoveModuleScriptingClasses(ScriptingClassesCallback fill);
+/// Runs every module's fill (ScriptingModuleClasses.h), then fills the table.
 void FillCommonScriptingClasses(CommonScriptingClasses& table);
+/// Runs every module's clear, then empties the table.
 void ClearCommonScriptingClasses(CommonScriptingClasses& table);
 /// The core table, built (and its fill and clear registered) on first use.
 CoreScriptingClasses& GetCoreScriptingClasses();

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/TextRendering/Font.h"

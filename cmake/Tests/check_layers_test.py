@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The include and dependency check refuses each kind of upward edge on a small
-fixture tree, passes test-support headers, and names a stale debt pair."""
+fixture tree, passes test-support headers, names a stale debt pair, and
+refuses a table whose groups are out of order."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 script = os.path.join(here, "..", "..", "scripts", "check-layers.py")
@@ -23,6 +26,21 @@ failures += [f"unexpected: {l}" for l in lines if "HighFixture.h" in l or "Low/L
 if run.returncode != 1:
     failures.append(f"exit status {run.returncode}, expected 1")
 print(run.stdout, end="")
+
+# A table whose rows name their groups out of ORVEL_LAYER_GROUP_NAMES's order.
+with tempfile.TemporaryDirectory() as root:
+    fixture = os.path.join(root, "LayerFixture")
+    shutil.copytree(os.path.join(here, "LayerFixture"), fixture)
+    table = os.path.join(fixture, "cmake", "Layers.cmake")
+    with open(table) as f:
+        text = f.read()
+    with open(table, "w") as f:
+        f.write(text.replace('"bottom  low', '"top     low').replace('"top     high', '"bottom  high'))
+    swapped = subprocess.run([sys.executable, script, "--root", fixture], capture_output=True, text=True)
+print(swapped.stdout, end="")
+if ("cmake/Layers.cmake: the rows name the groups in the order top bottom, not as ORVEL_LAYER_GROUP_NAMES does"
+        not in swapped.stdout.splitlines()):
+    failures.append("missing: the groups out of order")
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"

@@ -96,7 +96,8 @@ TEST_F(GUIResourcesTest, EverySkinModeGivesTheGameSkin)
 // skin is gone (a resource file without it) gives null without a message.
 TEST_F(GUIResourcesTest, AMissingSkinGivesNullQuietly)
 {
-    Object* skin = Produce(114);
+    // Made outside the fixture's list: the test destroys it itself.
+    Object* skin = Object::Produce(114, 0, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(nullptr, skin);
     const int gone = skin->GetInstanceID();
     DestroySingleObject(skin);

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingBindings/BindingObjects.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/DeviceSkinningBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
+#include "Runtime/Mono/ScriptingBindings/ScriptRenderingHooks.h"
 
 namespace
 {
@@ -99,4 +100,5 @@ void RegisterAllInternalCalls()
 void InitializeScriptingBindings()
 {
     GetScriptingStartupHooks().registerInternalCalls = &RegisterAllInternalCalls;
+    InstallScriptRenderingHooks();
 }

@@ -10,7 +10,8 @@ typedef void (*RegistrationFunction)();
 void RegisterAllInternalCalls();
 
 /// Installs RegisterAllInternalCalls as the runtime's internal-call
-/// registration (ScriptingStartupHooks); the player, and every program that
+/// registration (ScriptingStartupHooks) and the hooks between rendering and the
+/// scripts (InstallScriptRenderingHooks); the player, and every program that
 /// starts the runtime with the engine's calls, runs it before scripting starts.
 void InitializeScriptingBindings();
 

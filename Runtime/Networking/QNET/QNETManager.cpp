@@ -1,8 +1,8 @@
 #include "Runtime/Networking/QNET/QNETManager.h"
 
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"

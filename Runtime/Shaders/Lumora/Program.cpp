@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 

@@ -19,7 +19,6 @@
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/CloneObject.h"
-#include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -254,7 +253,7 @@ TEST_F(ScriptComponentTest, WarningsWhilePlaying)
     EXPECT_EQ("The referenced script on this Behaviour (Game Object '<null>') is missing!", log.texts().back());
 }
 
-TEST_F(ScriptComponentTest, GUIRenderObjectsAndImageFilters)
+TEST_F(ScriptComponentTest, GUIAndRenderObjects)
 {
     GameObject& go = NewGameObject("Go");
     ConsoleCapture console;
@@ -265,18 +264,6 @@ TEST_F(ScriptComponentTest, GUIRenderObjectsAndImageFilters)
     EXPECT_TRUE(renderObject.GetOnRenderObjectNode().IsInList());
     renderObject.SetEnabled(false);
     EXPECT_FALSE(renderObject.GetOnRenderObjectNode().IsInList());
-
-    GameObject& cameraObject = NewGameObjectWith({20});
-    Orvel::Component* camera = cameraObject.QueryComponentExactTypeImplementation(20);
-    ASSERT_NE(nullptr, camera);
-    DizoDadurized& filter = Loaded(cameraObject, "Filter", true);
-    std::vector<ImageFilter> filters = GetImageFilters(*camera);
-    ASSERT_EQ(1u, filters.size());
-    EXPECT_EQ(&filter, filters[0].behaviour);
-    EXPECT_TRUE(filters[0].afterOpaque);
-    EXPECT_FALSE(filters[0].transformsToLDR);
-    filter.SetEnabled(false);
-    EXPECT_TRUE(GetImageFilters(*camera).empty());
 }
 
 TEST_F(ScriptComponentTest, ScriptsThatDestroyThemselves)

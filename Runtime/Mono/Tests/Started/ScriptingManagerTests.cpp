@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"

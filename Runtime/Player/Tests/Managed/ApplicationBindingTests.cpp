@@ -262,8 +262,7 @@ TEST_F(ApplicationBindingTest, UserAuthorizationRequests)
         EXPECT_EQ(std::vector<std::string>{"A RequestUserAuthorization is already pending."}, log.texts());
         AsyncOperation* secondOperation = ScriptingObjectWithIntPtrField<AsyncOperation>(second).GetPtr();
         EXPECT_TRUE(secondOperation->IsDone());
-        ScriptingObjectWithIntPtrField<AsyncOperation>(second).SetPtr(nullptr);
-        secondOperation->Release();
+        InvokeInstance(second, "InternalDestroy");
     }
     EXPECT_FALSE(Flag("Has", {&four}));
     bool granted = true;
@@ -271,11 +270,10 @@ TEST_F(ApplicationBindingTest, UserAuthorizationRequests)
     EXPECT_EQ(0, *static_cast<int*>(mono_object_unbox(Invoke("Pending"))));
     EXPECT_TRUE(pendingOperation->IsDone());
     EXPECT_TRUE(Flag("Has", {&four}));
-    // The test takes the wrappers' references: their finalizers find none to give back.
-    ScriptingObjectWithIntPtrField<AsyncOperation>(done).SetPtr(nullptr);
-    ScriptingObjectWithIntPtrField<AsyncOperation>(pending).SetPtr(nullptr);
-    doneOperation->Release();
-    pendingOperation->Release();
+    // Each wrapper holds its operation's reference and lets it go itself, so
+    // that its finalizer, maybe in a later test, releases nothing twice.
+    InvokeInstance(done, "InternalDestroy");
+    InvokeInstance(pending, "InternalDestroy");
 }
 
 TEST_F(ApplicationBindingTest, InvokeCallbacksGoesOnAfterAThrowingListener)

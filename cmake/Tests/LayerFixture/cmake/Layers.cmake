@@ -1,7 +1,11 @@
 # A two-level table for the layer check's own test.
 set(ORVEL_LAYERS
-  "low   Low   Runtime/Low"
-  "high  High  Runtime/High"
+  "bottom  low   Low   Runtime/Low"
+  "top     high  High  Runtime/High"
 )
-set(ORVEL_LAYER_GROUPS
+set(ORVEL_LAYER_GROUP_NAMES
+  "bottom  the low floor"
+  "top     the high floor"
+)
+set(ORVEL_LAYER_SAME_LEVEL
 )

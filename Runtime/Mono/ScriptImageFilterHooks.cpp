@@ -1,0 +1,16 @@
+#include "Runtime/Mono/ScriptImageFilterHooks.h"
+
+namespace
+{
+ScriptImageFilterHooks gScriptImageFilterHooks;
+}
+
+void SetScriptImageFilterHooks(const ScriptImageFilterHooks& hooks)
+{
+    gScriptImageFilterHooks = hooks;
+}
+
+const ScriptImageFilterHooks& GetScriptImageFilterHooks()
+{
+    return gScriptImageFilterHooks;
+}

@@ -1,0 +1,71 @@
+#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
+
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
+
+namespace
+{
+const int kMaxScriptCallback = 64;
+
+struct CallbackList
+{
+    ScriptingClassesCallback functions[kMaxScriptCallback];
+    int count;
+};
+
+// Zero before any constructor runs.
+CallbackList s_ModuleFillCallbacks;
+CallbackList s_ModuleClearCallbacks;
+
+void RunCallbacks(const CallbackList& list)
+{
+    for (int i = 0; i < list.count; ++i)
+        list.functions[i]();
+}
+}
+
+ScriptingMethodMono OptionalMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                                   const char* methodName)
+{
+    MonoClass* klass = scripting_class_from_fullname(assemblyName, nameSpace, className);
+    if (klass == nullptr)
+        return ScriptingMethodMono::Null;
+    return scripting_class_get_method_from_name(klass, methodName, -1);
+}
+
+void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear)
+{
+    if (s_ModuleFillCallbacks.count >= kMaxScriptCallback || s_ModuleClearCallbacks.count >= kMaxScriptCallback)
+    {
+        ScriptingErrorObject("Callback registration failed. Increase kMaxCallback.", 0);
+        return;
+    }
+    s_ModuleFillCallbacks.functions[s_ModuleFillCallbacks.count++] = fill;
+    s_ModuleClearCallbacks.functions[s_ModuleClearCallbacks.count++] = clear;
+}
+
+void RemoveModuleScriptingClasses(ScriptingClassesCallback fill)
+{
+    // The two lists are filled in step: entry i of one belongs with entry i of the other.
+    int kept = 0;
+    for (int i = 0; i < s_ModuleFillCallbacks.count; ++i)
+    {
+        if (s_ModuleFillCallbacks.functions[i] == fill)
+            continue;
+        s_ModuleFillCallbacks.functions[kept] = s_ModuleFillCallbacks.functions[i];
+        s_ModuleClearCallbacks.functions[kept] = s_ModuleClearCallbacks.functions[i];
+        ++kept;
+    }
+    s_ModuleFillCallbacks.count = kept;
+    s_ModuleClearCallbacks.count = kept;
+}
+
+void FillModuleScriptingClasses()
+{
+    RunCallbacks(s_ModuleFillCallbacks);
+}
+
+void ClearModuleScriptingClasses()
+{
+    RunCallbacks(s_ModuleClearCallbacks);
+}
