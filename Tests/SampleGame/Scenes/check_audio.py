@@ -139,9 +139,9 @@ def check_microphone_log(lines):
     return []
 
 
-def check_log(lines):
+def check_log(lines, on_device=False):
     problems = sample_run.expect_lines(lines, LINES)
-    problems += check_meter_log(lines)
+    problems += check_meter_log(lines, on_device)
     # The bars against the levels: the log names the picture.
     problems += check_meter_picture(sample_run.capture_of(lines, "Audio"), lines)
     problems += check_movie_log(lines)
@@ -170,15 +170,19 @@ def meter_levels(lines):
     return [int(v) for v in found[-1].group(1).split()] if found else None
 
 
-def check_meter_log(lines):
+def check_meter_log(lines, on_device=False):
     """The levels in thousandths: the tone of amplitude 0.5 (root mean square
     0.354) in the first two stretches, open; low once muffled (10 dB down and
     its 440 Hz cut by the 220 Hz low-pass); silence in the sixth (frames 240
     to 287: the source stopped at 180, the surround clip over, the spread's
-    from 270 not begun)."""
+    from 270 not begun). On a sound device the mix runs in real time and the
+    listener's output lags the frames by the device's start: there the meter
+    only has to hear the tone in some stretch."""
     levels = meter_levels(lines)
     if levels is None:
         return ['no "Audio: meter" line of seven levels']
+    if on_device:
+        return [] if max(levels) >= 100 else ["the meter heard nothing on the device: %r" % levels]
     problems = []
     if not all(330 <= level <= 380 for level in levels[:2]):
         problems.append("the open tone's bars are %r, not within 330..380" % levels[:2])
@@ -338,7 +342,7 @@ def device(samples, play_once):
         if result["status"] != 0:
             problems.append("exit status %s" % result["status"])
         problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"])
-        problems += check_log(lines)
+        problems += check_log(lines, on_device=True)
         if any(LOST_LINE in line for line in lines):
             problems.append("the device was lost: " + next(line for line in lines if LOST_LINE in line))
         if any(line.startswith("ALSA lib") for line in lines):
