@@ -155,3 +155,27 @@ def differing(first, second, box=None, tolerance=24, step=2):
         if other is None or any(abs(p - q) > tolerance for p, q in zip(rgb, other)):
             changed += 1
     return changed
+
+
+def looking(eye, target):
+    """For a camera at eye looking at target (SampleLook::LookAt): the picture
+    box of half pixels each way about a world point."""
+    yaw, pitch = look_at(eye, target)
+    return lambda point, half: around(pixel(point, eye, yaw, pitch), half)
+
+
+# Kinds of colour of the look's lit materials (SceneLook.h) under the sun.
+
+def figure_blue(rgb):
+    """A walker's figure (tint 0.2, 0.4, 0.95)."""
+    return hue_near(rgb, 225, spread=20, saturation=0.5)
+
+
+def grass_green(rgb):
+    """The grass texture, lit."""
+    return hue_near(rgb, 95, spread=30, saturation=0.3)
+
+
+def planks_brown(rgb):
+    """The crate's planks."""
+    return hue_near(rgb, 28, spread=15, saturation=0.35)

@@ -53,8 +53,12 @@ AudioMixerGroup* AddSampleMixer(SampleData::SceneWriter& scene)
     return static_cast<AudioMixerGroup*>(master->m_Children[0]);
 }
 
-/// The clip "Tone", its WAV bytes in the scene's resource file.
-AudioClip* AddToneClip(SampleData::SceneWriter& scene)
+} // namespace
+
+AudioClip* AddAudioToneClip(SampleData::SceneWriter& scene);
+/// The clip "Tone", its WAV bytes in the scene's resource file (the Showcase
+/// scene plays it too).
+AudioClip* AddAudioToneClip(SampleData::SceneWriter& scene)
 {
     const int frames = (int)(kToneRate * kToneSeconds);
     std::vector<int16_t> values((size_t)frames);
@@ -75,7 +79,6 @@ AudioClip* AddToneClip(SampleData::SceneWriter& scene)
     scene.AddAsset(clip);
     return &clip;
 }
-} // namespace
 
 void AddAudioMovie(SampleData::SceneWriter& scene);
 void AddAudioSurround(SampleData::SceneWriter& scene);
@@ -126,7 +129,7 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     scene.AddComponent(camera.GetGameObject(), AudioListener::GetClassIDStatic());
 
     AudioMixerGroup* music = AddSampleMixer(scene);
-    AudioClip* tone = AddToneClip(scene);
+    AudioClip* tone = AddAudioToneClip(scene);
     Orvel::GameObject& go = scene.AddGameObject("Music Source");
     AudioSource& source = static_cast<AudioSource&>(scene.AddComponent(go, AudioSource::GetClassIDStatic()));
     source.SetAudioClip(tone);

@@ -92,13 +92,7 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     agent.m_StoppingDistance = 0.5f;
     agent.SetEnabled(false);
     scene.AddScript(walker, "NavigationWalker");
-    // The walker's figure: a body of the agent's height and a head, children
-    // without colliders.
-    Orvel::Material* walkerLook = SampleLook::Lit(scene, "Navigation Walker", nullptr, kWalkerTint);
-    SampleLook::AddProp(scene, "Walker Body", SampleLook::Column(scene), walkerLook, Vector3f(0.0f, 0.0f, 0.0f),
-                        Vector3f(0.8f, 1.5f, 0.8f), &walker);
-    SampleLook::AddProp(scene, "Walker Head", SampleLook::Ball(scene), walkerLook, Vector3f(0.0f, 1.75f, 0.0f),
-                        Vector3f(0.6f, 0.6f, 0.6f), &walker);
+    SampleLook::AddFigure(scene, "Walker", walker, kWalkerTint);
 
     Orvel::GameObject& start = scene.AddGameObject("LinkStart", Vector3f(14.5f, 0.0f, 3.5f));
     Orvel::GameObject& end = scene.AddGameObject("LinkEnd", Vector3f(16.5f, 0.0f, 3.5f));

@@ -852,6 +852,15 @@ SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObj
     return renderer;
 }
 
+void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint)
+{
+    Orvel::Material* look = Lit(scene, name, nullptr, tint);
+    AddProp(scene, (std::string(name) + " Body").c_str(), Column(scene), look, Vector3f(0.0f, 0.0f, 0.0f),
+            Vector3f(0.8f, 1.5f, 0.8f), &parent);
+    AddProp(scene, (std::string(name) + " Head").c_str(), Ball(scene), look, Vector3f(0.0f, 1.75f, 0.0f),
+            Vector3f(0.6f, 0.6f, 0.6f), &parent);
+}
+
 Quaternionf LookAt(const Vector3f& eye, const Vector3f& target)
 {
     const Vector3f d = Normalize(target - eye);

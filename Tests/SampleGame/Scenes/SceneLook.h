@@ -142,6 +142,11 @@ Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* te
 SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
                                   const ColorRGBAf& tint, int order = 0);
 
+/// A walker's figure on parent (a navigation agent's game object): a body
+/// of the agent's height and a head in one lit material of tint, children
+/// named after name, without colliders.
+void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint);
+
 /// Looking from eye at target: the rotation of a camera or light there
 /// (no roll; target must not lie straight above or below).
 Quaternionf LookAt(const Vector3f& eye, const Vector3f& target);

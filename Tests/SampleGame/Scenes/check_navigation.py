@@ -25,21 +25,9 @@ DESTINATION = (20.5, 4.5)
 ARRIVAL_FRAMES = (310, 420)
 PLACED = "Navigation blocker placed at frame 25"
 # The camera of NavigationScene.cpp.
-EYE = (12.0, 14.0, -7.0)
-YAW, PITCH = pictures.look_at(EYE, (13.0, 0.0, 5.0))
-
-
-def at(point, half):
-    """The picture box of half pixels each way about a world point."""
-    return pictures.around(pictures.pixel(point, EYE, YAW, PITCH), half)
-
-
-def blue(rgb):
-    return pictures.hue_near(rgb, 225, spread=20, saturation=0.5)
-
-
-def grass(rgb):
-    return pictures.hue_near(rgb, 95, spread=30, saturation=0.3)
+at = pictures.looking((12.0, 14.0, -7.0), (13.0, 0.0, 5.0))
+blue = pictures.figure_blue
+grass = pictures.grass_green
 
 
 def orange(rgb):
