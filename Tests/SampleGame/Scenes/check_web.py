@@ -12,7 +12,9 @@ bytes in memory; each of the three loads gives the asset "Crate".
 "Analytics" plays the scene against the server twice, each time with a home
 of its own: the script's one event reaches the server's "/record" route as
 one block with its header; with ORVEL_SAMPLE_ANALYTICS "off" the upload is
-refused and the event stays in the archive folder."""
+refused and the event stays in the archive folder.
+The picture shows the scene's screen in its frame: the downloaded 8x8
+swatch on it after a fetch, its grey test card without a server."""
 
 import hashlib
 import json
