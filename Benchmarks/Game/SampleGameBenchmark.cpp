@@ -1,11 +1,12 @@
 // The whole game's cost: runs the built player on the sample game in batch
-// mode without a graphics device ("-batchmode -nographics") with
-// ORVEL_SAMPLE_SPINNERS = 1, 100, 10,000 and 100,000 scripted spinning objects
-// and prints, for each count, one line per figure with the anchor measured on a
-// peer engine's headless player running the same workload, and the ratio:
-//   frame    per-frame cost from the driver's report of frame 60 to its report
-//            of the last frame (both logged in its Update), over the frames
-//            between them;
+// mode with ORVEL_SAMPLE_SPINNERS = 1, 100, 10,000 and 100,000 scripted
+// spinning objects, without a graphics device ("-batchmode -nographics") and
+// with one ("-batchmode", as games run), and prints, for each count, one line
+// per figure:
+//   frame    per-frame cost between two of the driver's reports (both logged
+//            in its Update): the driver reports every T frames
+//            (ORVEL_SAMPLE_REPORT_EVERY), the window runs from frame T to
+//            frame 2T, and no report's own logging falls inside it;
 //   launch   from starting the process to the first frame (the driver's line
 //            of frame 1, logged in the first Update, after Start has made the
 //            copies of the spinner);
@@ -15,17 +16,23 @@
 //            the rest of that frame (the other scripts' Update, the frame's
 //            rendering) as well;
 //   memory   the process's peak resident memory.
-// Then the memory each extra spinner costs, how start-up grows from 10,000
-// to 100,000 spinners, and, for one spinner, the exit with the graphics
-// device ("-batchmode" alone), whose quit also writes the last frame's capture. Each figure is the median of the runs (--runs, 3).
+// Then the memory each extra spinner costs, and the device runs' memory over
+// the same count's runs without a device.
+//
+// With --baseline PATH (another tree's player, scripts/bench.sh --game
+// --baseline <commit> builds one) every run of this tree's player is followed
+// or preceded by one of the baseline's on the same workload, alternating which
+// goes first, and each figure is printed beside the baseline's from the same
+// run with the ratio ours / baseline and its goal: on a shared machine the
+// absolute times move several times over between hours, the interleaved
+// ratios much less: the ratio printed is the median of the pairs' ratios,
+// with their range. A baseline that does not know ORVEL_SAMPLE_REPORT_EVERY
+// reports every 60 frames, inside its window; the frame goals count that in.
+// Each figure is the median of the runs (--runs, 3).
 // The player logs to its standard output; a line's time is its arrival here.
 //
-//   SampleGameBenchmark [--player PATH] [--spinners 1,100,...] [--runs N]
-//                       [--timeout SECONDS]
-//
-// The anchors are the peer's figures as the game issue records them (medians of
-// runs interleaved with ours on one machine); this program cannot run the peer,
-// so on another machine only the ratios' direction means much.
+//   SampleGameBenchmark [--player PATH] [--baseline PATH] [--spinners 1,100,...]
+//                       [--runs N] [--timeout SECONDS] [--device yes|no]
 #include "Benchmarks/PlayerProcess.h"
 
 #include <signal.h>
@@ -47,40 +54,38 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-const int kFirstTimedFrame = 60;  // the driver's first report
-
-/// The peer engine's figures for one spinner count.
-struct PeerAnchor
+/// The goals the figures are held to: ratios of this tree over the baseline
+/// measured in the same run, and absolute ones.
+struct RatioGoal
 {
     int spinners;
-    double frameMicroseconds;
-    double launchMilliseconds;
-    double memoryMiB;
+    double frame;   // frame time ours / baseline, 0 where none
+    double launch;  // launch ours / baseline, 0 where none
 };
-const PeerAnchor kPeerAnchors[] = {
-    {1, 3.0, 105.0, 54.0},
-    {100, 52.0, 116.0, 54.0},
-    {10000, 7700.0, 248.0, 69.0},
-    {100000, 62000.0, 4800.0, 211.0},
+const RatioGoal kRatioGoals[] = {
+    {1, 0.67, 0.0},
+    {10000, 0.62, 0.79},
+    {100000, 0.61, 0.74},
 };
-
-/// The goals the figures are held to.
 const double kExitGoalMilliseconds = 100.0;
-const double kMemoryPerObjectGoalKiB = 2.0;
-const double kLaunchGrowthGoal = 10.0;  // launch at 100,000 over launch at 10,000
+const double kMemoryPerSpinnerGoalKiB = 1.5;
+const double kDeviceMemoryPerSpinnerGoalKiB = 3.0;
+const double kDeviceMemoryOverNoDeviceGoal = 1.5;  // at one spinner
 
-const PeerAnchor* FindAnchor(int spinners)
+const RatioGoal* FindGoal(int spinners)
 {
-    for (const PeerAnchor& anchor : kPeerAnchors)
-        if (anchor.spinners == spinners)
-            return &anchor;
+    for (const RatioGoal& goal : kRatioGoals)
+        if (goal.spinners == spinners)
+            return &goal;
     return nullptr;
 }
 
-/// Frames timed after frame 60: enough for a steady figure, few enough that
-/// 100,000 spinners finish in a minute. A multiple of the report interval.
-/// Small scenes take many: 600 frames of one spinner last about 3 ms, in
-/// which the arrival of one line through the pipe is a large share.
+/// Frames timed, T: the window runs from the driver's report of frame T to
+/// that of frame 2T. Enough for a steady figure, few enough that 100,000
+/// spinners finish in a minute; a multiple of 60, where a baseline that
+/// reports every 60 frames has its reports too. Small scenes take many:
+/// 600 frames of one spinner last about 3 ms, in which the arrival of one
+/// line through the pipe is a large share.
 int TimedFrames(int spinners)
 {
     if (spinners <= 1)
@@ -89,7 +94,7 @@ int TimedFrames(int spinners)
         return 6000;
     if (spinners <= 10000)
         return 240;
-    return 60;
+    return 120;
 }
 
 struct RunFigures
@@ -108,7 +113,7 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-RunFigures RunOnce(const std::string& player, int spinners, double timeoutSeconds, bool graphics = false)
+RunFigures RunOnce(const std::string& player, int spinners, double timeoutSeconds, bool graphics)
 {
     RunFigures figures;
     const std::string scratch = benchprocess::MakeScratchFolder("orvel-game-bench");
@@ -121,7 +126,7 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     const std::vector<std::string> env = benchprocess::EnvironmentWith(
         {"HOME=", "TMPDIR=", "ORVEL_SAMPLE_"},
         {"HOME=" + scratch, "TMPDIR=" + scratch, "ORVEL_SAMPLE_SPINNERS=" + std::to_string(spinners),
-         "ORVEL_SAMPLE_FRAMES=" + std::to_string(kFirstTimedFrame + timed)});
+         "ORVEL_SAMPLE_FRAMES=" + std::to_string(2 * timed), "ORVEL_SAMPLE_REPORT_EVERY=" + std::to_string(timed)});
     pid_t pid = -1;
     int readEnd = -1;
     const Clock::time_point started = Clock::now();
@@ -137,8 +142,8 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     }
 
     const std::string firstFrameMark = "Capture of frame 1:";
-    const std::string reportMark = "Frame " + std::to_string(kFirstTimedFrame) + " (";
-    const std::string lastReportMark = "Frame " + std::to_string(kFirstTimedFrame + timed) + " (";
+    const std::string reportMark = "Frame " + std::to_string(timed) + " (";
+    const std::string lastReportMark = "Frame " + std::to_string(2 * timed) + " (";
     const std::string lastMark = "Sample done after";
     Clock::time_point firstFrame, report, lastReport, last;
     bool seenFirst = false, seenReport = false, seenLastReport = false, seenLast = false, timedOut = false;
@@ -199,7 +204,7 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
         figures.failure = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                               : "exit status " + std::to_string(WEXITSTATUS(status));
     else if (!seenFirst || !seenReport || !seenLastReport || !seenLast)
-        figures.failure = "the log lacks the lines of frame 1, frame 60, the last frame or the end";
+        figures.failure = "the log lacks the lines of frame 1, the window's two reports or the end";
     if (!figures.failure.empty())
         return figures;
     figures.ok = true;
@@ -213,25 +218,105 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
 
 double Median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0.0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-std::string Spinners(int count)
+/// The medians of one player's runs at one count, in one mode.
+struct Medians
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "N=%d", count);
+    bool ok = false;
+    double frameUs = 0.0, launchMs = 0.0, exitMs = 0.0, exitFromUpdateMs = 0.0, memoryMiB = 0.0;
+};
+
+/// The ratios ours / baseline of the runs made one beside the other; their
+/// medians are the figures held to the goals (a pair ran within seconds, so
+/// that the machine's load moves both alike).
+struct PairRatios
+{
+    std::vector<double> frame, launch, exitTime, memory;
+
+    void Add(const RunFigures& ours, const RunFigures& baseline)
+    {
+        frame.push_back(ours.frameSeconds / baseline.frameSeconds);
+        launch.push_back(ours.launchSeconds / baseline.launchSeconds);
+        exitTime.push_back(ours.exitSeconds / baseline.exitSeconds);
+        memory.push_back(ours.peakMiB / baseline.peakMiB);
+    }
+};
+
+struct Series
+{
+    std::vector<double> frame, launch, exitTime, exitFromUpdate, memory;
+
+    void Add(const RunFigures& figures)
+    {
+        frame.push_back(figures.frameSeconds);
+        launch.push_back(figures.launchSeconds);
+        exitTime.push_back(figures.exitSeconds);
+        exitFromUpdate.push_back(figures.exitFromUpdateSeconds);
+        memory.push_back(figures.peakMiB);
+    }
+    Medians Take() const
+    {
+        Medians m;
+        m.ok = !frame.empty();
+        m.frameUs = Median(frame) * 1e6;
+        m.launchMs = Median(launch) * 1e3;
+        m.exitMs = Median(exitTime) * 1e3;
+        m.exitFromUpdateMs = Median(exitFromUpdate) * 1e3;
+        m.memoryMiB = Median(memory);
+        return m;
+    }
+};
+
+std::string Label(int spinners, bool graphics)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "N=%d%s", spinners, graphics ? " device" : "");
     return text;
 }
 
-void PrintFigure(int spinners, const char* figure, double ours, double peer, const char* unit)
+std::string Verdict(double ratio, double goal)
 {
-    if (peer > 0.0)
-        std::printf("%-9s %-7s %12.3f %-3s  peer %12.3f %-3s  ratio %6.2f\n", Spinners(spinners).c_str(), figure,
-                    ours, unit, peer, unit, ours / peer);
-    else
-        std::printf("%-9s %-7s %12.3f %-3s  no peer anchor\n", Spinners(spinners).c_str(), figure, ours, unit);
+    if (goal <= 0.0)
+        return "";
+    char text[64];
+    std::snprintf(text, sizeof(text), "  goal <= %.2f %s", goal, ratio <= goal ? "met" : "short");
+    return text;
+}
+
+/// One figure: ours, the baseline's from the same run and the median of the
+/// pairs' ratios (with their range) and its goal where there are any.
+void PrintFigure(const std::string& label, const char* figure, double ours, double baseline,
+                 const std::vector<double>* ratios, const char* unit, double ratioGoal, const std::string& extra = "")
+{
+    std::printf("%-16s %-7s %12.3f %-3s", label.c_str(), figure, ours, unit);
+    if (ratios != nullptr && !ratios->empty())
+    {
+        const double ratio = Median(*ratios);
+        std::printf("  baseline %12.3f %-3s  ratio %6.3f (%.2f-%.2f)%s", baseline, unit, ratio,
+                    *std::min_element(ratios->begin(), ratios->end()),
+                    *std::max_element(ratios->begin(), ratios->end()), Verdict(ratio, ratioGoal).c_str());
+    }
+    std::printf("%s\n", extra.c_str());
+}
+
+void PrintLoad(const char* when)
+{
+    char text[128] = "unknown";
+    if (FILE* file = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fgets(text, sizeof(text), file) == nullptr)
+            std::snprintf(text, sizeof(text), "unknown\n");
+        std::fclose(file);
+    }
+    std::printf("Load average %s: %s", when, text);
+    if (std::strchr(text, '\n') == nullptr)
+        std::printf("\n");
 }
 
 std::vector<int> ParseCounts(const char* text)
@@ -252,18 +337,45 @@ std::vector<int> ParseCounts(const char* text)
 
 int Usage(const char* problem)
 {
-    std::fprintf(stderr, "%s\nusage: SampleGameBenchmark [--player PATH] [--spinners 1,100,10000,100000] "
-                         "[--runs N] [--timeout SECONDS]\n",
+    std::fprintf(stderr,
+                 "%s\nusage: SampleGameBenchmark [--player PATH] [--baseline PATH] [--spinners 1,100,10000,100000] "
+                 "[--runs N] [--timeout SECONDS] [--device yes|no]\n",
                  problem);
     return 2;
+}
+
+/// The per-spinner memory lines: each count's peak over the one-spinner
+/// peak, in the same mode.
+void PrintMemoryPerSpinner(const std::vector<int>& counts, const std::vector<Medians>& ours,
+                           const std::vector<Medians>& baseline, bool hasBaseline, bool graphics, double goalKiB)
+{
+    size_t one = counts.size();
+    for (size_t i = 0; i < counts.size(); ++i)
+        if (counts[i] == 1 && ours[i].ok)
+            one = i;
+    if (one == counts.size())
+        return;
+    for (size_t i = 0; i < counts.size(); ++i)
+    {
+        if (counts[i] <= 1 || !ours[i].ok)
+            continue;
+        const double perSpinner = (ours[i].memoryMiB - ours[one].memoryMiB) * 1024.0 / (counts[i] - 1);
+        std::printf("%-16s memory per extra spinner %8.3f KiB", Label(counts[i], graphics).c_str(), perSpinner);
+        if (hasBaseline && baseline[i].ok && baseline[one].ok)
+            std::printf("  baseline %8.3f KiB",
+                        (baseline[i].memoryMiB - baseline[one].memoryMiB) * 1024.0 / (counts[i] - 1));
+        std::printf("  goal <= %.2f KiB %s\n", goalKiB, perSpinner <= goalKiB ? "met" : "short");
+    }
 }
 }
 
 int main(int argc, char** argv)
 {
     std::string player = ORVEL_SAMPLE_PLAYER;
+    std::string baselinePlayer;
     std::vector<int> counts = {1, 100, 10000, 100000};
     int runs = 3;
+    bool device = true;
     double timeoutSeconds = 900.0;
     for (int i = 1; i < argc; ++i)
     {
@@ -273,6 +385,8 @@ int main(int argc, char** argv)
         const char* value = argv[++i];
         if (option == "--player")
             player = value;
+        else if (option == "--baseline")
+            baselinePlayer = value;
         else if (option == "--spinners")
         {
             counts = ParseCounts(value);
@@ -291,92 +405,110 @@ int main(int argc, char** argv)
             if (!(timeoutSeconds > 0.0))
                 return Usage("--timeout takes a positive number of seconds");
         }
+        else if (option == "--device")
+        {
+            if (std::strcmp(value, "yes") != 0 && std::strcmp(value, "no") != 0)
+                return Usage("--device takes yes or no");
+            device = std::strcmp(value, "yes") == 0;
+        }
         else
             return Usage(("unknown option " + option).c_str());
     }
     if (access(player.c_str(), X_OK) != 0)
         return Usage(("no player to run at " + player).c_str());
+    const bool hasBaseline = !baselinePlayer.empty();
+    if (hasBaseline && access(baselinePlayer.c_str(), X_OK) != 0)
+        return Usage(("no baseline player to run at " + baselinePlayer).c_str());
 
-    std::printf("The player on the sample game, -batchmode -nographics, median of %d run%s per count; the machine's "
-                "other load moves these figures.\n",
-                runs, runs == 1 ? "" : "s");
-    double launch10k = 0.0, launch100k = 0.0, memoryAtOne = 0.0;
-    std::vector<std::pair<int, double> > memories;
+    std::printf("The player on the sample game, -batchmode -nographics%s, median of %d run%s per count%s.\n",
+                device ? " and -batchmode with its graphics device" : "", runs, runs == 1 ? "" : "s",
+                hasBaseline ? ", each beside a run of the baseline, alternating which goes first" : "");
+    std::printf("This tree: %s\n", player.c_str());
+    if (hasBaseline)
+        std::printf("Baseline:  %s\n", baselinePlayer.c_str());
+    PrintLoad("at the start");
+    std::fflush(stdout);
+
+    std::vector<bool> modes = {false};
+    if (device)
+        modes.push_back(true);
     bool failed = false;
-    for (int spinners : counts)
+    // Medians per mode (no device, device), per count.
+    std::vector<std::vector<Medians> > ours(2, std::vector<Medians>(counts.size()));
+    std::vector<std::vector<Medians> > baseline(2, std::vector<Medians>(counts.size()));
+    for (size_t c = 0; c < counts.size(); ++c)
     {
-        std::vector<double> frame, launch, exitTime, exitFromUpdate, memory;
+        const int spinners = counts[c];
+        Series oursSeries[2], baselineSeries[2];
+        PairRatios pairs[2];
         for (int r = 0; r < runs; ++r)
-        {
-            const RunFigures figures = RunOnce(player, spinners, timeoutSeconds);
-            if (!figures.ok)
+            for (bool graphics : modes)
             {
-                std::printf("%-9s run %d failed: %s\n", Spinners(spinners).c_str(), r + 1, figures.failure.c_str());
-                failed = true;
-                continue;
+                RunFigures pair[2];  // ours, the baseline's
+                for (int turn = 0; turn < (hasBaseline ? 2 : 1); ++turn)
+                {
+                    const bool isBaseline = hasBaseline && (turn == 0) == (r % 2 == 1);
+                    const RunFigures figures =
+                        RunOnce(isBaseline ? baselinePlayer : player, spinners, timeoutSeconds, graphics);
+                    if (!figures.ok)
+                    {
+                        std::printf("%-16s %s run %d failed: %s\n", Label(spinners, graphics).c_str(),
+                                    isBaseline ? "baseline" : "this tree's", r + 1, figures.failure.c_str());
+                        failed = true;
+                        continue;
+                    }
+                    (isBaseline ? baselineSeries : oursSeries)[graphics ? 1 : 0].Add(figures);
+                    pair[isBaseline ? 1 : 0] = figures;
+                }
+                if (pair[0].ok && pair[1].ok)
+                    pairs[graphics ? 1 : 0].Add(pair[0], pair[1]);
             }
-            frame.push_back(figures.frameSeconds);
-            launch.push_back(figures.launchSeconds);
-            exitTime.push_back(figures.exitSeconds);
-            exitFromUpdate.push_back(figures.exitFromUpdateSeconds);
-            memory.push_back(figures.peakMiB);
-        }
-        if (frame.empty())
-            continue;
-        const PeerAnchor* anchor = FindAnchor(spinners);
-        const double frameUs = Median(frame) * 1e6;
-        const double launchMs = Median(launch) * 1e3;
-        const double exitMs = Median(exitTime) * 1e3;
-        const double exitFromUpdateMs = Median(exitFromUpdate) * 1e3;
-        const double memoryMiB = Median(memory);
-        if (frameUs >= 1000.0)
-            PrintFigure(spinners, "frame", frameUs / 1000.0, anchor ? anchor->frameMicroseconds / 1000.0 : 0.0, "ms");
-        else
-            PrintFigure(spinners, "frame", frameUs, anchor ? anchor->frameMicroseconds : 0.0, "us");
-        PrintFigure(spinners, "launch", launchMs, anchor ? anchor->launchMilliseconds : 0.0, "ms");
-        std::printf("%-9s %-7s %12.3f %-3s  goal %12.3f %-3s  ratio %6.2f  from the last frame's Update %.3f ms\n",
-                    Spinners(spinners).c_str(), "exit", exitMs, "ms", kExitGoalMilliseconds, "ms",
-                    exitMs / kExitGoalMilliseconds, exitFromUpdateMs);
-        PrintFigure(spinners, "memory", memoryMiB, anchor ? anchor->memoryMiB : 0.0, "MiB");
-        if (spinners == 10000)
-            launch10k = launchMs;
-        if (spinners == 100000)
-            launch100k = launchMs;
-        if (spinners == 1)
-            memoryAtOne = memoryMiB;
-        memories.push_back(std::make_pair(spinners, memoryMiB));
-    }
-    for (const std::pair<int, double>& entry : memories)
-    {
-        if (entry.first <= 1 || memoryAtOne <= 0.0)
-            continue;
-        const double perObjectKiB = (entry.second - memoryAtOne) * 1024.0 / (entry.first - 1);
-        const PeerAnchor* anchor = FindAnchor(entry.first);
-        const PeerAnchor* one = FindAnchor(1);
-        const double peerKiB = anchor && one ? (anchor->memoryMiB - one->memoryMiB) * 1024.0 / (entry.first - 1) : 0.0;
-        std::printf("%-9s memory per extra spinner %8.3f KiB  goal %6.3f KiB  peer %6.3f KiB\n",
-                    Spinners(entry.first).c_str(), perObjectKiB, kMemoryPerObjectGoalKiB, peerKiB);
-    }
-    if (launch10k > 0.0 && launch100k > 0.0)
-        std::printf("launch growth N=100000 over N=10000 %8.2f  goal %6.2f  peer %6.2f\n", launch100k / launch10k,
-                    kLaunchGrowthGoal, 4800.0 / 248.0);
-    if (std::find(counts.begin(), counts.end(), 1) != counts.end())
-    {
-        std::vector<double> exitTime;
-        for (int r = 0; r < runs; ++r)
+        const RatioGoal* goal = FindGoal(spinners);
+        for (bool graphics : modes)
         {
-            const RunFigures figures = RunOnce(player, 1, timeoutSeconds, true);
-            if (!figures.ok)
-            {
-                std::printf("N=1 with its graphics device, run %d failed: %s\n", r + 1, figures.failure.c_str());
-                failed = true;
+            const int m = graphics ? 1 : 0;
+            const Medians o = oursSeries[m].Take();
+            const Medians b = baselineSeries[m].Take();
+            ours[m][c] = o;
+            baseline[m][c] = b;
+            if (!o.ok)
                 continue;
+            const PairRatios& ratios = pairs[m];
+            const bool withBaseline = hasBaseline && b.ok && !ratios.frame.empty();
+            const std::string label = Label(spinners, graphics);
+            if (o.frameUs >= 1000.0)
+                PrintFigure(label, "frame", o.frameUs / 1000.0, b.frameUs / 1000.0, withBaseline ? &ratios.frame : nullptr,
+                            "ms", goal && !graphics ? goal->frame : 0.0);
+            else
+                PrintFigure(label, "frame", o.frameUs, b.frameUs, withBaseline ? &ratios.frame : nullptr, "us",
+                            goal && !graphics ? goal->frame : 0.0);
+            PrintFigure(label, "launch", o.launchMs, b.launchMs, withBaseline ? &ratios.launch : nullptr, "ms",
+                        goal && !graphics ? goal->launch : 0.0);
+            char exitExtra[160];
+            std::snprintf(exitExtra, sizeof(exitExtra), "  goal <= %.0f ms %s  from the last frame's Update %.3f ms",
+                          kExitGoalMilliseconds, o.exitMs <= kExitGoalMilliseconds ? "met" : "short",
+                          o.exitFromUpdateMs);
+            PrintFigure(label, "exit", o.exitMs, b.exitMs, withBaseline ? &ratios.exitTime : nullptr, "ms", 0.0, exitExtra);
+            std::string memoryExtra;
+            if (graphics && ours[0][c].ok)
+            {
+                const double over = o.memoryMiB / ours[0][c].memoryMiB;
+                char text[96];
+                if (spinners == 1)
+                    std::snprintf(text, sizeof(text), "  over no device %.2f  goal <= %.2f %s", over,
+                                  kDeviceMemoryOverNoDeviceGoal, over <= kDeviceMemoryOverNoDeviceGoal ? "met" : "short");
+                else
+                    std::snprintf(text, sizeof(text), "  over no device %.2f", over);
+                memoryExtra = text;
             }
-            exitTime.push_back(figures.exitSeconds);
+            PrintFigure(label, "memory", o.memoryMiB, b.memoryMiB, withBaseline ? &ratios.memory : nullptr, "MiB", 0.0,
+                        memoryExtra);
         }
-        if (!exitTime.empty())
-            std::printf("%-9s %-7s %12.3f %-3s  with its graphics device, whose quit writes the last frame's capture\n",
-                        Spinners(1).c_str(), "exit", Median(exitTime) * 1e3, "ms");
+        std::fflush(stdout);
     }
+    PrintMemoryPerSpinner(counts, ours[0], baseline[0], hasBaseline, false, kMemoryPerSpinnerGoalKiB);
+    if (device)
+        PrintMemoryPerSpinner(counts, ours[1], baseline[1], hasBaseline, true, kDeviceMemoryPerSpinnerGoalKiB);
+    PrintLoad("at the end");
     return failed ? 1 : 0;
 }

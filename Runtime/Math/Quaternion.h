@@ -55,9 +55,18 @@ inline float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
 inline float Magnitude(const Quaternionf& q) { return Sqrt(Dot(q, q)); }
 inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
 /// q divided by its length; the identity when the length is below 1e-5.
-inline Quaternionf NormalizeSafe(const Quaternionf& q)
+/// Always inlined: out of line, the caller stores the four components one by
+/// one and the callee reloads them as one vector (a stalled load), and the
+/// result comes back through the stack in halves, on every Euler-angle write.
+/// A squared length of exactly 1 (most turns about one axis) gives q itself,
+/// which is what the division by a length of 1 gives, bit for bit, without
+/// the wait for the root and the division behind the turn's sine and cosine.
+__attribute__((always_inline)) inline Quaternionf NormalizeSafe(const Quaternionf& q)
 {
-    const float length = Magnitude(q);
+    const float squared = Dot(q, q);
+    if (squared == 1.0f)
+        return q;
+    const float length = Sqrt(squared);
     return length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
 }
 /// x, y, z negated, w kept: the inverse of a unit quaternion.

@@ -449,11 +449,13 @@ private:
             if (i > 0 && body.rva == m_Bodies[i - 1].rva)
                 continue;
             uint32_t offset = 0, available = 0, extent = 0;
-            std::string problem = "a method body out of range";
+            std::string problem;
             if (body.rva >= checkedEnd && MapRvaExtent(body.rva, offset, available))
                 problem = CheckMethodBody(m_Data + offset, available, metadata, &extent);
             else if (body.rva < checkedEnd)
                 problem = "a method body inside another one";
+            else
+                problem = "a method body out of range";
             if (!problem.empty())
             {
                 error = Format("row %u of its MethodDef table has %s", (unsigned)body.row, problem.c_str());

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Strings/Format.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -42,7 +43,7 @@ enum Operand
     kSignatureToken
 };
 
-Operand OneByteOperand(uint8_t opcode)
+constexpr Operand OneByteOperand(uint8_t opcode)
 {
     if (opcode <= 0x0D)
         return kNone; // nop, break, the short argument and local forms
@@ -104,7 +105,7 @@ Operand OneByteOperand(uint8_t opcode)
 }
 
 /// The operand of the instruction 0xFE opcode.
-Operand TwoByteOperand(uint8_t opcode)
+constexpr Operand TwoByteOperand(uint8_t opcode)
 {
     switch (opcode)
     {
@@ -124,6 +125,41 @@ Operand TwoByteOperand(uint8_t opcode)
     }
 }
 
+/// The operands of every opcode, looked up per instruction.
+struct OperandTable
+{
+    Operand oneByte[256];
+    Operand twoByte[256];
+};
+
+constexpr OperandTable MakeOperandTable()
+{
+    OperandTable table{};
+    for (int opcode = 0; opcode < 256; ++opcode)
+    {
+        table.oneByte[opcode] = OneByteOperand((uint8_t)opcode);
+        table.twoByte[opcode] = TwoByteOperand((uint8_t)opcode);
+    }
+    return table;
+}
+
+constexpr OperandTable kOperands = MakeOperandTable();
+
+/// The instruction starts and branch targets of the body being checked: kept
+/// by each thread from body to body, so that an image's thousands of bodies
+/// do not each allocate their own.
+struct Scratch
+{
+    std::vector<uint8_t> starts;
+    std::vector<uint64_t> targets;
+};
+
+Scratch& ThreadScratch()
+{
+    static thread_local Scratch scratch;
+    return scratch;
+}
+
 uint32_t ReadU16(const uint8_t* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
@@ -138,7 +174,7 @@ class BodyChecker
 {
 public:
     BodyChecker(const uint8_t* body, uint32_t available, const MethodBodyMetadata& metadata)
-        : m_Body(body), m_Available(available), m_Metadata(metadata)
+        : m_Body(body), m_Available(available), m_Metadata(metadata), m_Starts(ThreadScratch().starts)
     {
     }
 
@@ -227,24 +263,29 @@ private:
     // tokens; the branch targets it gathers are checked against the marks.
     std::string CheckInstructions()
     {
-        m_Starts.assign((size_t)m_CodeSize + 1, false);
-        std::vector<uint64_t> targets;
+        m_Starts.assign((size_t)m_CodeSize + 1, 0);
+        std::vector<uint64_t>& targets = ThreadScratch().targets;
+        targets.clear();
+        // Locals: the byte stores into the marks could alias the members.
+        const uint8_t* const code = m_Code;
+        const uint64_t codeSize = m_CodeSize;
+        uint8_t* const starts = m_Starts.data();
         uint64_t at = 0;
-        while (at < m_CodeSize)
+        while (at < codeSize)
         {
-            m_Starts[(size_t)at] = true;
+            starts[(size_t)at] = 1;
             const uint64_t start = at;
-            uint8_t opcode = m_Code[at++];
+            uint8_t opcode = code[at++];
             Operand operand;
             if (opcode == 0xFE)
             {
-                if (at >= m_CodeSize)
+                if (at >= codeSize)
                     return At("an instruction that runs past its code", start);
-                operand = TwoByteOperand(m_Code[at++]);
+                operand = kOperands.twoByte[code[at++]];
             }
             else
             {
-                operand = OneByteOperand(opcode);
+                operand = kOperands.oneByte[opcode];
             }
             uint64_t size = 0;
             switch (operand)
@@ -257,9 +298,9 @@ private:
                 case kSwitch: size = 4; break;
                 default: size = 4; break;
             }
-            if (size > m_CodeSize - at)
+            if (size > codeSize - at)
                 return At("an instruction that runs past its code", start);
-            const uint8_t* p = m_Code + at;
+            const uint8_t* p = code + at;
             at += size;
             if (operand == kBranch1)
                 targets.push_back(at + (uint64_t)(int64_t)(int8_t)p[0]);
@@ -268,9 +309,9 @@ private:
             else if (operand == kSwitch)
             {
                 const uint64_t count = ReadU32(p);
-                if (count > (m_CodeSize - at) / 4)
+                if (count > (codeSize - at) / 4)
                     return At("a switch that runs past its code", start);
-                const uint8_t* entries = m_Code + at;
+                const uint8_t* entries = code + at;
                 at += count * 4;
                 for (uint64_t i = 0; i < count; ++i)
                     targets.push_back(at + (uint64_t)(int64_t)(int32_t)ReadU32(entries + 4 * i));
@@ -281,8 +322,8 @@ private:
         for (uint64_t target : targets)
         {
             // Offsets wrap in 64 bits: a jump before the code lands far past it.
-            if (target >= m_CodeSize || !m_Starts[(size_t)target])
-                return At("a branch to no instruction", target < m_CodeSize ? target : m_CodeSize);
+            if (target >= codeSize || !starts[(size_t)target])
+                return At("a branch to no instruction", target < codeSize ? target : codeSize);
         }
         return std::string();
     }
@@ -356,7 +397,7 @@ private:
     const MethodBodyMetadata& m_Metadata;
     const uint8_t* m_Code = nullptr;
     uint32_t m_CodeSize = 0;
-    std::vector<bool> m_Starts;
+    std::vector<uint8_t>& m_Starts;
 };
 }
 

@@ -114,6 +114,8 @@ void InitializeCoreScriptingClasses()
 #include "Runtime/Mono/CoreScriptingClasses.inc"
 #undef CORE_TYPE
 #undef CORE_METHOD
+    table->sendMouseEvents_DoSendMouseEventsThunk =
+        scripting_method_get_static_void_int_thunk(table->sendMouseEvents_DoSendMouseEvents);
     CleanupCoreScriptingClasses();
     gCoreScriptingClasses = table;
 }

@@ -74,6 +74,9 @@ struct CoreScriptingClasses
 #include "Runtime/Mono/CoreScriptingClasses.inc"
 #undef CORE_TYPE
 #undef CORE_METHOD
+    /// The direct entry of sendMouseEvents_DoSendMouseEvents (null when the
+    /// runtime gives none): called every frame.
+    ScriptingStaticVoidIntMethodThunk sendMouseEvents_DoSendMouseEventsThunk;
 };
 
 // Lookups by (assembly file name, namespace, class[, method]). The Require

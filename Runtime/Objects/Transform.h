@@ -255,6 +255,8 @@ private:
     template<bool kNormalize, bool kNotify>
     void SetPositionAndRotationInternal(const Vector3f& position, const Quaternionf& rotation);
     void SendTransformChangedRecursive(int mask, int depthLeft);
+    /// SetLocalRotation's work, inlined into the setters that compute the rotation (TransformSpatial.cpp).
+    void StoreLocalRotation(const Quaternionf& rotation);
     void SetCacheDirtyRecursive(int depthLeft);
     void SendBeforeParentingChangedRecursive(int depthLeft);
     void BroadcastMessageAnyRecursive(const MessageIdentifier& message, MessageData& data, int depthLeft);

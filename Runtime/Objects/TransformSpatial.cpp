@@ -176,7 +176,9 @@ void Transform::SetLocalPosition(const Vector3f& position)
     SendTransformChanged(kChangedPosition);
 }
 
-void Transform::SetLocalRotation(const Quaternionf& rotation)
+// Inlined where the rotation was just computed in registers: a call would
+// store it and reload it whole, a stalled load on every Euler-angle write.
+__attribute__((always_inline)) inline void Transform::StoreLocalRotation(const Quaternionf& rotation)
 {
     if (rotation == m_LocalRotation)
         return;
@@ -184,9 +186,14 @@ void Transform::SetLocalRotation(const Quaternionf& rotation)
     SendTransformChanged(kChangedRotation);
 }
 
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    StoreLocalRotation(rotation);
+}
+
 void Transform::SetLocalRotationSafe(const Quaternionf& rotation)
 {
-    SetLocalRotation(NormalizeSafe(rotation));
+    StoreLocalRotation(NormalizeSafe(rotation));
 }
 
 void Transform::SetLocalScale(const Vector3f& scale)
@@ -224,7 +231,7 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
 
 void Transform::SetLocalEulerAngles(const Vector3f& degrees, math::RotationOrder order)
 {
-    SetLocalRotation(NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians, order)));
+    StoreLocalRotation(NormalizeSafe(EulerToQuaternion(degrees * kDegreesToRadians, order)));
 }
 
 Vector3f Transform::GetLocalEulerAngles(math::RotationOrder order) const

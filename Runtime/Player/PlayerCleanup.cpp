@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/OrvelScene.h"
@@ -170,9 +171,13 @@ public:
 private:
     static bool Find(const MonoScriptCache& cache)
     {
+        // The quit's own message went out before the clean-up, and no
+        // destruction sends it again: a script that only saves at the quit
+        // sees nothing of its object going.
+        const size_t quitSlot = (size_t)kEngineMethodCount + (size_t)kPlayerQuit.messageID;
         for (size_t slot = 0; slot < cache.methods.size(); ++slot)
         {
-            if (cache.methods[slot].IsNull())
+            if (cache.methods[slot].IsNull() || (kPlayerQuit.messageID >= 0 && slot == quitSlot))
                 continue;
             if (slot >= (size_t)kEngineMethodCount)
                 return true;

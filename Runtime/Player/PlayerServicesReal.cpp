@@ -1,6 +1,7 @@
 #include "Runtime/Player/Cursors.h"
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 
@@ -34,6 +35,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -897,7 +899,18 @@ void Real_SendMouseEvents()
     // The engine assembly's mouse events: the ray under the mouse from the
     // cameras, and the messages to the game object of the collider it hits.
     // The argument 1 leaves out cameras that render into textures.
-    const ScriptingMethodMono& method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    if (classes.sendMouseEvents_DoSendMouseEventsThunk != nullptr)
+    {
+        // The invocation's call and report of what it threw, without its
+        // per-call look-up of the runtime's wrapper.
+        MonoException* thrown = nullptr;
+        classes.sendMouseEvents_DoSendMouseEventsThunk(1, &thrown);
+        if (thrown != nullptr)
+            ScriptingRuntime::LogException(thrown, 0, std::string());
+        return;
+    }
+    const ScriptingMethodMono& method = classes.sendMouseEvents_DoSendMouseEvents;
     if (method.IsNull())
         return;
     ScriptingInvocation invocation(method);

@@ -383,6 +383,17 @@ private:
     mutable Matrix4x4f m_SkyboxProjectionMatrix;
     mutable Matrix4x4f m_StereoViewMatrices[2];
     mutable Matrix4x4f m_StereoProjectionMatrices[2];
+    // The inverses ScreenPointToRay last took, beside the matrices they were
+    // taken of (compared bit for bit; the inversion depends on nothing else):
+    // a ray cast every frame (the mouse events) from a camera that did not
+    // move or change its projection inverts nothing. Scripts' calls, on the
+    // main thread, are its only users.
+    struct RayInverses
+    {
+        Matrix4x4f worldToCamera, cameraToWorld, worldToClip, clipToWorld;
+        bool valid = false;
+    };
+    mutable RayInverses m_RayInverses;
     mutable bool m_DirtyWorldToCameraMatrix;
     mutable bool m_DirtyProjectionMatrix;
     mutable bool m_DirtyWorldToClipMatrix;

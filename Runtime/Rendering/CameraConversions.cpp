@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Camera.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -86,22 +87,35 @@ Vector3f Camera::ViewportToCameraPoint(const Vector3f& point) const
 Ray Camera::ScreenPointToRay(const Vector2f& point) const
 {
     const RectT<int> viewport = RectfToRectInt(GetCameraRect(true));
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    Matrix4x4f clipToWorld;
-    GetClipToWorldMatrix(clipToWorld);
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    RayInverses& inverses = m_RayInverses;
+    if (!inverses.valid || std::memcmp(&inverses.worldToCamera, &worldToCamera, sizeof(Matrix4x4f)) != 0 ||
+        std::memcmp(&inverses.worldToClip, &worldToClip, sizeof(Matrix4x4f)) != 0)
+    {
+        // What GetCameraToWorldMatrix and GetClipToWorldMatrix give.
+        inverses.worldToCamera = worldToCamera;
+        inverses.worldToClip = worldToClip;
+        InvertMatrix4x4_Full(worldToCamera.GetPtr(), inverses.cameraToWorld.GetPtr());
+        InvertMatrix4x4_Full(worldToClip.GetPtr(), inverses.clipToWorld.GetPtr());
+        inverses.valid = true;
+    }
+    const Matrix4x4f& cameraToWorld = inverses.cameraToWorld;
+    const Matrix4x4f& clipToWorld = inverses.clipToWorld;
     const bool offscreen = m_TargetTexture.instanceID != 0;
-    const Ray fallback(CameraPosition(*this), Vector3f(0.0f, 0.0f, 1.0f));
+    // Made only when it is the answer: the camera's position walks its transform chain.
+    auto fallback = [this] { return Ray(CameraPosition(*this), Vector3f(0.0f, 0.0f, 1.0f)); };
 
     Vector3f nearPoint;
     if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint,
                          offscreen))
-        return fallback;
+        return fallback();
     if (m_Orthographic)
         return Ray(nearPoint, Normalize(-cameraToWorld.GetColumn3(2)));
     Vector3f farPoint;
     if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip + 1000.0f), cameraToWorld, clipToWorld, viewport,
                          farPoint, offscreen))
-        return fallback;
+        return fallback();
     return Ray(nearPoint, Normalize(farPoint - nearPoint));
 }
 

@@ -47,6 +47,7 @@ protected:
     void TearDown() override
     {
         unsetenv("ORVEL_SAMPLE_FRAMES");
+        unsetenv("ORVEL_SAMPLE_REPORT_EVERY");
         SetInputManagerPtr(nullptr);
         SetPlayerSettingsPtr(nullptr);
         DestroySingleObject(m_Input);
@@ -131,6 +132,53 @@ TEST_F(SampleScriptTest, PlaysLogsAndQuitsOnItsOwn)
             EXPECT_NE(std::string::npos, line.find("InvalidOperationException")) << line;
         }
     EXPECT_EQ(1, thrown) << "one report of the exception, and the frames went on";
+}
+
+TEST_F(SampleScriptTest, ReportsComeEveryFramesTheEnvironmentGives)
+{
+    setenv("ORVEL_SAMPLE_FRAMES", "200", 1);
+    setenv("ORVEL_SAMPLE_REPORT_EVERY", "100", 1);
+    GameObject& spinnerObject = NewGameObject("Spinner");
+    GameObject& driverObject = NewGameObject("Driver");
+    LogRecorder log;
+    DizoDadurized& spinner = Loaded(spinnerObject, "Spinner", true, "");
+    DizoDadurized& driver = Loaded(driverObject, "SampleDriver", true, "");
+    const std::vector<DizoDadurized*> behaviours = {&spinner, &driver};
+    int frames = 0;
+    while (!m_Input->ShouldQuit() && frames < 1000)
+    {
+        Frame(behaviours, 0.02f);
+        ++frames;
+    }
+    EXPECT_EQ(200, frames);
+    std::vector<std::string> reports;
+    for (const LogRecorder::Entry& entry : log.entries())
+        if (entry.text.compare(0, 6, "Frame ") == 0)
+            reports.push_back(entry.text);
+    ASSERT_EQ(2u, reports.size());
+    EXPECT_EQ(0u, reports[0].find("Frame 100 (frame count ")) << reports[0];
+    EXPECT_EQ(0u, reports[1].find("Frame 200 (frame count ")) << reports[1];
+    // 100 frames of 0.02 s at 45 degrees per second: 90 degrees between reports.
+    EXPECT_NEAR(90.0f, AngleOf(reports[0]), 0.11f) << reports[0];
+}
+
+TEST_F(SampleScriptTest, ReportIntervalComesFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* value;
+        int frames;
+    };
+    const Case cases[] = {{nullptr, 60}, {"30000", 30000}, {"0", 60}, {"-60", 60}, {"often", 60}};
+    for (const Case& c : cases)
+    {
+        if (c.value != nullptr)
+            setenv("ORVEL_SAMPLE_REPORT_EVERY", c.value, 1);
+        else
+            unsetenv("ORVEL_SAMPLE_REPORT_EVERY");
+        MonoObject* result = InvokeStatic("", "SampleDriver", "ReportInterval", {});
+        EXPECT_EQ(c.frames, *static_cast<int*>(mono_object_unbox(result))) << (c.value ? c.value : "unset");
+    }
 }
 
 TEST_F(SampleScriptTest, TheSceneCheckFailsWhenEveryRendererLostItsMaterial)

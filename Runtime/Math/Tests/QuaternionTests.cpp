@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -134,6 +135,42 @@ TEST(Quaternion, EulerToQuaternionOfOneTurnedAxisIsBitExact)
             }
     EXPECT_EQ(EulerToQuaternion(Vector3f(0, 0.7f, 0), static_cast<math::RotationOrder>(6)), Quaternionf(0, 0, 0, 1))
         << "not an order: the identity, one axis turned or not";
+}
+
+TEST(Quaternion, NormalizeSafeIsTheDivisionByTheLengthBitForBit)
+{
+    // Against the plain form: the quaternion over its length, or the identity
+    // below the length 1e-5. Turns about one axis (most of them have a
+    // squared length of exactly 1), turns about three, lengths far from 1, a
+    // subnormal component and the degenerate ones.
+    std::vector<Quaternionf> inputs;
+    for (float angle = -7.0f; angle < 7.0f; angle += 0.0137f)
+    {
+        inputs.push_back(EulerToQuaternion(Vector3f(0.0f, angle, 0.0f), math::kOrderZXY));
+        inputs.push_back(EulerToQuaternion(Vector3f(angle, 0.3f * angle, -0.7f * angle), math::kOrderXYZ));
+    }
+    inputs.push_back(Quaternionf(0.0f, 2.0f, 0.0f, 0.0f));
+    inputs.push_back(Quaternionf(1.0f, 1.0f, 1.0f, 1.0f));
+    inputs.push_back(Quaternionf(1e-40f, 0.0f, 0.0f, 1.0f));
+    inputs.push_back(Quaternionf(-0.0f, 0.0f, -0.0f, 1.0f));
+    inputs.push_back(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    inputs.push_back(Quaternionf(1e-6f, 0.0f, 0.0f, 0.0f));
+    int lengthOne = 0;
+    for (const Quaternionf& q : inputs)
+    {
+        const float length = Magnitude(q);
+        const Quaternionf expected = length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
+        const Quaternionf actual = NormalizeSafe(q);
+        lengthOne += Dot(q, q) == 1.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t a, b;
+            std::memcpy(&a, &expected[i], 4);
+            std::memcpy(&b, &actual[i], 4);
+            EXPECT_EQ(a, b) << q.x << " " << q.y << " " << q.z << " " << q.w << " component " << i;
+        }
+    }
+    EXPECT_GT(lengthOne, 100) << "the sweep holds quaternions of a squared length of exactly 1";
 }
 
 TEST(Quaternion, QuaternionToEulerRoundTripsEveryOrder)

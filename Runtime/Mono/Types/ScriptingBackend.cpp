@@ -274,17 +274,26 @@ MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObjec
 
 namespace
 {
-// The unmanaged thunk of a method without arguments or result, of a reference
-// type's instance or of any type's static method; null for any other.
-void* VoidMethodThunk(const ScriptingMethodMono& method, bool instance)
+// The unmanaged thunk of a method without result and without arguments (or
+// with one int, intArgument), of a reference type's instance or of any type's
+// static method; null for any other.
+void* VoidMethodThunk(const ScriptingMethodMono& method, bool instance, bool intArgument = false)
 {
     if (method.method == nullptr || method.isInstance != instance)
         return nullptr;
     MonoClass* klass = mono_method_get_class(method.method);
     MonoMethodSignature* signature = mono_method_signature(method.method);
     if (klass == nullptr || (instance && mono_class_is_valuetype(klass)) || signature == nullptr ||
-        mono_signature_get_param_count(signature) != 0 || mono_orvel_method_is_open_generic(method.method))
+        mono_signature_get_param_count(signature) != (intArgument ? 1u : 0u) ||
+        mono_orvel_method_is_open_generic(method.method))
         return nullptr;
+    if (intArgument)
+    {
+        void* iterator = nullptr;
+        MonoType* parameter = mono_signature_get_params(signature, &iterator);
+        if (parameter == nullptr || mono_type_is_byref(parameter) || mono_type_get_type(parameter) != MONO_TYPE_I4)
+            return nullptr;
+    }
     MonoType* result = mono_signature_get_return_type(signature);
     if (result == nullptr || mono_type_get_type(result) != MONO_TYPE_VOID)
         return nullptr;
@@ -300,6 +309,11 @@ ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMo
 ScriptingStaticVoidMethodThunk scripting_method_get_static_void_thunk(const ScriptingMethodMono& method)
 {
     return reinterpret_cast<ScriptingStaticVoidMethodThunk>(VoidMethodThunk(method, false));
+}
+
+ScriptingStaticVoidIntMethodThunk scripting_method_get_static_void_int_thunk(const ScriptingMethodMono& method)
+{
+    return reinterpret_cast<ScriptingStaticVoidIntMethodThunk>(VoidMethodThunk(method, false, true));
 }
 
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method)

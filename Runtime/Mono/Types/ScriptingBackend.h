@@ -84,6 +84,8 @@ ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, cons
 ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMono& method);
 /// scripting_method_get_void_thunk for a static method without arguments or result.
 ScriptingStaticVoidMethodThunk scripting_method_get_static_void_thunk(const ScriptingMethodMono& method);
+/// scripting_method_get_void_thunk for a static method of one int (System.Int32) argument without result.
+ScriptingStaticVoidIntMethodThunk scripting_method_get_static_void_int_thunk(const ScriptingMethodMono& method);
 MonoMethod* mono_orvel_find_method(const char* assemblyName, const char* nameSpace, const char* className,
                                    const char* methodName);
 /// A static method of a class of the image by name; null when absent.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// A managed method with the one signature fact invocation needs.
@@ -23,6 +25,8 @@ struct ScriptingMethodMono
 typedef void (*ScriptingVoidMethodThunk)(MonoObject* self, MonoException** exception);
 /// The same for a static method (scripting_method_get_static_void_thunk).
 typedef void (*ScriptingStaticVoidMethodThunk)(MonoException** exception);
+/// The same for a static method of one int argument (scripting_method_get_static_void_int_thunk).
+typedef void (*ScriptingStaticVoidIntMethodThunk)(int32_t argument, MonoException** exception);
 
 namespace ScriptingMethodFiltering
 {

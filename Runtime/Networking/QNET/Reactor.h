@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <poll.h>
 
 namespace QNET
 {
@@ -73,9 +74,6 @@ private:
 
     void ProcessOrders();
     void ReceiveAll(uint32_t budget);
-    /// Adds a host's socket to the set looked at before receiving, and takes it out.
-    void Watch(Host* host);
-    void Unwatch(Host* host);
     void SendAll();
     void SelectDispatch(double cycleStart);
     void UpdateAveragedDuration(double cycleStart);
@@ -83,9 +81,8 @@ private:
     NetLibraryManager* m_Manager;
     ReactorModel m_Model;
     std::vector<Host*> m_ActiveHosts;
-    /// The active hosts' sockets, looked at once per cycle before they receive (reactor thread);
-    /// -1 when the set could not be made (every host then reads).
-    int m_ReadySet = -1;
+    /// The active hosts' sockets, looked at once per cycle before they receive (reactor thread).
+    std::vector<pollfd> m_ReadyLook;
     std::atomic<VirtualWsUserHost*> m_WsHost{nullptr};
     MessageQueue<VirtualUserHost> m_Orders;
     MessageQueue<VirtualUserHost> m_Results;

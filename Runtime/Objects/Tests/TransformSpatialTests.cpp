@@ -1,6 +1,8 @@
 #include "Runtime/Objects/Tests/TransformTestSupport.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/VectorOps.h"
@@ -56,6 +58,60 @@ TEST_F(TransformTest, EulerAnglesWrapOnceIntoDegrees)
     ExpectNear(Vector3f(0, 0, 0), t.GetLocalEulerAngles(math::kOrderZXY));
     t.SetLocalEulerAngles(Vector3f(30, 45, 60), math::kOrderZXY);
     ExpectNear(Vector3f(30, 45, 60), t.GetLocalEulerAngles(math::kOrderZXY), 1e-3f);
+}
+
+TEST_F(TransformTest, EulerAngleWritesGiveTheSameRotationBitForBit)
+{
+    // The rotations a write of Euler angles in degrees stores, bit for bit:
+    // turns about one axis (a spinner's), about three in every order, angles
+    // that are not finite (NaN in every component) and an order outside the
+    // table (the identity).
+    const struct
+    {
+        float x, y, z;
+        int order;
+        uint32_t bits[4];
+    } cases[] = {
+        {0x0p+0, 0x1.ccccccp-1, 0x0p+0, 4, {0x00000000u, 0x3c00ada6u, 0x00000000u, 0x3f7ffdfbu}},
+        {0x0p+0, 0x1.bp+5, 0x0p+0, 4, {0x00000000u, 0x3ee87173u, 0x00000000u, 0x3f641901u}},
+        {0x0p+0, 0x1.67199ap+8, 0x0p+0, 4, {0x00000000u, 0x3c00ac4bu, 0x00000000u, 0xbf7ffdfbu}},
+        {0x0p+0, -0x1.68p+6, 0x0p+0, 4, {0x00000000u, 0xbf3504f4u, 0x00000000u, 0x3f3504f2u}},
+        {0x0p+0, 0x1.4484cp-100, 0x0p+0, 4, {0x00000000u, 0x0a353ed1u, 0x00000000u, 0x3f800000u}},
+        {0x0p+0, 0x1.68p+7, 0x0p+0, 4, {0x00000000u, 0x3f800000u, 0x00000000u, 0xb42eef4cu}},
+        {0x1.9p+3, 0x0p+0, 0x0p+0, 4, {0x3ddef59au, 0x00000000u, 0x00000000u, 0x3f7e7a7au}},
+        {0x0p+0, 0x0p+0, -0x1.08p+5, 4, {0x00000000u, 0x00000000u, 0xbe916a77u, 0x3f757536u}},
+        {0x1.ep+4, 0x1.68p+5, 0x1.ep+5, 0, {0x3cb65a98u, 0x3ee11db6u, 0x3eb8896cu, 0x3f528664u}},
+        {0x1.ep+4, 0x1.68p+5, 0x1.ep+5, 1, {0x3ec8a7a0u, 0x3ee11db6u, 0x3eb8896cu, 0x3f392b54u}},
+        {0x1.ep+4, 0x1.68p+5, 0x1.ep+5, 2, {0x3cb65aa1u, 0x3e4d6027u, 0x3f082f91u, 0x3f528664u}},
+        {0x1.ep+4, 0x1.68p+5, 0x1.ep+5, 3, {0x3cb65aa1u, 0x3ee11db6u, 0x3f082f91u, 0x3f392b54u}},
+        {0x1.ep+4, 0x1.68p+5, 0x1.ep+5, 4, {0x3ec8a7a0u, 0x3e4d6028u, 0x3eb8896cu, 0x3f528664u}},
+        {0x1.ep+4, 0x1.68p+5, 0x1.ep+5, 5, {0x3ec8a7a0u, 0x3e4d6028u, 0x3f082f90u, 0x3f392b54u}},
+        {-0x1.54p+7, 0x1.67999ap+6, 0x1.9p+8, 4, {0x3f243635u, 0xbe9915fdu, 0xbf2eb540u, 0x3e3b2362u}},
+        {0x0p+0, 0x0p+0, 0x0p+0, 4, {0x00000000u, 0x00000000u, 0x00000000u, 0x3f800000u}},
+        {0x0p+0, INFINITY, 0x0p+0, 4, {0xffc00000u, 0xffc00000u, 0xffc00000u, 0xffc00000u}},
+        {0x0p+0, NAN, 0x0p+0, 4, {0x7fc00000u, 0x7fc00000u, 0x7fc00000u, 0x7fc00000u}},
+        {0x0p+0, 0x1.34p+6, 0x0p+0, 7, {0x00000000u, 0x00000000u, 0x00000000u, 0x3f800000u}},
+        {0x1.0624dep-10, 0x0p+0, 0x1.0624dep-10, 4, {0x371268aau, 0xaea77719u, 0x371268aau, 0x3f800000u}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.z << " order " << c.order);
+        Transform& t = NewTransform("T");
+        t.SetLocalRotation(Quaternionf(0.5f, 0.5f, 0.5f, 0.5f));
+        t.SetLocalEulerAngles(Vector3f(c.x, c.y, c.z), (math::RotationOrder)c.order);
+        const Quaternionf q = t.GetLocalRotation();
+        for (int i = 0; i < 4; ++i)
+        {
+            if (std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z) || std::isinf(c.y))
+            {
+                EXPECT_TRUE(std::isnan(q[i])) << "component " << i;
+                continue;
+            }
+            uint32_t bits;
+            std::memcpy(&bits, &q[i], sizeof(bits));
+            EXPECT_EQ(c.bits[i], bits) << "component " << i << ": " << q[i];
+        }
+    }
 }
 
 TEST_F(TransformTest, NormalisingSettersTurnADegenerateRotationIntoTheIdentity)

@@ -80,6 +80,41 @@ TEST_F(CameraConversionTest, ScreenToWorldInvertsTheProjection)
     ExpectNear(Vector3f(1, 2, 3.3f), ray.GetOrigin(), 0.0001f, "on the near plane");
 }
 
+TEST_F(CameraConversionTest, RaysFollowTheCameraFromCallToCall)
+{
+    // Each ray equals that of a camera set up the same way that casts it first.
+    auto expectSame = [](const Ray& expected, const Ray& actual, const char* what) {
+        EXPECT_EQ(expected.GetOrigin(), actual.GetOrigin()) << what;
+        EXPECT_EQ(expected.GetDirection(), actual.GetDirection()) << what;
+    };
+    Camera& camera = NewCamera(Vector3f(1, 2, 3));
+    const Vector2f point(300, 200);
+    const Ray first = camera.ScreenPointToRay(point);
+    expectSame(first, camera.ScreenPointToRay(point), "cast again");
+    expectSame(first, NewCamera(Vector3f(1, 2, 3)).ScreenPointToRay(point), "a second camera");
+
+    camera.GetGameObject().GetComponentTransform().SetPosition(Vector3f(-4, 0, 8));
+    Camera& moved = NewCamera(Vector3f(-4, 0, 8));
+    expectSame(moved.ScreenPointToRay(point), camera.ScreenPointToRay(point), "moved");
+    EXPECT_NE(first.GetOrigin(), camera.ScreenPointToRay(point).GetOrigin());
+
+    camera.SetNear(2.0f);
+    moved.SetNear(2.0f);
+    expectSame(moved.ScreenPointToRay(point), camera.ScreenPointToRay(point), "another near plane");
+
+    // A projection that cannot be inverted gives the camera's fallback ray, and
+    // one that can gives rays again.
+    Matrix4x4f flat;
+    for (int i = 0; i < 16; ++i)
+        flat[i] = 0.0f;
+    camera.SetProjectionMatrix(flat);
+    moved.SetProjectionMatrix(flat);
+    expectSame(moved.ScreenPointToRay(point), camera.ScreenPointToRay(point), "a flat projection");
+    camera.ResetProjectionMatrix();
+    moved.ResetProjectionMatrix();
+    expectSame(moved.ScreenPointToRay(point), camera.ScreenPointToRay(point), "the projection back");
+}
+
 TEST_F(CameraConversionTest, OrthographicRaysAreParallelFromTheNearPlane)
 {
     Camera& camera = NewCamera(Vector3f(0, 0, -10));

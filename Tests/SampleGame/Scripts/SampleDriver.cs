@@ -16,6 +16,7 @@ public partial class SampleDriver : DizoDadurized
 
     int m_Frames;
     int m_QuitAfter;
+    int m_ReportEvery = ReportEvery;
     bool m_Quitting;
 
     /// The frame count the sample runs for.
@@ -26,6 +27,19 @@ public partial class SampleDriver : DizoDadurized
         if (text != null && int.TryParse(text, out frames) && frames > 0)
             return frames;
         return DefaultFrames;
+    }
+
+    /// Frames between the driver's reports: the "ORVEL_SAMPLE_REPORT_EVERY"
+    /// environment variable, else 60. The whole-game benchmark times the
+    /// frames between two reports and sets it to their count, so that no
+    /// report's own logging falls among the frames it times.
+    public static int ReportInterval()
+    {
+        string text = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_REPORT_EVERY");
+        int frames;
+        if (text != null && int.TryParse(text, out frames) && frames > 0)
+            return frames;
+        return ReportEvery;
     }
 
     /// The spinners the sample turns: the "ORVEL_SAMPLE_SPINNERS" environment
@@ -119,6 +133,7 @@ public partial class SampleDriver : DizoDadurized
         }
         Time.captureFramerate = FramesPerSecond;
         m_QuitAfter = FramesToRun();
+        m_ReportEvery = ReportInterval();
         m_CaptureFolder = CaptureFolder();
         string scenes = ScenesToPlay();
         // Copies of the scene's spinner, each turning on its own.
@@ -197,7 +212,7 @@ public partial class SampleDriver : DizoDadurized
         ++m_Frames;
         if (captureEnds && (m_Frames == 1 || m_Frames == m_QuitAfter))
             Capture();
-        if (m_Frames % ReportEvery == 0)
+        if (m_Frames % m_ReportEvery == 0)
         {
             string angle = Spinner.current != null ? OneDecimal(Spinner.current.Angle) : "none";
             Debug.Log("Frame " + m_Frames + " (frame count " + Time.frameCount + "): spinner at " + angle + " degrees");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
@@ -40,9 +41,15 @@ std::string TakeMouseJournal()
 class MouseRaycast : public IRaycast
 {
 public:
-    bool Raycast(const Ray&, float, int, int, RaycastHit&) override { return hit != nullptr; }
+    bool Raycast(const Ray& ray, float, int, int, RaycastHit&) override
+    {
+        origins.push_back(ray.GetOrigin());
+        return hit != nullptr;
+    }
     Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit&) override { return hit; }
     Orvel::GameObject* hit = nullptr;
+    /// Where each ray cast started, in order.
+    std::vector<Vector3f> origins;
 };
 
 class MouseEventsTest : public CameraTest
@@ -155,4 +162,41 @@ TEST_F(MouseEventsTest, NothingIsSentWithoutTheBuildSettingsFlagOrOutsideTheCame
     EXPECT_EQ("", Frame(&box, true));
     m_Input->SetMousePosition(Vector2f(100, 384));
     EXPECT_EQ("enter;over;", Frame(&box, false, true));
+}
+
+TEST_F(MouseEventsTest, CamerasAreLookedThroughFromTheFrontOneBackUntilOneClearsTheScreen)
+{
+    // Depths 0, 2 and 1, each 10 further back; the middle one clears the screen.
+    Camera& back = NewCamera(Vector3f(0, 0, -10));
+    Camera& front = NewCamera(Vector3f(0, 0, -30));
+    Camera& middle = NewCamera(Vector3f(0, 0, -20));
+    back.SetDepth(0.0f);
+    front.SetDepth(2.0f);
+    middle.SetDepth(1.0f);
+    back.SetClearFlags(Camera::kDepthOnly);
+    front.SetClearFlags(Camera::kDepthOnly);
+    middle.SetClearFlags(Camera::kDepthOnly);
+    Orvel::GameObject& box = WithScripts("Box", {"MouseRecorder"});
+    m_Input->SetMousePosition(Vector2f(512, 384));
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        raycast.origins.clear();
+        EXPECT_EQ("", Frame(nullptr));
+        ASSERT_EQ(3u, raycast.origins.size());
+        EXPECT_NEAR(-29.7f, raycast.origins[0].z, 0.001f) << "the front camera first";
+        EXPECT_NEAR(-19.7f, raycast.origins[1].z, 0.001f);
+        EXPECT_NEAR(-9.7f, raycast.origins[2].z, 0.001f);
+    }
+
+    middle.SetClearFlags(Camera::kSolidColor);
+    raycast.origins.clear();
+    EXPECT_EQ("", Frame(nullptr));
+    ASSERT_EQ(2u, raycast.origins.size()) << "the middle camera hides the back one";
+    EXPECT_NEAR(-19.7f, raycast.origins[1].z, 0.001f);
+
+    raycast.origins.clear();
+    EXPECT_EQ("enter;over;", Frame(&box));
+    EXPECT_EQ(1u, raycast.origins.size()) << "the front camera's hit ends the walk";
 }

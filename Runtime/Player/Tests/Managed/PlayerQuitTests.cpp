@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -185,6 +187,48 @@ TEST_F(PlayerQuitTest, ScriptsWithNothingToDoAtTheQuitAreLeftToTheProcessEndWith
                     ok = ok && scene[i]->GetInstanceID() == ids[i];
             }
             ok = ok && Journal().empty();
+            std::fprintf(stderr, ok ? "left\n" : "not left\n");
+            std::fflush(nullptr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "left");
+}
+
+TEST_F(PlayerQuitTest, AScriptThatOnlySavesAtTheQuitLeavesItsSceneToTheProcessEnd)
+{
+    ASSERT_TRUE(ManagedRuntimeStarted());
+    ASSERT_NE(nullptr, QuitFixture("QuitSaver"));
+    EXPECT_EXIT(
+        {
+            PlayerSettings* settings = NewObject<PlayerSettings>(PlayerSettings::GetClassIDStatic());
+            settings->usePlayerLog = false;
+            SetPlayerSettingsPtr(settings);
+            SetInputManagerPtr(NewObject<InputManager>(InputManager::GetClassIDStatic()));
+            MonoScript* turner = CreateMonoScriptFromScriptingType(QuitFixture("QuietTurner"));
+            MonoScript* saver = CreateMonoScriptFromScriptingType(QuitFixture("QuitSaver"));
+            std::vector<Object*> scene;
+            for (const char* name : {"A", "B", "Saver"})
+            {
+                Orvel::GameObject& go = WithScript(name, std::strcmp(name, "Saver") == 0 ? *saver : *turner);
+                scene.push_back(&go);
+                for (int i = 0; i < go.GetComponentCount(); ++i)
+                    scene.push_back(go.GetComponentPtrAtIndex(i));
+            }
+            std::vector<int> ids;
+            for (Object* object : scene)
+                ids.push_back(object->GetInstanceID());
+
+            bool ok = NotifyPlayerQuit(false) && Journal() == "saved;";
+            SetPlayerCleanupEndsProcess(true);
+            GetMemoryManager().SetLeaveBlocksToProcessExit(true);
+            CleanupAllObjects();
+            for (size_t i = 0; i < scene.size(); ++i)
+            {
+                ok = ok && Object::IDToPointer(ids[i]) == nullptr;
+                if (!kBlocksFromSystemHeap)
+                    ok = ok && scene[i]->GetInstanceID() == ids[i];
+            }
+            ok = ok && Journal().empty() && AreSceneObjectsLeftToProcessExit();
             std::fprintf(stderr, ok ? "left\n" : "not left\n");
             std::fflush(nullptr);
             _exit(ok ? 0 : 1);

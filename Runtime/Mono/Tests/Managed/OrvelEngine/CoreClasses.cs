@@ -153,10 +153,34 @@ namespace OrvelEngine
         // camera that clears the screen hides those behind it.
         static GameObject ObjectUnderMouse(Vector3 mouse, bool skipRenderTextureCameras)
         {
-            Camera[] cameras = Camera.allCameras;
-            System.Array.Sort(cameras, (a, b) => b.depth.CompareTo(a.depth));
-            foreach (Camera camera in cameras)
+            // The cameras go into an array kept from frame to frame, emptied
+            // again after the walk: a new array each frame would be garbage
+            // for the collector every frame.
+            int count = Camera.allCamerasCount;
+            if (s_Cameras == null || s_Cameras.Length < count)
+                s_Cameras = new Camera[count];
+            count = Camera.GetAllCameras(s_Cameras);
+            if (count > 1)
+                System.Array.Sort(s_Cameras, 0, count, s_FrontFirst);
+            GameObject hit = ObjectUnderMouse(s_Cameras, count, mouse, skipRenderTextureCameras);
+            System.Array.Clear(s_Cameras, 0, count);
+            return hit;
+        }
+
+        static Camera[] s_Cameras;
+
+        // The larger depth first.
+        sealed class FrontFirst : System.Collections.Generic.IComparer<Camera>
+        {
+            public int Compare(Camera a, Camera b) { return b.depth.CompareTo(a.depth); }
+        }
+        static readonly FrontFirst s_FrontFirst = new FrontFirst();
+
+        static GameObject ObjectUnderMouse(Camera[] cameras, int count, Vector3 mouse, bool skipRenderTextureCameras)
+        {
+            for (int i = 0; i < count; ++i)
             {
+                Camera camera = cameras[i];
                 if ((object)camera == null || camera.eventMask == 0)
                     continue;
                 if (skipRenderTextureCameras && (object)camera.targetTexture != null)
@@ -167,12 +191,14 @@ namespace OrvelEngine
                     continue;
                 Ray ray = camera.ScreenPointToRay(mouse);
                 float distance = camera.farClipPlane - camera.nearClipPlane;
-                GameObject hit = camera.RaycastTry(ray, distance, camera.cullingMask);
+                int mask = camera.cullingMask;
+                GameObject hit = camera.RaycastTry(ray, distance, mask);
                 if ((object)hit == null)
-                    hit = camera.RaycastTry2D(ray, distance, camera.cullingMask);
+                    hit = camera.RaycastTry2D(ray, distance, mask);
                 if ((object)hit != null)
                     return hit;
-                if (camera.clearFlags == CameraClearFlags.Skybox || camera.clearFlags == CameraClearFlags.SolidColor)
+                CameraClearFlags clear = camera.clearFlags;
+                if (clear == CameraClearFlags.Skybox || clear == CameraClearFlags.SolidColor)
                     return null;
             }
             return null;

@@ -68,6 +68,12 @@ namespace PlayerFixtures
         }
     }
 
+    // Saves at the quit, as games do, and has nothing to do when destroyed.
+    public class QuitSaver : DizoDadurized
+    {
+        void OnApplicationQuit() { Journal.text += "saved;"; }
+    }
+
     // Turns every frame and has nothing to do at a quit or when destroyed.
     public class QuietTurner : DizoDadurized
     {
