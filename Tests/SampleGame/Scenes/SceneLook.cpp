@@ -1,5 +1,5 @@
 // The sample game's look (SceneLook.h): meshes with texture coordinates,
-// painted textures, the lit, cut-out, particle and sky shaders, the sun.
+// painted textures, the lit, unlit, particle, sprite and sky shaders, the sun.
 
 #include "Tests/SampleGame/Scenes/SceneLook.h"
 
@@ -40,7 +40,6 @@ struct SceneAssets
     Texture2D* disc = nullptr;
     Orvel::Material* sprites = nullptr;
     Shader* lit = nullptr;
-    Shader* cutout = nullptr;
     Shader* particle = nullptr;
     Shader* unlit = nullptr;
     Orvel::Material* bark = nullptr;
@@ -400,8 +399,8 @@ const char* const kAmbient = "vec3 ambient(vec3 n) { return mix(vec3(0.16, 0.14,
                              " n.y * 0.5 + 0.5); }\n";
 
 /// The lit surface, its shadow term given (none, one comparison, or the mean
-/// of 5 x 5), alpha tested when cutout.
-std::string SurfaceGLSL(const char* shadowUniforms, const char* shadowTerm, bool cutout)
+/// of 5 x 5).
+std::string SurfaceGLSL(const char* shadowUniforms, const char* shadowTerm)
 {
     return std::string("#version 410\n"
                        "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD0;\n"
@@ -415,8 +414,7 @@ std::string SurfaceGLSL(const char* shadowUniforms, const char* shadowTerm, bool
                        "uniform vec4 _WorldSpaceLightPos0;\n") +
            shadowUniforms + "in vec3 worldNormal;\nin vec4 worldPos;\nin vec2 uv;\nout vec4 color;\n" + kAmbient +
            "void main() { vec4 albedo = texture(_MainTex, uv) * _Color;\n" +
-           (cutout ? "  if (albedo.a < 0.5) discard;\n" : "") +
-           "  vec3 n = normalize(worldNormal);\n" + (cutout ? "  if (!gl_FrontFacing) n = -n;\n" : "") +
+           "  vec3 n = normalize(worldNormal);\n"
            "  float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n"
            "  float shadow = 1.0;\n" +
            shadowTerm + "  color = vec4(albedo.rgb * (_LightColor0.rgb * d * shadow + ambient(n)), 1.0); }\n#endif\n";
@@ -433,9 +431,8 @@ const char* const kSoftTerm =
     "    sum += texture(_ShadowMapTexture, vec3(p.xy + vec2(x, y) * texel, p.z));\n"
     "  shadow = mix(_LightShadowData.x, 1.0, sum / 25.0);\n";
 
-/// Depth only, pushed away from the light by the shadow map's biases; the
-/// cut-out form drops what its texture cuts out.
-std::string CasterGLSL(bool cutout)
+/// Depth only, pushed away from the light by the shadow map's biases.
+std::string CasterGLSL()
 {
     return std::string("#version 410\n"
                        "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD0;\n"
@@ -449,38 +446,34 @@ std::string CasterGLSL(bool cutout)
                        "  uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
                        "#endif\n"
                        "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nin vec2 uv;\nout vec4 color;\n"
-                       "void main() { ") +
-           (cutout ? "if (texture(_MainTex, uv).a * _Color.a < 0.5) discard; " : "") +
-           "color = vec4(1.0); }\n#endif\n";
+                       "void main() { color = vec4(1.0); }\n#endif\n");
 }
 
-std::string SurfaceText(const std::string& name, bool cutout)
+std::string SurfaceText(const std::string& name)
 {
     const std::string variants = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 0 } "
                                  "SubProgram { Keywords { \"SHADOWS_SCREEN\" \"SHADOWS_NATIVE\" } GpuProgramIndex 1 } "
                                  "SubProgram { Keywords { \"SHADOWS_SCREEN\" \"SHADOWS_NATIVE\" \"SHADOWS_SOFT\" } "
                                  "GpuProgramIndex 2 }";
-    const std::string cull = cutout ? "Cull Off " : "";
     return "Shader \"" + name + "\" {\nProperties { _MainTex (\"Base\", 2D) = \"white\" {} "
            "_Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
-           "SubShader { Tags { \"Queue\"=\"" + (cutout ? "AlphaTest" : "Geometry") + "\" \"RenderType\"=\"" +
-           (cutout ? "TransparentCutout" : "Opaque") + "\" }\n"
-           "Pass { Tags { \"LightMode\"=\"ForwardBase\" } " + cull + "Program \"vp\" { " + variants +
+           "SubShader { Tags { \"Queue\"=\"Geometry\" \"RenderType\"=\"Opaque\" }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { " + variants +
            " } Program \"fp\" { " + variants + " } }\n"
-           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } " + cull + "Program \"vp\" { SubProgram { GpuProgramIndex 3 } } "
+           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { GpuProgramIndex 3 } } "
            "Program \"fp\" { SubProgram { GpuProgramIndex 3 } } }\n}\n}\n";
 }
 
-Shader* SurfaceShader(SampleData::SceneWriter& scene, bool cutout)
+Shader* SurfaceShader(SampleData::SceneWriter& scene)
 {
-    const std::string kind = cutout ? "Cutout" : "Lit";
+    const std::string kind = "Lit";
     const std::string name = scene.GetName() + "/" + kind;
     const std::vector<std::vector<uint8_t> > programs = {
-        Program(SurfaceGLSL("", "", cutout), {"SHADOWS_OFF"}),
-        Program(SurfaceGLSL(kShadowUniforms, kHardTerm, cutout), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
-        Program(SurfaceGLSL(kShadowUniforms, kSoftTerm, cutout), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
-        Program(CasterGLSL(cutout))};
-    return scene.AddShaderWithPrograms(scene.GetName() + "-" + kind, SurfaceText(name, cutout), programs);
+        Program(SurfaceGLSL("", ""), {"SHADOWS_OFF"}),
+        Program(SurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+        Program(SurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+        Program(CasterGLSL())};
+    return scene.AddShaderWithPrograms(scene.GetName() + "-" + kind, SurfaceText(name), programs);
 }
 
 const char* const kParticleGLSL =
@@ -669,16 +662,8 @@ Shader* LitShader(SampleData::SceneWriter& scene)
 {
     SceneAssets& assets = AssetsOf(scene);
     if (assets.lit == nullptr)
-        assets.lit = SurfaceShader(scene, false);
+        assets.lit = SurfaceShader(scene);
     return assets.lit;
-}
-
-Shader* CutoutShader(SampleData::SceneWriter& scene)
-{
-    SceneAssets& assets = AssetsOf(scene);
-    if (assets.cutout == nullptr)
-        assets.cutout = SurfaceShader(scene, true);
-    return assets.cutout;
 }
 
 Shader* ParticleShader(SampleData::SceneWriter& scene)
@@ -717,11 +702,6 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
                      const Vector2f& tiling)
 {
     return Textured(scene, name, LitShader(scene), texture, tint, tiling);
-}
-
-Orvel::Material* Cutout(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)
-{
-    return Textured(scene, name, CutoutShader(scene), texture, tint, Vector2f(1.0f, 1.0f));
 }
 
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)

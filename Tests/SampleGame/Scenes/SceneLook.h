@@ -5,10 +5,12 @@
 // cylinder, a cone, a tiled field), textures painted in code (grass, soil,
 // stone, planks, bricks, bark, leaves, a soft round spot), a lit surface
 // shader (the texture times "_Color" under the scene's sun, with its
-// shadows, over a sky-and-ground ambient), a cut-out variant for foliage, an
-// alpha-blended particle shader, a gradient sky drawn as the camera's skybox,
-// and a sun that casts soft shadows. Everything a scene makes through these
-// lies in its own shared assets; each shader and mesh is made once a scene.
+// shadows, over a sky-and-ground ambient), an unlit textured one, an
+// alpha-blended particle shader, sprites in an alpha-blended sprite
+// material, a gradient sky drawn as the camera's skybox, a sun that casts
+// soft shadows, trees and a walker's figure. Everything a scene makes through
+// these lies in its own shared assets; each shader and mesh is made once a
+// scene.
 
 #include <cstdint>
 
@@ -66,7 +68,7 @@ enum Paint
     kPlanks, ///< a wooden crate: planks in a darker frame
     kBricks, ///< red bricks in pale mortar
     kBark,   ///< brown bark streaked along v
-    kLeaves, ///< a canopy of leaves, cut out where alpha is 0 (the cut-out shader)
+    kLeaves, ///< a canopy of leaves (its alpha marks gaps between the clumps)
     kMetal,  ///< brushed grey paint
     kSand,   ///< pale sand
     kPaintCount
@@ -84,9 +86,6 @@ Texture2D* SoftSpot(SampleData::SceneWriter& scene);
 /// them), over an ambient that blends a sky tone above and a ground tone
 /// below; it casts shadows itself.
 Shader* LitShader(SampleData::SceneWriter& scene);
-/// The same with alpha tested at one half ("_MainTex"'s alpha times
-/// "_Color"'s) and both faces drawn: leaves, grass blades.
-Shader* CutoutShader(SampleData::SceneWriter& scene);
 /// "<scene>/Particle": "_MainTex" times the vertex colour times "_Color",
 /// alpha blended, drawn after the opaque objects without writing depth.
 Shader* ParticleShader(SampleData::SceneWriter& scene);
@@ -94,8 +93,6 @@ Shader* ParticleShader(SampleData::SceneWriter& scene);
 /// repeated tiling times over the mesh's texture coordinates.
 Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
                      const Vector2f& tiling = Vector2f(1.0f, 1.0f));
-/// The same drawn with the cut-out shader.
-Orvel::Material* Cutout(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
 /// "<scene>/Unlit": "_MainTex" times "_Color", no light (screens, signs).
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
 /// The soft spot drawn with the particle shader, tinted.
