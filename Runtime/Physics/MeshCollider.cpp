@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -86,9 +87,27 @@ MeshCollider::~MeshCollider()
     m_PendingMessage.node.RemoveFromList();
 }
 
+namespace
+{
+void MarkMeshColliderFields(Object& object, GarbageCollectorThreadState& state)
+{
+    static_cast<MeshCollider&>(object).MarkDependencies(state);
+}
+}
+
+void MeshCollider::MarkDependencies(GarbageCollectorThreadState& state)
+{
+    Collider::MarkDependencies(state);
+    MarkInstanceIDAsRoot(m_Mesh.GetInstanceID(), state);
+}
+
 void MeshCollider::InitializeClass()
 {
     const int classID = ClassTraits_MeshCollider::kClassID;
+    // The collection reads a mesh collider's references through this alone
+    // (it does not transfer the class): its material and its mesh, which no
+    // renderer may draw.
+    RegisterGarbageCollectorMarkFields(classID, &MarkMeshColliderFields);
     Orvel::GameObject::RegisterMessageHandler(classID, kDidDeleteMesh, &OnDidDeleteMesh, 0);
     Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyMesh, &OnDidModifyMesh, 0);
 }

@@ -49,6 +49,8 @@ public:
 
     void DidDeleteMesh();
     void DidModifyMesh();
+    /// The unused-asset collection's marks: the material and the mesh.
+    void MarkDependencies(GarbageCollectorThreadState& state);
     /// Whether the transform's scale needs baking into the vertices.
     bool IsScaleBakingRequired() const;
     /// The physics mesh for the current scale (shared or newly cooked), with

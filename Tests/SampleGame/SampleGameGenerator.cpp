@@ -355,8 +355,28 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
         written.push_back(&go->GetComponentAtIndex(0));
         written.push_back(behaviour);
         // The spinner is the cube the camera looks at, standing on the ground.
+        // A nose sticks out of its right face and a yellow band crosses the top
+        // of its front face, so that a turn of a quarter shows as well as any other.
         if (std::string(script.className) == "Spinner")
+        {
             AddMeshObject(nullptr, assets.cube, assets.spinner, Vector3f(0.0f, 0.5f, 0.0f), written, go);
+            const struct
+            {
+                const char* name;
+                Orvel::Material* material;
+                Vector3f place, scale;
+            } marks[] = {{"Spinner Nose", assets.spinner, Vector3f(0.75f, 0.0f, 0.0f), Vector3f(0.5f, 0.4f, 0.4f)},
+                         {"Spinner Band", assets.ball, Vector3f(0.0f, 0.3f, -0.51f), Vector3f(0.9f, 0.2f, 0.02f)}};
+            for (const auto& mark : marks)
+            {
+                Orvel::GameObject* part =
+                    AddMeshObject(mark.name, assets.cube, mark.material, Vector3f(0.0f, 0.0f, 0.0f), written);
+                Transform& transform = *part->QueryComponentTransform();
+                transform.SetParent(go->QueryComponentTransform(), Transform::kKeepLocalPose);
+                transform.SetLocalPosition(mark.place);
+                transform.SetLocalScale(mark.scale);
+            }
+        }
         level.AddScriptType(1, script.pathID);
         scripted.push_back(std::make_pair(behaviour, scriptTypeCount++));
     }

@@ -179,11 +179,11 @@ TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
         withTwoComponents += go->GetComponentCount() > 1 ? 1 : 0;
     }
     ASSERT_EQ(100u, byName.size());
-    EXPECT_EQ((std::map<std::string, int>{{"Ball", 3}, {"Driver", 2}, {"Ground", 3}, {"Spinner", 4}, {"Sun", 2},
-                                          {"Thrower", 2}}),
+    EXPECT_EQ((std::map<std::string, int>{{"Ball", 3}, {"Driver", 2}, {"Ground", 3}, {"Spinner", 4},
+                                          {"Spinner Band", 3}, {"Spinner Nose", 3}, {"Sun", 2}, {"Thrower", 2}}),
               scripted)
-        << "the scene's roots: scripted objects with a transform and a script (the spinner also shows a cube), "
-           "the sun with its light, and the ground and the ball with a filter and a renderer";
+        << "the scene's objects: scripted roots with a transform and a script (the spinner also shows a cube, "
+           "and its children a nose and a band), the sun with its light, and the ground and the ball with a filter and a renderer";
     EXPECT_EQ(10, inactive);
     EXPECT_EQ(14, withTwoComponents);
     ASSERT_NE(nullptr, camera) << "the scene's camera";

@@ -457,10 +457,10 @@ Orvel::GameObject& SceneWriter::AddCanvasElement(const char* name, Orvel::GameOb
 }
 
 Orvel::GameObject& SceneWriter::AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
-                                              const Vector2f& anchorMax)
+                                              const Vector2f& anchorMax, int fontSize)
 {
     Orvel::GameObject& go = AddCanvasElement(name, parent, anchorMin, anchorMax);
-    AddScript(go, "CanvasText");
+    SetScriptFields(AddScript(go, "CanvasText"), ScriptFields().Int("fontSize", fontSize));
     return go;
 }
 

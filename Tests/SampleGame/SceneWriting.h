@@ -222,10 +222,10 @@ public:
                                         const Vector2f& anchorMax, const Vector2f& anchoredPosition = Vector2f(0.0f, 0.0f),
                                         const Vector2f& sizeDelta = Vector2f(0.0f, 0.0f));
     /// A text element of a canvas: an element (as above) with the script
-    /// "CanvasText" (Scripts/Canvas/CanvasText.cs), its text in the engine's
-    /// default font.
+    /// "CanvasText" (Scripts/Canvas/CanvasText.cs), which lays its text out in
+    /// a system font of fontSize pixels.
     Orvel::GameObject& AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
-                                     const Vector2f& anchorMax);
+                                     const Vector2f& anchorMax, int fontSize = 96);
 
     /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder, and the
     /// resource file when the scene has one.

@@ -14,7 +14,10 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
@@ -418,5 +421,33 @@ TEST_F(ColliderCollectionTest, ABoxColliderKeepsItsMaterial)
     box.SetMaterial(nullptr);
     Collect();
     EXPECT_EQ(nullptr, Object::IDToPointer(id)) << "nothing refers to it any more";
+}
+
+TEST_F(ColliderCollectionTest, AMeshColliderKeepsItsMeshAndMaterialThatNothingElseRefersTo)
+{
+    // A collision-only mesh: no filter or renderer draws it.
+    Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    const Vector3f corners[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)};
+    mesh->SetVertices(corners, 3);
+    const uint32_t triangle[3] = {0, 2, 1};
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
+    PhysicMaterial* material = NewObject<PhysicMaterial>(ClassTraits_PhysicMaterial::kClassID);
+    material->Reset();
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const int meshID = mesh->GetInstanceID(), materialID = material->GetInstanceID();
+    MeshCollider& collider = Add<MeshCollider>(NewGameObject("Floor"));
+    collider.SetSharedMesh(mesh);
+    collider.SetMaterial(material);
+    Collect();
+    EXPECT_NE(nullptr, Object::IDToPointer(meshID)) << "the collider's mesh is still in use";
+    EXPECT_NE(nullptr, Object::IDToPointer(materialID));
+    EXPECT_EQ(meshID, collider.GetSharedMesh().GetInstanceID());
+    collider.SetSharedMesh(PPtr<Mesh>());
+    collider.SetMaterial(nullptr);
+    Collect();
+    EXPECT_EQ(nullptr, Object::IDToPointer(meshID)) << "nothing refers to it any more";
+    EXPECT_EQ(nullptr, Object::IDToPointer(materialID));
 }
 }

@@ -76,7 +76,8 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
 
 void WriteAnimationScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Rig Camera", Vector3f(1.5f, 0.5f, -6.0f), Quaternionf::identity(), kRigClearColor);
+    // Far enough back that the rigs' raised arms stay in the frame.
+    scene.AddCamera("Rig Camera", Vector3f(1.5f, 1.5f, -9.0f), Quaternionf::identity(), kRigClearColor);
     std::vector<Orvel::GameObject*> bones;
     for (int i = 0; i < kRigBoneCount; ++i)
     {

@@ -10,6 +10,9 @@
 // (Scripts/Audio/AudioScene.cs) moves the mixer to "Muffled" on its frame 60.
 // The same clip plays later from a 3D source at the listener's right
 // (AudioSpread.cpp), and a recorder records from the first microphone.
+// The camera's level meter (Scripts/Audio/AudioMeter.cs) draws what the
+// listener hears as seven bars, each the loudest level of its stretch of
+// 48 frames, in front of a dark panel.
 // check_audio.py checks the log; player-audio.sh the mix the kit writes, and
 // player-audio-device.py what reaches a sound server.
 
@@ -19,10 +22,13 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/TwoGroupMixer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -47,8 +53,12 @@ AudioMixerGroup* AddSampleMixer(SampleData::SceneWriter& scene)
     return static_cast<AudioMixerGroup*>(master->m_Children[0]);
 }
 
-/// The clip "Tone", its WAV bytes in the scene's resource file.
-AudioClip* AddToneClip(SampleData::SceneWriter& scene)
+} // namespace
+
+AudioClip* AddAudioToneClip(SampleData::SceneWriter& scene);
+/// The clip "Tone", its WAV bytes in the scene's resource file (the Showcase
+/// scene plays it too).
+AudioClip* AddAudioToneClip(SampleData::SceneWriter& scene)
 {
     const int frames = (int)(kToneRate * kToneSeconds);
     std::vector<int16_t> values((size_t)frames);
@@ -69,12 +79,48 @@ AudioClip* AddToneClip(SampleData::SceneWriter& scene)
     scene.AddAsset(clip);
     return &clip;
 }
-} // namespace
 
 void AddAudioMovie(SampleData::SceneWriter& scene);
 void AddAudioSurround(SampleData::SceneWriter& scene);
 void AddAudioSpread(SampleData::SceneWriter& scene, AudioClip& tone, const Vector3f& listener);
 void AddAudioMicrophone(SampleData::SceneWriter& scene);
+
+namespace
+{
+const int kMeterBars = 7;
+const float kMeterBarStep = 1.2f;
+const float kMeterBarWidth = 0.9f;
+const Vector3f kMeterPlace(0.0f, -2.4f, 2.0f);
+const ColorRGBAf kMeterBarColor(0.3f, 0.95f, 0.35f, 1.0f);
+const ColorRGBAf kMeterPanelColor(0.2f, 0.22f, 0.28f, 1.0f);
+
+/// The meter's bars, children of "Meter" standing on its base, flat until
+/// the meter's script raises them; the script on the camera gets them in
+/// its stored fields.
+void AddAudioMeter(SampleData::SceneWriter& scene, Orvel::GameObject& camera)
+{
+    Orvel::GameObject& meter = scene.AddGameObject("Meter", kMeterPlace);
+    Shader* unlit = scene.UnlitShader();
+    Orvel::GameObject& panel = scene.AddGameObject("Meter Panel", Vector3f(0.0f, 2.6f, 0.6f), &meter);
+    panel.QueryComponentTransform()->SetLocalScale(Vector3f(kMeterBars * kMeterBarStep + 0.4f, 5.6f, 0.1f));
+    scene.AddMeshRenderer(panel, scene.Cube(), scene.AddMaterial("Meter Panel", unlit, kMeterPanelColor));
+    Orvel::Material* barMaterial = scene.AddMaterial("Meter Bar", unlit, kMeterBarColor);
+    std::vector<Object*> bars;
+    for (int i = 0; i < kMeterBars; ++i)
+    {
+        const std::string name = "Meter Bar " + std::to_string(i + 1);
+        const float x = ((float)i - 0.5f * (float)(kMeterBars - 1)) * kMeterBarStep;
+        Orvel::GameObject& bar = scene.AddGameObject(name.c_str(), Vector3f(x, 0.01f, 0.0f), &meter);
+        bar.QueryComponentTransform()->SetLocalScale(Vector3f(kMeterBarWidth, 0.02f, 0.2f));
+        scene.AddMeshRenderer(bar, scene.Cube(), barMaterial);
+        bars.push_back(bar.QueryComponentTransform());
+    }
+    scene.SetScriptFields(scene.AddScript(camera, "AudioMeter"), SampleData::ScriptFields()
+                                                                    .References("bars", "Transform", bars)
+                                                                    .Float("fullHeight", 12.0f)
+                                                                    .Int("framesPerBar", 48));
+}
+} // namespace
 
 void WriteAudioScene(SampleData::SceneWriter& scene)
 {
@@ -83,7 +129,7 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     scene.AddComponent(camera.GetGameObject(), AudioListener::GetClassIDStatic());
 
     AudioMixerGroup* music = AddSampleMixer(scene);
-    AudioClip* tone = AddToneClip(scene);
+    AudioClip* tone = AddAudioToneClip(scene);
     Orvel::GameObject& go = scene.AddGameObject("Music Source");
     AudioSource& source = static_cast<AudioSource&>(scene.AddComponent(go, AudioSource::GetClassIDStatic()));
     source.SetAudioClip(tone);
@@ -98,4 +144,5 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     AddAudioSurround(scene);
     AddAudioSpread(scene, *tone, listener);
     AddAudioMicrophone(scene);
+    AddAudioMeter(scene, camera.GetGameObject());
 }

@@ -7,7 +7,10 @@
 // "Link" an off-mesh link from "LinkStart" over the trench to "LinkEnd", and
 // "Blocker", off the mesh, a carving box obstacle. The walker's script
 // (Scripts/Navigation/NavigationWalker.cs) sends it to the island and ends the
-// scene when it arrives; the blocker's moves it into the south gap.
+// scene when it arrives; the blocker's moves it into the south gap. The
+// picture shows the floor as grass slabs either side of the trench, the wall
+// in bricks, the blocker as an orange crate and the walker as a blue figure,
+// under a sun and a gradient sky (check_navigation.py projects the same view).
 // "NavigationArea": the floor's settings and data, with one baked link whose
 // far end lies off the floor (which the mesh skips), and a camera over a
 // marker that only draws when the area is played on its own.
@@ -22,11 +25,43 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
 const ColorRGBAf kAreaClearColor(0.3f, 0.35f, 0.2f, 1.0f);
 const ColorRGBAf kAreaMarkerColor(0.9f, 0.5f, 0.2f, 1.0f);
+const Vector3f kNavigationCameraPlace(12.0f, 14.0f, -7.0f);
+const Vector3f kNavigationCameraTarget(13.0f, 0.0f, 5.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const ColorRGBAf kBlockerTint(1.0f, 0.55f, 0.15f, 1.0f);
+const ColorRGBAf kWalkerTint(0.2f, 0.4f, 0.95f, 1.0f);
+const ColorRGBAf kLinkTint(1.0f, 0.9f, 0.2f, 1.0f);
+
+/// A box of the look from min to max (world corners), drawn with material.
+void AddSlab(SampleData::SceneWriter& scene, const char* name, Orvel::Material* material, const Vector3f& min,
+             const Vector3f& max)
+{
+    SampleLook::AddProp(scene, name, SampleLook::Box(scene), material, (min + max) * 0.5f, max - min);
+}
+
+/// What the picture shows of the floor the navigation data describes: its
+/// two grass slabs (top at y 0) either side of the trench, the trench's
+/// water below them, and the wall.
+void WriteNavigationFloorLook(SampleData::SceneWriter& scene)
+{
+    Orvel::Material* grass =
+        SampleLook::Lit(scene, "Navigation Grass", SampleLook::Texture(scene, SampleLook::kGrass), kWhite, Vector2f(6.0f, 6.0f));
+    AddSlab(scene, "Floor West", grass, Vector3f(0.0f, -0.4f, 0.0f), Vector3f(15.0f, 0.0f, 12.0f));
+    AddSlab(scene, "Floor Island", grass, Vector3f(16.0f, -0.4f, 0.0f), Vector3f(24.0f, 0.0f, 12.0f));
+    AddSlab(scene, "Trench Water",
+            SampleLook::Lit(scene, "Navigation Water", nullptr, ColorRGBAf(0.15f, 0.35f, 0.45f, 1.0f)),
+            Vector3f(15.0f, -0.9f, 0.0f), Vector3f(16.0f, -0.6f, 12.0f));
+    AddSlab(scene, "Wall",
+            SampleLook::Lit(scene, "Navigation Bricks", SampleLook::Texture(scene, SampleLook::kBricks), kWhite,
+                            Vector2f(2.0f, 1.0f)),
+            Vector3f(11.0f, 0.0f, 2.0f), Vector3f(13.0f, 1.5f, 10.0f));
+}
 
 /// The floor's map: rows are z, columns x.
 std::vector<std::string> NavigationFloorRows()
@@ -42,8 +77,11 @@ std::vector<std::string> NavigationFloorRows()
 
 void WriteNavigationScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Navigation Camera", Vector3f(12.0f, 20.0f, -6.0f), SampleData::LookDownAtOrigin(20.0f, 6.0f),
-                    ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    Camera& camera = scene.AddCamera("Navigation Camera", kNavigationCameraPlace,
+                                     SampleLook::LookAt(kNavigationCameraPlace, kNavigationCameraTarget), ColorRGBAf());
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Navigation Sun", 30.0f, 55.0f);
+    WriteNavigationFloorLook(scene);
     // Settings without data: the scene loads none of its own.
     scene.AddLevelManager(*SampleData::Make(ClassTraits_NavMeshSettings::kClassID));
 
@@ -54,9 +92,15 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     agent.m_StoppingDistance = 0.5f;
     agent.SetEnabled(false);
     scene.AddScript(walker, "NavigationWalker");
+    SampleLook::AddFigure(scene, "Walker", walker, kWalkerTint);
 
     Orvel::GameObject& start = scene.AddGameObject("LinkStart", Vector3f(14.5f, 0.0f, 3.5f));
     Orvel::GameObject& end = scene.AddGameObject("LinkEnd", Vector3f(16.5f, 0.0f, 3.5f));
+    // The link's two ends as yellow pads on the floor.
+    Orvel::Material* pad = SampleLook::Lit(scene, "Navigation Link", nullptr, kLinkTint);
+    for (Orvel::GameObject* side : {&start, &end})
+        SampleLook::AddProp(scene, "Link Pad", SampleLook::Column(scene), pad, Vector3f(0.0f, 0.0f, 0.0f),
+                            Vector3f(0.7f, 0.05f, 0.7f), side);
     Orvel::GameObject& linkObject = scene.AddGameObject("Link");
     OffMeshLink& link = static_cast<OffMeshLink&>(scene.AddComponent(linkObject, ClassTraits_OffMeshLink::kClassID));
     link.m_AreaIndex = 0;
@@ -76,6 +120,10 @@ void WriteNavigationScene(SampleData::SceneWriter& scene)
     obstacle.m_CarveOnlyStationary = false;
     obstacle.m_MoveThreshold = 0.1f;
     scene.AddScript(blocker, "NavigationBlocker");
+    // The obstacle's box as a crate.
+    SampleLook::AddProp(scene, "Blocker Crate", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Navigation Blocker", SampleLook::Texture(scene, SampleLook::kPlanks), kBlockerTint),
+                        Vector3f(0.0f, 0.0f, 0.0f), obstacle.m_Extents * 2.0f, &blocker);
 
     Orvel::GameObject& queries = scene.AddGameObject("Queries");
     scene.SetScriptFields(scene.AddScript(queries, "NavigationQueries"),

@@ -10,7 +10,12 @@
 // the prefab "Token" of the scene's shared assets (a network view observing
 // its transform and the script NetworkToken), which the network manager of
 // "globalgamemanagers" maps as a network-instantiable prefab
-// (AddNetworkScenePrefabs).
+// (AddNetworkScenePrefabs). Below the cube the driver's status panel holds a
+// bar of its own colour for each half, which the driver raises once the half
+// is done.
+
+#include <string>
+#include <vector>
 
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
@@ -19,6 +24,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -31,6 +37,15 @@ const char* const kNetworkHalves[] = {
     "NetworkLegacyServices",
     "NetworkMasterServer",
 };
+// The status panel: its base's place, the bars' spacing and full height, the
+// panel's colour and each half's bar's.
+const Vector3f kNetworkPanelPlace(0.0f, -4.4f, 0.0f);
+const float kNetworkBarStep = 1.5f;
+const float kNetworkBarHeight = 2.0f;
+const ColorRGBAf kNetworkPanelColor(0.2f, 0.22f, 0.26f, 1.0f);
+const ColorRGBAf kNetworkBarColors[] = {ColorRGBAf(0.3f, 0.85f, 0.35f, 1.0f), ColorRGBAf(0.25f, 0.6f, 1.0f, 1.0f),
+                                        ColorRGBAf(1.0f, 0.85f, 0.2f, 1.0f), ColorRGBAf(0.9f, 0.35f, 0.85f, 1.0f),
+                                        ColorRGBAf(0.95f, 0.35f, 0.25f, 1.0f)};
 
 // The network-instantiable prefab and the scene that keeps it in its shared assets.
 Orvel::GameObject* g_NetworkTokenPrefab = nullptr;
@@ -76,9 +91,28 @@ void WriteNetworkScene(SampleData::SceneWriter& scene)
 {
     scene.AddCamera("Network Camera", Vector3f(0.0f, 0.0f, -10.0f), Quaternionf::identity(),
                     ColorRGBAf(0.1f, 0.15f, 0.2f, 1.0f));
-    scene.AddScript(scene.AddGameObject("Network Driver"), "NetworkDriver");
+    DizoDadurized& driver = scene.AddScript(scene.AddGameObject("Network Driver"), "NetworkDriver");
+    std::vector<Object*> halves, bars;
     for (const char* half : kNetworkHalves)
-        scene.AddScript(scene.AddGameObject(half), half);
+        halves.push_back(&scene.AddScript(scene.AddGameObject(half), half));
+    Shader* unlit = scene.UnlitShader();
+    Orvel::GameObject& panel = scene.AddGameObject("Network Panel", kNetworkPanelPlace);
+    Orvel::GameObject& back = scene.AddGameObject("Network Panel Back", Vector3f(0.0f, 1.0f, 0.3f), &panel);
+    back.QueryComponentTransform()->SetLocalScale(Vector3f(8.0f, 2.6f, 0.1f));
+    scene.AddMeshRenderer(back, scene.Cube(), scene.AddMaterial("Network Panel", unlit, kNetworkPanelColor));
+    for (size_t i = 0; i < halves.size(); ++i)
+    {
+        const std::string name = std::string(kNetworkHalves[i]) + " Bar";
+        const float x = ((float)i - 2.0f) * kNetworkBarStep;
+        Orvel::GameObject& bar = scene.AddGameObject(name.c_str(), Vector3f(x, 0.05f, 0.0f), &panel);
+        bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.1f, 0.2f));
+        scene.AddMeshRenderer(bar, scene.Cube(), scene.AddMaterial(name.c_str(), unlit, kNetworkBarColors[i]));
+        bars.push_back(bar.QueryComponentTransform());
+    }
+    scene.SetScriptFields(driver, SampleData::ScriptFields()
+                                      .References("halves", "NetworkHalf", halves)
+                                      .References("bars", "Transform", bars)
+                                      .Float("barHeight", kNetworkBarHeight));
 
     Orvel::GameObject& token = AddNetworkTokenPrefab(scene);
     g_NetworkTokenPrefab = &token;

@@ -33,6 +33,14 @@ void SetConstant(MinMaxCurve& curve, float value)
     curve.BuildCurves();
 }
 
+} // namespace
+
+ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, const Vector3f& position,
+                           float yawDegrees, float rate, float speed, float size, const ColorRGBA32& colour,
+                           Orvel::Material* material);
+/// An emitter of the tour's scenes (the Showcase scene's fire too): looping
+/// from awake, particles of constant lifetime 2 s, speed and size in colour,
+/// at rate a second along the game object's forward, turned yawDegrees.
 ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, const Vector3f& position,
                            float yawDegrees, float rate, float speed, float size, const ColorRGBA32& colour,
                            Orvel::Material* material)
@@ -66,7 +74,6 @@ ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, con
     renderer.SetMaterialCount(1);
     renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
     return system;
-}
 }
 
 void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);

@@ -3,7 +3,10 @@
 // HingeJoint2D whose connected anchor configures itself on the world point of
 // its anchor; "RodBob" on a DistanceJoint2D to a given world point, its
 // distance measured when the joint is made. Each carries the probe
-// Scripts/Physics2D/PendulumProbe.cs.
+// Scripts/Physics2D/PendulumProbe.cs. The bobs show as yellow balls, each
+// pivot as a small dark disc.
+
+#include <string>
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/GameObject.h"
@@ -12,6 +15,7 @@
 #include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -26,6 +30,14 @@ Orvel::GameObject& AddPendulumBob(SampleData::SceneWriter& scene, const char* na
     CircleCollider2D& circle =
         static_cast<CircleCollider2D&>(scene.AddComponent(bob, ClassTraits_CircleCollider2D::kClassID));
     circle.SetRadius(kPendulumBobRadius);
+    SampleLook::AddSpriteRenderer(scene, bob,
+                                  SampleLook::SpriteOf(scene, "Physics2D Bob", SampleLook::Disc(scene), 2.0f * kPendulumBobRadius),
+                                  ColorRGBAf(1.0f, 0.85f, 0.1f, 1.0f));
+    const std::string pivotName = std::string(name) + " Pivot";
+    Orvel::GameObject& pivot =
+        scene.AddGameObject(pivotName.c_str(), Vector3f(position.x + kPendulumBobToPivot.x, position.y + kPendulumBobToPivot.y, 0.0f));
+    SampleLook::AddSpriteRenderer(scene, pivot, SampleLook::SpriteOf(scene, "Physics2D Pivot", SampleLook::Disc(scene), 0.3f),
+                                  ColorRGBAf(0.25f, 0.25f, 0.3f, 1.0f));
     return bob;
 }
 } // namespace

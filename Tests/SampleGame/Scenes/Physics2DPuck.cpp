@@ -8,6 +8,7 @@
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 void WritePhysics2DPuck(SampleData::SceneWriter& scene)
 {
@@ -17,6 +18,9 @@ void WritePhysics2DPuck(SampleData::SceneWriter& scene)
     CircleCollider2D& circle =
         static_cast<CircleCollider2D&>(scene.AddComponent(puck, ClassTraits_CircleCollider2D::kClassID));
     circle.SetRadius(0.25f);
+    // A purple puck.
+    SampleLook::AddSpriteRenderer(scene, puck, SampleLook::SpriteOf(scene, "Physics2D Puck", SampleLook::Disc(scene), 0.5f),
+                                  ColorRGBAf(0.6f, 0.2f, 0.85f, 1.0f));
 
     scene.AddScript(scene.AddGameObject("Physics2D Script Probe"), "ScriptProbe");
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -19,6 +20,10 @@ void WritePhysics2DQueryProbes(SampleData::SceneWriter& scene)
     Orvel::GameObject& crate = scene.AddGameObject("Crate", kPhysics2DCratePlace);
     static_cast<BoxCollider2D&>(scene.AddComponent(crate, ClassTraits_BoxCollider2D::kClassID))
         .SetSize(kPhysics2DCrateSize);
+    SampleLook::AddSpriteRenderer(scene, crate,
+                                  SampleLook::SpriteOf(scene, "Physics2D Crate", SampleLook::Texture(scene, SampleLook::kPlanks),
+                                                       kPhysics2DCrateSize.x),
+                                  ColorRGBAf(0.7f, 0.7f, 0.75f, 1.0f));
 
     scene.AddScript(scene.AddGameObject("Physics2D Ray Probe"), "RayProbe");
 }

@@ -4,9 +4,13 @@
 // stops it before the rows behind the stack. Its script
 // (Scripts/Physics/PhysicsCar.cs) logs how far it went and how high it is,
 // and drives the rear wheels once they stand on the flat ground.
-// Nothing of it is drawn; it stays right of the stack (x 4 to 6, z -9 to 2).
+// It stays right of the stack (x 4 to 6, z -9 to 2): a teal body with a
+// white cabin on four dark tyres, which the script sets where the wheel
+// colliders hold their wheels, and a grey wall.
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -14,6 +18,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/WheelCollider.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -32,6 +37,21 @@ const char* const kCarWheelNames[4] = {"Wheel Front Left", "Wheel Front Right", 
 // Newton metres on each rear wheel once both stand on the flat ground.
 const float kCarDriveTorque = 400.0f;
 
+const ColorRGBAf kCarBodyColor(0.1f, 0.6f, 0.6f, 1.0f);
+const ColorRGBAf kCarCabinColor(0.92f, 0.92f, 0.88f, 1.0f);
+const ColorRGBAf kCarTyreColor(0.1f, 0.1f, 0.1f, 1.0f);
+const ColorRGBAf kCarWallColor(0.55f, 0.5f, 0.45f, 1.0f);
+const float kCarTyreWidth = 0.25f;
+
+Orvel::GameObject& AddCarShape(SampleData::SceneWriter& scene, const char* name, Mesh* mesh, Orvel::Material* material,
+                               const Vector3f& place, const Vector3f& scale, Orvel::GameObject* parent)
+{
+    Orvel::GameObject& go = scene.AddGameObject(name, place, parent);
+    go.GetComponentTransform().SetLocalScale(scale);
+    scene.AddMeshRenderer(go, mesh, material);
+    return go;
+}
+
 Quaternionf CarRampTilt()
 {
     // Turned about x so that the ramp falls towards +z.
@@ -48,21 +68,43 @@ void WritePhysicsCar(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& wall = scene.AddGameObject("Car Wall", kCarWallPlace);
     static_cast<BoxCollider&>(scene.AddComponent(wall, ClassTraits_BoxCollider::kClassID)).SetSize(kCarWallSize);
+    Shader* unlit = scene.UnlitShader();
+    AddCarShape(scene, "Car Wall Shape", scene.Cube(), scene.AddMaterial("Car Wall", unlit, kCarWallColor),
+                Vector3f(0.0f, 0.0f, 0.0f), kCarWallSize, &wall);
 
     Orvel::GameObject& car = scene.AddGameObject("Car", kCarStart);
     car.GetComponentTransform().SetRotation(CarRampTilt());
     static_cast<BoxCollider&>(scene.AddComponent(car, ClassTraits_BoxCollider::kClassID)).SetSize(kCarBodySize);
     static_cast<Rigidbody&>(scene.AddComponent(car, ClassTraits_Rigidbody::kClassID)).SetMass(kCarMass);
+    AddCarShape(scene, "Car Body Shape", scene.Cube(), scene.AddMaterial("Car Body", unlit, kCarBodyColor),
+                Vector3f(0.0f, 0.0f, 0.0f), kCarBodySize, &car);
+    AddCarShape(scene, "Car Cabin Shape", scene.Cube(), scene.AddMaterial("Car Cabin", unlit, kCarCabinColor),
+                Vector3f(0.0f, 0.45f, -0.3f), Vector3f(1.6f, 0.4f, 2.0f), &car);
     WheelCollider* wheels[4] = {};
+    std::vector<Object*> wheelObjects, tyres;
+    Orvel::Material* tyreMaterial = scene.AddMaterial("Car Tyre", unlit, kCarTyreColor);
     for (int i = 0; i < 4; ++i)
     {
         Orvel::GameObject& wheel = scene.AddGameObject(kCarWheelNames[i], Vector3f(0.0f, 0.0f, 0.0f), &car);
         wheel.GetComponentTransform().SetLocalPosition(kCarWheelPlaces[i]);
         wheels[i] = &static_cast<WheelCollider&>(scene.AddComponent(wheel, ClassTraits_WheelCollider::kClassID));
         wheels[i]->SetRadius(kCarWheelRadius);
+        wheelObjects.push_back(wheels[i]);
+        // The tyre: a root the script moves to the wheel's pose, holding a
+        // cylinder turned to roll about x, centred on it.
+        const std::string name = std::string(kCarWheelNames[i]) + " Tyre";
+        Orvel::GameObject& tyre = scene.AddGameObject(name.c_str(), kCarStart);
+        Orvel::GameObject& shape = AddCarShape(scene, (name + " Shape").c_str(), SampleLook::Column(scene), tyreMaterial,
+                                               Vector3f(kCarTyreWidth * 0.5f, 0.0f, 0.0f),
+                                               Vector3f(2.0f * kCarWheelRadius, kCarTyreWidth, 2.0f * kCarWheelRadius), &tyre);
+        shape.GetComponentTransform().SetLocalRotation(Quaternionf(0.0f, 0.0f, std::sin(0.25f * 3.14159265f),
+                                                                   std::cos(0.25f * 3.14159265f)));
+        tyres.push_back(&tyre.GetComponentTransform());
     }
     scene.SetScriptFields(scene.AddScript(car, "PhysicsCar"), SampleData::ScriptFields()
                                                                   .Reference("rearLeft", "WheelCollider", wheels[2])
                                                                   .Reference("rearRight", "WheelCollider", wheels[3])
-                                                                  .Float("driveTorque", kCarDriveTorque));
+                                                                  .Float("driveTorque", kCarDriveTorque)
+                                                                  .References("wheels", "WheelCollider", wheelObjects)
+                                                                  .References("tyres", "Transform", tyres));
 }

@@ -44,5 +44,5 @@ void WriteTextMeshScene(SampleData::SceneWriter& scene)
 
     // The canvas text beside it, in the right half of the screen.
     Orvel::GameObject& canvas = scene.AddOverlayCanvas("Text Canvas").GetGameObject();
-    scene.AddCanvasText("Canvas Text", canvas, Vector2f(0.55f, 0.35f), Vector2f(0.95f, 0.65f));
+    scene.AddCanvasText("Canvas Text", canvas, Vector2f(0.55f, 0.35f), Vector2f(0.95f, 0.65f), kTextFontSize);
 }

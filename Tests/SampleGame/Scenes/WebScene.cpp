@@ -10,6 +10,9 @@
 // third (Scripts/Web/WebAnalytics.cs) sends one analytics event through the
 // cloud event service to the server's "/record" route once the fetches are
 // done; the connect settings allow uploads to 127.0.0.1 only.
+// The picture shows a screen in a dark frame: the fetching script puts the
+// downloaded 8x8 picture on the screen's material (its stored field); with no
+// server the screen keeps its grey "no signal" test card.
 
 #include <cctype>
 #include <cerrno>
@@ -23,11 +26,15 @@
 #include "Runtime/Cloud/Settings/OrvelConnectSettings.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/ImageEncoder.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/Scenes/ScriptDataPath.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -88,7 +95,20 @@ void WriteWebScene(SampleData::SceneWriter& scene)
 {
     Orvel::GameObject& camera =
         scene.AddCamera("Web Camera", Vector3f(0.0f, 1.0f, -5.0f), Quaternionf::identity(), kWebClearColor).GetGameObject();
-    scene.AddScript(camera, "Web");
+    // The screen faces the camera, 3 wide and 2.25 high, in its frame.
+    Orvel::GameObject& frame = scene.AddGameObject("Web Screen Frame", Vector3f(0.0f, 1.0f, 0.1f));
+    frame.QueryComponentTransform()->SetLocalScale(Vector3f(3.4f, 2.65f, 0.1f));
+    scene.AddMeshRenderer(frame, scene.Cube(), scene.AddMaterial("Web Screen Frame", scene.UnlitShader(),
+                                                                 ColorRGBAf(0.08f, 0.08f, 0.1f, 1.0f)));
+    Texture2D* card = SampleData::MakeFramedTexture("Web No Signal", 16, ColorRGBA32(110, 110, 115, 255), 2,
+                                                    ColorRGBA32(170, 170, 175, 255));
+    scene.AddAsset(*card);
+    Orvel::Material* screenMaterial = SampleLook::Unlit(scene, "Web Screen", card, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Orvel::GameObject& screen = scene.AddGameObject("Web Screen", Vector3f(0.0f, 1.0f, 0.0f));
+    screen.QueryComponentTransform()->SetLocalScale(Vector3f(3.0f, 2.25f, 0.1f));
+    scene.AddMeshRenderer(screen, SampleLook::Box(scene), screenMaterial);
+    scene.SetScriptFields(scene.AddScript(camera, "Web"),
+                          SampleData::ScriptFields().Reference("screen", "Material", screenMaterial));
     scene.AddScript(camera, "WebSettings");
     scene.AddScript(camera, "WebAnalytics");
 }

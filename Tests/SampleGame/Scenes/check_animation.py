@@ -20,13 +20,13 @@ SHOULDER = (51, 204, 51)
 ARM = (51, 51, 204)
 HAND = (204, 204, 51)
 
-# The camera at (1.5, 0.5, -6) looks along +z (60 degrees, 1280x960): a point
-# (x, y) of the rig's plane lands at 640 + (x - 1.5) * 138.56, 480 + (y - 0.5) * 138.56.
-SCALE = 480.0 / (6.0 * 0.5773503)
+# The camera at (1.5, 1.5, -9) looks along +z (60 degrees, 1280x960): a point
+# (x, y) of the rig's plane lands at 640 + (x - 1.5) * 92.38, 480 + (y - 1.5) * 92.38.
+SCALE = 480.0 / (9.0 * 0.5773503)
 
 
 def project(x, y):
-    return int(round(640 + (x - 1.5) * SCALE)), int(round(480 + (y - 0.5) * SCALE))
+    return int(round(640 + (x - 1.5) * SCALE)), int(round(480 + (y - 1.5) * SCALE))
 
 
 FRAME_LINE = re.compile(r"^Animation: Frame (\d+): shoulder (-?\d+\.\d), arm (-?\d+\.\d)$")

@@ -5,15 +5,18 @@ its frame 60. The log holds what the script reads through the audio calls
 (the output's rate and buffer, the clip, the group and its mixer, the
 snapshot's mixer, the exposed volume after the transition, the refused
 unknown name with its warning, the stopped source and the DSP clock), the
-transition's frame, and none of the mixer's or the audio kit's errors. The picture is the camera's clear colour (nothing else
-stands in the scene). What the mix sounds like is player-audio.sh's check,
+transition's frame, and none of the mixer's or the audio kit's errors. The
+picture is the camera's level meter (Scripts/Audio/AudioMeter.cs): seven
+bars, each as high as the loudest level the listener heard in its stretch of
+48 frames, which its log line gives: the open tone at full height, the
+muffled one low, none while nothing plays. What the mix sounds like is player-audio.sh's check,
 on the kit's WAV output.
 
 The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs)
 on a flat box in the middle of the view: its red half is captured at the
 script's frame 26, its blue half at frame 76; the movie has ended by frame
-126, when the script takes the box away: the scene's own picture is the clear
-colour alone. The web camera lines are those of a machine without a camera.
+126, when the script takes the box away: the scene's own picture shows the
+meter alone. The web camera lines are those of a machine without a camera.
 A second movie, in 4:4:4, is refused with the decoder's message naming its
 format, does not play, and the scene goes on.
 
@@ -28,6 +31,9 @@ checks in the mix that its centre is heard on both sides and its front right
 on the right only. No line of the log tells of a call made off the main
 thread (loading the movies touches no sound channel)."""
 
+import re
+
+import pictures
 import sample_run
 
 # The reports the scene makes on purpose (sample_run.check_reports): a
@@ -133,8 +139,11 @@ def check_microphone_log(lines):
     return []
 
 
-def check_log(lines):
+def check_log(lines, on_device=False):
     problems = sample_run.expect_lines(lines, LINES)
+    problems += check_meter_log(lines, on_device)
+    # The bars against the levels: the log names the picture.
+    problems += check_meter_picture(sample_run.capture_of(lines, "Audio"), lines)
     problems += check_movie_log(lines)
     problems += check_microphone_log(lines)
     if not any(line.startswith("Audio: dsp ") for line in lines):
@@ -148,9 +157,68 @@ def check_log(lines):
     return problems
 
 
+# The level meter of AudioScene.cpp: the camera, the bars' places (their
+# front faces), the height of a level of 1, and how many of the scene's
+# frames each bar measures.
+EYE = (0.0, 1.0, -6.0)
+METER_BASE, METER_FRONT, METER_STEP, FULL_HEIGHT = -2.4, 1.9, 1.2, 12.0
+METER = re.compile(r"^Audio: meter((?: \d+){7})$")
+
+
+def meter_levels(lines):
+    found = [m for m in map(METER.match, lines) if m]
+    return [int(v) for v in found[-1].group(1).split()] if found else None
+
+
+def check_meter_log(lines, on_device=False):
+    """The levels in thousandths: the tone of amplitude 0.5 (root mean square
+    0.354) in the first two stretches, open; low once muffled (10 dB down and
+    its 440 Hz cut by the 220 Hz low-pass); silence in the sixth (frames 240
+    to 287: the source stopped at 180, the surround clip over, the spread's
+    from 270 not begun). On a sound device the mix runs in real time and the
+    listener's output lags the frames by the device's start: there the meter
+    only has to hear the tone in some stretch."""
+    levels = meter_levels(lines)
+    if levels is None:
+        return ['no "Audio: meter" line of seven levels']
+    if on_device:
+        return [] if max(levels) >= 100 else ["the meter heard nothing on the device: %r" % levels]
+    problems = []
+    if not all(330 <= level <= 380 for level in levels[:2]):
+        problems.append("the open tone's bars are %r, not within 330..380" % levels[:2])
+    if not all(level <= 80 for level in levels[2:4]):
+        problems.append("the muffled tone's bars are %r, not at most 80" % levels[2:4])
+    if levels[5] > 5:
+        problems.append("the silent stretch's bar is %d, not at most 5" % levels[5])
+    return problems
+
+
+def green(rgb):
+    return pictures.hue_near(rgb, 125, spread=20, saturation=0.5, value=0.5)
+
+
+def check_meter_picture(path, lines):
+    """Each bar's green column tops out where its logged level puts it (its
+    top face, seen from above, adds up to a dozen pixels)."""
+    levels = meter_levels(lines)
+    if levels is None or not path:
+        return []
+    problems = []
+    for i, level in enumerate(levels):
+        x = (i - 3) * METER_STEP
+        base = pictures.pixel((x, METER_BASE, METER_FRONT), EYE)
+        top = pictures.pixel((x, METER_BASE + level / 1000.0 * FULL_HEIGHT, METER_FRONT), EYE)
+        box, hits = pictures.bounds(path, green, (base[0] - 8, base[1] - 6, base[0] + 8, 959), step=1)
+        height = 0 if box is None else box[3] - base[1]
+        if not -4 <= height - (top[1] - base[1]) <= 14:
+            problems.append("meter bar %d: %d pixels high, not %d for level %d" % (i + 1, height, top[1] - base[1], level))
+    return problems
+
+
 def check_picture(path):
-    points = [(40, 40), (640, 480), (1240, 920), (40, 920), (1240, 40)]
+    points = [(40, 40), (1240, 920), (40, 920), (1240, 40)]
     problems = sample_run.check_colours(path, [("clear colour", point, CLEAR) for point in points], SIZE)
+    problems += pictures.expect_area(path, "the meter's bars", green, (200, 150, 1080, 600), 20000)
     problems += check_movie_picture(path, "movie-red", MOVIE_RED)
     problems += check_movie_picture(path, "movie-blue", MOVIE_BLUE)
     return problems
@@ -274,7 +342,7 @@ def device(samples, play_once):
         if result["status"] != 0:
             problems.append("exit status %s" % result["status"])
         problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"])
-        problems += check_log(lines)
+        problems += check_log(lines, on_device=True)
         if any(LOST_LINE in line for line in lines):
             problems.append("the device was lost: " + next(line for line in lines if LOST_LINE in line))
         if any(line.startswith("ALSA lib") for line in lines):

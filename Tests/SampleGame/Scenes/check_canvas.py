@@ -3,8 +3,9 @@ text elements where their anchors put them, the will-render event once a
 frame and once per capture tile, and OnGUI called for the overlays a capture
 draws (a batch-mode frame draws none); and its picture.
 
-The text element shows nothing until a text is laid out for it: the picture
-is checked for the clear colour inside its rectangle. The script calls of
+The text element's script (CanvasText.cs) lays "Orvel" out with the text
+generator and hands the glyphs to its canvas renderer: the picture shows the
+yellow word at the left of the element's rectangle, centred on its height. The script calls of
 the canvas (CanvasScripting.cs) are checked by the check_scripting_*
 functions: snapped points and rectangles, screen-point tests, sorting,
 vertex streams, depths, and the two images they draw."""
@@ -13,6 +14,7 @@ import re
 
 import os
 
+import pictures
 import sample_run
 
 # The reports the scene makes (sample_run.check_reports): the built-in
@@ -62,11 +64,40 @@ def check_picture(path):
         ("top left corner", (0, 959), CLEAR),
         ("bottom right corner", (1279, 0), CLEAR),
     ]
-    for name, rect in (("text", TEXT),):
-        for fx, fy in ((0.5, 0.5), (0.1, 0.1), (0.9, 0.9)):
-            expectations.append(("the %s at %.1f, %.1f of it" % (name, fx, fy), picture_point(rect, fx, fy), CLEAR))
-    return (sample_run.check_colours(path, expectations) + check_scripting_picture(path) + check_gui_layer(path) +
-            sample_run.checker("Canvas_IMGUI").check_imgui_picture(path))
+    return (sample_run.check_colours(path, expectations) + check_text_picture(path) + check_scripting_picture(path) +
+            check_gui_layer(path) + sample_run.checker("Canvas_IMGUI").check_imgui_picture(path))
+
+
+def text_colour(rgb):
+    return pictures.hue_near(rgb, 45, spread=12, saturation=0.5, value=0.6)
+
+
+def check_text_picture(path):
+    """The word's glyphs inside the text element's rectangle: left-aligned in
+    it, about as high as the font's 96 pixels (twice that in the capture),
+    centred on its height, none outside it; the clear colour between the
+    "O"'s strokes."""
+    if not path:
+        return ["no picture"]
+    left, bottom = picture_point(TEXT, 0.0, 0.0)
+    right, top = picture_point(TEXT, 1.0, 1.0)
+    box, hits = pictures.bounds(path, text_colour, (left, bottom, right, top), step=1)
+    if box is None or hits < 8000:
+        return ["the text \"Orvel\": %d pixels of its colour in its rectangle, not at least 8000" % hits]
+    problems = []
+    if not 0 <= box[0] - left <= 40:
+        problems.append("the text starts at x %d, not at its rectangle's left %d" % (box[0], left))
+    if not 110 <= box[3] - box[1] <= 200:
+        problems.append("the text is %d pixels high, not 110..200" % (box[3] - box[1]))
+    middle = (bottom + top) / 2.0
+    if abs((box[1] + box[3]) / 2.0 - middle) > 30:
+        problems.append("the text's middle is at y %d, not near its rectangle's %d" % ((box[1] + box[3]) // 2, middle))
+    # The "O": its hollow keeps the clear colour.
+    o_width = (box[3] - box[1]) * 0.8
+    hollow = (int(box[0] + o_width / 2), int((box[1] + box[3]) / 2))
+    problems += sample_run.check_colours(path, [("inside the text's O", hollow, CLEAR)])
+    problems += pictures.expect_none(path, "the text's colour above its rectangle", text_colour, (left, top + 4, right, top + 60))
+    return problems
 
 
 # The second image, under a canvas group at half alpha: the anchors

@@ -3,7 +3,9 @@ own case and the tour) the player has the cluster module without a node: the
 master's view of itself, node -1, its own time, the wheel it sets, no stick.
 The script logs one line of its frames when it ends: their range, the node,
 whether the wheel followed the frame, the stick's values and the digest of
-what the frames shared.
+what the frames shared. Its picture shows the dial the script turns: the
+arm at as many degrees as the wheel's value on the last frame (half the
+frame before's number), the stick's bar at its base height for no stick.
 
 Case Pair plays a cluster: the fake device server (device "Joystick", analog
 channel 0 = 0.25 every 10 ms), a master "-server 1 127.0.0.1:P" and a slave
@@ -22,6 +24,9 @@ import tempfile
 import threading
 import time
 
+import math
+
+import pictures
 import sample_run
 
 SUMMARY = re.compile(r"^Cluster: frames (\d+) to (\d+) \((\d+)\), node (-?\d+|changing), wheel follows the frame "
@@ -66,6 +71,48 @@ def check_frames(summary, node, label=""):
     return problems
 
 
+# The dial of ClusterScene.cpp, seen by the camera at (0, 1, -5).
+EYE = (0.0, 1.0, -5.0)
+HUB = (-1.0, 1.0, 0.0)
+DIAL_RADIUS = 1.2
+BAR_BASE = (1.6, -0.2, 0.0)
+
+
+def arm(rgb):
+    return min(rgb) >= 200
+
+
+def check_dial(lines, summary):
+    """The arm points where the last frame's wheel turned it, and the
+    stick's bar stands at its base height."""
+    path = sample_run.capture_of(lines, "Cluster")
+    if not path or isinstance(summary, str):
+        return []
+    hub = pictures.pixel(HUB, EYE)
+    edge = pictures.pixel((HUB[0] + DIAL_RADIUS, HUB[1], HUB[2]), EYE)
+    reach = edge[0] - hub[0]
+    total_x = total_y = hits = 0
+    for x, y, rgb in pictures.scan(path, pictures.around(hub, reach), step=1):
+        if arm(rgb) and (x - hub[0]) ** 2 + (y - hub[1]) ** 2 > (reach * 0.3) ** 2:
+            total_x += x - hub[0]
+            total_y += y - hub[1]
+            hits += 1
+    if hits < 500:
+        return ["the dial's arm: %d pixels, not at least 500" % hits]
+    found = math.degrees(math.atan2(total_y, total_x)) % 360.0
+    expected = (0.5 * (summary[1] - 1)) % 360.0
+    off = min(abs(found - expected), 360.0 - abs(found - expected))
+    problems = []
+    if off > 6.0:
+        problems.append("the dial's arm points at %.1f degrees, not the last wheel's %.1f" % (found, expected))
+    base = pictures.pixel(BAR_BASE, EYE)
+    box, _ = pictures.bounds(path, lambda rgb: pictures.hue_near(rgb, 125, spread=20, saturation=0.5, value=0.5),
+                             (base[0] - 40, base[1] - 10, base[0] + 40, 959), step=1)
+    if box is None or box[3] - base[1] > 20:
+        problems.append("the stick's bar: %s, not at its base height for no stick" % (box,))
+    return problems
+
+
 def check_log(lines):
     problems = []
     for expected in (ARG_LIST, IN_BACKGROUND):
@@ -73,6 +120,7 @@ def check_log(lines):
             problems.append("no line %r" % expected)
     summary = summary_of(lines)
     problems += check_frames(summary, "-1")
+    problems += check_dial(lines, summary)
     if not isinstance(summary, str) and [value for value, _ in summary[5]] != ["0.000"]:
         problems.append("a stick value without a device server: %s" % summary[5])
     if any(line.startswith("Cluster: frame ") for line in lines):

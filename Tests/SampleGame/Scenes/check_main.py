@@ -1,8 +1,11 @@
 """Checks of the first scene, "Main", as the tour plays it (its own cases are
 player-plays.sh and player-captures.sh): its start line, the spinner's first
 report, and its picture of the last frame: the clear colour above the
-horizon, the lit ground below it, the red spinner in the middle."""
+horizon, the lit ground below it, the red spinner in the middle, turned:
+after 54 degrees its yellow band, across the top of its front face (which
+spans the middle unturned), has gone left of the middle with that face."""
 
+import pictures
 import sample_run
 
 # The reports the scene makes on purpose (sample_run.check_reports): the
@@ -31,4 +34,16 @@ def check_picture(path):
         _, (centre,) = sample_run.pixels(path, [(640, 500)])
         if not (centre[0] > centre[1] + 40 and centre[0] > centre[2] + 40):
             problems.append("the middle is %s, not the red spinner" % (centre,))
+    if not problems:
+        problems += check_spinner_turn(path)
+    return problems
+
+
+def check_spinner_turn(path):
+    area = (450, 380, 830, 620)
+    band, hits = pictures.bounds(path, lambda rgb: pictures.hue_near(rgb, 57, spread=10, saturation=0.5, value=0.5),
+                                 area, step=1)
+    problems = []
+    if band is None or hits < 400 or band[2] > 640:
+        problems.append("the spinner's band: %d pixels in %s, not at least 400 left of the middle" % (hits, band))
     return problems

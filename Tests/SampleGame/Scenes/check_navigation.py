@@ -5,10 +5,14 @@ round through the north gap, crosses the trench on the off-mesh link and
 arrives on the island in time; no agent fails to join and the scene's
 navigation data loads, with the scene "NavigationArea" loaded beside this
 one, before the walker sets out; the NavigationQueries script's sample, path, ray, blocker,
-link and triangulation answers; the picture shows the camera's clear colour."""
+link and triangulation answers; the picture shows the floor's grass either
+side of the trench, the wall's bricks, the blocker's crate in the south gap
+and the walker's blue figure on the island at the end of its path, none of it
+where it started."""
 
 import re
 
+import pictures
 import sample_run
 
 START = "Navigation started: destination (20.5, 4.5), stopping distance 0.5"
@@ -20,7 +24,18 @@ DESTINATION = (20.5, 4.5)
 # arrives at frame 336.
 ARRIVAL_FRAMES = (310, 420)
 PLACED = "Navigation blocker placed at frame 25"
-CLEAR = (51, 51, 51)  # (0.2, 0.2, 0.2)
+# The camera of NavigationScene.cpp.
+at = pictures.looking((12.0, 14.0, -7.0), (13.0, 0.0, 5.0))
+blue = pictures.figure_blue
+grass = pictures.grass_green
+
+
+def orange(rgb):
+    return pictures.hue_near(rgb, 22, spread=12, saturation=0.6)
+
+
+def bricks(rgb):
+    return pictures.hue_near(rgb, 8, spread=12, saturation=0.35)
 
 POSITION = re.compile(r"^Navigation frame (\d+): agent at \((-?[\d.]+), (-?[\d.]+)\)$")
 ON_LINK = re.compile(r"^Navigation agent on the off-mesh link at frame (\d+)$")
@@ -107,6 +122,16 @@ def check_log(lines):
 
 
 def check_picture(path):
-    return sample_run.check_colours(path, [
-        ("the clear colour at the top left", (0, 959), CLEAR),
-    ])
+    if not path:
+        return ["no picture"]
+    problems = []
+    for what, kind, point, half, least in [
+        ("the walker's figure at its destination (20.5, 4.5)", blue, (20.5, 1.0, 4.5), 40, 1200),
+        ("the blocker's crate in the south gap", orange, (12.0, 0.5, 1.0), 40, 3000),
+        ("the wall", bricks, (12.0, 1.5, 6.0), 30, 1500),
+        ("the floor's grass west of the wall", grass, (5.0, 0.0, 6.0), 60, 8000),
+        ("the island's grass", grass, (22.0, 0.0, 9.0), 40, 4000),
+    ]:
+        problems += pictures.expect_area(path, what, kind, at(point, half), least, step=1)
+    problems += pictures.expect_none(path, "the walker's figure at its start", blue, at((4.5, 1.0, 4.5), 40))
+    return problems

@@ -133,10 +133,32 @@ def check_log(lines):
     return []
 
 
+# The driver's status panel (NetworkScene.cpp): a bar for each half, in the
+# scene's order (QNET, WebSocket, legacy, legacy services, master server),
+# raised to 2 from the panel's base at y -4.4 once the half is done; the
+# camera at (0, 0, -10).
+HALF_BARS = [(77, 217, 89), (64, 153, 255), (255, 217, 51), (230, 89, 217), (242, 89, 64)]
+PANEL = (51, 56, 66)  # (0.2, 0.22, 0.26)
+
+
+def bar_point(i, y):
+    """The picture point of bar i's front at height y."""
+    import pictures
+    return pictures.pixel(((i - 2) * 1.5, y, -0.1), (0.0, 0.0, -10.0))
+
+
 def check_picture(path):
+    """The cube in the middle over the clear colour, and below it the status
+    panel with every half's bar raised: played alone every half is done at
+    once, as in a pair that ended with "Network: done"."""
     import sample_run
-    return sample_run.check_colours(path, [("clear colour", (100, 100), CLEAR), ("clear colour", (1180, 860), CLEAR),
-                                           ("the cube Mover", (640, 480), MOVER)])
+    expected = [("clear colour", (100, 100), CLEAR), ("clear colour", (1180, 860), CLEAR),
+                ("the cube Mover", (640, 480), MOVER)]
+    for i, colour in enumerate(HALF_BARS):
+        expected += [("half %d's bar at its foot" % (i + 1), bar_point(i, -4.2), colour),
+                     ("half %d's bar near its top" % (i + 1), bar_point(i, -2.5), colour),
+                     ("the panel above half %d's bar" % (i + 1), bar_point(i, -2.25), PANEL)]
+    return sample_run.check_colours(path, expected)
 
 
 def lines_in_order(lines, patterns):

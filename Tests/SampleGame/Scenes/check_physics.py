@@ -16,6 +16,7 @@ ball on top, the sky around them."""
 
 import re
 
+import pictures
 import sample_run
 
 # The reports the scene makes on purpose (sample_run.check_reports): the
@@ -486,7 +487,25 @@ def check_picture(path):
     # ones above the ground's far edge.
     for i in range(1, BOXES + 1):
         expected.append(("Box %d" % i, (640, box_row(HALF_SIZE + i - 1)), RED if i % 2 == 1 else BLUE))
-    return sample_run.check_colours(path, expected) + check_cloth_picture(path)
+    return sample_run.check_colours(path, expected) + check_cloth_picture(path) + check_car_picture(path)
+
+
+def check_car_picture(path):
+    """The car right of the stack where it stopped against its wall: its teal
+    body, and under it the dark tyres the script set on the wheel colliders'
+    poses, their bottoms below the body's and spread along its length."""
+    area = (700, 150, 1279, 500)
+    body, body_hits = pictures.bounds(path, lambda rgb: pictures.hue_near(rgb, 180, spread=12, saturation=0.6, value=0.4),
+                                      area, step=1)
+    if body is None or body_hits < 6000:
+        return ["the car's body: %d teal pixels right of the stack, not at least 6000" % body_hits]
+    tyres, tyre_hits = pictures.bounds(path, lambda rgb: max(rgb) < 40, (body[0] - 20, 150, body[2] + 20, body[3]), step=1)
+    problems = []
+    if tyres is None or tyre_hits < 2500:
+        problems.append("the car's tyres: %d dark pixels under its body %s, not at least 2500" % (tyre_hits, body))
+    elif not (tyres[1] < body[1] - 20 and tyres[2] - tyres[0] > 0.6 * (body[2] - body[0])):
+        problems.append("the car's tyres %s do not stand under its body %s" % (tyres, body))
+    return problems
 
 
 # The flag to the right of the stack: a 4 m cloth hanging from its front row

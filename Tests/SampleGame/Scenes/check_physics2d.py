@@ -1,11 +1,18 @@
 """Checks of "Physics2D" (Scripts/Physics2D/): the scene's probes' lines, and
-its picture: the clear colour (the 2D colliders draw nothing)."""
+its picture: the bodies' sprites where the 2D world has moved them by the
+last step (the falling box and ball at rest on the grass, the crate, the
+pendulum bobs below their pivots, the puck pushed on past x 30) under the
+pale sky."""
 
 import re
 
+import pictures
 import sample_run
 
-CLEAR = (51, 64, 77)  # (0.2, 0.25, 0.3)
+SKY = (158, 199, 235)  # (0.62, 0.78, 0.92)
+# The orthographic camera of Physics2DScene.cpp: its place and half height.
+CAMERA = (14.0, 6.0)
+HALF_HEIGHT = 19.5
 
 
 PENDULUM = re.compile(r"^Physics2D: Pendulum (\w+) radius (-?\d+)\.\.(-?\d+) mm, crosses at step (\d+)$")
@@ -205,8 +212,48 @@ def check_script_queries(lines):
     return problems
 
 
+def to_picture(x, y):
+    """The picture position of the world point (x, y) in the plane z = 0."""
+    scale = 480.0 / HALF_HEIGHT
+    return 640.0 + (x - CAMERA[0]) * scale, 480.0 + (y - CAMERA[1]) * scale
+
+
+def world_box(left, bottom, right, top):
+    """The picture box of a box of the world's plane."""
+    return to_picture(left, bottom) + to_picture(right, top)
+
+
+def brown(rgb):
+    return pictures.hue_near(rgb, 28, spread=18, saturation=0.3)
+
+
+# What the last picture shows: (what, colour kind, the world box it lies in, the least count).
+SUBJECTS = [
+    ("the falling box's crate at rest on the grass", brown, (-10.5, 0.0, -9.5, 1.0), 300),
+    ("the falling ball at rest on the grass", lambda rgb: pictures.hue_near(rgb, 2, spread=15, saturation=0.5),
+     (-7.5, 0.0, -6.5, 1.0), 250),
+    ("the crate", brown, (-5.0, 0.0, -3.0, 2.0), 1500),
+    ("the hinge's bob below its pivot", lambda rgb: pictures.hue_near(rgb, 50, spread=14, saturation=0.5),
+     (5.7, 3.7, 10.3, 6.0), 40),
+    ("the rod's bob below its pivot", lambda rgb: pictures.hue_near(rgb, 50, spread=14, saturation=0.5),
+     (9.7, 3.7, 14.3, 6.0), 40),
+    ("the puck pushed on past x 30", lambda rgb: pictures.hue_near(rgb, 280, spread=25, saturation=0.4),
+     (31.0, 0.5, 40.0, 1.5), 50),
+    ("the grass strip along the ground", lambda rgb: pictures.hue_near(rgb, 95, spread=30, saturation=0.3),
+     (-19.0, -0.9, 19.0, -0.1), 8000),
+]
+
+
 def check_picture(path):
-    return sample_run.check_colours(path, [
-        ("the clear colour at the top left", (0, 959), CLEAR),
-        ("the clear colour in the middle", (640, 480), CLEAR),
+    problems = sample_run.check_colours(path, [
+        ("the sky at the top left", (0, 959), SKY),
+        ("the sky in the middle above the bodies", (640, 800), SKY),
+        ("the sky beyond the ground's end", (1100, 200), SKY),
     ])
+    if not path:
+        return problems
+    for what, kind, box, least in SUBJECTS:
+        problems += pictures.expect_area(path, what, kind, world_box(*box), least, step=1)
+    # Nothing of the bodies' colours floats in the sky above them.
+    problems += pictures.expect_none(path, "the sky above the bodies", brown, world_box(-12.0, 8.0, 40.0, 25.0))
+    return problems

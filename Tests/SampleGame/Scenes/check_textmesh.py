@@ -11,10 +11,10 @@ against the rectangle the logged bounds project to: every pixel that is not
 the clear colour lies inside it, the glyphs reach its four sides, and the
 text colour fills part of each fifth of it (one letter each, roughly).
 
-The canvas text draws nothing yet: laying its text out and handing the
-glyphs to its canvas renderer need the script calls of the text generator
-and of the canvas renderer, which the engine assembly does not offer. Its
-rectangle is checked for the clear colour with the rest of the picture."""
+The canvas text (Scripts/Canvas/CanvasText.cs, at the text mesh's 64
+pixels) lays "Orvel" out with the text generator at the left of its
+rectangle, again whenever the text mesh's requests rebuild the font's
+texture: its glyphs lie inside that rectangle, none elsewhere."""
 
 import math
 import re
@@ -128,6 +128,10 @@ def check_text(path, rect):
     # Anti-aliased edges and the glyphs' own bearings: a pixel's slack.
     slack = 1.5
     drawn = []  # (x, y) of every drawn pixel
+    # The canvas text's rectangle in the picture, and its text-coloured pixels.
+    cx0, cy0 = CANVAS_TEXT[0] * FACTOR - slack, CANVAS_TEXT[1] * FACTOR - slack
+    cx1, cy1 = (CANVAS_TEXT[0] + CANVAS_TEXT[2]) * FACTOR + slack, (CANVAS_TEXT[1] + CANVAS_TEXT[3]) * FACTOR + slack
+    canvas_text = 0
     fifths = [0] * 5
     outside = 0
     first_outside = None
@@ -138,6 +142,9 @@ def check_text(path, rect):
             if abs(r - CLEAR[0]) <= DRAWN and abs(g - CLEAR[1]) <= DRAWN and abs(b - CLEAR[2]) <= DRAWN:
                 continue
             cx, cy = x + 0.5, y + 0.5
+            if cx0 <= cx <= cx1 and cy0 <= cy <= cy1:
+                canvas_text += 1 if sample_run.near(TEXT, (r, g, b), 40) else 0
+                continue
             if not (x0 - slack <= cx <= x1 + slack and y0 - slack <= cy <= y1 + slack):
                 outside += 1
                 if first_outside is None:
@@ -147,8 +154,10 @@ def check_text(path, rect):
             if sample_run.near(TEXT, (r, g, b), 24):
                 fifths[min(4, max(0, int((cx - x0) / w * 5)))] += 1
     problems = []
+    if canvas_text < 2000:
+        problems.append("the canvas text: %d pixels of the text colour in its rectangle, not at least 2000" % canvas_text)
     if outside:
-        problems.append("%d drawn pixels outside the text mesh's rectangle %s, the first %s" %
+        problems.append("%d drawn pixels outside the text mesh's and the canvas text's rectangles %s, the first %s" %
                         (outside, " ".join("%.1f" % v for v in rect), first_outside))
     if not drawn:
         return problems + ["nothing drawn in the text mesh's rectangle %s" % " ".join("%.1f" % v for v in rect)]

@@ -1,8 +1,10 @@
 """Checks of "VR" (Scripts/VR/VR.cs): played with "-vrmode split" (case
 Split) the split device is made and enabled, has no tracking, turns off on
 request and refuses to turn back on in a project without VR support; played
-without it (the row's own case and the tour) the null device stays, off.
-The last frame is drawn in mono either way: one white bar run across the
+without it (the row's own case and the tour) the null device stays, off,
+and its further pictures are named for what they show: "Mono" on frame 10,
+"Mono-Off" on frame 30, after VR was turned off, no "Split". The last frame
+is drawn in mono either way: one white bar run across the
 middle row, centred, black elsewhere.
 
 The Split case plays in a 640 x 480 window (a private Xvfb; skipped without
@@ -51,6 +53,12 @@ def check_log(lines):
     else:
         if not vr or not vr[0].startswith("VR: device 0 ") or not vr[0].endswith(" present False enabled False"):
             problems.append("the null device does not answer on the first frame: %s" % vr[:1])
+        if sample_run.extra_capture_of(lines, "VR", "Split") is not None:
+            problems.append("a picture named Split without the split device")
+        for suffix in ("Mono", "Mono-Off"):
+            path = sample_run.extra_capture_of(lines, "VR", suffix)
+            problems += ["%s: %s" % (suffix, p) for p in
+                         (check_picture(path) if path else ["no picture %s" % suffix])]
     if [line for line in vr if line.startswith("VR: enabled ")] != ["VR: enabled False", "VR: enabled False"]:
         problems.append("VR was not off after turning it off, or came back on: %s" % vr)
     return problems

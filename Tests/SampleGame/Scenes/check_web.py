@@ -12,7 +12,9 @@ bytes in memory; each of the three loads gives the asset "Crate".
 "Analytics" plays the scene against the server twice, each time with a home
 of its own: the script's one event reaches the server's "/record" route as
 one block with its header; with ORVEL_SAMPLE_ANALYTICS "off" the upload is
-refused and the event stays in the archive folder."""
+refused and the event stays in the archive folder.
+The picture shows the scene's screen in its frame: the downloaded 8x8
+swatch on it after a fetch, its grey test card without a server."""
 
 import hashlib
 import json
@@ -125,13 +127,31 @@ def check_log(lines):
     return problems + check_fetches(lines, web)
 
 
+# The screen of WebScene.cpp in the picture: its middle and a point near
+# each corner, inside its frame; the grey test card it shows without a
+# server, and the downloaded swatch's colour.
+SCREEN_POINTS = [(640, 480), (520, 400), (760, 560), (520, 560), (760, 400)]
+CARD = (110, 110, 115)
+SWATCH = (200, 40, 90)
+FRAME = (20, 20, 26)  # (0.08, 0.08, 0.1)
+
+
+def check_screen(lines, colour, what):
+    path = sample_run.capture_of(lines, "Web")
+    if not path:
+        return ["no picture of the screen"]
+    return sample_run.check_colours(path, [("%s on the screen" % what, point, colour) for point in SCREEN_POINTS])
+
+
 def check_fetches(lines, web):
     if "Web: no server" in web:
-        return [] if web == ["Web: no server"] else ["lines beside the one without a server: %s" % web]
+        problems = [] if web == ["Web: no server"] else ["lines beside the one without a server: %s" % web]
+        return problems + check_screen(lines, CARD, "the test card")
     # With a server: the bundle's bytes are the download's, or 0 from the cache.
     bundle = [line for line in web if line.startswith("Web: bundle ")]
     expected = served_lines(int(bundle[0].split()[-1]) if bundle and bundle[0].split()[-1].isdigit() else -1)
     problems = sample_run.expect_lines(lines, expected)
+    problems += check_screen(lines, SWATCH, "the downloaded swatch")
     if [line for line in web if line in expected] != [line for line in expected if line in web]:
         problems.append("the lines come in another order")
     problems += ["%r" % line for line in lines if "Coroutine continue failure" in line or
@@ -140,7 +160,10 @@ def check_fetches(lines, web):
 
 
 def check_picture(path):
-    return sample_run.check_colours(path, [("the middle", (640, 480), CLEAR), ("a corner", (0, 0), CLEAR)])
+    """The screen in its frame over the clear colour; what the screen shows
+    follows the log (check_fetches)."""
+    return sample_run.check_colours(path, [("the frame below the screen", (640, 277), FRAME),
+                                           ("a corner", (0, 0), CLEAR), ("beside the frame", (200, 480), CLEAR)])
 
 
 def count(lines, text):

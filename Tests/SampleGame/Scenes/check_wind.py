@@ -19,6 +19,7 @@ import math
 import os
 import re
 
+import pictures
 import sample_run
 
 # Scripts/Wind/TreeCallsProbe.cs: the sapling's tree has no tree data in the
@@ -265,7 +266,51 @@ def check_log(lines):
     return problems + sample_run.expect_lines(lines, [TREE_CALLS_LINE])
 
 
+# The trees behind the billboards (WindScene.cpp): where each stands and its
+# height; the crown rises from 0.3 to 1 of it.
+TREES = {"Oak West": ((-8.0, 0.0, 9.0), 7.0), "Oak East": ((8.5, 0.0, 9.0), 7.5)}
+
+
+def leaves(rgb):
+    return pictures.hue_near(rgb, 100, spread=30, saturation=0.35, value=0.15)
+
+
+def crown_lean(path, place, height):
+    """How far right of the trunk's line (pixels) the leaves of the crown's
+    top half lie on the mean, and how many there are."""
+    x, y, z = place
+    foot = project(place)
+    top = project((x, y + height, z))
+    reach = project((x + 0.5 * height, y, z))[0] - foot[0]
+    box = (foot[0] - reach, foot[1] + 0.65 * (top[1] - foot[1]), foot[0] + reach, top[1] + 0.2 * reach)
+    total = hits = 0
+    for px, _, rgb in pictures.scan(path, box, step=1):
+        if leaves(rgb):
+            total += px - foot[0]
+            hits += 1
+    return (total / hits if hits else 0.0), hits
+
+
+def check_tree_pictures(path):
+    """Each tree shows its crown; in the calm's wind along +z the crown leans
+    away from the camera (towards the picture's middle, as the view draws
+    what lies further), in the gale's along +x, at the end, to the right of
+    where it was, both trees alike."""
+    problems = []
+    wider = sample_run.extra_picture(path, "wider")
+    for name, (place, height) in TREES.items():
+        upright, count_wider = crown_lean(wider, place, height) if wider else (0.0, 0)
+        leaning, count_last = crown_lean(path, place, height)
+        if count_wider < 300 or count_last < 300:
+            problems.append("%s: its crown shows %d and %d leaf pixels, not at least 300" % (name, count_wider, count_last))
+            continue
+        if leaning - upright < 12.0:
+            problems.append("%s: its crown leans %.1f pixels right in the gale, not at least 12 more than the calm's %.1f"
+                            % (name, leaning, upright))
+    return problems
+
+
 def check_picture(path):
     if not path:
         return ["no picture"]
-    return check_billboard_pictures(path)
+    return check_billboard_pictures(path) + check_tree_pictures(path)

@@ -11,10 +11,17 @@ using OrvelEngine;
 // the frame <True|False>, stick <value> from <frame>[, <value> from
 // <frame>...], shared <digest>" - the digest (FNV-1a, 32 bits) of every
 // frame's "<frame> <time> <random> <wheel> <stick>", which nodes that shared
-// the same frames give alike.
+// the same frames give alike. It shows what it reads on the scene's dial:
+// the stored "wheelArm" turned one degree about the view's axis for each unit
+// of the wheel, and the stored "stickBar" as high as "barHeight" times the
+// stick's value over its base.
 public class Cluster : DizoDadurized
 {
     const int MasterFrames = 120;
+
+    public Transform wheelArm;
+    public Transform stickBar;
+    public float barHeight = 4.0f;
 
     int m_Frames;
     int m_LastFrame;
@@ -41,7 +48,9 @@ public class Cluster : DizoDadurized
     void Read(int frame)
     {
         float wheel = ClusterInput.GetAxis("Wheel");
-        string stick = SampleDriver.Invariant(ClusterInput.GetAxis("Stick"), "F3");
+        float stickValue = ClusterInput.GetAxis("Stick");
+        string stick = SampleDriver.Invariant(stickValue, "F3");
+        Show(wheel, stickValue);
         string shared = frame + " " + SampleDriver.Invariant(Time.time, "F6") + " " +
                         SampleDriver.Invariant(OrvelEngine.Random.value, "F6") + " " +
                         SampleDriver.Invariant(wheel, "F3") + " " + stick;
@@ -63,6 +72,20 @@ public class Cluster : DizoDadurized
         else if (ClusterNetwork.nodeIndex != m_Node)
             m_NodesAlike = false;
         ++m_Count;
+    }
+
+    void Show(float wheel, float stick)
+    {
+        if (wheelArm != null)
+            wheelArm.localRotation = Quaternion.AngleAxis(wheel, new Vector3(0.0f, 0.0f, 1.0f));
+        if (stickBar != null)
+        {
+            Vector3 scale = stickBar.localScale;
+            float height = 0.1f + barHeight * Math.Max(0.0f, stick);
+            stickBar.localScale = new Vector3(scale.x, height, scale.z);
+            Vector3 p = stickBar.localPosition;
+            stickBar.localPosition = new Vector3(p.x, height * 0.5f, p.z);
+        }
     }
 
     void Report()

@@ -40,10 +40,16 @@ public abstract class NetworkHalf : DizoDadurized
 // of the scene) has reported done, or after TimeoutSeconds of real time with
 // "Network: timeout". On its first frame a server says it is ready
 // ("Network: server ready"): the halves opened their hosts in Start, and the
-// pair case starts the client then.
+// pair case starts the client then. Its status panel shows the halves: the
+// stored "bars" stand for the stored "halves", each raised to "barHeight" once
+// its half is done, flat until then.
 public class NetworkDriver : DizoDadurized
 {
     public const float TimeoutSeconds = 60.0f;
+
+    public NetworkHalf[] halves;
+    public Transform[] bars;
+    public float barHeight = 2.0f;
 
     static NetworkDriver s_Current;
 
@@ -94,6 +100,7 @@ public class NetworkDriver : DizoDadurized
         if (m_Ended)
             return;
         FindHalves();
+        ShowHalves();
         bool done = true;
         foreach (NetworkHalf half in m_Halves)
             done &= half.IsDone;
@@ -106,6 +113,18 @@ public class NetworkDriver : DizoDadurized
         {
             Debug.Log("Network: timeout");
             End();
+        }
+    }
+
+    void ShowHalves()
+    {
+        for (int i = 0; halves != null && bars != null && i < halves.Length && i < bars.Length; ++i)
+        {
+            float height = halves[i] != null && halves[i].IsDone ? barHeight : 0.1f;
+            Vector3 scale = bars[i].localScale;
+            bars[i].localScale = new Vector3(scale.x, height, scale.z);
+            Vector3 p = bars[i].localPosition;
+            bars[i].localPosition = new Vector3(p.x, height * 0.5f, p.z);
         }
     }
 

@@ -5,7 +5,9 @@ using OrvelEngine;
 // how upright (the y of its up direction). Once both rear wheels stand on the
 // flat ground after the ramp it drives them with 400 N m each, logs a rear
 // wheel's ground contact a few steps later, and on the scene's last step how
-// far the car has come. The fields hold the rear wheels and the torque.
+// far the car has come. The fields hold the rear wheels and the torque, and
+// the four wheels with the tyres that show them: every frame each tyre takes
+// its wheel's pose (where the suspension holds it, turned as it rolls).
 public class PhysicsCar : DizoDadurized
 {
     const int GroundLogDelay = 10;
@@ -13,6 +15,8 @@ public class PhysicsCar : DizoDadurized
     public WheelCollider rearLeft;
     public WheelCollider rearRight;
     public float driveTorque;
+    public WheelCollider[] wheels;
+    public Transform[] tyres;
     int m_Steps;
     Vector3 m_Start;
     int m_DriveStep = -1;
@@ -45,6 +49,18 @@ public class PhysicsCar : DizoDadurized
         Vector3 p = transform.position;
         float dx = p.x - m_Start.x, dy = p.y - m_Start.y, dz = p.z - m_Start.z;
         return (float)System.Math.Sqrt(dx * dx + dy * dy + dz * dz);
+    }
+
+    void Update()
+    {
+        for (int i = 0; wheels != null && tyres != null && i < wheels.Length && i < tyres.Length; ++i)
+        {
+            Vector3 position;
+            Quaternion rotation;
+            wheels[i].GetWorldPose(out position, out rotation);
+            tyres[i].position = position;
+            tyres[i].rotation = rotation;
+        }
     }
 
     void FixedUpdate()

@@ -4,9 +4,12 @@ using OrvelEngine.VR;
 // Plays "VR": logs what the loaded device answers on the first frame.
 // With the headset device it logs the tracked head and the camera it drives
 // on frames 10, 20 and 30 and captures the screen on frame 30. With any other
-// device it captures the screen on frame 10 (both eyes), turns VR off on
-// frame 20, captures again on frame 30 (one mono picture) and asks for VR back
-// on frame 31 (a device that was turned off stays off). Then it ends the scene.
+// device it captures the screen on frame 10 ("Split": both eyes), turns VR
+// off on frame 20, captures again on frame 30 ("Mono": one mono picture) and
+// asks for VR back on frame 31 (a device that was turned off stays off). Then
+// it ends the scene. Without a device (the tour) every picture is mono: the
+// one of frame 10 is "Mono", the one of frame 30, after VR was turned off,
+// "Mono-Off".
 public class VR : DizoDadurized
 {
     public const int EndFrame = 32;
@@ -56,7 +59,8 @@ public class VR : DizoDadurized
         }
         else if (m_Frames == 10 || m_Frames == 30)
         {
-            SampleDriver.CaptureExtra(m_Frames == 10 ? "Split" : "Mono");
+            bool device = VRSettings.loadedDevice != VRDeviceType.None;
+            SampleDriver.CaptureExtra(m_Frames == 10 ? (device ? "Split" : "Mono") : (device ? "Mono" : "Mono-Off"));
         }
         else if (m_Frames == 20)
         {

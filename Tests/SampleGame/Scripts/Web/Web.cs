@@ -15,6 +15,9 @@ using OrvelEngine.Experimental.Networking;
 // WebAnalytics goes on once the fetches are done and ends the scene.
 public class Web : DizoDadurized
 {
+    // The scene's screen: the downloaded picture goes on it.
+    public Material screen;
+
     /// Set once every fetch has been logged.
     public static bool FetchesDone;
 
@@ -72,6 +75,8 @@ public class Web : DizoDadurized
         }
         else
         {
+            if (screen != null)
+                screen.mainTexture = texture;
             Color pixel = texture.GetPixel(3, 3);
             Debug.Log("Web: request texture " + Size(texture) + " " + Channel(pixel.r) + " " + Channel(pixel.g) + " " +
                       Channel(pixel.b));

@@ -1,0 +1,851 @@
+// The sample game's look (SceneLook.h): meshes with texture coordinates,
+// painted textures, the lit, unlit, particle, sprite and sky shaders, the sun.
+
+#include "Tests/SampleGame/Scenes/SceneLook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/Tests/SpriteFixtureShader.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace SampleLook
+{
+namespace
+{
+const float kPi = 3.14159265f;
+
+/// What one scene made through the look, so that each is made once.
+struct SceneAssets
+{
+    std::map<std::string, Mesh*> meshes;
+    std::map<int, Texture2D*> textures;
+    Texture2D* white = nullptr;
+    Texture2D* spot = nullptr;
+    Texture2D* disc = nullptr;
+    Orvel::Material* sprites = nullptr;
+    Shader* lit = nullptr;
+    Shader* particle = nullptr;
+    Shader* unlit = nullptr;
+    Orvel::Material* bark = nullptr;
+    Orvel::Material* crown = nullptr;
+};
+
+SceneAssets& AssetsOf(SampleData::SceneWriter& scene)
+{
+    // Keyed by the scene's build index and name: the generator writes each scene once.
+    static std::map<std::pair<int, std::string>, SceneAssets> assets;
+    return assets[std::make_pair(scene.GetBuildIndex(), scene.GetName())];
+}
+
+// ---------------------------------------------------------------------------
+// Meshes
+
+struct Surface
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<uint32_t> indices;
+
+    uint32_t Vertex(const Vector3f& p, const Vector3f& n, const Vector2f& uv)
+    {
+        positions.push_back(p);
+        normals.push_back(n);
+        uvs.push_back(uv);
+        return (uint32_t)positions.size() - 1;
+    }
+    /// A triangle shown from the side normal points to (the player's front
+    /// faces: (b - a) x (c - a) along the outward normal).
+    void Triangle(uint32_t a, uint32_t b, uint32_t c, const Vector3f& outward)
+    {
+        const Vector3f cross = Cross(positions[b] - positions[a], positions[c] - positions[a]);
+        if (Dot(cross, outward) < 0.0f)
+            std::swap(b, c);
+        indices.insert(indices.end(), {a, b, c});
+    }
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const Vector3f& outward)
+    {
+        Triangle(a, b, c, outward);
+        Triangle(a, c, d, outward);
+    }
+};
+
+Mesh* MakeMeshOf(const char* name, const Surface& surface)
+{
+    Mesh* mesh = static_cast<Mesh*>(SampleData::Make(ClassTraits_Mesh::kClassID));
+    mesh->SetName(name);
+    mesh->SetVertices(surface.positions.data(), surface.positions.size());
+    mesh->SetNormals(surface.normals.data(), surface.normals.size());
+    mesh->SetUv(0, surface.uvs.data(), surface.uvs.size());
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(surface.indices.data(), (unsigned)surface.indices.size(), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Mesh* Cached(SampleData::SceneWriter& scene, const std::string& key, const char* name, Surface (*build)())
+{
+    SceneAssets& assets = AssetsOf(scene);
+    auto found = assets.meshes.find(key);
+    if (found != assets.meshes.end())
+        return found->second;
+    Mesh* mesh = MakeMeshOf(name, build());
+    scene.AddAsset(*mesh);
+    assets.meshes[key] = mesh;
+    return mesh;
+}
+
+Surface BoxSurface()
+{
+    Surface s;
+    const Vector3f axes[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f})
+        {
+            const Vector3f n = axes[axis] * sign;
+            const Vector3f u = axes[(axis + 1) % 3] * 0.5f;
+            const Vector3f v = axes[(axis + 2) % 3] * 0.5f;
+            const Vector3f c = n * 0.5f;
+            const uint32_t a = s.Vertex(c - u - v, n, Vector2f(0, 0));
+            const uint32_t b = s.Vertex(c + u - v, n, Vector2f(1, 0));
+            const uint32_t d = s.Vertex(c + u + v, n, Vector2f(1, 1));
+            const uint32_t e = s.Vertex(c - u + v, n, Vector2f(0, 1));
+            s.Quad(a, b, d, e, n);
+        }
+    return s;
+}
+
+Surface BallSurface()
+{
+    Surface s;
+    const int rings = 16, segments = 32;
+    for (int r = 0; r <= rings; ++r)
+    {
+        const float theta = kPi * (float)r / (float)rings;
+        for (int k = 0; k <= segments; ++k)
+        {
+            const float phi = 2.0f * kPi * (float)k / (float)segments;
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            s.Vertex(n * 0.5f, n, Vector2f((float)k / (float)segments, 1.0f - (float)r / (float)rings));
+        }
+    }
+    for (int r = 0; r < rings; ++r)
+        for (int k = 0; k < segments; ++k)
+        {
+            const uint32_t a = (uint32_t)(r * (segments + 1) + k), b = a + (uint32_t)segments + 1;
+            const Vector3f outward = s.normals[a] + s.normals[a + 1] + s.normals[b] + s.normals[b + 1];
+            if (r != 0)
+                s.Triangle(a, a + 1, b, outward);
+            if (r != rings - 1)
+                s.Triangle(a + 1, b + 1, b, outward);
+        }
+    return s;
+}
+
+/// A ring of segments round the y axis from radius r0 at y0 to r1 at y1, with
+/// the normals of the slanted side.
+void AddSide(Surface& s, float r0, float y0, float r1, float y1, int segments)
+{
+    const float slope = (r0 - r1) / (y1 - y0);
+    const uint32_t first = (uint32_t)s.positions.size();
+    for (int k = 0; k <= segments; ++k)
+    {
+        const float phi = 2.0f * kPi * (float)k / (float)segments;
+        const float c = std::cos(phi), sn = std::sin(phi);
+        const Vector3f n = Normalize(Vector3f(c, slope, sn));
+        s.Vertex(Vector3f(c * r0, y0, sn * r0), n, Vector2f((float)k / (float)segments, 0.0f));
+        s.Vertex(Vector3f(c * r1, y1, sn * r1), n, Vector2f((float)k / (float)segments, 1.0f));
+    }
+    for (int k = 0; k < segments; ++k)
+    {
+        const uint32_t a = first + (uint32_t)(2 * k), b = a + 1, c = a + 2, d = a + 3;
+        const Vector3f outward = s.normals[a] + s.normals[c];
+        if (r0 > 0.0f)
+            s.Triangle(a, c, b, outward);
+        if (r1 > 0.0f)
+            s.Triangle(b, c, d, outward);
+    }
+}
+
+void AddCap(Surface& s, float radius, float y, float facing, int segments)
+{
+    const Vector3f n(0.0f, facing, 0.0f);
+    const uint32_t centre = s.Vertex(Vector3f(0.0f, y, 0.0f), n, Vector2f(0.5f, 0.5f));
+    const uint32_t first = (uint32_t)s.positions.size();
+    for (int k = 0; k <= segments; ++k)
+    {
+        const float phi = 2.0f * kPi * (float)k / (float)segments;
+        s.Vertex(Vector3f(std::cos(phi) * radius, y, std::sin(phi) * radius), n,
+                 Vector2f(0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)));
+    }
+    for (int k = 0; k < segments; ++k)
+        s.Triangle(centre, first + (uint32_t)k, first + (uint32_t)k + 1, n);
+}
+
+Surface ColumnSurface()
+{
+    Surface s;
+    AddSide(s, 0.5f, 0.0f, 0.5f, 1.0f, 24);
+    AddCap(s, 0.5f, 1.0f, 1.0f, 24);
+    AddCap(s, 0.5f, 0.0f, -1.0f, 24);
+    return s;
+}
+
+Surface ConeSurface()
+{
+    Surface s;
+    AddSide(s, 0.5f, 0.0f, 0.0f, 1.0f, 24);
+    AddCap(s, 0.5f, 0.0f, -1.0f, 24);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Textures
+
+uint32_t Hash(int x, int y, uint32_t seed)
+{
+    uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+float Lattice(int x, int y, int period, uint32_t seed)
+{
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    return (float)(Hash(x, y, seed) & 0xffffu) / 65535.0f;
+}
+
+/// Value noise of cells lattice points across the texture, tiling.
+float Noise(float u, float v, int cells, uint32_t seed)
+{
+    const float x = u * (float)cells, y = v * (float)cells;
+    const int x0 = (int)std::floor(x), y0 = (int)std::floor(y);
+    float fx = x - (float)x0, fy = y - (float)y0;
+    fx = fx * fx * (3.0f - 2.0f * fx);
+    fy = fy * fy * (3.0f - 2.0f * fy);
+    const float a = Lattice(x0, y0, cells, seed), b = Lattice(x0 + 1, y0, cells, seed);
+    const float c = Lattice(x0, y0 + 1, cells, seed), d = Lattice(x0 + 1, y0 + 1, cells, seed);
+    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+/// Four octaves from cells lattice points, in 0..1.
+float Fractal(float u, float v, int cells, uint32_t seed)
+{
+    float sum = 0.0f, weight = 0.5f, total = 0.0f;
+    for (int octave = 0; octave < 4; ++octave)
+    {
+        sum += weight * Noise(u, v, cells << octave, seed + (uint32_t)octave * 17u);
+        total += weight;
+        weight *= 0.5f;
+    }
+    return sum / total;
+}
+
+ColorRGBAf Mix(const ColorRGBAf& a, const ColorRGBAf& b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return ColorRGBAf(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
+}
+
+ColorRGBAf Scaled(const ColorRGBAf& c, float k)
+{
+    return ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a);
+}
+
+float Fraction(float x)
+{
+    return x - std::floor(x);
+}
+
+/// The colour of paint at (u, v) in 0..1.
+ColorRGBAf PaintAt(Paint paint, float u, float v)
+{
+    switch (paint)
+    {
+        case kGrass:
+        {
+            const float base = Fractal(u, v, 4, 11u);
+            const float blades = Noise(u, v, 64, 12u);
+            ColorRGBAf c = Mix(ColorRGBAf(0.22f, 0.36f, 0.12f, 1), ColorRGBAf(0.38f, 0.55f, 0.18f, 1), base);
+            return Scaled(c, 0.8f + 0.35f * blades);
+        }
+        case kSoil:
+        {
+            const float base = Fractal(u, v, 4, 21u);
+            const float pebble = Noise(u, v, 32, 22u);
+            ColorRGBAf c = Mix(ColorRGBAf(0.36f, 0.25f, 0.16f, 1), ColorRGBAf(0.55f, 0.41f, 0.27f, 1), base);
+            if (pebble > 0.82f)
+                c = Mix(c, ColorRGBAf(0.62f, 0.58f, 0.52f, 1), (pebble - 0.82f) * 5.0f);
+            return c;
+        }
+        case kSand:
+        {
+            const float base = Fractal(u, v, 8, 91u);
+            return Mix(ColorRGBAf(0.72f, 0.64f, 0.46f, 1), ColorRGBAf(0.86f, 0.79f, 0.6f, 1), base);
+        }
+        case kStone:
+        {
+            // Flagstones four a side, each of its own shade, in dark joints.
+            const float x = u * 4.0f, y = v * 4.0f;
+            const int cx = (int)std::floor(x), cy = (int)std::floor(y);
+            const float fx = x - (float)cx, fy = y - (float)cy;
+            const float joint = std::min(std::min(fx, 1.0f - fx), std::min(fy, 1.0f - fy));
+            const float shade = 0.85f + 0.3f * Lattice(cx, cy, 4, 31u);
+            const float grain = Fractal(u, v, 8, 32u);
+            ColorRGBAf c = Scaled(Mix(ColorRGBAf(0.42f, 0.42f, 0.44f, 1), ColorRGBAf(0.62f, 0.61f, 0.6f, 1), grain), shade);
+            return joint < 0.03f ? ColorRGBAf(0.2f, 0.19f, 0.18f, 1) : c;
+        }
+        case kPlanks:
+        {
+            // Four planks across v inside a frame of an eighth of the side.
+            const float frame = 0.1f;
+            const bool inFrame = u < frame || u > 1.0f - frame || v < frame || v > 1.0f - frame;
+            const float plank = inFrame ? 0.0f : std::floor((v - frame) / (1.0f - 2.0f * frame) * 4.0f);
+            const float grain = Noise(inFrame ? v * 0.2f : u * 0.15f, inFrame ? u * 4.0f : v * 6.0f + plank, 32, 41u);
+            ColorRGBAf c = Mix(ColorRGBAf(0.5f, 0.32f, 0.16f, 1), ColorRGBAf(0.72f, 0.52f, 0.3f, 1), grain);
+            if (inFrame)
+                c = Scaled(c, 0.72f);
+            const float seam = Fraction((v - frame) / (1.0f - 2.0f * frame) * 4.0f);
+            if (!inFrame && (seam < 0.04f || seam > 0.96f))
+                c = Scaled(c, 0.55f);
+            return c;
+        }
+        case kBricks:
+        {
+            const float rows = 8.0f;
+            const float y = v * rows;
+            const int row = (int)std::floor(y);
+            const float x = u * 4.0f + (row % 2 == 0 ? 0.0f : 0.5f);
+            const float fx = Fraction(x), fy = y - (float)row;
+            const bool mortar = fx < 0.04f || fx > 0.96f || fy < 0.08f || fy > 0.92f;
+            if (mortar)
+                return ColorRGBAf(0.7f, 0.68f, 0.62f, 1);
+            const float shade = 0.85f + 0.3f * Lattice((int)std::floor(x), row, 8, 51u);
+            return Scaled(Mix(ColorRGBAf(0.55f, 0.2f, 0.14f, 1), ColorRGBAf(0.7f, 0.3f, 0.2f, 1), Noise(u, v, 32, 52u)), shade);
+        }
+        case kBark:
+        {
+            const float streak = Fractal(u * 1.0f, v * 0.125f, 8, 61u);
+            const float crack = Noise(u, v * 0.25f, 16, 62u);
+            ColorRGBAf c = Mix(ColorRGBAf(0.25f, 0.16f, 0.09f, 1), ColorRGBAf(0.45f, 0.31f, 0.18f, 1), streak);
+            return crack > 0.75f ? Scaled(c, 0.6f) : c;
+        }
+        case kLeaves:
+        {
+            const float clump = Fractal(u, v, 8, 71u);
+            const float leaf = Noise(u, v, 32, 72u);
+            ColorRGBAf c = Mix(ColorRGBAf(0.12f, 0.32f, 0.08f, 1), ColorRGBAf(0.35f, 0.6f, 0.16f, 1), leaf);
+            c.a = clump > 0.38f ? 1.0f : 0.0f;
+            return c;
+        }
+        case kMetal:
+        {
+            const float brush = Noise(u * 0.1f, v, 64, 81u);
+            return Mix(ColorRGBAf(0.55f, 0.57f, 0.6f, 1), ColorRGBAf(0.7f, 0.72f, 0.75f, 1), brush);
+        }
+        default: return ColorRGBAf(1, 1, 1, 1);
+    }
+}
+
+const char* const kPaintNames[kPaintCount] = {"Grass", "Soil", "Stone", "Planks", "Bricks",
+                                              "Bark",  "Leaves", "Metal", "Sand"};
+
+Texture2D* NewTexture(const std::string& name, int size, const std::vector<ColorRGBA32>& pixels, int filter)
+{
+    Texture2D* texture = static_cast<Texture2D*>(SampleData::Make(ClassTraits_Texture2D::kClassID));
+    texture->SetName(name.c_str());
+    texture->InitTexture(size, size, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    texture->RebuildMipMap();
+    texture->SetFilterMode(filter);
+    return texture;
+}
+
+ColorRGBA32 Bytes(const ColorRGBAf& c)
+{
+    auto byte = [](float v) { return (uint8_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+// ---------------------------------------------------------------------------
+// Shaders
+
+std::vector<uint8_t> Program(const std::string& code, const std::vector<std::string>& keywords = {})
+{
+    ShaderTests::BlobWriter program;
+    program.Header(6, keywords).Code(code).U32(0).U32(0).U32(0).U32(0);
+    return program.bytes;
+}
+
+/// The ambient tones of the lit shaders: the sky's from above, the ground's from below.
+const char* const kAmbient = "vec3 ambient(vec3 n) { return mix(vec3(0.16, 0.14, 0.12), vec3(0.34, 0.38, 0.46),"
+                             " n.y * 0.5 + 0.5); }\n";
+
+/// The lit surface, its shadow term given (none, one comparison, or the mean
+/// of 5 x 5).
+std::string SurfaceGLSL(const char* shadowUniforms, const char* shadowTerm)
+{
+    return std::string("#version 410\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD0;\n"
+                       "uniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\nuniform vec4 _MainTex_ST;\n"
+                       "out vec3 worldNormal;\nout vec4 worldPos;\nout vec2 uv;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                       "  worldNormal = mat3(_Object2World) * in_NORMAL0; worldPos = _Object2World * in_POSITION0;\n"
+                       "  uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\n"
+                       "uniform vec4 _WorldSpaceLightPos0;\n") +
+           shadowUniforms + "in vec3 worldNormal;\nin vec4 worldPos;\nin vec2 uv;\nout vec4 color;\n" + kAmbient +
+           "void main() { vec4 albedo = texture(_MainTex, uv) * _Color;\n" +
+           "  vec3 n = normalize(worldNormal);\n"
+           "  float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n"
+           "  float shadow = 1.0;\n" +
+           shadowTerm + "  color = vec4(albedo.rgb * (_LightColor0.rgb * d * shadow + ambient(n)), 1.0); }\n#endif\n";
+}
+
+const char* const kShadowUniforms = "uniform mat4 _World2Shadow;\nuniform vec4 _LightShadowData;\n"
+                                    "uniform sampler2DShadow _ShadowMapTexture;\n";
+const char* const kHardTerm = "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
+                              "  shadow = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, p));\n";
+const char* const kSoftTerm =
+    "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
+    "  vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0)); float sum = 0.0;\n"
+    "  for (int y = -2; y <= 2; ++y) for (int x = -2; x <= 2; ++x)\n"
+    "    sum += texture(_ShadowMapTexture, vec3(p.xy + vec2(x, y) * texel, p.z));\n"
+    "  shadow = mix(_LightShadowData.x, 1.0, sum / 25.0);\n";
+
+/// Depth only, pushed away from the light by the shadow map's biases.
+std::string CasterGLSL()
+{
+    return std::string("#version 410\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD0;\n"
+                       "uniform mat4 _Object2World;\nuniform mat4 orvel_MatrixVP;\nuniform vec4 orvel_LightShadowBias;\n"
+                       "uniform vec4 _WorldSpaceLightPos0;\nuniform vec4 _MainTex_ST;\nout vec2 uv;\n"
+                       "void main() { vec4 world = _Object2World * in_POSITION0; vec3 n = normalize(mat3(_Object2World) * in_NORMAL0);\n"
+                       "  float slope = sqrt(1.0 - min(1.0, pow(dot(n, _WorldSpaceLightPos0.xyz), 2.0)));\n"
+                       "  world.xyz -= n * orvel_LightShadowBias.z * slope;\n"
+                       "  gl_Position = orvel_MatrixVP * world;\n"
+                       "  gl_Position.z += orvel_LightShadowBias.x * gl_Position.w;\n"
+                       "  uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nin vec2 uv;\nout vec4 color;\n"
+                       "void main() { color = vec4(1.0); }\n#endif\n");
+}
+
+std::string SurfaceText(const std::string& name)
+{
+    const std::string variants = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 0 } "
+                                 "SubProgram { Keywords { \"SHADOWS_SCREEN\" \"SHADOWS_NATIVE\" } GpuProgramIndex 1 } "
+                                 "SubProgram { Keywords { \"SHADOWS_SCREEN\" \"SHADOWS_NATIVE\" \"SHADOWS_SOFT\" } "
+                                 "GpuProgramIndex 2 }";
+    return "Shader \"" + name + "\" {\nProperties { _MainTex (\"Base\", 2D) = \"white\" {} "
+           "_Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" \"RenderType\"=\"Opaque\" }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { " + variants +
+           " } Program \"fp\" { " + variants + " } }\n"
+           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { GpuProgramIndex 3 } } "
+           "Program \"fp\" { SubProgram { GpuProgramIndex 3 } } }\n}\n}\n";
+}
+
+Shader* SurfaceShader(SampleData::SceneWriter& scene)
+{
+    const std::string kind = "Lit";
+    const std::string name = scene.GetName() + "/" + kind;
+    const std::vector<std::vector<uint8_t> > programs = {
+        Program(SurfaceGLSL("", ""), {"SHADOWS_OFF"}),
+        Program(SurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+        Program(SurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+        Program(CasterGLSL())};
+    return scene.AddShaderWithPrograms(scene.GetName() + "-" + kind, SurfaceText(name), programs);
+}
+
+const char* const kParticleGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nin vec4 in_TEXCOORD0;\n"
+    "uniform mat4 glstate_matrix_mvp;\nout vec4 tint;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; tint = in_COLOR0; uv = in_TEXCOORD0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nin vec4 tint;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { color = texture(_MainTex, uv) * tint * _Color; }\n#endif\n";
+
+const char* const kUnlitGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\n"
+    "uniform mat4 glstate_matrix_mvp;\nuniform vec4 _MainTex_ST;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { color = vec4((texture(_MainTex, uv) * _Color).rgb, 1.0); }\n#endif\n";
+
+std::string UnlitText(const std::string& name)
+{
+    return "Shader \"" + name + "\" {\nProperties { _MainTex (\"Base\", 2D) = \"white\" {} "
+           "_Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" \"RenderType\"=\"Opaque\" }\n"
+           "Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+}
+
+std::string ParticleText(const std::string& name)
+{
+    return "Shader \"" + name + "\" {\nProperties { _MainTex (\"Particle\", 2D) = \"white\" {} "
+           "_Color (\"Tint\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" }\n"
+           "Pass { Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off "
+           "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+}
+
+/// The sky: the direction of each skybox vertex, from the ground tone below
+/// the horizon to the zenith's overhead, with a glow round the sun.
+const char* const kSkyGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nout vec3 direction;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; direction = in_POSITION0.xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Zenith;\nuniform vec4 _Horizon;\nuniform vec4 _Ground;\n"
+    "uniform vec4 _WorldSpaceLightPos0;\nuniform vec4 _LightColor0;\nin vec3 direction;\nout vec4 color;\n"
+    "void main() { vec3 d = normalize(direction);\n"
+    "  vec3 c = d.y >= 0.0 ? mix(_Horizon.rgb, _Zenith.rgb, pow(d.y, 0.5)) : mix(_Horizon.rgb, _Ground.rgb, pow(-d.y, 0.35));\n"
+    "  float sun = max(0.0, dot(d, _WorldSpaceLightPos0.xyz));\n"
+    "  c += _LightColor0.rgb * (0.25 * pow(sun, 8.0) + 0.6 * pow(sun, 400.0));\n"
+    "  color = vec4(c, 1.0); }\n#endif\n";
+
+std::string SkyText(const std::string& name)
+{
+    return "Shader \"" + name + "\" {\nProperties { _Zenith (\"Zenith\", Color) = (0.2, 0.4, 0.8, 1) "
+           "_Horizon (\"Horizon\", Color) = (0.7, 0.8, 0.9, 1) _Ground (\"Ground\", Color) = (0.3, 0.28, 0.25, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Background\" \"RenderType\"=\"Background\" \"PreviewType\"=\"Skybox\" }\n"
+           "Pass { ZWrite Off Cull Off "
+           "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+}
+
+Quaternionf AxisAngle(const Vector3f& axis, float degrees)
+{
+    const float half = degrees * 0.5f * kPi / 180.0f;
+    const float s = std::sin(half);
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+}
+} // namespace
+
+Mesh* Box(SampleData::SceneWriter& scene)
+{
+    return Cached(scene, "box", "Look Box", &BoxSurface);
+}
+
+Mesh* Ball(SampleData::SceneWriter& scene)
+{
+    return Cached(scene, "ball", "Look Ball", &BallSurface);
+}
+
+Mesh* Column(SampleData::SceneWriter& scene)
+{
+    return Cached(scene, "column", "Look Column", &ColumnSurface);
+}
+
+Mesh* Cone(SampleData::SceneWriter& scene)
+{
+    return Cached(scene, "cone", "Look Cone", &ConeSurface);
+}
+
+Mesh* TreeShape(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    auto found = assets.meshes.find("tree");
+    if (found != assets.meshes.end())
+        return found->second;
+    Surface s;
+    AddSide(s, 0.04f, 0.0f, 0.03f, 0.45f, 12);
+    const size_t trunkIndices = s.indices.size();
+    AddSide(s, 0.26f, 0.3f, 0.0f, 0.8f, 24);
+    AddCap(s, 0.26f, 0.3f, -1.0f, 24);
+    AddSide(s, 0.19f, 0.6f, 0.0f, 1.0f, 24);
+    AddCap(s, 0.19f, 0.6f, -1.0f, 24);
+    Mesh* mesh = static_cast<Mesh*>(SampleData::Make(ClassTraits_Mesh::kClassID));
+    mesh->SetName("Look Tree");
+    mesh->SetVertices(s.positions.data(), s.positions.size());
+    mesh->SetNormals(s.normals.data(), s.normals.size());
+    mesh->SetUv(0, s.uvs.data(), s.uvs.size());
+    mesh->SetSubMeshCount(2);
+    mesh->SetIndices(s.indices.data(), (unsigned)trunkIndices, 0, kPrimitiveTriangles);
+    mesh->SetIndices(s.indices.data() + trunkIndices, (unsigned)(s.indices.size() - trunkIndices), 1, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    scene.AddAsset(*mesh);
+    assets.meshes["tree"] = mesh;
+    return mesh;
+}
+
+Mesh* Field(SampleData::SceneWriter& scene, float size, float tile, int cells)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    const std::string key = "field " + std::to_string(size) + " " + std::to_string(tile) + " " + std::to_string(cells);
+    auto found = assets.meshes.find(key);
+    if (found != assets.meshes.end())
+        return found->second;
+    Surface s;
+    const Vector3f up(0.0f, 1.0f, 0.0f);
+    const float half = size * 0.5f;
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i)
+        {
+            const float x = -half + size * (float)i / (float)cells, z = -half + size * (float)j / (float)cells;
+            s.Vertex(Vector3f(x, 0.0f, z), up, Vector2f((x + half) / tile, (z + half) / tile));
+        }
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i)
+        {
+            const uint32_t a = (uint32_t)(j * (cells + 1) + i), b = a + 1, c = b + (uint32_t)cells + 1, d = c - 1;
+            s.Quad(a, b, c, d, up);
+        }
+    Mesh* mesh = MakeMeshOf("Look Field", s);
+    scene.AddAsset(*mesh);
+    assets.meshes[key] = mesh;
+    return mesh;
+}
+
+Texture2D* Texture(SampleData::SceneWriter& scene, Paint paint)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    auto found = assets.textures.find((int)paint);
+    if (found != assets.textures.end())
+        return found->second;
+    const int size = 128;
+    std::vector<ColorRGBA32> pixels;
+    pixels.reserve((size_t)size * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(Bytes(PaintAt(paint, ((float)x + 0.5f) / (float)size, ((float)y + 0.5f) / (float)size)));
+    Texture2D* texture = NewTexture(std::string("Look ") + kPaintNames[paint], size, pixels, 2);
+    scene.AddAsset(*texture);
+    assets.textures[(int)paint] = texture;
+    return texture;
+}
+
+Texture2D* SoftSpot(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.spot != nullptr)
+        return assets.spot;
+    const int size = 64;
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            pixels.push_back(Bytes(ColorRGBAf(1.0f, 1.0f, 1.0f, falloff * falloff * (3.0f - 2.0f * falloff))));
+        }
+    assets.spot = NewTexture("Look Soft Spot", size, pixels, 1);
+    // Clamped: the rim stays clear at the quad's edges.
+    assets.spot->SetWrapMode(1);
+    scene.AddAsset(*assets.spot);
+    return assets.spot;
+}
+
+Shader* LitShader(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.lit == nullptr)
+        assets.lit = SurfaceShader(scene);
+    return assets.lit;
+}
+
+Shader* ParticleShader(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.particle == nullptr)
+        assets.particle = scene.AddOwnShader("Particle", ParticleText(scene.GetName() + "/Particle"), kParticleGLSL);
+    return assets.particle;
+}
+
+namespace
+{
+Texture2D* White(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.white == nullptr)
+    {
+        assets.white = NewTexture("Look White", 4, std::vector<ColorRGBA32>(16, ColorRGBA32(255, 255, 255, 255)), 1);
+        scene.AddAsset(*assets.white);
+    }
+    return assets.white;
+}
+
+Orvel::Material* Textured(SampleData::SceneWriter& scene, const char* name, Shader* shader, Texture2D* texture,
+                          const ColorRGBAf& tint, const Vector2f& tiling)
+{
+    Orvel::Material* material = scene.AddMaterial(name, shader, tint);
+    const int mainTex = Lumora::FastPropertyName("_MainTex").index;
+    material->SetTexture(mainTex, texture != nullptr ? texture : White(scene));
+    material->SetTextureScaleAndOffset(mainTex, tiling, Vector2f(0.0f, 0.0f));
+    return material;
+}
+} // namespace
+
+Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
+                     const Vector2f& tiling)
+{
+    return Textured(scene, name, LitShader(scene), texture, tint, tiling);
+}
+
+Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.unlit == nullptr)
+        assets.unlit = scene.AddOwnShader("Unlit", UnlitText(scene.GetName() + "/Unlit"), kUnlitGLSL);
+    return Textured(scene, name, assets.unlit, texture, tint, Vector2f(1.0f, 1.0f));
+}
+
+Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)
+{
+    return Textured(scene, name, ParticleShader(scene), SoftSpot(scene), tint, Vector2f(1.0f, 1.0f));
+}
+
+Sky Day()
+{
+    return {ColorRGBAf(0.22f, 0.42f, 0.78f, 1.0f), ColorRGBAf(0.74f, 0.83f, 0.92f, 1.0f),
+            ColorRGBAf(0.36f, 0.34f, 0.3f, 1.0f)};
+}
+
+void AddSky(SampleData::SceneWriter& scene, Camera& camera, const Sky& sky)
+{
+    Shader* shader = scene.AddOwnShader("Sky", SkyText(scene.GetName() + "/Sky"), kSkyGLSL);
+    Orvel::Material* material = scene.AddMaterial("Look Sky", shader, ColorRGBAf(1, 1, 1, 1));
+    material->SetColor(Lumora::FastPropertyName("_Zenith").index, sky.zenith);
+    material->SetColor(Lumora::FastPropertyName("_Horizon").index, sky.horizon);
+    material->SetColor(Lumora::FastPropertyName("_Ground").index, sky.ground);
+    RenderSettings& settings = *static_cast<RenderSettings*>(SampleData::Make(ClassTraits_RenderSettings::kClassID));
+    settings.SetSkyboxMaterial(material);
+    scene.AddLevelManager(settings);
+    camera.SetClearFlags(Camera::kSkybox);
+    camera.SetBackgroundColor(sky.horizon);
+}
+
+Light& AddSun(SampleData::SceneWriter& scene, const char* name, float yawDegrees, float pitchDegrees)
+{
+    Light& sun = scene.AddSun(name, 0.0f);
+    sun.GetGameObject().QueryComponentTransform()->SetRotation(AxisAngle(Vector3f(0, 1, 0), yawDegrees) *
+                                                               AxisAngle(Vector3f(1, 0, 0), pitchDegrees));
+    sun.SetColor(ColorRGBAf(1.0f, 0.96f, 0.88f, 1.0f));
+    sun.SetShadowType(kShadowSoft);
+    sun.UnshareLightData();
+    sun.GetWritableLightData().m_Shadows.m_Strength = 0.75f;
+    return sun;
+}
+
+Orvel::GameObject& AddProp(SampleData::SceneWriter& scene, const char* name, Mesh* mesh, Orvel::Material* material,
+                           const Vector3f& position, const Vector3f& scale, Orvel::GameObject* parent)
+{
+    Orvel::GameObject& go = scene.AddGameObject(name, position, parent);
+    go.QueryComponentTransform()->SetLocalScale(scale);
+    scene.AddMeshRenderer(go, mesh, material);
+    return go;
+}
+
+Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.bark == nullptr)
+    {
+        assets.bark = Lit(scene, "Look Bark", Texture(scene, kBark), ColorRGBAf(1, 1, 1, 1), Vector2f(2.0f, 1.0f));
+        assets.crown = Lit(scene, "Look Crown", Texture(scene, kLeaves), ColorRGBAf(1, 1, 1, 1), Vector2f(3.0f, 2.0f));
+    }
+    Orvel::GameObject& root = scene.AddGameObject(name, position);
+    const float trunk = height * 0.4f;
+    AddProp(scene, (std::string(name) + " Trunk").c_str(), Column(scene), assets.bark, Vector3f(0, 0, 0),
+            Vector3f(height * 0.08f, trunk, height * 0.08f), &root);
+    AddProp(scene, (std::string(name) + " Crown").c_str(), Cone(scene), assets.crown, Vector3f(0, trunk * 0.8f, 0),
+            Vector3f(height * 0.5f, height * 0.45f, height * 0.5f), &root);
+    AddProp(scene, (std::string(name) + " Top").c_str(), Cone(scene), assets.crown,
+            Vector3f(0, trunk * 0.8f + height * 0.3f, 0), Vector3f(height * 0.36f, height * 0.32f, height * 0.36f), &root);
+    return root;
+}
+
+Texture2D* Disc(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.disc != nullptr)
+        return assets.disc;
+    const int size = 64;
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            // Lit from the top left: brighter there, a darker rim.
+            const float shade = std::clamp(1.0f - 0.35f * r - 0.15f * (dx - dy), 0.45f, 1.0f);
+            const float alpha = std::clamp((1.0f - r) * (float)size * 0.5f, 0.0f, 1.0f);
+            pixels.push_back(Bytes(ColorRGBAf(shade, shade, shade, alpha)));
+        }
+    assets.disc = NewTexture("Look Disc", size, pixels, 1);
+    assets.disc->SetWrapMode(1);
+    scene.AddAsset(*assets.disc);
+    return assets.disc;
+}
+
+Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, float unitsAcross)
+{
+    Sprite* sprite = static_cast<Sprite*>(SampleData::Make(ClassTraits_Sprite::kClassID));
+    sprite->SetName(name);
+    const float width = (float)texture->GetDataWidth(), height = (float)texture->GetDataHeight();
+    sprite->Initialize(texture, Rectf(0.0f, 0.0f, width, height), Vector2f(0.5f, 0.5f), width / unitsAcross, 0,
+                       kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false);
+    scene.AddAsset(*sprite);
+    return sprite;
+}
+
+SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
+                                  const ColorRGBAf& tint, int order)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.sprites == nullptr)
+    {
+        const std::string name = scene.GetName() + "/Sprite";
+        Shader* shader = scene.AddOwnShader("Sprite", SpriteFixtures::SpriteFixtureShaderText(name),
+                                            SpriteFixtures::kSpriteFixtureGLSL);
+        assets.sprites = scene.AddMaterial("Look Sprites", shader, ColorRGBAf(1, 1, 1, 1));
+    }
+    SpriteRenderer& renderer = static_cast<SpriteRenderer&>(scene.AddComponent(go, ClassTraits_SpriteRenderer::kClassID));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvel::Material>(assets.sprites), 0);
+    renderer.m_Sprite = PPtr<Sprite>(sprite);
+    renderer.SetColor(tint);
+    renderer.SetSortingOrder((int16_t)order);
+    return renderer;
+}
+
+void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint)
+{
+    Orvel::Material* look = Lit(scene, name, nullptr, tint);
+    AddProp(scene, (std::string(name) + " Body").c_str(), Column(scene), look, Vector3f(0.0f, 0.0f, 0.0f),
+            Vector3f(0.8f, 1.5f, 0.8f), &parent);
+    AddProp(scene, (std::string(name) + " Head").c_str(), Ball(scene), look, Vector3f(0.0f, 1.75f, 0.0f),
+            Vector3f(0.6f, 0.6f, 0.6f), &parent);
+}
+
+Quaternionf LookAt(const Vector3f& eye, const Vector3f& target)
+{
+    const Vector3f d = Normalize(target - eye);
+    const float yaw = std::atan2(d.x, d.z) * 180.0f / kPi;
+    const float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f)) * 180.0f / kPi;
+    return AxisAngle(Vector3f(0, 1, 0), yaw) * AxisAngle(Vector3f(1, 0, 0), pitch);
+}
+}

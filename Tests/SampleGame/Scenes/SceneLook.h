@@ -1,0 +1,150 @@
+#pragma once
+
+// The sample game's look: what its scenes draw with when they show a game
+// rather than a diagnostic. Meshes with texture coordinates (a box, a ball, a
+// cylinder, a cone, a tiled field), textures painted in code (grass, soil,
+// stone, planks, bricks, bark, leaves, a soft round spot), a lit surface
+// shader (the texture times "_Color" under the scene's sun, with its
+// shadows, over a sky-and-ground ambient), an unlit textured one, an
+// alpha-blended particle shader, sprites in an alpha-blended sprite
+// material, a gradient sky drawn as the camera's skybox, a sun that casts
+// soft shadows, trees and a walker's figure. Everything a scene makes through
+// these lies in its own shared assets; each shader and mesh is made once a
+// scene.
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+class Camera;
+class Light;
+class Mesh;
+class Shader;
+class Sprite;
+class SpriteRenderer;
+class Texture2D;
+namespace Orvel
+{
+class GameObject;
+class Material;
+}
+namespace SampleData
+{
+class SceneWriter;
+}
+
+namespace SampleLook
+{
+// Meshes, made once a scene and kept in its shared assets.
+
+/// A unit cube, every face mapped over the whole texture.
+Mesh* Box(SampleData::SceneWriter& scene);
+/// A sphere of diameter 1, the texture wrapped once round it.
+Mesh* Ball(SampleData::SceneWriter& scene);
+/// An upright cylinder of diameter 1 and height 1 standing on its origin,
+/// capped at both ends (trunks, posts, wheels turned on their side).
+Mesh* Column(SampleData::SceneWriter& scene);
+/// An upright cone of base diameter 1 and height 1 standing on its origin (crowns).
+Mesh* Cone(SampleData::SceneWriter& scene);
+/// A tree of height 1 standing on its origin in two sub-meshes: 0 its trunk
+/// (a thin column up to 0.45), 1 its crown (two cones from 0.3 to 1).
+Mesh* TreeShape(SampleData::SceneWriter& scene);
+/// A square ground of side size in the xz plane, facing up, the texture
+/// repeated every tile units; cells on a side give its grid (finer grids light
+/// and fog alike; the surface is flat either way).
+Mesh* Field(SampleData::SceneWriter& scene, float size, float tile, int cells = 8);
+
+// Textures painted in code (value noise of a fixed seed): the same texels on
+// every run. Sampled with trilinear filtering and repeated.
+
+enum Paint
+{
+    kGrass,  ///< green blades over darker soil
+    kSoil,   ///< brown earth with pebbles
+    kStone,  ///< grey flagstones
+    kPlanks, ///< a wooden crate: planks in a darker frame
+    kBricks, ///< red bricks in pale mortar
+    kBark,   ///< brown bark streaked along v
+    kLeaves, ///< a canopy of leaves (its alpha marks gaps between the clumps)
+    kMetal,  ///< brushed grey paint
+    kSand,   ///< pale sand
+    kPaintCount
+};
+/// The scene's texture of paint (made on first use).
+Texture2D* Texture(SampleData::SceneWriter& scene, Paint paint);
+/// A soft round spot: white, its alpha falling off from the centre to 0 at
+/// the rim (particles, glows).
+Texture2D* SoftSpot(SampleData::SceneWriter& scene);
+
+// Shaders and materials.
+
+/// "<scene>/Lit": "_MainTex" times "_Color", Lambert-lit by the main
+/// directional light with its shadows (hard or soft, as the light casts
+/// them), over an ambient that blends a sky tone above and a ground tone
+/// below; it casts shadows itself.
+Shader* LitShader(SampleData::SceneWriter& scene);
+/// "<scene>/Particle": "_MainTex" times the vertex colour times "_Color",
+/// alpha blended, drawn after the opaque objects without writing depth.
+Shader* ParticleShader(SampleData::SceneWriter& scene);
+/// A lit material of the scene: texture (white when null) tinted by tint,
+/// repeated tiling times over the mesh's texture coordinates.
+Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
+                     const Vector2f& tiling = Vector2f(1.0f, 1.0f));
+/// "<scene>/Unlit": "_MainTex" times "_Color", no light (screens, signs).
+Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
+/// The soft spot drawn with the particle shader, tinted.
+Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
+
+// Sky and sun.
+
+/// The tones of a gradient sky: zenith overhead, horizon at eye level, ground below it.
+struct Sky
+{
+    ColorRGBAf zenith;
+    ColorRGBAf horizon;
+    ColorRGBAf ground;
+};
+/// A clear day: deep blue overhead, pale at the horizon, a dusty ground tone below.
+Sky Day();
+/// The scene's render settings (a level manager) with the gradient sky as
+/// their skybox, and camera clearing to it.
+void AddSky(SampleData::SceneWriter& scene, Camera& camera, const Sky& sky = Day());
+/// A warm white sun turned yawDegrees about y, then pitchDegrees down,
+/// casting soft shadows of strength 0.75.
+Light& AddSun(SampleData::SceneWriter& scene, const char* name, float yawDegrees, float pitchDegrees);
+
+// Whole objects.
+
+/// A game object with a mesh renderer of mesh and material at position, scaled.
+Orvel::GameObject& AddProp(SampleData::SceneWriter& scene, const char* name, Mesh* mesh, Orvel::Material* material,
+                           const Vector3f& position, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f),
+                           Orvel::GameObject* parent = nullptr);
+/// A tree of height metres standing at position: a bark trunk and a leafy
+/// crown (two cones over a ball), children of the returned root.
+Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height);
+
+// Sprites (2D scenes).
+
+/// A round paint: a disc of colour filling the texture, darker towards its
+/// rim, clear outside (balls, bobs, pucks).
+Texture2D* Disc(SampleData::SceneWriter& scene);
+/// A sprite of the whole of texture, its pivot in the middle, unitsAcross
+/// world units wide and high (the textures are square).
+Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, float unitsAcross);
+/// A sprite renderer of sprite on go, tinted, drawn with the scene's sprite
+/// material (texture times tint, alpha blended) in sorting order.
+SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
+                                  const ColorRGBAf& tint, int order = 0);
+
+/// A walker's figure on parent (a navigation agent's game object): a body
+/// of the agent's height and a head in one lit material of tint, children
+/// named after name, without colliders.
+void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint);
+
+/// Looking from eye at target: the rotation of a camera or light there
+/// (no roll; target must not lie straight above or below).
+Quaternionf LookAt(const Vector3f& eye, const Vector3f& target);
+}

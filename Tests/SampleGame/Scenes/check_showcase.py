@@ -1,0 +1,113 @@
+"""Checks of "Showcase" (Scenes/ShowcaseScene.cpp, Scripts/Showcase/
+ShowcaseGuide.cs), the tour's last scene, a small level of what the other
+scenes show one by one. The log: the walker set out on the baked floor,
+passed half way and arrived at its goal; it shoved both crates; the camp
+fire's sound plays. The three pictures along the walk ("start", "half-way"
+and the last): the walker's blue figure where the log puts it, the crates
+(where they stood at the start, shoved off that place at the end), the fire's
+orange flames (once they have risen), the trees' crowns against the sky, the soft shadows on the
+lit grass, the stamina bar full at the start and down to a third at the end,
+and the canvas title "Orvel"."""
+
+import re
+
+import pictures
+import sample_run
+
+EXPECTED_REPORTS = ()
+
+at = pictures.looking((10.0, 9.0, -7.0), (10.0, 0.0, 5.0))
+CRATES = [(7.0, 0.5, 6.0), (12.0, 0.5, 6.3)]
+FIRE = (16.0, 0.1, 9.0)
+# Tree crowns that stand against the sky: the crown's middle.
+CROWNS = [(5.0, 3.2, 12.5), (19.0, 2.9, 12.0)]
+# The canvas on the 640 x 480 screen, captured at twice its size: the
+# stamina bar's anchors (0.06, 0.89)-(0.44, 0.93), the title's (0.55, 0.84)-(0.98, 0.98).
+BAR = (int(0.06 * 1280), int(0.89 * 960), int(0.44 * 1280), int(0.93 * 960))
+TITLE = (int(0.55 * 1280), int(0.84 * 960), int(0.98 * 1280), int(0.98 * 960))
+
+LINES = [
+    "Showcase: walker on the floor True, sent True to 18.0 6.0",
+    "Showcase: start: walker at 2.0 6.0",
+    "Showcase: half way: walker past x 10",
+    "Showcase: sound playing True clip Tone",
+]
+ARRIVED = re.compile(r"^Showcase: arrived at (1[78]\.\d) (\d+\.\d)$")
+SHOVED = re.compile(r"^Showcase: crate (\d) shoved (\d+\.\d) m$")
+
+
+def check_log(lines):
+    problems = sample_run.expect_lines(lines, LINES)
+    arrived = [m for m in map(ARRIVED.match, lines) if m]
+    if len(arrived) != 1 or abs(float(arrived[0].group(2)) - 6.0) > 0.3:
+        problems.append("the walker did not arrive near (18, 6) once: %s" %
+                        [l for l in lines if l.startswith("Showcase: arrived") or l.startswith("Showcase: not arrived")])
+    shoved = {int(m.group(1)): float(m.group(2)) for m in map(SHOVED.match, lines) if m}
+    if sorted(shoved) != [1, 2] or min(shoved.values()) < 1.0:
+        problems.append("the crates were not both shoved by at least 1 m: %s" % shoved)
+    return problems
+
+
+blue = pictures.figure_blue
+planks = pictures.planks_brown
+
+
+def flame(rgb):
+    return pictures.hue_near(rgb, 28, spread=14, saturation=0.6, value=0.7)
+
+
+def leaves(rgb):
+    return pictures.hue_near(rgb, 100, spread=35, saturation=0.3, value=0.1)
+
+
+def green_bar(rgb):
+    return pictures.hue_near(rgb, 120, spread=15, saturation=0.5, value=0.6)
+
+
+def title(rgb):
+    return pictures.hue_near(rgb, 45, spread=12, saturation=0.5, value=0.6)
+
+
+def shadowed_grass(rgb):
+    return pictures.hue_near(rgb, 95, spread=35, saturation=0.3, value=0.02) and pictures.hsv(rgb)[2] < 0.2
+
+
+def bar_width(path):
+    box, _ = pictures.bounds(path, green_bar, BAR, step=1)
+    return 0 if box is None else box[2] - box[0] + 1
+
+
+def check_one(path, label, walker_x, crates_home):
+    """One picture's subjects; on the start's frame 5 no flame has risen yet."""
+    problems = []
+    flames = [] if crates_home else [("the fire's flames", flame, (FIRE[0], FIRE[1] + 0.9, FIRE[2]), 30, 300)]
+    for what, kind, point, half, least in flames + [
+        ("the walker's figure at x %.0f" % walker_x, blue, (walker_x, 1.0, 6.0), 45, 600),
+        ("the lit grass in front", lambda rgb: pictures.hue_near(rgb, 90, spread=30, saturation=0.3, value=0.25),
+         (10.0, 0.0, 0.0), 80, 10000),
+        ("the canvas title", title, None, None, 1500),
+    ] + [("the crown of the tree at x %.0f" % p[0], leaves, p, 25, 800) for p in CROWNS]:
+        box = TITLE if point is None else at(point, half)
+        problems += ["%s: %s" % (label, p) for p in pictures.expect_area(path, what, kind, box, least, step=1)]
+    for i, crate in enumerate(CRATES):
+        home = pictures.count(path, planks, at(crate, 20), step=1)
+        if crates_home and home < 400:
+            problems.append("%s: crate %d: %d pixels of planks where it stands, not at least 400" % (label, i + 1, home))
+        if not crates_home and i == 0 and home > 40:
+            problems.append("%s: crate 1 still shows where it stood (%d pixels of planks)" % (label, home))
+    if pictures.count(path, shadowed_grass, (0, 0, 1279, 700), step=2) < 100:
+        problems.append("%s: no soft shadows on the grass" % label)
+    return problems
+
+
+def check_picture(path):
+    if not path:
+        return ["no picture"]
+    start = sample_run.extra_picture(path, "start")
+    half = sample_run.extra_picture(path, "half-way")
+    problems = check_one(start, "start", 2.0, True) + check_one(half, "half-way", 10.3, False) + \
+        check_one(path, "the last picture", 17.4, False)
+    full, last = bar_width(start), bar_width(path)
+    if full < 0.95 * (BAR[2] - BAR[0]) or not 0.25 * full <= last <= 0.42 * full:
+        problems.append("the stamina bar is %d pixels wide at the start and %d at the end, not full and a third" % (full, last))
+    return problems
