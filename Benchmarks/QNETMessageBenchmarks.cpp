@@ -16,7 +16,10 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -30,27 +33,44 @@ const uint16_t kLongMessageSize = 65000;
 
 struct MessageBenchPair
 {
-    MessageBenchPair(uint8_t qos, uint16_t fragmentSize) : manager(QNETBenchPollProfile()), buffer(65535)
+    /// Host a connects to host b `connections` times over a channel of the QoS.
+    MessageBenchPair(uint8_t qos, uint16_t fragmentSize, uint16_t connections = 1)
+        : manager(QNETBenchPollProfile()), buffer(65535)
     {
         QNET::SetTimeSourceForTests(&MessageBenchClock);
         QNETConnectionConfig config;
         config.AddChannel(qos);
         config.FragmentSize = fragmentSize;
-        QNETHostTopology topology(&config, 1);
-        ab = QNETBenchConnectHosts(manager, topology, a, b);
-        for (int i = 0; i < 200 && (ab == 0 || ba == 0); ++i)
+        QNETHostTopology topology(&config, connections);
+        a = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
+        b = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
+        const uint16_t port = GetSocketPort(manager.GetHost(b)->GetHost()->GetSocketDescriptor());
+        for (uint16_t i = 0; i < connections; ++i)
+        {
+            QNET::NetworkError error;
+            if (const uint16_t id = manager.Connect(a, "127.0.0.1", port, 0, error))
+                fromA.push_back(id);
+        }
+        ab = fromA.empty() ? 0 : fromA[0];
+        for (int i = 0; i < 200 * connections && (fromB.size() < connections || connectedA < connections); ++i)
         {
             Step();
             Event event;
             while ((event = Pop()).type != QNET::NetworkEventType::Nothing)
             {
-                if (event.type == QNET::NetworkEventType::ConnectEvent && event.host == b)
-                    ba = event.connection;
+                if (event.type != QNET::NetworkEventType::ConnectEvent)
+                    continue;
+                if (event.host == b)
+                    fromB.push_back(event.connection);
+                else
+                    ++connectedA;
             }
         }
+        ba = fromB.empty() ? 0 : fromB[0];
+        wanted = connections;
     }
     ~MessageBenchPair() { QNET::SetTimeSourceForTests(nullptr); }
-    bool Connected() const { return ab != 0 && ba != 0; }
+    bool Connected() const { return fromA.size() == wanted && fromB.size() == wanted && connectedA == wanted; }
 
     void Step()
     {
@@ -95,7 +115,106 @@ struct MessageBenchPair
     int32_t b = -1;
     uint16_t ab = 0;
     uint16_t ba = 0;
+    /// The connections of a to b, and of b from a.
+    std::vector<uint16_t> fromA;
+    std::vector<uint16_t> fromB;
+    size_t connectedA = 0;
+    size_t wanted = 1;
 };
+
+const uint32_t kWorkMessages = 4096;
+const uint16_t kWorkPayload = 32;
+
+/// Messages of 32 bytes from a to b, spread over the connections in turn, as fast as the
+/// transport takes them: sending while half the buffer pool is free, one reactor cycle, then
+/// every waiting event popped.
+void BM_QNETMessages(benchmark::State& state)
+{
+    const uint8_t qos = (uint8_t)state.range(0);
+    const uint16_t connections = (uint16_t)state.range(1);
+    MessageBenchPair pair(qos, 500, connections);
+    if (!pair.Connected())
+    {
+        state.SkipWithError("the hosts did not connect");
+        return;
+    }
+    QNET::MemoryBufferBus& pool = pair.manager.GetCommunicationBuses().m_SentMessagesBus;
+    uint8_t message[kWorkPayload] = {};
+    QNET::NetworkError error;
+    int64_t lost = 0;
+    for (auto _ : state)
+    {
+        uint32_t sent = 0, received = 0, turn = 0;
+        for (uint32_t steps = 0; received < kWorkMessages && steps < 100000; ++steps)
+        {
+            while (sent < kWorkMessages && pool.InUse() < pool.Capacity() / 2 &&
+                   pair.manager.Send(pair.a, pair.fromA[turn], 0, message, sizeof(message), error))
+            {
+                ++sent;
+                turn = turn + 1 < pair.fromA.size() ? turn + 1 : 0;
+            }
+            pair.Step();
+            MessageBenchPair::Event event;
+            while ((event = pair.Pop()).type != QNET::NetworkEventType::Nothing)
+                received += event.type == QNET::NetworkEventType::DataEvent && event.host == pair.b;
+        }
+        // An unreliable message may be lost; the loop must not wait for it.
+        lost += (int64_t)kWorkMessages - received;
+    }
+    if (qos != 0 && lost != 0)
+        state.SkipWithError("a reliable message was lost");
+    state.counters["lost"] = (double)lost;
+    state.SetItemsProcessed(state.iterations() * kWorkMessages);
+}
+BENCHMARK(BM_QNETMessages)->Args({3, 1})->Args({3, 64})->Args({0, 1})->Args({0, 64})->Unit(benchmark::kMillisecond);
+
+/// The reference: the same number of 32-byte datagrams sent and received over raw sockets of the
+/// socket layer, as many socket pairs as connections, at most 64 in flight.
+void BM_RawUdpMessages(benchmark::State& state)
+{
+    const int pairs = (int)state.range(0);
+    int family = AF_INET;
+    std::vector<std::unique_ptr<UdpSocket>> senders, receivers;
+    std::vector<sockaddr_in> destinations(pairs);
+    for (int i = 0; i < pairs; ++i)
+    {
+        senders.emplace_back(new UdpSocket(CreateUdpSocket("127.0.0.1", 0, &family)));
+        const int descriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+        destinations[i].sin_family = AF_INET;
+        destinations[i].sin_port = htons(GetSocketPort(descriptor));
+        destinations[i].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        receivers.emplace_back(new UdpSocket(descriptor));
+        senders.back()->SetFamily(AF_INET);
+        receivers.back()->SetFamily(AF_INET);
+    }
+    uint8_t message[kWorkPayload] = {};
+    uint8_t buffer[256];
+    for (auto _ : state)
+    {
+        uint32_t sent = 0, received = 0;
+        while (received < kWorkMessages)
+        {
+            const uint32_t burst = std::min<uint32_t>(64, kWorkMessages - sent);
+            for (uint32_t i = 0; i < burst; ++i, ++sent)
+                senders[sent % pairs]->Send(message, sizeof(message),
+                                            reinterpret_cast<const sockaddr*>(&destinations[sent % pairs]),
+                                            sizeof(destinations[0]));
+            for (int p = 0; p < pairs && received < sent; ++p)
+            {
+                sockaddr_storage from;
+                socklen_t length = sizeof(from);
+                while (receivers[p]->Recv(buffer, sizeof(buffer), reinterpret_cast<sockaddr*>(&from), &length) > 0)
+                {
+                    ++received;
+                    length = sizeof(from);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(received);
+    }
+    state.SetItemsProcessed(state.iterations() * kWorkMessages);
+}
+BENCHMARK(BM_RawUdpMessages)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_QNETReliableRoundTrip(benchmark::State& state)
 {
@@ -184,7 +303,6 @@ void BM_QNETPopCombinedEvents(benchmark::State& state)
     int64_t sent = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         // Sent messages keep their buffers until acknowledged: room for the next round first.
         for (int i = 0; i < 100 && pool.InUse() + kCombinedMessages > pool.Capacity() / 2; ++i)
             pair.Step();
@@ -194,10 +312,12 @@ void BM_QNETPopCombinedEvents(benchmark::State& state)
         // one is popped in a later round).
         for (int i = 0; i < 3; ++i)
             pair.Step();
-        state.ResumeTiming();
+        // Only the pops are timed, by hand: pausing the benchmark's own clocks costs more than they take.
+        const auto start = std::chrono::steady_clock::now();
         MessageBenchPair::Event event;
         while ((event = pair.Pop()).type != QNET::NetworkEventType::Nothing)
             popped += event.type == QNET::NetworkEventType::DataEvent;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     for (int i = 0; i < 100 && popped < sent; ++i)
     {
@@ -210,7 +330,7 @@ void BM_QNETPopCombinedEvents(benchmark::State& state)
         state.SkipWithError("not every message was sent and arrived");
     state.SetBytesProcessed(state.iterations() * kCombinedMessages * kCombinedMessageSize);
 }
-BENCHMARK(BM_QNETPopCombinedEvents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QNETPopCombinedEvents)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_MemcpyCombinedMessages(benchmark::State& state)
 {
@@ -228,9 +348,35 @@ void BM_MemcpyCombinedMessages(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyCombinedMessages)->Unit(benchmark::kMicrosecond);
 
+/// The same bytes laid out as combined events carry them (a length byte before each message),
+/// each message copied out by the length read before it: the copy an unpacking must do.
+void BM_MemcpyCombinedMessagesByLength(benchmark::State& state)
+{
+    std::vector<uint8_t> source;
+    for (uint32_t i = 0; i < kCombinedMessages; ++i)
+    {
+        source.push_back((uint8_t)kCombinedMessageSize);
+        source.insert(source.end(), kCombinedMessageSize, 7);
+    }
+    std::vector<uint8_t> destination(65535);
+    for (auto _ : state)
+    {
+        for (size_t at = 0; at < source.size();)
+        {
+            const size_t length = source[at];
+            std::memcpy(destination.data(), source.data() + at + 1, length);
+            benchmark::ClobberMemory();
+            at += 1 + length;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kCombinedMessages * kCombinedMessageSize);
+}
+BENCHMARK(BM_MemcpyCombinedMessagesByLength)->Unit(benchmark::kMicrosecond);
+
+/// A 65,000-byte message on a reliable fragmented channel, cut into fragments of the argument's size.
 void BM_QNETFragmentedMessage(benchmark::State& state)
 {
-    MessageBenchPair pair(4, 1000);
+    MessageBenchPair pair(4, (uint16_t)state.range(0));
     if (!pair.Connected())
     {
         state.SkipWithError("the hosts did not connect");
@@ -249,7 +395,56 @@ void BM_QNETFragmentedMessage(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kLongMessageSize);
 }
-BENCHMARK(BM_QNETFragmentedMessage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QNETFragmentedMessage)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
+
+/// The reference of the fragmented message: the datagrams it takes on the wire (one per fragment: a
+/// 12-byte packet header, an 8-byte message header and the fragment) sent and received one by one
+/// over raw sockets of the socket layer, and three copies of the message (into the send buffers,
+/// into the packets, out of the fragments).
+void BM_RawUdpFragmentsAndThreeCopies(benchmark::State& state)
+{
+    const size_t fragment = (size_t)state.range(0);
+    int family = AF_INET;
+    UdpSocket sender(CreateUdpSocket("127.0.0.1", 0, &family));
+    const int receiverDescriptor = CreateUdpSocket("127.0.0.1", 0, &family);
+    sockaddr_in destination = {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(GetSocketPort(receiverDescriptor));
+    destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    UdpSocket receiver(receiverDescriptor);
+    sender.SetFamily(AF_INET);
+    receiver.SetFamily(AF_INET);
+    std::vector<uint8_t> message(kLongMessageSize, 5), sendCopy(kLongMessageSize), out(kLongMessageSize);
+    std::vector<uint8_t> datagram(20 + fragment), into(2048);
+    for (auto _ : state)
+    {
+        std::memcpy(sendCopy.data(), message.data(), kLongMessageSize);
+        for (size_t at = 0; at < kLongMessageSize; at += fragment)
+        {
+            const size_t length = std::min(fragment, kLongMessageSize - at);
+            std::memcpy(datagram.data() + 20, sendCopy.data() + at, length);
+            sender.Send(datagram.data(), 20 + length, reinterpret_cast<const sockaddr*>(&destination),
+                        sizeof(destination));
+            sockaddr_storage from;
+            socklen_t fromLength = sizeof(from);
+            int got = 0;
+            for (int spins = 0; got <= 0 && spins < 1000000; ++spins)
+            {
+                fromLength = sizeof(from);
+                got = receiver.Recv(into.data(), into.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
+            }
+            if (got != (int)(20 + length))
+            {
+                state.SkipWithError("a datagram was lost");
+                return;
+            }
+            std::memcpy(out.data() + at, into.data() + 20, length);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kLongMessageSize);
+}
+BENCHMARK(BM_RawUdpFragmentsAndThreeCopies)->Arg(1000)->Arg(1464)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyLongMessage(benchmark::State& state)
 {

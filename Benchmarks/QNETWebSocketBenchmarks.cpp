@@ -2,8 +2,9 @@
 // - echo round trips of 100-byte messages through the WebSocket host (poll
 //   model stepped in a loop, the tests' WebSocket client in this process)
 //   against the same bytes echoed over a plain TCP pair of the socket kit;
-// - messages from the host to a reading client against raw TCP writes of the
-//   same frames;
+// - messages of 1 KiB and of 65,000 bytes from the host to a reading client
+//   against raw TCP writes of the same frames (the same reader on the client
+//   side, which only walks the frames);
 // - the threaded and the buffered (pumped by Poll) socket streams moving a
 //   mebibyte against a plain blocking send/recv loop on the same kind of pair.
 
@@ -18,18 +19,25 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace
 {
 const size_t kWsBenchMessage = 100;
-const uint32_t kWsBenchBurst = 200;
 const size_t kStreamBenchBytes = 1u << 20;
+
+QNETGlobalProfile WsBenchProfile(uint16_t maxPacketSize)
+{
+    QNETGlobalProfile profile = QNETBenchPollProfile();
+    profile.MaxPacketSize = maxPacketSize;
+    return profile;
+}
 
 struct WsBenchHost
 {
-    WsBenchHost() : manager(QNETBenchPollProfile())
+    explicit WsBenchHost(uint16_t maxPacketSize = 2000) : manager(WsBenchProfile(maxPacketSize))
     {
         QNETConnectionConfig config;
         QNETHostTopology topology(&config, 4);
@@ -163,56 +171,151 @@ void BM_TcpEchoRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_TcpEchoRoundTrip)->Unit(benchmark::kMicrosecond);
 
+/// Reads what has come on a client socket and walks the server's frames in place (unmasked, a 2-
+/// or 4-byte header): counts the binary ones and keeps a partial frame for the next call.
+struct FrameCounter
+{
+    explicit FrameCounter(int socket) : socket(socket), bytes(1u << 20) {}
+    void Pump()
+    {
+        for (;;)
+        {
+            if (filled == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t got = recv(socket, bytes.data() + filled, bytes.size() - filled, MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+            filled += (size_t)got;
+        }
+        size_t at = 0;
+        while (filled - at >= 2)
+        {
+            size_t length = bytes[at + 1] & 0x7F;
+            size_t header = 2;
+            if (length == 126)
+            {
+                if (filled - at < 4)
+                    break;
+                length = (size_t)bytes[at + 2] << 8 | bytes[at + 3];
+                header = 4;
+            }
+            if (filled - at < header + length)
+                break;
+            const uint8_t opcode = bytes[at] & 0x0F;
+            frames += opcode == 2;
+            payload += length;
+            if (opcode == 9 && length <= 125)
+                Pong(bytes.data() + at + header, length);
+            at += header + length;
+        }
+        std::memmove(bytes.data(), bytes.data() + at, filled - at);
+        filled -= at;
+    }
+    /// Answers a ping (so that the host keeps a reader that never writes otherwise).
+    void Pong(const uint8_t* data, size_t length)
+    {
+        uint8_t frame[2 + 4 + 125] = {0x8A, (uint8_t)(0x80 | length), 0, 0, 0, 0};
+        std::memcpy(frame + 6, data, length);
+        send(socket, frame, 6 + length, MSG_NOSIGNAL);
+    }
+    int socket;
+    std::vector<uint8_t> bytes;
+    size_t filled = 0;
+    uint64_t frames = 0;
+    uint64_t payload = 0;
+};
+
+/// Messages per burst: about 200 KiB of frames.
+uint32_t WsBurst(size_t message) { return message < 4096 ? 200 : 4; }
+
 void BM_QNETWebSocketMessagesToAReadingClient(benchmark::State& state)
 {
-    WsBenchHost bench;
+    const size_t size = (size_t)state.range(0);
+    WsBenchHost bench(65535);
     if (bench.connection == 0)
     {
         state.SkipWithError("the client did not connect");
         return;
     }
-    const std::vector<uint8_t> message(kWsBenchMessage, 5);
+    FrameCounter reader(bench.client->Descriptor());
+    const std::vector<uint8_t> message(size, 5);
+    const uint32_t burst = WsBurst(size);
     QNET::NetworkError error;
     for (auto _ : state)
     {
         uint32_t sent = 0;
-        for (int i = 0; i < 1000000 && bench.client->m_Binary.size() < kWsBenchBurst; ++i)
+        const uint64_t end = reader.frames + burst;
+        for (int i = 0; i < 1000000 && reader.frames < end; ++i)
         {
-            while (sent < kWsBenchBurst &&
-                   bench.manager.Send(QNET::kWsHostId, bench.connection, 0, message.data(), kWsBenchMessage, error))
+            while (sent < burst && bench.manager.Send(QNET::kWsHostId, bench.connection, 0, message.data(),
+                                                      (uint32_t)size, error))
                 ++sent;
-            bench.Step();
+            bench.manager.Update();
+            reader.Pump();
         }
-        if (bench.client->m_Binary.size() < kWsBenchBurst)
+        if (reader.frames < end)
         {
             state.SkipWithError("the messages did not all come");
             return;
         }
-        bench.client->m_Binary.clear();
     }
-    state.SetItemsProcessed(state.iterations() * kWsBenchBurst);
+    state.SetItemsProcessed(state.iterations() * burst);
+    state.SetBytesProcessed(state.iterations() * burst * (int64_t)size);
 }
-BENCHMARK(BM_QNETWebSocketMessagesToAReadingClient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QNETWebSocketMessagesToAReadingClient)->Arg(1024)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
+/// The reference: the same frames (header, channel byte, message) written by hand on a plain TCP
+/// pair of the socket kit, as much as the socket takes between the reader's turns.
 void BM_RawTcpFramesToAReadingClient(benchmark::State& state)
 {
+    const size_t size = (size_t)state.range(0);
     TcpBenchPair pair;
-    // The same frames: a 2-byte WebSocket header, the channel byte and the message.
-    uint8_t frame[2 + 1 + kWsBenchMessage] = {0x82, (uint8_t)(1 + kWsBenchMessage)};
-    std::vector<uint8_t> read(sizeof(frame) * kWsBenchBurst);
+    Socket::SetBlocking(pair.accepted, false);
+    std::vector<uint8_t> frame;
+    frame.push_back(0x82);
+    if (size + 1 < 126)
+        frame.push_back((uint8_t)(size + 1));
+    else
+    {
+        frame.push_back(126);
+        frame.push_back((uint8_t)((size + 1) >> 8));
+        frame.push_back((uint8_t)(size + 1));
+    }
+    frame.push_back(0);
+    frame.insert(frame.end(), size, 5);
+    FrameCounter reader(pair.client);
+    const uint32_t burst = WsBurst(size);
     for (auto _ : state)
     {
-        for (uint32_t i = 0; i < kWsBenchBurst; ++i)
-            send(pair.accepted, frame, sizeof(frame), MSG_NOSIGNAL);
-        if (!TcpBenchPair::Exactly(pair.client, read.data(), read.size()))
+        uint32_t sent = 0;
+        size_t partial = 0;
+        const uint64_t end = reader.frames + burst;
+        for (int i = 0; i < 1000000 && reader.frames < end; ++i)
+        {
+            while (sent < burst)
+            {
+                const ssize_t wrote = send(pair.accepted, frame.data() + partial, frame.size() - partial, MSG_NOSIGNAL);
+                if (wrote <= 0)
+                    break;
+                partial += (size_t)wrote;
+                if (partial == frame.size())
+                {
+                    partial = 0;
+                    ++sent;
+                }
+            }
+            reader.Pump();
+        }
+        if (reader.frames < end)
         {
             state.SkipWithError("the TCP pair failed");
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kWsBenchBurst);
+    state.SetItemsProcessed(state.iterations() * burst);
+    state.SetBytesProcessed(state.iterations() * burst * (int64_t)size);
 }
-BENCHMARK(BM_RawTcpFramesToAReadingClient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawTcpFramesToAReadingClient)->Arg(1024)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 /// Moves kStreamBenchBytes from one stream of a pair to the other in 4 KiB pieces; false when they did not all come.
 template <typename Stream, typename Pump>

@@ -33,6 +33,8 @@ PACKAGES=(
   libmonoboehm-2.0-dev
   mono-mcs
   mono-runtime-common
+  libmono-system4.0-cil
+  libmono-system-core4.0-cil
   libegl-dev
   libgl-dev
   libgles-dev

@@ -4,7 +4,8 @@
 # tour: every scene of the game in build order, each until its scripts end it,
 # the last frame of each captured to a PNG file in ORVEL_SAMPLE_CAPTURES
 # (default: ${TMPDIR:-/tmp}/orvel-sample-captures). Then the log's path, its
-# last lines and one line per scene with its picture's path are printed.
+# last 20 messages (without the file-and-line lines of the scripts' own) and
+# one line per picture with its path are printed.
 # ORVEL_SAMPLE_SCENE=<scene> plays that scene alone ("Main" or an empty value
 # the first scene as the sample always did: 300 frames, ORVEL_SAMPLE_FRAMES
 # sets another count, with captures of its first and last frames).
@@ -21,7 +22,9 @@ mkdir -p "$ORVEL_SAMPLE_CAPTURES"
 status=0
 "$APP/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$LOG" "$@" || status=$?
 echo "Player log: $LOG"
-tail -n 20 "$LOG"
+# A script's message is followed by a blank line and "(Filename:  Line: 0)":
+# the messages alone say more in 20 lines.
+grep -v -x -e '' -e ' ' -e '(Filename:  Line: 0)' "$LOG" | tail -n 20
 echo "Captured pictures:"
 # One per scene ("Capture of scene <name>: <path>") and each further picture
 # a scene takes ("Capture of scene <name> <suffix>: <path>"), or the first

@@ -15,8 +15,9 @@
 //            the rest of that frame (the other scripts' Update, the frame's
 //            rendering) as well;
 //   memory   the process's peak resident memory.
-// Then the memory each extra spinner costs and how start-up grows from 10,000
-// to 100,000 spinners. Each figure is the median of the runs (--runs, 3).
+// Then the memory each extra spinner costs, how start-up grows from 10,000
+// to 100,000 spinners, and, for one spinner, the exit with the graphics
+// device ("-batchmode" alone), whose quit also writes the last frame's capture. Each figure is the median of the runs (--runs, 3).
 // The player logs to its standard output; a line's time is its arrival here.
 //
 //   SampleGameBenchmark [--player PATH] [--spinners 1,100,...] [--runs N]
@@ -107,7 +108,7 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-RunFigures RunOnce(const std::string& player, int spinners, double timeoutSeconds)
+RunFigures RunOnce(const std::string& player, int spinners, double timeoutSeconds, bool graphics = false)
 {
     RunFigures figures;
     const std::string scratch = benchprocess::MakeScratchFolder("orvel-game-bench");
@@ -124,8 +125,10 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     pid_t pid = -1;
     int readEnd = -1;
     const Clock::time_point started = Clock::now();
-    const int spawned = benchprocess::SpawnWithOutputOnPipe({player, "-batchmode", "-nographics", "-logFile", "-"},
-                                                            env, pid, readEnd);
+    std::vector<std::string> command = {player, "-batchmode", "-nographics", "-logFile", "-"};
+    if (graphics)
+        command.erase(command.begin() + 2);
+    const int spawned = benchprocess::SpawnWithOutputOnPipe(command, env, pid, readEnd);
     if (spawned != 0)
     {
         figures.failure = std::string("cannot start ") + player + ": " + std::strerror(spawned);
@@ -357,5 +360,23 @@ int main(int argc, char** argv)
     if (launch10k > 0.0 && launch100k > 0.0)
         std::printf("launch growth N=100000 over N=10000 %8.2f  goal %6.2f  peer %6.2f\n", launch100k / launch10k,
                     kLaunchGrowthGoal, 4800.0 / 248.0);
+    if (std::find(counts.begin(), counts.end(), 1) != counts.end())
+    {
+        std::vector<double> exitTime;
+        for (int r = 0; r < runs; ++r)
+        {
+            const RunFigures figures = RunOnce(player, 1, timeoutSeconds, true);
+            if (!figures.ok)
+            {
+                std::printf("N=1 with its graphics device, run %d failed: %s\n", r + 1, figures.failure.c_str());
+                failed = true;
+                continue;
+            }
+            exitTime.push_back(figures.exitSeconds);
+        }
+        if (!exitTime.empty())
+            std::printf("%-9s %-7s %12.3f %-3s  with its graphics device, whose quit writes the last frame's capture\n",
+                        Spinners(1).c_str(), "exit", Median(exitTime) * 1e3, "ms");
+    }
     return failed ? 1 : 0;
 }

@@ -1,15 +1,20 @@
 // Cloth.vertices of a 32 x 32 cloth (33 x 33 = 1,089 particles) read 1,000
 // times from a C# script (ClothCallScripts.Calls.ReadVerticesMany: the
 // internal call, a new managed Vector3 array and the copy into it), against
-// 1,000 memcpys of the same 13,068 bytes into one buffer: the ratio is the
-// cost of the script call and of the new array.
+// its floor, 1,000 calls from the same kind of loop of a bare internal call
+// that makes the same managed array and copies the same 13,068 bytes into it
+// (ArrayCopyAnchors.Calls.ReadBareVector3Many): the ratio is what the call
+// costs beyond the array it must make. 1,000 memcpys of the bytes into one
+// buffer show what the new arrays themselves cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/PhysicsModuleSetup.h"
@@ -124,9 +129,45 @@ void BM_MemcpyClothVertices1000(benchmark::State& state)
     state.counters["particles"] = (double)vertices.size();
 }
 BENCHMARK(BM_MemcpyClothVertices1000)->Unit(benchmark::kMillisecond);
+
+// The floor's source: the cloth's particles while its benchmark runs.
+const Vector3f* g_BareSource = nullptr;
+uint32_t g_BareCount = 0;
+
+MonoArray* BareVector3Copy()
+{
+    static MonoVTable* vector3Array = mono_class_vtable(
+        mono_domain_get(), mono_array_class_get(GetCoreScriptingClasses().vector3, 1));
+    MonoArray* array = mono_array_new_specific(vector3Array, g_BareCount);
+    std::memcpy(mono_array_addr_with_size(array, sizeof(Vector3f), 0), g_BareSource, g_BareCount * sizeof(Vector3f));
+    return array;
+}
+
+void BM_BareInternalCallVector3Copy1000(benchmark::State& state)
+{
+    ClothReadScene scene;
+    MonoMethod* loop = mono_class_get_method_from_name(TestClass("ArrayCopyAnchors", "Calls"), "ReadBareVector3Many", 1);
+    if (!scene.Ready() || loop == nullptr)
+    {
+        state.SkipWithError("no cloth or no script loop");
+        return;
+    }
+    g_BareSource = scene.cloth->m_Vertices.data();
+    g_BareCount = (uint32_t)scene.cloth->m_Vertices.size();
+    int count = kClothReads;
+    void* arguments[] = {&count};
+    int seen = 0;
+    if (!RunScriptLoop(state, loop, arguments, seen))
+        return;
+    state.counters["particles"] = seen / kClothReads;
+}
+BENCHMARK(BM_BareInternalCallVector3Copy1000)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
 {
-    return RunManagedBenchmarks(argc, argv, &EnsurePhysicsObjectModelForBenchmarks);
+    return RunManagedBenchmarks(argc, argv, [] {
+        EnsurePhysicsObjectModelForBenchmarks();
+        mono_add_internal_call("ArrayCopyAnchors.Calls::BareVector3Copy", reinterpret_cast<const void*>(&BareVector3Copy));
+    });
 }

@@ -8,6 +8,7 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingManager.h"
@@ -21,7 +22,10 @@
 // Resources.Load by path from C# over a table of 1000 resources (the script
 // call, path normalisation, the look-up, acceptance and wrapping) against the
 // table look-ups of the same lower-case paths called directly; and
-// TextAsset.bytes of a 1 MiB asset from C# against a plain copy of its bytes.
+// TextAsset.bytes of a 1 MiB asset from C# against its floor, a bare internal
+// call from the same kind of script that makes the same managed byte array
+// and copies the same bytes into it (ArrayCopyAnchors.Calls.BareBytesLength),
+// with a plain copy of the bytes beside them for what the new array costs.
 
 namespace
 {
@@ -148,9 +152,37 @@ void TextAssetBytesMemcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)source.size());
 }
 BENCHMARK(TextAssetBytesMemcpy)->Unit(benchmark::kMicrosecond);
+
+MonoArray* BareByteCopy()
+{
+    static MonoVTable* byteArray = mono_class_vtable(mono_domain_get(), mono_array_class_get(mono_get_byte_class(), 1));
+    const TextAssetString& source = BigTextAsset()->GetScript();
+    MonoArray* array = mono_array_new_specific(byteArray, source.size());
+    std::memcpy(mono_array_addr_with_size(array, 1, 0), source.data(), source.size());
+    return array;
+}
+
+void TextAssetBytesBareInternalCall(benchmark::State& state)
+{
+    BigTextAsset();
+    MonoMethod* method = mono_class_get_method_from_name(TestClass("ArrayCopyAnchors", "Calls"), "BareBytesLength", 0);
+    if (method == nullptr)
+        std::abort();
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+        if (exception != nullptr || *static_cast<int*>(mono_object_unbox(result)) != (int)kTextBytes)
+            std::abort();
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)kTextBytes);
+}
+BENCHMARK(TextAssetBytesBareInternalCall)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)
 {
-    return RunManagedBenchmarks(argc, argv);
+    return RunManagedBenchmarks(argc, argv, [] {
+        mono_add_internal_call("ArrayCopyAnchors.Calls::BareByteCopy", reinterpret_cast<const void*>(&BareByteCopy));
+    });
 }

@@ -3,6 +3,9 @@
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +84,8 @@ RakPeer::RakPeer()
 RakPeer::~RakPeer()
 {
     Shutdown(0);
+    if (m_WakeFd >= 0)
+        close(m_WakeFd);
     for (Packet* p : m_Incoming)
     {
         delete[] p->data;
@@ -114,22 +119,34 @@ bool RakPeer::Startup(unsigned short maxConnections, int, SocketDescriptor* sock
     m_BoundAddress = ToSystemAddress(m_Host->address);
     m_MaxPeers = maxConnections;
     m_Running = true;
-    m_Thread = std::thread([this] { ServiceLoop(); });
+    if (m_WakeFd < 0)
+        m_WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int socket = (int)m_Host->socket;
+    m_Thread = std::thread([this, socket] { ServiceLoop(socket); });
     return true;
 }
 
 void RakPeer::StopLocked()
 {
-    for (Packet* p : m_Incoming)
     {
-        delete[] p->data;
-        delete p;
+        std::lock_guard<std::mutex> lock(m_IncomingMutex);
+        for (Packet* p : m_Incoming)
+        {
+            delete[] p->data;
+            delete p;
+        }
+        m_Incoming.clear();
     }
-    m_Incoming.clear();
     m_Connections.clear();
     if (m_Host != nullptr)
         enet_host_destroy(m_Host);
     m_Host = nullptr;
+    RefreshTargetsLocked();
+    {
+        std::lock_guard<std::mutex> lock(m_OutgoingMutex);
+        m_Outgoing.clear();
+        m_OutgoingBytes.clear();
+    }
     m_BoundAddress = UNASSIGNED_SYSTEM_ADDRESS;
     m_MaxIncoming = 0;
 }
@@ -139,11 +156,13 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
     if (m_Thread.joinable())
     {
         m_Running = false;
+        Wake();
         m_Thread.join();
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Host == nullptr)
         return;
+    DrainOutgoingLocked();
     bool anyConnected = false;
     for (auto& c : m_Connections)
     {
@@ -251,6 +270,7 @@ void RakPeer::DropConnection(Connection* connection)
             if (connection->peer != nullptr)
                 connection->peer->data = nullptr;
             m_Connections.erase(m_Connections.begin() + (std::ptrdiff_t)i);
+            RefreshTargetsLocked();
             return;
         }
     }
@@ -302,12 +322,15 @@ bool RakPeer::Connect(const char* host, unsigned short remotePort, const char* p
 void RakPeer::CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char, PacketPriority)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    // What was sent before goes to the library first, as it went at once before a close.
+    DrainOutgoingLocked();
     Connection* connection = FindConnection(target);
     if (connection == nullptr)
         return;
     if (sendDisconnectionNotification && connection->state == Connection::kConnected)
     {
         connection->state = Connection::kClosing;
+        RefreshTargetsLocked();
         enet_peer_disconnect(connection->peer, ID_DISCONNECTION_NOTIFICATION);
         return;
     }
@@ -564,8 +587,58 @@ bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliabili
 {
     if (data == nullptr || length <= 0)
         return false;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return SendFrame(reinterpret_cast<const unsigned char*>(data), (size_t)length, reliability, systemAddress, broadcast);
+    return QueueFrame(reinterpret_cast<const unsigned char*>(data), (size_t)length, reliability, systemAddress,
+                      broadcast);
+}
+
+bool RakPeer::QueueFrame(const unsigned char* data, size_t length, PacketReliability reliability,
+                         const SystemAddress& address, bool broadcast)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_OutgoingMutex);
+        bool target = false;
+        for (const SystemAddress& connected : m_Targets)
+            target = target || (broadcast ? connected != address : connected == address);
+        if (!target)
+            return false;
+        OutgoingFrame frame;
+        frame.offset = m_OutgoingBytes.size();
+        frame.length = length;
+        frame.reliability = reliability;
+        frame.address = address;
+        frame.broadcast = broadcast;
+        m_OutgoingBytes.insert(m_OutgoingBytes.end(), data, data + length);
+        m_Outgoing.push_back(frame);
+    }
+    Wake();
+    return true;
+}
+
+size_t RakPeer::DrainOutgoingLocked()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_OutgoingMutex);
+        m_Outgoing.swap(m_OutgoingTaken);
+        m_OutgoingBytes.swap(m_OutgoingBytesTaken);
+    }
+    for (const OutgoingFrame& frame : m_OutgoingTaken)
+        SendFrame(m_OutgoingBytesTaken.data() + frame.offset, frame.length, frame.reliability, frame.address,
+                  frame.broadcast);
+    const size_t drained = m_OutgoingTaken.size();
+    m_OutgoingTaken.clear();
+    m_OutgoingBytesTaken.clear();
+    return drained;
+}
+
+void RakPeer::RefreshTargetsLocked()
+{
+    std::lock_guard<std::mutex> lock(m_OutgoingMutex);
+    m_Targets.clear();
+    if (m_Host == nullptr)
+        return;
+    for (const auto& c : m_Connections)
+        if (c->state == Connection::kConnected)
+            m_Targets.push_back(c->address);
 }
 
 void RakPeer::Post(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
@@ -578,11 +651,14 @@ void RakPeer::Post(const unsigned char* data, size_t length, const SystemAddress
     packet->data = new unsigned char[length == 0 ? 1 : length];
     if (length != 0)
         std::memcpy(packet->data, data, length);
+    std::lock_guard<std::mutex> lock(m_IncomingMutex);
     m_Incoming.push_back(packet);
 }
 
 void RakPeer::PostId(unsigned char id, const SystemAddress& from, const RakNetGUID& guid)
 {
+    // A connection's outcome is posted after its state changed: whoever reads it can already send.
+    RefreshTargetsLocked();
     Post(&id, 1, from, guid);
 }
 
@@ -595,14 +671,19 @@ static bool IsRPCMessage(const Packet* p)
 
 Packet* RakPeer::ReceiveIgnoreRPC()
 {
-    Packet* p = nullptr;
+    Packet* p = TakeIncoming();
+    // Nothing waiting: the caller runs a round itself when the service thread is not in one (what
+    // has arrived is then taken without waiting for that thread to wake).
+    if (p == nullptr && !m_Suspended && m_Running && m_Mutex.try_lock())
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Incoming.empty())
-            return nullptr;
-        p = m_Incoming.front();
-        m_Incoming.pop_front();
+        std::lock_guard<std::mutex> lock(m_Mutex, std::adopt_lock);
+        ServiceLocked();
+        m_CallerRound = RakNet::GetTime();
     }
+    if (p == nullptr)
+        p = TakeIncoming();
+    if (p == nullptr)
+        return nullptr;
     // Plug-ins are attached and detached on the thread that receives.
     for (PluginInterface* plugin : m_Plugins)
         plugin->OnReceive(p);
@@ -653,8 +734,7 @@ bool RakPeer::RPC(const char* uniqueID, const BitStream* parameters, PacketPrior
         return false;
     BitStream message;
     RPCFraming::Write(message, uniqueID, parameters, includedTimestamp, relayType, relayTarget);
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return SendFrame(message.GetData(), message.GetNumberOfBytesUsed(), reliability, systemAddress, broadcast);
+    return QueueFrame(message.GetData(), message.GetNumberOfBytesUsed(), reliability, systemAddress, broadcast);
 }
 
 const char* RakPeer::HandleRPCPacket(const char* data, int length, const SystemAddress& sender)
@@ -869,16 +949,33 @@ void RakPeer::HandleEvent(ENetEvent& event)
     }
 }
 
+Packet* RakPeer::TakeIncoming()
+{
+    std::lock_guard<std::mutex> lock(m_IncomingMutex);
+    if (m_Incoming.empty())
+        return nullptr;
+    Packet* p = m_Incoming.front();
+    m_Incoming.pop_front();
+    return p;
+}
+
 void RakPeer::ServiceOnce()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    ServiceLocked();
+}
+
+void RakPeer::ServiceLocked()
+{
     if (m_Host == nullptr)
         return;
+    DrainOutgoingLocked();
     ENetEvent event;
+    RakPeer* const serviced = t_ServicedPeer;
     t_ServicedPeer = this;
     for (int guard = 0; guard < 4096 && enet_host_service(m_Host, &event, 0) > 0; ++guard)
         HandleEvent(event);
-    t_ServicedPeer = nullptr;
+    t_ServicedPeer = serviced;
     // Attempts that did not finish in their time fail; handshakes that never came are dropped.
     const RakNetTime now = RakNet::GetTime();
     for (size_t i = 0; i < m_Connections.size();)
@@ -898,13 +995,40 @@ void RakPeer::ServiceOnce()
     enet_host_flush(m_Host);
 }
 
-void RakPeer::ServiceLoop()
+void RakPeer::Wake()
+{
+    // One wake-up per service round is enough: the round sends whatever was queued by then.
+    if (m_WakeFd >= 0 && !m_WakePending.exchange(true))
+    {
+        const uint64_t one = 1;
+        const ssize_t written = write(m_WakeFd, &one, sizeof(one));
+        (void)written;
+    }
+}
+
+void RakPeer::ServiceLoop(int socket)
 {
     while (m_Running)
     {
-        if (!m_Suspended)
-            ServiceOnce();
-        RakSleep(1);
+        // While the caller runs rounds itself (it polls for packets), this thread stands aside: two
+        // threads taking turns at the host would each wait for the other.
+        if (m_Suspended || RakNet::GetTime() - m_CallerRound.load() < 2)
+        {
+            RakSleep(1);
+            continue;
+        }
+        ServiceOnce();
+        // Until a datagram comes, a send asks for the next round, or a millisecond has passed (ENet's
+        // resends, pings and time-outs, and the handshake deadlines, run in the rounds).
+        pollfd waits[2] = {{socket, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+        const int ready = poll(waits, m_WakeFd >= 0 ? 2 : 1, 1);
+        if (ready > 0 && m_WakeFd >= 0 && (waits[1].revents & POLLIN) != 0)
+        {
+            uint64_t count = 0;
+            const ssize_t got = read(m_WakeFd, &count, sizeof(count));
+            (void)got;
+        }
+        m_WakePending = false;
     }
 }
 

@@ -104,8 +104,14 @@ public:
     int InterceptDatagram(_ENetHost* host);
 
 private:
-    void ServiceLoop();
+    void ServiceLoop(int socket);
+    /// Asks the service thread for a round now (after a send).
+    void Wake();
     void ServiceOnce();
+    /// One round with the peer's mutex held: queued frames to ENet, its events, dead attempts, flush.
+    void ServiceLocked();
+    /// The oldest received packet, or null.
+    Packet* TakeIncoming();
     void HandleEvent(_ENetEvent& event);
     void Post(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid);
     void PostId(unsigned char id, const SystemAddress& from, const RakNetGUID& guid);
@@ -113,12 +119,44 @@ private:
     void DropConnection(Connection* connection);
     bool SendFrame(const unsigned char* data, size_t length, PacketReliability reliability,
                    const SystemAddress& address, bool broadcast);
+    /// Queues a frame for the service thread's next round; false when no connected peer is its target.
+    bool QueueFrame(const unsigned char* data, size_t length, PacketReliability reliability,
+                    const SystemAddress& address, bool broadcast);
+    /// With the peer's mutex held: hands the queued frames to ENet, in the order they were sent; how many.
+    size_t DrainOutgoingLocked();
+    /// With the peer's mutex held: the addresses sends may go to, after a connection's state changed.
+    void RefreshTargetsLocked();
     void StopLocked();
 
     mutable std::mutex m_Mutex;
+    /// Sends only queue their frames (under this lock, never held across a call into ENet or the
+    /// system), so that a caller never waits for a service round; the round hands them to ENet.
+    struct OutgoingFrame
+    {
+        size_t offset;
+        size_t length;
+        PacketReliability reliability;
+        SystemAddress address;
+        bool broadcast;
+    };
+    std::mutex m_OutgoingMutex;
+    std::vector<OutgoingFrame> m_Outgoing;
+    std::vector<unsigned char> m_OutgoingBytes;
+    /// The connected peers' addresses (under m_OutgoingMutex).
+    std::vector<SystemAddress> m_Targets;
+    /// The queue a round is handing to ENet (service side, under m_Mutex).
+    std::vector<OutgoingFrame> m_OutgoingTaken;
+    std::vector<unsigned char> m_OutgoingBytesTaken;
+    /// Guards the received packets, so that taking one never waits for a service round.
+    std::mutex m_IncomingMutex;
     std::thread m_Thread;
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_Suspended{false};
+    /// Wakes the service thread out of its wait on the socket; a wake-up is pending until its round.
+    int m_WakeFd = -1;
+    std::atomic<bool> m_WakePending{false};
+    /// When the caller last ran a round itself (RakNet::GetTime).
+    std::atomic<RakNetTime> m_CallerRound{0};
     _ENetHost* m_Host = nullptr;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Incoming;

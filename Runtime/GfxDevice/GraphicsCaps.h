@@ -143,6 +143,9 @@ struct GraphicsCaps
     bool hasDynamicVBO;           ///< batches of immediate mode go to the dynamic vertex buffer
     bool useImmediateAttribSlots; ///< immediate mode binds its channels to attribute slots
     bool hasGPUSkinning;
+    /// The most bones a mesh skinned on the device may have (the largest its
+    /// bone storage takes); meshes with more are skinned on the CPU.
+    int32_t maxGPUSkinningBones;
     bool hasSetTextureParams;
     bool updatesTexturesThroughImage; ///< textures change through their image in memory, not sub-rectangle uploads
     /// The frame reaches the screen through the screen manager's blit material

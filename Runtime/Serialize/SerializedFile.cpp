@@ -245,9 +245,13 @@ void ReadStreamed(CacheReaderBase& source, Object& object, TransferInstructionFl
     if (resourceImages != nullptr)
         reader.InitResourceImages(*resourceImages);
     object.VirtualRedirectTransfer(read);
-    const size_t end = reader.End();
-    if (end != start + size)
-        OutOfBoundsReadingError(classID, size, end - start, object, file, pathID);
+    // Reads past the object's bytes leave the cursor where the bytes end: what
+    // they asked for counts as read, so that a class wanting more than was
+    // stored is reported even when its stored fields end exactly there.
+    const size_t refused = reader.GetRefusedBytes();
+    const size_t consumed = reader.End() - start + refused;
+    if (consumed != size)
+        OutOfBoundsReadingError(classID, size, consumed, object, file, pathID);
 }
 
 /// Whether the registry can create objects of the class.

@@ -176,12 +176,34 @@ void Heightmap::GetHeights(int xBase, int yBase, int width, int height, float* h
                         (long long)m_Heights.size() >= (long long)m_Width * m_Height;
     if (inside)
     {
-        // The whole rectangle lies in the grid: no index needs limiting.
-        for (int i = 0; i < width; ++i)
+        // The whole rectangle lies in the grid: no index needs limiting. The
+        // samples are stored z fastest and read out x fastest, so the copy
+        // goes in square blocks: a block's reads and writes each stay within
+        // a few cache lines per column and row, where a column at a time
+        // would write one float to every row of the result. Each block's
+        // columns are converted as runs (which vectorise) and then written
+        // out row by row.
+        const int kBlock = 16;
+        float block[kBlock][kBlock];
+        for (int j0 = 0; j0 < height; j0 += kBlock)
         {
-            const int16_t* column = &m_Heights[(size_t)(xBase + i) * m_Height + yBase];
-            for (int j = 0; j < height; ++j)
-                heights[i + (size_t)j * width] = (float)column[j] / (float)kHeightmapMaxSample;
+            const int rows = std::min(kBlock, height - j0);
+            for (int i0 = 0; i0 < width; i0 += kBlock)
+            {
+                const int columns = std::min(kBlock, width - i0);
+                for (int c = 0; c < columns; ++c)
+                {
+                    const int16_t* column = &m_Heights[(size_t)(xBase + i0 + c) * m_Height + yBase + j0];
+                    for (int r = 0; r < rows; ++r)
+                        block[c][r] = (float)column[r] / (float)kHeightmapMaxSample;
+                }
+                for (int r = 0; r < rows; ++r)
+                {
+                    float* out = heights + (size_t)(j0 + r) * width + i0;
+                    for (int c = 0; c < columns; ++c)
+                        out[c] = block[c][r];
+                }
+            }
         }
         return;
     }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <map>
@@ -23,6 +25,8 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -76,8 +80,10 @@
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
 #include "Tests/Support/LeakCheck.h"
 
-// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
+// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp) and
+// default skin (Scenes/CanvasGameSkin.cpp).
 void AddGUIClipShaderResources(SampleData::DataFile& resources);
+void AddGameSkinResources(SampleData::DataFile& resources, SampleData::FileWriterPersistentManager& persistent);
 
 namespace
 {
@@ -90,6 +96,17 @@ using SampleData::Make;
 using SampleData::MakeMaterial;
 using SampleData::MakeMesh;
 using SampleData::MakeShader;
+
+// The generator writes the built-in resources but loads none, so an object
+// that looks one up as it is made (a GUI texture its shader) finds nothing
+// and says so: that says nothing about the data written, and the console
+// drops it.
+bool DropMissingBuiltinResourceLines(LogType, const char* format, va_list args)
+{
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    return std::strstr(text, "could not be loaded from the resource file!") == nullptr;
+}
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -496,6 +513,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
     AddGUIClipShaderResources(resources);
+    AddGameSkinResources(resources, persistent);
     AddSpriteDefaultResources(resources, persistent);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
@@ -525,6 +543,14 @@ void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, Sam
 
 namespace
 {
+std::string IncludedLambertText()
+{
+    std::string text = DeferredShaders::LambertText();
+    const std::string from = "\"Test/Lambert\"";
+    text.replace(text.find(from), from.size(), "\"Hidden/Sample/IncludedLambert\"");
+    return text;
+}
+
 int WriteSampleGame(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
@@ -542,6 +568,7 @@ int WriteSampleGame(int argc, char** argv)
     TestClassRegistration() = &RegisterAllClasses;
     EnsureObjectModel();
     ManagerContextInitializeClasses();
+    SetLogEntryHandler(&DropMissingBuiltinResourceLines);
 
     std::vector<std::string> scenePaths = {"Assets/Scenes/Main.orvel"};
     for (const TableScene* scene = kTableScenes; scene->name != nullptr; ++scene)
@@ -563,11 +590,16 @@ int WriteSampleGame(int argc, char** argv)
         std::string glsl;
         Shader* shader;
         std::vector<std::vector<uint8_t> > programs = {};
+        // The GLSL 4.10 source of the legacy twin when it differs from glsl.
+        const char* legacySource = nullptr;
         // Every GLSL 4.10 program also carries its legacy twin.
         std::vector<uint8_t> Blob() const
         {
-            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
-                                    : FixtureShaders::WithLegacyTwins(text, programs).blob;
+            if (!programs.empty())
+                return FixtureShaders::WithLegacyTwins(text, programs).blob;
+            return legacySource == nullptr
+                       ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
+                       : FixtureShaders::GLSLBlob(glsl.c_str(), FixtureShaders::LegacyTwin(legacySource).c_str());
         }
         std::string StoredText() const
         {
@@ -602,10 +634,16 @@ int WriteSampleGame(int argc, char** argv)
         {TreeFixture::kTreeImposterShaderName, TreeFixture::UnlitTreeShaderText(TreeFixture::kTreeImposterShaderName),
          FixtureShaders::kUnlitGLSL, nullptr},
         // The GI debug overlay's shaders.
-        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr},
+        // The texture overlay decodes RGBM itself; the legacy device has decoded it.
+        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr, {},
+         GIDebugShaders::kTextureUVLegacySourceGLSL},
         {"Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL, nullptr},
         {"Hidden/GIDebug/VertexColors", GIDebugShaders::VertexColorsText(), GIDebugShaders::kVertexColorsGLSL, nullptr},
         {"Hidden/GIDebug/UV1sAsPositions", GIDebugShaders::UVsAsPositionsText(), GIDebugShaders::kUVsAsPositionsGLSL, nullptr},
+        // The deferred fixture's Lambert shader, always included: loaded before
+        // the device, its "Deferred" pass stays as the device's capabilities
+        // say (the "Deferred" scene counts its passes).
+        {"Hidden/Sample/IncludedLambert", IncludedLambertText(), "", nullptr, DeferredShaders::LambertPrograms()},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
@@ -647,6 +685,10 @@ int WriteSampleGame(int argc, char** argv)
             settings->companyName = "Orvel Samples";
             settings->productName = "Sample Game";
             settings->usePlayerLog = true;
+            // The game lets skinned meshes skin on the device; whether one
+            // does is the device's report (the GL core device has none unless
+            // the Skinning scene asks for it, Scripts/Skinning/SkinningProbe.cs).
+            settings->gpuSkinning = true;
         }
         if (TagManager* tags = dynamic_cast<TagManager*>(manager))
         {
@@ -696,6 +738,13 @@ int WriteSampleGame(int argc, char** argv)
     // the manager context, so that the objects' script hooks (a rect
     // transform's driven properties) do not look for managed classes.
     SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
+    // The shader table it writes is the one the scenes' shaders find the
+    // always-included shaders in by name while they are parsed, as they are
+    // when a game is built: a dependency or fallback found is stored with
+    // the shader that names it.
+    for (const std::pair<int, Object*>& manager : managerObjects)
+        if (dynamic_cast<ScriptMapper*>(manager.second) != nullptr)
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, manager.second);
 
     // The game's scripts: one script asset per class of "Assembly-CSharp.dll",
     // the first scene's at path IDs 2 to 4, the other scenes' after the

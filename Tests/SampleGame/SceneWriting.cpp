@@ -1,11 +1,15 @@
 #include "Tests/SampleGame/SceneWriting.h"
 
+#include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Lighting/Light.h"
@@ -25,6 +29,8 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
@@ -128,6 +134,25 @@ Mesh* MakeMesh(const char* name, void (*fill)(Mesh&))
     mesh->SetName(name);
     fill(*mesh);
     return mesh;
+}
+
+Texture2D* MakeFramedTexture(const char* name, int size, const ColorRGBA32& colour, int frame,
+                             const ColorRGBA32& frameColour)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
+    texture->SetName(name);
+    texture->InitTexture(size, size, kTexFormatRGBA32, 0);
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const bool inFrame = x < frame || y < frame || x >= size - frame || y >= size - frame;
+            pixels.push_back(inFrame ? frameColour : colour);
+        }
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    // Sampled without filtering: the frame's edge is sharp when stretched.
+    texture->SetFilterMode(0);
+    return texture;
 }
 
 MonoScript* GameScripts::Add(const std::string& className, int64_t pathID)
@@ -331,9 +356,22 @@ DizoDadurized& SceneWriter::AddScript(Orvel::GameObject& go, const char* classNa
     return *behaviour;
 }
 
+void SceneWriter::SetScriptFields(DizoDadurized& script, const ScriptFields& fields)
+{
+    m_ScriptFields[&script] = StoredFields{fields, false};
+}
+
+void SceneWriter::SetScriptFieldsWithTypeTree(DizoDadurized& script, const ScriptFields& fields)
+{
+    m_ScriptFields[&script] = StoredFields{fields, true};
+}
+
 void SceneWriter::SetScriptReferences(DizoDadurized& script, const std::vector<Object*>& fields)
 {
-    m_ScriptReferences[&script] = fields;
+    ScriptFields references;
+    for (Object* field : fields)
+        references.Reference("", "Object", field);
+    SetScriptFields(script, references);
 }
 
 void SceneWriter::AddPreloadedAsset(Object& asset)
@@ -380,6 +418,14 @@ Light& SceneWriter::AddSun(const char* name, float pitchDegrees)
 void SceneWriter::SetInactive(Orvel::GameObject& go)
 {
     m_Inactive.insert(&go);
+}
+
+Orvel::GameObject* SceneWriter::FindGameObject(const char* name) const
+{
+    for (Orvel::GameObject* go : m_GameObjects)
+        if (std::strcmp(go->GetName(), name) == 0)
+            return go;
+    return nullptr;
 }
 
 void SceneWriter::AddLevelManager(Object& manager)
@@ -488,10 +534,28 @@ bool SceneWriter::Write(const std::string& dataFolder)
     level.AddExternal("globalgamemanagers.assets");
     level.AddExternal(sharedName);
     std::vector<Object*> written(m_LevelManagers.begin(), m_LevelManagers.end());
+    // Each game object's own active flag as the level stores it, set without
+    // the activation pass: the generator runs no scene, and the pass would
+    // wake components that look for what only a playing scene has (a
+    // navigation mesh to join, the terrain's shaders by name). Ancestors
+    // first: each call sets its whole subtree, so every object's own call
+    // comes after those of its ancestors.
+    std::vector<std::pair<int, Orvel::GameObject*> > byDepth;
     for (Orvel::GameObject* go : m_GameObjects)
     {
-        if (m_Inactive.count(go) == 0)
-            go->Activate();
+        int depth = 0;
+        for (Transform* parent = go->QueryComponentTransform()->GetParent(); parent != nullptr; parent = parent->GetParent())
+            ++depth;
+        byDepth.push_back(std::make_pair(depth, go));
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const std::pair<int, Orvel::GameObject*>& a, const std::pair<int, Orvel::GameObject*>& b) {
+                         return a.first < b.first;
+                     });
+    for (const std::pair<int, Orvel::GameObject*>& entry : byDepth)
+        entry.second->MarkActiveRecursively(m_Inactive.count(entry.second) == 0);
+    for (Orvel::GameObject* go : m_GameObjects)
+    {
         written.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));
@@ -503,6 +567,7 @@ bool SceneWriter::Write(const std::string& dataFolder)
     }
     // One script type entry per script the level uses, in first use order.
     std::map<int64_t, int> scriptTypes;
+    int scriptTypeTrees = 0;
     for (size_t i = 0; i < written.size(); ++i)
     {
         DizoDadurized* behaviour = dynamic_cast<DizoDadurized*>(written[i]);
@@ -519,21 +584,55 @@ bool SceneWriter::Write(const std::string& dataFolder)
             level.AddScriptType(kManagersAssetsFileIndex, scriptPathID);
         }
         dynamic_array<uint8_t> bytes = SerializedFileBuilder::WriteNativeObjectBytes(*behaviour, kFileLocalReferences);
-        std::map<DizoDadurized*, std::vector<Object*> >::const_iterator fields = m_ScriptReferences.find(behaviour);
-        if (fields != m_ScriptReferences.end())
+        std::map<DizoDadurized*, StoredFields>::const_iterator stored = m_ScriptFields.find(behaviour);
+        if (stored == m_ScriptFields.end())
         {
-            for (Object* field : fields->second)
-            {
-                LocalSerializedObjectIdentifier reference;
-                if (field != nullptr)
-                    m_Persistent.InstanceIDToLocalSerializedObjectIdentifierInternal(field->GetInstanceID(), reference);
-                SerializedFileBuilder::AppendReference(bytes, reference.localSerializedFileIndex,
-                                                       reference.localIdentifierInFile, false);
-            }
+            level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
+            continue;
         }
-        level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
+        stored->second.fields.AppendBytes(bytes, [this](Object* object) {
+            LocalSerializedObjectIdentifier reference;
+            m_Persistent.InstanceIDToLocalSerializedObjectIdentifierInternal(object->GetInstanceID(), reference);
+            StoredReference result;
+            result.fileID = reference.localSerializedFileIndex;
+            result.pathID = reference.localIdentifierInFile;
+            return result;
+        });
+        if (!stored->second.withTypeTree)
+        {
+            level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID]);
+            continue;
+        }
+        // A script type entry (a negative type ID) with the class's tree: the
+        // component's own fields, then the script's.
+        TypeTree tree;
+        GenerateTypeTree(*behaviour, &tree);
+        stored->second.fields.AppendTypeTree(tree);
+        const int typeID = -1 - scriptTypeTrees++;
+        level.AddType(typeID, &tree);
+        level.AddObject((int64_t)i + 1, behaviour->GetClassID(), bytes, scriptTypes[scriptPathID], typeID);
     }
     return level.WriteToFile(dataFolder + "/level" + suffix);
+}
+
+Transform* FindTransform(Orvel::GameObject& root, const std::string& path)
+{
+    Transform* found = root.QueryComponentTransform();
+    size_t start = 0;
+    while (found != nullptr && start <= path.size())
+    {
+        const size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        Transform* child = nullptr;
+        for (size_t i = 0; i < found->GetChildrenCount() && child == nullptr; ++i)
+            if (name == found->GetChild(i).GetGameObject().GetName())
+                child = &found->GetChild(i);
+        found = child;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return found;
 }
 
 Quaternionf LookDownAtOrigin(float height, float distance)

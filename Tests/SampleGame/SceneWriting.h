@@ -20,6 +20,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
+#include "Tests/SampleGame/ScriptFields.h"
 
 class Camera;
 class DizoDadurized;
@@ -28,6 +29,8 @@ class Mesh;
 class MonoScript;
 class Object;
 class Shader;
+class Texture2D;
+class Transform;
 namespace Orvel
 {
 class GameObject;
@@ -88,6 +91,10 @@ void AddShaderWithLegacyTwin(DataFile& file, int64_t pathID, Shader& shader, con
 Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, const std::vector<uint8_t>& blob);
 Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
 Mesh* MakeMesh(const char* name, void (*fill)(Mesh&));
+/// A size x size RGBA texture sampled without filtering: colour inside,
+/// frameColour in a frame of frame pixels.
+Texture2D* MakeFramedTexture(const char* name, int size, const ColorRGBA32& colour, int frame = 0,
+                             const ColorRGBA32& frameColour = ColorRGBA32());
 
 /// The game's scripts: one script asset per class of "Assembly-CSharp.dll",
 /// all in "globalgamemanagers.assets"; made on first use at the next path ID.
@@ -177,9 +184,15 @@ public:
     /// A script component of className (a class of "Assembly-CSharp.dll").
     DizoDadurized& AddScript(Orvel::GameObject& go, const char* className);
     /// The serialized fields of script's class, stored after the component's
-    /// own: one object reference per field, in the order the class declares
-    /// them (null for none). The player reads every serialized field of the
-    /// class, so a class with fields needs them here.
+    /// own (ScriptFields.h), in the order the class declares them. The player
+    /// reads every serialized field of the class, so a class with fields needs
+    /// all of them here.
+    void SetScriptFields(DizoDadurized& script, const ScriptFields& fields);
+    /// The same stored with the type tree of the script's class (a type entry
+    /// of its own in the level), so that the player finds each field by name
+    /// and a field the tree lacks keeps the value the class gives it.
+    void SetScriptFieldsWithTypeTree(DizoDadurized& script, const ScriptFields& fields);
+    /// Fields that are all object references: one per field, null for none.
     void SetScriptReferences(DizoDadurized& script, const std::vector<Object*>& fields);
     /// A filter showing mesh and a renderer drawing material.
     void AddMeshRenderer(Orvel::GameObject& go, Mesh* mesh, Orvel::Material* material);
@@ -189,6 +202,9 @@ public:
     Light& AddSun(const char* name, float pitchDegrees);
     /// Leaves go inactive in the stored scene.
     void SetInactive(Orvel::GameObject& go);
+    /// The first game object made with name so far, or null: for the
+    /// references a script's fields store.
+    Orvel::GameObject* FindGameObject(const char* name) const;
     /// A level game manager of the scene (its lightmap or render settings),
     /// written in the level before the game objects.
     void AddLevelManager(Object& manager);
@@ -235,7 +251,12 @@ private:
     Shader* m_Diffuse = nullptr;
     std::vector<Orvel::GameObject*> m_GameObjects;
     std::set<Orvel::GameObject*> m_Inactive;
-    std::map<DizoDadurized*, std::vector<Object*> > m_ScriptReferences;
+    struct StoredFields
+    {
+        ScriptFields fields;
+        bool withTypeTree;
+    };
+    std::map<DizoDadurized*, StoredFields> m_ScriptFields;
     std::vector<Object*> m_LevelManagers;
     std::vector<int> m_WrittenPreloads;
     std::vector<uint8_t> m_ResourceBytes;
@@ -244,6 +265,11 @@ private:
 
 /// Looking down from height and distance back at the origin: the rotation about x.
 Quaternionf LookDownAtOrigin(float height, float distance);
+
+/// The transform of root's descendant at path, names of game objects joined
+/// by "/" ("Shoulder/Arm"); null when there is none. For the references a
+/// scene stores in its scripts' fields.
+Transform* FindTransform(Orvel::GameObject& root, const std::string& path);
 }
 
 /// The generator function of every scene of the scene table.

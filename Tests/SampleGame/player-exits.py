@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
-"""The built player ends soon after the sample's last frame.
+"""The built player ends by itself after the sample's last frame.
 
-Runs the player on the sample game in batch mode to the sample's own quit and
-measures the wall time from the arrival of the driver's last line ("Sample done
-after ...") to the end of the process:
-- without a graphics device (-nographics) it must end within 0.5 s;
-- with its device, whose quit also captures and writes the last frame, within
-  1.5 s (a wait of the scripting runtime's clean-up alone took 2 s).
-Each run must end with status 0, and the log must not hold the runtime's
-"Waiting on threads to park on joinable thread list timed out.". A run that
-exceeds its bound is tried once more before the case fails, so that one
-stall of a loaded machine does not fail it.
+Runs the player on the sample game in batch mode to the sample's own quit,
+without a graphics device (-nographics) and with it (whose quit also captures
+and writes the last frame): each run must log the driver's last line
+("Sample done after ..."), end with status 0, and its log must not hold the
+scripting runtime's "Waiting on threads to park on joinable thread list timed
+out." (its clean-up's wait, which held every quit for 2 s). How long the exit
+takes is a figure of the benchmark (scripts/bench.sh --game, "exit"), not a
+test.
 
 usage: player-exits.py <folder holding Sample.app>
 """
@@ -22,8 +20,8 @@ import tempfile
 import time
 
 CASES = [
-    ("without a graphics device", ["-batchmode", "-nographics"], 0.5),
-    ("with its graphics device", ["-batchmode"], 1.5),
+    ("without a graphics device", ["-batchmode", "-nographics"]),
+    ("with its graphics device", ["-batchmode"]),
 ]
 LAST_LINE = b"Sample done after"
 RUNTIME_WAIT = b"Waiting on threads to park on joinable thread list timed out."
@@ -61,27 +59,21 @@ def main():
         return 2
     player = os.path.join(sys.argv[1], "Sample.app", "Contents", "MacOS", "OrvelPlayer")
     failures = 0
-    for name, options, bound in CASES:
-        for attempt in (1, 2):
-            status, seconds, log = run_once(player, options)
-            problem = None
-            if status != 0:
-                problem = "exit status %d" % status
-            elif seconds is None:
-                problem = "no line \"Sample done after ...\" in the log"
-            elif RUNTIME_WAIT in log:
-                problem = "the scripting runtime waited for its threads at quit"
-            elif seconds > bound:
-                problem = "ended %.3f s after its last line, more than %.1f s" % (seconds, bound)
-            if problem is None:
-                print("%s: ended %.3f s after its last line" % (name, seconds))
-                break
-            if attempt == 2 or status != 0 or seconds is None or RUNTIME_WAIT in log:
-                print("FAIL %s: %s" % (name, problem))
-                sys.stdout.write(log.decode("utf-8", "replace")[-4000:])
-                failures += 1
-                break
-            print("%s: %s; once more" % (name, problem))
+    for name, options in CASES:
+        status, seconds, log = run_once(player, options)
+        problem = None
+        if status != 0:
+            problem = "exit status %d" % status
+        elif seconds is None:
+            problem = "no line \"Sample done after ...\" in the log"
+        elif RUNTIME_WAIT in log:
+            problem = "the scripting runtime waited for its threads at quit"
+        if problem is None:
+            print("%s: ended by itself after its last line" % name)
+            continue
+        print("FAIL %s: %s" % (name, problem))
+        sys.stdout.write(log.decode("utf-8", "replace")[-4000:])
+        failures += 1
     return 1 if failures else 0
 
 

@@ -15,6 +15,8 @@
 # chooses, given to both players as ORVEL_SAMPLE_MASTER_PORT; the server
 # registers there and the client connects to the port it lists, which must be
 # the server's. Closing the program's standard input ends it.
+# While the QNET burst runs, qnet_junk.py sends the server's QNET host
+# malformed and oversized datagrams; the check counts their refusals.
 set -u
 samples="$1"
 here=$(dirname "$0")
@@ -24,7 +26,9 @@ server_pid=""
 client_pid=""
 ws_pid=""
 master_pid=""
+junk_pid=""
 cleanup() {
+  [ -n "$junk_pid" ] && kill "$junk_pid" 2>/dev/null
   [ -n "$master_pid" ] && kill "$master_pid" 2>/dev/null
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
@@ -104,11 +108,19 @@ while :; do
   break
 done
 client_log="$scratch/client-$attempt/player.log"
+junk_rounds=""
 if [ "$state" = ready ]; then
   start_player client
+  # Malformed and oversized datagrams for the server's QNET host while the burst runs.
+  python3 "$here/qnet_junk.py" "$qnet_port" "$client_log" "$server_log" >"$scratch/junk.txt" 2>&1 &
+  junk_pid=$!
   wait "$client_pid"
   client_status=$?
   client_pid=""
+  wait "$junk_pid"
+  junk_pid=""
+  junk_rounds=$(sed -n 's/^qnet-junk: \([0-9][0-9]*\) rounds of [0-9][0-9]* kinds$/\1/p' "$scratch/junk.txt")
+  [ -n "$junk_rounds" ] || { echo "FAIL: qnet_junk.py sent nothing"; cat "$scratch/junk.txt"; }
 else
   echo "FAIL: the server did not get ready ($state)"
   client_status=none
@@ -121,7 +133,8 @@ failures=0
 [ "$server_status" = 0 ] || { echo "FAIL: server exit status $server_status"; failures=1; }
 [ "$client_status" = 0 ] || { echo "FAIL: client exit status $client_status"; failures=1; }
 [ -f "$client_log" ] || : >"$client_log"
-python3 "$here/Scenes/check_network.py" "$server_log" "$client_log" || failures=1
+[ -n "$junk_rounds" ] || failures=1
+python3 "$here/Scenes/check_network.py" "$server_log" "$client_log" ${junk_rounds:+"$junk_rounds"} || failures=1
 # The listed port is the server's, as the master server stored it.
 grep -q "^Network: host port $net_port\$" "$client_log" || { echo "FAIL: the client did not list the server's port $net_port"; failures=1; }
 grep -q "^FakeMasterServer: host OrvelSample \"Network scene\" port $net_port players 1/5\$" "$scratch/master.txt" ||

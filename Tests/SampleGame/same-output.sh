@@ -1,11 +1,17 @@
 #!/bin/sh
-# Runs the sample game generator twice into fresh folders and compares every file.
+# Runs the sample game generator twice into fresh folders and compares every
+# file; a run that writes its data prints nothing (a build shows no line of it).
 set -eu
 generator="$1"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/a" "$scratch/b" "$scratch/a/packed" "$scratch/b/packed"
-"$generator" "$scratch/a" "$scratch/a/packed"
+"$generator" "$scratch/a" "$scratch/a/packed" >"$scratch/printed" 2>&1
+if [ -s "$scratch/printed" ]; then
+  echo "the generator printed:"
+  cat "$scratch/printed"
+  exit 1
+fi
 "$generator" "$scratch/b" "$scratch/b/packed"
 cmp "$scratch/a/packed/data.orvel3d" "$scratch/b/packed/data.orvel3d"
 [ "$(ls "$scratch/a")" = "$(ls "$scratch/b")" ] || { echo "the runs wrote different files"; exit 1; }

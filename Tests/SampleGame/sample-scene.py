@@ -29,6 +29,7 @@ def play_once(samples, scene, module, home=None):
     if picture is None:
         problems.append("no capture line")
     problems += module.check_log(lines)
+    problems += sample_run.check_reports(module, lines, scene)
     problems += module.check_picture(picture)
     if any(line.startswith("Sample failed") for line in lines):
         problems.append("the driver failed: " + [line for line in lines if line.startswith("Sample failed")][0])

@@ -49,7 +49,8 @@ def main():
             problems.append("%s: no frames per second" % scene)
         else:
             table.append("%-14s %6d frames %9.4f s %10.1f frames per second" % ((scene,) + rate))
-        problems += ["%s: %s" % (scene, p) for p in module.check_log(lines) + module.check_picture(picture)]
+        problems += ["%s: %s" % (scene, p) for p in module.check_log(lines) + sample_run.check_reports(module, lines, scene) +
+                     module.check_picture(picture)]
     problems += sample_run.expect_lines(lines, ["Sample done: played %d scene%s" % (len(scenes), "" if len(scenes) == 1 else "s")])
     print("\n".join(table))
     if problems:

@@ -45,12 +45,13 @@ def checker(scene):
     return module
 
 
-def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT):
+def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT, cwd=None):
     """One run of the sample bundle, in batch mode unless options say
     otherwise (the player's command-line options before "-logFile");
     ORVEL_SAMPLE_SCENE is scene (unset for None); a variable that env gives
     as None is unset. A fresh home and capture
-    folder unless home is given. Returns a dict: status, lines (the log),
+    folder unless home is given; cwd is the working folder (this process's
+    when None). Returns a dict: status, lines (the log),
     home, captures. The status is "hang" when the player ran longer than
     timeout seconds."""
     if home is None:
@@ -69,10 +70,10 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
         environment["ORVEL_SAMPLE_FRAMES"] = str(frames)
     environment.update(env or {})
     environment = {key: value for key, value in environment.items() if value is not None}
-    player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
+    player = os.path.abspath(os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer"))
     try:
         status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, cwd=cwd).returncode
     except subprocess.TimeoutExpired:
         status = "hang"
     lines = []
@@ -166,12 +167,13 @@ def read_picture(path):
 _PICTURES = {}
 
 
-def silhouette(path, background, tolerance=24):
+def silhouette(path, background, tolerance=24, rows_between=None):
     """What a picture shows on its background: the box (left, bottom, right,
     top; y counted from the bottom row, edges included) of the pixels that
     differ from background by more than tolerance in some channel; None when
-    there is none. The picture's own background colour (its top left pixel,
-    when that is near background) is skipped at C speed."""
+    there is none. With rows_between (bottom, top, counted the same way) only
+    those rows are looked at. The picture's own background colour (its top
+    left pixel, when that is near background) is skipped at C speed."""
     width, height, channels, rows = read_picture(path)
     corner = bytes(rows[0][:channels])
     plain = corner * width if all(abs(a - b) <= tolerance for a, b in zip(corner, background)) else b""
@@ -185,6 +187,8 @@ def silhouette(path, background, tolerance=24):
 
     left, right, bottom, top = width, -1, height, -1
     for row_index, row in enumerate(rows):
+        if rows_between is not None and not rows_between[0] <= height - 1 - row_index <= rows_between[1]:
+            continue
         row = bytes(row)
         if row == plain:
             continue
@@ -212,6 +216,62 @@ def silhouette(path, background, tolerance=24):
         left, right = min(left, first), max(right, last)
         bottom, top = min(bottom, y), max(top, y)
     return None if right < 0 else (left, bottom, right, top)
+
+
+# The line a logged message ends with: the source file and line that logged
+# it. The engine names its own file for its errors, warnings and assertions
+# (its other messages carry no such line), a script's exception names the
+# script's file; what scripts log themselves names none.
+_REPORT_END = re.compile(r"^\(Filename: (.*) Line: -?\d+\)$")
+_SCENE_END = re.compile(r'^Scene "([^"]+)" ended after ')
+
+
+def reports(lines):
+    """The engine's reports and the scripts' exceptions in lines: for each,
+    its text (the lines since the previous message, joined by " / ") and the
+    file it names."""
+    found = []
+    text = []
+    for line in lines:
+        match = _REPORT_END.match(line)
+        if match:
+            if match.group(1):
+                found.append((" / ".join(text), match.group(1)))
+            text = []
+        elif line.strip():
+            text.append(line)
+    return found
+
+
+def scene_span(lines, scene):
+    """The lines of the log that belong to scene: from the end of the scene
+    before it to its own end line (to the log's end for the last scene, or
+    for a scene that never ended)."""
+    ends = [(i, m.group(1)) for i, m in ((i, _SCENE_END.match(line)) for i, line in enumerate(lines)) if m]
+    mine = [position for position, (i, name) in enumerate(ends) if name == scene]
+    if not mine:
+        return lines[ends[-1][0] + 1:] if ends else lines
+    position = mine[0]
+    start = ends[position - 1][0] + 1 if position > 0 else 0
+    end = ends[position][0] + 1 if position + 1 < len(ends) else len(lines)
+    return lines[start:end]
+
+
+def unexpected_reports(lines, scene, expected=()):
+    """Problems: every report of the engine or exception of a script (reports)
+    in the scene's part of the log (scene_span) that holds none of the texts
+    expected."""
+    problems = []
+    for text, source in reports(scene_span(lines, scene)):
+        if not any(wanted in text for wanted in expected):
+            problems.append("an unexpected report from %s: %s" % (source, text[:300]))
+    return problems
+
+
+def check_reports(module, lines, scene):
+    """unexpected_reports with the texts the scene's checker expects by name
+    (its EXPECTED_REPORTS): what every scene's check adds to its own."""
+    return unexpected_reports(lines, scene, getattr(module, "EXPECTED_REPORTS", ()))
 
 
 def expect_lines(lines, expected):

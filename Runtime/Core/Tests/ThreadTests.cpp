@@ -43,6 +43,12 @@ void* WaitForQuit(void* data)
     return nullptr;
 }
 
+void* SetOwnPriority(void* data)
+{
+    static_cast<Thread*>(data)->SetPriority(kBelowNormalPriority);
+    return nullptr;
+}
+
 void* ReadAffinityTag(void* result)
 {
     thread_affinity_policy_data_t policy = {};
@@ -218,6 +224,19 @@ TEST(Thread, StackSizeAndPriorityAreApplied)
     EXPECT_LT(stackSize, 1024u * 1024u);
     thread.SetPriority(kBelowNormalPriority);
     thread.WaitForExit(true);
+}
+
+// A thread may set its own priority as soon as it starts, while its creator is
+// still storing the handle and the default priority the change is made from.
+TEST(Thread, AThreadSettingItsOwnPriorityAtStartSeesItsHandle)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        Thread thread;
+        thread.Run(SetOwnPriority, &thread);
+        thread.WaitForExit(false);
+        EXPECT_EQ(kBelowNormalPriority, thread.GetPriority());
+    }
 }
 
 TEST(Thread, PriorityMapping)

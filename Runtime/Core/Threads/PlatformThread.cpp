@@ -31,6 +31,9 @@ void* PlatformThread::ThreadEntry(void* argument)
 
 void PlatformThread::Create(Thread* thread, unsigned int stackSize, int processor)
 {
+    // Held until the handle and the default priority are stored: a thread that
+    // sets its own priority as it starts waits for them.
+    Mutex::AutoLock lock(m_Mutex);
     m_DefaultPriority = 0;
     m_Processor = processor;
 
@@ -59,8 +62,20 @@ void PlatformThread::Create(Thread* thread, unsigned int stackSize, int processo
     sched_param parameters;
     if (pthread_getschedparam(m_Thread, &policy, &parameters) == 0)
         m_DefaultPriority = parameters.sched_priority;
-    if (thread->m_Priority != kNormalPriority)
-        UpdatePriority(thread);
+    if (thread->GetPriority() != kNormalPriority)
+        UpdatePriorityLocked(thread);
+}
+
+pthread_t PlatformThread::GetHandle() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Thread;
+}
+
+int PlatformThread::GetDefaultPriority() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_DefaultPriority;
 }
 
 int PlatformThread::MapPriority(ThreadPriority priority, int minimum, int defaultPriority, int maximum)
@@ -76,13 +91,19 @@ int PlatformThread::MapPriority(ThreadPriority priority, int minimum, int defaul
 
 void PlatformThread::UpdatePriority(Thread* thread)
 {
+    Mutex::AutoLock lock(m_Mutex);
+    UpdatePriorityLocked(thread);
+}
+
+void PlatformThread::UpdatePriorityLocked(Thread* thread)
+{
     if (m_Thread == 0)
         return;
     int policy;
     sched_param parameters;
     if (pthread_getschedparam(m_Thread, &policy, &parameters) != 0)
         return;
-    int target = MapPriority(thread->m_Priority, sched_get_priority_min(policy), m_DefaultPriority,
+    int target = MapPriority(thread->GetPriority(), sched_get_priority_min(policy), m_DefaultPriority,
                              sched_get_priority_max(policy));
     if (target == parameters.sched_priority)
         return;
@@ -102,19 +123,26 @@ void PlatformThread::Exit(Thread* /*thread*/, void* /*result*/)
 
 void PlatformThread::Join(Thread* thread)
 {
-    if (m_Thread == 0)
+    // The handle is read and cleared under the lock, the join itself made without it.
+    pthread_t handle;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        handle = m_Thread;
+    }
+    if (handle == 0)
         return;
-    const bool self = pthread_equal(m_Thread, pthread_self()) != 0;
+    const bool self = pthread_equal(handle, pthread_self()) != 0;
     if (self)
     {
         std::string message = Format("***Thread '%s' tried to join itself!***", thread->m_Name != nullptr ? thread->m_Name : "");
         DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
     }
-    int result = pthread_join(m_Thread, nullptr);
+    int result = pthread_join(handle, nullptr);
     if (result != 0)
     {
         std::string message = Format("Error joining threads: %d", result);
         DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
     }
+    Mutex::AutoLock lock(m_Mutex);
     m_Thread = 0;
 }

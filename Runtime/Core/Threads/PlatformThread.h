@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadPriority.h"
 
 #include <pthread.h>
@@ -31,14 +32,18 @@ public:
     /// normal, min for the rest.
     static int MapPriority(ThreadPriority priority, int minimum, int defaultPriority, int maximum);
 
-    pthread_t GetHandle() const { return m_Thread; }
-    int GetDefaultPriority() const { return m_DefaultPriority; }
+    pthread_t GetHandle() const;
+    int GetDefaultPriority() const;
     int GetProcessor() const { return m_Processor; }
 
 private:
     static void* ThreadEntry(void* argument);
+    void UpdatePriorityLocked(Thread* thread);
 
     pthread_t m_Thread;
     int m_DefaultPriority;
     int m_Processor;
+    /// Guards the handle and the default priority: the new thread may change
+    /// its own priority before Create has stored them, and waits for them here.
+    mutable Mutex m_Mutex;
 };

@@ -38,9 +38,8 @@ void Thread::SignalQuit()
 
 void Thread::SetPriority(ThreadPriority priority)
 {
-    if (priority == m_Priority)
+    if (m_Priority.exchange(priority) == priority)
         return;
-    m_Priority = priority;
     if (m_Running.load())
         m_Thread.UpdatePriority(this);
 }

@@ -32,7 +32,7 @@ public:
     bool IsQuitSignaled() const { return m_QuitRequested.load(); }
 
     void SetPriority(ThreadPriority priority);
-    ThreadPriority GetPriority() const { return m_Priority; }
+    ThreadPriority GetPriority() const { return m_Priority.load(); }
 
     /// The name the system gets when the thread starts (not owned; may be null).
     void SetName(const char* name) { m_Name = name; }
@@ -60,6 +60,7 @@ private:
     EntryFunction m_EntryPoint;
     std::atomic<bool> m_Running;
     std::atomic<bool> m_QuitRequested;
-    ThreadPriority m_Priority;
+    /// Set by the thread itself or another one; read by Create and UpdatePriority.
+    std::atomic<ThreadPriority> m_Priority;
     const char* m_Name;
 };

@@ -12,6 +12,9 @@
 #include "Runtime/Files/IO/FileHelpers.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace bundlefixture;
 
 namespace
@@ -47,6 +50,20 @@ protected:
     ~AssetBundleCacheLoadTest() override
     {
         GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(m_SavedMaximum);
+    }
+
+    void SetUp() override
+    {
+        bundletest::AssetBundleTest::SetUp();
+        // The cache reads its folder on a thread of its own (started when the
+        // caching manager is first made, here under the fresh HOME). Entries a
+        // test writes before that read ends are indexed again as the thread
+        // finds them: one whose timestamp the test set back is then expired
+        // and deleted under the test. A script waits for Caching.ready the same way.
+        Cache& cache = GetCachingManager().GetCurrentCache();
+        for (int waited = 0; waited < 2000 && !cache.IsReady(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(cache.IsReady());
     }
 
     std::string EntryFolder(const Hash128& hash) const

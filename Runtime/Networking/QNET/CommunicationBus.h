@@ -61,6 +61,10 @@ public:
         : m_Pool(false, name, (int)elementSize, BubbleSize(elementSize, blockHint), kMemQnet, 16),
           m_Capacity(capacity), m_DataCapacity(dataCapacity)
     {
+        // At most capacity + 1 elements are ever in use, so neither queue holds more: their nodes
+        // are made here at once and steady traffic never allocates one, whatever its peaks.
+        m_Data.ReserveBlock(capacity + 2);
+        m_Returned.ReserveBlock(capacity + 2);
     }
     ~InterThreadCommunicationBus() { m_Pool.DeallocateAll(); }
 
@@ -106,6 +110,8 @@ public:
     T* Pop() { return m_Data.Pop(); }
 
     uint32_t Capacity() const { return m_Capacity; }
+    /// The data bytes every element holds (a buffer's physical room, whatever capacity a take gave it).
+    uint32_t DataCapacity() const { return m_DataCapacity; }
     uint32_t InUse() const { return m_InUse.load(std::memory_order_acquire); }
     bool IsFull() const { return InUse() >= m_Capacity; }
     int Queued() const { return m_Data.Count(); }

@@ -257,8 +257,14 @@ UserMessageEvent* Host::AddCombinedMessageEvent(uint32_t room, UserMessageEvent*
     if (next->m_ChannelId != channel.m_ChannelId || room < event->m_Length + 2 * prefix + next->m_Length)
         return next;
 
+    // The message grows in its own buffer, as far as the buffer's data bytes go (the capacity a
+    // send gives a buffer is only what its message took). A buffer other events share (a multicast
+    // message) is left as it is.
+    QnetMemoryBuffer* buffer = event->m_Buffer;
+    if (buffer == nullptr || m_Manager == nullptr || buffer->m_RefCount.load(std::memory_order_acquire) != 1)
+        return next;
     const uint32_t headerSize = (uint32_t)channel.HeaderSize();
-    const uint32_t capacity = event->m_Buffer != nullptr ? event->m_Buffer->m_Capacity : 0;
+    const uint32_t capacity = m_Manager->GetCommunicationBuses().m_SentMessagesBus.DataCapacity();
     uint8_t* payload = event->m_Payload + headerSize;
     std::memmove(payload + prefix, payload, event->m_Length);
     if (prefix == 1)
@@ -268,11 +274,11 @@ UserMessageEvent* Host::AddCombinedMessageEvent(uint32_t room, UserMessageEvent*
     event->m_Length = (uint16_t)(event->m_Length + prefix);
 
     uint32_t appended = 0;
-    const uint32_t used = (uint32_t)(event->m_Payload - (event->m_Buffer != nullptr ? event->m_Buffer->Data() : event->m_Payload));
+    const uint32_t used = (uint32_t)(event->m_Payload - buffer->Data());
     while (next != nullptr && next->m_ChannelId == channel.m_ChannelId &&
            appended < config.MaxCombinedReliableMessageCount &&
            headerSize + event->m_Length + prefix + next->m_Length <= room &&
-           (capacity == 0 || used + headerSize + event->m_Length + prefix + next->m_Length <= capacity))
+           used + headerSize + event->m_Length + prefix + next->m_Length <= capacity)
     {
         uint8_t* end = event->m_Payload + headerSize + event->m_Length;
         if (prefix == 1)

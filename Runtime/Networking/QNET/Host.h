@@ -83,6 +83,12 @@ public:
     /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts, presorts the
     /// system packets and delivers user packets; then handles the presorted lists.
     virtual void UpdateReceive(uint32_t& budget);
+    /// The reactor looked at the socket just before the next receive pass and found nothing waiting:
+    /// that pass reads nothing (it makes no call). Holds for one pass.
+    void SetNothingWaiting(bool nothing) { m_NothingWaiting = nothing; }
+    /// Whether the reactor's set of sockets to look at holds this host's socket.
+    bool IsWatched() const { return m_Watched; }
+    void SetWatched(bool watched) { m_Watched = watched; }
     /// One received datagram (its bytes, length and sender address in the buffer): presorted when it is a
     /// system packet, else delivered to its connection. The caller keeps its reference.
     void ReceiveDatagram(QnetMemoryBuffer* buffer);
@@ -227,6 +233,8 @@ protected:
     PresortList<200> m_Pings;
     /// The send pass's round-robin position.
     uint16_t m_SendPosition = 0;
+    bool m_NothingWaiting = false;
+    bool m_Watched = false;
     /// The warnings caused by received datagrams, by the host they came from.
     RepeatedErrorLog m_ReceiveLog{&Host::ReceiveLogClock, &Host::ConsoleLine};
 };

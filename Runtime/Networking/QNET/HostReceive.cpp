@@ -65,45 +65,76 @@ void Host::UpdateReceive(uint32_t& budget)
 {
     if (m_Socket == nullptr || m_Manager == nullptr)
         return;
+    const bool nothingWaiting = m_NothingWaiting;
+    m_NothingWaiting = false;
+    if (nothingWaiting)
+        return;
     MemoryBufferBus& pool = m_Manager->GetCommunicationBuses().m_ReceivedMessagesBus;
+    // Datagrams are taken in batches, one call each: a batch that comes back short found the
+    // socket empty, so the pass ends without another call. A batch starts at two buffers (a
+    // datagram and the proof that none follows) and doubles while batches come back full.
+    const uint32_t kLargestBatch = 32;
+    uint32_t batch = 2;
+    QnetMemoryBuffer* buffers[kLargestBatch];
+    sockaddr_storage sources[kLargestBatch];
+    UdpDatagram datagrams[kLargestBatch];
     while (budget > 0)
     {
-        QnetMemoryBuffer* buffer = pool.IsFull() ? nullptr : pool.Allocate();
-        sockaddr_storage source;
-        socklen_t sourceLength = sizeof(source);
-        // An empty datagram (which the socket reports) counts against the budget and is
-        // skipped; only a socket with nothing left ends the pass.
-        bool taken = false;
-        if (buffer == nullptr)
+        const uint32_t wanted = std::min(batch, budget);
+        uint32_t taken = 0;
+        while (taken < wanted && !pool.IsFull())
         {
+            QnetMemoryBuffer* buffer = pool.Allocate();
+            if (buffer == nullptr)
+                break;
+            buffers[taken] = buffer;
+            datagrams[taken].data = buffer->Data();
+            datagrams[taken].capacity = std::min<uint32_t>(buffer->m_Capacity, m_MaxPacketSize);
+            datagrams[taken].address = &sources[taken];
+            ++taken;
+        }
+        if (taken == 0)
+        {
+            // No buffer left: the datagram is read into the spare one and dropped.
             if (m_SpareBuffer == nullptr)
                 break;
+            sockaddr_storage source;
+            socklen_t sourceLength = sizeof(source);
+            bool took = false;
             m_Socket->Recv(m_SpareBuffer->Data(), std::min<uint32_t>(m_SpareBuffer->m_Capacity, m_MaxPacketSize),
-                           reinterpret_cast<sockaddr*>(&source), &sourceLength, &taken);
-            if (!taken)
+                           reinterpret_cast<sockaddr*>(&source), &sourceLength, &took);
+            if (!took)
                 break;
             Warn(reinterpret_cast<const uint8_t*>(&source), sourceLength,
                  "Error: insufficient buffers number for received messages\n");
             --budget;
             continue;
         }
-        const int received = m_Socket->Recv(buffer->Data(), std::min<uint32_t>(buffer->m_Capacity, m_MaxPacketSize),
-                                            reinterpret_cast<sockaddr*>(&source), &sourceLength, &taken);
-        if (received <= 0)
+        const uint32_t received = (uint32_t)std::max(m_Socket->RecvBatch(datagrams, (int)taken), 0);
+        for (uint32_t i = 0; i < received; ++i)
         {
+            QnetMemoryBuffer* buffer = buffers[i];
+            // An empty datagram (which the socket reports) counts against the budget and is skipped;
+            // one longer than the largest packet was read only in part, and none of it is taken.
+            if (datagrams[i].truncated)
+                Warn(reinterpret_cast<const uint8_t*>(&sources[i]), datagrams[i].addressLength,
+                     "Warning: Received packet is longer than the largest packet, possible hack attack\n");
+            else if (datagrams[i].length > 0)
+            {
+                buffer->m_Length = (uint16_t)datagrams[i].length;
+                buffer->m_PeerAddressLength = std::min<uint32_t>(datagrams[i].addressLength, sizeof(buffer->m_PeerAddress));
+                std::memcpy(buffer->m_PeerAddress, &sources[i], buffer->m_PeerAddressLength);
+                ReceiveDatagram(buffer);
+            }
             pool.Release(buffer);
-            if (!taken)
-                break;
-            --budget;
-            continue;
         }
-        --budget;
-        buffer->m_Length = (uint16_t)received;
-        buffer->m_PeerAddressLength = std::min<uint32_t>(sourceLength, sizeof(buffer->m_PeerAddress));
-        std::memcpy(buffer->m_PeerAddress, &source, buffer->m_PeerAddressLength);
-
-        ReceiveDatagram(buffer);
-        pool.Release(buffer);
+        for (uint32_t i = received; i < taken; ++i)
+            pool.Release(buffers[i]);
+        budget -= received;
+        if (received < taken)
+            break;
+        if (taken == wanted)
+            batch = std::min(batch * 2, kLargestBatch);
     }
 
     HandlePresortLists();

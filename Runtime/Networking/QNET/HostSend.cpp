@@ -439,6 +439,10 @@ void Host::UpdateSendConnection(NetConnection& connection, uint32_t now)
     if (QnetGtrThen32(stats.m_NextSendTime, now))
         return;
     stats.m_NextSendTime += stats.m_SendInterval;
+    // A connection more than an interval behind (idle for long, or reset long after start-up, its
+    // next send time still 0) paces itself from now: catching up would send a packet at every pass.
+    if (!QnetGtrThen32(stats.m_NextSendTime, now))
+        stats.m_NextSendTime = now + stats.m_SendInterval;
     if (connection.m_Packet == nullptr && TakePacket(connection) == nullptr)
     {
         printf_console("Error: Cannot allocate new packet for sending\n");

@@ -46,9 +46,12 @@ public:
         while (node != nullptr)
         {
             Node* next = node->next.load(std::memory_order_relaxed);
-            free_alloc_internal(node, kMemQnet);
+            if (!InBlock(node))
+                free_alloc_internal(node, kMemQnet);
             node = next;
         }
+        if (m_Block != nullptr)
+            free_alloc_internal(m_Block, kMemQnet);
     }
     MessageQueue(const MessageQueue&) = delete;
     MessageQueue& operator=(const MessageQueue&) = delete;
@@ -102,6 +105,28 @@ public:
         }
     }
 
+    /// The same in one allocation (producer side, before the queue is shared): a queue that never
+    /// holds more than that many items then allocates nothing, whatever its peaks. Once only.
+    void ReserveBlock(uint32_t nodes)
+    {
+        if (m_Block != nullptr || nodes == 0)
+            return;
+        void* memory = malloc_internal(sizeof(Node) * nodes, 16, kMemQnet, kAllocateOptionReturnNullIfOutOfMemory,
+                                       __FILE__, __LINE__);
+        if (memory == nullptr)
+            return;
+        m_Block = static_cast<Node*>(memory);
+        m_BlockNodes = nodes;
+        for (uint32_t i = 0; i < nodes; ++i)
+        {
+            Node* node = new (m_Block + i) Node;
+            node->payload = nullptr;
+            node->next.store(m_First, std::memory_order_relaxed);
+            m_First = node;
+        }
+        m_NodesMade += nodes;
+    }
+
 private:
     struct alignas(16) Node
     {
@@ -122,6 +147,8 @@ private:
         node->payload = nullptr;
         return node;
     }
+
+    bool InBlock(const Node* node) const { return node >= m_Block && node < m_Block + m_BlockNodes; }
 
     Node* TakeSpentNode()
     {
@@ -147,6 +174,8 @@ private:
     Node* m_First;
     Node* m_HeadCopy;
     uint32_t m_NodesMade = 0;
+    Node* m_Block = nullptr;
+    uint32_t m_BlockNodes = 0;
     alignas(64) std::atomic<int> m_Count{0};
 };
 }

@@ -320,6 +320,13 @@ bool NetLibraryManager::RemoveHost(int32_t hostId)
 bool NetLibraryManager::DispatchHosts()
 {
     VirtualUserHost* finished = m_Reactor->GetOrderResult();
+    // Nothing finished and nothing waiting: the common case of every call that pops or sends.
+    if (finished == nullptr && m_WaitingToAdd.empty() && m_WaitingToRemove.empty())
+    {
+        if (m_PollingPosition >= m_Active.size())
+            m_PollingPosition = 0;
+        return true;
+    }
     if (finished != nullptr)
     {
         const uint32_t state = finished->GetIntState();
@@ -489,16 +496,16 @@ NetworkEventType NetLibraryManager::PopData(int32_t& hostId, uint16_t& connectio
         }
     }
     const size_t count = m_Active.size();
-    const size_t start = m_PollingPosition < count ? m_PollingPosition : 0;
+    size_t index = m_PollingPosition < count ? m_PollingPosition : 0;
     for (size_t step = 0; step < count; ++step)
     {
-        const size_t index = (start + step) % count;
         VirtualUserHost* host = m_Active[index];
         const NetworkEventType type = host->PopData(connectionId, channelId, buffer, bufferSize, receivedSize, error);
+        index = index + 1 < count ? index + 1 : 0;
         if (type != NetworkEventType::Nothing)
         {
             hostId = host->GetId();
-            m_PollingPosition = index + 1 < count ? index + 1 : 0;
+            m_PollingPosition = index;
             return type;
         }
     }

@@ -6,6 +6,7 @@
 #include "Runtime/Networking/QNET/VirtualWsUserHost.h"
 
 #include <algorithm>
+#include <sys/epoll.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -24,12 +25,17 @@ Reactor::Reactor(NetLibraryManager* manager) : m_Manager(manager)
     m_Results.Reserve(kQueueNodesInAdvance);
     m_Semaphore.Create();
     m_Thread.SetName("QNET");
+    m_ReadySet = epoll_create1(EPOLL_CLOEXEC);
 }
 
 Reactor::~Reactor()
 {
     Stop();
+    for (Host* host : m_ActiveHosts)
+        Unwatch(host);
     m_ActiveHosts.clear();
+    if (m_ReadySet >= 0)
+        close(m_ReadySet);
     m_Semaphore.Destroy();
 }
 
@@ -104,12 +110,16 @@ void Reactor::ProcessOrders()
         {
             m_ActiveHosts.erase(std::remove(m_ActiveHosts.begin(), m_ActiveHosts.end(), host), m_ActiveHosts.end());
             if (host != nullptr)
+            {
+                Unwatch(host);
                 host->CloseSocket();
+            }
             m_Results.Push(order);
         }
         else if (state == kHostOrderAdd)
         {
             m_ActiveHosts.push_back(host);
+            Watch(host);
             m_Results.Push(order);
         }
         else
@@ -117,13 +127,46 @@ void Reactor::ProcessOrders()
     }
 }
 
+void Reactor::Watch(Host* host)
+{
+    const int descriptor = host != nullptr ? host->GetSocketDescriptor() : -1;
+    if (m_ReadySet < 0 || descriptor < 0 || host->IsWatched())
+        return;
+    epoll_event event = {};
+    event.events = EPOLLIN;
+    event.data.ptr = host;
+    host->SetWatched(epoll_ctl(m_ReadySet, EPOLL_CTL_ADD, descriptor, &event) == 0);
+}
+
+void Reactor::Unwatch(Host* host)
+{
+    if (host == nullptr || !host->IsWatched())
+        return;
+    epoll_event event = {};
+    epoll_ctl(m_ReadySet, EPOLL_CTL_DEL, host->GetSocketDescriptor(), &event);
+    host->SetWatched(false);
+}
+
 void Reactor::ReceiveAll(uint32_t budget)
 {
+    // One look at all the sockets first: a host whose socket has nothing waiting is told so, and
+    // its receive pass makes no call (one that reads an empty socket costs more than the look).
+    // When the look fails, or reports as many sockets as it has room for, every host reads.
+    const int kRoom = 64;
+    epoll_event ready[kRoom];
+    const int count = m_ReadySet >= 0 && !m_ActiveHosts.empty() ? epoll_wait(m_ReadySet, ready, kRoom, 0) : -1;
+    const bool known = count >= 0 && count < kRoom;
+    for (Host* host : m_ActiveHosts)
+        host->SetNothingWaiting(known && host->IsWatched());
+    if (known)
+        for (int i = 0; i < count; ++i)
+            static_cast<Host*>(ready[i].data.ptr)->SetNothingWaiting(false);
     for (Host* host : m_ActiveHosts)
     {
-        if (budget == 0)
-            break;
-        host->UpdateReceive(budget);
+        if (budget != 0)
+            host->UpdateReceive(budget);
+        else
+            host->SetNothingWaiting(false); // what it was told holds for this cycle only
     }
 }
 

@@ -73,6 +73,9 @@ private:
 
     void ProcessOrders();
     void ReceiveAll(uint32_t budget);
+    /// Adds a host's socket to the set looked at before receiving, and takes it out.
+    void Watch(Host* host);
+    void Unwatch(Host* host);
     void SendAll();
     void SelectDispatch(double cycleStart);
     void UpdateAveragedDuration(double cycleStart);
@@ -80,6 +83,9 @@ private:
     NetLibraryManager* m_Manager;
     ReactorModel m_Model;
     std::vector<Host*> m_ActiveHosts;
+    /// The active hosts' sockets, looked at once per cycle before they receive (reactor thread);
+    /// -1 when the set could not be made (every host then reads).
+    int m_ReadySet = -1;
     std::atomic<VirtualWsUserHost*> m_WsHost{nullptr};
     MessageQueue<VirtualUserHost> m_Orders;
     MessageQueue<VirtualUserHost> m_Results;

@@ -5,6 +5,7 @@
 // host's main-thread operations, broadcast credentials and statistics.
 
 #include "Runtime/Networking/QNET/Host.h"
+#include "Runtime/Networking/QNET/QNETLog.h"
 
 #include <atomic>
 #include <cstdint>
@@ -167,10 +168,18 @@ private:
                        uint8_t channelId, uint16_t channelHeaderSize) const;
     void ReleaseReceivedEvent(UserMessageEvent* event);
     /// Delivers the current event; Nothing when it was used up or is still incomplete.
-    NetworkEventType DeliverCurrent(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
-                                    uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error, bool& next);
-    NetworkEventType GetArrayEncodedMessage(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
-                                            uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error);
+    NetworkEventType DeliverCurrent(const UsrConnection& connection, UsrChannel& channel, uint16_t& connectionId,
+                                    uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize, uint16_t& receivedSize,
+                                    NetworkError& error, bool& next);
+    /// The next message of the current combined event; usedUp when there was none left.
+    NetworkEventType GetArrayEncodedMessage(const UsrConnection& connection, const UsrChannel& channel,
+                                            uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
+                                            uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error,
+                                            bool& usedUp);
+    /// Takes the next message of the current combined event (only its newest when newestOnly).
+    NetworkEventType TakeCombinedMessage(uint8_t prefix, bool newestOnly, uint16_t& connectionId, uint8_t& channelId,
+                                         uint8_t* buffer, uint16_t bufferSize, uint16_t& receivedSize,
+                                         NetworkError& error);
     void GetLongMessage(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize,
                         uint16_t& receivedSize, NetworkError& error);
     /// True when the current fragment completes its message.
@@ -200,9 +209,14 @@ private:
     uint8_t m_MulticastCount = 0;
     uint8_t m_MulticastChannel = 0;
     QnetMemoryBuffer* m_MulticastBuffers[32] = {};
-    /// Set when the current combined event was found used up.
-    bool m_CombinedUsedUp = false;
     std::unique_ptr<EventBus> m_SentEventBus;
     std::unique_ptr<EventBus> m_ReceivedEventBus;
+    /// The current event when it is a combined event whose next message the next call takes at once
+    /// (set by the call that delivered from it, cleared as soon as another call or a release comes
+    /// between), and the length prefix of its messages.
+    UserMessageEvent* m_NextCombined = nullptr;
+    /// The refusals of sends for want of room, at most once per second each.
+    RefusalLog m_RefusalLog;
+    uint8_t m_NextCombinedPrefix = 1;
 };
 }

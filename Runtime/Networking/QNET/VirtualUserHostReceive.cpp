@@ -14,6 +14,8 @@ void VirtualUserHost::ReleaseReceivedEvent(UserMessageEvent* event)
 {
     if (event == nullptr)
         return;
+    if (event == m_NextCombined)
+        m_NextCombined = nullptr;
     if (event->m_Buffer != nullptr)
         m_Buses->m_ReceivedMessagesBus.ConsumerRelease(event->m_Buffer);
     event->m_Buffer = nullptr;
@@ -38,6 +40,13 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
     if (buffer == nullptr)
         bufferSize = 0;
 
+    // The rest of a combined event on a channel without state updates, as the last call left it:
+    // its checks were made when it became current, only its next message is taken.
+    if (m_CurrentEvent != nullptr && m_CurrentEvent == m_NextCombined)
+        return TakeCombinedMessage(m_NextCombinedPrefix, false, connectionId, channelId, buffer, bufferSize,
+                                   receivedSize, error);
+    m_NextCombined = nullptr;
+
     bool next = true;
     if (UserMessageEvent* current = m_CurrentEvent)
     {
@@ -48,7 +57,8 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
         }
         else
         {
-            UsrChannel& channel = m_UsrConnections[current->m_ConnectionId].m_Channels[current->m_ChannelId];
+            UsrConnection& connection = m_UsrConnections[current->m_ConnectionId];
+            UsrChannel& channel = connection.m_Channels[current->m_ChannelId];
             if (channel.m_Entry->flags & kQosStateUpdate)
             {
                 UserMessageEvent* newer = QnetAtomicExchangePointer(channel.m_NetChannel->m_ReceivedStateUpdate,
@@ -60,7 +70,8 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
                 }
             }
             const NetworkEventType result =
-                DeliverCurrent(connectionId, channelId, buffer, bufferSize, receivedSize, error, next);
+                DeliverCurrent(connection, channel, connectionId, channelId, buffer, bufferSize, receivedSize, error,
+                               next);
             if (!next)
                 return result;
         }
@@ -129,10 +140,10 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
             m_CurrentEvent = nullptr;
             continue;
         }
+        UsrChannel& channel = connection.m_Channels[event->m_ChannelId];
         if (event->m_Buffer == nullptr)
         {
             // A state-update notification: the message itself waits in the channel's slot.
-            UsrChannel& channel = connection.m_Channels[event->m_ChannelId];
             UserMessageEvent* taken = QnetAtomicExchangePointer(channel.m_NetChannel->m_ReceivedStateUpdate,
                                                                 (UserMessageEvent*)nullptr);
             ReleaseReceivedEvent(event);
@@ -141,27 +152,27 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
                 continue;
         }
         const NetworkEventType result =
-            DeliverCurrent(connectionId, channelId, buffer, bufferSize, receivedSize, error, next);
+            DeliverCurrent(connection, channel, connectionId, channelId, buffer, bufferSize, receivedSize, error,
+                           next);
         if (!next)
             return result;
     }
 }
 
-NetworkEventType VirtualUserHost::DeliverCurrent(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
+NetworkEventType VirtualUserHost::DeliverCurrent(const UsrConnection& connection, UsrChannel& channel,
+                                                 uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer,
                                                  uint16_t bufferSize, uint16_t& receivedSize, NetworkError& error,
                                                  bool& next)
 {
     next = false;
     UserMessageEvent* event = m_CurrentEvent;
-    UsrChannel& channel = m_UsrConnections[event->m_ConnectionId].m_Channels[event->m_ChannelId];
     if (event->m_IsCombined)
     {
-        const NetworkEventType result =
-            GetArrayEncodedMessage(connectionId, channelId, buffer, bufferSize, receivedSize, error);
         // A combined event used up before this call hands over to the next event.
-        next = result == NetworkEventType::Nothing && m_CurrentEvent == nullptr && receivedSize == 0 &&
-               m_CombinedUsedUp;
-        m_CombinedUsedUp = false;
+        bool usedUp = false;
+        const NetworkEventType result = GetArrayEncodedMessage(connection, channel, connectionId, channelId, buffer,
+                                                               bufferSize, receivedSize, error, usedUp);
+        next = usedUp;
         return result;
     }
     if (!(channel.m_Entry->flags & kQosFragmented) || channel.m_Fragments == nullptr)
@@ -186,51 +197,69 @@ NetworkEventType VirtualUserHost::DeliverCurrent(uint16_t& connectionId, uint8_t
     return NetworkEventType::DataEvent;
 }
 
-NetworkEventType VirtualUserHost::GetArrayEncodedMessage(uint16_t& connectionId, uint8_t& channelId,
+NetworkEventType VirtualUserHost::GetArrayEncodedMessage(const UsrConnection& connection, const UsrChannel& channel,
+                                                         uint16_t& connectionId, uint8_t& channelId,
                                                          uint8_t* buffer, uint16_t bufferSize,
-                                                         uint16_t& receivedSize, NetworkError& error)
+                                                         uint16_t& receivedSize, NetworkError& error, bool& usedUp)
 {
     UserMessageEvent* event = m_CurrentEvent;
-    const UsrConnection& connection = m_UsrConnections[event->m_ConnectionId];
-    const bool wide = connection.m_Config->MaxCombinedReliableMessageSize >= 256;
-    const uint16_t prefix = wide ? 2 : 1;
+    usedUp = false;
     if (event->m_Length == 0)
     {
         ReleaseReceivedEvent(event);
         m_CurrentEvent = nullptr;
-        m_CombinedUsedUp = true;
+        usedUp = true;
         return NetworkEventType::Nothing;
     }
-    auto messageLength = [&]() -> uint32_t {
-        return wide ? ((uint32_t)event->m_Payload[0] << 8 | event->m_Payload[1]) : event->m_Payload[0];
+    const uint8_t prefix = connection.m_Config->MaxCombinedReliableMessageSize >= 256 ? 2 : 1;
+    const bool newestOnly = (channel.m_Entry->flags & kQosStateUpdate) != 0;
+    const NetworkEventType result =
+        TakeCombinedMessage(prefix, newestOnly, connectionId, channelId, buffer, bufferSize, receivedSize, error);
+    // What is left of it is taken by the next calls without looking the event up again.
+    if (!newestOnly && m_CurrentEvent == event)
+    {
+        m_NextCombined = event;
+        m_NextCombinedPrefix = prefix;
+    }
+    return result;
+}
+
+NetworkEventType VirtualUserHost::TakeCombinedMessage(uint8_t prefix, bool newestOnly, uint16_t& connectionId,
+                                                      uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize,
+                                                      uint16_t& receivedSize, NetworkError& error)
+{
+    UserMessageEvent* event = m_CurrentEvent;
+    const uint8_t* at = event->m_Payload;
+    uint32_t left = event->m_Length;
+    auto messageLength = [prefix](const uint8_t* bytes) -> uint32_t {
+        return prefix == 2 ? ((uint32_t)bytes[0] << 8 | bytes[1]) : bytes[0];
     };
     auto malformed = [&]() {
-        return event->m_Length < prefix || prefix + messageLength() > event->m_Length;
-    };
-    if (malformed())
-    {
         ReleaseReceivedEvent(event);
         m_CurrentEvent = nullptr;
         return NetworkEventType::Nothing;
-    }
-    const UsrChannel& channel = connection.m_Channels[event->m_ChannelId];
-    if (channel.m_Entry->flags & kQosStateUpdate)
+    };
+    if (left < prefix)
+        return malformed();
+    uint32_t length = messageLength(at);
+    if (prefix + length > left)
+        return malformed();
+    if (newestOnly)
     {
         // Only the newest message of the array matters.
-        while (prefix + messageLength() < event->m_Length)
+        while (prefix + length < left)
         {
-            const uint32_t step = prefix + messageLength();
-            event->m_Payload += step;
-            event->m_Length = (uint16_t)(event->m_Length - step);
-            if (malformed())
-            {
-                ReleaseReceivedEvent(event);
-                m_CurrentEvent = nullptr;
-                return NetworkEventType::Nothing;
-            }
+            at += prefix + length;
+            left -= prefix + length;
+            if (left < prefix)
+                return malformed();
+            length = messageLength(at);
+            if (prefix + length > left)
+                return malformed();
         }
+        event->m_Payload = const_cast<uint8_t*>(at);
+        event->m_Length = (uint16_t)left;
     }
-    const uint32_t length = messageLength();
     receivedSize = (uint16_t)length;
     if (length > bufferSize)
     {
@@ -240,14 +269,16 @@ NetworkEventType VirtualUserHost::GetArrayEncodedMessage(uint16_t& connectionId,
     connectionId = event->m_ConnectionId;
     channelId = event->m_ChannelId;
     if (length != 0)
-        std::memcpy(buffer, event->m_Payload + prefix, length);
-    event->m_Payload += prefix + length;
-    event->m_Length = (uint16_t)(event->m_Length - (prefix + length));
-    if (event->m_Length == 0)
+        std::memcpy(buffer, at + prefix, length);
+    left -= prefix + length;
+    if (left == 0)
     {
         ReleaseReceivedEvent(event);
         m_CurrentEvent = nullptr;
+        return NetworkEventType::DataEvent;
     }
+    event->m_Payload = const_cast<uint8_t*>(at) + prefix + length;
+    event->m_Length = (uint16_t)left;
     return NetworkEventType::DataEvent;
 }
 

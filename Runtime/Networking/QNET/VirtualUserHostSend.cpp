@@ -89,7 +89,7 @@ bool VirtualUserHost::SendInt(UsrConnection& connection, UsrChannel& channel, co
     }
     if (connection.m_SentQueue->Count() >= (int)config.MaxSentMessageQueueSize)
     {
-        LogWarning("no free events for message");
+        m_RefusalLog.Warning("no free events for message");
         error = NetworkError::NoResources;
         return false;
     }
@@ -127,7 +127,7 @@ bool VirtualUserHost::SendInt(UsrConnection& connection, UsrChannel& channel, co
     QnetMemoryBuffer* buffer = pool.Allocate();
     if (buffer == nullptr)
     {
-        LogError("No memory to allocate message with len {%d} ", (int)length);
+        m_RefusalLog.Error("No memory to allocate message with len {%d} ", (int)length);
         error = NetworkError::NoResources;
         return false;
     }
@@ -139,7 +139,7 @@ bool VirtualUserHost::SendInt(UsrConnection& connection, UsrChannel& channel, co
     UserMessageEvent* event = m_SentEventBus->Allocate();
     if (event == nullptr)
     {
-        LogPlain("No free outgoing events for connectionId {%d}, channelId {%d}", (int)connection.m_ConnectionId,
+        m_RefusalLog.Plain("No free outgoing events for connectionId {%d}, channelId {%d}", (int)connection.m_ConnectionId,
                  (int)channel.m_ChannelId);
         pool.Release(buffer);
         error = NetworkError::NoResources;
@@ -169,7 +169,7 @@ bool VirtualUserHost::QueueStateUpdate(UsrConnection& connection, UsrChannel& ch
         // Nothing would ever tell the reactor: take the message back.
         UserMessageEvent* mine = channel.m_NetChannel->m_SentStateUpdate.exchange(nullptr);
         ReleaseSentEvent(mine);
-        LogPlain("No free outgoing events for connectionId {%d}, channelId {%d}",
+        m_RefusalLog.Plain("No free outgoing events for connectionId {%d}, channelId {%d}",
                  (int)connection.m_ConnectionId, (int)channel.m_ChannelId);
         error = NetworkError::NoResources;
         return false;
@@ -190,7 +190,7 @@ bool VirtualUserHost::SendFragmented(UsrConnection& connection, UsrChannel& chan
         queued >= (int)config.MaxSentMessageQueueSize ? 0 : (uint32_t)((int)config.MaxSentMessageQueueSize - queued);
     if (count == 0 || count > 128 || count > queueRoom || count > FreeSentEvents())
     {
-        LogWarning("no free events for long message");
+        m_RefusalLog.Warning("no free events for long message");
         error = NetworkError::NoResources;
         return false;
     }
@@ -204,7 +204,7 @@ bool VirtualUserHost::SendFragmented(UsrConnection& connection, UsrChannel& chan
         {
             for (uint32_t j = 0; j < i; ++j)
                 pool.Release(buffers[j]);
-            LogWarning("no free memory for long message");
+            m_RefusalLog.Warning("no free memory for long message");
             error = NetworkError::MessageTooLong;
             return false;
         }
@@ -218,7 +218,7 @@ bool VirtualUserHost::SendFragmented(UsrConnection& connection, UsrChannel& chan
     {
         for (uint32_t j = 0; j < count; ++j)
             pool.Release(buffers[j]);
-        LogWarning("no free events for long message");
+        m_RefusalLog.Warning("no free events for long message");
         error = NetworkError::NoResources;
         return false;
     }

@@ -5,6 +5,9 @@
 #include "Runtime/Networking/QNET/QNETUtility.h"
 
 #include <libwebsockets.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,12 +25,6 @@ int OrvelGameCallback(lws* wsi, lws_callback_reasons reason, void* user, void* i
     return VirtualWsUserHost::callback_orvel_game(wsi, (int)reason, user, in, length);
 }
 
-// One protocol, served by the host's callback with a pointer to the
-// connection record as per-connection data, then the terminating entry.
-const lws_protocols kWsProtocols[] = {
-    {VirtualWsUserHost::kProtocolName, &OrvelGameCallback, sizeof(WsConnection*), 0, 0, nullptr, 0},
-    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
-};
 
 /// The library's own error lines go into the engine's log (as errors, its
 /// level being errors only), not to standard error.
@@ -203,7 +200,15 @@ bool VirtualWsUserHost::Init(const char* address, uint16_t port)
     std::memset(&info, 0, sizeof(info));
     info.port = port;
     info.iface = address != nullptr && address[0] != '\0' ? address : nullptr;
-    info.protocols = kWsProtocols;
+    // One protocol, served by the host's callback with a pointer to the connection record as
+    // per-connection data, then the terminating entry. A frame leaves in one send as far as the
+    // socket takes it (the library's default cuts every send to its 4 KiB receive buffer, and
+    // sends the rest one piece per writable turn).
+    m_Protocols.reset(new lws_protocols[2]);
+    m_Protocols[0] = {kProtocolName, &OrvelGameCallback, sizeof(WsConnection*), 0, 0, nullptr,
+                      (size_t)m_MaxPacketSize + LWS_PRE};
+    m_Protocols[1] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
+    info.protocols = m_Protocols.get();
     info.gid = -1;
     info.uid = -1;
     info.user = this;
@@ -266,11 +271,14 @@ bool VirtualWsUserHost::Send(uint16_t connectionId, uint8_t channelId, const uin
         error = NetworkError::NoResources;
         return false;
     }
-    uint8_t* frame = buffer->Data();
+    // The frame is written from the buffer itself when the library's header room fits before it;
+    // the few longest messages leave no such room and are copied at the write.
+    const uint32_t room = (uint32_t)length + 1 + LWS_PRE <= m_Buses.m_SentMessagesBus.DataCapacity() ? LWS_PRE : 0;
+    uint8_t* frame = buffer->Data() + room;
     frame[0] = channelId;
     if (length != 0)
         std::memcpy(frame + 1, data, length);
-    buffer->m_Length = (uint16_t)(1 + length);
+    buffer->m_Length = (uint16_t)(room + 1 + length);
     event->m_Buffer = buffer;
     event->m_Payload = frame;
     event->m_Length = (uint16_t)(length + 1);
@@ -625,15 +633,20 @@ void VirtualWsUserHost::OnPong(WsConnection* connection)
     AddPingTimer(connection, m_PingTimeout);
 }
 
-int VirtualWsUserHost::WriteFrame(WsConnection& connection, const uint8_t* payload, size_t length, bool ping)
+int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping,
+                                  bool roomBefore)
 {
     if (connection.m_Wsi == nullptr)
         return 0;
     // The library writes its frame header into the bytes before the payload.
-    if (length > m_WriteBuffer.size() - LWS_PRE)
-        return -1;
-    uint8_t* frame = m_WriteBuffer.data() + LWS_PRE;
-    std::memcpy(frame, payload, length);
+    uint8_t* frame = payload;
+    if (!roomBefore)
+    {
+        if (length > m_WriteBuffer.size() - LWS_PRE)
+            return -1;
+        frame = m_WriteBuffer.data() + LWS_PRE;
+        std::memcpy(frame, payload, length);
+    }
     const int written = lws_write(connection.m_Wsi, frame, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
     return written < (int)length ? -1 : 0;
 }
@@ -647,20 +660,40 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
         return 0;
     if (state == ConnectionState::DisconnectRequested)
         return OnClosed(connection);
+    // The due ping first, then queued frames while the socket takes them whole: a write the socket
+    // took only in part leaves its rest with the library, and the next one waits for the next
+    // writable callback (writing on would pile frames up in the library's buffer).
+    // Several frames in one go are corked: the socket (which the library sets to send every write
+    // at once) then sends them in full segments, and the last write's uncork sends the rest.
     int result = 0;
+    const int descriptor = connection->m_Wsi != nullptr ? lws_get_socket_fd(connection->m_Wsi) : -1;
+    const bool several = connection->m_OutFirst != nullptr &&
+                         (connection->m_PingDue || connection->m_OutFirst != connection->m_OutLast);
+    const int on = 1;
+    const bool corked = several && descriptor >= 0 &&
+                        setsockopt(descriptor, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
     if (connection->m_PingDue)
     {
         connection->m_PingDue = false;
-        result = WriteFrame(*connection, kPing, sizeof(kPing), true);
+        result = WriteFrame(*connection, const_cast<uint8_t*>(kPing), sizeof(kPing), true, false);
     }
-    else if (UserMessageEvent* event = connection->m_OutFirst)
+    while (result == 0 && connection->m_Wsi != nullptr && !lws_partial_buffered(connection->m_Wsi))
     {
+        UserMessageEvent* event = connection->m_OutFirst;
+        if (event == nullptr)
+            break;
         connection->m_OutFirst = reinterpret_cast<UserMessageEvent*>(event->m_TimerLink.m_Next);
         if (connection->m_OutFirst == nullptr)
             connection->m_OutLast = nullptr;
         event->m_TimerLink.m_Next = nullptr;
-        result = WriteFrame(*connection, event->m_Payload, event->m_Length, false);
+        const bool roomBefore = event->m_Buffer != nullptr && event->m_Payload - event->m_Buffer->Data() >= LWS_PRE;
+        result = WriteFrame(*connection, event->m_Payload, event->m_Length, false, roomBefore);
         ReleaseSent(event);
+    }
+    if (corked)
+    {
+        const int off = 0;
+        setsockopt(descriptor, IPPROTO_TCP, TCP_CORK, &off, sizeof(off));
     }
     if (result == 0 && (connection->m_PingDue || connection->m_OutFirst != nullptr) && connection->m_Wsi != nullptr)
         lws_callback_on_writable(connection->m_Wsi);

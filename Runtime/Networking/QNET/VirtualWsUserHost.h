@@ -19,6 +19,7 @@
 
 struct lws;
 struct lws_context;
+struct lws_protocols;
 
 namespace QNET
 {
@@ -161,7 +162,9 @@ private:
     void FreeId(uint16_t id);
     uint16_t TakeId();
     /// Writes one frame of the bytes (a ping when asked) through the write buffer.
-    int WriteFrame(WsConnection& connection, const uint8_t* payload, size_t length, bool ping);
+    /// One frame; roomBefore tells that the library's header room lies before the payload (else it
+    /// is copied into the write buffer first).
+    int WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping, bool roomBefore);
     void ReleaseReceived(UserMessageEvent* event);
 
     CommunicationBuses& m_Buses;
@@ -181,6 +184,8 @@ private:
     // The library's pre-padding, then room for the largest frame (the
     // channel byte and a message of up to MaxPacketSize - 1 bytes).
     std::vector<uint8_t> m_WriteBuffer;
+    /// The protocol table (its entry and the terminating one) the library's context keeps a pointer to.
+    std::unique_ptr<lws_protocols[]> m_Protocols;
     lws_context* m_Context = nullptr;
     uint16_t m_ListenPort = 0;
     uint32_t m_HostId = 0;

@@ -30,8 +30,9 @@ bool RepeatedErrorLog::HostKey::operator==(const HostKey& other) const
     return family == other.family && std::memcmp(address, other.address, sizeof(address)) == 0;
 }
 
-RepeatedErrorLog::RepeatedErrorLog(Clock clock, Sink sink)
-    : m_Clock(clock != nullptr ? clock : &MonotonicNanoseconds), m_Sink(sink != nullptr ? sink : &LogAsError)
+RepeatedErrorLog::RepeatedErrorLog(Clock clock, Sink sink, const char* unknownHost)
+    : m_Clock(clock != nullptr ? clock : &MonotonicNanoseconds), m_Sink(sink != nullptr ? sink : &LogAsError),
+      m_UnknownHost(unknownHost != nullptr ? unknownHost : "an unknown host")
 {
 }
 
@@ -101,7 +102,7 @@ RepeatedErrorLog::HostKey RepeatedErrorLog::KeyOf(const sockaddr* host, socklen_
     return key;
 }
 
-std::string RepeatedErrorLog::HostText(const HostKey& host)
+std::string RepeatedErrorLog::HostText(const HostKey& host) const
 {
     if (host.family == kOtherHosts)
         return "other hosts";
@@ -109,7 +110,7 @@ std::string RepeatedErrorLog::HostText(const HostKey& host)
     if ((host.family == AF_INET || host.family == AF_INET6) &&
         inet_ntop(host.family, host.address, text, sizeof(text)) != nullptr)
         return text;
-    return "an unknown host";
+    return m_UnknownHost;
 }
 
 void RepeatedErrorLog::Log(const Entry& entry, uint32_t count) const

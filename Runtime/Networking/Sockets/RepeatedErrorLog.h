@@ -32,8 +32,9 @@ public:
     /// Where a line goes.
     typedef void (*Sink)(const char* line);
 
-    /// clock null: the sockets' monotonic clock; sink null: the engine log, as an error.
-    explicit RepeatedErrorLog(Clock clock = nullptr, Sink sink = nullptr);
+    /// clock null: the sockets' monotonic clock; sink null: the engine log, as an error. unknownHost
+    /// names the source of messages reported without a host in the count lines.
+    explicit RepeatedErrorLog(Clock clock = nullptr, Sink sink = nullptr, const char* unknownHost = "an unknown host");
     ~RepeatedErrorLog();
     RepeatedErrorLog(const RepeatedErrorLog&) = delete;
     RepeatedErrorLog& operator=(const RepeatedErrorLog&) = delete;
@@ -57,13 +58,14 @@ private:
     };
 
     static HostKey KeyOf(const sockaddr* host, socklen_t hostLength);
-    static std::string HostText(const HostKey& host);
+    std::string HostText(const HostKey& host) const;
     void Log(const Entry& entry, uint32_t count) const;
     Entry* Find(const char* message, const HostKey& host);
     size_t HostCount() const;
 
     Clock m_Clock;
     Sink m_Sink;
+    const char* m_UnknownHost;
     std::mutex m_Mutex;
     std::vector<Entry> m_Entries;
 };

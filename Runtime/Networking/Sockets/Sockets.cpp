@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/uio.h>
 #include <netdb.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -248,6 +249,57 @@ int UdpSocket::Recv(void* buffer, size_t length, sockaddr* address, socklen_t* a
     const bool fromSender = received == 0 && address != nullptr && addressLength != nullptr;
     m_ErrorLog.Report(text, fromSender ? address : nullptr, fromSender ? *addressLength : 0);
     return 0;
+}
+
+int UdpSocket::RecvBatch(UdpDatagram* datagrams, int count)
+{
+    const int kMaxBatch = 64;
+    count = count < kMaxBatch ? count : kMaxBatch;
+    if (count <= 0)
+        return 0;
+    mmsghdr messages[kMaxBatch];
+    iovec pieces[kMaxBatch];
+    for (int i = 0; i < count; ++i)
+    {
+        pieces[i].iov_base = datagrams[i].data;
+        pieces[i].iov_len = datagrams[i].capacity;
+        std::memset(&messages[i], 0, sizeof(messages[i]));
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = datagrams[i].address;
+        messages[i].msg_hdr.msg_namelen = datagrams[i].address != nullptr ? sizeof(sockaddr_storage) : 0;
+    }
+    const int taken = recvmmsg(m_SocketHandle, messages, (unsigned)count,
+                               m_RecvFlags | (int)m_BaseFlags | MSG_DONTWAIT, nullptr);
+    if (taken < 0)
+    {
+        if (!WouldBlockError())
+        {
+            char text[512];
+            std::snprintf(text, sizeof(text), "Socket: %s, error: %s(%d)", "Cannot receive", std::strerror(errno),
+                          errno);
+            m_ErrorLog.Report(text, nullptr, 0);
+        }
+        return 0;
+    }
+    for (int i = 0; i < taken; ++i)
+    {
+        UdpDatagram& datagram = datagrams[i];
+        datagram.length = (int)messages[i].msg_len;
+        datagram.addressLength = messages[i].msg_hdr.msg_namelen;
+        datagram.truncated = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        if (datagram.length == 0)
+        {
+            // As Recv reports an empty datagram: with its sender.
+            char text[512];
+            std::snprintf(text, sizeof(text), "Socket: %s, error: %s(%d)", "Cannot receive", std::strerror(0), 0);
+            m_ErrorLog.Report(text, datagram.address != nullptr ? reinterpret_cast<const sockaddr*>(datagram.address)
+                                                                : nullptr,
+                              datagram.address != nullptr ? datagram.addressLength : 0);
+        }
+    }
+    errno = 0;
+    return taken;
 }
 
 bool UdpSocket::SetBroadcast()

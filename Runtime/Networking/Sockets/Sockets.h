@@ -79,6 +79,20 @@ protected:
     uint32_t m_BaseFlags;
 };
 
+/// One datagram of a batch receive: the room the caller gives, and what the receive found.
+struct UdpDatagram
+{
+    void* data = nullptr;
+    size_t capacity = 0;
+    sockaddr_storage* address = nullptr;
+    /// The sender address's length.
+    socklen_t addressLength = 0;
+    /// The bytes received (0 for an empty datagram).
+    int length = 0;
+    /// The datagram was longer than the room: only its first bytes were taken.
+    bool truncated = false;
+};
+
 class UdpSocket : public Socket
 {
 public:
@@ -96,6 +110,9 @@ public:
     /// Failures and empty datagrams are logged once per second for each source host and error, with their count.
     /// tookDatagram (when given) tells an empty datagram, which was taken from the socket, from nothing there.
     int Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength, bool* tookDatagram = nullptr);
+    /// Takes up to count waiting datagrams in one call, never waiting; how many were taken (empty ones
+    /// included and logged as Recv logs them). Fewer than count means that no more were waiting.
+    int RecvBatch(UdpDatagram* datagrams, int count);
     bool WaitForAvailableRecvData(uint32_t timeoutMs) { return Socket::WaitForAvailableRecvData(timeoutMs); }
     bool SetBroadcast();
     /// Binds this socket (non-blocking) to an IPv4 address text (all interfaces when null) and port.

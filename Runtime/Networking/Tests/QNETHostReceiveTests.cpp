@@ -270,6 +270,11 @@ TEST(QNETHostReceive, DatagramsThatCannotBeTakenAreReportedAndLeaveTheConnection
          "Warning: received user packet belongs to wrong session\n"},
         {"replayed packet", RxUserPacket(100).Message(0, 0, {1}).Bytes(),
          "Warning: Packet has been already received, connection {1}\n"},
+        {"user packet of its own session longer than the largest packet",
+         RxResized(RxUserPacket(101).Message(0, 0, {1}).Bytes(), 1501),
+         "Warning: Received packet is longer than the largest packet, possible hack attack\n"},
+        {"datagram of 4000 bytes", RxBytes(4000, 7),
+         "Warning: Received packet is longer than the largest packet, possible hack attack\n"},
         {"broadcast under 49 bytes", RxResized(RxBroadcast(1, 9, ""), 48), ""},
         {"broadcast with other credentials", RxBroadcast(99, 9, "x"), "incoming broadcast packet has wrong credentials\n"},
     };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -555,6 +556,45 @@ TEST(QNETLibraryManager, MulticastDeliversOnePreparedMessageToEveryConnection)
         for (int step = 0; step < 100 && fixture.BuffersInUse() != before; ++step)
             fixture.Step();
         EXPECT_EQ(before, fixture.BuffersInUse()) << c.name;
+    }
+}
+
+TEST(QNETLibraryManager, AMulticastMessageOnACombiningChannelLeavesItsSharedBufferAlone)
+{
+    // Short messages queued behind a multicast one on a reliable channel are combined into one
+    // message; the multicast buffer every connection's event shares must not be that message.
+    MulticastFixture fixture(ManagerFixture::Config(3));
+    QNET::NetLibraryManager& manager = fixture.manager;
+    const std::vector<uint8_t> shared = {9, 8, 7, 6, 5, 4, 3, 2};
+    QNET::NetworkError error;
+    ASSERT_TRUE(manager.StartSendMulticast(fixture.server, 0, shared.data(), (uint32_t)shared.size(), error));
+    for (uint16_t id = 1; id <= 3; ++id)
+        ASSERT_TRUE(manager.SendMulticast(fixture.server, id, error));
+    ASSERT_TRUE(manager.FinishSendMulticast(fixture.server, error));
+    for (uint16_t id = 1; id <= 3; ++id)
+        for (uint8_t k = 0; k < 3; ++k)
+        {
+            const std::vector<uint8_t> own = {(uint8_t)id, k};
+            ASSERT_TRUE(manager.Send(fixture.server, id, 0, own.data(), (uint32_t)own.size(), error));
+        }
+    std::map<int32_t, std::vector<std::vector<uint8_t>>> received;
+    size_t count = 0;
+    for (int step = 0; step < 300 && count < 12; ++step)
+    {
+        fixture.Step();
+        ManagerFixture::Event event;
+        while ((event = fixture.Pop()).type != QNET::NetworkEventType::Nothing)
+            if (event.type == QNET::NetworkEventType::DataEvent)
+            {
+                received[event.host].push_back(event.bytes);
+                ++count;
+            }
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const uint8_t id = (uint8_t)(i + 1);
+        const std::vector<std::vector<uint8_t>> expected = {shared, {id, 0}, {id, 1}, {id, 2}};
+        EXPECT_EQ(expected, received[fixture.clients[i]]) << "client " << i;
     }
 }
 

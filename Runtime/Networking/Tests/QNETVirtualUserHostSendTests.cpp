@@ -263,3 +263,38 @@ TEST(QNETVirtualUserHostSend, StateUpdateKeepsOneNotificationAndTheNewestMessage
     EXPECT_EQ(2u, fixture.manager.m_OutgoingMessageTotal.load());
 }
 }
+
+namespace
+{
+TEST(QNETVirtualUserHostSend, AQueueFullEveryCallIsLoggedOnceASecondWithTheCount)
+{
+    // A game that sends into a full queue every frame is told so every time (NoResources), and
+    // the log gets the line once, the repeats counted into the next line (here: when the host goes).
+    const std::string line = "no free events for message";
+    auto lines = [&line](const std::string& text) {
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    ConsoleCapture capture;
+    {
+        SendFixture fixture(500, 2048);
+        QNET::UsrConnection& connection = *fixture.host->GetUsrConnection(1);
+        const uint16_t queueSize = connection.m_Config->MaxSentMessageQueueSize;
+        const uint8_t byte = 1;
+        QNET::NetworkError error;
+        for (uint16_t i = 0; i < queueSize; ++i)
+            ASSERT_TRUE(fixture.host->Send(1, kPlainChannel, &byte, 1, error)) << i;
+        for (int i = 0; i < 100; ++i)
+        {
+            EXPECT_FALSE(fixture.host->Send(1, kPlainChannel, &byte, 1, error));
+            EXPECT_EQ(QNET::NetworkError::NoResources, error);
+        }
+        EXPECT_EQ(1u, lines(capture.Text())) << capture.Text();
+    }
+    EXPECT_EQ(2u, lines(capture.Text())) << capture.Text();
+    EXPECT_NE(std::string::npos, capture.Text().find(line + " (from this host's sends: 99 times since the last report)"))
+        << capture.Text();
+}
+}

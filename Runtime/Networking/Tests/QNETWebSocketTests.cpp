@@ -315,6 +315,29 @@ TEST(QNETWebSocketHost, FramesToAStalledReaderArriveWholeAndInOrderOnceItReads)
     EXPECT_EQ(0u, pool.InUse());
 }
 
+TEST(QNETWebSocketHost, ABurstOfMessagesOfEverySizeGoesOutAsOneFramePerMessageInOrder)
+{
+    WsFixture fixture;
+    TestWsClient client(fixture.port);
+    const uint16_t id = fixture.Accept(client);
+    // Lengths around the room a buffer leaves for the library's frame header, and small ones.
+    std::vector<std::vector<uint8_t>> expected;
+    QNET::NetworkError error;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        const size_t lengths[] = {1, 17, 1982, 1983, 1984, 1999, 100};
+        const size_t length = lengths[i % 7];
+        std::vector<uint8_t> message = WsBytes(length, (uint8_t)i);
+        const uint8_t channel = (uint8_t)(i % 5);
+        ASSERT_TRUE(fixture.manager.Send(QNET::kWsHostId, id, channel, message.data(), (uint32_t)length, error)) << i;
+        message.insert(message.begin(), channel);
+        expected.push_back(message);
+    }
+    ASSERT_TRUE(fixture.StepUntil({&client}, [&] { return client.m_Binary.size() >= expected.size(); }));
+    EXPECT_EQ(expected, client.m_Binary);
+    EXPECT_EQ(0u, fixture.manager.GetCommunicationBuses().m_SentMessagesBus.InUse());
+}
+
 TEST(QNETWebSocketHost, ASilentClientIsDroppedAfterTheDisconnectTimeoutAnAnsweringOneStays)
 {
     WsFixture fixture;

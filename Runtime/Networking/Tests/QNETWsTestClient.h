@@ -94,6 +94,8 @@ public:
         return !m_Closed;
     }
     bool Upgraded() const { return m_Upgraded; }
+    /// The client's socket (for a reader of its own once upgraded).
+    int Descriptor() const { return m_Socket; }
     bool Closed() const { return m_Closed || m_CloseFrame; }
 
     /// A masked frame of the opcode (2 binary, 9 ping, 10 pong, 8 close); not final for a fragment.

@@ -24,6 +24,7 @@ CachedReader::CachedReader()
     , m_MinimumPosition(0)
     , m_MaximumPosition(0)
     , m_OutOfBoundsRead(false)
+    , m_RefusedBytes(0)
     , m_ResourceImages{nullptr, nullptr, nullptr}
 {
 }
@@ -223,6 +224,7 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
         if (m_OutOfBoundsRead)
         {
             memset(out, 0, size);
+            m_RefusedBytes += size;
             return;
         }
     }
@@ -262,6 +264,7 @@ void CachedReader::ReadSlow(void* data, size_t size)
     if (m_OutOfBoundsRead)
     {
         memset(out, 0, size);
+        m_RefusedBytes += size;
         return;
     }
     if (const uint8_t* stream = m_CacheReader->GetContiguousStream())

@@ -82,6 +82,9 @@ public:
     void OutOfBoundsError(size_t position, size_t size);
     /// Whether a bounds check has failed.
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
+    /// The bytes that reads asked for past a failed bound and got as zeros:
+    /// the cursor stays, so this is how far short of them the data fell.
+    size_t GetRefusedBytes() const { return m_RefusedBytes; }
     /// Whether size bytes from the cursor stay inside the readable range and the stream.
     bool FitsInReadableRange(size_t size) const;
     /// Reads size bytes that start inside the window and run past its end as
@@ -149,5 +152,6 @@ private:
     size_t m_MinimumPosition;
     size_t m_MaximumPosition;
     bool m_OutOfBoundsRead;
+    size_t m_RefusedBytes;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };

@@ -330,6 +330,38 @@ TEST_F(SerializedFileReaderTest, AReadThatConsumesMoreThanStoredIsReported)
     }
 }
 
+TEST_F(SerializedFileReaderTest, AClassThatGainedAFieldSinceTheLastObjectWasWrittenIsReportedByTheStreamedReadOnly)
+{
+    // The file's one object ends exactly where the class's new last field
+    // begins: stored without its type tree, the streamed read asks for those
+    // four bytes past the data, gets zeros and reports the layout with the
+    // bytes it wanted; stored with it, the read by name finds no such field
+    // and reports nothing.
+    for (bool withTree : {false, true})
+    {
+        SCOPED_TRACE(withTree ? "with the type tree" : "without type trees");
+        FileTestObject::ExtraField() = false;
+        SerializedFileBuilder builder = TestFile(15, false, {1});
+        builder.SetTypeTreesPresent(withTree);
+        const size_t stored = TestObjectBytes(10, 0.5f, "name", false).size();
+        OpenedFile file(Write(builder, withTree ? "gained-tree" : "gained"));
+        ASSERT_EQ(0, file.result);
+        FileTestObject::ExtraField() = true;
+        FileTestObject& object = NewTarget();
+        object.extra = 7;
+        LogRecorder log;
+        file->ReadObject(1, kCreateObjectDefault, true, nullptr, nullptr, object);
+        EXPECT_EQ(10, object.number);
+        const std::string layout = "Mismatched serialization in the builtin class 'FileTestObject'. (Read " +
+                                   std::to_string(stored + 4) + " bytes but expected " + std::to_string(stored) +
+                                   " bytes)";
+        EXPECT_EQ(!withTree, Logged(log, layout));
+        EXPECT_EQ(!withTree, Logged(log, "[Position out of bounds!]"));
+        // Zeros read in order; the reset before a read by name.
+        EXPECT_EQ(0, object.extra);
+    }
+}
+
 TEST_F(SerializedFileReaderTest, ObjectsThatFailToReadAreNamedOnceAndCountedPerFile)
 {
     FileTestObject::ExtraField() = false;

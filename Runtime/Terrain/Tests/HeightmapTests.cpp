@@ -3,6 +3,7 @@
 // patch vertices.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -158,6 +159,30 @@ TEST_F(HeightmapTest, HeightsAreReadXFastestAndClampedAtTheEdges)
     heightmap.SetHeights(std::numeric_limits<int>::max(), 0, 2, 1, pair, false);
     EXPECT_EQ(first, heightmap.m_Heights[0]);
     EXPECT_EQ(kHeightmapMaxSample, heightmap.m_Heights[33 * 33 - 1]);
+}
+
+TEST_F(HeightmapTest, LargeRectanglesReadEverySampleXFastest)
+{
+    // Rectangles wider and taller than any block the read may work in, and
+    // not multiples of one, at and away from the grid's origin.
+    Heightmap& heightmap = NewHeightmap(129, Vector3f(128, 10, 128));
+    for (size_t k = 0; k < heightmap.m_Heights.size(); ++k)
+        heightmap.m_Heights[k] = (int16_t)((k * 7919) % (kHeightmapMaxSample + 1));
+    struct Rect
+    {
+        int x, y, width, height;
+    };
+    for (const Rect& r : { Rect{ 0, 0, 129, 129 }, Rect{ 3, 5, 37, 29 }, Rect{ 100, 1, 29, 128 }, Rect{ 7, 90, 1, 39 },
+                           Rect{ 11, 2, 77, 1 } })
+    {
+        std::vector<float> out((size_t)r.width * r.height, -1.0f);
+        heightmap.GetHeights(r.x, r.y, r.width, r.height, out.data());
+        for (int j = 0; j < r.height; ++j)
+            for (int i = 0; i < r.width; ++i)
+                ASSERT_EQ((float)heightmap.m_Heights[(size_t)(r.x + i) * 129 + (r.y + j)] / (float)kHeightmapMaxSample,
+                          out[(size_t)j * r.width + i])
+                    << r.x << " " << r.y << " " << r.width << " " << r.height << " at " << i << " " << j;
+    }
 }
 
 TEST_F(HeightmapTest, ErrorsMeasureTheCoarseSurfaceAgainstTheSamples)

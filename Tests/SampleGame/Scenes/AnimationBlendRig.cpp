@@ -2,7 +2,7 @@
 // same bones and bars as "Rig" in colours of its own, with an Animator on
 // the avatar "RigAvatar" and no controller (culling mode 0, update mode 0).
 // Its script RigBlender (Scripts/Animation/RigBlender.cs) plays a graph of
-// its own: a controller playable of "RigController" into input 0 of a mixer
+// its own: a controller playable of "RigController" (its field) into input 0 of a mixer
 // at weight 0.5 (1.0 from frame 16), and logs the arm's angle on frames 10
 // and 20; check_animation.py holds the checks.
 
@@ -11,6 +11,7 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/SampleGame/SceneWriting.h"
@@ -34,7 +35,7 @@ const BlendRigBone kBlendRigBones[] = {
 };
 }
 
-void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar)
+void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar, RuntimeAnimatorController& controller)
 {
     std::vector<Orvel::GameObject*> bones;
     for (const BlendRigBone& bone : kBlendRigBones)
@@ -55,6 +56,8 @@ void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar)
     animator.SetAvatarInternal(PPtr<Avatar>(&avatar));
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
-    // Its field "controller" is stored empty: the script finds the controller as it wakes.
-    scene.SetScriptReferences(scene.AddScript(root, "RigBlender"), {nullptr});
+    scene.SetScriptFields(scene.AddScript(root, "RigBlender"),
+                          SampleData::ScriptFields()
+                              .Reference("controller", "RuntimeAnimatorController", &controller)
+                              .Reference("arm", "Transform", SampleData::FindTransform(root, "Shoulder/Arm")));
 }

@@ -57,5 +57,6 @@ void WriteAnimationPlayRig(SampleData::SceneWriter& scene, Avatar& avatar, Anima
     animator.SetControllerInternal(PPtr<RuntimeAnimatorController>(&controller));
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
-    scene.AddScript(*bones[0], "RigCommands");
+    scene.SetScriptFields(scene.AddScript(*bones[0], "RigCommands"),
+                          SampleData::ScriptFields().Reference("shoulder", "Transform", bones[1]->QueryComponentTransform()));
 }

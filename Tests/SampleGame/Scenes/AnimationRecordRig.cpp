@@ -58,5 +58,6 @@ void WriteAnimationRecordRig(SampleData::SceneWriter& scene, Avatar& avatar, Ani
     animator.SetControllerInternal(PPtr<RuntimeAnimatorController>(&controller));
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
-    scene.AddScript(*bones[0], "RigRecorder");
+    scene.SetScriptFields(scene.AddScript(*bones[0], "RigRecorder"),
+                          SampleData::ScriptFields().Reference("arm", "Transform", bones[2]->QueryComponentTransform()));
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Animation/Tests/AnimatorCommandsFixture.h"
 #include "Runtime/Animation/Tests/AnimatorRigFixture.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -34,6 +35,8 @@ AnimationClip& RigTurnClip(const char* name, const char* path, float degrees, bo
 void WriteAnimationPlayRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
 // The rig that records and plays back (AnimationRecordRig.cpp).
 void WriteAnimationRecordRig(SampleData::SceneWriter& scene, Avatar& avatar, AnimatorController& controller);
+// The rig a script blends (AnimationBlendRig.cpp).
+void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar, RuntimeAnimatorController& controller);
 
 void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar)
 {
@@ -53,8 +56,17 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
     animator.SetControllerInternal(PPtr<RuntimeAnimatorController>(&controller));
     animator.SetCullingModeInternal(Animator::kCullingNone);
     animator.SetUpdateModeInternal(Animator::kUpdateModeNormal);
-    scene.AddScript(rig, "RigProbe");
-    scene.AddScript(rig, "RigDriver");
+    Transform* shoulder = SampleData::FindTransform(rig, "Shoulder");
+    Transform* arm = SampleData::FindTransform(rig, "Shoulder/Arm");
+    const int kEndFrame = 131;
+    const int kLiftFrame = 30;
+    scene.SetScriptFields(scene.AddScript(rig, "RigProbe"), SampleData::ScriptFields()
+                                                                .Reference("shoulder", "Transform", shoulder)
+                                                                .Reference("arm", "Transform", arm)
+                                                                .Int("endFrame", kEndFrame));
+    scene.SetScriptFields(scene.AddScript(rig, "RigDriver"),
+                          SampleData::ScriptFields().Reference("shoulder", "Transform", shoulder).Int("liftFrame", kLiftFrame));
     WriteAnimationPlayRig(scene, avatar, controller);
     WriteAnimationRecordRig(scene, avatar, controller);
+    WriteAnimationBlendRig(scene, avatar, controller);
 }

@@ -6,7 +6,7 @@
 // below the rig (the root 0), with no human and no root-motion bone; its table
 // maps each identifier to its path. The scene's load loads the avatar with
 // the shared assets (the preload table lists it); the script RigReport
-// (Scripts/Animation/RigReport.cs) takes it and logs what it and the human
+// (Scripts/Animation/RigReport.cs) holds it in a field and logs what it and the human
 // traits answer. check_animation.py holds the checks.
 
 #include <string>
@@ -73,8 +73,6 @@ Avatar& RigAvatar()
 
 // The rig playing its controller (AnimationRigPlaying.cpp).
 void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject& rig, Avatar& avatar);
-// The rig a script blends (AnimationBlendRig.cpp).
-void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar);
 
 void WriteAnimationScene(SampleData::SceneWriter& scene)
 {
@@ -95,8 +93,7 @@ void WriteAnimationScene(SampleData::SceneWriter& scene)
     }
     Avatar& avatar = RigAvatar();
     scene.AddPreloadedAsset(avatar);
-    // Its field "avatar" is stored empty: the script finds the avatar as it wakes.
-    scene.SetScriptReferences(scene.AddScript(*bones[0], "RigReport"), {nullptr});
+    scene.SetScriptFields(scene.AddScript(*bones[0], "RigReport"),
+                          SampleData::ScriptFields().Reference("avatar", "Avatar", &avatar));
     WriteAnimationRigPlaying(scene, *bones[0], avatar);
-    WriteAnimationBlendRig(scene, avatar);
 }

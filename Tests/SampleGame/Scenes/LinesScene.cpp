@@ -2,8 +2,9 @@
 // and one material of the fixture vertex-colour shader (both faces drawn)
 // that the line and the trail draw with. "Ribbon" is a line renderer in world
 // space through (-3, 2, 0), (0, 2, 0) and (3, 2, 0), widths 0.2 to 0.6, red to
-// blue. "Mover", a grey cube at (-3, -1, 0), carries a trail renderer (time
-// 100, widths 0.4 to 0.1, minimum distance 0.1, keys green to blue, opaque).
+// blue. "Mover", a grey cube at (-3, -1, 0), carries on its child "Mover
+// Trail" a trail renderer (time 100, widths 0.4 to 0.1, minimum distance 0.1,
+// keys green to blue, opaque).
 // "Leaver" is an empty object at (0, -3, 0) whose place a culling group
 // watches. "Swatch" is a cube whose Animator animates its renderer's colour
 // override and swaps its material (LinesSwatch.cpp). The probe on the camera
@@ -56,7 +57,11 @@ void WriteLinesScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& mover = scene.AddGameObject("Mover", Vector3f(-3.0f, -1.0f, 0.0f));
     scene.AddMeshRenderer(mover, scene.Cube(),
                           scene.AddMaterial("Mover", scene.UnlitShader(), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
-    TrailRenderer& trail = static_cast<TrailRenderer&>(scene.AddComponent(mover, ClassTraits_TrailRenderer::kClassID));
+    // The trail on a child of its own, so that its renderer is the one its game
+    // object's bounds come from.
+    Orvel::GameObject& trailObject = scene.AddGameObject("Mover Trail", Vector3f(0.0f, 0.0f, 0.0f), &mover);
+    TrailRenderer& trail =
+        static_cast<TrailRenderer&>(scene.AddComponent(trailObject, ClassTraits_TrailRenderer::kClassID));
     trail.SetMaterialCount(1);
     trail.SetMaterial(PPtr<Orvel::Material>(material), 0);
     trail.m_Time = 100.0f;

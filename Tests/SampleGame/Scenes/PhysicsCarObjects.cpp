@@ -29,6 +29,8 @@ const float kCarWheelRadius = 0.4f;
 const Vector3f kCarWheelPlaces[4] = {Vector3f(-0.9f, -0.3f, 1.5f), Vector3f(0.9f, -0.3f, 1.5f),
                                      Vector3f(-0.9f, -0.3f, -1.5f), Vector3f(0.9f, -0.3f, -1.5f)};
 const char* const kCarWheelNames[4] = {"Wheel Front Left", "Wheel Front Right", "Wheel Rear Left", "Wheel Rear Right"};
+// Newton metres on each rear wheel once both stand on the flat ground.
+const float kCarDriveTorque = 400.0f;
 
 Quaternionf CarRampTilt()
 {
@@ -51,11 +53,16 @@ void WritePhysicsCar(SampleData::SceneWriter& scene)
     car.GetComponentTransform().SetRotation(CarRampTilt());
     static_cast<BoxCollider&>(scene.AddComponent(car, ClassTraits_BoxCollider::kClassID)).SetSize(kCarBodySize);
     static_cast<Rigidbody&>(scene.AddComponent(car, ClassTraits_Rigidbody::kClassID)).SetMass(kCarMass);
+    WheelCollider* wheels[4] = {};
     for (int i = 0; i < 4; ++i)
     {
         Orvel::GameObject& wheel = scene.AddGameObject(kCarWheelNames[i], Vector3f(0.0f, 0.0f, 0.0f), &car);
         wheel.GetComponentTransform().SetLocalPosition(kCarWheelPlaces[i]);
-        static_cast<WheelCollider&>(scene.AddComponent(wheel, ClassTraits_WheelCollider::kClassID)).SetRadius(kCarWheelRadius);
+        wheels[i] = &static_cast<WheelCollider&>(scene.AddComponent(wheel, ClassTraits_WheelCollider::kClassID));
+        wheels[i]->SetRadius(kCarWheelRadius);
     }
-    scene.AddScript(car, "PhysicsCar");
+    scene.SetScriptFields(scene.AddScript(car, "PhysicsCar"), SampleData::ScriptFields()
+                                                                  .Reference("rearLeft", "WheelCollider", wheels[2])
+                                                                  .Reference("rearRight", "WheelCollider", wheels[3])
+                                                                  .Float("driveTorque", kCarDriveTorque));
 }

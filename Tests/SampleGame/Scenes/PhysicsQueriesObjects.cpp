@@ -44,5 +44,7 @@ void WritePhysicsQueryObjects(SampleData::SceneWriter& scene, Mesh* cube)
     scene.AddComponent(buried, ClassTraits_CharacterController::kClassID);
     scene.AddScript(buried, "PhysicsBuriedController");
 
-    scene.AddScript(scene.AddGameObject("Physics Queries"), "PhysicsQueries");
+    // The bottom box of the stack, made before.
+    scene.SetScriptFields(scene.AddScript(scene.AddGameObject("Physics Queries"), "PhysicsQueries"),
+                          SampleData::ScriptFields().Reference("bottom", "GameObject", scene.FindGameObject("Box 1")));
 }

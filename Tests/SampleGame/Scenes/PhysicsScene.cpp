@@ -109,12 +109,14 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unli
     scene.AddMeshRenderer(gate, cube, scene.AddMaterial("Physics Gate", unlit, kPhysicsGateColor));
     scene.AddComponent(gate, ClassTraits_BoxCollider::kClassID);
     static_cast<Rigidbody&>(scene.AddComponent(gate, ClassTraits_Rigidbody::kClassID)).SetIsKinematic(true);
-    scene.AddScript(gate, "PhysicsGate");
+    DizoDadurized& gateScript = scene.AddScript(gate, "PhysicsGate");
 
     Orvel::GameObject& shoved = scene.AddGameObject("Shoved Box", kPhysicsShovedStart);
     scene.AddMeshRenderer(shoved, cube, scene.AddMaterial("Physics Shoved", unlit, kPhysicsShovedColor));
     scene.AddComponent(shoved, ClassTraits_BoxCollider::kClassID);
     scene.AddComponent(shoved, ClassTraits_Rigidbody::kClassID);
+    scene.SetScriptFields(gateScript,
+                          SampleData::ScriptFields().Reference("shoved", "Transform", shoved.QueryComponentTransform()));
 }
 }
 
@@ -164,7 +166,8 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddScript(trigger, "PhysicsTrigger");
 
     Orvel::GameObject& watcher = scene.AddGameObject("Physics Watch");
-    scene.AddScript(watcher, "PhysicsWatch");
+    scene.SetScriptFields(scene.AddScript(watcher, "PhysicsWatch"),
+                          SampleData::ScriptFields().Reference("ball", "Transform", ball.QueryComponentTransform()));
 
     WritePhysicsPushes(scene, cube, unlit);
     WritePhysicsQueryObjects(scene, cube);

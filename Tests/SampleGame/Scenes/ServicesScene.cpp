@@ -6,16 +6,19 @@
 // probe object carries the wind zone it reads. Its asset script
 // (Scripts/Services/ServicesAssets.cs) reads the game's named resources
 // (ServicesResources.cpp) and files. Its counts script (ServicesCounts.cs)
-// asks for absurd counts and logs each call's answer. The camera looks at an
-// unlit box.
+// asks for absurd counts and logs each call's answer. Two objects carry the
+// script ServicesFields with stored fields (ServicesFields.h): one stored with
+// its class's type tree, one without. The camera looks at an unlit box.
 // "ServicesRoom": the room the probe loads, a lamp (an unlit ball) in front of
 // a camera that only draws when the room is played on its own.
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Trees/WindZone.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/ServicesFields.h"
 
 namespace
 {
@@ -31,11 +34,12 @@ const Vector3f kRoomPlace(100.0f, 0.0f, 0.0f);
 
 void WriteServicesScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Services Camera", Vector3f(0.0f, 0.0f, -kCameraDistance), Quaternionf::identity(),
+    Camera& camera = scene.AddCamera("Services Camera", Vector3f(0.0f, 0.0f, -kCameraDistance), Quaternionf::identity(),
                     kServicesClearColor);
     Orvel::GameObject& box = scene.AddGameObject("Services Box");
     box.QueryComponentTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
-    scene.AddMeshRenderer(box, scene.Cube(), scene.AddMaterial("Services Box", scene.UnlitShader(), kServicesBoxColor));
+    Orvel::Material* boxPaint = scene.AddMaterial("Services Box", scene.UnlitShader(), kServicesBoxColor);
+    scene.AddMeshRenderer(box, scene.Cube(), boxPaint);
     Orvel::GameObject& probe = scene.AddGameObject("Services Probe");
     scene.AddScript(probe, "ServicesProbe");
     scene.AddScript(probe, "ServicesGameCenter");
@@ -43,6 +47,13 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     scene.AddScript(probe, "ServicesPlatform");
     scene.AddScript(probe, "ServicesAssets");
     scene.AddScript(probe, "ServicesCounts");
+    Object* boxTransform = box.QueryComponentTransform();
+    const std::vector<Object*> stops = {camera.GetGameObject().QueryComponentTransform(), boxTransform};
+    Orvel::GameObject& inOrder = scene.AddGameObject("Services Fields In Order");
+    scene.SetScriptFields(scene.AddScript(inOrder, "ServicesFields"), ServicesStoredFields(boxTransform, boxPaint, stops));
+    Orvel::GameObject& byName = scene.AddGameObject("Services Fields By Name");
+    scene.SetScriptFieldsWithTypeTree(scene.AddScript(byName, "ServicesFields"),
+                                      ServicesStoredFields(boxTransform, boxPaint, stops));
 }
 
 void WriteServicesRoomScene(SampleData::SceneWriter& scene)

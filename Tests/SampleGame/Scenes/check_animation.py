@@ -10,6 +10,10 @@ import re
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# avatar built with a root motion bone the rig lacks.
+EXPECTED_REPORTS = ("AvatarBuilder 'RecordRig': Cannot find root motion transform 'NoSuchBone'",)
+
 CLEAR = (38, 38, 51)  # (0.15, 0.15, 0.2)
 RIG = (204, 51, 51)  # (0.8, 0.2, 0.2), unlit
 SHOULDER = (51, 204, 51)

@@ -30,6 +30,10 @@ thread (loading the movies touches no sound channel)."""
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): a
+# snapshot parameter the mixer does not expose.
+EXPECTED_REPORTS = ("Exposed name does not exist: Nope",)
+
 CLEAR = (20, 26, 36)  # (0.08, 0.1, 0.14)
 SIZE = (1280, 960)
 

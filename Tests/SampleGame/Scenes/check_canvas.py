@@ -15,6 +15,10 @@ import os
 
 import sample_run
 
+# The reports the scene makes (sample_run.check_reports): the built-in
+# resources hold no GUI skin.
+EXPECTED_REPORTS = ("The resource GameSkin/GameSkin.guiskin could not be loaded",)
+
 CLEAR = (26, 31, 41)  # (0.1, 0.12, 0.16)
 # The driver captures at twice the screen size.
 FACTOR = 2

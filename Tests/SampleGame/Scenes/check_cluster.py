@@ -1,13 +1,17 @@
 """Checks of "Cluster" (Scripts/Cluster/Cluster.cs). Played alone (the row's
 own case and the tour) the player has the cluster module without a node: the
 master's view of itself, node -1, its own time, the wheel it sets, no stick.
+The script logs one line of its frames when it ends: their range, the node,
+whether the wheel followed the frame, the stick's values and the digest of
+what the frames shared.
 
 Case Pair plays a cluster: the fake device server (device "Joystick", analog
 channel 0 = 0.25 every 10 ms), a master "-server 1 127.0.0.1:P" and a slave
 "-client 0 127.0.0.1:P 127.0.0.1:Q 500", ports chosen by the system. The
 master quits after its frames; the slave then gets no frame state, becomes
-disconnected after 500 ms and quits. Both log the same frames, times, random
-values, wheel and stick values; only the master reads the device."""
+disconnected after 500 ms and quits. Both play the same frames with the same
+times, random values, wheel and stick values (the same digest); only the
+master reads the device."""
 
 import os
 import re
@@ -20,23 +24,46 @@ import time
 
 import sample_run
 
-LINE = re.compile(r"^Cluster: frame (\d+) time ([0-9.]+) random ([0-9.]+) wheel ([-0-9.]+) stick ([-0-9.]+) "
-                  r"node (-?\d+)$")
+SUMMARY = re.compile(r"^Cluster: frames (\d+) to (\d+) \((\d+)\), node (-?\d+|changing), wheel follows the frame "
+                     r"(True|False), stick (.*), shared ([0-9a-f]{8})$")
+STICK = re.compile(r"^(-?[0-9.]+) from (\d+)$")
 DISCONNECTED = re.compile(r"^Cluster: slave disconnected after frame (\d+)$")
 ARG_LIST = "Cluster Renderer Log : ARG list"
 IN_BACKGROUND = "Cluster: run in background True"
-# The random values follow the seed of each run.
-VARYING_LINES = ("Cluster: frame",)
+# The random values, in the digest, follow the seed of each run.
+VARYING_LINES = ("Cluster: frames",)
 
 
-def frames_of(lines):
-    """{frame: (time, random, wheel, stick, node)} of the scene's lines."""
-    found = {}
-    for line in lines:
-        match = LINE.match(line)
-        if match:
-            found[int(match.group(1))] = tuple(match.group(i) for i in range(2, 7))
-    return found
+def summary_of(lines):
+    """(first, last, count, node, wheel follows, [(stick, from frame)], digest), or a problem."""
+    found = [SUMMARY.match(line) for line in lines]
+    found = [match for match in found if match]
+    if len(found) != 1:
+        return "%d summary lines, not 1" % len(found)
+    first, last, count, node, wheel, sticks, digest = found[0].groups()
+    runs = [STICK.match(part) for part in sticks.split(", ")]
+    if not all(runs):
+        return "the stick's values %r do not read" % sticks
+    return (int(first), int(last), int(count), node, wheel == "True",
+            [(run.group(1), int(run.group(2))) for run in runs], digest)
+
+
+def check_frames(summary, node, label=""):
+    """Problems of one node's summary: at least 100 frames without a gap,
+    the node, and the wheel set from the frame."""
+    if isinstance(summary, str):
+        return [label + summary]
+    first, last, count, found_node, wheel, sticks, digest = summary
+    problems = []
+    if count < 100:
+        problems.append("%s%d frames, not at least 100" % (label, count))
+    if last - first + 1 != count:
+        problems.append("%s%d frames from %d to %d" % (label, count, first, last))
+    if found_node != node:
+        problems.append("%snode %s, not %s" % (label, found_node, node))
+    if not wheel:
+        problems.append(label + "a frame's wheel is not half the previous frame's number")
+    return problems
 
 
 def check_log(lines):
@@ -44,19 +71,12 @@ def check_log(lines):
     for expected in (ARG_LIST, IN_BACKGROUND):
         if expected not in lines:
             problems.append("no line %r" % expected)
-    frames = frames_of(lines)
-    if len(frames) < 100:
-        return problems + ["%d frames logged, not at least 100" % len(frames)]
-    numbers = sorted(frames)
-    for previous, frame in zip(numbers, numbers[1:]):
-        wheel = float(frames[frame][2])
-        if abs(wheel - 0.5 * previous) > 1e-3:
-            problems.append("frame %d: wheel %s, not 0.5 x %d" % (frame, frames[frame][2], previous))
-            break
-    if any(value[4] != "-1" for value in frames.values()):
-        problems.append("a frame with a node index other than -1")
-    if any(float(value[3]) != 0.0 for value in frames.values()):
-        problems.append("a stick value without a device server")
+    summary = summary_of(lines)
+    problems += check_frames(summary, "-1")
+    if not isinstance(summary, str) and [value for value, _ in summary[5]] != ["0.000"]:
+        problems.append("a stick value without a device server: %s" % summary[5])
+    if any(line.startswith("Cluster: frame ") for line in lines):
+        problems.append("a line a frame")
     return problems
 
 
@@ -132,26 +152,17 @@ def pair(samples, play_once):
         for expected in (ARG_LIST, IN_BACKGROUND):
             if expected not in run["lines"]:
                 problems.append("%s: no line %r" % (role, expected))
-    ours, theirs = frames_of(master["lines"]), frames_of(slave["lines"])
-    for role, frames in (("master", ours), ("slave", theirs)):
-        if len(frames) < 100:
-            problems.append("%s: %d frames logged, not at least 100" % (role, len(frames)))
-    common = sorted(set(ours) & set(theirs))
-    if len(common) < 100:
-        problems.append("%d frames logged by both, not at least 100" % len(common))
-    for frame in common:
-        if ours[frame][:4] != theirs[frame][:4]:
-            problems.append("frame %d: master %s, slave %s" % (frame, ours[frame][:4], theirs[frame][:4]))
-            break
-    with_stick = [frame for frame in common if ours[frame][3] == "0.250"]
-    if not with_stick:
-        problems.append("the stick never read 0.250")
-    elif any(ours[frame][3] != "0.250" for frame in common if frame > with_stick[0]):
-        problems.append("the stick left 0.250 after frame %d" % with_stick[0])
-    if any(value[4] != "-1" for value in ours.values()):
-        problems.append("master: a node index other than -1")
-    if any(value[4] != "0" for value in theirs.values()):
-        problems.append("slave: a node index other than 0")
+    ours, theirs = summary_of(master["lines"]), summary_of(slave["lines"])
+    problems += check_frames(ours, "-1", "master: ") + check_frames(theirs, "0", "slave: ")
+    if not isinstance(ours, str) and not isinstance(theirs, str):
+        if ours[:3] != theirs[:3]:
+            problems.append("the master played frames %d to %d (%d), the slave %d to %d (%d)" % (ours[:3] + theirs[:3]))
+        elif ours[6] != theirs[6]:
+            problems.append("the nodes shared other times, random values, wheel or stick values: digests %s, %s"
+                            % (ours[6], theirs[6]))
+        # The stick reads 0 until the device's first report, then 0.25 to the end.
+        if [value for value, _ in ours[5]] not in (["0.000", "0.250"], ["0.250"]):
+            problems.append("the stick read %s, not 0.250 from some frame to the end" % ours[5])
     if not any(DISCONNECTED.match(line) for line in slave["lines"]):
         problems.append("slave: no disconnected line")
     with open(server_log) as f:

@@ -128,6 +128,8 @@ def check_log(lines):
         problems.append("after one length (frame 50) the cube is not back where it started")
     if 60 in poses and near(poses[60][1], pose(60 * FRAME_SECONDS, loop=False)[0]):
         problems.append("frame 60 holds the clip's end: the component's wrap mode Loop did not apply")
+    # The clip leaves its wrap mode to the component's Loop, which its state takes.
+    problems += sample_run.expect_lines(lines, ["LegacyAnimation: wrap mode component Loop state Loop clip Default"])
     return problems
 
 

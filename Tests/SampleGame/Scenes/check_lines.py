@@ -11,7 +11,8 @@ squared radius. "Ribbon" (y = 2, widths 0.2 to 0.6, red to blue) covers rows
 whose height grows linearly from its left end to its right; in the picture of
 frame 40 the trail of "Mover" (y = -1, from x = -2.9 to 1, keys green to
 blue from the head) shows the gradient's colours by point index, green beside
-the cube and bluer toward its start. The Animator of "Swatch" (a cube at
+the cube and bluer toward its start, and the trail renderer's bounds span its
+points (and the origin, where they start). The Animator of "Swatch" (a cube at
 (-5.5, 4, 0)) plays a 2 s clip from the scene's load, one frame of 1/50 s a
 frame: on frame 40 the renderer's own "_Color" override shows (red falling
 from 1 to 0, green rising from 0 to 1 over the clip) over the plain
@@ -29,7 +30,6 @@ SPHERE_RADIUS = 0.5
 LEAVER_START = (0.0, -3.0, 0.0)
 LEAVER_STEP = 0.25
 DISTANCES = (5.0, 10.0, math.inf)
-MOVE_FRAMES = 60
 PICTURE_FRAME = 40
 MOVER_START_X = -3.0
 MOVER_STEP = 0.1
@@ -47,7 +47,9 @@ TRAIL_KEYS = [(0, 255 - (255 * i + 2) // 4, (255 * i + 2) // 4) for i in range(5
 
 CAMERA_LINE = re.compile(r"^Lines: camera fov ([0-9.]+) aspect ([0-9.]+)$")
 EVENT_LINE = re.compile(r"^Lines: sphere (\d+) visible (True|False) band (\d+) frame (\d+)$")
-TRAIL_LINE = re.compile(r"^Lines: trail points (\d+)$")
+TRAIL_LINE = re.compile(r"^Lines: trail bounds x (-?[0-9.]+) to (-?[0-9.]+) y (-?[0-9.]+) to (-?[0-9.]+) frame (\d+)$")
+# Half the trail's larger width (0.4): its bounds reach that far past its points.
+TRAIL_HALF_WIDTH = 0.2
 
 # The camera as the log gives it; the defaults until check_log has read it.
 _CAMERA = {"fov": 60.0, "aspect": WIDTH / HEIGHT}
@@ -127,12 +129,30 @@ def check_log(lines):
             if found_band != band(leaver(found_frame)):
                 problems.append("event %r: expected band %d" % (match.group(0), band(leaver(found_frame))))
 
-    trail = [m for m in (TRAIL_LINE.match(line) for line in lines) if m]
-    if [int(m.group(1)) for m in trail] != [MOVE_FRAMES]:
-        problems.append("trail point lines %s, not one of %d" % ([m.group(0) for m in trail], MOVE_FRAMES))
+    problems += check_trail_bounds(lines)
     for line in lines:
         if "LineRenderer." in line or "Culling group" in line or "Increase kMaxCallback" in line:
             problems.append("logged: %s" % line)
+    return problems
+
+
+def check_trail_bounds(lines):
+    """The bounds the trail renderer keeps for its points on the picture's
+    frame: from the first point it recorded (after the first move) to the
+    object, by half its width about the points, and from the origin, where
+    its bounds start before growing."""
+    trail = [m for m in (TRAIL_LINE.match(line) for line in lines) if m]
+    if len(trail) != 1:
+        return ["%d trail bounds lines, not 1" % len(trail)]
+    found = [float(trail[0].group(i)) for i in range(1, 5)]
+    expected = [MOVER_START_X + MOVER_STEP - TRAIL_HALF_WIDTH, MOVER_START_X + MOVER_STEP * PICTURE_FRAME + TRAIL_HALF_WIDTH,
+                MOVER_Y - TRAIL_HALF_WIDTH, 0.0]
+    problems = []
+    if int(trail[0].group(5)) != PICTURE_FRAME:
+        problems.append("the trail's bounds were logged on frame %s, not %d" % (trail[0].group(5), PICTURE_FRAME))
+    if any(abs(a - b) > 0.011 for a, b in zip(found, expected)):
+        problems.append("the trail's bounds are x %.2f to %.2f, y %.2f to %.2f, not x %.2f to %.2f, y %.2f to %.2f"
+                        % tuple(found + expected))
     return problems
 
 

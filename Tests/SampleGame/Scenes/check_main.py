@@ -5,6 +5,10 @@ horizon, the lit ground below it, the red spinner in the middle."""
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# frame-10 exception of its thrower script.
+EXPECTED_REPORTS = ("InvalidOperationException: The sample throws on frame 10",)
+
 CLEAR = (51, 77, 128)  # the camera's background (0.2, 0.3, 0.5)
 GROUND = (59, 137, 59)  # the ground (0.3, 0.7, 0.3) lit at sin 50 degrees
 

@@ -9,6 +9,10 @@ import re
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# material whose shader the build lacks.
+EXPECTED_REPORTS = ('The material "Box Paint" refers to a shader the build does not hold',)
+
 LINES = [
     'MissingShader: material "Box Paint" draws with "Hidden/InternalErrorShader", supported False',
     'MissingShader: preloaded collection "Preloaded Variants" of 1 shader, 1 variant, warmed up True',

@@ -3,8 +3,13 @@ tour) no role is given, every half is done at once and the driver ends the
 scene. The pair case (player-network.sh) plays it in a server and a client
 player and runs this file on their two logs:
 
-  check_network.py <server log> <client log>
+  check_network.py <server log> <client log> [<junk rounds>]
   check_network.py --ws <WebSocket player log>
+
+With the rounds of malformed and oversized datagrams qnet_junk.py sent the
+server's QNET host (each round one datagram of every kind of JUNK_WARNINGS),
+the server's log must refuse each with its warning: every one counted, the
+repeats within a second in the next line's count.
 
 Each half of the scene lists the lines each role must log (SERVER_LINES,
 CLIENT_LINES, as patterns) and the error texts neither log may hold
@@ -19,7 +24,8 @@ MOVER = (255, 128, 26)  # the unlit cube "Mover" (1, 0.5, 0.1) at the origin, in
 # The lines of each role, in order within a half: regular expressions matched against whole lines.
 SERVER_LINES = [
     # QNET
-    [r"Network: QNET connect \d+", r"Network: QNET received 1000 in order", r"Network: QNET disconnect \d+ error 0"],
+    [r"Network: QNET connect \d+", r"Network: QNET received 1000 in order", r"Network: QNET burst start",
+     r"Network: burst 10000 received in \d+ ms", r"Network: QNET disconnect \d+ error 0"],
     # QNET statistics after the transfer: the client's address (IPv4 or dual-stack form), a round-trip
     # time of 0 or more, at least the 1000 numbers counted as incoming
     [r"Network: QNET peer (127\.0\.0\.1|::ffff:127\.0\.0\.1) port [1-9]\d*", r"Network: QNET rtt \d+",
@@ -39,7 +45,8 @@ SERVER_LINES = [
 ]
 CLIENT_LINES = [
     # QNET
-    [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET disconnect \d+ error 0"],
+    [r"Network: QNET connect \d+", r"Network: QNET sent 1000", r"Network: QNET burst start",
+     r"Network: burst 10000 received in \d+ ms", r"Network: QNET disconnect \d+ error 0"],
     # legacy networking
     [r"Network: failed to connect 23", r"Network: connected as player 1 of 1", r"Network: disconnected 19"],
     # legacy RPCs
@@ -90,6 +97,21 @@ ERROR_TEXTS = [
     "master server address", "Internal error while", "Network: host list empty", "Received malformed data",
     "Malformed data inside IP information", "Unknown message from master server", "Could not retrieve internal IP",
 ]
+# What the server's QNET host refuses each kind of datagram qnet_junk.py sends with.
+JUNK_WARNINGS = [
+    "Warning: Received packet has size less than Packet header, possible hack attack",
+    "Warning: wrong connectionId in received user packet",
+    "Warning: received user packet belongs to wrong session",
+    "Warning: received system packet has size less than system message header, possible hack attack",
+    "Warning: received unknown type of system request",
+    "Warning: received system packet belongs to wrong session",
+    "Warning: Received packet is longer than the largest packet, possible hack attack",
+]
+JUNK_REPEATS = re.compile(r" \(from 127\.0\.0\.1: (\d+) times? since the last report\)$")
+# A burst sends as fast as the send queue takes: a send into the full queue is refused (NoResources,
+# tried again the next frame) and the refusal logged once a second, the repeats counted.
+QUEUE_FULL = "no free events for message"
+QUEUE_FULL_REPEATS = re.compile(r"^no free events for message( \(from this host's sends: \d+ times? since the last report\))?$")
 # The start-up line of a prefab of the network manager's table read before its script.
 TOKEN_MISSING_SCRIPT = "The referenced script on this Behaviour (Game Object 'Token') is missing!"
 
@@ -129,9 +151,60 @@ def lines_in_order(lines, patterns):
     return []
 
 
-def check_pair(server, client):
+def is_junk_warning(line):
+    return any(line.startswith(warning) for warning in JUNK_WARNINGS)
+
+
+def check_junk(server, rounds):
+    """Every junk datagram of every kind refused with its warning, once a second with a count."""
+    problems = []
+    for warning in JUNK_WARNINGS:
+        lines = [line for line in server if line.startswith(warning)]
+        total = 0
+        for line in lines:
+            rest = line[len(warning):]
+            repeats = JUNK_REPEATS.match(rest)
+            if rest == "":
+                total += 1
+            elif repeats:
+                total += int(repeats.group(1))
+            else:
+                problems.append("server: a refusal line of another form: " + line)
+        if total != rounds:
+            problems.append("server: %d of %d datagrams refused with %r" % (total, rounds, warning))
+        # Sent while the burst ran (the client starts it on the server's answer to the first
+        # numbers): the first refusal comes after those and before the burst's end.
+        if lines:
+            first = server.index(lines[0])
+            starts = [i for i, line in enumerate(server) if line == "Network: QNET received 1000 in order"]
+            ends = [i for i, line in enumerate(server) if line.startswith("Network: burst 10000 received")]
+            if not starts or not ends or not starts[0] < first < ends[0]:
+                problems.append("server: %r not refused during the burst" % warning)
+        # About one line a second for a flood of hundreds a second.
+        if len(lines) > 3 + rounds // 100:
+            problems.append("server: %d lines for %d datagrams of %r" % (len(lines), rounds, warning))
+    return problems
+
+
+def check_queue_full(role, lines):
+    """The burst's refused sends: the line and its counts only, about one a second."""
+    full = [line for line in lines if QUEUE_FULL in line]
+    problems = ["%s: a queue-full line of another form: %s" % (role, line)
+                for line in full if not QUEUE_FULL_REPEATS.match(line)]
+    if len(full) > 65:
+        problems.append("%s: %d queue-full lines in one scene" % (role, len(full)))
+    return problems
+
+
+def check_pair(server, client, junk_rounds=None):
     """Problems of the server's and the client's logs of the pair case."""
     problems = []
+    if junk_rounds is not None:
+        problems += check_junk(server, junk_rounds)
+        server = [line for line in server if not is_junk_warning(line)]
+    problems += check_queue_full("server", server) + check_queue_full("client", client)
+    server = [line for line in server if not QUEUE_FULL_REPEATS.match(line)]
+    client = [line for line in client if not QUEUE_FULL_REPEATS.match(line)]
     for role, lines, halves in (("server", server, SERVER_LINES), ("client", client, CLIENT_LINES)):
         for patterns in halves:
             problems += ["%s: %s" % (role, p) for p in lines_in_order(lines, patterns)]
@@ -236,7 +309,8 @@ if __name__ == "__main__":
     if sys.argv[1] == "--ws":
         found = check_ws(read_lines(sys.argv[2]))
     else:
-        found = check_pair(read_lines(sys.argv[1]), read_lines(sys.argv[2]))
+        rounds = int(sys.argv[3]) if len(sys.argv) > 3 else None
+        found = check_pair(read_lines(sys.argv[1]), read_lines(sys.argv[2]), rounds)
     for problem in found:
         print("FAIL: " + problem)
     sys.exit(1 if found else 0)

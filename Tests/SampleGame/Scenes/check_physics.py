@@ -18,6 +18,10 @@ import re
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# concave mesh collider on a body that is not kinematic.
+EXPECTED_REPORTS = ("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported",)
+
 BOXES = 5
 HALF_SIZE = 0.5
 GAP = 0.02  # each box starts this much above the one below it
@@ -301,13 +305,17 @@ def check_joints(lines):
 def check_hinge_script(lines):
     """The door's script reads its hinge: the new joint's break force is
     infinite, and after 150 steps the hinge's angle agrees with the one the
-    door's transform gives within a degree (either sign: the turn's sense)."""
+    door's transform gives about the hinge's axis within a degree, sign and
+    all (the push turns it about -y)."""
     problems = sample_run.expect_lines(lines, ["Physics: Break force infinite True"])
     match, missing = only_match(lines, HINGE_ANGLE, "the hinge's angle")
     problems += missing
-    if match and abs(abs(float(match.group(1))) - float(match.group(2))) > 1.0:
-        problems.append("the hinge reads %s degrees, its transform %s: more than 1 apart"
-                        % (match.group(1), match.group(2)))
+    if match:
+        hinge, transform = float(match.group(1)), float(match.group(2))
+        if abs(hinge - transform) > 1.0:
+            problems.append("the hinge reads %s degrees, its transform %s: more than 1 apart" % (hinge, transform))
+        if transform > -45.0:
+            problems.append("the door's transform turned %s degrees about y, not towards -90" % transform)
     return problems
 
 
@@ -385,17 +393,29 @@ def check_car(lines):
 
 
 WHEEL_GROUNDED = re.compile(r"^Physics: Wheel grounded (\S+) rpm (-?[0-9]+\.[0-9]) ground (.+)$")
+CAR_DRIVE = re.compile(r"^Physics: Car drive torque (-?\d+) over (\d+) steps: speed (-?[0-9]+\.[0-9]{2}) to "
+                       r"(-?[0-9]+\.[0-9]{2}), rpm (-?[0-9]+\.[0-9]) to (-?[0-9]+\.[0-9])$")
 CAR_FINAL_TRAVEL = re.compile(r"^Physics: Car travel (-?[0-9]+\.[0-9])$")
 # How far the car has come on the scene's last step when it only rolls down
-# the ramp (no torque on any wheel).
+# the ramp (no torque on any wheel); driven, the wall ahead stops it at 7.4.
 CAR_UNDRIVEN_TRAVEL = 6.3
+CAR_TRAVEL_MARGIN = 0.5
+# The drive: 400 N m on each rear wheel of radius 0.4 pushes the 1,500 kg
+# car with 2,000 N, 1.33 m/s^2; rolling alone it gains 0.02 m/s in the same
+# time, and its wheels slow.
+CAR_DRIVE_TORQUE = 400
+CAR_WHEEL_RADIUS = 0.4
+CAR_MASS = 1500.0
+FIXED_STEP = 0.02
 
 
 def check_car_drive(lines):
     """On the flat ground the rear wheels drive the car: a rear wheel touches
-    the ground, turning forwards, and the car ends further along than rolling
-    alone takes it."""
+    the ground; over the steps after the torque is set the car gains the
+    speed the torque gives it (within 40 %) and the wheel turns faster; the
+    car ends clearly further along than rolling alone takes it."""
     grounded = [m for m in (WHEEL_GROUNDED.match(line) for line in lines) if m]
+    drives = [m for m in (CAR_DRIVE.match(line) for line in lines) if m]
     finals = [float(m.group(1)) for m in (CAR_FINAL_TRAVEL.match(line) for line in lines) if m]
     problems = []
     if len(grounded) != 1:
@@ -404,11 +424,24 @@ def check_car_drive(lines):
         state, rpm, ground = grounded[0].group(1), float(grounded[0].group(2)), grounded[0].group(3)
         if state != "True" or not rpm > 0.0 or ground != "Ground":
             problems.append("the driven wheel is not turning forwards on the ground: %s" % grounded[0].group(0))
+    if len(drives) != 1:
+        problems.append("the drive was logged %d times, not once" % len(drives))
+    else:
+        torque, steps = int(drives[0].group(1)), int(drives[0].group(2))
+        before, after, rpm_before, rpm_after = (float(drives[0].group(i)) for i in range(3, 7))
+        expected = 2 * torque / CAR_WHEEL_RADIUS / CAR_MASS * steps * FIXED_STEP
+        if torque != CAR_DRIVE_TORQUE:
+            problems.append("the rear wheels got a torque of %d, not %d" % (torque, CAR_DRIVE_TORQUE))
+        elif not 0.6 * expected <= after - before <= 1.4 * expected:
+            problems.append("the driven car went from %.2f to %.2f m/s in %d steps, not the %.2f m/s more its "
+                            "torque gives" % (before, after, steps, expected))
+        if not rpm_after > rpm_before + 5.0:
+            problems.append("the driven wheel went from %.1f to %.1f rpm: it does not speed up" % (rpm_before, rpm_after))
     if len(finals) != 1:
         problems.append("the car's final travel was logged %d times, not once" % len(finals))
-    elif not finals[0] > CAR_UNDRIVEN_TRAVEL:
-        problems.append("the driven car came %.1f, not further than the %.1f it rolls without torque"
-                        % (finals[0], CAR_UNDRIVEN_TRAVEL))
+    elif not finals[0] >= CAR_UNDRIVEN_TRAVEL + CAR_TRAVEL_MARGIN:
+        problems.append("the driven car came %.1f, not %.1f further than the %.1f it rolls without torque"
+                        % (finals[0], CAR_TRAVEL_MARGIN, CAR_UNDRIVEN_TRAVEL))
     return problems
 
 

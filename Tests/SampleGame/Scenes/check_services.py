@@ -2,12 +2,32 @@
 (Scripts/Services/ServicesProbe.cs), line by line, and its picture: the
 scene's clear colour around an unlit blue box (the room it loads stands out of
 view). Extra case "Prefs": two runs with one home; the second reads back
-what the first stored."""
+what the first stored. "TwoPlayers": players of the game two at once, from
+one working folder without TMPDIR."""
 
+import concurrent.futures
 import os
 import re
+import shutil
+import tempfile
 
 import sample_run
+
+# The reports the scene makes on purpose (sample_run.check_reports): the
+# refused gradient keys, the profiler, the counts' answers, and the stored
+# fields read in order past their data (ServicesFields).
+EXPECTED_REPORTS = (
+    "Max number of color keys is 8 (given 9)",
+    "Profiler is not supported in this build",
+    "materialCount can't be set to 2147483647",
+    "popMaterialCount can't be set to 2147483647",
+    "subMeshCount can't be set to more than 65536",
+    "RenderTexture.Create failed: ",
+    "Texture has out of range width / height",
+    "Failed to initialize network interface. Is the listen port already in use?",
+    "A script behaviour (probably ServicesFields?) has a different serialization layout when loading.",
+    "/level1' is corrupted! Remove it and launch orvel again! / [Position out of bounds!]",
+)
 
 CLEAR = (38, 38, 51)  # (0.15, 0.15, 0.2)
 BOX = (51, 153, 230)  # (0.2, 0.6, 0.9), unlit
@@ -30,6 +50,9 @@ LINES = [
     "Services: json " + JSON,
     "Services: json round trip equal",
     "Services: json read back tour 3 1.5 start 2 2 1.5 -2.75",
+    # LINQ and a set of System.Core, a queue of System: the class libraries
+    # the scripts are compiled against, from the game's Managed folder.
+    "Services: linq 1 3 5 8 sum 28 largest 8, set of 4, queue first then 2 more",
     # A fresh home stores nothing before.
     "Services: prefs nothing stored yet",
     "Services: prefs stored runs 1",
@@ -65,6 +88,31 @@ def check_log(lines):
     problems += check_platform(lines)
     problems += check_assets(lines)
     problems += check_counts(lines)
+    problems += check_fields(lines)
+    return problems
+
+
+# The stored fields of ServicesFields (Scripts/Services/ServicesFields.cs),
+# every kind the scene writer stores, on two objects whose data lacks the
+# field "added" the class declares last: read by name (stored with the type
+# tree) it keeps the class's 7, read in order the player reads it as 0 and
+# reports the layout, with the 4 bytes it wanted past the data.
+FIELDS = ('ready True, count 3, scale 1.5, title "tour", mode Fast, offset (1 2.5 -3), tint (0.2 0.4 0.6 1), '
+          'target Services Box, paint Services Box, marks [1 2 3], names left right, stops Services Camera '
+          'Services Box, first start 0.25 [1 2], steps 2 (step 0 0.5 [0]) (step 1 1.5 [10]), added ')
+FIELDS_LINES = ["Services: fields by name: " + FIELDS + "7", "Services: fields in order: " + FIELDS + "0"]
+FIELDS_LAYOUT = re.compile(r"^A script behaviour \(probably ServicesFields\?\) has a different serialization layout "
+                           r"when loading\. \(Read (\d+) bytes but expected (\d+) bytes\)$")
+
+
+def check_fields(lines):
+    problems = ["%d lines %r" % (lines.count(line), line) for line in FIELDS_LINES if lines.count(line) != 1]
+    layouts = [FIELDS_LAYOUT.match(line) for line in lines]
+    layouts = [match for match in layouts if match]
+    if len(layouts) != 1:
+        problems.append("%d layout reports of ServicesFields, not 1" % len(layouts))
+    elif int(layouts[0].group(1)) != int(layouts[0].group(2)) + 4:
+        problems.append("the layout report reads %s bytes of %s stored, not 4 more" % layouts[0].groups())
     return problems
 
 
@@ -98,9 +146,10 @@ PLATFORM_LINES = [
     "Services: layer Default 0 unknown -1",
     "Services: rect offset horizontal 3",
     "Services: cursor visible False",
-    # The profiler is not part of the player: enabling it is refused.
+    # The profiler is not part of the player: enabling it is refused, with
+    # the error line, while "supported" answers true.
     "Profiler is not supported in this build",
-    "Services: profiler supported True enabled False",
+    "Services: profiler refused to start: enabled False after enabling, supported answers True",
     "Services: crash reports 0",
     # The probe object's wind zone, and the realtime GI's controls.
     "Services: wind 0.5",
@@ -210,4 +259,36 @@ def two_runs_share_preferences(samples, play_once):
     return problems
 
 
-CASES = {"Prefs": two_runs_share_preferences}
+# Pairs of players started at once in the "TwoPlayers" case: enough for the
+# two to overlap in the scene's file calls in most pairs.
+PLAYER_PAIRS = 6
+
+
+def two_players_at_once(samples, play_once):
+    """Pairs of players of the game at once, each with a home of its own,
+    from one working folder and without TMPDIR, so that their temporary cache
+    path is empty and their files go into that folder: every run passes the
+    scene's checks and the folder is empty after them."""
+    module = sample_run.checker("Services")
+    work = tempfile.mkdtemp(prefix="orvel-sample-two-players-")
+    problems = []
+    try:
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            for pair in range(PLAYER_PAIRS):
+                runs = list(pool.map(lambda _: sample_run.run(samples, "Services", env={"TMPDIR": None}, cwd=work),
+                                     range(2)))
+                for index, run in enumerate(runs):
+                    label = "pair %d, player %d: " % (pair + 1, index + 1)
+                    if run["status"] != 0:
+                        problems.append(label + "exit status %s" % run["status"])
+                    problems += [label + problem for problem in module.check_log(run["lines"]) +
+                                 sample_run.check_reports(module, run["lines"], "Services")]
+        left = sorted(os.listdir(work))
+        if left:
+            problems.append("the players left %s in their working folder" % ", ".join(left))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return problems
+
+
+CASES = {"Prefs": two_runs_share_preferences, "TwoPlayers": two_players_at_once}

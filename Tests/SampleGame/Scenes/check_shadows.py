@@ -8,6 +8,10 @@ import re
 import png_pixels
 import sample_run
 
+# The reports the scene makes (sample_run.check_reports): played alone, its
+# timing waits for the device by reading a pixel of the screen between frames.
+EXPECTED_REPORTS = ("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",)
+
 LINES = [
     'Shadows: quality level 3 "Good", shadow distance 40.0, cascades 2',
     "Shadows: sun Soft shadows, strength 0.8, shining along (0.7, -0.7, 0.0)",

@@ -119,7 +119,7 @@ def close(found, colour):
 
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [FOUND, STORED_FIELD])
-    problems += ["logged: %s" % line for line in lines if CORRUPTED in line]
+    problems += ["logged: %s" % line for line in sample_run.scene_span(lines, "Terrain") if CORRUPTED in line]
     matches = [m for m in (BASEMAP.match(line) for line in lines) if m]
     if len(matches) != 1:
         problems.append("%d base map lines instead of one" % len(matches))

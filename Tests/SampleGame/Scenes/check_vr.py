@@ -19,6 +19,10 @@ import sys
 
 import sample_run
 
+# The reports the scene makes on purpose (sample_run.check_reports): split
+# mode asked for without the player setting.
+EXPECTED_REPORTS = ("Virtual Reality is not supported in this project.",)
+
 CREATED = "[VRDevice] Successfully created device split."
 REFUSED = ("Virtual Reality is not supported in this project. "
            "Enable Virtual Reality Supported in Player Settings.")

@@ -87,6 +87,8 @@ def served_lines(props_bytes):
     return [
         "Web: request text Hello from the web",
         "Web: request texture 8x8 200 40 90",
+        # The script's own handler, given the text in chunks of its 4-byte array.
+        "Web: script handler text Hello from the web, length 18, largest chunk 4, complete True, progress 1",
         "Web: www text 18 Hello from the web",
         "Web: www texture 8x8",
         "Web: bundle props bytes %d" % props_bytes,
@@ -102,16 +104,18 @@ def served_lines(props_bytes):
 # The settings script's lines (Scripts/Web/WebSettings.cs), served or not.
 SETTINGS_LINES = [
     "Web: connect analytics True True True http://127.0.0.1/record purchasing False False",
-    "Web: ads False True and-3 ios-7 Invalid Game Id False",
+    "Web: ads False True and-3 ios-7 False",
     "Web: analytics manager '' False id stable True",
 ]
+# The script asks only the platforms the ads service runs on: nothing else
+# reports on them.
 GAME_ID_ERROR = "Error: Trying to get gameId on unsupported platform"
 
 
 def check_settings(lines):
     problems = sample_run.expect_lines(lines, SETTINGS_LINES)
-    if count(lines, GAME_ID_ERROR) != 1:
-        problems.append("%d lines %r, not one" % (count(lines, GAME_ID_ERROR), GAME_ID_ERROR))
+    if count(lines, GAME_ID_ERROR) != 0:
+        problems.append("%d lines %r" % (count(lines, GAME_ID_ERROR), GAME_ID_ERROR))
     return problems
 
 

@@ -193,15 +193,13 @@ TEST_F(CoroutineTest, WithoutTheDownloadHooksAYieldedDownloadResumesNextFrame)
     DizoDadurized& runner = Runner(go);
     for (void* native : natives)
     {
-        MonoObject* managed = ManagedDownload(native);
-        SetStatic("download", managed);
+        SetStatic("download", ManagedDownload(native));
         InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("d"))});
         EXPECT_EQ("d0", TakeJournal());
         m_Frames->Frame();
         EXPECT_EQ("d1", TakeJournal()) << "native " << native;
         EXPECT_TRUE(runner.GetActiveCoroutines().empty());
-        ForgetManagedDownload(managed);
-        SetStatic("download", nullptr);
+            SetStatic("download", nullptr);
     }
     runner.StopAllCoroutines();
     gCoroutineDownloadHooks = installed;

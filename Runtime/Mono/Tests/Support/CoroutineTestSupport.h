@@ -16,22 +16,19 @@
 
 namespace CoroutineTestSupport
 {
-/// A managed OrvelEngine.WWW whose native pointer is `download`. The wrapper
-/// holds no reference of its own: hand it to ForgetManagedDownload before the
-/// download goes, or its finalizer releases a download that is gone.
+/// A managed OrvelEngine.WWW whose native pointer is `download`. The test owns
+/// the download and releases it itself: the wrapper is never finalized, or
+/// its finalizer, run whenever a later collection comes, would release the
+/// download a second time.
 inline MonoObject* ManagedDownload(void* download)
 {
     MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "WWW"));
     std::memcpy(reinterpret_cast<char*>(managed) + 16, &download, sizeof(download));
+    void* arguments[] = {managed};
+    mono_runtime_invoke(mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System", "GC"),
+                                                        "SuppressFinalize", 1),
+                        nullptr, arguments, nullptr);
     return managed;
-}
-
-/// Clears the native pointer of a wrapper made by ManagedDownload, so that
-/// collecting it later (maybe in another test) releases nothing.
-inline void ForgetManagedDownload(MonoObject* managed)
-{
-    void* none = nullptr;
-    std::memcpy(reinterpret_cast<char*>(managed) + 16, &none, sizeof(none));
 }
 
 inline MonoString* Text(const char* text)

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Tests/Support/LeakCheck.h"
-#include "Tests/Support/TestAudioDevices.h"
+#include "Tests/Support/TestProcessState.h"
 
 namespace
 {
@@ -33,6 +33,7 @@ int main(int argc, char** argv)
 {
     PinTestAudioDevices();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRepeatingLogMessages);
     ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshExceptionReports);
     const int result = RUN_ALL_TESTS();

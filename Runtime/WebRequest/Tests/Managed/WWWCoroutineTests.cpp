@@ -43,8 +43,7 @@ TEST_F(CoroutineTest, AYieldedDownloadResumesTheCoroutineOnceItIsDone)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualDownload* download = new ManualDownload();
-    MonoObject* managed = ManagedDownload(download);
-    SetStatic("download", managed);
+    SetStatic("download", ManagedDownload(download));
 
     InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("w"))});
     EXPECT_EQ("w0", TakeJournal());
@@ -59,7 +58,6 @@ TEST_F(CoroutineTest, AYieldedDownloadResumesTheCoroutineOnceItIsDone)
     m_Frames->Frame();
     EXPECT_EQ("", TakeJournal()) << "the coroutine resumes once";
     EXPECT_TRUE(runner.GetActiveCoroutines().empty());
-    ForgetManagedDownload(managed);
     SetStatic("download", nullptr);
     download->Release();
 }
@@ -82,8 +80,7 @@ TEST_F(CoroutineTest, StoppingADownloadWaitReleasesTheDownload)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualDownload* download = new ManualDownload();
-    MonoObject* managed = ManagedDownload(download);
-    SetStatic("download", managed);
+    SetStatic("download", ManagedDownload(download));
     InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("s"))});
     EXPECT_EQ(2, download->GetRefCount());
     runner.StopAllCoroutines();
@@ -91,7 +88,6 @@ TEST_F(CoroutineTest, StoppingADownloadWaitReleasesTheDownload)
     download->done = true;
     m_Frames->Frame();
     EXPECT_EQ("s0", TakeJournal());
-    ForgetManagedDownload(managed);
     SetStatic("download", nullptr);
     download->Release();
 }
@@ -101,8 +97,7 @@ TEST_F(CoroutineTest, StoppingOneCoroutineByNameCancelsItsDownloadWait)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualDownload* download = new ManualDownload();
-    MonoObject* managed = ManagedDownload(download);
-    SetStatic("download", managed);
+    SetStatic("download", ManagedDownload(download));
     InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("n"))});
     EXPECT_EQ("n0", TakeJournal());
     EXPECT_EQ(2, download->GetRefCount());
@@ -113,7 +108,6 @@ TEST_F(CoroutineTest, StoppingOneCoroutineByNameCancelsItsDownloadWait)
     m_Frames->Frame();
     EXPECT_EQ("", TakeJournal()) << "a stopped coroutine never resumes";
     EXPECT_TRUE(runner.GetActiveCoroutines().empty());
-    ForgetManagedDownload(managed);
     SetStatic("download", nullptr);
     download->Release();
 }

@@ -2,34 +2,21 @@ using OrvelEngine;
 using OrvelEngine.Experimental.Director;
 
 // On "BlendRig", whose Animator has no controller: in Start makes a
-// controller playable of "RigController" and a mixer, connects the first to
+// controller playable of the stored controller ("RigController") and a mixer, connects the first to
 // input 0 of the second at weight 0.5 and plays the mixer on the Animator;
 // on frame 16 the weight becomes 1.0. In LateUpdate of frames 10 and 20 logs
-// "Animation: Blend <n>: arm <b>", the local z angle of "BlendRig/Shoulder/Arm"
-// as RigProbe formats it.
+// "Animation: Blend <n>: arm <b>", the local z angle of the stored arm
+// ("BlendRig/Shoulder/Arm") as RigProbe formats it.
 public class RigBlender : DizoDadurized
 {
     public RuntimeAnimatorController controller;
+    public Transform arm;
     AnimationMixerPlayable m_Mixer;
-    Transform m_Arm;
     int m_StartFrame;
-
-    // As the scene loads: the field takes the loaded controller.
-    void Awake()
-    {
-        if (controller != null)
-            return;
-        foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(RuntimeAnimatorController)))
-        {
-            if (found.name == "RigController")
-                controller = (RuntimeAnimatorController)found;
-        }
-    }
 
     void Start()
     {
         m_StartFrame = Time.frameCount;
-        m_Arm = transform.Find("Shoulder").Find("Arm");
         AnimatorControllerPlayable playable = new AnimatorControllerPlayable(controller);
         m_Mixer = new AnimationMixerPlayable();
         Playable.Connect(playable, m_Mixer, 0, -1);
@@ -57,6 +44,6 @@ public class RigBlender : DizoDadurized
     {
         int frame = Time.frameCount - m_StartFrame;
         if (frame == 10 || frame == 20)
-            Debug.Log("Animation: Blend " + frame + ": arm " + SampleDriver.OneDecimal(SignedAngle(m_Arm.localEulerAngles.z)));
+            Debug.Log("Animation: Blend " + frame + ": arm " + SampleDriver.OneDecimal(SignedAngle(arm.localEulerAngles.z)));
     }
 }

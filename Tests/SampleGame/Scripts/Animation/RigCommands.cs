@@ -7,17 +7,17 @@ using OrvelEngine;
 // 30 log the shoulder's local z angle; frame 31 fires the trigger "Drop"
 // (back to "Rest", the trigger consumed); frame 40 cross-fades to "Raise"
 // over half a second, frame 42 is inside that transition and frame 90 after it.
+// The field holds the rig's "Shoulder".
 public class RigCommands : DizoDadurized
 {
+    public Transform shoulder;
     Animator m_Animator;
-    Transform m_Shoulder;
     int m_StartFrame;
 
     void Start()
     {
         m_StartFrame = Time.frameCount;
         m_Animator = (Animator)gameObject.GetComponent(typeof(Animator));
-        m_Shoulder = transform.Find("Shoulder");
     }
 
     static void Log(int frame, string text) { Debug.Log("Animation: Commands " + frame + ": " + text); }
@@ -58,7 +58,7 @@ public class RigCommands : DizoDadurized
         else if (frame == 10)
             Log(frame, "state " + StateName(m_Animator.GetCurrentAnimatorStateInfo(0)));
         else if (frame == 20 || frame == 30)
-            Log(frame, "shoulder " + SampleDriver.OneDecimal(RigProbe.SignedAngle(m_Shoulder.localEulerAngles.z)));
+            Log(frame, "shoulder " + SampleDriver.OneDecimal(RigProbe.SignedAngle(shoulder.localEulerAngles.z)));
         else if (frame == 31)
             Log(frame, "state " + StateName(m_Animator.GetCurrentAnimatorStateInfo(0)) + ", Drop " + m_Animator.GetBool("Drop"));
         else if (frame == 42)

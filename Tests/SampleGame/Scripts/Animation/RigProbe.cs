@@ -4,19 +4,19 @@ using OrvelEngine;
 // LateUpdate of frames 10, 20 and 30 of the scene logs "Animation: Frame <n>:
 // shoulder <a>, arm <b>", the local z angles of "Shoulder" and "Shoulder/Arm"
 // in degrees within (-180, 180] with one decimal; captures frames 10 and 20
-// ("frame10", "frame20") and ends the scene on frame 131 (the scripts of the
-// rig and of the other rigs are done by then).
+// ("frame10", "frame20") and ends the scene on frame endFrame (131: the
+// scripts of the rig and of the other rigs are done by then). The fields hold
+// the rig's "Shoulder" and "Shoulder/Arm".
 public class RigProbe : DizoDadurized
 {
-    Transform m_Shoulder;
-    Transform m_Arm;
+    public Transform shoulder;
+    public Transform arm;
+    public int endFrame;
     int m_StartFrame;
 
     void Start()
     {
         m_StartFrame = Time.frameCount;
-        m_Shoulder = transform.Find("Shoulder");
-        m_Arm = m_Shoulder.Find("Arm");
     }
 
     /// degrees within (-180, 180].
@@ -35,12 +35,12 @@ public class RigProbe : DizoDadurized
         if (frame == 10 || frame == 20 || frame == 30)
         {
             Debug.Log("Animation: Frame " + frame + ": shoulder " +
-                      SampleDriver.OneDecimal(SignedAngle(m_Shoulder.localEulerAngles.z)) + ", arm " +
-                      SampleDriver.OneDecimal(SignedAngle(m_Arm.localEulerAngles.z)));
+                      SampleDriver.OneDecimal(SignedAngle(shoulder.localEulerAngles.z)) + ", arm " +
+                      SampleDriver.OneDecimal(SignedAngle(arm.localEulerAngles.z)));
             if (frame != 30)
                 SampleDriver.CaptureExtra("frame" + frame);
         }
-        if (frame == 131)
+        if (frame == endFrame)
             SampleDriver.EndScene();
     }
 }

@@ -7,11 +7,12 @@ using OrvelEngine;
 // Animator from frame 2 (the Animator is initialised by frame 1's evaluation),
 // logs the arm's local z angle on frame 20, and on frame 31 stops recording,
 // starts playback and puts the playback time 0.2 s before the recording's
-// end, where frame 20 was, and logs the recorder's times and the arm.
+// end, where frame 20 was, and logs the recorder's times and the arm. The
+// field holds the rig's "Shoulder/Arm".
 public class RigRecorder : DizoDadurized
 {
+    public Transform arm;
     Animator m_Animator;
-    Transform m_Arm;
     int m_StartFrame;
 
     static void Log(string text) { Debug.Log("Animation: " + text); }
@@ -27,13 +28,12 @@ public class RigRecorder : DizoDadurized
 
     static string Seconds(float value) { return value.ToString("F3", CultureInfo.InvariantCulture); }
 
-    string ArmAngle() { return SampleDriver.OneDecimal(SignedAngle(m_Arm.localEulerAngles.z)); }
+    string ArmAngle() { return SampleDriver.OneDecimal(SignedAngle(arm.localEulerAngles.z)); }
 
     void Start()
     {
         m_StartFrame = Time.frameCount;
         m_Animator = (Animator)gameObject.GetComponent(typeof(Animator));
-        m_Arm = transform.Find("Shoulder/Arm");
         Avatar built = AvatarBuilder.BuildGenericAvatar(gameObject, "");
         Log("Built avatar: valid " + built.isValid);
         Avatar broken = AvatarBuilder.BuildGenericAvatar(gameObject, "NoSuchBone");

@@ -44,7 +44,7 @@ public class AudioMovie : DizoDadurized
     {
         Renderer screen = (Renderer)gameObject.GetComponent(typeof(MeshRenderer));
         Material material = screen != null ? screen.material : null;
-        m_Movie = material != null ? material.GetTexture(Shader.PropertyToID("_MainTex")) as MovieTexture : null;
+        m_Movie = material != null ? material.mainTexture as MovieTexture : null;
         if (m_Movie == null)
         {
             Log("no movie");

@@ -4,9 +4,11 @@ using OrvelEngine;
 // "Bob" has put the cube, "LegacyAnimation: frame <n> time <s> position
 // (x, y, z) rotation (x, y, z, w)", at the frames of LoggedFrames, counted
 // from the frame the scene loaded in (the clip starts playing as the scene
-// loads). Logged after the frame's animation pass (LateUpdate). The scene
-// ends on its frame EndFrame, whose picture shows the cube where the last
-// line puts it.
+// loads). Logged after the frame's animation pass (LateUpdate). On frame 0
+// it also logs the wrap modes the engine gives: the component's, the playing
+// state's and the clip's ("LegacyAnimation: wrap mode component <m> state
+// <m> clip <m>"). The scene ends on its frame EndFrame, whose picture shows
+// the cube where the last line puts it.
 public class LegacyAnimationProbe : DizoDadurized
 {
     /// The clip is one second long: frame 50 is one length on, and frame 60
@@ -51,5 +53,11 @@ public class LegacyAnimationProbe : DizoDadurized
             return;
         Log("frame " + frame + " time " + SampleDriver.Invariant(Time.time - m_LoadTime, "F2") + " position " +
             Text(transform.position) + " rotation " + Text(transform.rotation));
+        if (frame != 0)
+            return;
+        Animation animation = (Animation)gameObject.GetComponent(typeof(Animation));
+        AnimationState state = animation["Bob"];
+        Log("wrap mode component " + animation.wrapMode + " state " + (state != null ? state.wrapMode.ToString() : "none") +
+            " clip " + (state != null && state.clip != null ? state.clip.wrapMode.ToString() : "none"));
     }
 }

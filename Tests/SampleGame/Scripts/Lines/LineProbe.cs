@@ -12,8 +12,9 @@ using OrvelEngine;
 // view and aspect ("Lines: camera fov <degrees> aspect <ratio>"), which the
 // check projects with.
 // The frame's moves come before its render. The picture "moving" is taken on
-// PictureFrame; on EndFrame the probe logs "Lines: trail points <n>" (the
-// frames "Mover" moved) and ends the scene.
+// PictureFrame, when the probe also logs the bounds the trail renderer gives
+// for the points it keeps ("Lines: trail bounds x <min> to <max> y <min> to
+// <max> frame <f>"); on EndFrame it ends the scene.
 public class LineProbe : DizoDadurized
 {
     public const int MoveFrames = 60;
@@ -25,7 +26,6 @@ public class LineProbe : DizoDadurized
 
     int m_LoadFrame;
     int m_Frame;
-    int m_Moved;
     Camera m_Camera;
     Transform m_Mover;
     Transform m_Leaver;
@@ -76,20 +76,21 @@ public class LineProbe : DizoDadurized
             Log("camera fov " + SampleDriver.Invariant(m_Camera.fieldOfView, "F2") + " aspect " +
                 SampleDriver.Invariant(m_Camera.aspect, "F4"));
         if (m_Frame <= MoveFrames)
-        {
             MoveAlongX(m_Mover, MoverStep);
-            ++m_Moved;
-        }
         MoveAlongX(m_Leaver, LeaverStep);
         m_Spheres[0].position = m_Leaver.position;
         m_Camera.Render();
         if (m_Frame == PictureFrame)
-            SampleDriver.CaptureExtra("moving");
-        if (m_Frame == EndFrame)
         {
-            Log("trail points " + m_Moved);
-            SampleDriver.EndScene();
+            SampleDriver.CaptureExtra("moving");
+            Bounds trail = ((Renderer)m_Mover.Find("Mover Trail").gameObject.GetComponent(typeof(TrailRenderer))).bounds;
+            Vector3 min = trail.min, max = trail.max;
+            Log("trail bounds x " + SampleDriver.Invariant(min.x, "F2") + " to " + SampleDriver.Invariant(max.x, "F2") +
+                " y " + SampleDriver.Invariant(min.y, "F2") + " to " + SampleDriver.Invariant(max.y, "F2") + " frame " +
+                m_Frame);
         }
+        if (m_Frame == EndFrame)
+            SampleDriver.EndScene();
     }
 
     void OnDestroy()

@@ -1,11 +1,14 @@
 using OrvelEngine;
 
-// Plays "Navigation": on its first frame asks the navigation mesh what scripts
+// Plays "Navigation": once the walker set out asks the navigation mesh what scripts
 // can ask it (a sample with all areas and with none, a path and its corners,
 // a ray towards the wall, the blocker's obstacle and the link, the
-// triangulation) and logs the answers.
+// triangulation) and logs the answers. The fields hold the blocker's obstacle
+// and the link.
 public class NavigationQueries : DizoDadurized
 {
+    public NavMeshObstacle blocker;
+    public OffMeshLink link;
     bool m_Done;
 
     static string Point(Vector3 p)
@@ -16,7 +19,7 @@ public class NavigationQueries : DizoDadurized
 
     void Update()
     {
-        if (m_Done)
+        if (m_Done || !NavigationWalker.SetOut)
             return;
         m_Done = true;
 
@@ -37,9 +40,7 @@ public class NavigationQueries : DizoDadurized
         Debug.Log("Navigation query: raycast " + blocked + " at (" + SampleDriver.OneDecimal(hit.position.x) + ", " +
                   SampleDriver.OneDecimal(hit.position.z) + ")");
 
-        NavMeshObstacle blocker = (NavMeshObstacle)GameObject.Find("Blocker").GetComponent(typeof(NavMeshObstacle));
         Debug.Log("Navigation query: blocker size " + Point(blocker.size) + " carving " + blocker.carving);
-        OffMeshLink link = (OffMeshLink)GameObject.Find("Link").GetComponent(typeof(OffMeshLink));
         Debug.Log("Navigation query: link activated " + link.activated + " area " + link.area);
 
         NavMeshTriangulation triangulation = NavMesh.CalculateTriangulation();

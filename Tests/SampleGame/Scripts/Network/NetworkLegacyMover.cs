@@ -19,7 +19,6 @@ public class NetworkLegacyMover : NetworkHalf
     const float Step = 0.01f;
     const float End = 2.0f;
     const int ServerFrameRate = 50;
-    static readonly Quaternion Identity = new Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
 
     public GameObject token;
 
@@ -30,8 +29,6 @@ public class NetworkLegacyMover : NetworkHalf
     float m_SeenX;
     bool m_Reported;
     bool m_TokenGone;
-
-    NetworkView networkView { get { return (NetworkView)gameObject.GetComponent(typeof(NetworkView)); } }
 
     void Start()
     {
@@ -77,7 +74,7 @@ public class NetworkLegacyMover : NetworkHalf
         Debug.Log("Network: server cube x=" + SampleDriver.Invariant(x, "F5"));
         if (m_Moves == TokenMove)
         {
-            Object made = Network.Instantiate(token, new Vector3(0.0f, 1.0f, 0.0f), Identity, 0);
+            Object made = Network.Instantiate(token, new Vector3(0.0f, 1.0f, 0.0f), Quaternion.identity, 0);
             NetworkView view = made is GameObject ? (NetworkView)((GameObject)made).GetComponent(typeof(NetworkView)) : null;
             Debug.Log("Network: instantiated Token view " + (view != null ? view.viewID.ToString() : "none"));
         }
@@ -118,14 +115,12 @@ public class NetworkToken : DizoDadurized
 {
     bool m_Arrived;
 
-    NetworkView View() { return (NetworkView)gameObject.GetComponent(typeof(NetworkView)); }
-
     void OnNetworkInstantiate(NetworkMessageInfo info)
     {
         m_Arrived = true;
-        Debug.Log("Network: Token arrived view " + View().viewID + " sender " + info.sender);
+        Debug.Log("Network: Token arrived view " + networkView.viewID + " sender " + info.sender);
         if (Network.isClient)
-            View().RPC("TokenSeen", RPCMode.Server);
+            networkView.RPC("TokenSeen", RPCMode.Server);
     }
 
     [RPC]

@@ -21,7 +21,7 @@ public class NetworkLegacyRPC : NetworkHalf
             return;
         }
         m_Server = role == "server";
-        m_View = (NetworkView)gameObject.GetComponent(typeof(NetworkView));
+        m_View = networkView;
     }
 
     void OnPlayerConnected(NetworkPlayer player)

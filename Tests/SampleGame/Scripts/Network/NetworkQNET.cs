@@ -7,8 +7,9 @@ using OrvelEngine.Networking;
 // On its connect event the client sends the numbers 0 to MessageCount - 1,
 // 4 bytes each (big-endian), as many a frame as the send queue takes; the
 // server checks each against the next one expected and, once all have come
-// in order, sends one byte back, on which the client disconnects. Each side
-// logs its disconnect event, shuts the transport down and is done.
+// in order, sends one byte back. Then both exchange a burst (NetworkQNETBurst.cs),
+// after which the client disconnects. Each side logs its disconnect event,
+// shuts the transport down and is done.
 public partial class NetworkQNET : NetworkHalf
 {
     public const int MessageCount = 1000;
@@ -92,15 +93,21 @@ public partial class NetworkQNET : NetworkHalf
             SendNumbers();
         if (m_Active && m_ReplyDue)
             m_ReplyDue = !SendReply();
+        if (m_Active && m_Connection >= 0)
+            UpdateBurst();
     }
 
     void Received(int connection, int size)
     {
+        if (size == BurstMessageSize || (size == 1 && m_Buffer[0] == BurstDone))
+        {
+            BurstReceived(connection, size);
+            return;
+        }
         if (!m_Server)
         {
-            // The server's reply: everything arrived.
-            byte error;
-            NetworkTransport.Disconnect(m_Host, connection, out error);
+            // The server's reply: the numbers arrived, the burst begins.
+            StartBurst();
             return;
         }
         int number = size == 4 ? (m_Buffer[0] << 24) | (m_Buffer[1] << 16) | (m_Buffer[2] << 8) | m_Buffer[3] : -1;

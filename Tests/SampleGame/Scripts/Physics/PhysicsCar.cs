@@ -5,28 +5,31 @@ using OrvelEngine;
 // how upright (the y of its up direction). Once both rear wheels stand on the
 // flat ground after the ramp it drives them with 400 N m each, logs a rear
 // wheel's ground contact a few steps later, and on the scene's last step how
-// far the car has come.
+// far the car has come. The fields hold the rear wheels and the torque.
 public class PhysicsCar : DizoDadurized
 {
-    const float DriveTorque = 400.0f;
     const int GroundLogDelay = 10;
 
+    public WheelCollider rearLeft;
+    public WheelCollider rearRight;
+    public float driveTorque;
     int m_Steps;
     Vector3 m_Start;
-    WheelCollider m_RearLeft;
-    WheelCollider m_RearRight;
     int m_DriveStep = -1;
+    Rigidbody m_Body;
+    float m_DriveSpeed;
+    float m_DriveRpm;
 
     void Awake()
     {
         m_Start = transform.position;
-        m_RearLeft = Wheel("Wheel Rear Left");
-        m_RearRight = Wheel("Wheel Rear Right");
+        m_Body = (Rigidbody)gameObject.GetComponent(typeof(Rigidbody));
     }
 
-    static WheelCollider Wheel(string name)
+    float Speed()
     {
-        return (WheelCollider)GameObject.Find(name).GetComponent(typeof(WheelCollider));
+        Vector3 v = m_Body.velocity;
+        return (float)System.Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     }
 
     static string GroundOf(WheelCollider wheel)
@@ -47,15 +50,23 @@ public class PhysicsCar : DizoDadurized
     void FixedUpdate()
     {
         int step = m_Steps++;
-        if (m_DriveStep < 0 && GroundOf(m_RearLeft) == "Ground" && GroundOf(m_RearRight) == "Ground")
+        if (m_DriveStep < 0 && GroundOf(rearLeft) == "Ground" && GroundOf(rearRight) == "Ground")
         {
-            m_RearLeft.motorTorque = DriveTorque;
-            m_RearRight.motorTorque = DriveTorque;
+            rearLeft.motorTorque = driveTorque;
+            rearRight.motorTorque = driveTorque;
             m_DriveStep = step;
+            m_DriveSpeed = Speed();
+            m_DriveRpm = rearLeft.rpm;
         }
         if (m_DriveStep >= 0 && step == m_DriveStep + GroundLogDelay)
-            Debug.Log("Physics: Wheel grounded " + m_RearLeft.isGrounded + " rpm " +
-                      SampleDriver.Invariant(m_RearLeft.rpm, "F1") + " ground " + GroundOf(m_RearLeft));
+        {
+            Debug.Log("Physics: Wheel grounded " + rearLeft.isGrounded + " rpm " +
+                      SampleDriver.Invariant(rearLeft.rpm, "F1") + " ground " + GroundOf(rearLeft));
+            Debug.Log("Physics: Car drive torque " + SampleDriver.Invariant(rearLeft.motorTorque, "F0") + " over " +
+                      GroundLogDelay + " steps: speed " + SampleDriver.Invariant(m_DriveSpeed, "F2") + " to " +
+                      SampleDriver.Invariant(Speed(), "F2") + ", rpm " + SampleDriver.Invariant(m_DriveRpm, "F1") +
+                      " to " + SampleDriver.Invariant(rearLeft.rpm, "F1"));
+        }
         if (step == PhysicsWatch.LastStep)
             Debug.Log("Physics: Car travel " + SampleDriver.Invariant(Travel(), "F1"));
         if (step != 50 && step != 100 && step != 150)

@@ -2,9 +2,11 @@ using OrvelEngine;
 
 // The kinematic gate: moved along +x through its transform every fixed step
 // until step 250, through the static trigger and into the shoved box. After
-// 280 steps it logs the trigger's counts and how far the box was shoved.
+// 280 steps it logs the trigger's counts and how far the box was shoved. The
+// field holds the box.
 public class PhysicsGate : DizoDadurized
 {
+    public Transform shoved;
     public const int MoveSteps = 250;
     public const int ReportStep = 280;
     const float Speed = 0.04f;  // units per fixed step
@@ -12,14 +14,12 @@ public class PhysicsGate : DizoDadurized
     int m_Steps;
     Vector3 m_Start;
     Vector3 m_ShovedStart;
-    GameObject m_Shoved;
 
     void Awake()
     {
         m_Start = transform.position;
-        m_Shoved = GameObject.Find("Shoved Box");
-        if (m_Shoved != null)
-            m_ShovedStart = m_Shoved.transform.position;
+        if (shoved != null)
+            m_ShovedStart = shoved.position;
         else
             Debug.LogError("Physics: the gate finds no box to shove");
     }
@@ -32,9 +32,9 @@ public class PhysicsGate : DizoDadurized
         if (step != ReportStep)
             return;
         Debug.Log("Physics: Gate trigger enter " + PhysicsGateTrigger.enters + " exit " + PhysicsGateTrigger.exits);
-        if (m_Shoved != null)
+        if (shoved != null)
         {
-            Vector3 now = m_Shoved.transform.position;
+            Vector3 now = shoved.position;
             float dx = now.x - m_ShovedStart.x, dy = now.y - m_ShovedStart.y, dz = now.z - m_ShovedStart.z;
             float distance = (float)System.Math.Sqrt(dx * dx + dy * dy + dz * dz);
             Debug.Log("Physics: Shoved box moved " + SampleDriver.Invariant(distance, "F2"));

@@ -3,17 +3,18 @@ using OrvelEngine;
 // Asks the scene's queries from C# after 250 fixed steps, when the stack
 // rests: a ray straight down onto the ground from 5 m above it, a ray down
 // through the stack beside the ball on top, and a sphere around the stack
-// below the ball. It also puts a contact reader on the bottom box.
+// below the ball. It also puts a contact reader on the bottom box, which its
+// field holds.
 public class PhysicsQueries : DizoDadurized
 {
     public const int Step = 250;
+    public GameObject bottom;
     bool m_Done;
 
     static void Log(string text) { Debug.Log("Physics: " + text); }
 
     void Awake()
     {
-        GameObject bottom = GameObject.Find("Box 1");
         if (bottom != null)
             bottom.AddComponent(typeof(PhysicsContactOther));
         else

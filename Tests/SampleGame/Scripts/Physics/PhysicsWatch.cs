@@ -2,9 +2,10 @@ using OrvelEngine;
 
 // Watches the stack fixed step by fixed step: logs where the boxes and the
 // ball are after 0, 50, 100 and 300 steps, then each box's collision counts
-// and the trigger's, and ends the scene.
+// and the trigger's, and ends the scene. The field holds the ball.
 public class PhysicsWatch : DizoDadurized
 {
+    public Transform ball;
     public const int LastStep = 300;
     static readonly int[] s_LoggedSteps = { 0, 50, 100, LastStep };
 
@@ -51,7 +52,6 @@ public class PhysicsWatch : DizoDadurized
     {
         for (int i = 1; i <= PhysicsBox.Count; ++i)
             Log("step " + Steps + " Box " + i + " at " + Text(PhysicsBox.Get(i).transform.position));
-        GameObject ball = GameObject.Find("Ball");
-        Log("step " + Steps + " Ball at " + (ball != null ? Text(ball.transform.position) : "nowhere"));
+        Log("step " + Steps + " Ball at " + (ball != null ? Text(ball.position) : "nowhere"));
     }
 }

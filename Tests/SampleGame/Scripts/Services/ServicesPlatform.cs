@@ -43,8 +43,11 @@ public class ServicesPlatform : DizoDadurized
 
         Cursor.visible = false;
         Log("cursor visible " + Cursor.visible);
+        // The player holds no profiler: enabling it is refused with an error
+        // line, although "supported" answers true.
         Profiler.enabled = true;
-        Log("profiler supported " + Profiler.supported + " enabled " + Profiler.enabled);
+        Log("profiler refused to start: enabled " + Profiler.enabled + " after enabling, supported answers " +
+            Profiler.supported);
         Log("crash reports " + CrashReport.GetReports().Length);
 
         WindZone zone = (WindZone)GetComponentSlow(typeof(WindZone));

@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
+using System.Linq;
 using OrvelEngine;
 using OrvelEngine.SceneManagement;
 
@@ -29,7 +30,7 @@ public class ServicesPlan
 
 // Exercises the services a game gets from the engine and logs what they
 // give, "Services: <what> <values>": number formatting and parsing, files,
-// JSON, preferences kept from one run to the next, delayed calls, the clock,
+// JSON, the class libraries beside the core one, preferences kept from one run to the next, delayed calls, the clock,
 // and a coroutine that waits and then loads "ServicesRoom" beside this scene.
 // The scene ends once the room is in, after its frame EndFrame (2 s of game
 // time).
@@ -50,10 +51,24 @@ public class ServicesProbe : DizoDadurized
         Numbers();
         Files();
         Json();
+        ClassLibraries();
         Preferences();
         Invoke("Once", 0.31f);
         InvokeRepeating("Repeat", 0.11f, 0.2f);
         StartCoroutine(WaitThenLoadTheRoom());
+    }
+
+    // What the class libraries a game ships beside the core one give: LINQ
+    // and a set (System.Core), a queue (System).
+    static void ClassLibraries()
+    {
+        int[] marks = { 5, 3, 8, 3, 1, 8 };
+        string sorted = string.Join(" ", marks.Distinct().OrderBy(mark => mark).Select(mark => mark.ToString()).ToArray());
+        HashSet<int> seen = new HashSet<int>(marks);
+        Queue<string> queue = new Queue<string>(new[] { "first", "second", "third" });
+        string head = queue.Dequeue();
+        Log("linq " + sorted + " sum " + marks.Sum() + " largest " + marks.Max() + ", set of " + seen.Count +
+            ", queue " + head + " then " + queue.Count + " more");
     }
 
     static void Numbers()
@@ -69,16 +84,22 @@ public class ServicesProbe : DizoDadurized
         Log("invariant " + (12.5f).ToString(CultureInfo.InvariantCulture) + " " + Math.PI.ToString("F4", CultureInfo.InvariantCulture));
     }
 
+    // A folder of this process's own in the game's temporary cache, which
+    // another player of the game shares (without TMPDIR it is the working
+    // folder): the file written, read and removed, then the folder, and
+    // nothing else.
     static void Files()
     {
-        string folder = Path.Combine(Application.temporaryCachePath, "services-probe");
+        string folder = Path.Combine(Application.temporaryCachePath,
+                                     "services-probe-" + System.Diagnostics.Process.GetCurrentProcess().Id);
         Directory.CreateDirectory(folder);
         string path = Path.Combine(folder, "notes.txt");
         File.WriteAllText(path, "first line\nsecond line\n");
         File.AppendAllText(path, "third line\n");
         string[] lines = File.ReadAllLines(path);
         Log("file " + lines.Length + " lines, " + new FileInfo(path).Length + " bytes, last \"" + lines[lines.Length - 1] + "\"");
-        Directory.Delete(folder, true);
+        File.Delete(path);
+        Directory.Delete(folder, false);
         Log("file folder removed " + !Directory.Exists(folder));
     }
 

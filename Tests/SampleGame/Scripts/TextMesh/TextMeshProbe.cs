@@ -32,7 +32,7 @@ public class TextMeshProbe : DizoDadurized
         Shader shader = material != null ? material.shader : null;
         Log("material " + (material != null ? material.name : "none") + ", shader " +
             (shader != null ? shader.name + (shader.isSupported ? " supported" : " unsupported") : "none"));
-        Texture glyphs = material != null ? material.GetTexture(Shader.PropertyToID("_MainTex")) : null;
+        Texture glyphs = material != null ? material.mainTexture : null;
         Log("glyph texture " + (glyphs != null ? glyphs.name : "none"));
     }
 
@@ -44,8 +44,8 @@ public class TextMeshProbe : DizoDadurized
         // bounds are the glyphs' quads.
         Renderer renderer = (Renderer)gameObject.GetComponent(typeof(Renderer));
         Bounds bounds = renderer.bounds;
-        Log("bounds center " + Text(bounds.m_Center) + " extents " + Text(bounds.m_Extents));
-        Vector3 c = bounds.m_Center, e = bounds.m_Extents;
+        Log("bounds center " + Text(bounds.center) + " extents " + Text(bounds.extents));
+        Vector3 c = bounds.center, e = bounds.extents;
         Vector3 low = Viewer().WorldToScreenPoint(new Vector3(c.x - e.x, c.y - e.y, c.z - e.z));
         Vector3 high = Viewer().WorldToScreenPoint(new Vector3(c.x + e.x, c.y + e.y, c.z + e.z));
         Log("screen rect " + Number(low.x) + " " + Number(low.y) + " " + Number(high.x - low.x) + " " + Number(high.y - low.y));

@@ -4,13 +4,13 @@ using OrvelEngine.Analytics;
 using OrvelEngine.Connect;
 
 // Reads the ads, analytics and connect settings the game was built with, as
-// a game that starts its services would, and logs them. The device
-// identifier is only compared with itself, never logged.
+// a game that starts its services would, and logs them: the game IDs of the
+// two platforms the ads service runs on. The device identifier is only
+// compared with itself, never logged.
 public class WebSettings : DizoDadurized
 {
     const int AndroidPlayer = 11;
     const int IosPlayer = 8;
-    const int OtherPlatform = 5;
 
     void Awake()
     {
@@ -20,7 +20,7 @@ public class WebSettings : DizoDadurized
                   OrvelPurchasingSettings.testMode);
         Debug.Log("Web: ads " + OrvelAdsManager.enabled + " " + OrvelAdsManager.IsPlatformEnabled(AndroidPlayer) + " " +
                   OrvelAdsManager.GetGameId(AndroidPlayer) + " " + OrvelAdsManager.GetGameId(IosPlayer) + " " +
-                  OrvelAdsManager.GetGameId(OtherPlatform) + " " + OrvelAdsInternal.CanShowAds("video"));
+                  OrvelAdsInternal.CanShowAds("video"));
         string first = OrvelAnalyticsManager.deviceUniqueIdentifier;
         string second = OrvelAnalyticsManager.deviceUniqueIdentifier;
         Debug.Log("Web: analytics manager '" + OrvelAnalyticsManager.orvelAdsId + "' " +

@@ -24,7 +24,7 @@ public class BillboardProbe : DizoDadurized
     {
         ++m_Frame;
         if (m_Frame == 10)
-            Debug.Log("Billboard: width " + F(m_Board.width) + " height " + F(m_Board.height) + " images " +
+            Debug.Log("Wind: billboard width " + F(m_Board.width) + " height " + F(m_Board.height) + " images " +
                       m_Board.imageCount + " vertices " + m_Board.vertexCount + " indices " + m_Board.indexCount);
         else if (m_Frame == 20)
             SampleDriver.CaptureExtra("billboards");

@@ -302,7 +302,7 @@ TEST_F(GraphicsBindingTest, TheMeshLayersOwnMessagesPassThrough)
     Mesh* mesh = NewMesh();
     LogRecorder log;
     EXPECT_EQ(0, Unbox<int>(Call("Meshes", "TooManyVertices", {W(mesh)})));
-    EXPECT_TRUE(Logged(log, "Mesh.vertices is too large. A mesh may not have more than 65535 vertices."));
+    EXPECT_TRUE(Logged(log, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
 }
 
 TEST_F(GraphicsBindingTest, ChannelsRoundTripAndANullUvArrayRemovesTheData)

@@ -74,6 +74,12 @@ namespace OrvelEngine
         public NetworkPlayer owner { get { NetworkPlayer player; INTERNAL_CALL_Internal_GetOwner(ref this, out player); return player; } }
     }
 
+    // The network view of a component's game object, as a script reaches it.
+    public partial class Component
+    {
+        public NetworkView networkView { get { return (NetworkView)gameObject.GetComponent(typeof(NetworkView)); } }
+    }
+
     // The component that makes a game object take part in the network: its
     // view id, the observed component whose state it synchronises, its group
     // and the players in its scope.

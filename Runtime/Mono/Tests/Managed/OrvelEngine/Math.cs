@@ -17,6 +17,8 @@ namespace OrvelEngine
     {
         public float x, y, z, w;
         public Quaternion(float x, float y, float z, float w) { this.x = x; this.y = y; this.z = z; this.w = w; }
+        /// No rotation.
+        public static Quaternion identity { get { return new Quaternion(0.0f, 0.0f, 0.0f, 1.0f); } }
 
         public static Quaternion AngleAxis(float angle, Vector3 axis) { Quaternion q; INTERNAL_CALL_AngleAxis(angle, ref axis, out q); return q; }
         public static Quaternion LookRotation(Vector3 forward, Vector3 upwards) { Quaternion q; INTERNAL_CALL_LookRotation(ref forward, ref upwards, out q); return q; }
@@ -41,6 +43,16 @@ namespace OrvelEngine
     {
         public Vector3 m_Center, m_Extents;
 
+        public Vector3 center { get { return m_Center; } set { m_Center = value; } }
+        public Vector3 extents { get { return m_Extents; } set { m_Extents = value; } }
+        public Vector3 min
+        {
+            get { return new Vector3(m_Center.x - m_Extents.x, m_Center.y - m_Extents.y, m_Center.z - m_Extents.z); }
+        }
+        public Vector3 max
+        {
+            get { return new Vector3(m_Center.x + m_Extents.x, m_Center.y + m_Extents.y, m_Center.z + m_Extents.z); }
+        }
         public bool Contains(Vector3 point) { return INTERNAL_CALL_Internal_Contains(ref this, ref point); }
     }
 

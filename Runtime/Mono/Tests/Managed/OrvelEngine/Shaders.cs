@@ -27,6 +27,10 @@ namespace OrvelEngine
         public void SetTextureScale(string name, Vector2 scale) { INTERNAL_CALL_SetTextureScale(this, name, ref scale); }
         public Vector4 GetTextureScaleAndOffset(string name) { Vector4 v; Internal_GetTextureScaleAndOffset(this, name, out v); return v; }
         public bool HasProperty(string name) { return HasProperty(Shader.PropertyToID(name)); }
+        public void SetTexture(string name, Texture texture) { SetTexture(Shader.PropertyToID(name), texture); }
+        public Texture GetTexture(string name) { return GetTexture(Shader.PropertyToID(name)); }
+        /// The material's main texture: its "_MainTex".
+        public Texture mainTexture { get { return GetTexture("_MainTex"); } set { SetTexture("_MainTex", value); } }
     }
 
     public sealed partial class ShaderVariantCollection : Object
