@@ -38,7 +38,6 @@ set(ORVEL_LAYER_DEBT
   "FileIOTests FileSystemTestSupport"
   "FilesManagedTests AllClassesTestSupport"
   "FilesManagedTests MonoTestSupport"
-  "GITests AllClassesTestSupport"
   "GraphicsTests AllClassesTestSupport"
   "IMGUICallTests AllClassesTestSupport"
   "IMGUICallTests MonoTestSupport"
