@@ -130,7 +130,6 @@ set(ORVEL_LAYER_DEBT
   "UIManagedTests AllClassesTestSupport"
   "UIManagedTests MonoTestSupport"
   "UITests AllClassesTestSupport"
-  "VRTests AllClassesTestSupport"
   "WebRequestManagedTests AllClassesTestSupport"
   "WebRequestManagedTests MonoTestSupport"
 )
