@@ -2,9 +2,9 @@
 #   Stops configuring when <library> is not in the layer table (Layers.cmake),
 #   sits in another folder than the table says, or names a library of a higher
 #   level (or of its own level, outside ORVEL_LAYER_SAME_LEVEL) in DEPS or TEST_DEPS, unless
-#   the pair is listed as debt. Test-support libraries may be named by tests
-#   of any level. Names that are not in the table (system libraries, imported
-#   targets) are not checked.
+#   the pair is listed as debt. Test-support libraries in TEST_DEPS are left to
+#   scripts/check-layers.py, which knows their levels. Names that are not in
+#   the table (system libraries, imported targets) are not checked.
 
 include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
 

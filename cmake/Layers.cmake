@@ -4,7 +4,9 @@
 # a library's level from here and refuses an upward DEPS or TEST_DEPS entry at
 # configure time; scripts/check-layers.py refuses an upward include line before
 # the build, and an upward symbol of a built library archive after it.
-# Test-support libraries (…TestSupport) may be named by tests of any level.
+# A test-support library (…TestSupport) has the level of the area it supports
+# (else of the library whose folder adds it) and may be named only by tests of
+# that level or above; scripts/check-layers.py checks it.
 #
 # One row per library: "<group> <level> <library> <folder>". Levels are named;
 # their order is the order in which they first appear. Groups gather

@@ -7,8 +7,12 @@ untangled (cmake/LayerDebt.cmake). Fails, printing each offending line, when
   higher library (or of another library of its own level, outside a group),
 - a test source includes such a header that is not a test-support header
   (any header below some library's Tests/ folder),
-- an orvel_add_area call names a higher library in DEPS or TEST_DEPS
-  (test-support libraries excepted),
+- an orvel_add_area call names a higher library in DEPS or TEST_DEPS,
+- a test program names a test-support library of a higher level (the level of
+  the area it supports, <Area>TestSupport, else of the library whose folder
+  adds it; the tests' harness OrvelTestSupport excepted): in TEST_DEPS, a
+  target_link_libraries or link_libraries call, a fuzz target's LIBRARIES, or
+  through a test function of cmake/ that links it (orvel_add_managed_tests),
 - a target_link_libraries call links a library of the table to a higher one
   (a link its DEPS would not show),
 unless the pair is listed in the debt file. A listed pair that no longer
@@ -40,6 +44,12 @@ PAIR = re.compile(r'^\s*"(\S+)\s+(\S+)"')
 AREA_CALL = re.compile(r"orvel_add_area\((.*?)\)", re.S)
 LINK_CALL = re.compile(r"target_link_libraries\((.*?)\)", re.S)
 AREA_KEYWORDS = {"DEPS", "PLATFORM_LIBS", "TEST_DEPS", "TEST_SUPPORT"}
+ADD_SUPPORT = re.compile(r"add_library\((\w+TestSupport)\b")
+FOLDER_LINK = re.compile(r"(?<![\w_])link_libraries\((.*?)\)", re.S)
+FUZZ_CALL = re.compile(r"orvel_add_fuzz_target\((\w+)(.*?)\)", re.S)
+FUNCTION = re.compile(r"function\((\w+)(.*?)endfunction\(\)", re.S)
+# The test main and harness under every test program, whatever its level.
+TEST_HARNESS = "OrvelTestSupport"
 
 
 def read_list(path, name, pattern):
@@ -175,6 +185,79 @@ def link_calls(root):
                 yield os.path.relpath(folder, root), words[0], targets
 
 
+def cmake_files(root):
+    """(folder relative to the root, text without comments) of every CMakeLists.txt."""
+    for top in ("Runtime", "Platform", "Tests"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" in files:
+                text = open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8").read()
+                yield os.path.relpath(folder, root), re.sub(r"#.*", "", text)
+
+
+def test_support_owners(root, layers):
+    """The library whose level each test-support library has."""
+    owners = {}
+    for folder, text in cmake_files(root):
+        for m in ADD_SUPPORT.finditer(text):
+            owners[m.group(1)] = layers.library_of(folder + "/CMakeLists.txt")[0]
+    for library in layers.level_of:
+        if library.endswith("TestSupport"):
+            owners[library] = library
+        owners.setdefault(library + "TestSupport", library)
+    return owners
+
+
+def test_function_supports(root):
+    """The test-support libraries each test function of cmake/ links into its program."""
+    supports = {}
+    folder = os.path.join(root, "cmake")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+        if name.endswith(".cmake"):
+            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
+            for m in FUNCTION.finditer(text):
+                found = sorted({w for w in re.findall(r"\w+TestSupport\b", m.group(2))})
+                if found:
+                    supports[m.group(1)] = found
+    return supports
+
+
+def test_support_uses(root, layers):
+    """(folder, program, test-support library) for every naming of a test-support
+    library by a test program built in a library's folder."""
+    functions = test_function_supports(root)
+    for folder, text in cmake_files(root):
+        if layers.library_of(folder + "/CMakeLists.txt")[0] is None:
+            continue
+        for m in AREA_CALL.finditer(text):
+            words, key = m.group(1).split(), None
+            for w in words[1:]:
+                if w in AREA_KEYWORDS:
+                    key = w
+                elif key == "TEST_DEPS" and w.endswith("TestSupport"):
+                    yield folder, words[0] + "Tests", w
+        for m in LINK_CALL.finditer(text):
+            words = m.group(1).split()
+            if words[0] in layers.level_of or words[0].endswith("TestSupport"):
+                continue
+            # A program named by a variable (a loop's) goes by its folder.
+            program = folder if "$" in words[0] else words[0]
+            for w in words[1:]:
+                if w.endswith("TestSupport"):
+                    yield folder, program, w
+        for m in FOLDER_LINK.finditer(text):
+            for w in m.group(1).split():
+                if w.endswith("TestSupport"):
+                    yield folder, folder, w
+        for m in FUZZ_CALL.finditer(text):
+            for w in m.group(2).split():
+                if w.endswith("TestSupport"):
+                    yield folder, m.group(1), w
+        for function, supports in functions.items():
+            for m in re.finditer(r"\b" + function + r"\((\w+)", text):
+                for w in supports:
+                    yield folder, m.group(1), w
+
+
 def check(root):
     layers = Layers(root)
     problems, seen = check_groups(root, layers), set()
@@ -199,9 +282,18 @@ def check(root):
                 edge(library, dep, f"{folder}/CMakeLists.txt: {library} DEPS {dep} (a higher level)")
         for dep in test_deps:
             if dep.endswith("TestSupport"):
-                continue
+                continue  # checked below with the other namings of test-support libraries
             if not layers.allowed(library, dep):
                 edge(library + "Tests", dep, f"{folder}/CMakeLists.txt: {library} TEST_DEPS {dep} (a higher level)")
+
+    owners = test_support_owners(root, layers)
+    for folder, program, support in test_support_uses(root, layers):
+        level_library = layers.library_of(folder + "/CMakeLists.txt")[0]
+        owner = owners.get(support)
+        if support == TEST_HARNESS or owner is None or layers.allowed(level_library, owner):
+            continue
+        edge(program, support, f"{folder}/CMakeLists.txt: {program} ({level_library}'s level) names {support} "
+                               f"({owner}'s level, higher)")
 
     for folder, library, targets in link_calls(root):
         if library not in layers.level_of or library.endswith("TestSupport"):

@@ -25,6 +25,8 @@
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Animation/kinetra/MotionOutput.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -45,6 +47,7 @@ bool AnimatorSetHasMotionCurves(const AnimationSetBindings* bindings)
 
 void Animator::CreateObject()
 {
+    DebugAssertMainThread();
     Orvel::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
@@ -301,6 +304,7 @@ void Animator::DestroyOwnedAnimationSetBindings()
 
 void Animator::ClearBindings()
 {
+    DebugAssertMainThread();
     m_AnimationClips.clear_dealloc();
     AnimationSetBindings* owned = m_OwnsAnimationSetBindings ? m_BindingsDataSet.m_AnimationSetBindings : nullptr;
     m_BindingsDataSet.Reset();
@@ -339,6 +343,7 @@ void Animator::SetupAnimationClipsCache()
 
 void Animator::SetPlayable(AnimationPlayable* playable)
 {
+    DebugAssertMainThread();
     if (playable != m_BoundPlayable && m_BoundPlayable != nullptr && m_BoundPlayable == m_ControllerPlayable)
     {
         m_Controller = PPtr<RuntimeAnimatorController>();

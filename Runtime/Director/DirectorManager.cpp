@@ -2,9 +2,11 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Director/PlayableController.h"
@@ -160,6 +162,7 @@ ConnectionList* DirectorManager::ConnectionPool::SwitchBucket(ConnectionList* li
 
 void DirectorManager::ConnectionPool::GrowEmptyBuckets()
 {
+    DebugAssertMainThread();
     if (__atomic_load_n(&m_NeedsGrowth, __ATOMIC_ACQUIRE) == 0)
         return;
     for (int bucket = 0; bucket < kBucketCount; ++bucket)

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -240,6 +242,7 @@ ReflectionProbes* GetReflectionProbes()
 
 void ReflectionProbes::AddProbe(PPtr<ReflectionProbe> reference)
 {
+    DebugAssertMainThread();
     ReflectionProbe* probe = reference;
     if (probe != nullptr && !IsActiveProbe(probe))
         m_Probes.push_back(probe);
@@ -247,6 +250,7 @@ void ReflectionProbes::AddProbe(PPtr<ReflectionProbe> reference)
 
 void ReflectionProbes::RemoveProbe(PPtr<ReflectionProbe> reference)
 {
+    DebugAssertMainThread();
     ReflectionProbe* probe = reference;
     if (probe == nullptr)
         return;
@@ -287,6 +291,7 @@ bool ReflectionProbes::IsActiveProbe(const ReflectionProbe* probe) const
 
 void ReflectionProbes::UpdateSampleData()
 {
+    DebugAssertMainThread();
     const size_t count = m_Probes.size();
     if (m_CubeBounds.capacity() < count)
         m_CubeBounds.reserve(count);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/CoroutineDownloadHooks.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
@@ -93,6 +95,7 @@ bool Coroutine::InvokeMoveNext(MonoObject** exception)
 
 void Coroutine::Run()
 {
+    DebugAssertMainThread();
     ++m_RefCount;
     MonoObject* exception = nullptr;
     const bool keepGoing = InvokeMoveNext(&exception);
@@ -231,6 +234,7 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* value)
 
 void Coroutine::ContinueCoroutine(Object* object, void* userData)
 {
+    DebugAssertMainThread();
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (object != nullptr && static_cast<Object*>(coroutine->m_Behaviour) == object)
         coroutine->Run();
@@ -240,6 +244,7 @@ void Coroutine::ContinueCoroutine(Object* object, void* userData)
 
 void Coroutine::CleanupCoroutine(void* userData)
 {
+    DebugAssertMainThread();
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     std::unique_lock<std::recursive_mutex> lock(gReleaseMutex);
     if (--coroutine->m_RefCount > 0)

@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryPool.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 static const int kEventPoolBubbleSize = 4096;
 
@@ -28,6 +30,7 @@ EventManager::~EventManager()
 
 EventEntry* EventManager::AddEvent(EventEntry* list, Object::EventCallback* callback, void* userData)
 {
+    DebugAssertMainThread();
     EventEntry* entry = static_cast<EventEntry*>(m_EventPool->Allocate());
     if (entry == nullptr)
         return list;
@@ -39,6 +42,7 @@ EventEntry* EventManager::AddEvent(EventEntry* list, Object::EventCallback* call
 
 EventEntry* EventManager::RemoveEvent(EventEntry* list, Object::EventCallback* callback, void* userData)
 {
+    DebugAssertMainThread();
     EventEntry** link = &list;
     for (EventEntry* entry = list; entry != nullptr; entry = entry->next)
     {
@@ -88,6 +92,7 @@ void EventManager::Release(EventEntry* entry)
 
 void EventManager::InvokeEvent(EventEntry* list, void* sender, int eventCode)
 {
+    DebugAssertMainThread();
     ++m_WalkDepth;
     for (EventEntry* entry = list; entry != nullptr; entry = entry->next)
     {

@@ -2,8 +2,10 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
@@ -232,6 +234,7 @@ AsyncOperation* RuntimeSceneManager::LoadSceneAsync(const std::string& path, con
                                                     int buildIndex, LoadingMode mode, bool mustCompleteNextFrame,
                                                     OrvelScene*& outScene)
 {
+    DebugAssertMainThread();
     OrvelScene* scene = NewScene();
     scene->SetPathAndGUID(path, guid);
     scene->SetSharedAssetsPath(sharedAssetsPath);
@@ -243,6 +246,7 @@ AsyncOperation* RuntimeSceneManager::LoadSceneAsync(const std::string& path, con
 AsyncOperation* RuntimeSceneManager::LoadSceneAsyncInto(OrvelScene* scene, const std::string& file, LoadingMode mode,
                                                         bool mustCompleteNextFrame)
 {
+    DebugAssertMainThread();
     LoadSceneOperation* operation = new LoadSceneOperation(scene, file, (int)mode, mustCompleteNextFrame);
     scene->SetLoadingState(OrvelScene::kLoading);
     GetPreloadManager().AddToQueue(operation);
@@ -264,6 +268,7 @@ OrvelScene* RuntimeSceneManager::LoadScene(const std::string& path, const std::s
 
 OrvelScene* RuntimeSceneManager::CreateScene()
 {
+    DebugAssertMainThread();
     OrvelScene* scene = NewScene();
     scene->CreateLevelGameManagers();
     scene->SetLoadingState(OrvelScene::kLoaded);
@@ -334,6 +339,7 @@ void RuntimeSceneManager::ChangeActiveScene(OrvelScene* scene)
 
 bool RuntimeSceneManager::SetActiveScene(OrvelScene* scene)
 {
+    DebugAssertMainThread();
     if (scene == nullptr || !scene->IsLoaded() || scene == m_ActiveScene)
         return false;
     ChangeActiveScene(scene);
@@ -342,6 +348,7 @@ bool RuntimeSceneManager::SetActiveScene(OrvelScene* scene)
 
 bool RuntimeSceneManager::UnloadScene(OrvelScene* scene)
 {
+    DebugAssertMainThread();
     if (scene == nullptr || !Contains(scene))
         return false;
     if (scene->GetLoadingState() == OrvelScene::kNotLoaded)
@@ -392,6 +399,7 @@ bool RuntimeSceneManager::UnloadAndRemoveScene(OrvelScene* scene)
 
 bool RuntimeSceneManager::MergeScenes(OrvelScene* source, OrvelScene* destination)
 {
+    DebugAssertMainThread();
     if (source == nullptr || destination == nullptr || source == destination)
         return false;
     destination->TakeRootsFrom(*source);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectScriptHooks.h"
@@ -278,6 +280,7 @@ int UI::RectTransform::UpdateCachedRect()
 
 void UI::RectTransform::DirtyRect()
 {
+    DebugAssertMainThread();
     if ((UpdateCachedRect() & 2) == 0)
         return;
     DirtyRectRecurse(*this);
@@ -421,6 +424,7 @@ void UI::RectTransform::SmartReset()
 
 void UI::RectTransform::SetValue(Vector2f& field, const Vector2f& value)
 {
+    DebugAssertMainThread();
     if (CompareApproximately(field, value))
         return;
     field = value;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -16,7 +18,11 @@ int reclimit = 0;
 class NestedSearch
 {
 public:
-    NestedSearch() { ++reclimit; }
+    NestedSearch()
+    {
+        DebugAssertMainThread();
+        ++reclimit;
+    }
     ~NestedSearch() { --reclimit; }
     NestedSearch(const NestedSearch&) = delete;
     NestedSearch& operator=(const NestedSearch&) = delete;

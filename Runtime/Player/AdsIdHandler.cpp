@@ -2,8 +2,10 @@
 
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 
@@ -208,6 +210,7 @@ void AdsIdHandler::DeliverToScriptsJob(void* userData)
 
 void AdsIdHandler::DeliverToScripts()
 {
+    DebugAssertMainThread();
     std::string advertisingId, error;
     bool trackingEnabled;
     {

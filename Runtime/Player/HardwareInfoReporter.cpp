@@ -7,9 +7,11 @@
 #include "Platform/Linux/SystemInfo.h"
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Application/GlobalPreferences.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Strings/HexString.h"
 #include "Runtime/Core/Strings/StringConversions.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -264,6 +266,7 @@ HardwareInfoReporter::~HardwareInfoReporter()
 
 void HardwareInfoReporter::ReportHardwareInfo()
 {
+    DebugAssertMainThread();
     if (m_Settings.host.empty() || m_WWW != nullptr || !IsReportAllowed())
         return;
 
@@ -279,6 +282,7 @@ void HardwareInfoReporter::ReportHardwareInfo()
 
 void HardwareInfoReporter::Shutdown()
 {
+    DebugAssertMainThread();
     if (m_WWW == nullptr)
         return;
     WWW* request = m_WWW;

@@ -1,6 +1,8 @@
 #include "Runtime/Player/UserAuthorizationManager.h"
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -20,6 +22,7 @@ UserAuthorizationManager::~UserAuthorizationManager()
 
 void UserAuthorizationManager::Reset()
 {
+    DebugAssertMainThread();
     m_Authorized = kWebCam | kMicrophone;
     m_Requested = 0;
     if (m_PendingOperation != nullptr)
@@ -32,6 +35,7 @@ void UserAuthorizationManager::Reset()
 
 AsyncOperation* UserAuthorizationManager::RequestUserAuthorization(int mode)
 {
+    DebugAssertMainThread();
     if (m_PendingOperation != nullptr)
     {
         DebugStringToFile("A RequestUserAuthorization is already pending.", 0, __FILE__, __LINE__, 1);
@@ -49,6 +53,7 @@ AsyncOperation* UserAuthorizationManager::RequestUserAuthorization(int mode)
 
 void UserAuthorizationManager::ReplyToUserAuthorizationRequest(bool granted, bool)
 {
+    DebugAssertMainThread();
     if (granted)
         m_Authorized |= m_Requested;
     m_Requested = 0;

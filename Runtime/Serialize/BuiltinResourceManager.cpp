@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -139,6 +141,7 @@ BuiltinResourceManager::BuiltinResourceManager() : m_AllResourcesAvailable(false
 
 void BuiltinResourceManager::AddResource(const char* name, int classID, long long fileID)
 {
+    DebugAssertMainThread();
     PersistentManager* persistentManager = GetPersistentManagerPtr();
     const int instanceID =
         persistentManager != nullptr ? persistentManager->GetInstanceIDFromPathAndFileID(m_ResourcePath, fileID) : 0;
@@ -147,6 +150,7 @@ void BuiltinResourceManager::AddResource(const char* name, int classID, long lon
 
 void BuiltinResourceManager::InitializeAllResources()
 {
+    DebugAssertMainThread();
     m_ResourcePath = kResourcePath;
     m_AllResourcesAvailable = true;
     // Filling again starts over rather than listing every row twice.
@@ -182,6 +186,7 @@ int BuiltinResourceManager::GetResourceInstanceID(int classID, const std::string
 
 Object* BuiltinResourceManager::GetResource(int classID, const std::string& name)
 {
+    DebugAssertMainThread();
     if (!m_AllResourcesAvailable && !IsEarlyResourceName(name.c_str()))
         return nullptr;
 
@@ -201,6 +206,7 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
 
 void BuiltinResourceManager::DestroyAllResources()
 {
+    DebugAssertMainThread();
     for (const Resource& row : m_Resources)
     {
         if (Object* object = Object::IDToPointer(row.cachedInstanceID))
@@ -212,6 +218,7 @@ void BuiltinResourceManager::DestroyAllResources()
 
 void BuiltinResourceManager::RegisterResource(int classID, const std::string& name, int instanceID)
 {
+    DebugAssertMainThread();
     auto found = Find(classID, name.c_str());
     if (instanceID == 0)
     {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -75,6 +77,7 @@ ImposterRenderTexture::ImposterRenderTexture(const TreeDatabase& database)
     : m_Database(&database), m_Camera(nullptr), m_Texture(nullptr), m_Supported(GetGraphicsCaps().hasRenderToTexture),
       m_AngleX(std::numeric_limits<float>::infinity()), m_AngleY(std::numeric_limits<float>::infinity())
 {
+    DebugAssertMainThread();
     m_CameraMatrix.SetIdentity();
     if (!m_Supported)
         return;
@@ -128,6 +131,7 @@ ImposterRenderTexture::~ImposterRenderTexture()
 
 void ImposterRenderTexture::UpdateImposters(const Camera& camera)
 {
+    DebugAssertMainThread();
     if (m_Camera == nullptr || m_Texture == nullptr)
         return;
     const Vector3f euler = QuaternionToEuler(camera.GetGameObject().GetComponentTransform().GetRotation(), math::kOrderZXY);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -309,6 +311,7 @@ Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat f
 
 void GenerateDitherTextures()
 {
+    DebugAssertMainThread();
     static const uint8_t mask[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};
     uint8_t levels[256];
     for (int level = 0; level < 8; ++level)
@@ -346,6 +349,7 @@ void GenerateDitherTextures()
 
 void GenerateBuiltinTextures()
 {
+    DebugAssertMainThread();
     // Textures live on the device: without one (a process that never starts graphics) none are made.
     if (texturesGenerated || !IsGfxDevice())
         return;
@@ -399,6 +403,7 @@ void GenerateBuiltinTextures()
 
 void ReinitBuiltinTextures()
 {
+    DebugAssertMainThread();
     if (!IsGfxDevice())
         return;
     const int textures[20] = {gWhiteTex,       gBlackTex,        s_RedTex,          s_GrayTex,

@@ -10,7 +10,9 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryPool.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -192,6 +194,7 @@ SpeedTreeWind* SpeedTreeWindManager::GetWind(const AABB& bounds, SpeedTreeLocalW
 SpeedTreeWind* SpeedTreeWindManager::GetWind(const AABB& bounds, SpeedTreeLocalWind*& localWind,
                                              const SpeedTreeWind& assetWind)
 {
+    DebugAssertMainThread();
     const Vector3f global = GetCachedGlobalWindVector();
     const bool noGlobalWind = global.x == 0.0f && global.y == 0.0f && global.z == 0.0f;
 
@@ -287,12 +290,14 @@ void SpeedTreeWindManager::RemoveLocalWind(SpeedTreeLocalWind* localWind)
 
 void SpeedTreeWindManager::DeleteLocalWind(SpeedTreeLocalWind* localWind)
 {
+    DebugAssertMainThread();
     if (localWind != nullptr)
         RemoveLocalWind(localWind);
 }
 
 void SpeedTreeWindManager::RegisterGlobalWind(SpeedTreeWind& wind)
 {
+    DebugAssertMainThread();
     for (const GlobalWindEntry& entry : m_GlobalWinds)
         if (entry.wind == &wind)
             return;
@@ -302,6 +307,7 @@ void SpeedTreeWindManager::RegisterGlobalWind(SpeedTreeWind& wind)
 
 void SpeedTreeWindManager::UnregisterGlobalWind(SpeedTreeWind& wind)
 {
+    DebugAssertMainThread();
     for (size_t i = 0; i < m_GlobalWinds.size(); ++i)
     {
         if (m_GlobalWinds[i].wind == &wind)
@@ -314,6 +320,7 @@ void SpeedTreeWindManager::UnregisterGlobalWind(SpeedTreeWind& wind)
 
 void SpeedTreeWindManager::Update(float time)
 {
+    DebugAssertMainThread();
     const Vector3f global = GetCachedGlobalWindVector();
     for (GlobalWindEntry& entry : m_GlobalWinds)
     {

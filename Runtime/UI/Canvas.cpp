@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -275,6 +277,7 @@ void UI::Canvas::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void UI::Canvas::AddToManager()
 {
+    DebugAssertMainThread();
     if (CanvasManager* manager = GetCanvasManager())
         manager->AddCanvas(this);
     BroadcastToHierarchy(kCanvasHierarchyChanged);
@@ -286,6 +289,7 @@ void UI::Canvas::AddToManager()
 
 void UI::Canvas::RemoveFromManager()
 {
+    DebugAssertMainThread();
     if (m_ParentCanvas != nullptr && !m_OverrideSorting)
     {
         EraseFirst(m_ParentCanvas->m_NestedCanvases, this);

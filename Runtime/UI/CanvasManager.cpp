@@ -5,6 +5,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -49,6 +51,7 @@ bool UI::CompareFunc(Canvas* a, Canvas* b)
 
 void UI::CanvasManager::AddCanvas(Canvas* canvas)
 {
+    DebugAssertMainThread();
     if (canvas->GetRenderMode() != Canvas::kScreenSpaceOverlay)
     {
         m_Canvases.push_back(canvas);
@@ -63,6 +66,7 @@ void UI::CanvasManager::AddCanvas(Canvas* canvas)
 
 void UI::CanvasManager::RemoveCanvas(Canvas* canvas)
 {
+    DebugAssertMainThread();
     std::vector<Canvas*>::iterator it = std::find(m_Canvases.begin(), m_Canvases.end(), canvas);
     if (it != m_Canvases.end())
         m_Canvases.erase(it);
@@ -105,6 +109,7 @@ void UI::CanvasManager::MarkAllCanvasesDirty()
 
 void UI::CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
+    DebugAssertMainThread();
     if (canvas == nullptr)
         return;
     m_DirtyRenderers[canvas].insert(renderer);
@@ -112,6 +117,7 @@ void UI::CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* rendere
 
 void UI::CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
+    DebugAssertMainThread();
     if (canvas == nullptr)
         return;
     m_DirtyRenderers[canvas].erase(renderer);
@@ -146,6 +152,7 @@ void UI::CanvasManager::AlignCanvasRectTransformWithCamera()
 
 void UI::CanvasManager::WillRenderCanvases()
 {
+    DebugAssertMainThread();
     // Without the scripting runtime or the managed method there is nothing to
     // call; the batch updates run in any case.
     if (IsManagerContextAvailable(ManagerContext::kMonoManager))

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
@@ -76,6 +78,7 @@ void UI::CanvasRenderer::InitializeClass()
 
 void UI::CanvasRenderer::Flag(uint16_t bits)
 {
+    DebugAssertMainThread();
     m_DirtyFlags |= bits;
     if (CanvasManager* manager = GetCanvasManager())
         manager->AddDirtyRenderer(m_Canvas, this);
@@ -503,6 +506,7 @@ void UI::CanvasRenderer::SyncMaterial(SyncFlag flag)
 
 void UI::CanvasRenderer::SyncDirtyElements()
 {
+    DebugAssertMainThread();
     if (!m_MainHandle.IsAttached() || m_DirtyFlags == 0)
         return;
     Orvel::GameObject* go = GetGameObjectPtr();

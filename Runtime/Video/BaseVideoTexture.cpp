@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureFormatSupport.h"
@@ -77,6 +79,7 @@ BaseVideoTexture::~BaseVideoTexture()
 
 void BaseVideoTexture::MainThreadCleanup()
 {
+    DebugAssertMainThread();
     if (GfxDevice* device = GetApiGfxDevicePtr())
         device->DeleteTexture(GetTextureID());
     BaseVideoTexture** found = std::find(gVideoList.begin(), gVideoList.end(), this);

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -254,6 +256,7 @@ bool MoviePlayback::InitStreams(int& theoraHeaders, int& vorbisHeaders)
 
 bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
 {
+    DebugAssertMainThread();
     Cleanup();
     if (data == nullptr)
     {
@@ -600,6 +603,7 @@ bool MoviePlayback::MovieStreamImage()
 
 bool MoviePlayback::Update()
 {
+    DebugAssertMainThread();
     if ((!m_VorbisActive && !m_TheoraActive) || !m_IsPlaying)
         return false;
     if (m_WWW)
@@ -651,6 +655,7 @@ int MoviePlayback::GetMovieBitrate() const
 
 void MoviePlayback::Play()
 {
+    DebugAssertMainThread();
     m_IsPlaying = true;
     if (m_AudioClip)
     {
@@ -679,6 +684,7 @@ void MoviePlayback::PauseAudio()
 
 void MoviePlayback::Stop()
 {
+    DebugAssertMainThread();
     m_IsPlaying = false;
     if (SoundChannelInstance* instance = ChannelInstance())
     {
@@ -696,6 +702,7 @@ void MoviePlayback::Stop()
 
 void MoviePlayback::Rewind()
 {
+    DebugAssertMainThread();
     Cleanup();
     ogg_sync_reset(&m_OggSync);
     if (m_WWW)

@@ -1,7 +1,9 @@
 #include "Runtime/WebRequest/WWWCached.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromCacheAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
@@ -54,6 +56,7 @@ WWWCached::WWWCached(const char* url, const Hash128& hash, uint32_t crc)
     , m_HandedOut(false)
     , m_DownloadCaches(false)
 {
+    DebugAssertMainThread();
     m_ThreadPriority = kNormalPriority;
     if (GetCachingManager().GetEnabled())
         StartCacheLoad();
@@ -183,6 +186,7 @@ bool WWWCached::IsDoneImpl()
 
 AssetBundle* WWWCached::GetAssetBundle()
 {
+    DebugAssertMainThread();
     BlockUntilDone();
     if (m_Download != nullptr)
         return ExtractAssetBundle(*m_Download);
@@ -246,6 +250,7 @@ std::string WWWCached::GetResponseHeaders()
 
 void WWWCached::Cancel()
 {
+    DebugAssertMainThread();
     if (m_Download != nullptr)
         m_Download->Cancel();
     if (m_CacheLoad != nullptr && !m_HandedOut)
@@ -276,6 +281,7 @@ bool WWWCached::HasDownloadedOrMayBlock()
 
 void WWWCached::BlockUntilDone()
 {
+    DebugAssertMainThread();
     while (!IsDone())
     {
         if (m_Download != nullptr)

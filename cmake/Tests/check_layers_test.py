@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The include and dependency check refuses each kind of upward edge on a small
-fixture tree, passes test-support headers, names a stale debt pair, and
+fixture tree (a test naming a higher test-support library among them), passes
+test-support headers and lower test-support libraries, names a stale debt pair, and
 refuses a table whose groups are out of order."""
 import os
 import shutil
@@ -17,12 +18,13 @@ expected = [
     "Runtime/Low/CMakeLists.txt: Low links High (a higher level)",
     'Runtime/Low/Low.cpp:2: #include "Runtime/High/High.h"',
     'Runtime/Low/Tests/LowTests.cpp:2: #include "Runtime/High/High.h"',
+    "Runtime/Low/CMakeLists.txt: LowTests (Low's level) names HighTestSupport (High's level, higher)",
     'cmake/LayerDebt.cmake: "Gone High" no longer occurs: remove it',
 ]
 lines = run.stdout.splitlines()
 failures = [f"missing: {e}" for e in expected if e not in lines]
-# The test-support header and the downward includes pass.
-failures += [f"unexpected: {l}" for l in lines if "HighFixture.h" in l or "Low/Low.h" in l]
+# The test-support header, the downward includes and the lower test support pass.
+failures += [f"unexpected: {l}" for l in lines if "HighFixture.h" in l or "Low/Low.h" in l or "LowTestSupport" in l]
 if run.returncode != 1:
     failures.append(f"exit status {run.returncode}, expected 1")
 print(run.stdout, end="")

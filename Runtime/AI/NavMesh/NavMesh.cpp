@@ -7,6 +7,8 @@
 
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
 #include "Runtime/AI/NavMesh/NavMeshGeometry.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -239,6 +241,7 @@ dtNavMesh::~dtNavMesh()
 
 dtQueryStatus dtNavMesh::init(const dtNavMeshParams& params)
 {
+    DebugAssertMainThread();
     m_params = params;
     if (!m_posLookup)
         m_posLookup = (unsigned int*)dtAlloc((int)sizeof(unsigned int) * kLookupSize);
@@ -567,6 +570,7 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
 
 dtQueryStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, int surfaceID, dtPolygonRef* result)
 {
+    DebugAssertMainThread();
     if (result)
         *result = 0;
     if (!data || dataSize < (int)sizeof(dtTileHeader) || !m_posLookup)
@@ -691,6 +695,7 @@ void dtNavMesh::unconnectLinks(dtMeshTile* tile)
 
 dtQueryStatus dtNavMesh::removeTile(dtPolygonRef ref, unsigned char** data, int* dataSize)
 {
+    DebugAssertMainThread();
     if (!ref || dtDecodePolyIdType(ref) != DT_POLYTYPE_GROUND)
         return DT_FAILURE | DT_INVALID_PARAM;
     const uint32_t index = dtDecodePolyIdTile(ref);

@@ -1,9 +1,11 @@
 #include "Runtime/Core/Jobs/MessageLoop.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -59,6 +61,7 @@ void MessageLoop::Enqueue(MessageLoopJobTypes::MessageLoopJob* job)
 
 void MessageLoop::ExecuteQueuedJobs()
 {
+    DebugAssertMainThread();
     while (AtomicNode* node = m_Queue->Dequeue())
     {
         MessageLoopJobTypes::MessageLoopJob* job = (MessageLoopJobTypes::MessageLoopJob*)GetAtomicNodeData(node, 0);

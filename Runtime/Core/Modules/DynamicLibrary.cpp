@@ -1,9 +1,11 @@
 #include "Runtime/Core/Modules/DynamicLibrary.h"
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <cstdarg>
 #include <dlfcn.h>
@@ -46,11 +48,13 @@ std::string GetPathWithPlatformSpecificDllExtension(const std::string& path)
 
 void* GetLoadedLibrary(const std::string& path)
 {
+    DebugAssertMainThread();
     return OpenLibrary(path, RTLD_NOLOAD | RTLD_LAZY);
 }
 
 void* LoadDynamicLibrary(const std::string& path)
 {
+    DebugAssertMainThread();
     return OpenLibrary(path, RTLD_NOW);
 }
 
@@ -95,6 +99,7 @@ bool LoadAndLookupSymbols(const char* path, ...)
 
 void UnloadDynamicLibrary(void* handle)
 {
+    DebugAssertMainThread();
     LoadedLibraries& loaded = *gLoaded;
     for (LoadedLibraries::iterator it = loaded.begin(); it != loaded.end(); ++it)
     {
@@ -109,6 +114,7 @@ void UnloadDynamicLibrary(void* handle)
 
 void UnloadDynamicLibrary(const std::string& path)
 {
+    DebugAssertMainThread();
     LoadedLibraries& loaded = *gLoaded;
     const LoadedLibraries::iterator it = loaded.find(path);
     if (it == loaded.end())

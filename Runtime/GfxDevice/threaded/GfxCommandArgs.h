@@ -180,6 +180,23 @@ enum GfxCmdRecord : int
     kGfxCmdRecord_Block
 };
 
+/// What a row's keeps cell answers, called first by the row's client method: a
+/// guard (a bool) says whether the call goes on; a kept copy (void) always lets it.
+template<class Keeps>
+bool GfxCmdGoesOn(Keeps keeps)
+{
+    typedef decltype(keeps()) Answer;
+    static_assert(std::is_void<Answer>::value || std::is_same<Answer, bool>::value,
+                  "a keeps cell keeps copies (void) or guards the call (bool)");
+    if constexpr (std::is_void<Answer>::value)
+    {
+        keeps();
+        return true;
+    }
+    else
+        return keeps();
+}
+
 /// The parameter and result types of a device operation, and the records of
 /// its command.
 template<class Operation>

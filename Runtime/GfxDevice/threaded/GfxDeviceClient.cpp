@@ -509,6 +509,38 @@ void GfxDeviceClient::ResetTransformCache()
     m_TransformDirty = kDirtyWorld | kDirtyView | kDirtyProjection;
 }
 
+void GfxDeviceClient::KeepInvalidatedState()
+{
+    GfxDevice::InvalidateState();
+    ResetTransformCache();
+}
+
+void GfxDeviceClient::KeepWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldMatrix = matrix;
+    m_TransformDirty |= kDirtyWorld;
+}
+
+void GfxDeviceClient::KeepScissorRect(const RectT<int>& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorEnabled = 1;
+}
+
+void GfxDeviceClient::KeepGlobalDepthBias(float bias, float slopeBias)
+{
+    m_GlobalDepthBias = bias;
+    m_GlobalSlopeDepthBias = slopeBias;
+}
+
+bool GfxDeviceClient::ClosesFrame()
+{
+    if (!m_InsideFrame)
+        return false;
+    m_InsideFrame = false;
+    return true;
+}
+
 void GfxDeviceClient::KeepViewMatrix(const Matrix4x4f& matrix)
 {
     m_BuiltinParamValues.SetMatrixParam(kViewSlot, matrix);
@@ -528,9 +560,9 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
     m_TransformDirty |= kDirtyProjection;
 }
 
-// Each row's method: what the client keeps, the direct call when the gate says
-// the client does not serialise (the real device, or the base class), then the
-// command.
+// Each row's method: what the client keeps (a guard ends the call when it
+// answers false), the direct call when the gate says the client does not
+// serialise (the real device, or the base class), then the command.
 #define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
 #define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
@@ -540,7 +572,8 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
-        keeps; \
+        if (!GfxCmdGoesOn([&] { return keeps; })) \
+            return result(); \
         if (!GFX_CLIENT_SERIALIZES_##gate) \
             return GFX_CLIENT_DIRECT_##gate(name) args; \
         prepares; \

@@ -246,8 +246,23 @@ private:
     auto CallRealDevice(Args&&... args);
     /// Identity transforms, all dirty.
     void ResetTransformCache();
+    // The copies the rows' methods keep for the getters (GfxCommands.inc names
+    // them in its keeps cells).
+    template<class Field, class Value>
+    static void Keep(Field& field, const Value& value)
+    {
+        field = value;
+    }
+    /// The base class's state invalidated and the transform cache reset.
+    void KeepInvalidatedState();
+    void KeepWorldMatrix(const Matrix4x4f& matrix);
     void KeepViewMatrix(const Matrix4x4f& matrix);
     void KeepProjectionMatrix(const Matrix4x4f& matrix);
+    /// The rectangle, and scissoring on.
+    void KeepScissorRect(const RectT<int>& rect);
+    void KeepGlobalDepthBias(float bias, float slopeBias);
+    /// Whether a frame was open (an end outside one is ignored); closes it.
+    bool ClosesFrame();
     /// Writes a command code.
     void WriteCommand(uint32_t command);
     /// Writes a command whose record is one client object, and submits it.

@@ -113,6 +113,10 @@ public:
 
 private:
     bool RunKnownCommand(uint32_t command, ThreadedStreamBuffer& stream);
+    // The replay of each hand-written command (a GFX_CMD_CUSTOM row): reads its
+    // record; true when it has released the record itself.
+#define GFX_CMD_CUSTOM(code, name) bool Replay##name(uint32_t command, ThreadedStreamBuffer& stream);
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
     /// Reads the record of a command made from its row of GfxCommands.inc and
     /// performs it; signals the client when it waits.
     template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingRandom.h"
@@ -31,6 +33,7 @@ Quaternionf PositiveW(Quaternionf q)
 
 uint32_t Get(ScriptingRandState& state)
 {
+    DebugAssertMainThread();
     uint32_t* w = state.words;
     const uint32_t t = w[0] ^ (w[0] << 11);
     w[0] = w[1];

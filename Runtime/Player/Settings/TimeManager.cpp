@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/Linux/GetTimeSinceStartup.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -111,6 +112,7 @@ void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void TimeManager::ResetTime(bool playing)
 {
+    DebugAssertMainThread();
     m_DynamicTime.m_CurFrameTime = 0.0;
     m_DynamicTime.m_LastFrameTime = 0.0;
     m_DynamicTime.m_DeltaTime = playing ? kStepAfterPause : 0.0f;
@@ -158,6 +160,7 @@ void TimeManager::CommitFrameTime(double t)
 
 void TimeManager::Update()
 {
+    DebugAssertMainThread();
     ++m_FrameCount;
     ++m_RenderFrameCount;
     if (m_TimeLocked)
@@ -209,6 +212,7 @@ void TimeManager::Update()
 
 bool TimeManager::StepFixedTime()
 {
+    DebugAssertMainThread();
     const double next = m_FixedTime.m_CurFrameTime + (double)m_FixedTime.m_DeltaTime;
     if (next > m_DynamicTime.m_CurFrameTime && !m_FirstFixedFrameAfterReset)
     {
@@ -286,6 +290,7 @@ void TimeManager::SetPause(bool /*paused*/)
 
 void TimeManager::SetTime(double time)
 {
+    DebugAssertMainThread();
     CommitFrameTime(time);
     m_ZeroTime = GetTimeSinceStartup() - time;
 }
@@ -313,6 +318,7 @@ void TimeManager::SetMaximumDeltaTime(float maximumDeltaTime)
 
 void TimeManager::SetTimeScale(float scale)
 {
+    DebugAssertMainThread();
     if (scale >= 0.0f && scale <= 100.0f)
         m_TimeScale = scale;
     else

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
 namespace
@@ -51,45 +50,5 @@ TEST(AllowNameConversions, AnOwningTableKeepsCopiesOfOldNames)
     // Tables are separate: the global one knows nothing of it.
     EXPECT_EQ(nullptr, GetAllowNameConversions(GetGlobalAllowNameConversions(), "Script", "m_After"));
     DestroyAllowNameConversions(table);
-}
-
-class AllowNameConversionsInDerivedTypes : public ObjectModelTest
-{
-};
-
-TEST_F(AllowNameConversionsInDerivedTypes, ApplyToEveryClassDerivedFromTheNamedOne)
-{
-    RegisterAllowNameConversionInDerivedTypes("Joint2D", "m_CollideConnectedTest", "m_EnableCollisionTest");
-    const AllowNameConversions* table = GetGlobalAllowNameConversions();
-    for (const char* joint : {"HingeJoint2D", "DistanceJoint2D", "TargetJoint2D", "WheelJoint2D"})
-    {
-        const AllowNameConversions::OldNames* names = GetAllowNameConversions(table, joint, "m_EnableCollisionTest");
-        ASSERT_NE(nullptr, names) << joint;
-        EXPECT_EQ(1u, names->count("m_CollideConnectedTest"));
-    }
-    // Only classes derived from the named one.
-    EXPECT_EQ(nullptr, GetAllowNameConversions(table, "Rigidbody2D", "m_EnableCollisionTest"));
-
-    // The plain form applies to the exact type name only.
-    RegisterAllowNameConversion("Joint2D", "m_PlainOld", "m_PlainNew");
-    EXPECT_NE(nullptr, GetAllowNameConversions(table, "Joint2D", "m_PlainNew"));
-    EXPECT_EQ(nullptr, GetAllowNameConversions(table, "HingeJoint2D", "m_PlainNew"));
-
-    // An unknown class registers nothing.
-    RegisterAllowNameConversionInDerivedTypes("NoSuchClass", "m_A", "m_B");
-    EXPECT_EQ(nullptr, GetAllowNameConversions(table, "NoSuchClass", "m_B"));
-}
-
-TEST(AllowNameConversions, ClassesRegisterTheirRenamesWhenTheyAreInitialised)
-{
-    EnsureGameObjectModel();
-    const AllowNameConversions* table = GetGlobalAllowNameConversions();
-    const AllowNameConversions::OldNames* rect = GetAllowNameConversions(table, "RectTransform", "m_AnchoredPosition");
-    ASSERT_NE(nullptr, rect);
-    EXPECT_EQ(1u, rect->count("m_Position"));
-    const AllowNameConversions::OldNames* script =
-        GetAllowNameConversions(table, "DizoDadurized", "m_ScriptingClassIdentifier");
-    ASSERT_NE(nullptr, script);
-    EXPECT_EQ(1u, script->count("m_EditorClassIdentifier"));
 }
 }

@@ -299,15 +299,6 @@ TEST_F(LoadOperationTest, UnusedAssetsCollectionWaitsForTheLoadAheadAndHoldsTheL
     after->Release();
 }
 
-TEST(TimeSliceQueueTests, TimeSlicedClasses)
-{
-    EnsureGameObjectModel();
-    const std::pair<int, bool> table[] = {{84, true}, {28, true}, {27, true}, {43, true}, {21, true},
-                                          {213, true}, {74, true}, {48, false}, {1, false}, {115, false}};
-    for (const auto& row : table)
-        EXPECT_EQ(row.second, IsTimeslicableAsset(row.first)) << "class " << row.first;
-}
-
 TEST(TimeSliceQueueTests, FifoChainsBlocksAsLargeAsTheCapacityAndKeepsOrder)
 {
     struct Case

@@ -248,7 +248,7 @@ protected:
     }
 
     /// Whether a recorded line contains text.
-    static bool Logged(const LogRecorder& log, const std::string& text)
+    static bool Logged(const ::LogRecorder& log, const std::string& text)
     {
         for (const std::string& entry : log.texts())
         {
