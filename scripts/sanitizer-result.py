@@ -26,10 +26,13 @@ REPORT_START = re.compile(
     r"^(==\d+==ERROR: \w+Sanitizer: .*"
     r"|WARNING: ThreadSanitizer: .*"
     r"|FATAL: ThreadSanitizer: .*"
-    r"|ThreadSanitizer: .*"
+    r"|\w+Sanitizer:DEADLYSIGNAL"
     r"|\S+:\d+:\d+: runtime error: .*)$"
 )
 SUMMARY = re.compile(r"^SUMMARY: (\w+Sanitizer: .*)$")
+# What a program whose reports went elsewhere (a player run by a script) still
+# prints at its end.
+REPORTED = re.compile(r"^\s*(\w+Sanitizer: reported \d+ warnings?)\s*$")
 
 
 def commit_line(repository):
@@ -102,6 +105,9 @@ def main():
             continue
         output = case.findtext("system-out") or ""
         found = reports(output)
+        if not found:
+            counts = [m.group(1) for m in map(REPORTED.match, output.splitlines()) if m]
+            found = [[counts[0], ""]] if counts else []
         if found:
             failed.append("failed %s: %s" % (name, described(*found[0])))
         else:

@@ -252,6 +252,7 @@ void WEB_REQUEST_PROTO::Finalize()
     }
     // Release: whoever reads the state as done also sees the handler's writes.
     m_State.store(success ? kWebRequestStateDone : kWebRequestStateFailed, std::memory_order_release);
+    typename MutexType::AutoLock lock(m_AsyncOperationMutex);
     if (m_AsyncOperation != nullptr)
     {
         FenceHelper fence;

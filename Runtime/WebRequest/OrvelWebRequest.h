@@ -120,8 +120,19 @@ public:
     /// operation (one reference for the caller), or null when the request
     /// cannot be sent (result 35 when not new, 3 without a job queue).
     AsyncOperationT* Send(WebError* error = nullptr);
-    AsyncOperationT* GetAsyncOperation() const { return m_AsyncOperation; }
-    void SetAsyncOperation(AsyncOperationT* operation) { m_AsyncOperation = operation; }
+    /// The operation is set and cleared on the main thread (its destructor
+    /// clears it) while the job's Finalize resumes its coroutine: both under
+    /// one lock, so that an operation going away waits for that to end.
+    AsyncOperationT* GetAsyncOperation() const
+    {
+        typename MutexType::AutoLock lock(m_AsyncOperationMutex);
+        return m_AsyncOperation;
+    }
+    void SetAsyncOperation(AsyncOperationT* operation)
+    {
+        typename MutexType::AutoLock lock(m_AsyncOperationMutex);
+        m_AsyncOperation = operation;
+    }
 
     static void Job_ExecuteOrvelWebRequest(void* request);
     static void Job_InvokeCoroutine(void* operation);
@@ -148,6 +159,7 @@ protected:
     std::atomic<WebError> m_Result;
     std::atomic<int> m_State;
     AsyncOperationT* m_AsyncOperation;
+    mutable MutexType m_AsyncOperationMutex;
     uint64_t m_TimeoutMs;
     bool m_ChunkedTransfer;
     bool m_UseHttpContinue;

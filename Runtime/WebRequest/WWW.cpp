@@ -516,9 +516,11 @@ void WWWCurl::FeedOrvelWebStream(bool done)
         if (isArchive)
         {
             OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)(m_Url, m_Hash, m_CRC, m_Cached);
-            stream->SetDecompressionPriority(m_ThreadPriority);
             stream->Retain();
             m_OrvelWebStream.store(stream);
+            // After the stream is published: a priority set meanwhile on the
+            // main thread reaches the stream either there or here.
+            stream->SetDecompressionPriority(m_ThreadPriority.load());
         }
         m_StreamTested = true;
     }

@@ -406,14 +406,31 @@ std::vector<Cache::CachedFile> Cache::GetEntries() const
 // ---------------------------------------------------------------------------
 // CachingManager
 
+namespace
+{
+/// The manager once made (it lives until the process ends).
+CachingManager* gMadeCachingManager = nullptr;
+}
+
 CachingManager::CachingManager() : m_CurrentCache(nullptr), m_Enabled(false), m_CompressionEnabled(true)
 {
+    gMadeCachingManager = this;
     Reset();
 }
 
 CachingManager::~CachingManager()
 {
     Dispose();
+    if (gMadeCachingManager == this)
+        gMadeCachingManager = nullptr;
+}
+
+void StopCachingManagerThreads()
+{
+    if (gMadeCachingManager == nullptr)
+        return;
+    gMadeCachingManager->GetCurrentCache().StopIndexThread();
+    GetGlobalCachingManager().StopIndexThreads();
 }
 
 void CachingManager::Reset()
@@ -621,6 +638,15 @@ std::vector<Cache*>& GlobalCachingManager::GetCacheIndices()
         ReadCacheIndices(*m_Caches, true);
     }
     return *m_Caches;
+}
+
+void GlobalCachingManager::StopIndexThreads()
+{
+    if (m_Caches != nullptr)
+        for (Cache* cache : *m_Caches)
+            cache->StopIndexThread();
+    for (Cache* cache : m_Retired)
+        cache->StopIndexThread();
 }
 
 void GlobalCachingManager::Dispose()

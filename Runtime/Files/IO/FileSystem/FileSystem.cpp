@@ -83,6 +83,8 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::GetHandlerForPath(const char* path) const
 {
+    // The list is mounted into from other threads (bundles, memory files).
+    Mutex::AutoLock lock(m_Mutex);
     for (size_t i = m_Handlers.size(); i > 0; --i)
     {
         FileSystemHandler* handler = m_Handlers[i - 1];
@@ -103,12 +105,14 @@ void FileSystem::InitializeEntry(FileEntryData& entry, const char* path) const
 
 void FileSystem::MountHandler(FileSystemHandler* handler)
 {
+    Mutex::AutoLock lock(m_Mutex);
     if (handler != nullptr)
         m_Handlers.push_back(handler);
 }
 
 void FileSystem::UnmountHandler(FileSystemHandler* handler)
 {
+    Mutex::AutoLock lock(m_Mutex);
     size_t kept = 0;
     for (size_t i = 0; i < m_Handlers.size(); ++i)
     {
@@ -222,6 +226,7 @@ std::string FileSystem::ToAbsolute(const char* path) const
 {
     if (path == nullptr)
         return std::string();
+    Mutex::AutoLock lock(m_Mutex);
     for (size_t i = m_Handlers.size(); i > 0; --i)
     {
         if (m_Handlers[i - 1]->IsAbsoluteFilePath(path))
@@ -234,6 +239,7 @@ bool FileSystem::IsAbsoluteFilePath(const char* path) const
 {
     if (path == nullptr)
         return false;
+    Mutex::AutoLock lock(m_Mutex);
     for (size_t i = m_Handlers.size(); i > 0; --i)
     {
         if (m_Handlers[i - 1]->IsAbsoluteFilePath(path))

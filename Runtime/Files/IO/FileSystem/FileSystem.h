@@ -100,7 +100,8 @@ private:
     FileSystemHandler* m_DataArchive;
     MemoryFileSystem* m_MemoryFileSystem;
     dynamic_array<FileSystemHandler*> m_Handlers;
-    Mutex m_Mutex;
+    /// Guards the mount count and the handler list, which other threads mount into and search.
+    mutable Mutex m_Mutex;
     int m_MemoryFileSystemMountCount;
 };
 

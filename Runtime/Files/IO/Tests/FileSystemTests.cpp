@@ -8,8 +8,10 @@
 #include "Runtime/Files/IO/FileSystem/IFileAdapter.h"
 #include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemHandler.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace filestest;
@@ -93,6 +95,32 @@ TEST(FileSystem, MemoryFileSystemMountIsCounted)
     gFileSystem->MountMemoryFileSystem();
     gFileSystem->UnmountMemoryFileSystem();
     EXPECT_EQ(Local(), gFileSystem->GetHandlerForPath("mem:/a"));
+}
+
+// Handlers are mounted and unmounted on one thread (a bundle's memory files)
+// while another builds entries from paths: each lookup sees a whole list.
+TEST(FileSystem, LookupsWhileAnotherThreadMountsSeeAWholeHandlerList)
+{
+    MemoryFileSystem mounted("t:/");
+    std::atomic<bool> done(false);
+    std::thread mounter([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            gFileSystem->MountHandler(&mounted);
+            gFileSystem->UnmountHandler(&mounted);
+        }
+        done = true;
+    });
+    int lookups = 0;
+    while (!done.load() || lookups == 0)
+    {
+        FileSystemHandler* handler = gFileSystem->GetHandlerForPath("t:/x");
+        EXPECT_TRUE(handler == &mounted || handler == Local());
+        EXPECT_FALSE(gFileSystem->IsAbsoluteFilePath("relative"));
+        ++lookups;
+    }
+    mounter.join();
+    EXPECT_EQ(Local(), gFileSystem->GetHandlerForPath("t:/x"));
 }
 
 TEST(FileSystem, EntryPathsThatDoNotFitAreRefusedAndOthersUseForwardSlashes)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
@@ -112,4 +113,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         FuzzEntrySupport::WriteSeed(folder, "bundle-" + std::to_string(number++), bytes.data(), bytes.size());
         FuzzEntrySupport::WriteSeed(folder, "bundle-" + std::to_string(number++), bytes.data(), bytes.size() / 2);
     }
+}
+
+// The caching manager's index threads are joined before the replay ends.
+extern "C" void OrvelFinishFuzzReplay()
+{
+    StopCachingManagerThreads();
 }

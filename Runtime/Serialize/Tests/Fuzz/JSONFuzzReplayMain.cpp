@@ -20,6 +20,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) void OrvelWriteFuzzSeeds(const char* folder);
+/// Defined by targets that leave threads or services for the end of the replay to stop.
+extern "C" __attribute__((weak)) void OrvelFinishFuzzReplay();
 
 namespace
 {
@@ -83,5 +85,7 @@ int main(int argc, char** argv)
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
     printf("%zu inputs replayed\n", files.size());
+    if (OrvelFinishFuzzReplay != nullptr)
+        OrvelFinishFuzzReplay();
     return 0;
 }
