@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageCreator.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
@@ -13,9 +14,13 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Pairs that price the archive writer and the converter against the bare
@@ -26,6 +31,11 @@ extern "C" {
 //   stream followed by LZ4 of its chunks. The converter holds the ring buffer
 //   (at most 8 blocks of 64 KiB behind a held-back feeder), the reader's
 //   decoding window and one chunk; the baseline holds the whole stream.
+// - the same conversion once more with the memory it holds counted: the peak
+//   of every allocator's allocated bytes above what they held before it began
+//   (counter "peak_bytes"), next to the size of the bundle and of its data;
+//   fed at memory speed (argument 0) and at about 80 MB/s, a piece every
+//   200 microseconds, as a fast download would bring it (argument 1).
 
 using namespace archivetest;
 
@@ -138,6 +148,75 @@ void BM_ConverterRepackLzmaThreaded(benchmark::State& state)
     state.SetBytesProcessed((int64_t)(state.iterations() * data.stream.size()));
 }
 BENCHMARK(BM_ConverterRepackLzmaThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The largest total the engine's allocators hold while it runs, sampled on
+/// a thread of its own without pause, above the total when it started. A
+/// block held for less than one sampling round can be missed; the converter's
+/// blocks (the ring buffer, the chunk, the decoding window) live for the
+/// whole conversion or for a block of it, many rounds each.
+class AllocatedMemoryPeakSampler
+{
+public:
+    AllocatedMemoryPeakSampler()
+        : m_Baseline(GetMemoryManager().GetTotalAllocatedMemory()), m_Peak(m_Baseline), m_Thread([this] { Sample(); })
+    {
+    }
+    /// Stops sampling; the peak above the starting total, in bytes.
+    size_t Stop()
+    {
+        m_Done.store(true);
+        m_Thread.join();
+        return m_Peak > m_Baseline ? m_Peak - m_Baseline : 0;
+    }
+
+private:
+    void Sample()
+    {
+        while (!m_Done.load())
+        {
+            m_Peak = std::max(m_Peak, GetMemoryManager().GetTotalAllocatedMemory());
+            std::this_thread::yield();
+        }
+    }
+
+    const size_t m_Baseline;
+    size_t m_Peak;
+    std::atomic<bool> m_Done{false};
+    std::thread m_Thread;
+};
+
+void BM_ConverterRepackLzmaThreadedPeakMemory(benchmark::State& state)
+{
+    const ConversionData& data = SharedConversionData();
+    const std::string path = ConversionScratchPath("converter-memory");
+    const bool paced = state.range(0) != 0;
+    size_t peak = 0;
+    for (auto _ : state)
+    {
+        AllocatedMemoryPeakSampler sampler;
+        {
+            BenchTargetListener listener(path);
+            ArchiveStorageConverter converter(&listener, true);
+            for (size_t at = 0; at < data.lzmaBundle.size(); at += kConversionFeedPiece)
+            {
+                converter.ProcessData(data.lzmaBundle.data() + at,
+                                      std::min(kConversionFeedPiece, data.lzmaBundle.size() - at));
+                if (paced)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            uint32_t crc = 0;
+            if (!converter.FinalizeTargetArchive(&crc))
+                state.SkipWithError("the conversion failed");
+            benchmark::DoNotOptimize(crc);
+        }
+        peak = std::max(peak, sampler.Stop());
+    }
+    unlink(path.c_str());
+    state.counters["peak_bytes"] = (double)peak;
+    state.counters["bundle_bytes"] = (double)data.lzmaBundle.size();
+    state.counters["data_bytes"] = (double)data.stream.size();
+}
+BENCHMARK(BM_ConverterRepackLzmaThreadedPeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void* ConversionBenchAlloc(void*, size_t size)
 {

@@ -1,7 +1,9 @@
 // One fixed step of the 3D physics manager with joints against Bullet called
 // directly with the same bodies and constraints: a chain of 20 hinged links
-// (Bullet's hinge constraints) and a 20-body chain of character joints
-// (Bullet's 6-dof spring constraints). The ratio of each pair is what the
+// (Bullet's hinge constraints), a 20-body chain of character joints (Bullet's
+// 6-dof spring constraints) and 20 wheels on configurable joints to the world
+// (two limited linear axes and a velocity drive about the third: Bullet's
+// 6-dof spring constraints with its motor). The ratio of each pair is what the
 // joint components and the physics layer add to Bullet's own step. The
 // bodies are kept awake and collide with nothing.
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -27,13 +30,27 @@ namespace
 const int kJointBenchLinks = 20;
 const float kJointBenchSpacing = 0.5f;
 const float kJointBenchHalfSize = 0.2f;
+// The wheels: a linear limit of this radius on x and y, driven about x at
+// this speed (rad/s) with this damping and force limit.
+const float kJointBenchWheelRadius = 0.5f;
+const float kJointBenchWheelSpeed = 1.0f;
+const float kJointBenchWheelDamping = 100.0f;
+const float kJointBenchWheelForce = 1000.0f;
+
+enum class JointBenchKind
+{
+    kHinges,
+    kRagdoll,
+    kWheels,
+};
 
 Vector3f JointBenchLinkPlace(int i)
 {
     return Vector3f(kJointBenchSpacing * (float)(i + 1), 20.0f, 0.0f);
 }
 
-/// A chain of linked boxes hanging from the world, made of components.
+/// A chain of linked boxes hanging from the world, made of components (the
+/// wheels each held by the world instead).
 struct JointBenchChain
 {
     std::vector<Orvel::GameObject*> objects;
@@ -41,7 +58,7 @@ struct JointBenchChain
     BenchmarkTimeManager timing{0.02f};
     PhysicsManager* manager = physics.manager;
 
-    explicit JointBenchChain(bool hinges)
+    explicit JointBenchChain(JointBenchKind kind)
     {
         Rigidbody* previous = nullptr;
         for (int i = 0; i < kJointBenchLinks; ++i)
@@ -53,6 +70,13 @@ struct JointBenchChain
                 ->SetSize(Vector3f(2 * kJointBenchHalfSize, 2 * kJointBenchHalfSize, 2 * kJointBenchHalfSize));
             body->AwakeFromLoad(kDefaultAwakeFromLoad);
             body->GetActor()->setSleepThreshold(0.0f);
+            if (kind == JointBenchKind::kWheels)
+            {
+                AddWheel(go);
+                objects.push_back(&go);
+                continue;
+            }
+            const bool hinges = kind == JointBenchKind::kHinges;
             Orvel::Joint* joint = static_cast<Orvel::Joint*>(AddComponentUnchecked(
                 go, hinges ? ClassTraits_HingeJoint::kClassID : ClassTraits_CharacterJoint::kClassID, nullptr, nullptr));
             if (!hinges)
@@ -72,6 +96,30 @@ struct JointBenchChain
         for (Orvel::GameObject* go : objects)
             DestroyObjectHighLevel(go, true);
     }
+
+    /// A configurable joint to the world at the body's place: x and y limited
+    /// to the radius, z and the swings locked, the twist driven.
+    static void AddWheel(Orvel::GameObject& go)
+    {
+        Orvel::ConfigurableJoint* joint = static_cast<Orvel::ConfigurableJoint*>(
+            AddComponentUnchecked(go, ClassTraits_ConfigurableJoint::kClassID, nullptr, nullptr));
+        joint->Reset();
+        joint->SetAnchor(Vector3f(0.0f, 0.0f, 0.0f));
+        joint->SetXMotion(1);
+        joint->SetYMotion(1);
+        joint->SetZMotion(0);
+        joint->SetAngularYMotion(0);
+        joint->SetAngularZMotion(0);
+        SoftJointLimit limit;
+        limit.limit = kJointBenchWheelRadius;
+        joint->SetLinearLimit(limit);
+        JointDrive drive;
+        drive.positionDamper = kJointBenchWheelDamping;
+        drive.maximumForce = kJointBenchWheelForce;
+        joint->SetAngularXDrive(drive);
+        joint->SetTargetAngularVelocity(Vector3f(kJointBenchWheelSpeed, 0.0f, 0.0f));
+        joint->SetConnectedBody(PPtr<Rigidbody>());
+    }
 };
 
 /// The same chain in a bare Bullet world with the constraints made directly.
@@ -86,8 +134,9 @@ struct JointBenchBareChain
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btTypedConstraint>> constraints;
 
-    explicit JointBenchBareChain(bool hinges)
+    explicit JointBenchBareChain(JointBenchKind kind)
     {
+        const bool hinges = kind == JointBenchKind::kHinges;
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_numIterations = 10;
         btVector3 inertia;
@@ -105,6 +154,25 @@ struct JointBenchBareChain
             body->setDamping(0.0f, 0.05f);
             bodies.emplace_back(body);
             world.addRigidBody(body);
+            if (kind == JointBenchKind::kWheels)
+            {
+                // Bullet's limits are per axis: x and y each within the radius.
+                btGeneric6DofSpring2Constraint* d6 = new btGeneric6DofSpring2Constraint(
+                    *body, btTypedConstraint::getFixedBody(), btTransform::getIdentity(),
+                    btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)), RO_XYZ);
+                d6->setLimit(0, -kJointBenchWheelRadius, kJointBenchWheelRadius);
+                d6->setLimit(1, -kJointBenchWheelRadius, kJointBenchWheelRadius);
+                d6->setLimit(2, 0, 0);
+                d6->setLimit(3, 1, -1);
+                d6->setLimit(4, 0, 0);
+                d6->setLimit(5, 0, 0);
+                d6->enableMotor(3, true);
+                d6->setTargetVelocity(3, kJointBenchWheelSpeed);
+                d6->setMaxMotorForce(3, kJointBenchWheelForce);
+                constraints.emplace_back(d6);
+                world.addConstraint(d6, true);
+                continue;
+            }
             const btTransform inThis(frameRotation, btVector3(-0.5f * kJointBenchSpacing, 0, 0));
             const btTransform inPrevious(frameRotation, previous != nullptr ? btVector3(0.5f * kJointBenchSpacing, 0, 0)
                                                                             : btVector3(p.x - 0.5f * kJointBenchSpacing, p.y, p.z));
@@ -141,7 +209,7 @@ struct JointBenchBareChain
 
 void BM_JointHingeChainFixedUpdate(benchmark::State& state)
 {
-    JointBenchChain chain(true);
+    JointBenchChain chain(JointBenchKind::kHinges);
     for (auto _ : state)
         chain.manager->FixedUpdate();
     state.SetItemsProcessed(state.iterations() * kJointBenchLinks);
@@ -150,7 +218,7 @@ BENCHMARK(BM_JointHingeChainFixedUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_JointHingeChainBareBullet(benchmark::State& state)
 {
-    JointBenchBareChain chain(true);
+    JointBenchBareChain chain(JointBenchKind::kHinges);
     for (auto _ : state)
         chain.world.stepSimulation(0.02f, 0);
     state.SetItemsProcessed(state.iterations() * kJointBenchLinks);
@@ -159,7 +227,7 @@ BENCHMARK(BM_JointHingeChainBareBullet)->Unit(benchmark::kMicrosecond);
 
 void BM_JointRagdollFixedUpdate(benchmark::State& state)
 {
-    JointBenchChain chain(false);
+    JointBenchChain chain(JointBenchKind::kRagdoll);
     for (auto _ : state)
         chain.manager->FixedUpdate();
     state.SetItemsProcessed(state.iterations() * kJointBenchLinks);
@@ -168,10 +236,28 @@ BENCHMARK(BM_JointRagdollFixedUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_JointRagdollBareBullet(benchmark::State& state)
 {
-    JointBenchBareChain chain(false);
+    JointBenchBareChain chain(JointBenchKind::kRagdoll);
     for (auto _ : state)
         chain.world.stepSimulation(0.02f, 0);
     state.SetItemsProcessed(state.iterations() * kJointBenchLinks);
 }
 BENCHMARK(BM_JointRagdollBareBullet)->Unit(benchmark::kMicrosecond);
+
+void BM_JointWheelsFixedUpdate(benchmark::State& state)
+{
+    JointBenchChain wheels(JointBenchKind::kWheels);
+    for (auto _ : state)
+        wheels.manager->FixedUpdate();
+    state.SetItemsProcessed(state.iterations() * kJointBenchLinks);
+}
+BENCHMARK(BM_JointWheelsFixedUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_JointWheelsBareBullet(benchmark::State& state)
+{
+    JointBenchBareChain wheels(JointBenchKind::kWheels);
+    for (auto _ : state)
+        wheels.world.stepSimulation(0.02f, 0);
+    state.SetItemsProcessed(state.iterations() * kJointBenchLinks);
+}
+BENCHMARK(BM_JointWheelsBareBullet)->Unit(benchmark::kMicrosecond);
 } // namespace

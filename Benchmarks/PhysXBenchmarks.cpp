@@ -13,8 +13,6 @@
 namespace
 {
 using namespace physx;
-using physx_bench::Allocator;
-using physx_bench::Errors;
 using physx_bench::Inline;
 
 const int kSide = 10;  // 10 x 10 x 10 boxes
@@ -48,19 +46,15 @@ PxFilterFlags Shader(PxFilterObjectAttributes, PxFilterData d0, PxFilterObjectAt
 
 struct LayerWorld
 {
-    Allocator allocator;
-    Errors errors;
+    physx_bench::Sdk sdk;
     Inline dispatcher;
     Events events;
-    PxFoundation* foundation;
-    PxPhysics* physics;
+    PxPhysics* physics = sdk.physics;
     PxScene* scene;
     std::vector<PxRigidDynamic*> boxes;
 
     LayerWorld()
     {
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
         PxMaterial* m = physics->createMaterial(0.6f, 0.6f, 0);
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
@@ -80,12 +74,7 @@ struct LayerWorld
             boxes.push_back(b);
         }
     }
-    ~LayerWorld()
-    {
-        scene->release();
-        physics->release();
-        foundation->release();
-    }
+    ~LayerWorld() { scene->release(); }
     void Step()
     {
         scene->simulate(0.02f);

@@ -17,9 +17,7 @@
 namespace
 {
 using namespace physx;
-using physx_bench::Allocator;
-using physx_bench::Errors;
-using physx_bench::Inline;
+using physx_bench::Bytes;
 
 // A bumpy 100 x 50 grid of quads: 5151 vertices, 10 000 triangles.
 const int kColumns = 100, kRows = 50;
@@ -50,45 +48,12 @@ const Grid& TheGrid()
 }
 
 
-class Bytes : public PxOutputStream, public PxInputStream
-{
-public:
-    PxU32 write(const void* src, PxU32 count) override
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(src);
-        data.insert(data.end(), p, p + count);
-        return count;
-    }
-    PxU32 read(void* dest, PxU32 count) override
-    {
-        const size_t n = std::min<size_t>(count, data.size() - at);
-        std::memcpy(dest, data.data() + at, n);
-        at += n;
-        return (PxU32)n;
-    }
-    std::vector<unsigned char> data;
-    size_t at = 0;
-};
-
 struct Layer
 {
-    Allocator allocator;
-    Errors errors;
-    PxFoundation* foundation = nullptr;
-    PxPhysics* physics = nullptr;
-    PxCooking* cooking = nullptr;
-    Layer()
-    {
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
-        cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
-    }
-    ~Layer()
-    {
-        cooking->release();
-        physics->release();
-        foundation->release();
-    }
+    physx_bench::Sdk sdk;
+    PxPhysics* physics = sdk.physics;
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *sdk.foundation, PxCookingParams(PxTolerancesScale()));
+    ~Layer() { cooking->release(); }
 };
 
 void BM_LayerCookTriangleMesh(benchmark::State& state)

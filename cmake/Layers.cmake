@@ -93,7 +93,8 @@ set(ORVEL_LAYERS
   # The cloud services post and download through the web requests.
   "cloud           Cloud             Runtime/Cloud"
   "input           Networking        Runtime/Networking"
-  "input           LegacyNetworking  Runtime/LegacyNetworking"
+  # The legacy network manager reads the input manager's quit flag when the player quits.
+  "legacy-network  LegacyNetworking  Runtime/LegacyNetworking"
   # Playable graphs and the Director's frame stages, which the Animator plays on.
   "director        Director          Runtime/Director"
   "animation       Animation         Runtime/Animation"

@@ -1,7 +1,8 @@
 # Fuzz targets of the readers of outside data.
 #
 # orvel_add_fuzz_target(<Name> SOURCES <files>... LIBRARIES <libs>...
-#                       [CORPUS <folder>] [WRITTEN_SEEDS] [HALT_ON_UNDEFINED_BEHAVIOUR])
+#                       [CORPUS <folder>] [WRITTEN_SEEDS] [HALT_ON_UNDEFINED_BEHAVIOUR]
+#                       [HOSTILE_INPUTS <folder>])
 #   The sources define LLVMFuzzerTestOneInput (and, with WRITTEN_SEEDS,
 #   OrvelWriteFuzzSeeds; see Runtime/Core/Tests/FuzzEntrySupport.h
 #   for what entries share). Every build makes <Name>Replay, which feeds each seed
@@ -11,10 +12,13 @@
 #   executable <Name> is built as well, which with HALT_ON_UNDEFINED_BEHAVIOUR
 #   stops at the first report of the undefined-behaviour sanitizer:
 #     <Name>Replay --write-seeds seeds && <Name> -max_total_time=600 work seeds
+# HOSTILE_INPUTS names a folder of hand-made inputs at the largest counts and
+# sizes their format allows; the ctest <Name>HostileInputs replays them, each of
+# which must be refused within a second and 64 MB (the replay's --limits).
 set(ORVEL_FUZZ_REPLAY_MAIN "${CMAKE_CURRENT_LIST_DIR}/../Runtime/Serialize/Tests/Fuzz/JSONFuzzReplayMain.cpp")
 
 function(orvel_add_fuzz_target name)
-  cmake_parse_arguments(ARG "WRITTEN_SEEDS;HALT_ON_UNDEFINED_BEHAVIOUR" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "WRITTEN_SEEDS;HALT_ON_UNDEFINED_BEHAVIOUR" "CORPUS;HOSTILE_INPUTS" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name}Replay ${ARG_SOURCES} "${ORVEL_FUZZ_REPLAY_MAIN}")
   target_link_libraries(${name}Replay PRIVATE ${ARG_LIBRARIES})
   orvel_link_executable(${name}Replay)
@@ -29,6 +33,10 @@ function(orvel_add_fuzz_target name)
   endif()
   add_test(NAME ${name}SeedReplay COMMAND ${name}Replay ${replay_arguments})
   set_tests_properties(${name}SeedReplay PROPERTIES TIMEOUT 120)
+  if(ARG_HOSTILE_INPUTS)
+    add_test(NAME ${name}HostileInputs COMMAND ${name}Replay --limits 1 64 "${ARG_HOSTILE_INPUTS}")
+    set_tests_properties(${name}HostileInputs PROPERTIES TIMEOUT 120)
+  endif()
 
   if(ORVEL_FUZZ)
     add_executable(${name} ${ARG_SOURCES})

@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""Fails when a Stub row of a service table names an operation the tree defines.
+"""Fails when a row of a service table has drifted from the tree.
 
 A service table (Runtime/Player/PlayerServices.inc) lists the operations the
 player calls, each "Real" (the engine's own function, bound in the table's
-Real file) or "Stub" (the player takes a fallback until the operation exists).
-A Stub row whose operation is defined somewhere as a free function of the
-same name has drifted: the row should turn Real. The check reads the table's
-rows and looks for a definition ("<name>(<parameters>) [const] {", unqualified
-or in a namespace, not a class member) in every source under Runtime/ and
-Platform/ outside Tests/ folders and outside the table's own files.
+Real file), "NoWork" (the operation has nothing to do in this player; the
+player takes a fallback) or "Stub" (the player takes a fallback until the
+operation exists). Comment lines directly above a row may name its owners:
+
+  // owner: A, B::C, gHooks.slot    a Stub row's owners
+  // idle: A, B::C                  a NoWork row's owners, defined with empty bodies
+  // unused: A                      free functions nothing calls outside their files
+
+A Stub row has drifted when the tree defines its operation (a free function or
+a class member of the row's name) or one of its owners (a free function, a
+member "Class::Name", defined outside or inside its class, or a hook slot
+"gTable.slot" that some source fills). A NoWork row has drifted when the tree
+defines its operation, when an idle owner is missing or its body does
+something, or when something calls an unused function. The check reads every
+source under Runtime/ and Platform/ outside Tests/ folders and outside the
+table's own files, comments left out.
 
   scripts/check-stub-rows.py [--root DIR] [--table FILE] [--macro NAME] [--skip FILE]...
 """
@@ -18,27 +28,121 @@ import re
 import sys
 
 SOURCE_ENDINGS = (".cpp", ".c", ".h", ".hpp", ".inc", ".mm")
+# Words that begin a statement, not a definition or declaration.
+STATEMENT_WORDS = ("return", "else", "case", "new", "delete", "throw", "co_return")
+ANNOTATIONS = ("owner", "idle", "unused")
 
 
-def stub_rows(table, macro):
+def table_rows(table, macro):
+    """(kind, name, {annotation: [names]}, line) of each row of the table."""
     rows = []
-    pattern = re.compile(r"^\s*" + re.escape(macro) + r"\(\s*Stub\s*,\s*[^,]+,\s*(\w+)\s*,", re.M)
+    row_pattern = re.compile(r"^\s*" + re.escape(macro) + r"\(\s*(\w+)\s*,\s*[^,]+,\s*(\w+)\s*,")
+    note_pattern = re.compile(r"^\s*//\s*(" + "|".join(ANNOTATIONS) + r"):\s*(.*)$")
+    notes = {}
     with open(table, encoding="utf-8") as f:
-        rows = pattern.findall(f.read())
+        for number, line in enumerate(f, 1):
+            row = row_pattern.match(line)
+            if row:
+                rows.append((row.group(1), row.group(2), notes, number))
+                notes = {}
+                continue
+            note = note_pattern.match(line)
+            if note:
+                names = [n.strip() for n in note.group(2).split(",") if n.strip()]
+                notes.setdefault(note.group(1), []).extend(names)
+            elif not line.strip().startswith("//"):
+                notes = {}
     return rows
 
 
-def definition_pattern(name):
-    # A return type (words, pointers, references, templates), the unqualified
-    # name, a parameter list without statements in it, then the body.
-    return re.compile(
-        r"(?:^|\n)[ \t]*(?:[\w<>,\*&]+[ \t\*&]+)+" + re.escape(name) +
-        r"[ \t]*\((?:[^;{}()]|\([^;{}()]*\))*\)[ \t\n]*(?:const[ \t\n]*)?(?:noexcept[ \t\n]*)?\{")
+def strip_comments(text):
+    """The text with comments blanked (line breaks kept, so line numbers hold)."""
+    def blank(match):
+        text = match.group(0)
+        if text.startswith("/"):
+            return re.sub(r"[^\n]", " ", text)
+        return text
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', blank, text, flags=re.S)
 
 
-def find_definitions(root, names, skip):
+def definitions(text, qualified):
+    """(start of the name, index of the body's opening brace) of each definition
+    of qualified ("Name", any class or namespace prefix allowed, or "Class::Name")."""
+    if "::" in qualified:
+        name_pattern = re.escape(qualified)
+    else:
+        name_pattern = r"(?:\w+::)*" + re.escape(qualified)
+    # A return type (words, pointers, references, templates), the name, a
+    # parameter list without statements in it, then the body.
+    pattern = re.compile(
+        r"(?:^|\n)[ \t]*((?:[\w<>,\*&:]+[ \t\*&]+)+)(" + name_pattern +
+        r")[ \t]*\((?:[^;{}()]|\([^;{}()]*\))*\)[ \t\n]*(?:const[ \t\n]*)?(?:noexcept[ \t\n]*)?(?:override[ \t\n]*)?\{")
     found = []
-    patterns = {n: definition_pattern(n) for n in names}
+    for m in pattern.finditer(text):
+        head = m.group(1).split()[0]
+        if head in STATEMENT_WORDS:
+            continue
+        found.append((m.start(2), m.end() - 1))
+    return found
+
+
+def inline_member_definitions(text, qualified):
+    """Definitions of Class::Name written inside the class body."""
+    if "::" not in qualified:
+        return []
+    klass, member = qualified.rsplit("::", 1)
+    klass = klass.rsplit("::", 1)[-1]
+    found = []
+    for m in re.finditer(r"\b(?:class|struct)\s+" + re.escape(klass) + r"\b[^;{]*\{", text):
+        body_end = matching_brace(text, m.end() - 1)
+        body = text[m.end():body_end]
+        for start, brace in definitions(body, member):
+            found.append((m.end() + start, m.end() + brace))
+    return found
+
+
+def matching_brace(text, open_index):
+    depth = 0
+    for i in range(open_index, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+    return len(text)
+
+
+def hook_fills(text, hook):
+    """Places where a source fills the slot of a hook table ("gTable.slot")."""
+    table, slot = hook.split(".", 1)
+    found = [m.start() for m in re.finditer(r"\b" + re.escape(table) + r"\s*\.\s*" + re.escape(slot) + r"\s*=(?!=)", text)]
+    # The whole table at once, with values (an empty table fills nothing).
+    found += [m.start() for m in re.finditer(r"\b" + re.escape(table) + r"\s*=\s*\{\s*[^}\s]", text)]
+    return found
+
+
+def calls(text, name):
+    """Places where text calls the free function name (not a member, a
+    definition or a declaration)."""
+    found = []
+    for m in re.finditer(r"\b" + re.escape(name) + r"\s*\(", text):
+        before = text[:m.start()]
+        if re.search(r"(?:\.|->|::)\s*$", before):
+            continue
+        # A return type before the name (on the same line): a definition or declaration.
+        word = re.search(r"([\w>]+)[\*&]*[ \t][ \t\*&]*$", before)
+        if word and word.group(1) not in STATEMENT_WORDS:
+            continue
+        found.append(m.start())
+    return found
+
+
+def line_of(text, index):
+    return text.count("\n", 0, index) + 1
+
+
+def sources(root, skip):
     for top in ("Runtime", "Platform"):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs[:] = sorted(d for d in dirs if d != "Tests")
@@ -48,19 +152,68 @@ def find_definitions(root, names, skip):
                 path = os.path.relpath(os.path.join(folder, file_name), root)
                 if path in skip:
                     continue
-                text = open(os.path.join(root, path), encoding="utf-8", errors="replace").read()
-                for name, pattern in patterns.items():
-                    if name not in text:
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                    yield path, strip_comments(f.read())
+
+
+def check(root, table, macro, skip):
+    """The problems, one line each."""
+    rows = [row for row in table_rows(os.path.join(root, table), macro) if row[0] != "Real"]
+    if not rows:
+        return [], 0
+    texts = list(sources(root, skip))
+    problems = []
+
+    def defined(qualified):
+        out = []
+        for path, text in texts:
+            key = qualified.rsplit("::", 1)[-1]
+            if key not in text:
+                continue
+            for start, brace in definitions(text, qualified) + inline_member_definitions(text, qualified):
+                out.append((path, text, start, brace))
+        return out
+
+    for kind, name, notes, row_line in rows:
+        for path, text, start, _ in defined(name):
+            problems.append(f"{path}:{line_of(text, start)}: defines {name}, a {kind} row of {table}: make the row Real")
+        if kind == "Stub":
+            for owner in notes.get("owner", []):
+                if "." in owner:
+                    for path, text in texts:
+                        if owner.split(".", 1)[0] in text:
+                            for index in hook_fills(text, owner):
+                                problems.append(f"{path}:{line_of(text, index)}: fills {owner}, the owner of the "
+                                                f"Stub row {name} of {table}: make the row Real")
+                    continue
+                for path, text, start, _ in defined(owner):
+                    problems.append(f"{path}:{line_of(text, start)}: defines {owner}, the owner of the Stub row "
+                                    f"{name} of {table}: make the row Real")
+        if kind == "NoWork":
+            for owner in notes.get("idle", []):
+                found = defined(owner)
+                if not found:
+                    problems.append(f"{table}:{row_line}: the NoWork row {name} names {owner}, which the tree "
+                                    f"does not define")
+                for path, text, start, brace in found:
+                    body = text[brace + 1:matching_brace(text, brace)]
+                    if body.strip():
+                        problems.append(f"{path}:{line_of(text, start)}: {owner}, the owner of the NoWork row "
+                                        f"{name} of {table}, now does work: make the row Real")
+            for function in notes.get("unused", []):
+                homes = {os.path.splitext(path)[0] for path, _, _, _ in defined(function)}
+                if not homes:
+                    problems.append(f"{table}:{row_line}: the NoWork row {name} names {function}, which the tree "
+                                    f"does not define")
+                for path, text in texts:
+                    if os.path.splitext(path)[0] in homes or function not in text:
                         continue
-                    for m in pattern.finditer(text):
-                        before = text[:m.start()]
-                        # Keywords that begin a statement, not a definition.
-                        head = m.group(0).strip().split()[0]
-                        if head in ("return", "else", "case", "new", "delete", "throw"):
-                            continue
-                        line = before.count("\n") + 1 + (1 if m.group(0).startswith("\n") else 0)
-                        found.append((name, path, line))
-    return found
+                    for index in calls(text, function):
+                        problems.append(f"{path}:{line_of(text, index)}: calls {function}, which the NoWork row "
+                                        f"{name} of {table} takes as unused: make the row Real")
+        if kind not in ("Stub", "NoWork"):
+            problems.append(f"{table}:{row_line}: the row {name} has the kind {kind}, not Real, NoWork or Stub")
+    return problems, len(rows)
 
 
 def main():
@@ -75,16 +228,12 @@ def main():
     skip = set(args.skip) if args.skip else {
         "Runtime/Player/PlayerServices.inc", "Runtime/Player/PlayerServices.h",
         "Runtime/Player/PlayerServices.cpp", "Runtime/Player/PlayerServicesReal.cpp"}
-    names = stub_rows(os.path.join(root, args.table), args.macro)
-    if not names:
-        print(f"check-stub-rows: no Stub rows in {args.table}")
-        return 0
-    found = find_definitions(root, names, skip)
-    for name, path, line in found:
-        print(f"{path}:{line}: defines {name}, a Stub row of {args.table}: make the row Real")
-    if found:
+    problems, count = check(root, args.table, args.macro, skip)
+    for problem in problems:
+        print(problem)
+    if problems:
         return 1
-    print(f"check-stub-rows: none of the {len(names)} Stub rows of {args.table} is defined in the tree")
+    print(f"check-stub-rows: the {count} rows of {args.table} that are not Real agree with the tree")
     return 0
 
 

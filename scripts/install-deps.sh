@@ -46,6 +46,8 @@ PACKAGES=(
   libmpg123-dev
   libxmp-dev
   lame
+  libasound2-dev
+  pulseaudio
   libfreetype-dev
   libbullet-dev
   libenet-dev

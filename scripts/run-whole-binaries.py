@@ -15,8 +15,15 @@ folder and with the same environment. Every other registered program is
 skipped with the reason printed: fuzz replays and seed writers that take a
 corpus folder, scripts, and programs CTest runs whole already.
 
-Usage: run-whole-binaries.py [--build DIR] [--seed N] [--repeat N] [--jobs N]
-                             [--timeout S] [NAME_REGEX]
+`--repeat N` starts N fresh processes per program, one seed each;
+`--gtest-repeat N` runs every program's tests N times within its one process
+(GoogleTest's `--gtest_repeat=N`, reshuffled each time), which shows a test
+that leaves process-wide state behind for a later test or for itself run
+again.
+
+Usage: run-whole-binaries.py [--build DIR] [--seed N] [--repeat N]
+                             [--gtest-repeat N] [--jobs N] [--timeout S]
+                             [NAME_REGEX]
 """
 
 import argparse
@@ -121,14 +128,20 @@ def tests_in_report(path):
     return ran, failed
 
 
-def run_whole(program, seed, timeout, log_dir, suffix):
-    """Runs the program's tests in one process; (passed, summary, log path, command)."""
+def run_whole(program, seed, timeout, log_dir, suffix, gtest_repeat=1):
+    """Runs the program's tests in one process; (passed, summary, log path, command).
+
+    With gtest_repeat above 1 the tests run that many times in the process;
+    the report then is the last repetition's, and the exit status tells of
+    a failure in any of them."""
     log_path = os.path.join(log_dir, program.name + suffix + ".log")
     report_path = os.path.join(log_dir, program.name + suffix + ".json")
     if os.path.exists(report_path):
         os.remove(report_path)
     command = [program.path, "--gtest_shuffle", "--gtest_random_seed=%d" % seed,
                "--gtest_output=json:" + report_path]
+    if gtest_repeat > 1:
+        command.append("--gtest_repeat=%d" % gtest_repeat)
     start = time.monotonic()
     with open(log_path, "w") as log:
         log.write("$ cd %s && %s\n" % (program.directory(), " ".join(command)))
@@ -161,6 +174,8 @@ def run_whole(program, seed, timeout, log_dir, suffix):
             problems.append("%d of %d tests never ran (%s first)" % (len(missing), len(program.tests), missing[0]))
         if failed:
             problems.append("failed: " + ", ".join(failed[:5]) + (" ..." if len(failed) > 5 else ""))
+    if gtest_repeat > 1 and status is not None and status > 0 and outcome is not None and not outcome[1]:
+        problems.append("a repetition before the last failed (see the log)")
     summary = "%-32s %4d tests %6.1f s" % (program.name, len(program.tests), seconds)
     if problems:
         summary += "  " + "; ".join(problems)
@@ -172,6 +187,8 @@ def main():
     parser.add_argument("--build", default=os.environ.get("ORVEL_BUILD_DIR", "build"))
     parser.add_argument("--seed", type=int, default=1, help="the shuffle seed (1 or more)")
     parser.add_argument("--repeat", type=int, default=1, help="runs per program, with seeds seed, seed + 1, ...")
+    parser.add_argument("--gtest-repeat", type=int, default=1, dest="gtest_repeat",
+                        help="repetitions of the tests inside each run (--gtest_repeat)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2, help="processors to fill")
     parser.add_argument("--timeout", type=int, default=300, help="seconds per program run")
     parser.add_argument("pattern", nargs="?", default="", help="only programs whose name matches")
@@ -192,8 +209,9 @@ def main():
     seeds = [args.seed + i for i in range(args.repeat)]
     log_dir = os.path.join(build_dir, "whole-binaries")
     os.makedirs(log_dir, exist_ok=True)
-    print("Running %d test executables whole, shuffled with seed %s, on %d processor(s); logs in %s"
-          % (len(runnable), ", ".join(map(str, seeds)), jobs, log_dir), flush=True)
+    print("Running %d test executables whole%s, shuffled with seed %s, on %d processor(s); logs in %s"
+          % (len(runnable), "" if args.gtest_repeat <= 1 else ", their tests %d times each" % args.gtest_repeat,
+             ", ".join(map(str, seeds)), jobs, log_dir), flush=True)
 
     lock = threading.Condition()
     free = [jobs]
@@ -204,7 +222,8 @@ def main():
         for seed in seeds:
             suffix = "" if len(seeds) == 1 else ".%d" % seed
             try:
-                passed, summary, log_path, command = run_whole(program, seed, args.timeout, log_dir, suffix)
+                passed, summary, log_path, command = run_whole(program, seed, args.timeout * max(1, args.gtest_repeat),
+                                                               log_dir, suffix, args.gtest_repeat)
             except Exception as error:  # a broken runner fails the pass, never hangs it
                 passed, summary, log_path, command = False, "%s: %s" % (program.name, error), None, []
             with lock:
@@ -215,7 +234,8 @@ def main():
                     with open(log_path, errors="replace") as f:
                         for line in f.readlines()[-40:]:
                             print("  | " + line.rstrip("\n"))
-                    print("  again: cd %s && %s" % (program.directory(), " ".join(command[:3])))
+                    again = command[:3] + [a for a in command if a.startswith("--gtest_repeat")]
+                    print("  again: cd %s && %s" % (program.directory(), " ".join(again)))
                 sys.stdout.flush()
         with lock:
             free[0] += slots

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: first the
 # concurrency stress tests under ThreadSanitizer, then the whole suite, then
-# every test executable whole in one process (scripts/run-whole-binaries.py).
+# every test executable whole in one process, its tests twice
+# (scripts/run-whole-binaries.py --gtest-repeat 2).
 # Prints the time each phase took. Extra arguments go to the final ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,10 +47,13 @@ set -e
 phases+=("$(printf '%-22s %5d s' "tests" $((SECONDS - start)))")
 
 # CTest starts a process per test; every test executable must also pass whole,
-# in one process, shuffled (one fixed seed, printed; override it to try others).
+# in one process, shuffled (one fixed seed, printed; override it to try others),
+# and with its tests run twice in that process: a test leaves nothing behind
+# for the next one, itself run again included.
 start=$SECONDS
 set +e
-python3 scripts/run-whole-binaries.py --build "$BUILD_DIR" --seed "${ORVEL_WHOLE_BINARY_SEED:-1}" --jobs "$(nproc)"
+python3 scripts/run-whole-binaries.py --build "$BUILD_DIR" --seed "${ORVEL_WHOLE_BINARY_SEED:-1}" --gtest-repeat 2 \
+  --jobs "$(nproc)"
 whole_status=$?
 set -e
 phases+=("$(printf '%-22s %5d s' "whole test executables" $((SECONDS - start)))")

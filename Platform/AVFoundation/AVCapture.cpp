@@ -1,5 +1,7 @@
 #include "Platform/AVFoundation/AVCapture.h"
 
+#include "Platform/AVFoundation/V4L2Capture.h"
+
 namespace avf
 {
 const char* const AVCaptureSessionPresetLow = "AVCaptureSessionPresetLow";
@@ -11,20 +13,19 @@ const char* const AVCaptureSessionPreset1280x720 = "AVCaptureSessionPreset1280x7
 
 namespace
 {
-/// This machine's cameras as the player knows them: none.
-class NoCaptureBackend : public AVCaptureBackend
-{
-public:
-    std::vector<AVCaptureDevice*> devicesWithMediaTypeVideo() override { return {}; }
-};
-
-NoCaptureBackend sNoCaptureBackend;
 AVCaptureBackend* sCaptureBackend = nullptr;
+
+/// This machine's cameras: its V4L2 capture nodes.
+AVCaptureBackend& SystemBackend()
+{
+    static V4L2CaptureBackend backend(SystemV4L2Calls());
+    return backend;
+}
 } // namespace
 
 AVCaptureBackend& GetAVCaptureBackend()
 {
-    return sCaptureBackend ? *sCaptureBackend : sNoCaptureBackend;
+    return sCaptureBackend ? *sCaptureBackend : SystemBackend();
 }
 
 void SetAVCaptureBackend(AVCaptureBackend* backend)

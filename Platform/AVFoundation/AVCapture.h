@@ -4,7 +4,7 @@
 // configuration lock, frame-rate ranges and session presets, and the frames
 // it delivers, one at a time, to a delegate on a serial queue of the
 // device's own. The back end is chosen by SetAVCaptureBackend; the default
-// one has no device.
+// one is this system's cameras (V4L2Capture.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@ namespace avf
 {
 /// Four bytes per pixel: blue, green, red, alpha.
 constexpr uint32_t kCVPixelFormatType_32BGRA = 1111970369;
+constexpr int AVCaptureDevicePositionUnspecified = 0;
 constexpr int AVCaptureDevicePositionBack = 1;
 constexpr int AVCaptureDevicePositionFront = 2;
 
@@ -88,8 +89,8 @@ public:
     virtual std::vector<AVCaptureDevice*> devicesWithMediaTypeVideo() = 0;
 };
 
-/// The installed back end (the empty one by default).
+/// The installed back end (the system's cameras by default).
 AVCaptureBackend& GetAVCaptureBackend();
-/// Installs backend; null restores the empty one.
+/// Installs backend; null restores the system's.
 void SetAVCaptureBackend(AVCaptureBackend* backend);
 } // namespace avf

@@ -67,6 +67,10 @@ Placement Place(const SystemImpl* s, const Voice& voice)
     }
     float positional = distance > 0.0f ? Dot(toSource, right) / (distance * rightLength) : 0.0f;
     positional = positional < -1.0f ? -1.0f : (positional > 1.0f ? 1.0f : positional);
+    // Spread: the sound covers an arc of that many degrees around its
+    // direction, which narrows its side toward the centre: 180 degrees is
+    // heard equally on both sides, 360 from the opposite side.
+    positional *= std::cos(voice.spread * (float)(M_PI / 360.0));
     place.pan = (1.0f - level) * voice.pan + level * positional;
     // Doppler: speeds along the line between them, sound at 340 units a second per distance unit.
     if (distance > 0.0f && voice.dopplerLevel > 0.0f && s->dopplerScale > 0.0f)

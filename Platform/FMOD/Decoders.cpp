@@ -442,10 +442,12 @@ FMOD_RESULT OpenWav(ByteReader* reader, PcmDecoder* out)
     const uint32_t rate = Le32(fmt + 4);
     const unsigned blockAlign = Le16(fmt + 12);
     const unsigned bits = Le16(fmt + 14);
+    uint32_t channelMask = 0;  // none: the default order
     if (tag == 0xFFFE)
     {
         if (fmtSize < 26)
             return FMOD_ERR_FORMAT;
+        channelMask = Le32(fmt + 20);
         tag = Le16(fmt + 24);  // the sub-format's first two bytes
     }
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
@@ -468,6 +470,7 @@ FMOD_RESULT OpenWav(ByteReader* reader, PcmDecoder* out)
     out->type = FMOD_SOUND_TYPE_WAV;
     out->format = format;
     out->channels = channels;
+    out->layout = channelMask != 0 ? WaveMaskLayout(channelMask, channels) : WaveDefaultLayout(channels);
     out->frequency = (int)rate;
     out->m_Data = dataBody;
     out->frames = dataSize / blockAlign;
@@ -672,6 +675,7 @@ private:
         m_Link = link;
         vorbis_info* info = ov_info(&m_File, link < 0 ? 0 : link);
         channels = info->channels;
+        layout = VorbisLayout(channels);
         frequency = (int)info->rate;
         if (link < 0)
         {

@@ -5,6 +5,7 @@
 // audio and tracker modules. Samples decode everything at open; streams and
 // compressed samples keep a decoder and pull from it while playing.
 
+#include "Platform/FMOD/Downmix.h"
 #include "Platform/FMOD/KitInternal.h"
 
 #include <atomic>
@@ -89,6 +90,9 @@ public:
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;  // of the decoded frames
     int channels = 0;
+    /// The speaker of each channel; a layout of another channel count stands
+    /// for WAV's default order.
+    SpeakerLayout layout;
     int frequency = 0;
     uint64_t frames = 0;     // length (an estimate for some compressed files)
     int musicChannels = -1;  // tracker modules

@@ -453,6 +453,17 @@ public:
     FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
 
+    // Recording: a record driver writes mono frames at the sound's rate into
+    // a user sample, from its start (wrapping when looping, else ending at its end).
+    FMOD_RESULT getRecordNumDrivers(int* numdrivers);
+    FMOD_RESULT getRecordDriverInfo(int id, char* name, int namelen, void* guid);
+    FMOD_RESULT getRecordDriverCaps(int id, FMOD_CAPS* caps, int* minfrequency, int* maxfrequency);
+    FMOD_RESULT recordStart(int id, Sound* sound, bool loop);
+    FMOD_RESULT recordStop(int id);
+    /// The frame the recording writes next.
+    FMOD_RESULT getRecordPosition(int id, unsigned int* position);
+    FMOD_RESULT isRecording(int id, bool* recording);
+
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
 };

@@ -337,6 +337,7 @@ void MixBlock(SystemImpl* s, float* dst)
     if (s->sendsTakenBlock != s->blockIndex)
         std::fill(s->sends.begin(), s->sends.end(), 0.0f);
     s->clock.fetch_add(s->blockFrames);
+    AdvanceFileRecordings(s, s->blockFrames);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     s->dspUsage.store((float)(100.0 * seconds * s->sampleRate / s->blockFrames));
 }

@@ -4,6 +4,7 @@
 // voices. Everything here is guarded by the owning system's graph lock.
 
 #include "Platform/FMOD/FMOD.h"
+#include "Platform/FMOD/SoundDevices.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
@@ -302,12 +303,23 @@ enum class OutputKind
     NoSound,
     NonRealTime,
     Wav,
+    Device,  // the sound device (SoundDevices.h), in real time
+};
+
+/// Where the record drivers come from.
+enum class InputKind
+{
+    None,
+    Device,  // the capture devices (SoundDevices.h)
+    Wav,     // one driver playing a WAV file, clocked by the mix
 };
 
 struct OutputConfig
 {
-    OutputKind kind = OutputKind::NoSound;
+    OutputKind kind = OutputKind::Device;
     char wavPath[512] = {};
+    InputKind inputKind = InputKind::Device;
+    char inputWavPath[512] = {};
     int numDrivers = 0;
     FMOD_CAPS caps = FMOD_CAPS_OUTPUT_FORMAT_PCM16 | FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT;
     int controlPanelRate = 48000;
@@ -321,6 +333,9 @@ struct OutputConfig
 
 const unsigned kHistoryFrames = 16384;
 const int kMaxOutputChannels = 8;
+const int kMaxDevices = 32;
+
+struct Recording;
 
 struct SystemImpl
 {
@@ -392,6 +407,20 @@ struct SystemImpl
     void* wavFile = nullptr;
     uint64_t wavFrames = 0;
 
+    // The device output: the devices listed (again after a device was lost)
+    // and the stream the mixer thread writes while it runs.
+    DeviceEntry outputs[kMaxDevices];
+    int outputCount = 0;
+    bool outputsListed = false;
+    DeviceEntry inputs[kMaxDevices];
+    int inputCount = 0;
+    bool inputsListed = false;
+    DeviceStream* deviceStream = nullptr;
+    bool deviceLost = false;  // the stream failed; the mix goes on unheard
+    std::atomic<unsigned> deviceRecoveries{0};
+    // One recording per record driver at most.
+    Recording* recordings[kMaxDevices] = {};
+
     Thread* mixer = nullptr;
     std::atomic<bool> mixerQuit{false};
     /// The mixer thread waits for its next block on this, so that a stop
@@ -403,10 +432,14 @@ struct SystemImpl
 // ---- shared helpers (graph lock held) --------------------------------------
 /// The output configuration a new system starts with: the test interface's
 /// when one is set, else the ORVEL_AUDIO_OUTPUT environment variable
-/// ("nosound", "nrt" or "wav:<path>"; nosound when unset or unknown).
+/// ("alsa", "nosound", "nrt" or "wav:<path>"; alsa when unset, nosound when
+/// unknown) and ORVEL_AUDIO_INPUT ("alsa", "none" or "wav:<path>"; alsa when
+/// unset, none when unknown).
 void CurrentOutputConfig(OutputConfig& config);
 /// Parses an output name into config; false when it names no output.
 bool ParseOutput(const char* text, OutputConfig& config);
+/// Parses a record driver source into config; false when it names none.
+bool ParseInput(const char* text, OutputConfig& config);
 SystemImpl* FindSystem(unsigned index, uint32_t generation);
 /// The system a system handle names, without taking its lock.
 SystemImpl* ResolveSystem(const void* handle);
@@ -502,6 +535,14 @@ bool SoundIoCounts(SystemImpl* system, const void* sound, IoCounts* counts);
 
 /// Reports ended voices' ends on the calling thread (graph lock not held).
 void ReportEnds(SystemImpl* system);
+
+// ---- devices and recordings (Devices.cpp, Record.cpp) --------------------------
+/// Lists the devices of direction when not listed yet (graph lock held).
+void ListDevices(SystemImpl* system, Direction direction);
+/// Moves the file recordings on by the frames of one mixed block (graph lock held).
+void AdvanceFileRecordings(SystemImpl* system, unsigned frames);
+/// Ends every recording of a closing system (graph lock not held).
+void StopRecordings(SystemImpl* system);
 
 // Resolution of a handle under the owning system's lock.
 template <class T>

@@ -5,7 +5,12 @@
 // events a sound card would.
 
 #include "Platform/FMOD/FMOD.h"
+#include "Platform/FMOD/SoundDevices.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,8 +20,13 @@ namespace KitTest
 {
 struct OutputSetup
 {
-    /// "nosound", "nrt" or "wav:<path>".
+    /// "nosound", "nrt", "wav:<path>" or "alsa" (the sound devices: ALSA's, or
+    /// those of UseSoundDevices).
     const char* output = "nrt";
+    /// The record drivers: "none", "wav:<path>" (one driver playing the file,
+    /// looped, as the mix goes on) or "alsa" (the capture devices).
+    const char* input = "none";
+    /// Drivers of the non-real-time outputs (the device output lists its devices).
     int numDrivers = 1;
     FMOD_CAPS caps = FMOD_CAPS_OUTPUT_FORMAT_PCM16 | FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT;
     int controlPanelRate = 48000;
@@ -92,5 +102,77 @@ void LogGraphCalls(bool on);
 void TakeGraphCalls(std::vector<std::string>* calls);
 /// The next System::createReverb answers result and makes no reverb.
 FMOD_RESULT ForceNextCreateReverb(System* system, FMOD_RESULT result);
+
+/// The sound devices from now on (the "alsa" output and record drivers):
+/// devices, or ALSA's again with null.
+void UseSoundDevices(kit::SoundDevices* devices);
+/// Device faults the mixer thread recovered from (underruns) since the system started.
+FMOD_RESULT GetDeviceRecoveries(System* system, unsigned* recoveries);
+
+/// Sound devices of a test: outputs that keep what they are given at the
+/// pace of real time and inputs that deliver a chosen signal, each of which
+/// may be made to underrun, stall or disappear.
+class FakeSoundDevices : public kit::SoundDevices
+{
+public:
+    struct Device
+    {
+        kit::Direction direction;
+        std::string id;
+        std::string name;
+        kit::DeviceCaps caps;
+        bool present = true;
+    };
+    /// What was opened last, and with what.
+    struct Opened
+    {
+        std::string id;
+        int rate = 0;
+        int channels = 0;
+        unsigned periodFrames = 0;
+        unsigned periods = 0;
+    };
+
+    /// A device of 16-bit and float frames, 8000 to 192000 Hz, up to channels channels.
+    Device& Add(kit::Direction direction, const std::string& id, const std::string& name, int channels = 2);
+    /// The device leaves the list, and its open stream fails from now on (ENODEV).
+    void Remove(const std::string& id);
+    /// The open output's next write answers an underrun (EPIPE).
+    void Underrun();
+    /// While stalled the open output takes no frames.
+    void Stall(bool stalled);
+    /// The inputs deliver these mono frames, looped (silence when empty).
+    void SetInputSignal(std::vector<float> mono);
+    /// Waits (at most timeout) until the open output holds frames frames; false when it ran out.
+    bool WaitForFrames(size_t frames, std::chrono::milliseconds timeout);
+    /// The interleaved frames written to outputs so far (the last minute at most), taken.
+    std::vector<float> TakeWritten();
+    Opened LastOutput();
+    Opened LastInput();
+    int OpenStreams();
+
+    int List(kit::Direction direction, kit::DeviceEntry* list, int capacity) override;
+    bool Caps(kit::Direction direction, const char* id, kit::DeviceCaps* caps) override;
+    kit::DeviceStream* Open(kit::Direction direction, const char* id, int rate, int channels, unsigned periodFrames,
+                            unsigned periods) override;
+    long Write(kit::DeviceStream* stream, const float* frames, unsigned count, int timeoutMs) override;
+    long Read(kit::DeviceStream* stream, float* frames, unsigned count, int timeoutMs) override;
+    int Recover(kit::DeviceStream* stream, int error) override;
+    void Close(kit::DeviceStream* stream) override;
+
+private:
+    struct Stream;
+    Device* Find(kit::Direction direction, const std::string& id);
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<std::unique_ptr<Device>> m_Devices;
+    std::vector<Stream*> m_Streams;
+    std::vector<float> m_Written;
+    std::vector<float> m_Signal;
+    size_t m_SignalAt = 0;
+    bool m_Underrun = false;
+    bool m_Stalled = false;
+    Opened m_LastOutput, m_LastInput;
+};
 }
 }

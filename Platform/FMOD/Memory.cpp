@@ -98,8 +98,10 @@ FMOD_RESULT Memory_GetStats(int* currentalloced, int* maxalloced, bool)
     return FMOD_OK;
 }
 
-FMOD_RESULT Debug_SetLevel(unsigned int)
+FMOD_RESULT Debug_SetLevel(unsigned int level)
 {
+    // Any level above 0 lets the sound devices' own error lines into the log.
+    kit::SetDeviceErrorLines(level != 0);
     return FMOD_OK;
 }
 }

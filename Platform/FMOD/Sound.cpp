@@ -57,6 +57,45 @@ float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsi
     }
 }
 
+void StoreSample(FMOD_SOUND_FORMAT format, int channels, uint8_t* data, unsigned frame, int channel, float value)
+{
+    const int width = BytesPerSample(format);
+    uint8_t* p = data + ((size_t)frame * channels + channel) * width;
+    if (!(value == value))
+        value = 0.0f;
+    if (format == FMOD_SOUND_FORMAT_PCMFLOAT)
+    {
+        std::memcpy(p, &value, 4);
+        return;
+    }
+    const double v = value > 1.0f ? 1.0 : (value < -1.0f ? -1.0 : (double)value);
+    switch (format)
+    {
+        case FMOD_SOUND_FORMAT_PCM8: p[0] = (uint8_t)(int8_t)std::lrint(v * 127.0); break;
+        case FMOD_SOUND_FORMAT_PCM16:
+        {
+            const int16_t s = (int16_t)std::lrint(v * 32767.0);
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case FMOD_SOUND_FORMAT_PCM24:
+        {
+            const int32_t s = (int32_t)std::lrint(v * 8388607.0);
+            p[0] = (uint8_t)s;
+            p[1] = (uint8_t)(s >> 8);
+            p[2] = (uint8_t)(s >> 16);
+            break;
+        }
+        case FMOD_SOUND_FORMAT_PCM32:
+        {
+            const int32_t s = (int32_t)std::lrint(v * 2147483647.0);
+            std::memcpy(p, &s, 4);
+            break;
+        }
+        default: break;
+    }
+}
+
 namespace
 {
 float SoundSample(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
@@ -196,17 +235,28 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
         voice->cursor = 1.0;
     }
     double frac = voice->cursor - 1.0;
+    const Downmix& mix = sound->downmix;
     for (unsigned f = 0; f < frames; ++f)
     {
         float* target = out + (size_t)f * outChannels;
-        for (int c = 0; c < outChannels; ++c)
+        if (mix.direct)
         {
-            const int source = sound->channels == 1 ? 0 : c;
-            if (source >= sound->channels)
-                continue;
-            const float a = st->current[source];
-            const float b = st->next[source];
-            target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
+            for (int c = 0; c < outChannels; ++c)
+            {
+                const int source = mix.source[c];
+                if (source < 0)
+                    continue;
+                const float a = st->current[source];
+                const float b = st->next[source];
+                target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
+            }
+        }
+        else
+        {
+            float in[kMaxSoundChannels];
+            for (int i = 0; i < sound->channels; ++i)
+                in[i] = frac == 0.0 ? st->current[i] : st->current[i] + (st->next[i] - st->current[i]) * (float)frac;
+            ApplyDownmix(mix, in, target);
         }
         frac += step;
         while (frac >= 1.0)
@@ -271,15 +321,30 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
         unsigned next = frame;
         const bool hasNext = NextFrame(sound, loop, frame, &next);
         float* target = out + (size_t)f * outChannels;
-        for (int c = 0; c < outChannels; ++c)
+        const Downmix& mix = sound->downmix;
+        if (mix.direct)
         {
-            // Mono feeds every output channel; wider sounds map channel to channel.
-            const int source = sound->channels == 1 ? 0 : c;
-            if (source >= sound->channels)
-                continue;
-            const float a = SoundSample(sound, sound->data, frame, source);
-            const float b = hasNext ? SoundSample(sound, sound->data, next, source) : 0.0f;
-            target[c] = frac == 0.0f ? a : a + (b - a) * frac;
+            // Each output channel copies one channel of the sound (mono feeds them all).
+            for (int c = 0; c < outChannels; ++c)
+            {
+                const int source = mix.source[c];
+                if (source < 0)
+                    continue;
+                const float a = SoundSample(sound, sound->data, frame, source);
+                const float b = hasNext ? SoundSample(sound, sound->data, next, source) : 0.0f;
+                target[c] = frac == 0.0f ? a : a + (b - a) * frac;
+            }
+        }
+        else
+        {
+            float in[kMaxSoundChannels];
+            for (int i = 0; i < sound->channels; ++i)
+            {
+                const float a = SoundSample(sound, sound->data, frame, i);
+                const float b = hasNext ? SoundSample(sound, sound->data, next, i) : 0.0f;
+                in[i] = frac == 0.0f ? a : a + (b - a) * frac;
+            }
+            ApplyDownmix(mix, in, target);
         }
         cursor += step;
         if (loop && sound->loopEnd >= sound->loopStart)
@@ -621,6 +686,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     Voice* voice = kit::StartVoice(s, paused, impl->frequency);
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
+    // The output's layout is fixed from init on; the mixer reads this under the same lock.
+    impl->downmix = kit::MakeDownmix(impl->layout, s->speakerMode, s->channels);
     voice->sound = impl;
     if (impl->compressed)
     {

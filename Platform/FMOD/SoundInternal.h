@@ -38,6 +38,8 @@ struct SoundImpl
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;  // of the decoded frames
     int channels = 0;
+    SpeakerLayout layout;  // where each channel is heard
+    Downmix downmix;       // its channels into the output's, set when a channel starts (graph lock held)
     int bits = 0;
     float frequency = 0.0f;
     int musicChannels = -1;
@@ -108,6 +110,8 @@ FMOD_RESULT StartCompressedVoice(SoundImpl* sound, Voice* voice);
 
 /// Float value of one sample of interleaved frames in format.
 float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsigned frame, int channel);
+/// Stores value (clamped to -1..1; NaN as 0) as one sample of interleaved frames in format.
+void StoreSample(FMOD_SOUND_FORMAT format, int channels, uint8_t* data, unsigned frame, int channel, float value);
 
 // ---- the stream thread (Streams.cpp) ----------------------------------------------------
 /// Makes an opened stream with a decoder in impl->play a ring stream (the

@@ -71,6 +71,7 @@ FMOD_RESULT OpenUserSound(SoundImpl* impl, FMOD_MODE mode, const FMOD_CREATESOUN
     impl->type = FMOD_SOUND_TYPE_USER;
     impl->format = exinfo->format;
     impl->channels = exinfo->numchannels;
+    impl->layout = WaveDefaultLayout(impl->channels);
     impl->bits = BytesPerSample(impl->format) * 8;
     impl->frequency = (float)exinfo->defaultfrequency;
     impl->pcmRead = exinfo->pcmreadcallback;
@@ -150,6 +151,7 @@ void TakeFormat(SoundImpl* impl, const Decoder* decoder)
     impl->type = decoder->type;
     impl->format = decoder->format;
     impl->channels = decoder->channels;
+    impl->layout = decoder->layout.channels == decoder->channels ? decoder->layout : WaveDefaultLayout(decoder->channels);
     impl->bits = BytesPerSample(decoder->format) * 8;
     impl->frequency = (float)decoder->frequency;
     impl->musicChannels = decoder->musicChannels;

@@ -1,14 +1,18 @@
 // The kit's system object: configuration, start-up and shut-down, the
-// outputs (a real-time mixer thread that discards, or mixing on update into a
-// capture buffer or a WAV file) and the calls that create graph objects.
+// outputs (a real-time mixer thread writing to the sound device or
+// discarding, or mixing on update into a capture buffer or a WAV file) and
+// the calls that create graph objects.
 
 #include "Platform/FMOD/Effects.h"
 #include "Platform/FMOD/KitInternal.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 using kit::SystemImpl;
 
@@ -53,15 +57,142 @@ void WriteWavHeader(FILE* file, int rate, int channels, uint64_t frames)
     std::fseek(file, 0, SEEK_END);
 }
 
+kit::OutputKind EffectiveOutput(const SystemImpl* s)
+{
+    return s->outputType == FMOD_OUTPUTTYPE_NOSOUND ? kit::OutputKind::NoSound : s->config.kind;
+}
+
+bool MixesOnUpdate(const SystemImpl* s)
+{
+    const kit::OutputKind kind = EffectiveOutput(s);
+    return kind == kit::OutputKind::NonRealTime || kind == kit::OutputKind::Wav;
+}
+
+/// The drivers the output reports (graph lock held).
+int DriverCount(SystemImpl* s)
+{
+    switch (EffectiveOutput(s))
+    {
+        case kit::OutputKind::NoSound:
+            return 0;
+        case kit::OutputKind::Device:
+            kit::ListDevices(s, kit::Direction::Output);
+            return s->outputCount;
+        default:
+            return s->config.numDrivers;
+    }
+}
+
+/// What driver can do; a device that no longer opens answers as 16-bit or
+/// float stereo at 48 kHz, so that the start goes on to its own failure.
+kit::DeviceCaps DriverCaps(SystemImpl* s, int driver)
+{
+    kit::DeviceCaps caps;
+    if (EffectiveOutput(s) == kit::OutputKind::Device && driver >= 0 && driver < s->outputCount &&
+        kit::CurrentSoundDevices().Caps(kit::Direction::Output, s->outputs[driver].id, &caps) && caps.maxChannels > 0)
+        return caps;
+    caps.caps = FMOD_CAPS_OUTPUT_FORMAT_PCM16 | FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT;
+    caps.minRate = 8000;
+    caps.maxRate = 192000;
+    caps.maxChannels = 2;
+    return caps;
+}
+
+/// The widest speaker mode a device of channels channels plays.
+FMOD_SPEAKERMODE SpeakerModeForChannels(int channels)
+{
+    if (channels >= 8)
+        return FMOD_SPEAKERMODE_7POINT1;
+    if (channels >= 6)
+        return FMOD_SPEAKERMODE_5POINT1;
+    if (channels == 5)
+        return FMOD_SPEAKERMODE_SURROUND;
+    if (channels == 4)
+        return FMOD_SPEAKERMODE_QUAD;
+    return channels == 1 ? FMOD_SPEAKERMODE_MONO : FMOD_SPEAKERMODE_STEREO;
+}
+
+/// The device stopped taking frames: its stream closes, the mix goes on
+/// unheard, and the next System::update reports a changed device list.
+void LoseDevice(SystemImpl* s, int error)
+{
+    InternalWarningConsole("The audio output device stopped working (%s): the game plays on without sound.\n", std::strerror(-error));
+    {
+        Mutex::AutoLock lock(s->lock);
+        s->deviceLost = true;
+        s->outputsListed = false;
+        s->inputsListed = false;
+        s->deviceListChanged = true;
+    }
+    kit::CurrentSoundDevices().Close(s->deviceStream);
+    s->deviceStream = nullptr;
+}
+
+/// Hands one mixed block to the device; false when the device was lost.
+bool WriteToDevice(SystemImpl* s, const float* block)
+{
+    typedef std::chrono::steady_clock Clock;
+    // A device that takes nothing for this long is taken as gone. A sound
+    // server may hold a new stream for a second or two before it plays it.
+    const auto stallLimit = std::chrono::seconds(5);
+    kit::SoundDevices& devices = kit::CurrentSoundDevices();
+    unsigned done = 0;
+    auto progress = Clock::now();
+    while (done < s->blockFrames && !s->mixerQuit.load())
+    {
+        const auto asked = Clock::now();
+        const long moved = devices.Write(s->deviceStream, block + (size_t)done * s->channels, s->blockFrames - done, 50);
+        if (moved > 0)
+        {
+            done += (unsigned)moved;
+            progress = Clock::now();
+            continue;
+        }
+        if (moved == 0)
+        {
+            const auto now = Clock::now();
+            if (now - progress > stallLimit)
+            {
+                LoseDevice(s, -ETIMEDOUT);
+                return false;
+            }
+            if (now - asked < std::chrono::milliseconds(1))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (devices.Recover(s->deviceStream, (int)moved) == 0)
+        {
+            s->deviceRecoveries.fetch_add(1);
+            continue;
+        }
+        LoseDevice(s, (int)moved);
+        return false;
+    }
+    return true;
+}
+
+// Mixes in real time: into the device while it has a stream (the device's
+// pace), else one block per block period, discarded.
 void* MixerThreadEntry(void* data)
 {
     SystemImpl* s = static_cast<SystemImpl*>(data);
     typedef std::chrono::steady_clock Clock;
     const auto blockTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>((double)s->blockFrames / (double)s->sampleRate));
+    kit::Vector<float> block((size_t)s->blockFrames * s->channels);
     auto next = Clock::now();
     while (!s->mixerQuit.load())
     {
+        if (s->deviceStream)
+        {
+            {
+                Mutex::AutoLock lock(s->lock);
+                kit::MixBlock(s, block.data());
+            }
+            if (!WriteToDevice(s, block.data()))
+                next = Clock::now();
+            continue;
+        }
         next += blockTime;
         {
             Mutex::AutoLock lock(s->lock);
@@ -79,9 +210,41 @@ void* MixerThreadEntry(void* data)
     return nullptr;
 }
 
-kit::OutputKind EffectiveOutput(const SystemImpl* s)
+bool StartMixerThread(SystemImpl* s)
 {
-    return s->outputType == FMOD_OUTPUTTYPE_NOSOUND ? kit::OutputKind::NoSound : s->config.kind;
+    s->mixerQuit.store(false);
+    s->mixer = kit::New<Thread>();
+    if (!s->mixer)
+        return false;
+    s->mixer->SetName("Audio Mixer");
+    s->mixer->Run(MixerThreadEntry, s);
+    return true;
+}
+
+void StopMixerThread(SystemImpl* s)
+{
+    if (!s->mixer)
+        return;
+    {
+        std::lock_guard<std::mutex> wake(s->mixerWaitLock);
+        s->mixerQuit.store(true);
+    }
+    s->mixerWait.notify_all();
+    s->mixer->WaitForExit(true);
+    kit::Delete(s->mixer);
+    s->mixer = nullptr;
+}
+
+/// Opens the stream of the current driver's device (graph lock not needed:
+/// no mixer thread runs).
+bool OpenDeviceStream(SystemImpl* s)
+{
+    if (s->driver < 0 || s->driver >= s->outputCount)
+        return false;
+    s->deviceStream = kit::CurrentSoundDevices().Open(kit::Direction::Output, s->outputs[s->driver].id, s->sampleRate, s->channels,
+                                                      s->blockFrames, (unsigned)s->numBuffers);
+    s->deviceLost = s->deviceStream == nullptr;
+    return s->deviceStream != nullptr;
 }
 
 // Mixes the blocks one update owes on the non-real-time outputs.
@@ -106,16 +269,11 @@ void MixOnUpdate(SystemImpl* s, unsigned blocks)
 
 void StopOutput(SystemImpl* s)
 {
-    if (s->mixer)
+    StopMixerThread(s);
+    if (s->deviceStream)
     {
-        {
-            std::lock_guard<std::mutex> wake(s->mixerWaitLock);
-            s->mixerQuit.store(true);
-        }
-        s->mixerWait.notify_all();
-        s->mixer->WaitForExit(true);
-        kit::Delete(s->mixer);
-        s->mixer = nullptr;
+        kit::CurrentSoundDevices().Close(s->deviceStream);
+        s->deviceStream = nullptr;
     }
     if (s->wavFile)
     {
@@ -255,17 +413,22 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
 
     switch (EffectiveOutput(s))
     {
+        case kit::OutputKind::Device:
+            kit::ListDevices(s, kit::Direction::Output);
+            if (!OpenDeviceStream(s))
+            {
+                guard.Release();
+                close();
+                return FMOD_ERR_OUTPUT_INIT;
+            }
+            [[fallthrough]];  // the mixer thread writes to it
         case kit::OutputKind::NoSound:
-            s->mixerQuit.store(false);
-            s->mixer = kit::New<Thread>();
-            if (!s->mixer)
+            if (!StartMixerThread(s))
             {
                 guard.Release();
                 close();
                 return FMOD_ERR_MEMORY;
             }
-            s->mixer->SetName("Audio Mixer");
-            s->mixer->Run(MixerThreadEntry, s);
             break;
         case kit::OutputKind::Wav:
         {
@@ -292,7 +455,8 @@ FMOD_RESULT System::close()
     SystemImpl* s = kit::ResolveSystem(this);
     if (!s)
         return FMOD_ERR_INVALID_HANDLE;
-    // The mixer thread takes the graph lock: stop it first.
+    // Recordings and the mixer thread take the graph lock: stop them first.
+    kit::StopRecordings(s);
     StopOutput(s);
     kit::StopLoader(s);
     kit::StopStreamThread(s);
@@ -347,7 +511,7 @@ FMOD_RESULT System::update()
     KIT_SYSTEM();
     KIT_AFTER_INIT();
     KIT_LOG_GRAPH("System::update");
-    if (EffectiveOutput(s) != kit::OutputKind::NoSound)
+    if (MixesOnUpdate(s))
         MixOnUpdate(s, s->config.blocksPerUpdate);
     bool deviceListChanged = s->deviceListChanged;
     s->deviceListChanged = false;
@@ -388,7 +552,7 @@ FMOD_RESULT System::getNumDrivers(int* numdrivers)
     KIT_SYSTEM();
     if (!numdrivers)
         return FMOD_ERR_INVALID_PARAM;
-    *numdrivers = EffectiveOutput(s) == kit::OutputKind::NoSound ? 0 : s->config.numDrivers;
+    *numdrivers = DriverCount(s);
     return FMOD_OK;
 }
 
@@ -404,32 +568,61 @@ FMOD_RESULT System::getDriver(int* driver)
 FMOD_RESULT System::setDriver(int driver)
 {
     KIT_SYSTEM();
-    int count = EffectiveOutput(s) == kit::OutputKind::NoSound ? 0 : s->config.numDrivers;
+    const int count = DriverCount(s);
     if (driver < 0 || driver >= (count > 0 ? count : 1))
         return FMOD_ERR_INVALID_PARAM;
     if (s->failSetDriver)
         return FMOD_ERR_OUTPUT_INIT;
     s->driver = driver;
-    return FMOD_OK;
+    if (!s->initialized || EffectiveOutput(s) != kit::OutputKind::Device)
+        return FMOD_OK;
+    // A running device output moves to the driver's device; without it the
+    // mix goes on unheard.
+    guard.Release();
+    StopMixerThread(s);
+    if (s->deviceStream)
+        kit::CurrentSoundDevices().Close(s->deviceStream);
+    s->deviceStream = nullptr;
+    const bool opened = count > 0 && OpenDeviceStream(s);
+    if (!StartMixerThread(s))
+        return FMOD_ERR_MEMORY;
+    return opened ? FMOD_OK : FMOD_ERR_OUTPUT_INIT;
 }
 
 FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, void*)
 {
     KIT_SYSTEM();
-    int count = EffectiveOutput(s) == kit::OutputKind::NoSound ? 0 : s->config.numDrivers;
+    const int count = DriverCount(s);
     if (id < 0 || id >= (count > 0 ? count : 1))
         return FMOD_ERR_INVALID_PARAM;
     if (name && namelen > 0)
-        std::snprintf(name, (size_t)namelen, count > 0 ? "Output %d" : "No sound", id);
+    {
+        if (EffectiveOutput(s) == kit::OutputKind::Device && count > 0)
+            std::snprintf(name, (size_t)namelen, "%s", s->outputs[id].name);
+        else
+            std::snprintf(name, (size_t)namelen, count > 0 ? "Output %d" : "No sound", id);
+    }
     return FMOD_OK;
 }
 
 FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode)
 {
     KIT_SYSTEM();
-    int count = EffectiveOutput(s) == kit::OutputKind::NoSound ? 0 : s->config.numDrivers;
+    const int count = DriverCount(s);
     if (id < 0 || id >= (count > 0 ? count : 1))
         return FMOD_ERR_INVALID_PARAM;
+    if (EffectiveOutput(s) == kit::OutputKind::Device && count > 0)
+    {
+        // The device's own formats, and the widest speaker mode its channels allow.
+        const kit::DeviceCaps device = DriverCaps(s, id);
+        if (caps)
+            *caps = device.caps;
+        if (controlpaneloutputrate)
+            *controlpaneloutputrate = 48000 < device.minRate ? device.minRate : (48000 > device.maxRate ? device.maxRate : 48000);
+        if (controlpanelspeakermode)
+            *controlpanelspeakermode = SpeakerModeForChannels(device.maxChannels);
+        return FMOD_OK;
+    }
     // Without a driver the null output answers: float or 16-bit stereo at 48 kHz.
     if (caps)
         *caps = count > 0 ? s->config.caps : (FMOD_CAPS_OUTPUT_FORMAT_PCM16 | FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT);
@@ -447,6 +640,10 @@ FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
     if (speakermode < FMOD_SPEAKERMODE_MONO || speakermode >= FMOD_SPEAKERMODE_MAX)
         return FMOD_ERR_INVALID_PARAM;
     if (Refused((const int*)s->config.refusedSpeakerModes, s->config.refusedSpeakerModeCount, speakermode))
+        return FMOD_ERR_UNSUPPORTED;
+    // The device takes no more channels than it has.
+    if (EffectiveOutput(s) == kit::OutputKind::Device && DriverCount(s) > 0 &&
+        kit::SpeakerModeChannels(speakermode) > DriverCaps(s, s->driver).maxChannels)
         return FMOD_ERR_UNSUPPORTED;
     s->speakerMode = speakermode;
     return FMOD_OK;
@@ -489,6 +686,12 @@ FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, 
     KIT_BEFORE_INIT();
     if (samplerate < 8000 || samplerate > 192000 || Refused(s->config.refusedRates, s->config.refusedRateCount, samplerate))
         return FMOD_ERR_INVALID_PARAM;
+    if (EffectiveOutput(s) == kit::OutputKind::Device && DriverCount(s) > 0)
+    {
+        const kit::DeviceCaps device = DriverCaps(s, s->driver);
+        if (samplerate < device.minRate || samplerate > device.maxRate)
+            return FMOD_ERR_INVALID_PARAM;
+    }
     if (format < FMOD_SOUND_FORMAT_PCM8 || format > FMOD_SOUND_FORMAT_PCMFLOAT)
         return FMOD_ERR_INVALID_PARAM;
     if (numoutputchannels < 0 || numoutputchannels > kit::kMaxOutputChannels || maxinputchannels < 0 || maxinputchannels > 16)

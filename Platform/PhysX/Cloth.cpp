@@ -411,12 +411,15 @@ private:
     void SolveTethers();
     void SolveConstraintsAndCollisions(const std::vector<PxClothCollisionSphere>& spheres);
     bool Free(size_t i) const { return m_Particles[i].invWeight > 0 && m_Finite[i]; }
-    void PushOut(size_t i, const PxVec3& centre, float radius);
+    bool PushOut(size_t i, const PxVec3& centre, float radius);
     void SweepIn(size_t i, const PxVec3& centre, float radius);
 
     FabricImpl* m_Fabric;
     std::vector<PxClothParticle> m_Particles, m_Previous;
     std::vector<char> m_Finite;
+    // Per particle, the share of its inverse weight the edges use: below 1
+    // while a collision shape holds it (the collision mass scale).
+    std::vector<float> m_ContactShare;
     PxTransform m_Pose, m_Target, m_StartPose;
     PxU32 m_Flags;
     PxActorFlags m_ActorFlags = PxActorFlag::eVISUALIZATION;
@@ -446,7 +449,7 @@ void ClothImpl::SolveEdges(const std::vector<ClothEdge>& edges, const PxClothStr
     {
         PxClothParticle& a = m_Particles[e.a];
         PxClothParticle& b = m_Particles[e.b];
-        const float wa = Free(e.a) ? a.invWeight : 0.0f, wb = Free(e.b) ? b.invWeight : 0.0f;
+        const float wa = Free(e.a) ? a.invWeight * m_ContactShare[e.a] : 0.0f, wb = Free(e.b) ? b.invWeight * m_ContactShare[e.b] : 0.0f;
         if (wa + wb <= 0 || !m_Finite[e.a] || !m_Finite[e.b])
             continue;
         const PxVec3 delta = b.pos - a.pos;
@@ -500,13 +503,13 @@ void ClothImpl::SweepIn(size_t i, const PxVec3& centre, float radius)
         x = start + move * t;
 }
 
-void ClothImpl::PushOut(size_t i, const PxVec3& centre, float radius)
+bool ClothImpl::PushOut(size_t i, const PxVec3& centre, float radius)
 {
     PxVec3& x = m_Particles[i].pos;
     const PxVec3 d = x - centre;
     const float len = d.magnitude();
     if (len >= radius)
-        return;
+        return false;
     const PxVec3 n = len > 1e-9f ? d * (1.0f / len) : PxVec3(0, 1, 0);
     x = centre + n * radius;
     // The contact is inelastic: the push out adds no velocity along the
@@ -522,13 +525,18 @@ void ClothImpl::PushOut(size_t i, const PxVec3& centre, float radius)
         const PxVec3 tangential = v - n * along;
         xp += tangential * std::min(m_Friction, 1.0f);
     }
+    return true;
 }
 
 void ClothImpl::SolveConstraintsAndCollisions(const std::vector<PxClothCollisionSphere>& spheres)
 {
     const size_t n = m_Particles.size();
+    // A particle a shape pushes out weighs 1 + scale times its mass in the
+    // next iteration's edges: its neighbours give way rather than pull it in.
+    const float held = std::isfinite(m_CollisionMassScale) && m_CollisionMassScale > 0 ? 1.0f / (1.0f + m_CollisionMassScale) : 1.0f;
     for (size_t i = 0; i < n; ++i)
     {
+        m_ContactShare[i] = 1.0f;
         if (!Free(i))
             continue;
         PxVec3& x = m_Particles[i].pos;
@@ -556,11 +564,12 @@ void ClothImpl::SolveConstraintsAndCollisions(const std::vector<PxClothCollision
             }
         }
         const bool swept = (m_Flags & PxClothFlag::eSWEPT_CONTACT) != 0;
+        bool pushed = false;
         for (const PxClothCollisionSphere& s : spheres)
         {
             if (swept)
                 SweepIn(i, s.pos, s.radius);
-            PushOut(i, s.pos, s.radius);
+            pushed = PushOut(i, s.pos, s.radius) || pushed;
         }
         for (size_t c = 0; c + 1 < m_Capsules.size(); c += 2)
         {
@@ -574,8 +583,10 @@ void ClothImpl::SolveConstraintsAndCollisions(const std::vector<PxClothCollision
             if (swept)
                 SweepIn(i, s0.pos + axis * tm, s0.radius + (s1.radius - s0.radius) * tm);
             const float t = len2 > 0 ? std::min(std::max((x - s0.pos).dot(axis) / len2, 0.0f), 1.0f) : 0.0f;
-            PushOut(i, s0.pos + axis * t, s0.radius + (s1.radius - s0.radius) * t);
+            pushed = PushOut(i, s0.pos + axis * t, s0.radius + (s1.radius - s0.radius) * t) || pushed;
         }
+        if (pushed)
+            m_ContactShare[i] = held;
     }
     // Virtual particles: a point inside a sphere moves its triangle's particles out.
     for (size_t v = 0; v + 3 < m_VirtualIndices.size(); v += 4)
@@ -615,6 +626,8 @@ void ClothImpl::Step(float dt, const PxVec3& gravity)
         return;
     }
     m_Finite.assign(n, 1);
+    if (m_ContactShare.size() != n)
+        m_ContactShare.assign(n, 1.0f);
     for (size_t i = 0; i < n; ++i)
         m_Finite[i] = ClothFinite(m_Particles[i].pos) && ClothFinite(m_Previous[i].pos) && std::isfinite(m_Particles[i].invWeight);
     // A non-finite acceleration or sphere sits this step out.

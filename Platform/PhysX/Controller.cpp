@@ -1,11 +1,15 @@
 // Character controllers: a kinematic actor with one upright capsule that moves
 // by sweeps through the scene's query front end. A move pushes the capsule out
-// of convex shapes it starts in, steps up by the step offset, slides sideways
-// (a bounded number of times), then steps down again and judges the ground by
-// the slope limit. The contact offset is the skin the sweeps keep.
+// of the shapes it starts in (up onto a closed mesh or a height field it is
+// buried in), steps up by the step offset, slides sideways (a bounded number
+// of times), then steps down again and judges the ground by the slope limit.
+// The contact offset is the skin the sweeps keep.
 
 #include "Platform/PhysX/SceneInternal.h"
 
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
@@ -29,7 +33,58 @@ const PxU32 kMaxOverlaps = 16;
 // not start in contact.
 const float kStopShort = 1e-4f;
 
+// How far up (and down) a controller looks for the surface it may be buried under.
+const float kBuriedRay = 1e5f;
+
 bool Finite(float v) { return std::isfinite(v); }
+
+bool Concave(const ShapeImpl& s) { return s.m_Type == PxGeometryType::eTRIANGLEMESH || s.m_Type == PxGeometryType::eHEIGHTFIELD; }
+
+// The push that takes a capsule out of the triangles of a concave shape it
+// cuts: per triangle the least one Bullet's EPA finds, unless that leaves by
+// the triangle's back, then along its front normal as far as the capsule
+// reaches behind the triangle's plane; the longest of them. A height field's
+// triangles face up, whatever their winding.
+class ConcavePush : public btTriangleCallback
+{
+public:
+    ConcavePush(const btCapsuleShapeX& capsule, const btTransform& capsulePose, const btTransform& shapePose, bool faceUp)
+        : m_Capsule(capsule), m_CapsulePose(capsulePose), m_ShapePose(shapePose), m_Up(shapePose.getBasis().getColumn(1)),
+          m_FaceUp(faceUp)
+    {
+        const btVector3 axis = capsulePose.getBasis().getColumn(0) * capsule.getHalfHeight();
+        m_Ends[0] = capsulePose.getOrigin() - axis;
+        m_Ends[1] = capsulePose.getOrigin() + axis;
+    }
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        const btVector3 v0 = m_ShapePose * triangle[0], v1 = m_ShapePose * triangle[1], v2 = m_ShapePose * triangle[2];
+        btVector3 n = (v1 - v0).cross(v2 - v0);
+        if (n.length2() < 1e-12f)
+            return;
+        n.normalize();
+        if (m_FaceUp && n.dot(m_Up) < 0)
+            n = -n;
+        btTriangleShape t(v0, v1, v2);
+        t.setMargin(0.0f);
+        btGjkEpaSolver2::sResults r;
+        if (!btGjkEpaSolver2::Penetration(&m_Capsule, m_CapsulePose, &t, btTransform::getIdentity(), n, r))
+            return;
+        btVector3 push = r.witnesses[1] - r.witnesses[0];
+        if (push.dot(n) < 0)
+            push = n * (m_Capsule.getRadius() - std::min(n.dot(m_Ends[0] - v0), n.dot(m_Ends[1] - v0)));
+        if (push.length2() > best.length2())
+            best = push;
+    }
+    btVector3 best = btVector3(0, 0, 0);
+
+private:
+    const btCapsuleShapeX& m_Capsule;
+    const btTransform& m_CapsulePose;
+    const btTransform& m_ShapePose;
+    btVector3 m_Up, m_Ends[2];
+    bool m_FaceUp;
+};
 
 PxVec3 Normalized(const PxVec3& v)
 {
@@ -223,6 +278,12 @@ private:
     /// Moves along dir by up to dist; the hit (if any) goes to out.
     bool MoveAlong(const PxVec3& dir, float dist, PxSweepHit& out, float& travelled);
     void Depenetrate();
+    /// Whether the capsule's centre is inside a closed mesh or below a height
+    /// field: the nearest surface above is seen from its back (for a mesh,
+    /// the nearest below as well); above is the distance up to it.
+    bool Buried(float& above);
+    /// Whether a ray from origin along dir meets the shape's front within distance.
+    static bool FrontFacing(const PxRaycastHit& hit, const PxVec3& origin, const PxVec3& dir);
     /// One try of the move; whether it ended on a slope too steep to stand on.
     bool Attempt(float vertical, const PxVec3& side, float stepUp, PxControllerCollisionFlags& flags);
 
@@ -302,6 +363,39 @@ bool ControllerImpl::MoveAlong(const PxVec3& dir, float dist, PxSweepHit& out, f
     return true;
 }
 
+bool ControllerImpl::FrontFacing(const PxRaycastHit& hit, const PxVec3& origin, const PxVec3& dir)
+{
+    // The same ray one-sided (a height field seen from above only) meets the
+    // surface where the two-sided one did.
+    PxRaycastHit front;
+    return PxShapeExt::raycast(*hit.shape, *hit.actor, origin, dir, hit.distance + 1e-3f, PxHitFlag::eDISTANCE, 1, &front) == 1 &&
+           front.distance <= hit.distance + 1e-3f;
+}
+
+bool ControllerImpl::Buried(float& above)
+{
+    const PxVec3 centre = Position();
+    const PxHitFlags flags = PxHitFlag::eDISTANCE | PxHitFlag::eMESH_BOTH_SIDES;
+    m_Filter->overlapMode = false;
+    PxRaycastBuffer up;
+    if (!m_Manager.getScene().raycast(centre, m_Up, kBuriedRay, up, flags, m_QueryData, m_Filter) || !up.hasBlock)
+        return false;
+    const ShapeImpl& s = *static_cast<const ShapeImpl*>(up.block.shape);
+    if (!Concave(s) || FrontFacing(up.block, centre, m_Up))
+        return false;
+    if (s.m_Type == PxGeometryType::eTRIANGLEMESH)
+    {
+        // A mesh's surface above seen from its back is a ceiling unless the
+        // mesh closes below too (a rock, not a room's roof).
+        PxRaycastBuffer down;
+        if (!m_Manager.getScene().raycast(centre, -m_Up, kBuriedRay, down, flags, m_QueryData, m_Filter) || !down.hasBlock ||
+            down.block.shape != up.block.shape || FrontFacing(down.block, centre, -m_Up))
+            return false;
+    }
+    above = up.block.distance;
+    return true;
+}
+
 void ControllerImpl::Depenetrate()
 {
     if (internal::IsFake())
@@ -309,6 +403,13 @@ void ControllerImpl::Depenetrate()
     PxOverlapHit touches[kMaxOverlaps];
     for (int iteration = 0; iteration < kMaxDepenetrationIterations; ++iteration)
     {
+        float above = 0;
+        if (Buried(above))
+        {
+            // Out on top: the capsule's foot on the surface above its centre.
+            Translate(m_Up * (above + m_Height * 0.5f + m_Radius + kStopShort));
+            continue;
+        }
         const PxTransform pose(Position(), m_Rotation);
         PxOverlapBuffer buffer(touches, kMaxOverlaps);
         PxQueryFilterData data = m_QueryData;
@@ -324,14 +425,27 @@ void ControllerImpl::Depenetrate()
         for (PxU32 i = 0; i < buffer.getNbTouches(); ++i)
         {
             const ShapeImpl* s = static_cast<const ShapeImpl*>(touches[i].shape);
-            if (!s->m_Bt || !s->m_Bt->isConvex() || (s->m_Flags & PxShapeFlag::eTRIGGER_SHAPE))
-                continue;  // concave shapes are left to the sweeps
-            const PxTransform shapePose = touches[i].actor->getGlobalPose() * s->m_LocalPose;
-            btGjkEpaSolver2::sResults r;
-            if (!btGjkEpaSolver2::Penetration(&capsule, capsulePose, static_cast<const btConvexShape*>(s->m_Bt.get()),
-                                              ToBt(shapePose), btVector3(0, 1, 0), r))
+            if (!s->m_Bt || (s->m_Flags & PxShapeFlag::eTRIGGER_SHAPE))
                 continue;
-            const btVector3 d = r.witnesses[1] - r.witnesses[0];
+            const btTransform shapePose = ToBt(touches[i].actor->getGlobalPose() * s->BulletLocalPose());
+            btVector3 d(0, 0, 0);
+            if (s->m_Bt->isConvex())
+            {
+                btGjkEpaSolver2::sResults r;
+                if (!btGjkEpaSolver2::Penetration(&capsule, capsulePose, static_cast<const btConvexShape*>(s->m_Bt.get()), shapePose,
+                                                  btVector3(0, 1, 0), r))
+                    continue;
+                d = r.witnesses[1] - r.witnesses[0];
+            }
+            else if (s->m_Bt->isConcave())
+            {
+                // The triangles near the capsule, in the shape's space.
+                btVector3 lo, hi;
+                capsule.getAabb(shapePose.inverse() * capsulePose, lo, hi);
+                ConcavePush triangles(capsule, capsulePose, shapePose, s->m_Type == PxGeometryType::eHEIGHTFIELD);
+                static_cast<const btConcaveShape*>(s->m_Bt.get())->processAllTriangles(&triangles, lo, hi);
+                d = triangles.best;
+            }
             if (d.length2() > push.length2())
                 push = d;
         }

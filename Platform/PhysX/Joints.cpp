@@ -1,6 +1,8 @@
-// Joints: revolute, D6, fixed and distance joints over Bullet constraints,
-// their break checks after each step, and the fake back end's joint records.
+// Joints: revolute, D6, fixed and distance joints over Bullet constraints with
+// rows of our own for limits and drives (JointRows.h), their break checks and
+// projection after each step, and the fake back end's joint records.
 #include "Platform/PhysX/JointsInternal.h"
+#include "Platform/PhysX/JointRows.h"
 #include "Platform/PhysX/SceneInternal.h"
 
 #include "Platform/PhysX/Fake/PhysXFake.h"
@@ -22,21 +24,18 @@ std::vector<JointBase*> gLiveJoints;
 std::vector<fake::JointCall> gJointCalls;
 
 const float kJointLargeForce = 1e30f;  // what Bullet gets for a force limit of PX_MAX_F32
-// Bullet's angle about the middle axis of an XYZ rotation must stay inside +-pi/2.
-const float kJointMiddleAxisLimit = 1.5f;
 const float kJointPi = 3.1415927f;
-// The share of a joint's drift corrected in one step (Bullet's default is 0.2).
-const float kJointErp = 0.8f;
+// A linear limit this short locks its axes; a swing limit this narrow locks its swing.
+const float kJointTiny = 1e-6f;
+const float kJointTinyAngle = 1e-4f;
+// Drive targets beyond this (positions in metres, speeds in metres or
+// radians per second) are taken as no target: the engine stores the largest
+// float for a target that is not a number, and no joint reaches that far.
+const float kJointTargetBound = 1e7f;
 
 bool JointFinite(float v) { return std::isfinite(v); }
-
-// Euler angles of a rotation in the order Bullet's 6-dof constraint measures them.
-btVector3 JointEulerXYZ(const PxQuat& q)
-{
-    btVector3 xyz;
-    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(btQuaternion(q.x, q.y, q.z, q.w)), xyz);
-    return xyz;
-}
+bool JointTarget(float v) { return std::fabs(v) <= kJointTargetBound; }
+float JointAxisOf(const PxVec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 btTransform JointFrameOf(ActorData* d, const PxTransform& local)
 {
@@ -47,12 +46,11 @@ btTransform JointFrameOf(ActorData* d, const PxTransform& local)
     return ToBt(d->cmass.getInverse() * local);
 }
 
-btGeneric6DofSpring2Constraint* JointNewSixDof(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb)
+// A 6-dof constraint's locked and limited axes correct our share of their drift.
+void JointStopErp(btGeneric6DofSpring2Constraint& c)
 {
-    btGeneric6DofSpring2Constraint* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
     for (int axis = 0; axis < 6; ++axis)
-        c->setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, axis);
-    return c;
+        c.setParam(BT_CONSTRAINT_STOP_ERP, kJointErp, axis);
 }
 
 // A D6 limit pair for Bullet: lower > upper leaves the axis free.
@@ -60,9 +58,9 @@ void JointFree(btGeneric6DofSpring2Constraint& c, int axis) { c.setLimit(axis, 1
 } // namespace
 
 // ---- the distance constraint: one-sided rows between the minimum and the maximum ----
-/// One row along the line between the two anchors when the distance is outside
-/// [minimum, maximum]: a hard one, or with the spring a soft one whose
-/// stiffness and damping act implicitly.
+/// One row along the line between the two anchors when the distance is, or at
+/// its present speed would be after the step, outside [minimum - tolerance,
+/// maximum + tolerance]: a hard limit, or with the spring a soft one.
 class JointDistanceConstraint : public btTypedConstraint
 {
 public:
@@ -70,86 +68,57 @@ public:
     void buildJacobian() override {}
     void getInfo1(btConstraintInfo1* info) override
     {
-        Measure(m_Dt);
-        info->m_numConstraintRows = m_Row != 0 ? 1 : 0;
+        Measure();
+        info->m_numConstraintRows = m_Rows.Count();
         info->nub = 0;
     }
-    void getInfo2(btConstraintInfo2* info) override
-    {
-        if (m_Row == 0)
-            return;
-        const btVector3 n = m_Normal;
-        const btVector3 rA = m_PointA - getRigidBodyA().getCenterOfMassPosition();
-        const btVector3 rB = m_PointB - getRigidBodyB().getCenterOfMassPosition();
-        const btVector3 angA = rA.cross(n), angB = rB.cross(n);
-        for (int i = 0; i < 3; ++i)
-        {
-            info->m_J1linearAxis[i] = -n[i];
-            info->m_J1angularAxis[i] = -angA[i];
-            info->m_J2linearAxis[i] = n[i];
-            info->m_J2angularAxis[i] = angB[i];
-        }
-        const btScalar e = m_Error;
-        const btScalar h = 1.0f / info->fps;
-        if (spring && (stiffness > 0 || damping > 0))
-        {
-            const btRigidBody& A = getRigidBodyA();
-            const btRigidBody& B = getRigidBodyB();
-            const btScalar K = A.getInvMass() + B.getInvMass() + angA.dot(A.getInvInertiaTensorWorld() * angA) +
-                               angB.dot(B.getInvInertiaTensorWorld() * angB);
-            const btScalar soft = h * stiffness + damping;
-            info->m_constraintError[0] = -e * stiffness / soft;
-            info->cfm[0] = K > 0 ? 1.0f / (K * h * soft) : 0.0f;
-        }
-        else
-        {
-            // Approaching the bound: allowed to arrive exactly; beyond it: pulled back.
-            const btScalar share = (m_Row > 0) == (e < 0) ? 1.0f : kJointErp;
-            info->m_constraintError[0] = -share * info->fps * e;
-        }
-        // Beyond the maximum the row only pulls, below the minimum it only pushes.
-        info->m_lowerLimit[0] = m_Row > 0 ? -SIMD_INFINITY : 0.0f;
-        info->m_upperLimit[0] = m_Row > 0 ? 0.0f : SIMD_INFINITY;
-    }
+    void getInfo2(btConstraintInfo2* info) override { m_Rows.Write(info, 0); }
     void setParam(int, btScalar, int) override {}
     btScalar getParam(int, int) const override { return 0; }
 
     btTransform frameA, frameB;
-    float minDistance = 0, maxDistance = 0, stiffness = 0, damping = 0;
+    float minDistance = 0, maxDistance = 0, tolerance = 0, stiffness = 0, damping = 0;
     bool useMin = false, useMax = false, spring = false;
     float m_Dt = 0.02f;
 
 private:
-    // The row is taken when the distance is, or at the present speed would be
-    // after the step, outside the bounds; the one-sided row then acts only as
-    // far as it has to.
-    void Measure(float dt)
+    void Measure()
     {
         const btRigidBody& A = getRigidBodyA();
         const btRigidBody& B = getRigidBodyB();
-        m_PointA = A.getCenterOfMassTransform() * frameA.getOrigin();
-        m_PointB = B.getCenterOfMassTransform() * frameB.getOrigin();
-        const btVector3 d = m_PointB - m_PointA;
+        m_Rows.Begin(A, B, m_Dt);
+        const btVector3 pa = A.getCenterOfMassTransform() * frameA.getOrigin();
+        const btVector3 pb = B.getCenterOfMassTransform() * frameB.getOrigin();
+        const btVector3 d = pb - pa;
         const btScalar length = d.length();
-        m_Normal = length > 1e-6f ? d / length : btVector3(0, 1, 0);
-        const btScalar speed = m_Normal.dot(B.getVelocityInLocalPoint(m_PointB - B.getCenterOfMassPosition()) -
-                                            A.getVelocityInLocalPoint(m_PointA - A.getCenterOfMassPosition()));
-        const btScalar predicted = length + speed * dt;
-        m_Row = 0;
-        if (useMax && std::max(length, predicted) > maxDistance)
+        const btVector3 n = length > 1e-6f ? d / length : btVector3(0, 1, 0);
+
+        PxJointLimitParameters limit;
+        limit.contactDistance = SIMD_INFINITY;  // taken only when the step reaches the bound
+        if (spring)
         {
-            m_Row = 1;
-            m_Error = length - maxDistance;
+            limit.stiffness = stiffness;
+            limit.damping = damping;
         }
-        else if (useMin && std::min(length, predicted) < minDistance)
+        if (useMax)
         {
-            m_Row = -1;
-            m_Error = length - minDistance;
+            m_Rows.Linear(n, pb);
+            const float bound = maxDistance + tolerance;
+            if (std::max(length, length + m_Rows.Speed() * m_Dt) > bound)
+            {
+                m_Rows.Limit(bound - length, limit);
+                return;
+            }
+        }
+        if (useMin)
+        {
+            m_Rows.Linear(-n, pb);
+            const float bound = minDistance - tolerance;
+            if (std::min(length, length - m_Rows.Speed() * m_Dt) < bound)
+                m_Rows.Limit(length - bound, limit);
         }
     }
-    btVector3 m_PointA, m_PointB, m_Normal;
-    btScalar m_Error = 0;
-    int m_Row = 0;  // 1: beyond the maximum, -1: below the minimum
+    JointRows m_Rows;
 };
 
 // ---- the joint base ------------------------------------------------------------
@@ -293,11 +262,15 @@ void SyncJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world, float dt)
         j->Sync(scene, world, dt);
 }
 
-void BreakJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world)
+void FinishJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world)
 {
     for (JointBase* j : std::vector<JointBase*>(gLiveJoints))
         if (j->InWorld(world))
+        {
             j->CheckBreak(scene);
+            if (j->InWorld(world))
+                j->Project();
+        }
 }
 
 void JointsLoseActor(const ActorData& d)
@@ -381,6 +354,81 @@ protected:
 // Bullet's hinge turns about the z axis of its frames; ours about x.
 btTransform JointHingeFrame(const btTransform& f) { return f * btTransform(btQuaternion(btVector3(0, 1, 0), kJointPi * 0.5f)); }
 
+/// What a revolute joint hands its constraint before each step.
+struct JointHingeSettings
+{
+    PxJointAngularLimitPair limit;
+    float driveVelocity = 0, forceLimit = PX_MAX_F32;
+    PxRevoluteJointFlags flags = 0;
+};
+
+/// Bullet's hinge keeps the axis; our rows add the limit (its contact
+/// distance, restitution and spring) and the drive (its force limit, and with
+/// free spin one that never brakes).
+class JointHingeConstraint : public btHingeConstraint
+{
+public:
+    JointHingeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, const JointHingeSettings& settings)
+        : btHingeConstraint(a, b, JointHingeFrame(fa), JointHingeFrame(fb)), m_Settings(settings)
+    {
+        setParam(BT_CONSTRAINT_ERP, kJointErp);
+        setLimit(1.0f, -1.0f);  // free: the limit is ours
+    }
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        btHingeConstraint::getInfo1(info);
+        m_BaseRows = info->m_numConstraintRows;
+        Measure();
+        info->m_numConstraintRows += m_Rows.Count();
+    }
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        btHingeConstraint::getInfo2(info);
+        m_Rows.Write(info, m_BaseRows);
+    }
+    float m_Dt = 0.02f;
+
+private:
+    void Measure()
+    {
+        const JointHingeSettings& s = m_Settings;
+        m_Rows.Begin(getRigidBodyA(), getRigidBodyB(), m_Dt);
+        if (!(s.flags & (PxRevoluteJointFlag::eLIMIT_ENABLED | PxRevoluteJointFlag::eDRIVE_ENABLED)))
+            return;
+        const btVector3 axis = getRigidBodyA().getCenterOfMassTransform().getBasis() * getAFrame().getBasis().getColumn(2);
+        // Bullet's hinge angle is that of frame 0 relative to frame 1, ours the other way round.
+        const float angle = -getHingeAngle();
+        // The drive first: the limit, solved after it, wins.
+        const float v = s.driveVelocity, f = s.forceLimit;
+        if ((s.flags & PxRevoluteJointFlag::eDRIVE_ENABLED) && JointTarget(v) && !std::isnan(f) && f >= 0)
+        {
+            const float cap = std::min(f, kJointLargeForce);
+            if (!(s.flags & PxRevoluteJointFlag::eDRIVE_FREESPIN))
+            {
+                m_Rows.Angular(axis);
+                m_Rows.Velocity(v, -cap, cap);
+            }
+            else if (v != 0)
+            {
+                // Free spin: the drive speeds the joint up to its velocity, never slows it down.
+                m_Rows.Angular(axis);
+                m_Rows.Velocity(v, v > 0 ? 0.0f : -cap, v > 0 ? cap : 0.0f);
+            }
+        }
+        const PxJointAngularLimitPair& l = s.limit;
+        if ((s.flags & PxRevoluteJointFlag::eLIMIT_ENABLED) && JointFinite(l.lower) && JointFinite(l.upper) && l.lower <= l.upper)
+        {
+            m_Rows.Angular(axis);
+            m_Rows.Limit(std::min(l.upper, kJointPi) - angle, l);
+            m_Rows.Angular(-axis);
+            m_Rows.Limit(angle - std::max(l.lower, -kJointPi), l);
+        }
+    }
+    const JointHingeSettings& m_Settings;
+    JointRows m_Rows;
+    int m_BaseRows = 0;
+};
+
 class RevoluteJointImpl : public JointImpl<PxRevoluteJoint, PxJointConcreteType::eREVOLUTE>
 {
 public:
@@ -388,78 +436,355 @@ public:
     void setLimit(const PxJointAngularLimitPair& limit) override
     {
         Record("setLimit");
-        m_Limit = limit;
+        m_Settings.limit = limit;
         Changed();
     }
-    PxJointAngularLimitPair getLimit() const override { return m_Limit; }
+    PxJointAngularLimitPair getLimit() const override { return m_Settings.limit; }
     void setDriveVelocity(float v) override
     {
         Record("setDriveVelocity");
-        m_DriveVelocity = v;
+        m_Settings.driveVelocity = v;
         Changed();
     }
-    float getDriveVelocity() const override { return m_DriveVelocity; }
+    float getDriveVelocity() const override { return m_Settings.driveVelocity; }
     void setDriveForceLimit(float limit) override
     {
         Record("setDriveForceLimit");
-        m_ForceLimit = limit;
+        m_Settings.forceLimit = limit;
         Changed();
     }
-    float getDriveForceLimit() const override { return m_ForceLimit; }
+    float getDriveForceLimit() const override { return m_Settings.forceLimit; }
     void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
     {
         Record("setRevoluteJointFlag");
-        m_RevoluteFlags = value ? (m_RevoluteFlags | flag) : (m_RevoluteFlags & ~static_cast<PxU32>(flag));
+        m_Settings.flags = value ? (m_Settings.flags | flag) : (m_Settings.flags & ~static_cast<PxU32>(flag));
         Changed();
     }
     void setRevoluteJointFlags(PxRevoluteJointFlags flags) override
     {
         Record("setRevoluteJointFlags");
-        m_RevoluteFlags = flags;
+        m_Settings.flags = flags;
         Changed();
     }
-    PxRevoluteJointFlags getRevoluteJointFlags() const override { return m_RevoluteFlags; }
+    PxRevoluteJointFlags getRevoluteJointFlags() const override { return m_Settings.flags; }
 
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        btHingeConstraint* c = new btHingeConstraint(a, b, JointHingeFrame(fa), JointHingeFrame(fb));
-        c->setParam(BT_CONSTRAINT_ERP, kJointErp);
-        c->setParam(BT_CONSTRAINT_STOP_ERP, kJointErp);
-        return c;
+        return new JointHingeConstraint(a, b, fa, fb, m_Settings);
     }
     void SetFrames(const btTransform& fa, const btTransform& fb) override
     {
         static_cast<btHingeConstraint*>(m_Bt.get())->setFrames(JointHingeFrame(fa), JointHingeFrame(fb));
     }
-    void Apply(float dt) override
+    void Apply(float dt) override { static_cast<JointHingeConstraint*>(m_Bt.get())->m_Dt = dt; }
+
+private:
+    JointHingeSettings m_Settings;
+};
+
+/// What a D6 joint hands its constraint before each step.
+struct JointSixDofSettings
+{
+    PxD6Motion::Enum motion[PxD6Axis::eCOUNT];
+    PxJointLinearLimit linear;
+    PxJointAngularLimitPair twist;
+    PxJointLimitCone swing;
+    PxD6JointDrive drives[PxD6Drive::eCOUNT];
+    PxTransform drivePose;
+    PxVec3 driveLinear, driveAngular;
+
+    /// The linear limit as a radius our rows keep (else the limited axes are
+    /// locked by a limit of 0, or left free by one that is not a distance).
+    bool LinearRadius() const { return JointFinite(linear.value) && linear.value > kJointTiny; }
+    bool LinearLimitLocks() const { return linear.value >= 0 && linear.value <= kJointTiny; }
+    bool LinearLocked(int axis) const
     {
-        btHingeConstraint& h = *static_cast<btHingeConstraint*>(m_Bt.get());
-        // Bullet's hinge angle is that of frame 0 relative to frame 1, ours the other way round.
-        const bool limited = (m_RevoluteFlags & PxRevoluteJointFlag::eLIMIT_ENABLED) && JointFinite(m_Limit.lower) &&
-                             JointFinite(m_Limit.upper) && m_Limit.lower <= m_Limit.upper;
-        if (limited)
-            h.setLimit(std::max(-m_Limit.upper, -kJointPi), std::min(-m_Limit.lower, kJointPi));
-        else
-            h.setLimit(1.0f, -1.0f);
-        const bool driven = (m_RevoluteFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) && JointFinite(m_DriveVelocity) &&
-                            !std::isnan(m_ForceLimit) && m_ForceLimit >= 0;
-        h.enableAngularMotor(driven, driven ? -m_DriveVelocity : 0.0f, driven ? std::min(m_ForceLimit, kJointLargeForce) * dt : 0.0f);
+        return motion[axis] == PxD6Motion::eLOCKED || (motion[axis] == PxD6Motion::eLIMITED && LinearLimitLocks());
+    }
+    bool AnglesLocked() const
+    {
+        return motion[PxD6Axis::eTWIST] == PxD6Motion::eLOCKED && motion[PxD6Axis::eSWING1] == PxD6Motion::eLOCKED &&
+               motion[PxD6Axis::eSWING2] == PxD6Motion::eLOCKED;
+    }
+    /// A swing limited to an angle of 0 is locked; one that is not an angle is free.
+    PxD6Motion::Enum SwingMotion(int axis, float angle) const
+    {
+        const PxD6Motion::Enum m = motion[axis];
+        if (m != PxD6Motion::eLIMITED)
+            return m;
+        if (!JointFinite(angle) || angle < 0)
+            return PxD6Motion::eFREE;
+        return angle < kJointTinyAngle ? PxD6Motion::eLOCKED : PxD6Motion::eLIMITED;
+    }
+    PxD6Motion::Enum SwingY() const { return SwingMotion(PxD6Axis::eSWING1, swing.yAngle); }
+    PxD6Motion::Enum SwingZ() const { return SwingMotion(PxD6Axis::eSWING2, swing.zAngle); }
+    /// Both swings locked: Bullet's constraint holds them (its Euler angles
+    /// are sound with the middle one at 0), whatever the twist does.
+    bool SwingsLocked() const { return SwingY() == PxD6Motion::eLOCKED && SwingZ() == PxD6Motion::eLOCKED; }
+    /// Whether our rows need the twist and swing angles: a held twist or a
+    /// swing of ours, or a drive towards a rotation (velocity drives need none).
+    bool NeedsAngles() const
+    {
+        if (motion[PxD6Axis::eTWIST] != PxD6Motion::eFREE)
+            return true;
+        if (!SwingsLocked() && (SwingY() != PxD6Motion::eFREE || SwingZ() != PxD6Motion::eFREE))
+            return true;
+        for (int d : {PxD6Drive::eSWING, PxD6Drive::eTWIST, PxD6Drive::eSLERP})
+            if (drives[d].stiffness > 0)
+                return true;
+        return false;
+    }
+};
+
+bool JointDriveOn(const PxD6JointDrive& d)
+{
+    return JointFinite(d.stiffness) && JointFinite(d.damping) && d.stiffness >= 0 && d.damping >= 0 && (d.stiffness > 0 || d.damping > 0) &&
+           !std::isnan(d.forceLimit) && d.forceLimit >= 0;
+}
+
+void JointDriveRow(JointRows& rows, const PxD6JointDrive& d, float error, float velocity)
+{
+    rows.Drive(error, velocity, d.stiffness, d.damping, d.forceLimit, (d.flags & PxD6JointDriveFlag::eACCELERATION) != 0);
+}
+
+struct JointSixDofState;
+
+/// The D6 joint's constraint: Bullet's 6-dof constraint keeps the locked
+/// linear axes (and the three angles when all are locked, both swings when
+/// both are); our rows keep the linear limit along a sphere (a circle for two
+/// limited axes, a segment for one), the twist limit, the swing cone (or the
+/// one swing that is limited), the other locked angles, and the drives.
+class JointSixDofConstraint : public btGeneric6DofSpring2Constraint
+{
+public:
+    JointSixDofConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, const JointSixDofSettings& settings)
+        : btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ), m_Settings(settings)
+    {
+        JointStopErp(*this);
+    }
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        btGeneric6DofSpring2Constraint::getInfo1(info);
+        m_BaseRows = info->m_numConstraintRows;
+        Measure();
+        info->m_numConstraintRows += m_Rows.Count();
+    }
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        btGeneric6DofSpring2Constraint::getInfo2(info);
+        m_Rows.Write(info, m_BaseRows);
+    }
+    /// Bullet's share: the locked axes, before each step.
+    void Configure(float dt)
+    {
+        m_Dt = dt;
+        const JointSixDofSettings& s = m_Settings;
+        for (int axis = 0; axis < 3; ++axis)
+            s.LinearLocked(axis) ? setLimit(axis, 0, 0) : JointFree(*this, axis);
+        s.AnglesLocked() ? setLimit(3, 0, 0) : JointFree(*this, 3);
+        for (int axis = 4; axis < 6; ++axis)
+            s.AnglesLocked() || s.SwingsLocked() ? setLimit(axis, 0, 0) : JointFree(*this, axis);
+    }
+    /// The frames in the world and the relative rotation (B in A's coordinates).
+    void Frames(btTransform& ta, btTransform& tb) const
+    {
+        ta = getRigidBodyA().getCenterOfMassTransform() * getFrameOffsetA();
+        tb = getRigidBodyB().getCenterOfMassTransform() * getFrameOffsetB();
     }
 
 private:
-    PxJointAngularLimitPair m_Limit;
-    float m_DriveVelocity = 0, m_ForceLimit = PX_MAX_F32;
-    PxRevoluteJointFlags m_RevoluteFlags = 0;
+    void Measure();
+    void LinearDrives(const JointSixDofState& now);
+    void LinearLimit(const JointSixDofState& now);
+    void AngularDrives(const JointSixDofState& now);
+    void AngularLimits(const JointSixDofState& now);
+    const JointSixDofSettings& m_Settings;
+    JointRows m_Rows;
+    int m_BaseRows = 0;
+    float m_Dt = 0.02f;
 };
 
-// D6 and fixed joints: Bullet's 6-dof spring constraint (limits (0, 0) lock an
-// axis, lower above upper frees it).
+// The frames' state this step: where B's origin is in A's frame, and the
+// twist and swing of B against A.
+struct JointSixDofState
+{
+    btTransform ta, tb;
+    btVector3 offset;
+    btQuaternion relative;
+    JointSwingTwist angles;
+    PxD6Motion::Enum twist, swingY, swingZ;
+    btVector3 twistAxis, y, z;
+};
+
+void JointSixDofConstraint::Measure()
+{
+    const JointSixDofSettings& s = m_Settings;
+    m_Rows.Begin(getRigidBodyA(), getRigidBodyB(), m_Dt);
+    // Bullet's getInfo1 has just placed the frames.
+    const btTransform& ta = getCalculatedTransformA();
+    const btTransform& tb = getCalculatedTransformB();
+    const bool angles = !s.AnglesLocked();
+    const btQuaternion relative = angles ? ta.getRotation().inverse() * tb.getRotation() : btQuaternion::getIdentity();
+    JointSixDofState now{ta, tb, ta.getBasis().transpose() * (tb.getOrigin() - ta.getOrigin()), relative,
+                         angles && s.NeedsAngles() ? JointSwingTwist(relative) : JointSwingTwist(),
+                         s.motion[PxD6Axis::eTWIST], s.SwingY(), s.SwingZ(), tb.getBasis().getColumn(0), ta.getBasis().getColumn(1),
+                         ta.getBasis().getColumn(2)};
+    // The drives first: the limits, solved after them, win.
+    LinearDrives(now);
+    if (angles)
+        AngularDrives(now);
+    LinearLimit(now);
+    if (angles)
+        AngularLimits(now);
+}
+
+void JointSixDofConstraint::LinearDrives(const JointSixDofState& now)
+{
+    const JointSixDofSettings& s = m_Settings;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const PxD6JointDrive& d = s.drives[axis];
+        const float target = JointAxisOf(s.drivePose.p, axis), velocity = JointAxisOf(s.driveLinear, axis);
+        if (s.LinearLocked(axis) || !JointDriveOn(d) || !JointTarget(target) || !JointTarget(velocity))
+            continue;
+        m_Rows.Linear(now.ta.getBasis().getColumn(axis), now.tb.getOrigin());
+        JointDriveRow(m_Rows, d, now.offset[axis] - target, velocity);
+    }
+}
+
+void JointSixDofConstraint::LinearLimit(const JointSixDofState& now)
+{
+    const JointSixDofSettings& s = m_Settings;
+    if (!s.LinearRadius())
+        return;
+    // A sphere, a circle or a segment: the limited axes' part of the offset.
+    btVector3 limited(0, 0, 0);
+    bool any = false;
+    for (int axis = 0; axis < 3; ++axis)
+        if (s.motion[axis] == PxD6Motion::eLIMITED)
+        {
+            limited[axis] = now.offset[axis];
+            any = true;
+        }
+    const btScalar r = limited.length();
+    if (any && r > 1e-9f)
+    {
+        m_Rows.Linear(now.ta.getBasis() * (limited / r), now.tb.getOrigin());
+        m_Rows.Limit(s.linear.value - r, s.linear);
+    }
+}
+
+void JointSixDofConstraint::AngularDrives(const JointSixDofState& now)
+{
+    // Towards the drive pose's rotation: the slerp drive, when it does
+    // anything, on all three angles, else the twist and the swing drives.
+    const JointSixDofSettings& s = m_Settings;
+    const PxQuat& q = s.drivePose.q;
+    if (!q.isFinite() || !(q.magnitudeSquared() > 0.5f))
+        return;
+    const btQuaternion target = btQuaternion(q.x, q.y, q.z, q.w).normalized();
+    const PxD6JointDrive& slerp = s.drives[PxD6Drive::eSLERP];
+    const PxVec3& w = s.driveAngular;
+    const bool locked[3] = {now.twist == PxD6Motion::eLOCKED, now.swingY == PxD6Motion::eLOCKED, now.swingZ == PxD6Motion::eLOCKED};
+    if (slerp.stiffness > 0 || slerp.damping > 0)
+    {
+        if (!JointDriveOn(slerp))
+            return;
+        // The rotation from the target to the present one, as a rotation vector in A's frame.
+        btQuaternion e = now.relative * target.inverse();
+        if (e.w() < 0)
+            e = btQuaternion(-e.x(), -e.y(), -e.z(), -e.w());
+        const btVector3 v(e.x(), e.y(), e.z());
+        const btScalar sine = v.length();
+        const btVector3 error = sine > 1e-9f ? v * (2.0f * std::atan2(sine, e.w()) / sine) : btVector3(0, 0, 0);
+        for (int axis = 0; axis < 3; ++axis)
+            if (!locked[axis] && JointTarget(JointAxisOf(w, axis)))
+            {
+                m_Rows.Angular(now.ta.getBasis().getColumn(axis));
+                JointDriveRow(m_Rows, slerp, error[axis], JointAxisOf(w, axis));
+            }
+        return;
+    }
+    const JointSwingTwist wanted(target);
+    const PxD6JointDrive& twist = s.drives[PxD6Drive::eTWIST];
+    if (!locked[0] && JointDriveOn(twist) && JointTarget(w.x))
+    {
+        m_Rows.Angular(now.twistAxis);
+        JointDriveRow(m_Rows, twist, JointWrapAngle(now.angles.twist - wanted.twist), w.x);
+    }
+    const PxD6JointDrive& swing = s.drives[PxD6Drive::eSWING];
+    if (!JointDriveOn(swing))
+        return;
+    if (!locked[1] && JointTarget(w.y))
+    {
+        m_Rows.Angular(now.y);
+        JointDriveRow(m_Rows, swing, now.angles.swingY - wanted.swingY, w.y);
+    }
+    if (!locked[2] && JointTarget(w.z))
+    {
+        m_Rows.Angular(now.z);
+        JointDriveRow(m_Rows, swing, now.angles.swingZ - wanted.swingZ, w.z);
+    }
+}
+
+void JointSixDofConstraint::AngularLimits(const JointSixDofState& now)
+{
+    const JointSixDofSettings& s = m_Settings;
+    const JointSwingTwist& a = now.angles;
+    if (now.twist == PxD6Motion::eLOCKED)
+    {
+        m_Rows.Angular(now.twistAxis);
+        m_Rows.Lock(a.twist);
+    }
+    else if (now.twist == PxD6Motion::eLIMITED && JointFinite(s.twist.lower) && JointFinite(s.twist.upper) && s.twist.lower <= s.twist.upper)
+    {
+        m_Rows.Angular(now.twistAxis);
+        m_Rows.Limit(s.twist.upper - a.twist, s.twist);
+        m_Rows.Angular(-now.twistAxis);
+        m_Rows.Limit(a.twist - s.twist.lower, s.twist);
+    }
+    if (s.SwingsLocked())
+        return;  // Bullet's constraint holds them
+    if (now.swingY == PxD6Motion::eLOCKED)
+    {
+        m_Rows.Angular(now.y);
+        m_Rows.Lock(a.swingY);
+    }
+    if (now.swingZ == PxD6Motion::eLOCKED)
+    {
+        m_Rows.Angular(now.z);
+        m_Rows.Lock(a.swingZ);
+    }
+    const bool yLimited = now.swingY == PxD6Motion::eLIMITED, zLimited = now.swingZ == PxD6Motion::eLIMITED;
+    if (yLimited && zLimited)
+    {
+        // The elliptic cone: its radius in the direction of the present swing.
+        if (a.swing > 1e-6f)
+        {
+            const float ay = a.swingAxis.y() / s.swing.yAngle, az = a.swingAxis.z() / s.swing.zAngle;
+            m_Rows.Angular(now.ta.getBasis() * a.swingAxis);
+            m_Rows.Limit(1.0f / std::sqrt(ay * ay + az * az) - a.swing, s.swing);
+        }
+    }
+    else if (yLimited || zLimited)
+    {
+        const btVector3& axis = yLimited ? now.y : now.z;
+        const float angle = yLimited ? a.swingY : a.swingZ;
+        const float bound = yLimited ? s.swing.yAngle : s.swing.zAngle;
+        m_Rows.Angular(axis);
+        m_Rows.Limit(bound - angle, s.swing);
+        m_Rows.Angular(-axis);
+        m_Rows.Limit(angle + bound, s.swing);
+    }
+}
+
+// D6 joints: Bullet's 6-dof constraint with our rows (see JointSixDofConstraint).
 class D6JointImpl : public JointImpl<PxD6Joint, PxJointConcreteType::eD6>
 {
 public:
     D6JointImpl(PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1) : JointImpl(a0, p0, a1, p1)
     {
-        for (PxD6Motion::Enum& m : m_Motion)
+        for (PxD6Motion::Enum& m : m_Settings.motion)
             m = PxD6Motion::eLOCKED;
     }
     void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) override
@@ -467,64 +792,64 @@ public:
         Record("setMotion");
         if (axis < 0 || axis >= PxD6Axis::eCOUNT)
             return PX_INVALID("PxD6Joint::setMotion: no such axis");
-        m_Motion[axis] = type;
+        m_Settings.motion[axis] = type;
         Changed();
     }
     PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override
     {
-        return axis >= 0 && axis < PxD6Axis::eCOUNT ? m_Motion[axis] : PxD6Motion::eLOCKED;
+        return axis >= 0 && axis < PxD6Axis::eCOUNT ? m_Settings.motion[axis] : PxD6Motion::eLOCKED;
     }
     void setLinearLimit(const PxJointLinearLimit& limit) override
     {
         Record("setLinearLimit");
-        m_Linear = limit;
+        m_Settings.linear = limit;
         Changed();
     }
-    PxJointLinearLimit getLinearLimit() const override { return m_Linear; }
+    PxJointLinearLimit getLinearLimit() const override { return m_Settings.linear; }
     void setTwistLimit(const PxJointAngularLimitPair& limit) override
     {
         Record("setTwistLimit");
-        m_Twist = limit;
+        m_Settings.twist = limit;
         Changed();
     }
-    PxJointAngularLimitPair getTwistLimit() const override { return m_Twist; }
+    PxJointAngularLimitPair getTwistLimit() const override { return m_Settings.twist; }
     void setSwingLimit(const PxJointLimitCone& limit) override
     {
         Record("setSwingLimit");
-        m_Swing = limit;
+        m_Settings.swing = limit;
         Changed();
     }
-    PxJointLimitCone getSwingLimit() const override { return m_Swing; }
+    PxJointLimitCone getSwingLimit() const override { return m_Settings.swing; }
     void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) override
     {
         Record(DriveCallName(index));
         if (index < 0 || index >= PxD6Drive::eCOUNT)
             return PX_INVALID("PxD6Joint::setDrive: no such drive");
-        m_Drives[index] = drive;
+        m_Settings.drives[index] = drive;
         Changed();
     }
     PxD6JointDrive getDrive(PxD6Drive::Enum index) const override
     {
-        return index >= 0 && index < PxD6Drive::eCOUNT ? m_Drives[index] : PxD6JointDrive();
+        return index >= 0 && index < PxD6Drive::eCOUNT ? m_Settings.drives[index] : PxD6JointDrive();
     }
     void setDrivePosition(const PxTransform& pose) override
     {
         Record("setDrivePosition");
-        m_DrivePose = pose;
+        m_Settings.drivePose = pose;
         Changed();
     }
-    PxTransform getDrivePosition() const override { return m_DrivePose; }
+    PxTransform getDrivePosition() const override { return m_Settings.drivePose; }
     void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) override
     {
         Record("setDriveVelocity");
-        m_DriveLinear = linear;
-        m_DriveAngular = angular;
+        m_Settings.driveLinear = linear;
+        m_Settings.driveAngular = angular;
         Changed();
     }
     void getDriveVelocity(PxVec3& linear, PxVec3& angular) const override
     {
-        linear = m_DriveLinear;
-        angular = m_DriveAngular;
+        linear = m_Settings.driveLinear;
+        angular = m_Settings.driveAngular;
     }
     void setProjectionLinearTolerance(float t) override
     {
@@ -541,63 +866,16 @@ public:
 
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        return JointNewSixDof(a, b, fa, fb);
+        return new JointSixDofConstraint(a, b, fa, fb, m_Settings);
     }
     void SetFrames(const btTransform& fa, const btTransform& fb) override
     {
         static_cast<btGeneric6DofSpring2Constraint*>(m_Bt.get())->setFrames(fa, fb);
     }
-    void Apply(float) override
-    {
-        btGeneric6DofSpring2Constraint& c = *static_cast<btGeneric6DofSpring2Constraint*>(m_Bt.get());
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const float v = m_Linear.value;
-            if (m_Motion[axis] == PxD6Motion::eLOCKED)
-                c.setLimit(axis, 0, 0);
-            else if (m_Motion[axis] == PxD6Motion::eLIMITED && JointFinite(v) && v >= 0)
-                c.setLimit(axis, -v, v);
-            else
-                JointFree(c, axis);
-        }
-        AngularAxis(c, 3, m_Motion[PxD6Axis::eTWIST], m_Twist.lower, m_Twist.upper, kJointPi);
-        AngularAxis(c, 4, m_Motion[PxD6Axis::eSWING1], -m_Swing.yAngle, m_Swing.yAngle, kJointMiddleAxisLimit);
-        AngularAxis(c, 5, m_Motion[PxD6Axis::eSWING2], -m_Swing.zAngle, m_Swing.zAngle, kJointPi);
-        // Drives: a spring on each driven axis towards the drive pose; the slerp
-        // drive, when it does anything, drives all three angles.
-        const btVector3 angles = m_DrivePose.q.isFinite() ? JointEulerXYZ(m_DrivePose.q) : btVector3(0, 0, 0);
-        const bool slerp = m_Drives[PxD6Drive::eSLERP].stiffness > 0 || m_Drives[PxD6Drive::eSLERP].damping > 0;
-        const PxD6JointDrive* drives[6] = {&m_Drives[PxD6Drive::eX], &m_Drives[PxD6Drive::eY], &m_Drives[PxD6Drive::eZ],
-                                           slerp ? &m_Drives[PxD6Drive::eSLERP] : &m_Drives[PxD6Drive::eTWIST],
-                                           slerp ? &m_Drives[PxD6Drive::eSLERP] : &m_Drives[PxD6Drive::eSWING],
-                                           slerp ? &m_Drives[PxD6Drive::eSLERP] : &m_Drives[PxD6Drive::eSWING]};
-        const float targets[6] = {m_DrivePose.p.x, m_DrivePose.p.y, m_DrivePose.p.z, angles.x(), angles.y(), angles.z()};
-        for (int i = 0; i < 6; ++i)
-        {
-            const PxD6JointDrive& d = *drives[i];
-            const bool on = JointFinite(d.stiffness) && JointFinite(d.damping) && JointFinite(targets[i]) && d.stiffness >= 0 &&
-                            d.damping >= 0 && (d.stiffness > 0 || d.damping > 0);
-            c.enableSpring(i, on);
-            if (!on)
-                continue;
-            c.setStiffness(i, d.stiffness);
-            c.setDamping(i, d.damping);
-            c.setEquilibriumPoint(i, targets[i]);
-        }
-    }
+    void Apply(float dt) override { static_cast<JointSixDofConstraint*>(m_Bt.get())->Configure(dt); }
+    void Project() override;
 
 protected:
-    static void AngularAxis(btGeneric6DofSpring2Constraint& c, int axis, PxD6Motion::Enum motion, float lower, float upper, float bound)
-    {
-        if (motion == PxD6Motion::eLOCKED)
-            c.setLimit(axis, 0, 0);
-        else if (motion == PxD6Motion::eLIMITED && JointFinite(lower) && JointFinite(upper) && lower <= upper)
-            // Bullet limits the angle of frame 0 relative to frame 1 (its springs
-            // the other way round); ours is frame 1 relative to frame 0.
-            c.setLimitReversed(axis, std::max(lower, -bound), std::min(upper, bound));
-        else
-            JointFree(c, axis);
-    }
     static const char* DriveCallName(PxD6Drive::Enum index)
     {
         static const char* const names[] = {"setDriveX", "setDriveY", "setDriveZ", "setDriveSwing", "setDriveTwist", "setDriveSlerp"};
@@ -605,15 +883,65 @@ protected:
     }
 
 private:
-    PxD6Motion::Enum m_Motion[PxD6Axis::eCOUNT];
-    PxJointLinearLimit m_Linear;
-    PxJointAngularLimitPair m_Twist;
-    PxJointLimitCone m_Swing;
-    PxD6JointDrive m_Drives[PxD6Drive::eCOUNT];
-    PxTransform m_DrivePose;
-    PxVec3 m_DriveLinear, m_DriveAngular;
+    JointSixDofSettings m_Settings;
     float m_ProjectionLinear = 1e10f, m_ProjectionAngular = kJointPi;
 };
+
+// Projection: after the step, a joint that drifted along its locked (or
+// beyond its limited) axes by more than the linear tolerance, or whose angles
+// are all locked and turned by more than the angular tolerance, has one body
+// put back: actor 1 onto actor 0 when it moves, else actor 0 onto actor 1.
+void D6JointImpl::Project()
+{
+    if (!(m_Flags & PxConstraintFlag::ePROJECTION) || !m_Bt || !m_World)
+        return;
+    ActorData* d[2] = {Data(0), Data(1)};
+    auto movable = [](const ActorData* a) { return a && a->Body() && !a->IsKinematic(); };
+    int mover = -1;
+    if ((m_Flags & PxConstraintFlag::ePROJECT_TO_ACTOR0) && movable(d[1]))
+        mover = 1;
+    else if ((m_Flags & PxConstraintFlag::ePROJECT_TO_ACTOR1) && movable(d[0]))
+        mover = 0;
+    if (mover < 0)
+        return;
+    const JointSixDofConstraint& c = *static_cast<const JointSixDofConstraint*>(m_Bt.get());
+    btTransform ta, tb;
+    c.Frames(ta, tb);
+    const JointSixDofSettings& s = m_Settings;
+    // The drift in A's frame.
+    const btVector3 offset = ta.getBasis().transpose() * (tb.getOrigin() - ta.getOrigin());
+    btVector3 drift(0, 0, 0), limited(0, 0, 0);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (s.LinearLocked(axis))
+            drift[axis] = offset[axis];
+        else if (s.motion[axis] == PxD6Motion::eLIMITED && s.LinearRadius())
+            limited[axis] = offset[axis];
+    }
+    const btScalar r = limited.length();
+    if (s.LinearRadius() && r > s.linear.value)
+        drift += limited * (1.0f - s.linear.value / r);
+    const bool moveLinear = JointFinite(m_ProjectionLinear) && m_ProjectionLinear >= 0 && drift.length() > m_ProjectionLinear;
+    const btQuaternion relative = ta.getRotation().inverse() * tb.getRotation();
+    const bool moveAngular = s.AnglesLocked() && JointFinite(m_ProjectionAngular) && m_ProjectionAngular >= 0 &&
+                             2.0f * std::acos(std::min(1.0f, std::fabs(relative.w()))) > m_ProjectionAngular;
+    if (!moveLinear && !moveAngular)
+        return;
+    const btVector3 shift = ta.getBasis() * drift;
+    btRigidBody& body = *d[mover]->Body();
+    if (mover == 1)
+    {
+        // Frame B onto frame A (its rotation, the drift taken out of its position).
+        btTransform wanted(moveAngular ? ta.getRotation() : tb.getRotation(), moveLinear ? tb.getOrigin() - shift : tb.getOrigin());
+        body.setWorldTransform(wanted * c.getFrameOffsetB().inverse());
+    }
+    else
+    {
+        btTransform wanted(moveAngular ? tb.getRotation() : ta.getRotation(), moveLinear ? ta.getOrigin() + shift : ta.getOrigin());
+        body.setWorldTransform(wanted * c.getFrameOffsetA().inverse());
+    }
+    body.activate(true);
+}
 
 class FixedJointImpl : public JointImpl<PxFixedJoint, PxJointConcreteType::eFIXED>
 {
@@ -621,7 +949,8 @@ public:
     using JointImpl::JointImpl;
     btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
     {
-        btGeneric6DofSpring2Constraint* c = JointNewSixDof(a, b, fa, fb);
+        btGeneric6DofSpring2Constraint* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
+        JointStopErp(*c);
         for (int axis = 0; axis < 6; ++axis)
             c->setLimit(axis, 0, 0);
         return c;
@@ -703,6 +1032,7 @@ public:
         c.useMin = (m_DistanceFlags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) && JointFinite(m_Min) && m_Min >= 0;
         c.maxDistance = m_Max;
         c.minDistance = m_Min;
+        c.tolerance = JointFinite(m_Tolerance) && m_Tolerance > 0 ? m_Tolerance : 0.0f;
         c.spring = (m_DistanceFlags & PxDistanceJointFlag::eSPRING_ENABLED) && JointFinite(m_Stiffness) && JointFinite(m_Damping) &&
                    m_Stiffness >= 0 && m_Damping >= 0;
         c.stiffness = m_Stiffness;

@@ -29,6 +29,9 @@ public:
     /// After a step: the applied force and torque; over a break value the
     /// joint breaks, once, and the scene reports it.
     void CheckBreak(SceneImpl* scene);
+    /// After a step, with projection on: a body that drifted beyond the
+    /// joint's tolerances is put back.
+    virtual void Project() {}
     void DropBullet();
     bool InWorld(const btDiscreteDynamicsWorld& world) const { return m_World == &world; }
     bool Uses(const ActorData* d) const;
@@ -67,8 +70,9 @@ protected:
 
 /// Before a scene's step: every joint of that scene synchronised.
 void SyncJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world, float dt);
-/// After the step: joints over their break values broken and reported.
-void BreakJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world);
+/// After the step: joints over their break values broken and reported, the
+/// others projected back where they drifted too far.
+void FinishJoints(SceneImpl* scene, btDiscreteDynamicsWorld& world);
 /// An actor leaves its scene (or is released): the constraints on it leave the world.
 void JointsLoseActor(const ActorData& d);
 } // namespace internal

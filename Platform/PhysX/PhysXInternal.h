@@ -334,6 +334,9 @@ public:
     ~ShapeImpl() override;
 };
 
+/// A body's maximum depenetration velocity by default: no limit.
+const float kNoDepenetrationLimit = 1e32f;
+
 // What static and dynamic actors share; the Bullet object's user pointer
 // points here.
 struct ActorData
@@ -358,7 +361,7 @@ struct ActorData
     bool hasTarget = false;
     PxTransform target;
     float linearDamping = 0, angularDamping = 0.05f;
-    float maxAngularVelocity = 7.0f, maxDepenetration = 1e32f;
+    float maxAngularVelocity = 7.0f, maxDepenetration = kNoDepenetrationLimit;
     float sleepThreshold = 0.005f;
     PxU32 positionIters = 4, velocityIters = 1;
 

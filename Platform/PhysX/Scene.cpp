@@ -505,7 +505,31 @@ void SceneImpl::FilterContacts()
                 friction = 0.0f;
             pt.m_combinedFriction = friction;
             pt.m_combinedRestitution = Combine(ma->m_Restitution, mb->m_Restitution, rm);
+            LimitDepenetration(pt, *A, *B);
         }
+    }
+}
+
+// A body's maximum depenetration velocity caps the speed at which the solver
+// pushes it out of a penetration: the point's error reduction is lowered so
+// that depth x reduction / step stays below it (Bullet pushes deep
+// penetrations out by position, shallow ones by velocity; both follow it).
+void SceneImpl::LimitDepenetration(btManifoldPoint& pt, const ActorData& a, const ActorData& b) const
+{
+    pt.m_contactPointFlags &= ~BT_CONTACT_FLAG_HAS_CONTACT_ERP;
+    float limit = kNoDepenetrationLimit;
+    for (const ActorData* d : {&a, &b})
+        if (d->isDynamic && !d->IsKinematic())
+            limit = std::min(limit, d->maxDepenetration);
+    const float depth = -pt.getDistance();
+    if (!(limit < kNoDepenetrationLimit) || !(depth > 0) || !(m_StepDt > 0))
+        return;
+    const btContactSolverInfo& info = m_World->getSolverInfo();
+    const float reduction = limit * m_StepDt / depth;
+    if (reduction < std::min(info.m_erp, info.m_erp2))
+    {
+        pt.m_contactERP = reduction;
+        pt.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
     }
 }
 
@@ -567,7 +591,7 @@ void SceneImpl::RunStep()
         if (!d->IsKinematic() && w.length() > d->maxAngularVelocity)
             body->setAngularVelocity(w * (d->maxAngularVelocity / w.length()));
     }
-    BreakJoints(this, *m_World);
+    FinishJoints(this, *m_World);
     CollectEvents();
 }
 

@@ -119,6 +119,7 @@ public:
     void ScriptTrigger(const PxTriggerPair& pair) { m_Triggers.push_back(pair); }
     void ScriptBreak(const PxConstraintInfo& info) { m_Breaks.push_back(info); }
     void FilterContacts();
+    void LimitDepenetration(btManifoldPoint& pt, const ActorData& a, const ActorData& b) const;
     void MarkDone();
     bool SweepAllowed(const btCollisionObject* a, const btCollisionObject* b);
 

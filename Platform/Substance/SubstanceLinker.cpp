@@ -337,6 +337,7 @@ unsigned int substanceLinkerHandleCreateOutput(SubstanceLinkerHandle_* handle, u
     handle->usedUIDs.insert(created.uid);
     handle->maxUID = created.uid;
     handle->created.push_back(created);
+    SubstanceStandIn::RecordCreatedOutput(*record);
     *newUID = created.uid;
     return kSubstanceOK;
 }

@@ -622,7 +622,9 @@ unsigned int substanceHandleStart(SubstanceHandle_* handle, unsigned int flags)
         return kSubstanceErrorNullArgument;
     if (handle->queue.empty())
         return kSubstanceOK;
-    if (handle->budget != 0)
+    if (SubstanceStandIn::TakeOutOfMemoryReport() && handle->context->outOfMemory != nullptr)
+        handle->context->outOfMemory(handle, 0);
+    else if (handle->budget != 0)
     {
         uint64_t needed = 0;
         for (uint32_t index : handle->queue)

@@ -11,6 +11,8 @@ struct SubstanceHookState
     Mutex lock;
     std::vector<std::string> calls;
     std::map<std::string, unsigned int> failures;
+    std::vector<SubstanceLinkerShuffle_> createdOutputs;
+    bool reportOutOfMemory = false;
     int hints = 0;
 };
 
@@ -35,6 +37,7 @@ void ClearCallLog()
     SubstanceHookState& state = SubstanceHooks();
     Mutex::AutoLock guard(state.lock);
     state.calls.clear();
+    state.createdOutputs.clear();
 }
 
 void FailNext(const char* callName, unsigned int code)
@@ -49,6 +52,37 @@ void ClearFailures()
     SubstanceHookState& state = SubstanceHooks();
     Mutex::AutoLock guard(state.lock);
     state.failures.clear();
+    state.reportOutOfMemory = false;
+}
+
+std::vector<SubstanceLinkerShuffle_> CreatedOutputRecords()
+{
+    SubstanceHookState& state = SubstanceHooks();
+    Mutex::AutoLock guard(state.lock);
+    return state.createdOutputs;
+}
+
+void RecordCreatedOutput(const SubstanceLinkerShuffle_& record)
+{
+    SubstanceHookState& state = SubstanceHooks();
+    Mutex::AutoLock guard(state.lock);
+    state.createdOutputs.push_back(record);
+}
+
+void ReportOutOfMemoryAtNextStart()
+{
+    SubstanceHookState& state = SubstanceHooks();
+    Mutex::AutoLock guard(state.lock);
+    state.reportOutOfMemory = true;
+}
+
+bool TakeOutOfMemoryReport()
+{
+    SubstanceHookState& state = SubstanceHooks();
+    Mutex::AutoLock guard(state.lock);
+    const bool report = state.reportOutOfMemory;
+    state.reportOutOfMemory = false;
+    return report;
 }
 
 int GetHintCount()

@@ -291,8 +291,18 @@ int NavMeshManager::LoadDataInternal(const NavMeshData* data)
         params.linkType = link.m_LinkType;
         params.userID = 0;
         const dtPolygonRef ref = m_NavMesh->addOffMeshConnection(params);
-        if (ref != 0)
-            layer.offMeshConnections.push_back(ref);
+        if (ref == 0)
+            continue;
+        // The mesh keeps a connection whose end finds no polygon, unconnected
+        // there; a baked link is only worth making when both ends lie on the
+        // mesh loaded so far. Otherwise it is skipped, without a message.
+        const dtOffMeshConnection* connection = m_NavMesh->getOffMeshConnection(ref);
+        if (connection == nullptr || connection->endPoints[0].ref == 0 || connection->endPoints[1].ref == 0)
+        {
+            m_NavMesh->removeOffMeshConnection(ref);
+            continue;
+        }
+        layer.offMeshConnections.push_back(ref);
     }
     m_Layers[id] = layer;
     if (m_CarvingSystem != nullptr)

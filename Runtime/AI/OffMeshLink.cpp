@@ -79,7 +79,11 @@ void OffMeshLink::Rebuild()
         return;
     RemoveConnection();
     AddConnection();
-    m_ShouldUpdate = false;
+    // Without a mesh there was nothing to connect to: the rebuild stays pending
+    // until there is one, so a link awoken before its data (a data set that
+    // comes with a scene loaded later, beside the link's own) still connects.
+    NavMeshManager* manager = GetNavMeshManager();
+    m_ShouldUpdate = m_Connection == 0 && (manager == nullptr || manager->GetInternalNavMesh() == nullptr);
 }
 
 void OffMeshLink::UpdatePositions()

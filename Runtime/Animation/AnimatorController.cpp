@@ -1,7 +1,10 @@
 #include "Runtime/Animation/AnimatorController.h"
 
+#include <algorithm>
+
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/kinetra/BlobSerialize.h"
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -19,6 +22,13 @@ namespace
 void OnMotionChanged(void* receiver, int, MessageData&)
 {
     static_cast<AnimatorController*>(static_cast<Object*>(receiver))->OnInvalidateAnimatorController();
+}
+
+void OnMotionDeleted(void* receiver, int, MessageData&)
+{
+    AnimatorController* controller = static_cast<AnimatorController*>(static_cast<Object*>(receiver));
+    controller->DropDestroyedClipsFromBindings();
+    controller->OnInvalidateAnimatorController();
 }
 }
 
@@ -45,7 +55,23 @@ void AnimatorController::InitializeClass()
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_AnimatorController::kClassID, kDidModifyMotion,
                                               &OnMotionChanged, 0);
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_AnimatorController::kClassID, kDidDeleteMotion,
-                                              &OnMotionChanged, 0);
+                                              &OnMotionDeleted, 0);
+}
+
+void AnimatorController::DropDestroyedClipsFromBindings()
+{
+    if (m_AnimationSetBindings == nullptr || m_AnimationSetBindings->animationSet == nullptr)
+        return;
+    // The bindings are built once and hold the clips themselves; a clip being
+    // destroyed has already left the instance-ID map, so its entries are the
+    // ones whose reference no longer finds an object there.
+    kinetra::animation::AnimationSet& set = *m_AnimationSetBindings->animationSet;
+    const size_t count = std::min<size_t>(set.m_ClipCount, m_AnimationClips.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (set.m_ClipConstant[i].m_Clip != nullptr && Object::IDToPointer(m_AnimationClips[i].GetInstanceID()) == nullptr)
+            set.m_ClipConstant[i].m_Clip = nullptr;
+    }
 }
 
 void AnimatorController::MainThreadCleanup()

@@ -52,6 +52,10 @@ public:
     StateMachineBehaviourVector GetBehaviours(MonoClass* klass);
 
     void OnInvalidateAnimatorController();
+    /// Clears the bindings' entries of clips that are being destroyed (on
+    /// kDidDeleteMotion, before the users are told), so that no Animator
+    /// rebuilt from the bindings evaluates a destroyed clip.
+    void DropDestroyedClipsFromBindings();
     void InvalidateAnimatorController(bool unused);
     void OnInvalidateAnimatorControllerAndRebuildDependencies();
 

@@ -152,6 +152,13 @@ void Animator::CollectAnimatedRenderers(const BindingsDataSet& bindings)
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = bindings.m_GenericBindingConstant;
     if (generic == nullptr)
         return;
+    // Every rebind collects afresh: the renderers of this run first, then
+    // those of earlier runs it no longer names (deactivation still clears
+    // their property blocks), each of those once. Appending run after run
+    // grew the list with every rebind.
+    dynamic_array<int> earlier(kMemTempAlloc);
+    earlier.assign(m_RelatedPropertyBlocks.begin(), m_RelatedPropertyBlocks.end());
+    m_RelatedPropertyBlocks.clear();
     const Object* previous = nullptr;
     for (uint64_t i = 0; i < generic->genericBindingsCount; ++i)
     {
@@ -161,5 +168,13 @@ void Animator::CollectAnimatedRenderers(const BindingsDataSet& bindings)
         if (curve.targetObject != previous)
             m_RelatedPropertyBlocks.push_back(curve.targetObject->GetInstanceID());
         previous = curve.targetObject;
+    }
+    for (int instanceID : earlier)
+    {
+        bool named = false;
+        for (size_t i = 0; i < m_RelatedPropertyBlocks.size() && !named; ++i)
+            named = m_RelatedPropertyBlocks[i] == instanceID;
+        if (!named)
+            m_RelatedPropertyBlocks.push_back(instanceID);
     }
 }

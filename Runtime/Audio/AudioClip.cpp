@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Video/MoviePlayback.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -514,6 +516,10 @@ FMOD_RESULT AudioClip::WWWOpen(const char* name, int, unsigned int* filesize, vo
         estimate = 4294967295.0;
     const size_t size = std::max((size_t)estimate, std::min(downloaded, (size_t)0xFFFFFFFFu));
     WWWFileHandle* record = new WWWFileHandle{0, size};
+    // The kit reads the bytes until it closes the file, on its own threads
+    // and after the clip may have let go of the download: the open file
+    // holds a reference of its own.
+    www.Retain();
     if (filesize)
         *filesize = (unsigned)size;
     if (handle)
@@ -528,7 +534,41 @@ FMOD_RESULT AudioClip::WWWClose(void* handle, void* userdata)
     if (!handle)
         return FMOD_ERR_INVALID_PARAM;
     delete static_cast<WWWFileHandle*>(userdata);
+    ReleaseDownloadOfClosedFile(static_cast<WWW*>(handle));
     return FMOD_OK;
+}
+
+namespace
+{
+/// Downloads whose file the kit closed on one of its own threads, each with
+/// the reference of its open file, until the main thread lets go of them.
+Mutex gClosedDownloadsMutex;
+std::vector<WWW*> gClosedDownloads;
+}
+
+void AudioClip::ReleaseDownloadOfClosedFile(WWW* www)
+{
+    // A last release destroys the download with what it holds (its thread,
+    // an archive stream and that stream's load operation), which only the
+    // main thread may do.
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        www->Release();
+        return;
+    }
+    Mutex::AutoLock lock(gClosedDownloadsMutex);
+    gClosedDownloads.push_back(www);
+}
+
+void AudioClip::ReleaseDownloadsClosedByTheKit()
+{
+    std::vector<WWW*> closed;
+    {
+        Mutex::AutoLock lock(gClosedDownloadsMutex);
+        closed.swap(gClosedDownloads);
+    }
+    for (WWW* www : closed)
+        www->Release();
 }
 
 FMOD_RESULT AudioClip::WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata)
@@ -608,6 +648,12 @@ void AudioClip::SetMoviePlayback(MoviePlayback* movie)
     m_LegacyData->m_Format = FMOD_SOUND_FORMAT_PCM16;
     m_LegacyData->m_Type = FMOD_SOUND_TYPE_RAW;
     m_LegacyData->m_OpenState = FMOD_OPENSTATE_CONNECTING;
+}
+
+void AudioClip::ForgetMoviePlayback(const MoviePlayback* movie)
+{
+    if (m_LegacyData && movie && m_LegacyData->m_MoviePlayback == movie)
+        m_LegacyData->m_MoviePlayback = nullptr;
 }
 
 bool AudioClip::QueueAudioData(void* data, unsigned size)

@@ -113,6 +113,12 @@ public:
     static FMOD_RESULT WWWClose(void* handle, void* userdata);
     static FMOD_RESULT WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata);
     static FMOD_RESULT WWWSeek(void* handle, unsigned int pos, void* userdata);
+    /// Gives back the reference of a web file the kit closed: at once on the
+    /// main thread, else at the next ReleaseDownloadsClosedByTheKit.
+    static void ReleaseDownloadOfClosedFile(WWW* www);
+    /// Releases the downloads whose files the kit closed on its own threads
+    /// (main thread; the audio manager calls it every update and at its clean-up).
+    static void ReleaseDownloadsClosedByTheKit();
     bool ReadyToPlay();
     bool SetData(const float* data, unsigned frames, unsigned offset);
     bool GetData(float* data, unsigned frames, unsigned offset);
@@ -131,6 +137,9 @@ public:
     // Movie clips: the movie player queues its decoded 16-bit audio here and
     // the kit pulls it through moviepcmread (the queue holds under 64 KiB).
     void SetMoviePlayback(MoviePlayback* movie);
+    /// Drops the clip's movie when it is movie, whether audio runs or not
+    /// (the movie goes away or feeds another clip).
+    void ForgetMoviePlayback(const MoviePlayback* movie);
     MoviePlayback* GetMoviePlayback() const { return GetMovie(); }
     bool QueueAudioData(void* data, unsigned size);
     bool GetQueuedAudioData(void** destination, unsigned size);

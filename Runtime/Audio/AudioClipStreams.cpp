@@ -14,6 +14,8 @@
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/WebRequest/WWW.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -163,7 +165,10 @@ SoundHandle AudioClip::CreateUserSoundHandle()
     FMOD_CREATESOUNDEXINFO exinfo;
     std::memset(&exinfo, 0, sizeof(exinfo));
     exinfo.cbsize = (int)sizeof(FMOD_CREATESOUNDEXINFO);
-    exinfo.length = (unsigned)m_Channels * m_LegacyData->m_UserLengthSamples * 4u;
+    // The kit's length is 32 bits: a longer stream is held to the whole frames that fit, never wrapped.
+    const uint64_t frameBytes = (uint64_t)std::max((int)m_Channels, 1) * 4u;
+    exinfo.length = (unsigned)std::min<uint64_t>((uint64_t)m_LegacyData->m_UserLengthSamples * frameBytes,
+                                                 UINT32_MAX / frameBytes * frameBytes);
     exinfo.numchannels = m_Channels;
     exinfo.defaultfrequency = m_Frequency;
     exinfo.format = m_LegacyData->m_Format;

@@ -6,10 +6,10 @@
 #include "Runtime/Audio/NativePluginEffects.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 AudioMasterDSPInternal g_AudioMasterDSPInternal = {};
 
@@ -55,7 +55,7 @@ char* DuplicateText(const char* text)
 void ApplyDisplayRules(OrvelAudioParameterDefinition& parameter)
 {
     parameter.displayScale = std::strcmp(parameter.unit, "%") == 0 && parameter.max == 1.0f ? 100.0f : 1.0f;
-    parameter.displayExponent = strcasecmp(parameter.unit, "ms") == 0 || strcasecmp(parameter.unit, "Hz") == 0 ? 3.0f : 1.0f;
+    parameter.displayExponent = StrICmp(parameter.unit, "ms") == 0 || StrICmp(parameter.unit, "Hz") == 0 ? 3.0f : 1.0f;
 }
 
 void RetainDescription(AudioEffectInternalDescription* description)

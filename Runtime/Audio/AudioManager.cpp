@@ -532,6 +532,7 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    AudioClip::ReleaseDownloadsClosedByTheKit();
     ORVEL_DELETE(m_ScriptBufferManager, kMemAudio);
     m_ScriptBufferManager = nullptr;
     SetAudioEffectSystem(nullptr);
@@ -541,6 +542,7 @@ void AudioManager::MainThreadCleanup()
 
 void AudioManager::Update()
 {
+    AudioClip::ReleaseDownloadsClosedByTheKit();
     if (!m_FMODSystem)
         return;
     TimeManager* time = GetTimeManagerPtr();

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
 #include <cstddef>
@@ -109,17 +110,26 @@ public:
     /// The speaker mode the output driver reported when the system started.
     int GetSpeakerModeCaps() const { return m_DriverSpeakerMode; }
 
-    // Recording. The kit here has no record drivers: the device list is
-    // empty, every device name is index 0, recordings never start.
+    // Recording from the kit's record drivers (AudioManagerRecording.cpp).
+    /// The record drivers' names, made unique, in driver order.
     std::vector<std::string> GetRecordDevices();
+    /// The driver of a listed name; 0 for a name not listed.
     int GetMicrophoneDeviceIDFromName(const std::string& name);
-    /// Leaves the outputs as they are without a driver.
+    /// The driver's frequency range into the outputs (left as they are when the kit refuses).
     void GetDeviceCaps(int device, int* minFreq, int* maxFreq);
-    /// The instance ID of the recording clip, or 0.
+    /// The instance ID of the new clip "Microphone" recording into it, or 0.
     int StartRecord(int device, bool loop, int lengthSec, int frequency);
     bool EndRecord(int device);
     bool IsRecording(int device);
     unsigned GetRecordPosition(int device);
+    /// The clip kept for device, made when there is none.
+    PPtr<AudioClip> GetMicAudioClip(int device);
+    /// The user sound a recording of device fills: lengthSec seconds of mono
+    /// frames at frequency in the driver's best format; null when refused.
+    SoundHandle::Instance* CreateSound(int device, int lengthSec, int frequency, SampleClip* clip);
+    bool HasMicrophoneAuthorization() const;
+    /// Logs "<text>. result=<code> (<the kit's text>)" as an error.
+    static void ReportError(const char* text, FMOD_RESULT result);
     /// The raw DSP clock (0 without a system).
     uint64_t GetRealDSPTime() const;
     /// The DSP clock at which a source scheduled for time starts: time > 0 is
@@ -232,7 +242,12 @@ private:
     List<ListNode<AudioMixer>> m_AudioMixers;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
     std::map<std::string, int> m_MicrophoneDeviceIDs;
+    std::map<int, PPtr<AudioClip>> m_MicrophoneClips;
 };
+
+/// The sample format of a recording from a record driver's capabilities
+/// (16-bit first, then 8, 24, 32-bit and float; 16-bit when none is named).
+void CapsToSoundFormat(FMOD_CAPS caps, FMOD_SOUND_FORMAT* format, int* bytesPerSample);
 
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();

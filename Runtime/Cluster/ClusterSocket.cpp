@@ -236,6 +236,10 @@ void SlaveSocket::Subscribe()
 
 void SlaveSocket::Unsubscribe()
 {
+    // A slave that never subscribed (no frame ran, or the master's address was refused) holds no
+    // connection to end.
+    if (m_ConnectionId == 0)
+        return;
     QNET::NetworkError error = QNET::NetworkError::Ok;
     m_Library->Disconnect(m_HostId, (uint16_t)m_ConnectionId, error);
     if (error != QNET::NetworkError::Ok)

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
@@ -368,7 +369,9 @@ bool AsyncUploadManager::ScheduleAsyncRead(FileTextureUploadInstruction* instruc
     const uint64_t pixel =
         IsCompressedTextureFormat(instruction->format) ? 0 : (uint64_t)GetBytesForOnePixel(instruction->format);
     const uint64_t bytes = (fileBytes + pixel + 3u) & ~(uint64_t)3u;
-    if (bytes > 0x80000000ull || fileBytes == 0)
+    // The stored sizes must also fit in the file: a ring sized from sizes
+    // no file holds would take up to 2 GiB for a read that is bound to fail.
+    if (bytes > 0x80000000ull || fileBytes == 0 || !FileHolds(instruction->filePath, instruction->fileOffset + fileBytes))
     {
         ErrorString("AsyncResourceUpload failed.");
         ++m_ScheduledCount;
@@ -394,6 +397,25 @@ bool AsyncUploadManager::ScheduleAsyncRead(FileTextureUploadInstruction* instruc
     ++m_ScheduledCount;
     RequestRead(*slot);
     return true;
+}
+
+bool AsyncUploadManager::FileHolds(const std::string& path, uint64_t end) const
+{
+    // Asked where the read will go: the asynchronous read manager reads
+    // through the file system, the fallback through the C library. A file that
+    // is not there is left to the read, which reports it.
+    if (GetAsyncReadManager() != nullptr)
+    {
+        FileSystemEntry entry(path.c_str());
+        return !entry.Exists() || entry.Size() >= end;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return true;
+    const bool sought = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = sought ? std::ftell(file) : -1;
+    std::fclose(file);
+    return length >= 0 && (uint64_t)length >= end;
 }
 
 void AsyncUploadManager::RequestRead(AsyncReadCommand& slot)

@@ -133,6 +133,9 @@ protected:
     /// now or later. Through the asynchronous read manager when there is one,
     /// else read here.
     virtual void RequestRead(AsyncReadCommand& slot);
+    /// Whether the file the reads go to holds its bytes up to end; true for a
+    /// file that is not there (its read fails and says so).
+    virtual bool FileHolds(const std::string& path, uint64_t end) const;
 
 private:
     bool Upload(GfxDevice& device, FileTextureUploadInstruction& instruction);

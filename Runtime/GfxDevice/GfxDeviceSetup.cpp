@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"

@@ -143,8 +143,15 @@ struct GraphicsCaps
     bool hasDynamicVBO;           ///< batches of immediate mode go to the dynamic vertex buffer
     bool useImmediateAttribSlots; ///< immediate mode binds its channels to attribute slots
     bool hasGPUSkinning;
+    /// The most bones a mesh skinned on the device may have (the largest its
+    /// bone storage takes); meshes with more are skinned on the CPU.
+    int32_t maxGPUSkinningBones;
     bool hasSetTextureParams;
     bool updatesTexturesThroughImage; ///< textures change through their image in memory, not sub-rectangle uploads
+    /// The frame reaches the screen through the screen manager's blit material
+    /// (a lower-resolution frame scaled by the present); no device of this
+    /// engine sets it: each copies its offscreen frame to the window itself.
+    bool presentsThroughBlit;
     int32_t maxConstantBufferSize;
 
     bool has3DTexture;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -163,6 +164,14 @@ void LineRenderer::SetVertexCount(int count)
     {
         ErrorStringObject("LineRenderer.SetVertexCount: Vertex count can't be set to negative value!", GetInstanceID());
         count = 0;
+    }
+    // A bound of ours: each point is 12 bytes here and two 24-byte vertices
+    // a frame, so int.MaxValue points would ask for 24 GB at once.
+    if (count > kMaxVertexCount)
+    {
+        ErrorStringObject(Format("LineRenderer.SetVertexCount: Vertex count can't be set to more than %d!", kMaxVertexCount),
+                          GetInstanceID());
+        return;
     }
     UpdateManagerState(true);
     // Points added by growing start at the origin.

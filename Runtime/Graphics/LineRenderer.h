@@ -65,6 +65,8 @@ public:
     void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
 
     /// Resizes the points (a negative count logs and keeps none).
+    /// The most points a line holds (2^20): a larger count is refused with an error and changes nothing.
+    static constexpr int kMaxVertexCount = 1 << 20;
     void SetVertexCount(int count);
     int GetVertexCount() const { return (int)m_Positions.size(); }
     /// Moves point index; an index outside the points logs and changes nothing.

@@ -129,6 +129,7 @@ void GUIManager::CleanupGUIManager()
 {
     for (int i = 0; i < kMaxGUIDisplays; ++i)
         CleanupGUIState(i);
+    ReleaseManagedMasterEvent();
     if (s_GUIManager != nullptr)
     {
         s_GUIManager->~GUIManager();

@@ -204,6 +204,19 @@ void GUIState::SetEvent(const InputEvent& event)
         *m_CurrentEvent = event;
 }
 
+void ReleaseManagedMasterEvent()
+{
+    // The managed master event outlives any one display state, so the states
+    // only borrow it. Once the last of them is gone the managed side frees it
+    // and forgets it; freeing it here instead would leave the managed static
+    // pointing at freed memory when the GUI is set up again.
+    if (!IsIMGUIScriptingAvailable())
+        return;
+    ScriptingInvocation invocation("OrvelEngine.dll", "OrvelEngine", "Event", "Internal_ReleaseMasterEvent");
+    if (!invocation.method.IsNull())
+        invocation.Invoke();
+}
+
 void GUIState::Internal_SetManagedEvent(InputEvent* event)
 {
     if (event == m_CurrentEvent)

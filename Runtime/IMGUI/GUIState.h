@@ -140,6 +140,10 @@ extern int gStackPtr;
 
 void InitGUIState(int displayIndex);
 void CleanupGUIState(int displayIndex);
+/// With every display state gone (the GUI's clean-up): the managed side frees
+/// the master event the states borrowed; the first event after the GUI is set
+/// up again makes a new one.
+void ReleaseManagedMasterEvent();
 void CleanupGlobalGUIState();
 /// The display's state (display 0's for an index outside the table), made by
 /// InitGUIState when it does not exist yet.

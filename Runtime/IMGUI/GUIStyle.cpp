@@ -46,6 +46,7 @@ enum
     kShaderClassID = 48,
     kFontClassID = 128,
     kDizoDadurizedClassID = 114,
+    kMonoScriptClassID = 115,
     kGUIMaterialHideFlags = 61
 };
 
@@ -196,7 +197,18 @@ Font* GUIStyle::GetCurrentFont() const
 DizoDadurized* GetBuiltinSkin(int skinMode)
 {
     if (s_SkinObject[0] == 0 || Resolve<DizoDadurized>(s_SkinObject[0]) == nullptr)
-        s_SkinObject[0] = BuiltinResourceID(kDizoDadurizedClassID, "GameSkin/GameSkin.guiskin");
+    {
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        // The skin's fields are read with its script's class, which a script
+        // only knows once it is loaded itself: a script reached while the skin
+        // is being read would come too late. The built-in skin script comes
+        // first.
+        Resolve<Object>(resources.GetResourceInstanceID(kMonoScriptClassID, "GUISkin"));
+        // Looked up quietly: a missing skin gives null without a message (the
+        // managed GUI asks for it around every OnGUI).
+        const int skin = resources.GetResourceInstanceID(kDizoDadurizedClassID, "GameSkin/GameSkin.guiskin");
+        s_SkinObject[0] = Resolve<DizoDadurized>(skin) != nullptr ? skin : 0;
+    }
     if (skinMode < 0 || skinMode >= 4)
         return nullptr;
     return Resolve<DizoDadurized>(s_SkinObject[skinMode]);

@@ -11,6 +11,7 @@
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/LegacyNetworking/NetworkInstantiate.h"
 #include "Runtime/LegacyNetworking/NetworkViewRPC.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -219,6 +220,11 @@ void NetworkManager::MainThreadCleanup()
 
 void NetworkManager::NetworkOnApplicationQuit()
 {
+    // Only a quit that goes ahead: a script may have taken the quit flag back. Without an input
+    // manager nothing can take it back, as the player's quit has it.
+    const InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && !input->ShouldQuit())
+        return;
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
     SetUseNat(false);

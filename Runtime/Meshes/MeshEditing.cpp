@@ -137,7 +137,9 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
     if (count >= kMaxVertexCount)
     {
-        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65535 vertices.", GetInstanceID());
+        // The limit is what 16-bit indices reach (65535 vertices); the message
+        // names the rounder figure games have always been told.
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
         return;
     }
     const uint32_t oldCount = GetVertexData().GetVertexCount();

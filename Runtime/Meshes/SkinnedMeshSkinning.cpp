@@ -311,8 +311,10 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
             if (m_Bones.empty() && m_CachedBoneIndices.empty())
                 return nullptr;
             skinned = true;
+            // More bones than the device's bone storage takes are skinned on
+            // the CPU: the device could not hold the pose.
             deviceSkinning = (flags & kPrepareAllowDeviceSkinning) != 0 && weightCount == 0 &&
-                             DoesQualifyForGPUSkinning();
+                             DoesQualifyForGPUSkinning() && bindPoseCount <= GetGraphicsCaps().maxGPUSkinningBones;
         }
     }
     const int boneCount = skinned ? bindPoseCount : 0;

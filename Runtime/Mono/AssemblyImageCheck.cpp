@@ -1,7 +1,9 @@
 #include "Runtime/Mono/AssemblyImageCheck.h"
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/AssemblyMethodBodyCheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -169,7 +171,7 @@ public:
     std::string Check()
     {
         std::string error;
-        if (!CheckHeaders(error) || !CheckMetadataRoot(error) || !CheckTables(error))
+        if (!CheckHeaders(error) || !CheckMetadataRoot(error) || !CheckTables(error) || !CheckMethodBodies(error))
             return error;
         return std::string();
     }
@@ -189,6 +191,21 @@ private:
             if (length > extent - within)
                 return false;
             offset = section.rawPointer + within;
+            return true;
+        }
+        return false;
+    }
+
+    /// The file offset of rva and the bytes of its section's data from there.
+    bool MapRvaExtent(uint32_t rva, uint32_t& offset, uint32_t& available) const
+    {
+        for (const Section& section : m_Sections)
+        {
+            if (rva < section.virtualAddress || rva - section.virtualAddress >= section.rawSize)
+                continue;
+            const uint32_t within = rva - section.virtualAddress;
+            offset = section.rawPointer + within;
+            available = section.rawSize - within;
             return true;
         }
         return false;
@@ -336,6 +353,8 @@ private:
                 stream = &m_Blob;
             else if (std::strcmp(name, "#GUID") == 0)
                 stream = &m_Guid;
+            else if (std::strcmp(name, "#US") == 0)
+                stream = &m_UserStrings;
             if (stream != nullptr)
             {
                 stream->offset = m_Metadata + offset;
@@ -415,19 +434,34 @@ private:
         return length <= left - header;
     }
 
-    bool CheckMethodBody(uint32_t rva) const
+    // Each body once, in address order: rows may share a body, but bodies do
+    // not overlap, so that no byte is checked as code of two bodies and the
+    // work stays in proportion to the image.
+    bool CheckMethodBodies(std::string& error)
     {
-        uint32_t offset = 0;
-        if (!MapRva(rva, 1, offset))
-            return false;
-        const uint8_t first = m_Data[offset];
-        if ((first & 3) == 2) // tiny header: the code size in the upper six bits
-            return Fits((uint64_t)offset + 1, first >> 2);
-        if ((first & 3) != 3 || !Fits(offset, 12))
-            return false;
-        const uint32_t headerSize = (m_Data[offset + 1] >> 4) * 4u;
-        const uint32_t codeSize = ReadU32(m_Data + offset + 4);
-        return headerSize >= 12 && Fits((uint64_t)offset + headerSize, codeSize);
+        std::stable_sort(m_Bodies.begin(), m_Bodies.end(),
+                         [](const BodyRow& a, const BodyRow& b) { return a.rva < b.rva; });
+        const MethodBodyMetadata metadata{ m_Rows, kTableCount, m_UserStrings.present ? m_UserStrings.size : 0 };
+        uint64_t checkedEnd = 0;
+        for (size_t i = 0; i < m_Bodies.size(); ++i)
+        {
+            const BodyRow& body = m_Bodies[i];
+            if (i > 0 && body.rva == m_Bodies[i - 1].rva)
+                continue;
+            uint32_t offset = 0, available = 0, extent = 0;
+            std::string problem = "a method body out of range";
+            if (body.rva >= checkedEnd && MapRvaExtent(body.rva, offset, available))
+                problem = CheckMethodBody(m_Data + offset, available, metadata, &extent);
+            else if (body.rva < checkedEnd)
+                problem = "a method body inside another one";
+            if (!problem.empty())
+            {
+                error = Format("row %u of its MethodDef table has %s", (unsigned)body.row, problem.c_str());
+                return false;
+            }
+            checkedEnd = (uint64_t)body.rva + extent;
+        }
+        return true;
     }
 
     // Checked for every cell of every table: no text is made unless a value fails.
@@ -548,16 +582,23 @@ private:
             for (uint64_t row = 0; row < m_Rows[table]; ++row)
             {
                 const uint8_t* p = stream + at + row * rowSize;
+                uint32_t rva = 0;
                 for (int c = 0; c < schema.columnCount; ++c)
                 {
                     const uint32_t value = sizes[c] == 2 ? ReadU16(p) : ReadU32(p);
                     p += sizes[c];
                     bool ok = CheckValue(schema.columns[c], value);
-                    if (ok && schema.columns[c].kind == kRva && value != 0)
+                    if (ok && schema.columns[c].kind == kRva && value != 0 && table != kMethodDef)
                     {
                         uint32_t ignored;
-                        ok = table == kMethodDef ? CheckMethodBody(value) : MapRva(value, 1, ignored);
+                        ok = MapRva(value, 1, ignored);
                     }
+                    // An IL body (code type 0 in the implementation flags that
+                    // follow the address); native and runtime bodies are not IL.
+                    if (ok && table == kMethodDef && c == 1 && (value & 3) == 0 && rva != 0)
+                        m_Bodies.push_back(BodyRow{ rva, (uint32_t)(row + 1) });
+                    if (c == 0)
+                        rva = value;
                     if (!ok)
                     {
                         error = Format("row %u of its %s table has a %s out of range", (unsigned)(row + 1),
@@ -576,7 +617,14 @@ private:
     std::vector<Section> m_Sections;
     uint32_t m_Metadata = 0;
     uint32_t m_MetadataSize = 0;
-    Stream m_TableStream, m_Strings, m_Blob, m_Guid;
+    Stream m_TableStream, m_Strings, m_Blob, m_Guid, m_UserStrings;
+    /// The method bodies the MethodDef rows name, checked once all row counts are known.
+    struct BodyRow
+    {
+        uint32_t rva;
+        uint32_t row;
+    };
+    std::vector<BodyRow> m_Bodies;
     uint32_t m_HeapSizes = 0;
     uint64_t m_Rows[kTableCount] = {};
 };

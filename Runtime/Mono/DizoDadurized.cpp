@@ -1069,12 +1069,14 @@ void DizoDadurized::SetupScriptingCache(MonoClass* klass, MonoScript* script)
         return;
     MonoClass* wanted = script != nullptr ? script->GetClass() : klass;
     if (tCloneSourceCache != nullptr && wanted != nullptr && tCloneSourceCache->klass == wanted)
+    {
         m_ScriptCache = tCloneSourceCache;
+        m_ScriptCache->Retain();
+    }
     else
         m_ScriptCache = script != nullptr
                             ? FindOrCreateMonoScriptCache(script->GetClass(), script->m_IsEditorScript ? 1 : 0, this)
                             : FindOrCreateMonoScriptCache(klass, kCacheKindWithoutScript, this);
-    m_ScriptCache->Retain();
 }
 
 void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script)

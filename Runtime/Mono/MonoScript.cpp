@@ -47,8 +47,8 @@ void MonoScript::Rebuild(MonoClass* klass)
 
 void MonoScript::Renew(MonoClass* klass)
 {
+    // The cache comes with this script's reference on it.
     m_ScriptCache = FindOrCreateMonoScriptCache(klass, CacheInitType(), this);
-    m_ScriptCache->Retain();
 }
 
 void MonoScript::Release()

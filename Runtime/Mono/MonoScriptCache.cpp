@@ -561,25 +561,25 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCach
 {
     const std::string key = klass != nullptr ? BuildScriptClassId(klass) : std::string("ClassNotFound");
     ScriptingManager* manager = GetScriptingManagerPtr();
+    // The caller's reference is taken under the registry's lock, together with
+    // the look-up: taken after it, another holder's last release on another
+    // thread (the loading thread resolves scripts too) could delete the cache
+    // in between.
     if (manager != nullptr)
     {
-        if (MonoScriptCache* registered = manager->GetMonoScriptCache(GenerateMonoScriptCacheHash(key)))
+        if (MonoScriptCache* registered = manager->RetainRegisteredScriptCache(GenerateMonoScriptCacheHash(key)))
             return registered;
     }
+    // A new cache starts with one reference: without a scripting manager it is
+    // the caller's, else the registry's.
     MonoScriptCache* created = CreateMonoScriptCache(key, klass, initType, contextObject);
-    // Without a scripting manager no registry takes the first reference, and
-    // the caller's Retain is to hold the only one (else the last Release leaves
-    // the cache at one reference that nobody owns).
     if (manager == nullptr)
-    {
-        created->refCount.store(0);
         return created;
-    }
-    // The first reference is the registry's, taken now: another thread that
-    // missed the cache too and created its own meanwhile must not end with a
-    // second cache of the class, which the registry would never hold and whose
-    // first reference nobody would release. The one registered first is shared.
-    MonoScriptCache* registered = manager->RegisterScriptCache(created);
+    // Another thread that missed the cache too and created its own meanwhile
+    // must not end with a second cache of the class, which the registry would
+    // never hold and whose first reference nobody would release. The one
+    // registered first is shared, with the caller's reference on it.
+    MonoScriptCache* registered = manager->RegisterAndRetainScriptCache(created);
     if (registered != created)
         created->Release();
     return registered;

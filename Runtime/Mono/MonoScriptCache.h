@@ -140,8 +140,8 @@ uint32_t GenerateMonoScriptCacheHash(const std::string& scriptClassId);
 /// A new cache of the class with one reference; the runtime must be attached to this thread.
 MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoClass* klass,
                                        InitScriptingCacheType initType, Object* contextObject);
-/// The registered cache of the class, else a new one; the caller retains it (without a
-/// scripting manager a new cache has no reference before that).
+/// The registered cache of the class, else a new one, with a reference that
+/// the caller owns (and releases when it lets the cache go).
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCacheType initType, Object* contextObject);
 /// Whether the class of a cache alive now (every script component holds
 /// its class's) has a method for the message: only then may a script answer it.

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ScriptComponentRules.h"
 
-#include <strings.h>
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoAttributeHelpers.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -92,7 +92,7 @@ bool RequirementAlreadyMet(Orvel::GameObject& go, const dynamic_array<AddCompone
 int EngineComponentClassOf(MonoClass* klass)
 {
     const char* nameSpace = scripting_class_get_namespace(klass);
-    if (nameSpace == nullptr || strcasecmp(nameSpace, "OrvelEngine") != 0)
+    if (nameSpace == nullptr || StrICmp(nameSpace, "OrvelEngine") != 0)
         return -1;
     const int classID = Object::StringToClassID(scripting_class_get_name(klass));
     if (classID == -1 || !Object::IsDerivedFromClassID(classID, ClassTraits_Component::kClassID))

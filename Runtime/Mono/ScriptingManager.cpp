@@ -91,6 +91,22 @@ void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClasses
     s_ModuleClearCallbacks.functions[s_ModuleClearCallbacks.count++] = clear;
 }
 
+void RemoveModuleScriptingClasses(ScriptingClassesCallback fill)
+{
+    // The two lists are filled in step: entry i of one belongs with entry i of the other.
+    int kept = 0;
+    for (int i = 0; i < s_ModuleFillCallbacks.count; ++i)
+    {
+        if (s_ModuleFillCallbacks.functions[i] == fill)
+            continue;
+        s_ModuleFillCallbacks.functions[kept] = s_ModuleFillCallbacks.functions[i];
+        s_ModuleClearCallbacks.functions[kept] = s_ModuleClearCallbacks.functions[i];
+        ++kept;
+    }
+    s_ModuleFillCallbacks.count = kept;
+    s_ModuleClearCallbacks.count = kept;
+}
+
 void FillCommonScriptingClasses(CommonScriptingClasses& table)
 {
     RunCallbacks(s_ModuleFillCallbacks);
@@ -322,6 +338,30 @@ MonoScriptCache* ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
     MonoScriptCache*& entry = m_ScriptCaches[(int32_t)cache->scriptClassHash];
     if (entry == nullptr)
         entry = cache;
+    return entry;
+}
+
+MonoScriptCache* ScriptingManager::RetainRegisteredScriptCache(uint32_t hash)
+{
+    Mutex::AutoLock lock(m_ScriptCachesMutex);
+    ScriptCaches::iterator found = m_ScriptCaches.find((int32_t)hash);
+    if (found == m_ScriptCaches.end() || found->second == nullptr)
+        return nullptr;
+    // The registry's reference is still there (a release that leaves it the
+    // last one lets it go under this lock), so the count is at least one.
+    found->second->refCount.fetch_add(1);
+    return found->second;
+}
+
+MonoScriptCache* ScriptingManager::RegisterAndRetainScriptCache(MonoScriptCache* cache)
+{
+    if (cache == nullptr)
+        return nullptr;
+    Mutex::AutoLock lock(m_ScriptCachesMutex);
+    MonoScriptCache*& entry = m_ScriptCaches[(int32_t)cache->scriptClassHash];
+    if (entry == nullptr)
+        entry = cache;
+    entry->refCount.fetch_add(1);
     return entry;
 }
 

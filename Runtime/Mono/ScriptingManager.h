@@ -87,6 +87,9 @@ ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpac
 typedef void (*ScriptingClassesCallback)();
 /// Adds a module's fill and clear functions; refused (with an error) beyond 64.
 void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear);
+/// Takes out every pair whose fill function is fill (tests give back what
+/// they added; modules keep theirs for the process's life).
+void RemoveModuleScriptingClasses(ScriptingClassesCallback fill);
 void FillCommonScriptingClasses(CommonScriptingClasses& table);
 void ClearCommonScriptingClasses(CommonScriptingClasses& table);
 /// The core table, built (and its fill and clear registered) on first use.
@@ -127,6 +130,13 @@ public:
     /// Registers the cache unless one of its hash is registered already; the
     /// registered cache either way (null for null).
     MonoScriptCache* RegisterScriptCache(MonoScriptCache* cache);
+    /// The registered cache of the hash with one more reference, taken under
+    /// the registry's lock (so that no holder's last release can delete it
+    /// before the caller holds it); null when none is registered.
+    MonoScriptCache* RetainRegisteredScriptCache(uint32_t hash);
+    /// As RegisterScriptCache, and the cache returned carries one more
+    /// reference for the caller, taken under the registry's lock.
+    MonoScriptCache* RegisterAndRetainScriptCache(MonoScriptCache* cache);
     void NotifyScriptCacheRelease(uint32_t hash);
     void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches);
 

@@ -12,11 +12,10 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingObjectHeader.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/PPtr.h"
 
-/// Where a managed class object's fields start.
-constexpr size_t kScriptingObjectHeaderSize = 16;
 
 /// An engine object passed as its managed wrapper.
 template<class T>

@@ -582,6 +582,11 @@ std::string ConditionOf(MonoException* exception, const StackTraceInfo& info)
 }
 }
 
+void ForgetRepeatedExceptions()
+{
+    gRepeatedExceptions.Clear();
+}
+
 void LogException(MonoException* exception, int instanceID, const std::string& prefix)
 {
     if (exception == nullptr)

@@ -88,6 +88,9 @@ MonoObject* GetScriptingWrapperOfComponentOfGameObject(Orvel::GameObject& gameOb
 /// Logs a managed exception against the object with instanceID; prefix goes
 /// in front of the message.
 void LogException(MonoException* exception, int instanceID, const std::string& prefix);
+/// Forgets the exceptions LogException has seen, so that the next one is
+/// reported whatever came before (each test starts from nothing).
+void ForgetRepeatedExceptions();
 }
 
 namespace ScriptingMethodFiltering

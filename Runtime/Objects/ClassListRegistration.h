@@ -11,7 +11,7 @@
 // its selector chooses; the others sit in discarded branches of a template, so
 // the library references the RegisterClass_<Name> of its own rows only. A row
 // of kind Placeholder is registered through RegisterPlaceholderClass (the
-// stand-ins live in the player).
+// installed placeholder registrar, if any).
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ClassRegistration.h"

@@ -348,11 +348,34 @@ void UI::RectTransform::SetWorldSpace(const Vector3f& position, const Rectf& rec
     m_SizeDelta.y = PlusDifference(m_SizeDelta.y, rect.height, m_Rect.height);
     UpdateCachedRect();
 
-    const Vector3f d = position - GetPosition();
-    Transform* parent = GetParent();
-    const Matrix4x4f m = parent != nullptr ? parent->GetWorldToLocalMatrix() : GetWorldToLocalMatrix();
-    m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
-    m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    // The move in the parent's space. World positions that overflowed to
+    // infinity give no move to make (infinity minus infinity is NaN): the
+    // anchored position then stays. A move whose terms overflow in single
+    // precision is added in double precision and held to the float range.
+    const Vector3f current = GetPosition();
+    const Vector3f d = position - current;
+    const double wideD[3] = { (double)position.x - current.x, (double)position.y - current.y,
+                              (double)position.z - current.z };
+    if (std::isfinite(wideD[0]) && std::isfinite(wideD[1]) && std::isfinite(wideD[2]))
+    {
+        Transform* parent = GetParent();
+        const Matrix4x4f m = parent != nullptr ? parent->GetWorldToLocalMatrix() : GetWorldToLocalMatrix();
+        float* anchored[2] = { &m_AnchoredPosition.x, &m_AnchoredPosition.y };
+        for (int row = 0; row < 2; ++row)
+        {
+            const float single = *anchored[row] + (m.Get(row, 0) * d.x + m.Get(row, 1) * d.y + m.Get(row, 2) * d.z);
+            if (std::isfinite(single))
+            {
+                *anchored[row] = single;
+                continue;
+            }
+            const double wide = (double)*anchored[row] + ((double)m.Get(row, 0) * wideD[0] +
+                                                          (double)m.Get(row, 1) * wideD[1] +
+                                                          (double)m.Get(row, 2) * wideD[2]);
+            if (wide == wide)
+                *anchored[row] = ToFloatRange(wide);
+        }
+    }
     DirtyRect();
 }
 

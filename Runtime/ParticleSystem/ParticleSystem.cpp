@@ -255,7 +255,9 @@ void ParticleSystem::RemoveFromManager()
 
 unsigned long ParticleSystem::LimitParticleCount(unsigned long n) const
 {
-    return std::min((unsigned long)std::max(m_InitialModule->maxNumParticles, 0), n);
+    const unsigned long maximum = std::min((unsigned long)std::max(m_InitialModule->maxNumParticles, 0),
+                                           (unsigned long)kMaxLiveParticles);
+    return std::min(maximum, n);
 }
 
 unsigned long ParticleSystem::CalculateMaxActiveParticles() const
@@ -666,7 +668,8 @@ void ParticleSystem::SetParticlesExternal(ParticleSystemParticle* particles, int
     AllocateAllStructuresOfArrays();
 
     const size_t oldCount = m_Particles->array_size();
-    m_Particles->array_resize((size_t)size);
+    if (!m_Particles->array_resize((size_t)size))
+        return;
     m_Particles->CopyFromArrayAOS(particles, size);
 
     size_t i = 0;

@@ -134,6 +134,12 @@ public:
     void RemoveFromManager();
     int GetManagerIndex() const { return m_EmittersIndex; }
     unsigned long CalculateMaxActiveParticles() const;
+    /// The most particles one system keeps alive, whatever its maximum count
+    /// says: a stored or scripted maximum of 10^8 with a matching rate would
+    /// ask for gigabytes and seconds every frame. A million particles (about
+    /// 100 MB of store) is a bound of the engine's own.
+    static constexpr int kMaxLiveParticles = 1000000;
+    /// min(maxNumParticles, kMaxLiveParticles, n).
     unsigned long LimitParticleCount(unsigned long n) const;
 
     // Playback (main thread).

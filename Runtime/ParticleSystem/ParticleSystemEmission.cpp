@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -79,9 +80,13 @@ void InitializeEmitAccumulator(dynamic_array<float, 4>& accumulator, size_t coun
 size_t ParticleSystem::AddNewParticles(ParticleSystemParticles& ps, size_t count) const
 {
     const size_t oldCount = ps.array_size();
-    const size_t newCount = LimitParticleCount(oldCount + count);
-    ps.array_reserve((newCount + 63) & ~(size_t)63);
-    ps.array_resize(newCount);
+    // The sum in 64 bits saturates: a script's count near the int range adds to a live count.
+    const size_t newCount = LimitParticleCount(count > SIZE_MAX - oldCount ? SIZE_MAX : oldCount + count);
+    // A store that cannot grow is full: the particles beyond it are dropped.
+    if (newCount > oldCount && (!ps.array_reserve((newCount + 63) & ~(size_t)63) || !ps.array_resize(newCount)))
+        return oldCount;
+    if (newCount < oldCount)
+        ps.array_resize(newCount);
     return std::min(newCount, oldCount);
 }
 
@@ -354,7 +359,9 @@ void ParticleSystem::EmitParticleExternal(ParticleSystemParticle& particle)
         return;
     StartPlayingForEmission(*this);
     EnableAttributesFor(*this, particle);
-    m_Particles->AddParticles(&particle, 1, state.emitterVelocity);
+    // A full store drops the particle, as every other emission does.
+    if (m_Particles->array_size() < LimitParticleCount(m_Particles->array_size() + 1))
+        m_Particles->AddParticles(&particle, 1, state.emitterVelocity);
     if (!state.playing)
         UpdateBounds(*this, *m_Particles, state);
 }
@@ -364,6 +371,12 @@ void ParticleSystem::EmitParticlesExternal(ParticleSystemEmitParams& params, int
     // A script count of zero or less would size the copies below.
     if (count <= 0)
         return;
+    // The copies are made only for the room the store has left: a full store
+    // drops the particles beyond the maximum, and a count of 2^31 - 1 must not
+    // ask for 240 GB of copies.
+    const size_t live = m_Particles->array_size();
+    const size_t limit = LimitParticleCount(live + (size_t)count);
+    count = (int)(limit > live ? limit - live : 0);
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& roState = *m_ReadOnlyState;
     state.invalidateProcedural = true;
@@ -377,7 +390,9 @@ void ParticleSystem::EmitParticlesExternal(ParticleSystemEmitParams& params, int
     const bool onStack = sizeof(ParticleSystemParticle) * (size_t)count + 15 <= kMaxStackCopyBytes;
     ParticleSystemParticle* copies =
         onStack ? stackCopies
-                : (ParticleSystemParticle*)ORVEL_MALLOC(kMemTempAlloc, sizeof(ParticleSystemParticle) * (size_t)count);
+                : (ParticleSystemParticle*)ORVEL_MALLOC_NULL(kMemTempAlloc, sizeof(ParticleSystemParticle) * (size_t)count);
+    if (copies == nullptr)
+        return; // no memory for the copies: dropped like particles beyond a full store
     for (int i = 0; i < count; ++i)
         copies[i] = params.particle;
 

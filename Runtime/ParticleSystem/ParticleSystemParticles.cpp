@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -13,6 +14,7 @@ ParticleSystemParticles::ParticleSystemParticles()
     , usesCollisionEvents(false)
     , numEmitAccumulators(0)
     , refCount(1)
+    , failedCapacity(SIZE_MAX)
 {
 }
 
@@ -152,14 +154,35 @@ void ParticleSystemParticles::SetUsesCollisionEvents(bool uses)
         collisionEvents.Clear();
 }
 
-void ParticleSystemParticles::array_reserve(size_t capacity)
+bool ParticleSystemParticles::array_reserve(size_t capacity)
 {
-    ForEachArrayInUse([capacity](auto& array) { array.reserve(capacity); });
+    bool missing = false;
+    ForEachArrayInUse([capacity, &missing](auto& array) { missing = missing || array.capacity() < capacity; });
+    if (!missing)
+        return true;
+    if (capacity >= failedCapacity)
+        return false;
+    bool grown = true;
+    ForEachArrayInUse([capacity, &grown](auto& array) {
+        if (grown && array.capacity() < capacity)
+        {
+            array.reserve(capacity);
+            grown = array.capacity() >= capacity;
+        }
+    });
+    if (!grown)
+        failedCapacity = capacity;
+    return grown;
 }
 
-void ParticleSystemParticles::array_resize(size_t count)
+bool ParticleSystemParticles::array_resize(size_t count)
 {
+    if (count == 0)
+        failedCapacity = SIZE_MAX;
+    else if (!array_reserve(count))
+        return false;
     ForEachArrayInUse([count](auto& array) { array.resize_uninitialized(count); });
+    return true;
 }
 
 void ParticleSystemParticles::element_swap(size_t i, size_t j)
@@ -248,8 +271,7 @@ void ParticleSystemParticles::array_merge_preallocated(const ParticleSystemParti
 void ParticleSystemParticles::array_lerp(ParticleSystemParticles& a, const ParticleSystemParticles& b, float t)
 {
     const int count = (int)a.array_size();
-    array_resize((size_t)std::max(count, 0));
-    if (count <= 0)
+    if (!array_resize((size_t)std::max(count, 0)) || count <= 0)
         return;
     const float s = 1.0f - t;
     auto lerp = [count, s, t](auto& to, const auto& from, const auto& other) {
@@ -283,8 +305,8 @@ void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* particl
                                            const Vector3f& emitterVelocity)
 {
     const size_t n = array_size();
-    array_reserve((n + count + 63) & ~(size_t)63);
-    array_resize(n + count);
+    if (!array_reserve((n + count + 63) & ~(size_t)63) || !array_resize(n + count))
+        return;
     for (size_t k = 0; k < count; ++k)
     {
         const ParticleSystemParticle& record = particles[k];

@@ -86,6 +86,9 @@ struct ParticleSystemParticles
     int32_t numEmitAccumulators;
     /// Owners: the system, plus one per geometry job holding the store.
     std::atomic<int32_t> refCount;
+    /// The smallest capacity a growth failed to get since the store was last
+    /// empty (SIZE_MAX when none failed).
+    size_t failedCapacity;
 
     ParticleSystemParticles();
     ~ParticleSystemParticles();
@@ -105,10 +108,16 @@ struct ParticleSystemParticles
     void SetUsesCollisionEvents(bool uses);
     bool GetUsesCollisionEvents() const { return usesCollisionEvents; }
 
-    /// Gives every array in use exactly this capacity where it has less; never shrinks.
-    void array_reserve(size_t capacity);
+    /// Gives every array in use exactly this capacity where it has less; never
+    /// shrinks. False when the memory cannot be had: the lengths are unchanged,
+    /// and the store then refuses that capacity or more at once, without asking
+    /// the allocator again (whose failures wait for memory to come back), until
+    /// it is emptied.
+    bool array_reserve(size_t capacity);
     /// Sets the length of every array in use; new elements are uninitialised.
-    void array_resize(size_t count);
+    /// Growth is all or nothing: false, every length unchanged, when
+    /// array_reserve of the count fails.
+    bool array_resize(size_t count);
 
     void element_swap(size_t i, size_t j);
     void element_assign(size_t destination, size_t source);
@@ -123,7 +132,8 @@ struct ParticleSystemParticles
     /// This = a × (1 − t) + b × t for the interpolated attributes, sized to a.
     void array_lerp(ParticleSystemParticles& a, const ParticleSystemParticles& b, float t);
 
-    /// Appends count records; new particles inherit emitterVelocity as initial velocity.
+    /// Appends count records; new particles inherit emitterVelocity as initial
+    /// velocity. Nothing is appended when the store cannot grow.
     void AddParticles(const ParticleSystemParticle* particles, size_t count, const Vector3f& emitterVelocity);
     /// Writes count records into particles 0 .. count − 1 (axis and two accumulators in use).
     void CopyFromArrayAOS(const ParticleSystemParticle* particles, int count);

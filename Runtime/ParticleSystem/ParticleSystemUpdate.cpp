@@ -502,8 +502,14 @@ void ParticleSystem::AddStagingBuffer(ParticleSystem& system)
         return;
     ParticleSystemParticles& ps = *system.m_Particles;
     const size_t n = ps.array_size();
-    ps.array_resize(n + m);
-    ps.array_merge_preallocated(staging, (int)n, ps.usesAxisOfRotation, ps.numEmitAccumulators > 0);
+    // Each store keeps to the maximum by itself: the staged particles beyond
+    // the room the main store has left, or that it cannot grow for, are dropped.
+    const size_t limit = system.LimitParticleCount(n + m);
+    const size_t room = limit > n ? limit - n : 0;
+    if (room < m)
+        staging.array_resize(room);
+    if (staging.array_size() != 0 && ps.array_resize(n + staging.array_size()))
+        ps.array_merge_preallocated(staging, (int)n, ps.usesAxisOfRotation, ps.numEmitAccumulators > 0);
     staging.array_resize(0);
 }
 

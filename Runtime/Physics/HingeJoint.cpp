@@ -287,9 +287,23 @@ void HingeJoint::Create()
         return;
     PxTransform frame0, frame1;
     GetLocalFrames(frame0, frame1);
+    // The frames carried over belong to the bodies of the joint replaced: when
+    // a body changed (the connected body was set to another), they are built
+    // again from anchor and axis, as the joints that keep their layer joint do.
+    PxRigidActor* before[2] = {nullptr, nullptr};
+    if (m_Joint != nullptr)
+        m_Joint->getActors(before[0], before[1]);
+    const bool hadJoint = m_Joint != nullptr;
     ReleaseAndCreateJoint();
     WriteStateOnNewJoint(frame0, frame1);
     FinalizeCreate(false);
+    if (hadJoint && m_Joint != nullptr)
+    {
+        PxRigidActor* after[2];
+        m_Joint->getActors(after[0], after[1]);
+        if (after[0] != before[0] || after[1] != before[1])
+            SetupAxes(kJointFrameBoth);
+    }
     const Rigidbody* own = GetOwnRigidbody();
     const Rigidbody* connected = GetConnectedRigidbody();
     const Quaternionf q0 = own->m_Actor != nullptr ? FromPxQuat(own->m_Actor->getGlobalPose().q) : Quaternionf::identity();

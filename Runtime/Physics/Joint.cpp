@@ -24,6 +24,14 @@ namespace
 {
 const TransferMetaFlags kJointFieldFlags = (TransferMetaFlags)0x800;
 const TransferMetaFlags kJointVectorFlags = (TransferMetaFlags)(0x800 | 0x200000);
+
+/// The joints that hold a layer joint (main thread). Never destroyed: joints
+/// may leave it while the process ends.
+List<ListNode<Joint> >& JointsWithLayerJoints()
+{
+    static List<ListNode<Joint> >* joints = new List<ListNode<Joint> >();
+    return *joints;
+}
 }
 
 PxQuat JointFrameRotation(const Vector3f& x, const Vector3f& y)
@@ -89,12 +97,13 @@ Joint::Joint(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Joint(nullptr), m_AutoConfigureConnectedAnchor(true), m_Anchor(0.0f, 0.0f, 0.0f),
       m_ConnectedAnchor(0.0f, 0.0f, 0.0f), m_Axis(1.0f, 0.0f, 0.0f), m_NeedsSetupAxes(true),
       m_BreakForce(std::numeric_limits<float>::infinity()), m_BreakTorque(std::numeric_limits<float>::infinity()),
-      m_EnableCollision(false), m_EnablePreprocessing(true)
+      m_EnableCollision(false), m_EnablePreprocessing(true), m_LayerJointNode(this)
 {
 }
 
 Joint::~Joint()
 {
+    m_LayerJointNode.RemoveFromList();
     // Clean-up released the layer joint; a joint destroyed without it lets it go here.
     if (m_Joint != nullptr)
     {
@@ -301,6 +310,8 @@ void Joint::FinalizeCreate(bool swapBodies)
 {
     if (m_Joint == nullptr)
         return;
+    if (!m_LayerJointNode.IsInList())
+        JointsWithLayerJoints().push_back(m_LayerJointNode);
     m_Joint->setBreakForce(ToNovodexInfinity(m_BreakForce), ToNovodexInfinity(m_BreakTorque));
     m_Joint->userData = this;
     m_Joint->setConstraintFlag(PxConstraintFlag::eDISABLE_PREPROCESSING, !m_EnablePreprocessing);
@@ -355,8 +366,32 @@ void Joint::FinalizeCreate(bool swapBodies)
 
 // ---- life ------------------------------------------------------------------------
 
+void Joint::MoveJointsToReplacedActor(PxRigidActor* old, PxRigidActor* replacement)
+{
+    if (old == nullptr || replacement == nullptr || old == replacement)
+        return;
+    List<ListNode<Joint> >& joints = JointsWithLayerJoints();
+    for (List<ListNode<Joint> >::iterator it = joints.begin(); it != joints.end(); ++it)
+    {
+        PxJoint* joint = it->GetData()->m_Joint;
+        if (joint == nullptr)
+            continue;
+        PxRigidActor* actors[2];
+        joint->getActors(actors[0], actors[1]);
+        if (actors[0] != old && actors[1] != old)
+            continue;
+        for (PxRigidActor*& actor : actors)
+            if (actor == old)
+                actor = replacement;
+        // The local frames stay: the new actor starts at the pose of the old one.
+        joint->setActors(actors[0], actors[1]);
+        it->GetData()->WakeBothActors();
+    }
+}
+
 void Joint::Cleanup()
 {
+    m_LayerJointNode.RemoveFromList();
     if (m_Joint == nullptr)
         return;
     m_Joint->release();

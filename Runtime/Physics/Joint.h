@@ -13,6 +13,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/JointRecords.h"
 
@@ -83,6 +84,10 @@ public:
     void FinalizeCreate(bool swapBodies);
     /// Releases the layer joint and wakes the bodies.
     void Cleanup();
+    /// Puts every layer joint that names old onto replacement instead, its
+    /// frames kept: a Rigidbody that re-creates its actor (same pose) calls it,
+    /// so that its joints do not stay on the released actor.
+    static void MoveJointsToReplacedActor(physx::PxRigidActor* old, physx::PxRigidActor* replacement);
 
     physx::PxJoint* GetPxJoint() const { return m_Joint; }
     /// The game object's own body (exact class), or null.
@@ -113,6 +118,10 @@ public:
     bool m_EnableCollision;
     bool m_EnablePreprocessing;
     PPtr<Rigidbody> m_ConnectedBody;
+
+private:
+    /// In the list of joints that hold a layer joint while m_Joint exists.
+    ListNode<Joint> m_LayerJointNode;
 };
 
 /// Degrees to radians as the joints convert them: d / 360 * 2 * pi.

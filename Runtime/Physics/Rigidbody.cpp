@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/WheelCollider.h"
@@ -178,6 +179,9 @@ void Rigidbody::Create(bool isActive)
         actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
         SetCollisionDetectionMode(m_CollisionDetection);
         SetDetectCollisions(m_DetectCollisions);
+        // The joints that named the released actor go onto this one (they
+        // would silently stop acting until their next creation otherwise).
+        Orvel::Joint::MoveJointsToReplacedActor(old, actor);
     }
     else
     {

@@ -41,7 +41,7 @@ void Physics2DDynamicUpdateHook()
 }
 
 Physics2DManager::Physics2DManager()
-    : m_ColliderClassIDs(kMemPhysics), m_FixturesAfterStep(kMemPhysics), m_IgnoredPairs(32), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
+    : m_ColliderClassIDs(kMemPhysics), m_FixturesAfterStep(kMemPhysics), m_BodiesAfterStep(kMemPhysics), m_IgnoredPairs(32), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
 {
     m_IgnoredPairs.set_empty_key(Collider2D::ColliderPair());
     Collider2D::ColliderPair deleted;
@@ -285,12 +285,23 @@ void Physics2DManager::DestroyFixtureAfterStep(b2Fixture* fixture)
     m_FixturesAfterStep.push_back(fixture);
 }
 
+void Physics2DManager::DestroyBodyAfterStep(b2Body* body)
+{
+    body->userData = nullptr;
+    m_BodiesAfterStep.push_back(body);
+}
+
 void Physics2DManager::DestroyFixturesLeftByTheStep()
 {
     // Their contacts end here; the listener skips them, as they name no collider.
     for (b2Fixture* fixture : m_FixturesAfterStep)
         fixture->GetBody()->DestroyFixture(fixture, true);
     m_FixturesAfterStep.clear_dealloc();
+    // Then the bodies, with the joints and contacts still attached to them
+    // (their components forgot them while the step ran).
+    for (b2Body* body : m_BodiesAfterStep)
+        body->GetWorld()->DestroyBody(body);
+    m_BodiesAfterStep.clear_dealloc();
 }
 
 bool Physics2DManager::HasBodies() const

@@ -129,6 +129,10 @@ public:
     /// its collider, so later callbacks skip it, and is destroyed when the
     /// step of FixedUpdate is over.
     void DestroyFixtureAfterStep(b2Fixture* fixture);
+    /// The same for a rigid body's solver body (the Rigidbody2D went inside a
+    /// callback of the step): it stops naming its component at once and
+    /// leaves the world, with what is still attached to it, when the step is over.
+    void DestroyBodyAfterStep(b2Body* body);
 
     bool IsInterpolationListDirty() const { return m_InterpolationListDirty; }
     const dynamic_array<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
@@ -149,6 +153,7 @@ private:
     List<ListNode<RigidbodyMovementState2D> > m_InterpolationList;
     dynamic_array<int> m_ColliderClassIDs;
     dynamic_array<b2Fixture*> m_FixturesAfterStep;
+    dynamic_array<b2Body*> m_BodiesAfterStep;
     typedef google::dense_hash_map<Collider2D::ColliderPair, uint32_t, Collider2D::ColliderPairHashFunctor,
                                    std::equal_to<Collider2D::ColliderPair>,
                                    stl_allocator<std::pair<const Collider2D::ColliderPair, uint32_t>, kMemSTL, 16> >

@@ -394,8 +394,16 @@ void Rigidbody2D::Cleanup(Orvel::DeactivateOperation operation)
     for (Joint2D* joint : joints)
         joint->Cleanup(destroying);
 
+    // Inside a callback of the step the solver destroys no body: the manager
+    // does it when the step is over, and the body names this component no more.
     if (b2World* world = GetPhysicsWorld2D())
-        world->DestroyBody(m_Body);
+    {
+        Physics2DManager* manager = GetPhysicsManager2D();
+        if (world->IsLocked() && manager != nullptr)
+            manager->DestroyBodyAfterStep(m_Body);
+        else
+            world->DestroyBody(m_Body);
+    }
     m_Body = nullptr;
     m_FreezeJointX = m_FreezeJointY = nullptr;
     if (Physics2DManager* manager = GetPhysicsManager2D())

@@ -60,11 +60,12 @@ void RunDelayedCallsNext(TimedSection& timed, int modeMask)
     gPlayerServices.DelayedCallUpdate(modeMask);
 }
 
-// The present step; the statistics are cleared only for a full present.
+// The present step; the statistics are cleared only for a full present. A
+// device that shows a lower-resolution frame through the screen's blit
+// presents with the blit material's channels.
 void PresentStep(bool clearStats)
 {
-    gPlayerServices.ShouldBlitToScreen();
-    gPlayerServices.PresentDeviceFrame();
+    gPlayerServices.PresentDeviceFrame(gPlayerServices.ShouldBlitToScreen());
     gHasFrameToPresent = false;
     if (clearStats)
         std::memset(&gFrameStats, 0, sizeof(gFrameStats));

@@ -18,10 +18,12 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/SelectDataFolder.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <signal.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -36,6 +38,49 @@ namespace
 {
 BatchFrameHook s_BatchFrameHook = nullptr;
 int s_PlayerExitStatus = 0;
+
+// A batch player has no shell to turn SIGTERM and SIGINT into the menu's
+// Quit: killed at once, it would lose what its quit saves (the player
+// preferences, what scripts write in OnApplicationQuit). The first of these
+// signals asks for the quit, which the frame loop starts when the frame has
+// ended; the quit then runs its passes and the process ends with status 0. A
+// second signal ends the process at once, as the signal always did (a quit
+// that hangs, or that a script cancelled, can still be stopped).
+std::atomic<int> s_TerminateSignals(0);
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler only uses lock-free atomics");
+
+void OnBatchTerminateSignal(int signal)
+{
+    if (s_TerminateSignals.fetch_add(1) == 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+void InstallBatchTerminateSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnBatchTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    // Blocking calls the signal interrupts go on: the quit waits for the frame anyway.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+/// Turns a terminating signal received since the last call into the quit flag, once.
+void QuitOnTerminateSignal()
+{
+    static bool s_Asked = false;
+    if (s_Asked || s_TerminateSignals.load() == 0)
+        return;
+    s_Asked = true;
+    printf_console("A terminating signal asked the player to quit.\n");
+    gPlayerServices.SetQuitRequested();
+}
 
 // Ends the process once the streams are flushed, with the status a script
 // asked for (0 unless one did).
@@ -126,6 +171,7 @@ void DestroyGraphicsContexts()
     // Never drained: the process ends in this function.
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     (void)pool;
+    InstallBatchTerminateSignals();
     SetupOrvelPlayer(true, argc, argv);
     SetPlayerCleanupEndsProcess(true);
     for (int frame = 1;; ++frame)
@@ -133,6 +179,7 @@ void DestroyGraphicsContexts()
         PlayerLoop(true, true);
         if (s_BatchFrameHook != nullptr)
             s_BatchFrameHook(frame);
+        QuitOnTerminateSignal();
         if (gPlayerServices.GetQuitRequested() && gPlayerServices.PlayerCleanup(false))
             break;
     }

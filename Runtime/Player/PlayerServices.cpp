@@ -1,11 +1,12 @@
 #include "Runtime/Player/PlayerServices.h"
 
-// Stand-ins take their fallback; they may ignore their arguments.
+// Stand-ins and operations without work take their fallback; they may ignore
+// their arguments.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace PlayerServiceImpl
 {
-// Every entry's fallback; a stand-in is its fallback.
+// Every entry's fallback; a stand-in, and an operation without work, is its fallback.
 #define PLAYER_SERVICE(kind, ret, name, params, args, ...) \
     static ret Fallback_##name params { return __VA_ARGS__; }
 #include "Runtime/Player/PlayerServices.inc"
@@ -13,11 +14,13 @@ namespace PlayerServiceImpl
 
 #define PLAYER_SERVICE_Real(ret, name, params) ret Real_##name params;
 #define PLAYER_SERVICE_Stub(ret, name, params) constexpr ret(*Stub_##name) params = &Fallback_##name;
+#define PLAYER_SERVICE_NoWork(ret, name, params) constexpr ret(*NoWork_##name) params = &Fallback_##name;
 #define PLAYER_SERVICE(kind, ret, name, params, args, ...) PLAYER_SERVICE_##kind(ret, name, params)
 #include "Runtime/Player/PlayerServices.inc"
 #undef PLAYER_SERVICE
 #undef PLAYER_SERVICE_Real
 #undef PLAYER_SERVICE_Stub
+#undef PLAYER_SERVICE_NoWork
 }
 
 const PlayerServices& PlayerServices::Defaults()

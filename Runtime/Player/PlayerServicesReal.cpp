@@ -22,6 +22,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -31,6 +32,8 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -51,10 +54,12 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Player/ShellScreenHooks.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
@@ -63,7 +68,9 @@
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"
 
@@ -266,6 +273,22 @@ void Real_InitializeBuiltinResources()
     GetBuiltinResourceManager().InitializeAllResources();
 }
 
+void Real_InitializeLumora()
+{
+    Lumora::InitLumora();
+}
+
+void Real_LoadDefaultShaders()
+{
+    Shader::LoadDefaultShaders();
+}
+
+void Real_WarmupPreloadedShaders()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
+}
+
 void Real_InvokeGraphicsInitializedCallbacks()
 {
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
@@ -375,13 +398,49 @@ void Real_SwapDynamicBuffers()
         device->SwapDynamicVBOBuffers(frame);
 }
 
-void Real_PresentDeviceFrame()
+bool Real_ShouldBlitToScreen()
 {
-    if (GfxDevice* device = Device())
-    {
-        device->SetInvertProjectionMatrix(false);
-        device->PresentFrame(nullptr);
-    }
+    return IsGfxDevice() && GetGraphicsCaps().presentsThroughBlit;
+}
+
+void Real_PresentDeviceFrame(bool throughBlit)
+{
+    GfxDevice* device = Device();
+    if (device == nullptr)
+        return;
+    // The blit material draws the lower-resolution frame over the screen.
+    ScreenManager* screen = GetScreenManagerPtr();
+    const ChannelAssigns* channels = throughBlit && screen != nullptr ? screen->SetBlitMaterial() : nullptr;
+    device->SetInvertProjectionMatrix(false);
+    device->PresentFrame(channels);
+}
+
+void Real_AsyncUploadTimeSlicedUpdate()
+{
+    GetAsyncUploadManager().TimeSlicedUpdate();
+}
+
+void Real_HandleShadersWithErrors()
+{
+    Shader::HandleShadersWithErrors();
+}
+
+void Real_SetBackBufferActive()
+{
+    // Off-screen cameras leave their target active: what draws next (the
+    // displays' cameras, overlays, the cursor) goes to the screen.
+    if (IsGfxDevice())
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, kRTSetActiveForceRebind);
+}
+
+int Real_GetDisplayCount()
+{
+    return OrvelDisplayManager_DisplayCount();
+}
+
+bool Real_IsDisplayActive(int display)
+{
+    return OrvelDisplayManager_DisplayActive(display);
 }
 
 bool Real_IsGfxInsideFrame()
@@ -734,6 +793,14 @@ int Real_ScreenManagerHeight()
     return screen != nullptr ? screen->GetHeight() : PlayerServices::Fallbacks().ScreenManagerHeight();
 }
 
+bool Real_ScreenManagerSwitchToBatchmode()
+{
+    // The shell's screen manager switches itself; a headless screen (batch
+    // mode's, and every screen without the shell) has nothing to switch.
+    return gShellScreenHooks.switchToBatchmode != nullptr ? gShellScreenHooks.switchToBatchmode()
+                                                          : PlayerServices::Fallbacks().ScreenManagerSwitchToBatchmode();
+}
+
 bool Real_SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
 {
     ScreenManager* screen = GetScreenManagerPtr();
@@ -819,6 +886,25 @@ void Real_ResetInputAxes()
         input->ResetInputAxes();
 }
 
+bool Real_UsesOnMouseEvents()
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr && settings->usesOnMouseEvents;
+}
+
+void Real_SendMouseEvents()
+{
+    // The engine assembly's mouse events: the ray under the mouse from the
+    // cameras, and the messages to the game object of the collider it hits.
+    // The argument 1 leaves out cameras that render into textures.
+    const ScriptingMethodMono& method = GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents;
+    if (method.IsNull())
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddInt(1);
+    invocation.Invoke();
+}
+
 bool Real_GetTextFieldInput()
 {
     const InputManager* input = GetInputManagerPtr();
@@ -841,6 +927,12 @@ bool Real_GetQuitRequested()
 {
     const InputManager* input = GetInputManagerPtr();
     return input != nullptr && input->ShouldQuit();
+}
+
+void Real_SetQuitRequested()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetShouldQuit(true);
 }
 
 void Real_GUIEventManagerClear()
@@ -928,6 +1020,12 @@ void Real_CleanupSkyboxBuffersAndRenderTexturePool()
 bool Real_IsEngineGraphicsInitialized()
 {
     return ::IsEngineGraphicsInitialized();
+}
+
+void Real_CleanupShadersAndBuiltinResources()
+{
+    CleanupShaders();
+    GetBuiltinResourceManager().DestroyAllResources();
 }
 
 void Real_DestroyGfxDevice()

@@ -7,7 +7,6 @@
 
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Objects/ClassListRegistration.h"
-#include "Runtime/Player/PlaceholderClasses.h"
 
 namespace
 {
@@ -17,15 +16,13 @@ void RegisterCoreClasses()
 }
 }
 
-// The modules whose subsystems are not in the tree: their rows, if any, are
-// placeholders.
+// The modules whose libraries bring no classes (their groups of the class
+// list are empty): their registration is made here.
 ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(QNET)
 ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(VR)
 
 void RegisterAllClasses()
 {
-    InstallPlaceholderClasses();
-
     RegisterCoreClasses();
 
     ModuleManager::Get().LoadAndRun(ModuleManager::kRegisterClassesList);

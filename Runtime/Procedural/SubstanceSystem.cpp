@@ -566,7 +566,14 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial* material, bool clearCac
         const int behavior = material->GetLoadingBehavior();
         if (IsWorldPlaying() && (behavior == kProceduralDoNothing || behavior == kProceduralDoNothingAndCache))
             material->SetFlags(material->GetFlags() | kProceduralGenerateAfterLink);
+        // A request that finds the material's loading queued already joins
+        // it: that one loading ends in one generation and one count down, so
+        // the request gives its count back now (as a second generation
+        // request does below), else the count would stay above 0.
+        const bool joining = HasMessage(m_SubstanceThreadMessages, kSubstanceMsgQueueLoading, material);
         QueueLoading(material);
+        if (joining)
+            material->DecrementBusyCount();
         return;
     }
     if (!clearCache)

@@ -133,7 +133,8 @@ public:
     SubstanceContext_* GetContext() const { return m_Context; }
     std::map<uint32_t, ProceduralTextureData>& GetOutputTextureData() { return m_OutputTextureData; }
     ProceduralMaterialData* GetCurrentData() const { return m_CurrentData; }
-    /// Test access to the queues and counts.
+    /// Test access to the worker thread, the queues and the counts.
+    const Thread& GetThread() const { return m_Thread; }
     dynamic_array<SubstanceMessage>& GetSubstanceThreadMessages() { return m_SubstanceThreadMessages; }
     dynamic_array<SubstanceMessage>& GetMainThreadMessages() { return m_MainThreadMessages; }
     int GetPendingMessages() const { return m_PendingMessages.load(); }

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"

@@ -20,7 +20,10 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 

@@ -2,6 +2,7 @@
 // set from outside), its stereo matrices, and what a render puts on the
 // device (SetupRender and the built-in shader values).
 
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Rendering/Camera.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"

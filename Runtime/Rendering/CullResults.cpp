@@ -6,11 +6,14 @@
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/PerObjectLightCulling.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/ShadowCulling.h"
 
 // ---------------------------------------------------------------------------
 // Records

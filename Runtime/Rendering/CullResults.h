@@ -9,9 +9,14 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Lighting/ActiveLights.h"
-#include "Runtime/Rendering/CullingStandIns.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
+
+class BaseRenderer;
+class Camera;
+struct ShadowCullData;
 
 /// One active light that casts visible shadows.
 struct ShadowedLight

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
+#include "Runtime/Rendering/CachedMaterial.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
@@ -513,7 +514,10 @@ RenderTexture* RenderBasePassDepth(const RenderLoopContext& context, dynamic_arr
 
 RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, dynamic_array<RenderObjectData>&)
 {
-    static Orvel::Material* s_CombineMaterial = nullptr;
+    // Held by instance ID: a material destroyed since, or one whose shader
+    // went, is made again from the shader found then.
+    static PPtr<Orvel::Material> s_CombineMaterialPPtr;
+    Orvel::Material* s_CombineMaterial = GetLiveCachedMaterial(s_CombineMaterialPPtr);
     if (s_CombineMaterial == nullptr)
     {
         Shader* shader = GetScriptMapper().FindShader("Hidden/Internal-CombineDepthNormals");
@@ -522,6 +526,7 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, dyna
         s_CombineMaterial = Orvel::Material::CreateMaterial(shader, 61, false);
         if (s_CombineMaterial == nullptr)
             return nullptr;
+        s_CombineMaterialPPtr = s_CombineMaterial;
     }
     RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormatNone, kRTFormatColor32, 0,
                                                                     kRTReadWriteLinear, 1);

@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/TypedJobEntry.h"
 

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/CachedMaterial.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
@@ -148,7 +149,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
                                            RenderTexture* shadowMap, ShadowType shadowType,
                                            ShaderPassContext& context)
 {
-    Orvel::Material* collect = s_CollectMaterial;
+    Orvel::Material* collect = GetLiveCachedMaterial(s_CollectMaterial);
     if (collect == nullptr)
     {
         ScriptMapper* mapper = GetScriptMapperPtr();

@@ -129,7 +129,10 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
         }
     }
 
-    if (gAsyncUploadHooks.timeSlicedUpdate != nullptr)
+    // The frame's slice of texture uploads runs at the start of the player
+    // loop, once a frame. Waiting and stopping take many steps in one frame and
+    // wait on those uploads, so each of their steps runs a slice of its own.
+    if ((flags & (kPreloadingStopping | kPreloadingWaitForAll)) != 0 && gAsyncUploadHooks.timeSlicedUpdate != nullptr)
         gAsyncUploadHooks.timeSlicedUpdate();
 
     if (gSubstanceSystemHooks.isProcessing != nullptr && gSubstanceSystemHooks.isProcessing())

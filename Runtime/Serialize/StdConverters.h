@@ -29,7 +29,7 @@ bool StdTemplateConversionFunction(void* data, SafeBinaryRead& transfer)
 
 /// Registers the 75 standard conversions: float to double, double to float,
 /// int to float, then each stored integer or boolean type to every integer and
-/// boolean type.
+/// boolean type. Each call counts one user of the table.
 void InitializeStdConverters();
-/// Empties the converter table.
+/// One user lets go of the table: the last one empties it.
 void CleanupStdConverters();

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -44,6 +46,7 @@ void StaticInitializeShader(void*)
 
 void StaticDestroyShader(void*)
 {
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&Shader::ApplyDeviceCapabilities);
     std::vector<int>().swap(s_ShadersWithErrors);
     std::vector<int>().swap(s_ShadersWithUnsupportedStates);
 }
@@ -53,7 +56,8 @@ RegisterRuntimeInitializeAndCleanup s_ShaderCallbacks(StaticInitializeShader, St
 
 Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_ParsedShader(gDefaultLumoraShader), m_ShadowCasterPass(nullptr),
-      m_ShadowCasterPassIndex(0), m_SubProgramBlob(kMemDynamicArray), m_ShaderIsBaked(false), m_NeedsParsing(false)
+      m_ShadowCasterPassIndex(0), m_SubProgramBlob(kMemDynamicArray), m_ShaderIsBaked(false), m_NeedsParsing(false),
+      m_ParsedWithoutDevice(false)
 {
     if (gDefaultLumoraShader == nullptr)
         Lumora::InitLumora();
@@ -200,6 +204,9 @@ void Shader::Parse()
     ShaderErrors errors;
     Lumora::ParserShader* parsed = nullptr;
     const GfxDeviceRenderer renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    m_ParsedWithoutDevice = renderer == kGfxRendererNull;
+    if (m_ParsedWithoutDevice)
+        GlobalCallbacks::Get().initializedEngineGraphics.RegisterOnce(&Shader::ApplyDeviceCapabilities);
     m_ParsedShader =
         ParseShader(text.data(), text.size(), m_Dependencies, m_ShaderIsBaked, &parsed, errors, renderer, this);
     Lumora::DeleteParserRecord(parsed);
@@ -378,6 +385,38 @@ void Shader::SetGlobalMaximumShaderLOD(int lod)
         if (shader.m_ParsedShader != nullptr)
             shader.m_ParsedShader->PostLoad();
     });
+}
+
+void Shader::ApplyDeviceCapabilities()
+{
+    if (!IsGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull)
+        return;
+    const bool deferred = GetGraphicsCaps().hasDeferredRenderLoop;
+    const int deferredTag = shadertag::GetShaderTagID("Deferred");
+    bool changed = false;
+    ForEachLoadedShader([&](Shader& shader) {
+        if (!shader.m_ParsedWithoutDevice)
+            return;
+        shader.m_ParsedWithoutDevice = false;
+        if (deferred || shader.m_ParsedShader == nullptr || shader.m_ParsedShader == gDefaultLumoraShader)
+            return;
+        g_LastParsedShaderName = shader.m_ParsedName;
+        if (!shader.m_ParsedShader->RemovePassesWithLightMode(deferredTag))
+            return;
+        changed = true;
+        if (shader.m_ParsedShader->GetSubShaders().empty())
+        {
+            // Nothing left: the shader falls back as a failed parse does.
+            printf_console("WARNING: Shader ");
+            printf_console("Unsupported: '%s' - Setting to default shader.\n", shader.m_ParsedName.c_str());
+            shader.ForgetScriptSelection();
+            ORVEL_DELETE(shader.m_ParsedShader, kMemShader);
+            shader.m_ParsedShader = gDefaultLumoraShader;
+        }
+        shader.PostLoad();
+    });
+    if (changed)
+        Orvel::Material::ResetAllMaterialsCachedPasses();
 }
 
 int Shader::GetGlobalMaximumShaderLOD()

@@ -88,6 +88,12 @@ public:
     static void DeleteDefaultLumoraShader();
 
     static void SetGlobalMaximumShaderLOD(int lod);
+    /// Shaders parsed before the device existed (under the null renderer) kept
+    /// what a device may lack, the "Deferred" passes and the native-shadow
+    /// variants: once it exists its capabilities decide, as a parse on it would
+    /// have (the passes here; the variants leave when first matched). Run when
+    /// the engine's graphics are initialised.
+    static void ApplyDeviceCapabilities();
     static int GetGlobalMaximumShaderLOD();
     void SetMaximumShaderLOD(int lod);
     int GetMaximumShaderLOD() const;
@@ -119,6 +125,7 @@ private:
     std::vector<PPtr<Shader> > m_Dependencies;
     bool m_ShaderIsBaked;
     bool m_NeedsParsing;
+    bool m_ParsedWithoutDevice; ///< parsed under the null renderer, before the device's capabilities were known
 };
 
 /// A text asset holding a program text (class 109).

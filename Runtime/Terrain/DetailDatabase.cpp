@@ -23,7 +23,14 @@
 namespace
 {
 const int kDetailRuntimeHideFlags = 61;
-const int kDetailMaxPatchCount = 10000;
+// Patches a side. 10000 would make 10^8 patches of 80 bytes, 8 GB: more than
+// a process can hold. 1024 a side (84 MB of empty patches) is twice what any
+// detail resolution of 8 or more cells per patch up to 4096 cells needs.
+const int kDetailMaxPatchCount = 1024;
+// A stored grid that disagrees with its count is rebuilt at its count only
+// when the rebuilt grid is no larger than the stored one or than this many
+// patches; a larger grid was never in the file.
+const size_t kDetailRebuildPatchFloor = 64 * 64;
 const int kDetailMinPatchSamples = 8;
 const int kDetailMaxPatchSamples = 1000;
 const int kDetailAtlasMaxSize = 2048;
@@ -144,6 +151,8 @@ void DetailDatabase::RepairStoredGrid()
     {
         m_PatchCount = ClampDetailInt(m_PatchCount, 0, kDetailMaxPatchCount);
         m_PatchSamples = ClampDetailInt(m_PatchSamples, kDetailMinPatchSamples, kDetailMaxPatchSamples);
+        if ((size_t)m_PatchCount * (size_t)m_PatchCount > std::max(m_Patches.size(), kDetailRebuildPatchFloor))
+            m_PatchCount = 0;
         std::vector<DetailPatch>().swap(m_Patches);
         m_Patches.resize((size_t)m_PatchCount * (size_t)m_PatchCount);
         repaired = true;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Platform/PhysX/PxPhysicsAPI.h"
@@ -82,27 +84,48 @@ void Heightmap::NotifyOwner(int flags)
         m_Owner->NotifyUsers(flags);
 }
 
-int Heightmap::SampleIndex(int x, int y) const
+int Heightmap::SampleIndex(int64_t x, int64_t y) const
 {
+    // Positions come as 64-bit sums of a script's base and offset: no int overflows.
     const long long index = (long long)x * m_Height + y;
     const long long last = (long long)m_Heights.size() - 1;
     return (int)std::max(0LL, std::min(index, last));
+}
+
+bool Heightmap::MakeFlat(int levels)
+{
+    // The new arrays are made before the old ones go: a grid the memory
+    // cannot hold leaves the heightmap as it was, its sizes and arrays agreeing.
+    const int side = 16 * (1 << levels) + 1;
+    const size_t patches = (size_t)GetPatchCountForLevels(levels);
+    dynamic_array<int16_t> heights(kMemTerrain);
+    dynamic_array<float> errors(kMemTerrain);
+    dynamic_array<float> bounds(kMemTerrain);
+    heights.resize_initialized((size_t)side * side, 0);
+    errors.resize_initialized(patches, 0.0f);
+    bounds.resize_initialized(2 * patches, 0.0f);
+    if (heights.size() != (size_t)side * side || errors.size() != patches || bounds.size() != 2 * patches)
+    {
+        ErrorStringObject(Format("There is no memory for a heightmap of %d x %d samples: the heightmap of terrain "
+                                 "asset '%s' is left as it was.",
+                                 side, side, m_Owner != nullptr ? m_Owner->GetName() : ""),
+                          m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
+        return false;
+    }
+    m_Levels = levels;
+    m_Width = m_Height = side;
+    m_Heights = std::move(heights);
+    m_PrecomputedError = std::move(errors);
+    m_MinMaxPatchHeights = std::move(bounds);
+    return true;
 }
 
 void Heightmap::SetResolution(int resolution)
 {
     resolution = std::max(0, std::min(resolution, kMaxHeightmapResolution));
     const int n = HeightmapLevelsFor(resolution);
-    m_Levels = n >= 2 ? n : 1;
-    m_Width = m_Height = 16 * (1 << m_Levels) + 1;
-
-    const int patches = GetTotalPatchCount();
-    m_Heights.clear_dealloc();
-    m_Heights.resize_initialized((size_t)m_Width * m_Height, 0);
-    m_PrecomputedError.clear_dealloc();
-    m_PrecomputedError.resize_initialized(patches, 0.0f);
-    m_MinMaxPatchHeights.clear_dealloc();
-    m_MinMaxPatchHeights.resize_initialized(patches * 2, 0.0f);
+    if (!MakeFlat(n >= 2 ? n : 1))
+        return;
 
     RebuildHeightFieldIfPresent();
     RecreateShapes();
@@ -131,7 +154,8 @@ void Heightmap::SetSize(const Vector3f& size)
 
 Vector3f Heightmap::GetSize() const
 {
-    return Vector3f((m_Width - 1) * m_Scale.x, m_Scale.y, (m_Height - 1) * m_Scale.z);
+    // In 64 bits: a stored width not yet repaired may be any int.
+    return Vector3f((float)((int64_t)m_Width - 1) * m_Scale.x, m_Scale.y, (float)((int64_t)m_Height - 1) * m_Scale.z);
 }
 
 float Heightmap::GetHeight(int x, int y) const
@@ -163,7 +187,8 @@ void Heightmap::GetHeights(int xBase, int yBase, int width, int height, float* h
     }
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i)
-            heights[i + j * width] = (float)m_Heights[SampleIndex(xBase + i, yBase + j)] / (float)kHeightmapMaxSample;
+            heights[i + (size_t)j * width] =
+                (float)m_Heights[SampleIndex((int64_t)xBase + i, (int64_t)yBase + j)] / (float)kHeightmapMaxSample;
 }
 
 void Heightmap::SetHeights(int xBase, int yBase, int width, int height, const float* heights, bool delayLodComputation)
@@ -172,7 +197,7 @@ void Heightmap::SetHeights(int xBase, int yBase, int width, int height, const fl
         return;
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i)
-            m_Heights[SampleIndex(xBase + i, yBase + j)] = HeightmapSampleFor(heights[i + j * width]);
+            m_Heights[SampleIndex((int64_t)xBase + i, (int64_t)yBase + j)] = HeightmapSampleFor(heights[i + (size_t)j * width]);
 
     if (m_HeightField != nullptr)
     {
@@ -184,7 +209,7 @@ void Heightmap::SetHeights(int xBase, int yBase, int width, int height, const fl
             for (int j = 0; j < height; ++j)
             {
                 physx::PxHeightFieldSample& sample = samples[i * height + j];
-                sample.height = m_Heights[SampleIndex(xBase + i, yBase + j)];
+                sample.height = m_Heights[SampleIndex((int64_t)xBase + i, (int64_t)yBase + j)];
                 sample.materialIndex0 = 0x80;
                 sample.materialIndex1 = 0;
             }
@@ -204,7 +229,7 @@ void Heightmap::ExtractRawHeightData(dynamic_array<int16_t>& out, int xBase, int
     out.resize_uninitialized((size_t)std::max(0, width) * std::max(0, height));
     for (int i = 0; i < width; ++i)
         for (int j = 0; j < height; ++j)
-            out[(size_t)i * height + j] = m_Heights[SampleIndex(xBase + i, yBase + j)];
+            out[(size_t)i * height + j] = m_Heights[SampleIndex((int64_t)xBase + i, (int64_t)yBase + j)];
 }
 
 void Heightmap::GetCoarseSamples(int x, int y, int level, float* out) const
@@ -302,7 +327,8 @@ void Heightmap::PrecomputeError(int minX, int minY, int width, int height, bool 
             {
                 const int xs = x * patchSpan;
                 const int ys = y * patchSpan;
-                if (!(ys <= minY + height && ys + span >= minY && xs <= minX + width && xs + span >= minX))
+                if (!(ys <= (int64_t)minY + height && ys + span >= minY && xs <= (int64_t)minX + width &&
+                      xs + span >= minX))
                     continue;
                 const int index = GetPatchIndex(x, y, l);
                 if (index >= (int)m_PrecomputedError.size())
@@ -382,16 +408,23 @@ bool Heightmap::RepairAfterLoad()
                              "with all heights 0.",
                              m_Owner != nullptr ? m_Owner->GetName() : "", m_Width, m_Height),
                       m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
-    // Rebuilt at the resolution the stored width asks for, without notifying anyone yet.
+    // Rebuilt at the resolution the stored width asks for, without notifying
+    // anyone yet; but never at more samples than the file stored (or the
+    // smallest grid): a few stored bytes must not make a grid of gigabytes.
     const int resolution = std::max(0, std::min(m_Width, kMaxHeightmapResolution));
     const int n = HeightmapLevelsFor(resolution);
-    m_Levels = n >= 2 ? n : 1;
-    m_Width = m_Height = 16 * (1 << m_Levels) + 1;
+    int levels = n >= 2 ? n : 1;
+    const uint64_t storedSamples = std::max<uint64_t>(m_Heights.size(), 33u * 33u);
+    while (levels > 1 && (uint64_t)(16 * (1 << levels) + 1) * (uint64_t)(16 * (1 << levels) + 1) > storedSamples)
+        --levels;
     m_Heights.clear_dealloc();
-    m_Heights.resize_initialized((size_t)m_Width * m_Height, 0);
     m_PrecomputedError.clear_dealloc();
-    m_PrecomputedError.resize_initialized(GetTotalPatchCount(), 0.0f);
     m_MinMaxPatchHeights.clear_dealloc();
-    m_MinMaxPatchHeights.resize_initialized(2 * GetTotalPatchCount(), 0.0f);
+    if (!MakeFlat(levels))
+    {
+        // Not even the stored amount fits now: an empty heightmap is consistent too.
+        m_Width = m_Height = 0;
+        m_Levels = 0;
+    }
     return true;
 }

@@ -117,7 +117,8 @@ public:
     static void SetForcePhysicsAllocationFailure(bool fail);
 
     /// Rebuilds a stored heightmap whose arrays disagree with its sizes at the
-    /// resolution its width asks for, all samples 0; false when nothing was wrong.
+    /// resolution its width asks for, all samples 0, but at no more samples
+    /// than were stored (at least 33 x 33); false when nothing was wrong.
     bool RepairAfterLoad();
 
     template<class TransferFunction>
@@ -130,12 +131,15 @@ public:
     dynamic_array<float> m_MinMaxPatchHeights;
 
 private:
+    /// Replaces the arrays by a flat grid of the level count (sizes included);
+    /// false, with an error and nothing changed, when memory cannot be had.
+    bool MakeFlat(int levels);
     void ReleaseHeightField();
     void CreateHeightField();
     /// Rebuilds an existing height field (release, then create).
     void RebuildHeightFieldIfPresent();
     void NotifyOwner(int flags);
-    int SampleIndex(int x, int y) const;
+    int SampleIndex(int64_t x, int64_t y) const;
     void GetCoarseSamples(int x, int y, int level, float* out) const;
 
     TerrainData* m_Owner;

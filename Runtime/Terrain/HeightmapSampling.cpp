@@ -34,12 +34,22 @@ Vector3f NormalFromSobel(const float h[3][3], float scaleX, float scaleZ)
     const float length = std::sqrt(dX * dX + 64.0f + dZ * dZ);
     return Vector3f(-dX / length, 8.0f / length, -dZ / length);
 }
+/// A grid coordinate as the sampling converts it to an int: positions past
+/// the int range (or not a number, from a stored position or a degenerate
+/// size) are held to a range where the conversion is defined. Every such
+/// position reads the edge, as any position past the grid does.
+float SamplingCoordinate(float samples, float t)
+{
+    const float limit = 1073741824.0f;
+    const float f = samples * t;
+    return f == f ? std::max(-limit, std::min(f, limit)) : 0.0f;
+}
 } // namespace
 
 float Heightmap::GetInterpolatedHeight(float x, float y) const
 {
-    const float fx = (float)(m_Width - 1) * x;
-    const float fy = (float)(m_Height - 1) * y;
+    const float fx = SamplingCoordinate((float)(m_Width - 1), x);
+    const float fy = SamplingCoordinate((float)(m_Height - 1), y);
     const int ix = (int)fx;
     const int iy = (int)fy;
     const float corners[4] = { GetHeight(ix, iy), GetHeight(ix + 1, iy), GetHeight(ix, iy + 1), GetHeight(ix + 1, iy + 1) };
@@ -94,8 +104,8 @@ Vector3f Heightmap::CalculateNormalSobel(int x, int y) const
 
 Vector3f Heightmap::GetInterpolatedNormal(float x, float y) const
 {
-    const float fx = (float)(m_Width - 1) * x;
-    const float fy = (float)(m_Height - 1) * y;
+    const float fx = SamplingCoordinate((float)(m_Width - 1), x);
+    const float fy = SamplingCoordinate((float)(m_Height - 1), y);
     const int ix = (int)fx;
     const int iy = (int)fy;
     const float u = fx - (float)ix;

@@ -20,6 +20,7 @@ namespace
 {
 const int kMinSplatResolution = 16;
 const int kMaxSplatResolution = 2048;
+const int kDefaultSplatResolution = 512;
 const int kRuntimeTextureHideFlags = 61;
 const int kClampWrapMode = 1;
 
@@ -641,13 +642,42 @@ void SplatDatabase::CheckConsistency()
     }
 }
 
+bool SplatDatabase::RepairStoredSizes()
+{
+    const char* name = m_TerrainData != nullptr ? m_TerrainData->GetName() : "";
+    bool repaired = false;
+    for (int* resolution : {&m_AlphamapResolution, &m_BaseMapResolution})
+    {
+        if (*resolution >= kMinSplatResolution && *resolution <= kMaxSplatResolution)
+            continue;
+        LogSplatError(Format("The terrain asset '%s' stores a%s resolution of %d, outside %d to %d: %d is used.", name,
+                             resolution == &m_AlphamapResolution ? "n alphamap" : " base map", *resolution,
+                             kMinSplatResolution, kMaxSplatResolution, kDefaultSplatResolution),
+                      OwnerID());
+        *resolution = kDefaultSplatResolution;
+        repaired = true;
+    }
+    if (m_Splats.size() > (size_t)kMaxSplatLayers)
+    {
+        LogSplatError(Format("The terrain asset '%s' stores %u splat layers, more than the %d it can draw: the layers "
+                             "past the %dnd are dropped.",
+                             name, (unsigned)m_Splats.size(), kMaxSplatLayers, kMaxSplatLayers),
+                      OwnerID());
+        m_Splats.resize(kMaxSplatLayers);
+        repaired = true;
+    }
+    return repaired;
+}
+
 void SplatDatabase::AwakeFromLoadThreaded()
 {
+    RepairStoredSizes();
     RecalculateBasemap(true);
 }
 
 void SplatDatabase::AwakeFromLoad(AwakeFromLoadMode)
 {
+    RepairStoredSizes();
     CheckConsistency();
     if (DidCreateOnLoadingThread())
         UploadBasemap();

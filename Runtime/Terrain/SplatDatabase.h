@@ -92,6 +92,14 @@ public:
     bool CheckAlphamaps(bool mainThread);
     bool DidCreateOnLoadingThread() const;
 
+    /// The most layers a terrain asset holds: its eight pass materials draw four each.
+    static constexpr int kMaxSplatLayers = 32;
+    /// Brings stored sizes into the ranges the database works in, each
+    /// repair with an error naming the asset: a resolution outside 16..2048
+    /// becomes the default 512 and layers past the 32nd are dropped (a few
+    /// stored bytes could otherwise ask for gigabytes of alphamaps and
+    /// weights). False when nothing was wrong.
+    bool RepairStoredSizes();
     void CheckConsistency();
     void AwakeFromLoadThreaded();
     void AwakeFromLoad(AwakeFromLoadMode mode);

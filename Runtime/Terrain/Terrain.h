@@ -33,7 +33,10 @@ class Terrain : public Behaviour
     DECLARE_OBJECT_CLASS(Terrain, Behaviour)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    enum MaterialType
+    /// Stored and set from scripts as any int (the splat materials take an
+    /// unknown value as the legacy diffuse one): the fixed type makes every
+    /// int a value of the enum.
+    enum MaterialType : int
     {
         kMaterialStandard = 0,
         kMaterialLegacyDiffuse = 1,

@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/TerrainScriptArguments.h"
 
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 
 namespace TerrainScriptArguments
@@ -13,6 +14,7 @@ const char* const kSetAlphamapsInvalid = "Invalid argument for SetAlphaMaps";
 const char* const kTreeIndex = "index";
 const char* const kTreePrototypeChanged = "Cannot change the tree prototype.";
 const char* const kTreePositionChanged = "Cannot change the tree position.";
+const char* const kTooManySplatPrototypes = "A terrain asset holds at most 32 splat prototypes.";
 
 const char* GetHeightsSigns(int xBase, int yBase, int width, int height)
 {
@@ -42,6 +44,12 @@ const char* ArrayMatchesRectangle(int64_t length, int width, int height, int lay
     if ((int64_t)width * height * layers != length)
         return kArrayLengthMismatch;
     return nullptr;
+}
+
+const char* SplatPrototypeCount(int64_t count)
+{
+    static_assert(SplatDatabase::kMaxSplatLayers == 32, "the message names the limit");
+    return count > SplatDatabase::kMaxSplatLayers ? kTooManySplatPrototypes : nullptr;
 }
 
 const char* GetAlphamapsSigns(int xBase, int yBase, int width, int height)

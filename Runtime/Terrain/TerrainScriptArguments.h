@@ -22,6 +22,7 @@ extern const char* const kSetAlphamapsInvalid;  // "Invalid argument for SetAlph
 extern const char* const kTreeIndex;            // "index"
 extern const char* const kTreePrototypeChanged; // "Cannot change the tree prototype."
 extern const char* const kTreePositionChanged;  // "Cannot change the tree position."
+extern const char* const kTooManySplatPrototypes; // "A terrain asset holds at most 32 splat prototypes."
 
 /// GetHeights, before the asset is looked at: the four sums are not negative.
 const char* GetHeightsSigns(int xBase, int yBase, int width, int height);
@@ -38,6 +39,8 @@ const char* GetAlphamapsSigns(int xBase, int yBase, int width, int height);
 /// The rectangle lies in alphamaps of resolution x resolution texels;
 /// refused answers the given message.
 const char* AlphamapRectangle(int resolution, int xBase, int yBase, int width, int height, const char* refused);
+/// A splat prototype array a terrain asset can hold (an ArgumentException otherwise).
+const char* SplatPrototypeCount(int64_t count);
 /// A tree instance index names one of count instances (else "index", an
 /// IndexOutOfRangeException).
 const char* TreeInstanceIndex(int index, size_t count);

@@ -275,18 +275,25 @@ bool ReadJpegHeader(jpeg_decompress_struct* info, ImageDecoder::UserContext* con
     return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && info->image_height != 0;
 }
 
+/// Blocks of the largest component an arithmetic-coded file may code per byte
+/// of data. The adaptive coder has no least cost per block: a flat image of
+/// 16000 x 16000 fits in 183 bytes. A bound of our own: one byte for every 256
+/// blocks (a 32nd of a bit per block, where Huffman coding must spend a whole
+/// bit), far below what any photograph or drawing codes to; a 183-byte file
+/// then holds at most 3 megapixels instead of the loader's 256.
+const uint64_t kArithmeticBlocksPerByte = 256;
+
 /// The least bytes of any JPEG file of the header's frame. Huffman coding
 /// spends a bit at least on the DC term of every 8 x 8 block of every
 /// component (every scan that codes DC terms codes all blocks of its
-/// components); arithmetic coding can spend much less, so it gives no bound.
+/// components); arithmetic coding can spend much less, and is held to the
+/// bound above.
 uint64_t MinimumJpegBytes(const jpeg_decompress_struct& info)
 {
-    if (info.arith_code)
-        return 0;
     uint64_t blocks = 0;
     for (int i = 0; i < info.num_components; ++i)
         blocks = std::max(blocks, (uint64_t)info.comp_info[i].width_in_blocks * info.comp_info[i].height_in_blocks);
-    return blocks / 8;
+    return info.arith_code ? blocks / kArithmeticBlocksPerByte : blocks / 8;
 }
 
 bool JpegColorSpace(TextureFormat format, J_COLOR_SPACE& space)

@@ -18,6 +18,8 @@
 
 const int kRenderTextureFormatBPP[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
 const int kDepthFormatBPP[kDepthFormatCount] = {0, 2, 4};
+/// The most slices of a volume render texture: the side limit of volume textures.
+const int kMaxVolumeDepth = 2048;
 
 namespace
 {
@@ -439,6 +441,11 @@ bool RenderTexture::Create()
         return fail("RenderTexture.Create failed: cubemap not supported.");
     if (m_Dimension == kTexDim3D && !(caps.has3DTexture && caps.supportsRenderTo3DTexture))
         return fail("RenderTexture.Create failed: volume texture not supported.");
+    // The device checks width and height only: a volume holds no more slices
+    // than a volume texture may (int.MaxValue would ask the device for a
+    // surface of terabytes).
+    if (m_Dimension == kTexDim3D && m_VolumeDepth > kMaxVolumeDepth)
+        return fail("RenderTexture.Create failed: volume depth is too large.");
 
     const bool nativeDepth = IsNativeDepthTexture();
     if (nativeDepth && m_DepthFormat == kDepthFormatNone)

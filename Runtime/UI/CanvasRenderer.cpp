@@ -108,20 +108,31 @@ void UI::CanvasRenderer::SetMesh(Mesh* mesh)
     Flag(kSyncWorldRect | kSyncBounds | kSyncVertexPtr | kSyncBatchDirty);
 }
 
+bool UI::CanvasRenderer::ResizeMaterialList(dynamic_array<PPtr<Orvel::Material>>& list, int count, const char* name)
+{
+    if (count == (int)list.size())
+        return false;
+    if (count > kMaxMaterialCount)
+    {
+        ErrorStringObject(Format("%s can't be set to %d: a canvas renderer holds at most %d materials.", name, count,
+                                 kMaxMaterialCount),
+                          GetInstanceID());
+        return false;
+    }
+    list.resize_initialized(std::max(count, 0), PPtr<Orvel::Material>());
+    return true;
+}
+
 void UI::CanvasRenderer::SetMaterialCount(int count)
 {
-    if (count == (int)m_Materials.size())
-        return;
-    m_Materials.resize_initialized(std::max(count, 0), PPtr<Orvel::Material>());
-    Flag(kSyncMaterial | kSyncBatchDirty);
+    if (ResizeMaterialList(m_Materials, count, "materialCount"))
+        Flag(kSyncMaterial | kSyncBatchDirty);
 }
 
 void UI::CanvasRenderer::SetPopMaterialCount(int count)
 {
-    if (count == (int)m_PopMaterials.size())
-        return;
-    m_PopMaterials.resize_initialized(std::max(count, 0), PPtr<Orvel::Material>());
-    Flag(kSyncMaterial | kSyncBatchDirty);
+    if (ResizeMaterialList(m_PopMaterials, count, "popMaterialCount"))
+        Flag(kSyncMaterial | kSyncBatchDirty);
 }
 
 void UI::CanvasRenderer::SetMaterialAt(dynamic_array<PPtr<Orvel::Material>>& list, Orvel::Material* material,

@@ -78,6 +78,12 @@ public:
     // Render state.
 
     void SetMesh(Mesh* mesh);
+    /// The most materials either list holds. Only the first 8 reach an
+    /// instruction; the bound (ours) keeps a script's int.MaxValue from asking
+    /// for 8 GB of entries.
+    static constexpr int kMaxMaterialCount = 65536;
+    /// Resizes the material list (new entries none); a count above
+    /// kMaxMaterialCount is refused with an error and changes nothing.
     void SetMaterialCount(int count);
     void SetPopMaterialCount(int count);
     int GetMaterialCount() const { return (int)m_Materials.size(); }
@@ -160,5 +166,8 @@ private:
     template<class Write>
     void ForEachInstruction(SyncFlag flag, bool batchDirty, Write write);
     void SetMaterialAt(dynamic_array<PPtr<Orvel::Material>>& list, Orvel::Material* material, int index);
+    /// Resizes list to count (negative: 0); false when nothing changed (the
+    /// same count, or one past the limit, refused with an error naming name).
+    bool ResizeMaterialList(dynamic_array<PPtr<Orvel::Material>>& list, int count, const char* name);
 };
 }

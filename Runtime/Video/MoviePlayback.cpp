@@ -37,6 +37,55 @@ bool MovieClockOnFrameTime()
     return time && time->GetCaptureFramerate() > 0;
 }
 
+/// The largest coded Theora frame on either side: 4096 takes every movie up
+/// to DCI 4K, and a header may announce up to 65520 x 65520 in a few bytes,
+/// which the decoder and the texture would each allocate at once.
+const uint32_t kMaxMovieFrameSide = 4096;
+
+const char* PixelFormatName(theora_pixelformat format)
+{
+    switch (format)
+    {
+        case OC_PF_420: return "4:2:0";
+        case OC_PF_422: return "4:2:2";
+        case OC_PF_444: return "4:4:4";
+        default: return "reserved";
+    }
+}
+
+/// False, with the reason logged, for a Theora stream this decoder does not
+/// play: its pictures are converted as 4:2:0, and its frame must fit the bound above.
+bool IsPlayableTheora(const theora_info& info)
+{
+    if (info.pixelformat != OC_PF_420)
+    {
+        const std::string message = std::string("Theora movie in pixel format ") + PixelFormatName(info.pixelformat) +
+                                    " cannot be played: only 4:2:0 movies are supported";
+        DebugStringToFile(message.c_str(), 0, "", 0, kLogModeError);
+        return false;
+    }
+    if (info.width > kMaxMovieFrameSide || info.height > kMaxMovieFrameSide)
+    {
+        const std::string message = "Theora movie frame of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+                                    " is too large: at most " + std::to_string(kMaxMovieFrameSide) + " on a side can be played";
+        DebugStringToFile(message.c_str(), 0, "", 0, kLogModeError);
+        return false;
+    }
+    return true;
+}
+
+/// Where Vorbis channel c of a sound of channels goes in a PCM frame: the
+/// movie's clip is a caller-made sound, whose frames the audio kit reads in
+/// WAV's order (front left, front right, centre, low frequency, the backs,
+/// the sides), while Vorbis puts the centre second and the low frequency last.
+int WaveChannelOfVorbis(int channels, int c)
+{
+    static const int kOrders[9][8] = {
+        {0}, {0}, {0, 1}, {0, 2, 1}, {0, 1, 2, 3}, {0, 2, 1, 3, 4}, {0, 2, 1, 4, 5, 3}, {0, 2, 1, 5, 6, 4, 3},
+        {0, 2, 1, 6, 7, 4, 5, 3}};
+    return channels >= 1 && channels <= 8 && c < channels ? kOrders[channels][c] : c;
+}
+
 void ParseDurationComment(const char* value, float& duration)
 {
     if (value == nullptr)
@@ -111,8 +160,9 @@ MoviePlayback::MoviePlayback()
 MoviePlayback::~MoviePlayback()
 {
     Cleanup();
-    if (m_AudioClip && m_AudioClip->GetMoviePlayback() == this)
-        m_AudioClip->SetMoviePlayback(nullptr);
+    // Whether audio runs or not: a clip left pointing here would read a freed movie.
+    if (m_AudioClip)
+        m_AudioClip->ForgetMoviePlayback(this);
     ORVEL_FREE(kMemAudioData, m_AudioBuffer);
     ogg_sync_clear(&m_OggSync);
     if (m_WWW)
@@ -267,6 +317,11 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
         }
     }
 
+    if (m_TheoraFound && !IsPlayableTheora(m_TheoraInfo))
+    {
+        Cleanup();
+        return false;
+    }
     if (m_TheoraFound)
     {
         if (theora_decode_init(&m_TheoraState, &m_TheoraInfo) == 0)
@@ -408,10 +463,10 @@ bool MoviePlayback::MovieStreamImage()
                 const int channels = m_VorbisInfo.channels;
                 const int take = std::min(available, AudioRoomInFrames());
                 int16_t* out = m_AudioBuffer + m_AudioBufferFill / 2;
-                for (int i = 0; i < take; ++i)
+                for (int i = 0; i < take; ++i, out += channels)
                 {
                     for (int c = 0; c < channels; ++c)
-                        *out++ = PcmFromSample(pcm[c][i]);
+                        out[WaveChannelOfVorbis(channels, c)] = PcmFromSample(pcm[c][i]);
                 }
                 vorbis_synthesis_read(&m_VorbisDSP, take);
                 m_AudioBufferFill += take * channels * 2;
@@ -654,6 +709,13 @@ void MoviePlayback::Rewind()
     else
         LoadMovieData(const_cast<unsigned char*>(m_Data), (long)m_DataSize);
     m_StartTime = MovieFrameTime();
+}
+
+void MoviePlayback::SetMovieAudioClip(AudioClip* clip)
+{
+    if (m_AudioClip && m_AudioClip != clip)
+        m_AudioClip->ForgetMoviePlayback(this);
+    m_AudioClip = clip;
 }
 
 void MoviePlayback::SetLoop(bool loop)

@@ -95,6 +95,8 @@ public:
     void Rewind();
     bool IsPlaying() const { return m_IsPlaying; }
     void SetLoop(bool loop);
+    /// Stores the loop flag only, touching no channel (safe on any thread).
+    void SetLoopFlag(bool loop) { m_Loop = loop; }
     bool GetLoop() const { return m_Loop; }
     float GetDuration() const { return m_Duration; }
     void SetDuration(float duration) { m_Duration = duration; }
@@ -104,7 +106,8 @@ public:
     const SoundChannel& GetAudioChannel() const { return m_AudioChannel; }
 
     void SetMovieTexture(BaseVideoTexture* texture) { m_Texture = texture; }
-    void SetMovieAudioClip(AudioClip* clip) { m_AudioClip = clip; }
+    /// The clip that plays the movie's sound; a clip replaced here no longer points at the movie.
+    void SetMovieAudioClip(AudioClip* clip);
     AudioClip* GetMovieAudioClip() const { return m_AudioClip; }
 
     ogg_sync_state m_OggSync;

@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -26,12 +27,28 @@ MovieTexture::~MovieTexture()
     m_WWW = nullptr;
 }
 
+void MovieTexture::MainThreadCleanup()
+{
+    if (AudioClip* clip = m_StreamAudioClip)
+    {
+        m_StreamAudioClip = PPtr<AudioClip>();
+        DestroySingleObject(clip);
+    }
+    Super::MainThreadCleanup();
+}
+
 void MovieTexture::InitStream(WWW* www)
 {
+    if (www)
+        www->Retain();
+    if (m_WWW)
+        m_WWW->Release();  // a download an earlier stream held
     m_WWW = www;
     if (www)
     {
-        www->Retain();
+        // A clip an earlier stream made goes with that stream.
+        if (AudioClip* earlier = m_StreamAudioClip)
+            DestroySingleObject(earlier);
         AudioClip* clip = static_cast<AudioClip*>(
             Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         if (clip)
@@ -40,6 +57,7 @@ void MovieTexture::InitStream(WWW* www)
             clip->InitStream(nullptr, &m_MoviePlayback, false, false, (FMOD_SOUND_TYPE)0);
         }
         m_AudioClip = clip;
+        m_StreamAudioClip = clip;
         m_MoviePlayback.SetMovieAudioClip(clip);
     }
     else
@@ -148,6 +166,7 @@ AudioClip* MovieTexture::GetMovieAudioClip() const
 
 void MovieTexture::AwakeFromLoad(AwakeFromLoadMode)
 {
+    m_MoviePlayback.SetLoop(m_MoviePlayback.GetLoop());
     if (AudioClip* clip = m_AudioClip)
     {
         clip->SetMoviePlayback(&m_MoviePlayback);
@@ -193,8 +212,10 @@ void MovieTexture::Transfer(TransferFunction& transfer)
     bool loop = m_MoviePlayback.GetLoop();
     transfer.Transfer(loop, "m_Loop");
     transfer.Align();
+    // Reading may run on the loading thread: only the flag is stored here,
+    // the playing channel hears of it at awake, on the main thread.
     if constexpr (TransferFunction::IsReading())
-        m_MoviePlayback.SetLoop(loop);
+        m_MoviePlayback.SetLoopFlag(loop);
     transfer.Transfer(m_AudioClip, "m_AudioClip", kMovieClipFlags);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;

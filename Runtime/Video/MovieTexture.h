@@ -25,6 +25,8 @@ public:
     static void CleanupClass() {}
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    /// Also destroys the clip that InitStream made for a download's sound.
+    void MainThreadCleanup() override;
     bool ShouldIgnoreInGarbageDependencyTracking() override { return false; }
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
@@ -53,5 +55,8 @@ private:
     dynamic_array<uint8_t> m_MovieData;
     MoviePlayback m_MoviePlayback;
     PPtr<AudioClip> m_AudioClip;
+    /// The clip InitStream made for a download's sound: the texture's own,
+    /// destroyed with it (not stored).
+    PPtr<AudioClip> m_StreamAudioClip;
     WWW* m_WWW;
 };

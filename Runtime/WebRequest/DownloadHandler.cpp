@@ -223,11 +223,24 @@ DownloadHandlerScript::~DownloadHandlerScript()
         OrvelWebRequestManager::UnregisterDownloadScriptHandler(this);
 }
 
+namespace
+{
+DownloadHandlerScript::ScriptingMethodsFinder gScriptingMethodsFinder = nullptr;
+bool gScriptingMethodsFound = false;
+}
+
+void DownloadHandlerScript::SetScriptingMethodsFinder(ScriptingMethodsFinder finder)
+{
+    gScriptingMethodsFinder = finder;
+    gScriptingMethodsFound = false;
+}
+
 void DownloadHandlerScript::InitializeScriptingMethods(bool force)
 {
-    // The script methods are resolved by the script bindings; the native
-    // receiver needs no look-up.
-    (void)force;
+    if ((gScriptingMethodsFound && !force) || gScriptingMethodsFinder == nullptr)
+        return;
+    gScriptingMethodsFinder();
+    gScriptingMethodsFound = true;
 }
 
 void DownloadHandlerScript::OnBindScriptingObject(void* receiver)
@@ -240,6 +253,7 @@ void DownloadHandlerScript::OnBindScriptingObject(void* receiver)
     }
     InitializeScriptingMethods(false);
     m_Receiver = (DownloadHandlerScriptReceiver*)receiver;
+    m_Receiver->OnBound();
     if (!m_Registered.exchange(true))
         OrvelWebRequestManager::RegisterDownloadScriptHandler(this);
 }
@@ -331,6 +345,19 @@ bool DownloadHandlerScript::ReceiverWentAway() const
     return m_Stopped || m_Receiver == nullptr;
 }
 
+bool DownloadHandlerScript::DeliverPendingContentLength()
+{
+    const int contentLength = m_PendingContentLength.exchange(0);
+    if (contentLength == 0)
+        return true;
+    if (!m_Receiver->ReceiveContentLength(contentLength))
+    {
+        Stop();
+        return false;
+    }
+    return !ReceiverWentAway();
+}
+
 bool DownloadHandlerScript::InvokeScript()
 {
     Mutex::AutoLock lock(m_ScriptMutex);
@@ -341,17 +368,16 @@ bool DownloadHandlerScript::InvokeScript()
         DiscardReadable();
         return true;
     }
-    int contentLength = m_PendingContentLength.exchange(0);
-    if (contentLength != 0)
-    {
-        m_Receiver->ReceiveContentLength(contentLength);
-        if (ReceiverWentAway())
-            return true;
-    }
+    if (!DeliverPendingContentLength())
+        return true;
 
     std::vector<uint8_t> record;
     while (m_Ring.HasDataToRead())
     {
+        // The worker may have stored a length since the last look, before it
+        // wrote this record: the length comes first.
+        if (!DeliverPendingContentLength())
+            return true;
         uint32_t length = m_Ring.ReadValueType<uint32_t>();
         record.resize(length);
         m_Ring.ReadStreamingData(record.data(), length, 4, kChunkSize);
@@ -391,6 +417,8 @@ bool DownloadHandlerScript::InvokeScript()
     int expected = 1;
     if (m_CompletionFlag.compare_exchange_strong(expected, 0))
     {
+        if (!DeliverPendingContentLength())
+            return true;
         m_Receiver->CompleteContent();
         return true;
     }

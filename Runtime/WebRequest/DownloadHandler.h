@@ -228,10 +228,18 @@ class DownloadHandlerScriptReceiver
 {
 public:
     virtual ~DownloadHandlerScriptReceiver() {}
+    /// At binding, once the handlers' script methods are found: the receiver
+    /// looks up its own overrides of them.
+    virtual void OnBound() {}
     /// One chunk of the body in array[0, length); false stops the transfer.
     virtual bool ReceiveData(uint8_t* array, int length) = 0;
     virtual float GetProgress() { return 0.0f; }
-    virtual void ReceiveContentLength(int length) { (void)length; }
+    /// False when the script raised: the handler stops.
+    virtual bool ReceiveContentLength(int length)
+    {
+        (void)length;
+        return true;
+    }
     virtual void CompleteContent() {}
 };
 
@@ -264,6 +272,12 @@ public:
     /// Main thread, once a frame: delivers what the ring holds. True when the
     /// handler is finished and leaves the manager's active list.
     bool InvokeScript();
+    /// Finds the script methods that receivers override; the scripting side
+    /// installs it (a process without scripts has none).
+    typedef void (*ScriptingMethodsFinder)();
+    static void SetScriptingMethodsFinder(ScriptingMethodsFinder finder);
+    /// Main thread: runs the finder unless it ran already and force is false
+    /// (the web request manager forces it after a script domain reload).
     static void InitializeScriptingMethods(bool force);
     /// The manager took the handler off its active list.
     void ForgetRegistration() { m_Registered = false; }
@@ -272,6 +286,9 @@ private:
     void Stop();
     void DiscardReadable();
     bool ReceiverWentAway() const;
+    /// Hands a stored content length to the receiver; false when the delivery
+    /// must end (the script raised, or the receiver went away).
+    bool DeliverPendingContentLength();
 
     // Held by the main thread's delivery and by an unbinding, which a script
     // finaliser may run on a thread of its own: the receiver is never dropped

@@ -11,6 +11,7 @@
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleDownloadHooks.h"
 #include "Runtime/Files/IO/FileSystem/FileAccessor.h"
@@ -139,7 +140,7 @@ bool WWW::HasDownloadedOrMayBlock()
     if (IsDone())
         return true;
     const char* url = GetUrl();
-    if (strncasecmp(url, "file://", 7) == 0)
+    if (StrNICmp(url, "file://", 7) == 0)
         return true;
     LogWWWError("You are trying to load data from a www stream which has not completed the download yet.\nYou need "
                 "to yield the download or wait until isDone returns true.");

@@ -6,12 +6,14 @@
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 #include "Runtime/osx/Input/Clipboard.h"
 #include "Runtime/osx/Platform/MetalShellInstall.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 int main(int argc, char** argv)
 {
     InstallLocalFileSystemOSX();
     InstallPlayerApplication();
     InstallMetalShell();
+    InstallGfxDisplayGL();
     SetScreenSelectorFunction(&DisplayScreenSelectorIfNecessary);
     // GUIUtility.systemCopyBuffer reads and writes the system clipboard.
     SetSystemCopyBufferFunctions(&GetCopyBuffer, &SetCopyBuffer);

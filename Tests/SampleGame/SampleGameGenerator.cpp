@@ -58,8 +58,10 @@
 #include "Runtime/Terrain/Tests/TreeFixtureShaders.h"
 #include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/TextRendering/Font.h"
@@ -74,8 +76,10 @@
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
 #include "Tests/Support/LeakCheck.h"
 
-// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp).
+// The immediate-mode GUI's clipping shaders (Scenes/CanvasIMGUICalls.cpp) and
+// default skin (Scenes/CanvasGameSkin.cpp).
 void AddGUIClipShaderResources(SampleData::DataFile& resources);
+void AddGameSkinResources(SampleData::DataFile& resources, SampleData::FileWriterPersistentManager& persistent);
 
 namespace
 {
@@ -494,6 +498,7 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     AddGUITextureShaderResource(resources);
     AddGUIClipShaderResources(resources);
+    AddGameSkinResources(resources, persistent);
     AddSpriteDefaultResources(resources, persistent);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
@@ -523,6 +528,14 @@ void AddNetworkScenePrefabs(Object& manager, SampleData::DataFile& managers, Sam
 
 namespace
 {
+std::string IncludedLambertText()
+{
+    std::string text = DeferredShaders::LambertText();
+    const std::string from = "\"Test/Lambert\"";
+    text.replace(text.find(from), from.size(), "\"Hidden/Sample/IncludedLambert\"");
+    return text;
+}
+
 int WriteSampleGame(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
@@ -561,11 +574,16 @@ int WriteSampleGame(int argc, char** argv)
         std::string glsl;
         Shader* shader;
         std::vector<std::vector<uint8_t> > programs = {};
+        // The GLSL 4.10 source of the legacy twin when it differs from glsl.
+        const char* legacySource = nullptr;
         // Every GLSL 4.10 program also carries its legacy twin.
         std::vector<uint8_t> Blob() const
         {
-            return programs.empty() ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
-                                    : FixtureShaders::WithLegacyTwins(text, programs).blob;
+            if (!programs.empty())
+                return FixtureShaders::WithLegacyTwins(text, programs).blob;
+            return legacySource == nullptr
+                       ? FixtureShaders::GLSLBlobWithLegacyTwin(glsl)
+                       : FixtureShaders::GLSLBlob(glsl.c_str(), FixtureShaders::LegacyTwin(legacySource).c_str());
         }
         std::string StoredText() const
         {
@@ -600,10 +618,16 @@ int WriteSampleGame(int argc, char** argv)
         {TreeFixture::kTreeImposterShaderName, TreeFixture::UnlitTreeShaderText(TreeFixture::kTreeImposterShaderName),
          FixtureShaders::kUnlitGLSL, nullptr},
         // The GI debug overlay's shaders.
-        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr},
+        // The texture overlay decodes RGBM itself; the legacy device has decoded it.
+        {"Hidden/GIDebug/TextureUV", GIDebugShaders::TextureUVText(), GIDebugShaders::kTextureUVGLSL, nullptr, {},
+         GIDebugShaders::kTextureUVLegacySourceGLSL},
         {"Unlit/Color", GIDebugShaders::ColorText(), GIDebugShaders::kColorGLSL, nullptr},
         {"Hidden/GIDebug/VertexColors", GIDebugShaders::VertexColorsText(), GIDebugShaders::kVertexColorsGLSL, nullptr},
         {"Hidden/GIDebug/UV1sAsPositions", GIDebugShaders::UVsAsPositionsText(), GIDebugShaders::kUVsAsPositionsGLSL, nullptr},
+        // The deferred fixture's Lambert shader, always included: loaded before
+        // the device, its "Deferred" pass stays as the device's capabilities
+        // say (the "Deferred" scene counts its passes).
+        {"Hidden/Sample/IncludedLambert", IncludedLambertText(), "", nullptr, DeferredShaders::LambertPrograms()},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
@@ -614,6 +638,21 @@ int WriteSampleGame(int argc, char** argv)
         persistent.pathIDs[entry.shader->GetInstanceID()] = kUIDefaultPathID + (int64_t)i;
         persistent.fileIndices[entry.shader->GetInstanceID()] = 1;
     }
+    // The graphics settings' preloaded variants, warmed up when the graphics
+    // start: the plain pass of the unlit colour shader. The collection lies
+    // among the managers' assets, past the path IDs of the shaders and scripts.
+    const int64_t kPreloadedVariantsPathID = 900000;
+    ShaderVariantCollection* preloaded =
+        static_cast<ShaderVariantCollection*>(Make(ClassTraits_ShaderVariantCollection::kClassID));
+    preloaded->SetName("Preloaded Variants");
+    for (const IncludedShader& entry : included)
+    {
+        if (std::string(entry.name) == "Unlit/Color")
+            preloaded->AddVariant(entry.shader, 0, ShaderKeywordSet());
+    }
+    persistent.pathIDs[preloaded->GetInstanceID()] = kPreloadedVariantsPathID;
+    persistent.fileIndices[preloaded->GetInstanceID()] = 1;
+
     // The global managers, written once the scenes have named every script.
     std::vector<std::pair<int, Object*> > managerObjects;
     const ManagerContext& context = GetManagerContext();
@@ -630,6 +669,10 @@ int WriteSampleGame(int argc, char** argv)
             settings->companyName = "Orvel Samples";
             settings->productName = "Sample Game";
             settings->usePlayerLog = true;
+            // The game lets skinned meshes skin on the device; whether one
+            // does is the device's report (the GL core device has none unless
+            // the Skinning scene asks for it, Scripts/Skinning/SkinningProbe.cs).
+            settings->gpuSkinning = true;
         }
         if (TagManager* tags = dynamic_cast<TagManager*>(manager))
         {
@@ -656,6 +699,8 @@ int WriteSampleGame(int argc, char** argv)
             // The game is built for the OpenGL core API, the one this player draws with.
             build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
         }
+        if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
+            graphics->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>(preloaded));
         for (const IncludedShader& entry : included)
         {
             if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
@@ -723,6 +768,9 @@ int WriteSampleGame(int argc, char** argv)
         }
         dataFiles.push_back("level" + std::to_string(buildIndex));
         dataFiles.push_back("sharedassets" + std::to_string(buildIndex) + ".assets");
+        // The bytes its assets read from their resource file (a clip's samples) go into the archive too.
+        if (!scene.GetResourceFileName().empty())
+            dataFiles.push_back(scene.GetResourceFileName());
     }
 
     // The game's named resources, in the managers' second external.
@@ -753,6 +801,7 @@ int WriteSampleGame(int argc, char** argv)
     }
     for (size_t i = 0; i < included.size(); ++i)
         SampleData::AddShaderBlob(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].Blob());
+    Add(assets, kPreloadedVariantsPathID, *preloaded);
     for (const std::pair<int64_t, MonoScript*>& script : gameScripts.All())
     {
         if (script.first >= kUIDefaultPathID)

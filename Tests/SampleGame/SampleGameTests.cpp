@@ -120,12 +120,15 @@ protected:
         return files;
     }
 
+    /// "Main" and the rows of the scene table, read from the table itself when
+    /// the test runs, so that the count follows the rows the data was written from.
     static int SceneCount()
     {
+        std::ifstream table(ORVEL_SAMPLE_SCENE_TABLE);
+        EXPECT_TRUE(table.good()) << ORVEL_SAMPLE_SCENE_TABLE;
         int count = 1;
-#define SAMPLE_SCENE(Name) ++count;
-#include "Tests/SampleGame/Scenes/SceneTable.inc"
-#undef SAMPLE_SCENE
+        for (std::string line; std::getline(table, line);)
+            count += line.compare(0, 13, "SAMPLE_SCENE(") == 0 ? 1 : 0;
         return count;
     }
 
@@ -251,14 +254,18 @@ TEST_F(SampleGameTest, TheNavigationAreasKeepTheirThreeDefaultNames)
 
 TEST_F(SampleGameTest, TheNavigationSceneHoldsItsAgentLinkObstacleAndFloor)
 {
-    int navigationIndex = 0, index = 1;
-#define SAMPLE_SCENE(Name) navigationIndex = std::string(#Name) == "Navigation" ? index : navigationIndex, ++index;
+    int navigationIndex = 0, areaIndex = 0, index = 1;
+#define SAMPLE_SCENE(Name)                                                        \
+    navigationIndex = std::string(#Name) == "Navigation" ? index : navigationIndex, \
+    areaIndex = std::string(#Name) == "NavigationArea" ? index : areaIndex, ++index;
 #include "Tests/SampleGame/Scenes/SceneTable.inc"
 #undef SAMPLE_SCENE
     ASSERT_NE(0, navigationIndex);
+    ASSERT_NE(0, areaIndex);
     const std::string number = std::to_string(navigationIndex);
+    // The floor's data lives in the scene "Navigation" loads beside itself.
     NavMeshData* floor = nullptr;
-    for (Object* object : LoadAll("sharedassets" + number + ".assets"))
+    for (Object* object : LoadAll("sharedassets" + std::to_string(areaIndex) + ".assets"))
     {
         if (NavMeshData* data = dynamic_cast<NavMeshData*>(object))
             floor = data;
@@ -266,6 +273,7 @@ TEST_F(SampleGameTest, TheNavigationSceneHoldsItsAgentLinkObstacleAndFloor)
     ASSERT_NE(nullptr, floor);
     EXPECT_EQ(std::string("NavigationFloor"), floor->GetName());
     ASSERT_EQ(1u, floor->m_NavMeshTiles.size());
+    EXPECT_EQ(1u, floor->m_OffMeshLinks.size()) << "the jump off the floor";
     NavMeshAgent* agent = nullptr;
     OffMeshLink* link = nullptr;
     NavMeshObstacle* obstacle = nullptr;
@@ -279,6 +287,7 @@ TEST_F(SampleGameTest, TheNavigationSceneHoldsItsAgentLinkObstacleAndFloor)
             obstacle = o;
     }
     ASSERT_NE(nullptr, agent);
+    EXPECT_FALSE(agent->GetEnabled()) << "switched on once the floor's data is in";
     EXPECT_EQ(0.5f, agent->m_StoppingDistance);
     EXPECT_EQ(3.5f, agent->m_Speed);
     ASSERT_NE(nullptr, link);
@@ -365,7 +374,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
     // The canvas shader, the reflection probes' cube shaders, the deferred
     // paths' light shaders, the copy blit, the flare and halo shaders, the
     // waving detail shader, the terrain's ground shaders and the other two
-    // detail shaders, then the far-tree billboard shader and the tree imposter shader.
+    // detail shaders, then the far-tree billboard shader and the tree imposter
+    // shader, the GI debug overlay's shaders and a copy of the deferred Lambert shader.
     const char* const names[] = {"UI/Default",
                                  "Hidden/CubeCopy",
                                  "Hidden/CubeBlur",
@@ -386,7 +396,8 @@ TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFo
                                  "Hidden/GIDebug/TextureUV",
                                  "Unlit/Color",
                                  "Hidden/GIDebug/VertexColors",
-                                 "Hidden/GIDebug/UV1sAsPositions"};
+                                 "Hidden/GIDebug/UV1sAsPositions",
+                                 "Hidden/Sample/IncludedLambert"};
     const size_t count = sizeof(names) / sizeof(names[0]);
     ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
     for (size_t i = 0; i < count; ++i)

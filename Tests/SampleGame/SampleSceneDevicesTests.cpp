@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ const int kOffScreenHeight = 960;
 // formulas are the same.
 const int kLevels = 8;
 const double kAgreeing = 0.99;
+// No pixel further off than this: the two devices shade alike, so a picture
+// shifted by a pixel or missing an object (whose edges differ by far more)
+// does not agree, however few its pixels.
+const int kWorstLevels = 32;
 
 /// The pixel (x from the left, y from the bottom) of a width x height frame at which a world point is drawn.
 Vector3f WindowPosition(const SceneSetup& setup, const Vector3f& point, int width, int height)
@@ -70,7 +75,7 @@ struct Agreement
     int largest = 0;
 };
 
-Agreement Compare(const Picture& a, const Picture& b, int levels)
+Agreement Compare(const Picture& a, const Picture& b, int levels = kLevels)
 {
     Agreement agreement;
     size_t agreeing = 0;
@@ -85,6 +90,28 @@ Agreement Compare(const Picture& a, const Picture& b, int levels)
     }
     agreement.share = (double)agreeing / (double)pixels;
     return agreement;
+}
+
+/// Whether two pictures agree: the share within kLevels and no pixel beyond kWorstLevels.
+::testing::AssertionResult Agree(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return ::testing::AssertionFailure() << "sizes " << a.width << "x" << a.height << " and " << b.width << "x" << b.height;
+    const Agreement agreement = Compare(a, b);
+    if (agreement.share >= kAgreeing && agreement.largest <= kWorstLevels)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << agreement.share * 100.0 << " % of the pixels within " << kLevels
+                                         << " levels, largest difference " << agreement.largest;
+}
+
+/// The picture moved right by one pixel, its first column kept.
+Picture ShiftedRight(const Picture& picture)
+{
+    Picture shifted = picture;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = picture.width - 1; x > 0; --x)
+            std::memcpy(shifted.rgba.data() + 4 * ((size_t)y * picture.width + x), picture.At(x - 1, y), 4);
+    return shifted;
 }
 
 int Level(float value)
@@ -203,7 +230,7 @@ TEST_F(SampleSceneDevicesTest, MetalOnTheStandInAndGLCoreOnLlvmpipeDrawTheSamePi
         std::printf("%s: %.4f %% of the Metal picture's pixels within %d levels of the GL core one's, largest difference %d\n",
                     setup.name, agreement.share * 100.0, kLevels, agreement.largest);
         RecordProperty(std::string("agreeing share, ") + setup.name, std::to_string(agreement.share));
-        EXPECT_GE(agreement.share, kAgreeing);
+        EXPECT_TRUE(Agree(metal, gl));
     }
 }
 
@@ -222,5 +249,46 @@ TEST_F(SampleSceneDevicesTest, OffScreenFramesOfTheBenchmarkSizeAgreeToo)
     const Agreement agreement = Compare(metal, gl, kLevels);
     std::printf("off-screen: %.4f %% of the Metal picture's pixels within %d levels of the GL core one's, largest difference %d\n",
                 agreement.share * 100.0, kLevels, agreement.largest);
-    EXPECT_GE(agreement.share, kAgreeing);
+    EXPECT_TRUE(Agree(metal, gl));
+}
+
+// The comparison itself: the GL core picture agrees with itself, but not
+// shifted by one pixel nor with the ball painted over in the sky's colour,
+// though most of their pixels are alike.
+TEST_F(SampleSceneDevicesTest, AShiftedPictureOrAMissingObjectDoesNotAgree)
+{
+    const SceneSetup setup = SceneSetups().front();
+    const Picture gl = DrawOn(kGfxRendererOpenGLCore, setup);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(Agree(gl, gl));
+
+    const Picture shifted = ShiftedRight(gl);
+    EXPECT_GE(Compare(shifted, gl).share, kAgreeing) << "the share alone lets a shift through";
+    EXPECT_FALSE(Agree(shifted, gl));
+
+    Picture missing = gl;
+    const SceneObject ball = SceneObjects().back();
+    const Vector3f at = WindowPosition(setup, ball.position, gl.width, gl.height);
+    const std::vector<int> ballColour = Opaque(kBallColor);
+    int painted = 0;
+    for (int y = 0; y < gl.height; ++y)
+        for (int x = 0; x < gl.width; ++x)
+        {
+            const int dx = x - (int)at.x, dy = y - (int)at.y;
+            if (dx * dx + dy * dy > 60 * 60)
+                continue;
+            uint8_t* p = missing.rgba.data() + 4 * ((size_t)y * gl.width + x);
+            bool ballPixel = true;
+            for (int c = 0; c < 3; ++c)
+                ballPixel = ballPixel && std::abs((int)p[c] - ballColour[(size_t)c]) <= 1;
+            if (!ballPixel)
+                continue;
+            const std::vector<int> sky = Opaque(kClearColor);
+            for (int c = 0; c < 3; ++c)
+                p[c] = (uint8_t)sky[(size_t)c];
+            ++painted;
+        }
+    ASSERT_GT(painted, 0) << "the ball shows";
+    EXPECT_GE(Compare(missing, gl).share, kAgreeing) << "the share alone lets a missing ball through";
+    EXPECT_FALSE(Agree(missing, gl));
 }

@@ -25,6 +25,8 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
@@ -128,6 +130,25 @@ Mesh* MakeMesh(const char* name, void (*fill)(Mesh&))
     mesh->SetName(name);
     fill(*mesh);
     return mesh;
+}
+
+Texture2D* MakeFramedTexture(const char* name, int size, const ColorRGBA32& colour, int frame,
+                             const ColorRGBA32& frameColour)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
+    texture->SetName(name);
+    texture->InitTexture(size, size, kTexFormatRGBA32, 0);
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const bool inFrame = x < frame || y < frame || x >= size - frame || y >= size - frame;
+            pixels.push_back(inFrame ? frameColour : colour);
+        }
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    // Sampled without filtering: the frame's edge is sharp when stretched.
+    texture->SetFilterMode(0);
+    return texture;
 }
 
 MonoScript* GameScripts::Add(const std::string& className, int64_t pathID)
@@ -418,6 +439,11 @@ Orvel::GameObject& SceneWriter::AddCanvasText(const char* name, Orvel::GameObjec
     return go;
 }
 
+std::string SceneWriter::GetResourceFileName() const
+{
+    return m_ResourceBytes.empty() ? std::string() : "sharedassets" + std::to_string(m_BuildIndex) + ".resource";
+}
+
 bool SceneWriter::Write(const std::string& dataFolder)
 {
     const std::string suffix = std::to_string(m_BuildIndex);
@@ -465,7 +491,7 @@ bool SceneWriter::Write(const std::string& dataFolder)
         return false;
     if (!m_ResourceBytes.empty())
     {
-        FILE* file = fopen((dataFolder + "/sharedassets" + suffix + ".resource").c_str(), "wb");
+        FILE* file = fopen((dataFolder + "/" + GetResourceFileName()).c_str(), "wb");
         const bool written = file != nullptr && fwrite(m_ResourceBytes.data(), 1, m_ResourceBytes.size(), file) == m_ResourceBytes.size();
         if (file != nullptr && fclose(file) != 0)
             return false;

@@ -28,6 +28,7 @@ class Mesh;
 class MonoScript;
 class Object;
 class Shader;
+class Texture2D;
 namespace Orvel
 {
 class GameObject;
@@ -88,6 +89,10 @@ void AddShaderWithLegacyTwin(DataFile& file, int64_t pathID, Shader& shader, con
 Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, const std::vector<uint8_t>& blob);
 Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
 Mesh* MakeMesh(const char* name, void (*fill)(Mesh&));
+/// A size x size RGBA texture sampled without filtering: colour inside,
+/// frameColour in a frame of frame pixels.
+Texture2D* MakeFramedTexture(const char* name, int size, const ColorRGBA32& colour, int frame = 0,
+                             const ColorRGBA32& frameColour = ColorRGBA32());
 
 /// The game's scripts: one script asset per class of "Assembly-CSharp.dll",
 /// all in "globalgamemanagers.assets"; made on first use at the next path ID.
@@ -214,6 +219,9 @@ public:
     /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder, and the
     /// resource file when the scene has one.
     bool Write(const std::string& dataFolder);
+    /// The scene's resource file in the data folder ("sharedassets<N>.resource"),
+    /// or empty when no asset of the scene reads from one.
+    std::string GetResourceFileName() const;
 
 private:
     Orvel::GameObject& AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,

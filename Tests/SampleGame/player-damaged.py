@@ -8,7 +8,9 @@ end with status 0. The runs of one group go concurrently.
   player-damaged.py <SampleGame build folder> <group> [--jobs N]
 
 Groups: one per data file (its name; "level1" is played as the scene the
-driver loads), "folders", "options".
+driver loads), "folders", "options", "terrain-asset" (the terrain scene's
+asset with hostile stored sizes), "audio-resource" (the resource file of the
+audio scene's clips, loose and packed).
 """
 
 import concurrent.futures
@@ -151,6 +153,125 @@ def info_plist_cases():
     ]
 
 
+# A hostile terrain asset -------------------------------------------------
+
+
+def hill_fields(data):
+    """The shared assets file holding the terrain asset "Hill" (of the scene
+    "Terrain") and the offsets of three of its stored sizes: the heightmap's
+    width (its height and level count follow), the base map's resolution and
+    the detail grid's patch count. Found from the asset's name, followed by
+    its two splat layers, and its records as the terrain's stored form lays
+    them out."""
+    start = struct.pack("<i", 4) + b"Hill" + struct.pack("<i", 2)
+    for name in sorted(os.listdir(data)):
+        if not name.startswith("sharedassets") or not name.endswith(".assets"):
+            continue
+        path = os.path.join(data, name)
+        with open(os.path.realpath(path), "rb") as f:
+            b = f.read()
+        at = b.find(start)
+        if at < 0:
+            continue
+        # Name (8 bytes), two splat layers of 60, one alphamap reference of 12.
+        alphamap = at + 8 + 4 + 2 * 60 + 4 + 12
+        patches = alphamap + 16
+        p = patches + 4
+        for _ in range(struct.unpack_from("<i", b, patches)[0]):
+            p += 24  # bounds
+            for _ in range(2):  # layer indices, then coverage: aligned byte arrays
+                p = (p + 4 + struct.unpack_from("<i", b, p)[0] + 3) & ~3
+        p += 4 + struct.unpack_from("<i", b, p)[0] * 92  # detail prototypes
+        heightmap = b.find(struct.pack("<ii", 129, 129), p)
+        fields = {"heightmap width": heightmap, "base map resolution": alphamap + 4, "patch count": p}
+        if heightmap < 0 or struct.unpack_from("<ii", b, alphamap) != (64, 64) or \
+                struct.unpack_from("<ii", b, p) != (8, 8):
+            raise RuntimeError("the terrain asset Hill is not laid out as expected in " + path)
+        return path, fields
+    raise RuntimeError("no shared assets file holds the terrain asset Hill")
+
+
+def hostile_terrain_cases():
+    """The hill with stored sizes past what its bytes hold: each load must
+    repair it within bounds and name it, and the scene then fails naming the
+    asset."""
+    def spoil(writes):
+        def apply(bundle, data):
+            path, fields = hill_fields(data)
+            own_copy(path)
+            with open(path, "r+b") as f:
+                for field, offset, value in writes:
+                    f.seek(fields[field] + offset)
+                    f.write(struct.pack("<i", value))
+        return apply
+
+    def logged(text):
+        return lambda run: [] if any(text in line for line in run["log"]) else ["no log line holds " + repr(text)]
+
+    scene = {"ORVEL_SAMPLE_SCENE": "Terrain"}
+    return [
+        # 32769 squared samples (2 GB) claimed over the 129 squared stored.
+        Case("terrain heightmap of 32769 squared samples", spoil=spoil(
+            [("heightmap width", 0, 32769), ("heightmap width", 4, 32769), ("heightmap width", 12, 11)]),
+            names=["Hill"], env=scene, check=logged("The heightmap of terrain asset 'Hill' does not match")),
+        # 10^8 empty patches (8 GB) claimed for a grid of 64.
+        Case("terrain detail grid of 10000 squared patches", spoil=spoil([("patch count", 0, 10000)]),
+             names=["Hill"], env=scene, check=logged("Terrain detail data is inconsistent")),
+        # A base map of 2^30 texels a side.
+        Case("terrain base map of 2^30 texels a side", spoil=spoil([("base map resolution", 0, 1 << 30)]),
+             names=["Hill"], env=scene,
+             check=logged("The terrain asset 'Hill' stores a base map resolution of 1073741824")),
+    ]
+
+
+# The audio scene's resource file ------------------------------------------
+
+
+def audio_resource(data):
+    """The resource file holding the samples of the audio scene's clips: the
+    one beside the shared assets that hold the clip "Tone"."""
+    tone = struct.pack("<i", 4) + b"Tone"
+    for name in sorted(os.listdir(data)):
+        if not name.startswith("sharedassets") or not name.endswith(".assets"):
+            continue
+        resource = name[: -len(".assets")] + ".resource"
+        with open(os.path.realpath(os.path.join(data, name)), "rb") as f:
+            if tone in f.read() and os.path.exists(os.path.join(data, resource)):
+                return resource
+    raise RuntimeError("no shared assets file holds the audio clip Tone beside a resource file")
+
+
+def audio_resource_cases():
+    """Damaged or gone, the audio scene's resource file gives clips that
+    cannot be made: the player says so naming the file, and the scene plays to
+    its end without them. Packed into the archive, the same scene finds every
+    clip there."""
+    scene = {"ORVEL_SAMPLE_SCENE": "Audio"}
+
+    def spoil(damage):
+        return lambda b, d: damage(os.path.join(d, audio_resource(d)))
+
+    def named(run):
+        text = "Cannot create FMOD::Sound instance for resource sharedassets"
+        return [] if any(text in line and ".resource" in line for line in run["log"]) else \
+            ["no log line names the resource file the clips could not be made from"]
+
+    def clips_found(run):
+        problems = [line for line in run["log"] if "Cannot create FMOD::Sound" in line]
+        if not any(line.startswith("Audio: surround clip Surround channels 6 frequency 48000 playing True")
+                   for line in run["log"]):
+            problems.append("the surround clip of the packed resource did not play")
+        return problems
+
+    return [
+        Case("audio resource halved", spoil=spoil(halve), expect="plays", env=scene, check=named),
+        Case("audio resource emptied", spoil=spoil(empty), expect="plays", env=scene, check=named),
+        Case("audio resource deleted", spoil=spoil(delete), expect="plays", env=scene, check=named),
+        Case("audio resource packed in data.orvel3d", app="SampleArchive", expect="plays", env=scene,
+             check=clips_found),
+    ]
+
+
 def groups(samples):
     managed = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "Managed")
     corlib = "Managed/mono/4.5/mscorlib.dll"
@@ -188,6 +309,8 @@ def groups(samples):
         "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
         "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips),
         "data.orvel3d": file_cases("data.orvel3d", "data.orvel3d", app="SampleArchive", flips=ARCHIVE),
+        # A packed data folder whose directory is built to cost the most.
+        "hostile-archive": hostile_archive_cases(),
         # Harmless by construction: the symbol file only adds file and line to
         # exception reports; the Info.plist fields below are not needed.
         "harmless": file_cases("Assembly-CSharp.dll.mdb", "Managed/Assembly-CSharp.dll.mdb",
@@ -201,7 +324,58 @@ def groups(samples):
             Case("data folder read-only", spoil=read_only, expect="plays"),
         ],
         "options": option_cases(),
+        "terrain-asset": hostile_terrain_cases(),
+        "audio-resource": audio_resource_cases(),
     }
+
+
+# A hostile archive ----------------------------------------------------------
+
+HOSTILE_NODES = 12200000  # empty nodes of one repeated record: 256 MB inflated from 1 MB
+
+
+def lz4_zero_run(head, zeros):
+    """An LZ4 block of head followed by zeros zero bytes, made without holding
+    them: one literal zero, a match of the rest at distance 1, then the 12
+    literal bytes a block must end with."""
+    def length(rest):
+        out = bytearray()
+        while rest >= 255:
+            out.append(255)
+            rest -= 255
+        out.append(rest)
+        return bytes(out)
+    literals = head + b"\0"
+    match = zeros - 1 - 12
+    token = (min(len(literals), 15) << 4) | min(match - 4, 15)
+    block = bytes([token]) + (length(len(literals) - 15) if len(literals) >= 15 else b"") + literals
+    block += b"\x01\x00" + (length(match - 4 - 15) if match - 4 >= 15 else b"")
+    return block + bytes([12 << 4]) + bytes(12)
+
+
+def hostile_archive(path):
+    """An "OrvelFS" archive whose LZ4 blocks-info section holds no blocks and
+    twelve million empty nodes of the empty path (1 MB on disk)."""
+    section_size = 16 + 4 + 4 + HOSTILE_NODES * 21
+    stored = lz4_zero_run(bytes(16) + struct.pack(">II", 0, HOSTILE_NODES), HOSTILE_NODES * 21)
+    head = b"OrvelFS\0" + struct.pack(">I", 6) + b"1.x.x\0" + b"1.0.0f1\0"
+    header_size = len(head) + 8 + 12
+    head += struct.pack(">QIII", header_size + len(stored), len(stored), section_size, 2 | 0x40)
+    own_copy(path)
+    with open(path, "wb") as f:
+        f.write(head + stored)
+
+
+def hostile_archive_cases():
+    import resource
+
+    def stays_small(run):
+        # The only run of its group: the peak of the players this script ran.
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+        return [] if peak < 600 << 20 else [f"the player took {peak >> 20} MB"]
+    return [Case("data.orvel3d with a directory of twelve million nodes", app="SampleArchive",
+                 spoil=lambda b, d: hostile_archive(os.path.join(d, "data.orvel3d")), names=["data.orvel3d"],
+                 check=stays_small)]
 
 
 # Options -------------------------------------------------------------------
@@ -363,7 +537,9 @@ def run_case(samples, root, case, display):
     elif case.expect == "plays":
         if status != 0:
             problems.append(f"status {status}, not 0")
-        if "-logFile" not in case.args and not any(line.startswith("Sample done after") for line in lines):
+        # The driver's last line: after the frames of the first scene, or after the one scene asked for.
+        done = "Sample done: played" if case.env.get("ORVEL_SAMPLE_SCENE") else "Sample done after"
+        if "-logFile" not in case.args and not any(line.startswith(done) for line in lines):
             problems.append("the sample did not play to its end")
     elif case.expect == "status1" and status != 1:
         problems.append(f"status {status}, not 1")

@@ -132,7 +132,9 @@ def differences(first, second):
     return result
 
 
-def compare_to_core(name, core, picture, worst=48):
+def compare_to_core(name, core, picture, worst=48, beyond=0):
+    """Problems of a legacy capture against the GL core one: the share within
+    6 levels, and no pixel more than worst levels off (at most beyond of them)."""
     spread = differences(core, picture)
     if spread is None:
         return ["%s: capture size %dx%d, not the GL core capture's" % (name, picture[0], picture[1])]
@@ -141,14 +143,17 @@ def compare_to_core(name, core, picture, worst=48):
     if close < 0.99 * len(spread):
         problems.append("%s: only %.2f %% of the pixels within 6 levels of the GL core capture"
                         % (name, 100.0 * close / len(spread)))
-    if max(spread) > worst:
-        problems.append("%s: a pixel %d levels off the GL core capture" % (name, max(spread)))
+    far = sum(1 for d in spread if d > worst)
+    if far > beyond:
+        problems.append("%s: %d pixels more than %d levels off the GL core capture (largest %d)"
+                        % (name, far, worst, max(spread)))
     return problems
 
 
 METAL_LINES = ["Forcing GfxDevice: Metal", "Init: screen size 640x480", "Initializing Metal device caps"]
 # Shaders of the player's own resources that have no Metal programs; the scene's all have.
-METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'"]
+# The error shader is loaded when the graphics start, whether a scene needs it or not.
+METAL_UNSUPPORTED_ALLOWED = ["'Sprites/Default'", "'Hidden/InternalErrorShader'"]
 
 
 def compare_metal_to_core(core, picture):
@@ -215,10 +220,10 @@ def metal_problems(player, scratch):
 COMPARED_SCENES = ["Shadows", "Deferred"]
 
 
-def check_compared_scene(samples, scene, worst=48):
+def check_compared_scene(samples, scene, beyond=0):
     """Problems of one scene played on the GL core and the legacy device; the
-    pictures are compared unless worst is None, no pixel more than worst levels
-    off."""
+    legacy picture lies within the limits above of the GL core one, at most
+    beyond of its pixels more than 48 levels off."""
     module = sample_run.checker(scene)
     runs = {}
     problems = []
@@ -237,34 +242,29 @@ def check_compared_scene(samples, scene, worst=48):
         runs[name] = picture
         if legacy:
             problems += ["%s: %s" % (label, p) for p in module.check_log(lines) + module.check_picture(picture)]
-    if len(runs) == 2 and worst is not None:
+    if len(runs) == 2:
         problems += compare_to_core("opengl-" + scene, png_pixels.read_png(runs["glcore"]),
-                                    png_pixels.read_png(runs["opengl"]), worst)
+                                    png_pixels.read_png(runs["opengl"]), beyond=beyond)
     return problems
 
 
-# The tour's scenes where the legacy device's picture may lie further from the
-# GL core one than the limits above, by scene: the largest difference allowed
-# (the share limit still holds), None when the pictures are not compared.
-TOUR_TOLERANCES = {
-    # This device decodes the realtime GI lightmaps (RGBM textures) on the CPU at
-    # upload, so it filters decoded light where the GL core device filters RGBM
-    # texels and decodes after: they part along the emissive panel's edge (a
-    # strip of about 600 pixels), where neighbouring texels differ most.
-    "GI": 255,
-    # The two far trees' imposter billboards differ along their silhouette
-    # edges (about 270 pixels, magenta against the clear colour).
-    "Terrain": 255,
+# The tour's scenes where a few of the legacy picture's pixels may lie more
+# than 48 levels off the GL core one, by scene: how many (a picture shifted by
+# a pixel, or missing an object, has far more).
+TOUR_OUTLIERS = {
+    # The two far trees' imposter billboards, alpha-tested, part along their
+    # silhouettes in about ten pixels (cause not found).
+    "Terrain": 16,
 }
 
 
 def check_tour(samples):
     """Every scene of the tour on both devices, three at a time: the legacy
     runs pass the scenes' own checks and refuse passes without a program, their
-    pictures lie within the limits of the GL core ones (TOUR_TOLERANCES aside)."""
+    pictures lie within the limits of the GL core ones (TOUR_OUTLIERS aside)."""
     scenes = [scene for scene in sample_run.table_scenes() if scene not in COMPARED_SCENES]
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        results = pool.map(lambda scene: check_compared_scene(samples, scene, TOUR_TOLERANCES.get(scene, 48)), scenes)
+        results = pool.map(lambda scene: check_compared_scene(samples, scene, TOUR_OUTLIERS.get(scene, 0)), scenes)
         return [problem for problems in results for problem in problems]
 
 

@@ -48,7 +48,8 @@ def checker(scene):
 def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT):
     """One run of the sample bundle, in batch mode unless options say
     otherwise (the player's command-line options before "-logFile");
-    ORVEL_SAMPLE_SCENE is scene (unset for None). A fresh home and capture
+    ORVEL_SAMPLE_SCENE is scene (unset for None); a variable that env gives
+    as None is unset. A fresh home and capture
     folder unless home is given. Returns a dict: status, lines (the log),
     home, captures. The status is "hang" when the player ran longer than
     timeout seconds."""
@@ -67,6 +68,7 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     if frames is not None:
         environment["ORVEL_SAMPLE_FRAMES"] = str(frames)
     environment.update(env or {})
+    environment = {key: value for key, value in environment.items() if value is not None}
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
     try:
         status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
@@ -164,12 +166,13 @@ def read_picture(path):
 _PICTURES = {}
 
 
-def silhouette(path, background, tolerance=24):
+def silhouette(path, background, tolerance=24, rows_between=None):
     """What a picture shows on its background: the box (left, bottom, right,
     top; y counted from the bottom row, edges included) of the pixels that
     differ from background by more than tolerance in some channel; None when
-    there is none. The picture's own background colour (its top left pixel,
-    when that is near background) is skipped at C speed."""
+    there is none. With rows_between (bottom, top, counted the same way) only
+    those rows are looked at. The picture's own background colour (its top
+    left pixel, when that is near background) is skipped at C speed."""
     width, height, channels, rows = read_picture(path)
     corner = bytes(rows[0][:channels])
     plain = corner * width if all(abs(a - b) <= tolerance for a, b in zip(corner, background)) else b""
@@ -183,6 +186,8 @@ def silhouette(path, background, tolerance=24):
 
     left, right, bottom, top = width, -1, height, -1
     for row_index, row in enumerate(rows):
+        if rows_between is not None and not rows_between[0] <= height - 1 - row_index <= rows_between[1]:
+            continue
         row = bytes(row)
         if row == plain:
             continue

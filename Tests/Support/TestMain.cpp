@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Tests/Support/LeakCheck.h"
+#include "Tests/Support/TestProcessState.h"
 #include "Tests/Support/TestEnvironment.h"
 
 namespace
@@ -26,7 +27,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    PinTestAudioDevices();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRepeatingLogMessages);
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
     return CheckForLeaks(RUN_ALL_TESTS());
 }

@@ -272,6 +272,13 @@ TEST(CFPreferences, UnreadableOrMissingStorageGivesNothing)
         CFPreferencesSetAppValue(key.ref, value.ref, app.ref);
         EXPECT_FALSE(CFPreferencesAppSynchronize(app.ref));
     }
+    {
+        // The change that could not be written is taken back and written
+        // where it can be: nothing of this test stays pending in the process.
+        CFPreferencesSetAppValue(key.ref, nullptr, app.ref);
+        ScopedHome scopedHome(home.c_str());
+        EXPECT_TRUE(CFPreferencesAppSynchronize(app.ref));
+    }
 }
 
 #include "Platform/CoreFoundation/CFUserNotification.h"

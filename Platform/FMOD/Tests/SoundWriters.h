@@ -42,6 +42,48 @@ inline std::vector<uint8_t> WriteWav(int channels, int rate, int bits, const std
     return out;
 }
 
+/// A 16-bit PCM WAVE_FORMAT_EXTENSIBLE file whose channel mask names the
+/// speaker of each channel (bit 0 front left, 1 front right, 2 centre, 3 low
+/// frequency, 4 and 5 the backs, 9 and 10 the sides, ...).
+inline std::vector<uint8_t> WriteWavExtensible(int channels, int rate, const std::vector<uint8_t>& samples, uint32_t mask)
+{
+    std::vector<uint8_t> out;
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutLe(out, (uint32_t)(60 + samples.size()), 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(out, 40, 4);
+    PutLe(out, 0xFFFE, 2);
+    PutLe(out, (uint32_t)channels, 2);
+    PutLe(out, (uint32_t)rate, 4);
+    PutLe(out, (uint32_t)(rate * channels * 2), 4);
+    PutLe(out, (uint32_t)(channels * 2), 2);
+    PutLe(out, 16, 2);
+    PutLe(out, 22, 2);  // the extension's size
+    PutLe(out, 16, 2);  // valid bits
+    PutLe(out, mask, 4);
+    // The PCM sub-format GUID.
+    out.insert(out.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutLe(out, (uint32_t)samples.size(), 4);
+    out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
+/// frames of a sine at frequency Hz and rate, channel c at amplitudes[c]
+/// (the list sets the channel count), as interleaved PCM16 values.
+inline std::vector<int16_t> ChannelSineValues(unsigned frames, int rate, float frequency, const std::vector<float>& amplitudes)
+{
+    std::vector<int16_t> values;
+    values.reserve((size_t)frames * amplitudes.size());
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        const double wave = std::sin(2.0 * M_PI * frequency * f / rate);
+        for (float amplitude : amplitudes)
+            values.push_back((int16_t)std::lround(amplitude * 32767.0 * wave));
+    }
+    return values;
+}
+
 /// PCM16 samples from values, interleaved.
 inline std::vector<uint8_t> Pcm16(const std::vector<int16_t>& values)
 {

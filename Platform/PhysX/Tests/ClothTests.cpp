@@ -342,6 +342,28 @@ TEST_F(ClothLayerTest, TheFrameMovesToItsTargetAndInertiaDecidesWhatTheParticles
     }
 }
 
+TEST_F(ClothLayerTest, TheCollisionMassScaleHoldsCollidingParticlesAgainstTheirNeighbours)
+{
+    // One corner of a falling square rests on a sphere; its three neighbours
+    // fall past the sphere and drag it along their edges. The heavier a
+    // colliding particle counts, the less it is dragged off.
+    std::vector<float> dragged;
+    for (float scale : {0.0f, 10.0f})
+    {
+        ClothGrid grid(2, 0.5f, false);
+        PxCloth* cloth = NewCloth(grid);
+        ASSERT_NE(nullptr, cloth);
+        const PxClothCollisionSphere sphere(PxVec3(0, -0.3f, 0), 0.3f);
+        cloth->setCollisionSpheres(&sphere, 1);
+        cloth->setCollisionMassScale(scale);
+        Frames(10);
+        const PxVec3 corner = Read(*cloth)[0].pos;
+        EXPECT_GE((corner - sphere.pos).magnitude(), sphere.radius - 1e-3f) << scale;
+        dragged.push_back(std::sqrt(corner.x * corner.x + corner.z * corner.z));
+    }
+    EXPECT_LT(dragged[1], 0.5f * dragged[0]) << dragged[0] << " " << dragged[1];
+}
+
 TEST_F(ClothLayerTest, SweptContactStopsAFastParticleThatWouldPassASphere)
 {
     scene->setGravity(PxVec3(0, 0, 0));

@@ -328,6 +328,75 @@ TEST_F(PhysXControllerTest, AControllerStartingInsideABoxIsPushedOut)
     EXPECT_LT(Foot(*c), 0.05);
 }
 
+namespace
+{
+// A box's corners and its 12 triangles wound outwards (counter-clockwise
+// about their outward normals): corner i has x from bit 0, y from bit 1 and z
+// from bit 2 (low or high).
+std::vector<PxVec3> BoxCorners(const PxVec3& low, const PxVec3& high)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(PxVec3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z));
+    return corners;
+}
+const std::vector<PxU16> kBoxTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                          2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+}
+
+TEST_F(PhysXControllerTest, AControllerBuriedInAMeshOrUnderATerrainIsPushedOutOnTop)
+{
+    // A rock (a closed box mesh, top at y 2), a mesh floor the foot is sunk
+    // into, and a flat height field at y 1 with the controller below it.
+    const struct
+    {
+        const char* what;
+        PxExtendedVec3 start;
+        double top;
+    } cases[] = {{"rock", PxExtendedVec3(0, 1, 0), 2.0}, {"floor", PxExtendedVec3(10, 0.8, 0), 0.0}, {"terrain", PxExtendedVec3(20, -3, 0), 1.0}};
+    AddMesh(BoxCorners(PxVec3(-2, 0, -2), PxVec3(2, 2, 2)), kBoxTriangles);
+    AddMesh({PxVec3(8, 0, -2), PxVec3(12, 0, -2), PxVec3(8, 0, 2), PxVec3(12, 0, 2)}, {0, 2, 1, 1, 2, 3});
+    std::vector<PxHeightFieldSample> samples(25);
+    for (PxHeightFieldSample& sample : samples)
+        sample.height = 100;
+    PxHeightFieldDesc desc;
+    desc.nbRows = 5;
+    desc.nbColumns = 5;
+    desc.samples.data = samples.data();
+    desc.samples.stride = sizeof(PxHeightFieldSample);
+    PxHeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(16, 0, -4)));
+    ASSERT_NE(terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 2, 2), *material), nullptr);
+    scene->addActor(*terrain);
+    for (const auto& c : cases)
+    {
+        PxCapsuleController* controller = Make(c.start);
+        ASSERT_NE(controller, nullptr);
+        PxControllerCollisionFlags flags = 0;
+        for (int i = 0; i < 5; ++i)
+            flags = controller->move(PxVec3(0, -0.05f, 0), 0.0001f, 0.02f, PxControllerFilters());
+        EXPECT_TRUE(flags & PxControllerCollisionFlag::eCOLLISION_DOWN) << c.what;
+        EXPECT_GE(Foot(*controller), c.top - 1e-3) << c.what;
+        EXPECT_LE(Foot(*controller), c.top + 0.08 + 1e-3) << c.what;
+        EXPECT_NEAR(c.start.x, controller->getPosition().x, 0.01) << c.what;  // pushed up, not aside
+        controller->release();
+    }
+    field->release();
+}
+
+TEST_F(PhysXControllerTest, AControllerUnderAOneSidedRoofStaysInTheRoom)
+{
+    // The roof is a plane facing up, seen from below by the controller: a
+    // ceiling, not something it is buried in.
+    AddFloor();
+    AddMesh({PxVec3(-4, 3, -4), PxVec3(4, 3, -4), PxVec3(-4, 3, 4), PxVec3(4, 3, 4)}, {0, 2, 1, 1, 2, 3});
+    PxCapsuleController* c = Make(PxExtendedVec3(0, 1.1, 0));
+    for (int i = 0; i < 5; ++i)
+        c->move(PxVec3(0, -0.05f, 0), 0.0001f, 0.02f, PxControllerFilters());
+    EXPECT_LT(Foot(*c), 0.1);
+}
+
 TEST_F(PhysXControllerTest, DisplacementsThatAreNotFiniteAreRefused)
 {
     AddFloor();

@@ -9,36 +9,6 @@ namespace physx_test
 {
 namespace
 {
-class ByteOut : public PxOutputStream
-{
-public:
-    PxU32 write(const void* src, PxU32 count) override
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(src);
-        bytes.insert(bytes.end(), p, p + count);
-        return count;
-    }
-    std::vector<unsigned char> bytes;
-};
-
-class ByteIn : public PxInputStream
-{
-public:
-    ByteIn(const unsigned char* data, size_t size) : m_Data(data), m_Size(size) {}
-    explicit ByteIn(const std::vector<unsigned char>& b) : ByteIn(b.data(), b.size()) {}
-    PxU32 read(void* dest, PxU32 count) override
-    {
-        const size_t n = std::min<size_t>(count, m_Size - m_At);
-        if (n != 0) // an empty stream has no bytes to copy from
-            std::memcpy(dest, m_Data + m_At, n);
-        m_At += n;
-        return static_cast<PxU32>(n);
-    }
-private:
-    const unsigned char* m_Data;
-    size_t m_Size, m_At = 0;
-};
-
 // A unit cube about the origin: 8 corners, 12 triangles wound outwards
 // (counter-clockwise about their outward normals).
 const PxVec3 kCorners[8] = {PxVec3(-0.5f, -0.5f, -0.5f), PxVec3(0.5f, -0.5f, -0.5f), PxVec3(0.5f, 0.5f, -0.5f), PxVec3(-0.5f, 0.5f, -0.5f),

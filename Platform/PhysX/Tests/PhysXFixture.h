@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -123,6 +125,37 @@ public:
     int breaks = 0;
 };
 
+/// Cooked bytes: written by the cooking, read back by the mesh creation.
+class ByteOut : public PxOutputStream
+{
+public:
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(src);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    std::vector<unsigned char> bytes;
+};
+
+class ByteIn : public PxInputStream
+{
+public:
+    ByteIn(const unsigned char* data, size_t size) : m_Data(data), m_Size(size) {}
+    explicit ByteIn(const std::vector<unsigned char>& b) : ByteIn(b.data(), b.size()) {}
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const size_t n = std::min<size_t>(count, m_Size - m_At);
+        if (n != 0) // an empty stream has no bytes to copy from
+            std::memcpy(dest, m_Data + m_At, n);
+        m_At += n;
+        return static_cast<PxU32>(n);
+    }
+private:
+    const unsigned char* m_Data;
+    size_t m_Size, m_At = 0;
+};
+
 class PhysXTest : public ::testing::Test
 {
 protected:
@@ -167,6 +200,30 @@ protected:
         s->setSimulationFilterData(PxFilterData(word0, 0, 1, 0));
         scene->addActor(*floor);
         return floor;
+    }
+    /// A static triangle mesh of the points and 16-bit triangles at pose.
+    PxShape* AddMesh(const std::vector<PxVec3>& points, const std::vector<PxU16>& triangles, const PxTransform& pose = PxTransform())
+    {
+        PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(physics->getTolerancesScale()));
+        PxTriangleMeshDesc desc;
+        desc.points.count = static_cast<PxU32>(points.size());
+        desc.points.stride = sizeof(PxVec3);
+        desc.points.data = points.data();
+        desc.triangles.count = static_cast<PxU32>(triangles.size() / 3);
+        desc.triangles.stride = 6;
+        desc.triangles.data = triangles.data();
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        ByteOut out;
+        EXPECT_TRUE(cooking->cookTriangleMesh(desc, out));
+        cooking->release();
+        ByteIn in(out.bytes);
+        PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+        EXPECT_NE(mesh, nullptr);
+        PxRigidStatic* actor = physics->createRigidStatic(pose);
+        PxShape* shape = actor->createShape(PxTriangleMeshGeometry(mesh), *material);
+        mesh->release();  // the shape holds it
+        scene->addActor(*actor);
+        return shape;
     }
     PxRigidDynamic* AddBody(const PxGeometry& g, const PxVec3& at, PxU32 word0 = 0, PxShapeFlags flags = 3 | 8)
     {

@@ -35,6 +35,35 @@ TEST_F(PhysXTest, DroppedBoxRestsOnFloorAndSleepsThenWakes)
     floor->release();
 }
 
+TEST_F(PhysXTest, MaxDepenetrationVelocityCapsThePushOutOfAPenetration)
+{
+    // Boxes sunk 0.3 m (pushed out by position) and 0.02 m (by velocity) into
+    // the floor: with a maximum depenetration velocity of 0.5 m/s neither
+    // rises faster; without one the deep box jumps out.
+    AddFloor();
+    for (float depth : {0.3f, 0.02f})
+        for (float limit : {0.5f, 0.05f})
+        {
+            PxRigidDynamic* box = AddBody(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(0, 0.5f - depth, 0));
+            box->setMaxDepenetrationVelocity(limit);
+            float previous = box->getGlobalPose().p.y;
+            for (int i = 0; i < 5; ++i)
+            {
+                Step();
+                const float y = box->getGlobalPose().p.y;
+                EXPECT_LE((y - previous) / 0.02f, limit + 0.01f) << depth << " " << limit << " " << i;
+                EXPECT_LE(box->getLinearVelocity().y, limit + 0.01f) << depth << " " << limit << " " << i;
+                previous = y;
+            }
+            EXPECT_GT(previous, 0.5f - depth);  // it does come out
+            box->release();
+        }
+    PxRigidDynamic* free = AddBody(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(0, 0.2f, 0));
+    Step();
+    EXPECT_GT((free->getGlobalPose().p.y - 0.2f) / 0.02f, 2.0f);
+    EXPECT_EQ(1e32f, free->getMaxDepenetrationVelocity());
+}
+
 TEST_F(PhysXTest, ForcesAreDeferredToTheNextStep)
 {
     scene->setGravity(PxVec3(0, 0, 0));

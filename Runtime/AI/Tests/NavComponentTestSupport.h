@@ -117,19 +117,7 @@ protected:
         NavTestWorld world(rows, tileSize != 0 ? tileSize : (int)size);
         world.sharedVertices = sharedTileVertices;
         NavMeshData& data = *static_cast<NavMeshData*>(Produce(NavMeshData::GetClassIDStatic()));
-        data.m_NavMeshParams.tileSize = (float)world.TileSize();
-        data.m_NavMeshParams.walkableHeight = 2.0f;
-        data.m_NavMeshParams.walkableRadius = walkableRadius;
-        data.m_NavMeshParams.walkableClimb = 0.4f;
-        data.m_NavMeshParams.cellSize = 0.2f;
-        for (int ty = 0; ty * world.TileSize() < world.Depth(); ++ty)
-            for (int tx = 0; tx * world.TileSize() < world.Width(); ++tx)
-            {
-                const std::vector<uint8_t> blob = world.BuildTile(tx, ty);
-                NavMeshTileData tile;
-                tile.m_MeshData.assign(blob.data(), blob.data() + blob.size());
-                data.m_NavMeshTiles.push_back(tile);
-            }
+        FillNavMeshData(world, data, walkableRadius);
         return data;
     }
 

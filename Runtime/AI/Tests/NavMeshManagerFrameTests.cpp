@@ -52,6 +52,20 @@ TEST_F(NavMeshManagerFrameTest, WithoutAMeshOnlyTheObstaclesAreUpdated)
     EXPECT_EQ(nullptr, manager->GetInternalNavMesh());
 }
 
+// A link awoken before there is a mesh (its data comes with a scene loaded
+// later, beside its own) gets its connection at the first update with one.
+TEST_F(NavMeshManagerFrameTest, ALinkAwokenBeforeItsMeshConnectsOnceTheMeshIsThere)
+{
+    OffMeshLink& link = NewFrameLink(Vector3f(3.5f, 0, 1.5f), Vector3f(10.5f, 0, 1.5f));
+    link.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(0u, link.GetConnection());
+    manager->Update();
+    LoadMap({ "....######....", "....######....", "....######...." });
+    manager->Update();
+    EXPECT_NE(0u, link.GetConnection());
+    EXPECT_FALSE(link.GetUpdatePending());
+}
+
 TEST_F(NavMeshManagerFrameTest, AnAgentOnARebuiltLinkFollowsItsNewConnection)
 {
     LoadMap({ "....######....", "....######....", "....######...." });

@@ -135,16 +135,32 @@ TEST_F(NavMeshManagerLoadingTest, BakedLinksBecomeConnections)
     link.m_Area = 37;
     link.m_LinkDirection = 1;
     data.m_OffMeshLinks.push_back(link);
-    AutoOffMeshLinkData off = link;
-    off.m_Start = Vector3f(50, 0, 50);
-    off.m_End = Vector3f(60, 0, 60);
-    data.m_OffMeshLinks.push_back(off);
+    // Links that cannot be made: an end off the mesh, one-way or both ways.
+    const Vector3f kOff(50, 0, 50);
+    const Vector3f ends[][2] = { { kOff, Vector3f(60, 0, 60) }, { link.m_Start, kOff }, { kOff, link.m_End } };
+    for (const Vector3f* pair : ends)
+        for (unsigned char direction : { 0, 1 })
+        {
+            AutoOffMeshLinkData off = link;
+            off.m_Start = pair[0];
+            off.m_End = pair[1];
+            off.m_LinkDirection = direction;
+            data.m_OffMeshLinks.push_back(off);
+        }
     LogCapture log;
     ASSERT_EQ(1, manager->LoadData(&data));
     const NavMeshManager::LayerData& layer = manager->GetLayers().at(1);
-    ASSERT_FALSE(layer.offMeshConnections.empty());
-    EXPECT_EQ(1u << 5, manager->GetInternalNavMesh()->getPolyFlags(layer.offMeshConnections[0]));
-    EXPECT_EQ(0, log.Count(""));
+    ASSERT_EQ(1u, layer.offMeshConnections.size()) << "only the link whose two ends lie on the mesh";
+    const dtNavMesh* mesh = manager->GetInternalNavMesh();
+    EXPECT_EQ(1u << 5, mesh->getPolyFlags(layer.offMeshConnections[0]));
+    int connections = 0;
+    for (const dtOffMeshConnection* c = mesh->getFirstOffMeshConnection(); c != nullptr;
+         c = mesh->getNextOffMeshConnection(c))
+        ++connections;
+    EXPECT_EQ(1, connections) << "the skipped links leave nothing in the mesh";
+    EXPECT_EQ(0, log.Count("")) << "skipped without a message";
+    manager->UnloadData(1);
+    EXPECT_EQ(nullptr, manager->GetInternalNavMesh());
 }
 
 TEST_F(NavMeshManagerLoadingTest, DestroyingALoadedAssetRemovesItsTilesAndEntries)

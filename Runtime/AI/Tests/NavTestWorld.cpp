@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/AI/NavMesh/NavMeshTypes.h"
+#include "Runtime/AI/NavMeshData.h"
 
 namespace
 {
@@ -335,4 +336,22 @@ NavTileBlob::NavTileBlob(const std::vector<uint8_t>& bytes) : words((bytes.size(
 {
     if (!bytes.empty())
         memcpy(words.data(), bytes.data(), bytes.size());
+}
+
+void FillNavMeshData(const NavTestWorld& world, NavMeshData& data, float walkableRadius, bool bvTree)
+{
+    data.m_NavMeshParams.tileSize = (float)world.TileSize();
+    data.m_NavMeshParams.walkableHeight = 2.0f;
+    data.m_NavMeshParams.walkableRadius = walkableRadius;
+    data.m_NavMeshParams.walkableClimb = 0.4f;
+    data.m_NavMeshParams.cellSize = 0.2f;
+    data.m_NavMeshTiles.clear();
+    for (int ty = 0; ty * world.TileSize() < world.Depth(); ++ty)
+        for (int tx = 0; tx * world.TileSize() < world.Width(); ++tx)
+        {
+            const std::vector<uint8_t> blob = world.BuildTile(tx, ty, bvTree);
+            NavMeshTileData tile;
+            tile.m_MeshData.assign(blob.data(), blob.data() + blob.size());
+            data.m_NavMeshTiles.push_back(tile);
+        }
 }

@@ -52,6 +52,13 @@ private:
     int m_TileSize;
 };
 
+class NavMeshData;
+
+/// Fills data with a tile blob for every tile of the world, in rows of tiles
+/// along x, and the bake settings the navigation tests use: the world's tile
+/// size, walkable height 2, the given radius, climb 0.4, cell size 0.2.
+void FillNavMeshData(const NavTestWorld& world, NavMeshData& data, float walkableRadius = 0.5f, bool bvTree = false);
+
 /// A blob copied into word-aligned storage (the mesh reads blobs in place and needs 4-byte alignment).
 struct NavTileBlob
 {

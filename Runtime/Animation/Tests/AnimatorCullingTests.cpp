@@ -155,5 +155,19 @@ TEST_F(AnimatorCulling, RenderersWithAnimatedMaterialsAreCollectedOncePerRun)
     const std::vector<int> expected = {a.GetInstanceID(), b.GetInstanceID(), a.GetInstanceID()};
     EXPECT_EQ(expected, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
                                          animator.GetRelatedPropertyBlocks().end()));
+
+    // Every rebind collects again: the list does not grow with the rebinds.
+    for (int rebind = 0; rebind < 5; ++rebind)
+        animator.CollectAnimatedRenderers(bindings);
+    EXPECT_EQ(expected, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
+                                         animator.GetRelatedPropertyBlocks().end()));
+    // A run that no longer animates b keeps it once, after its own renderers,
+    // so that deactivating the Animator still clears b's property block.
+    curves[2].targetObject = &a;
+    animator.CollectAnimatedRenderers(bindings);
+    animator.CollectAnimatedRenderers(bindings);
+    const std::vector<int> afterChange = {a.GetInstanceID(), b.GetInstanceID()};
+    EXPECT_EQ(afterChange, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
+                                            animator.GetRelatedPropertyBlocks().end()));
     bindings.m_GenericBindingConstant = nullptr;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -9,10 +11,14 @@
 #include "Runtime/Animation/Tests/AnimatorHumanoidFixture.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
+#include "Runtime/Animation/kinetra/BlendTree.h"
 #include "Runtime/Animation/kinetra/ClipMuscle.h"
 #include "Runtime/Animation/kinetra/Controller.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Animation/kinetra/HumanPose.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Animation/kinetra/ValueArray.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableController.h"
 #include "Runtime/Objects/TransformPath.h"
 
@@ -548,4 +554,94 @@ TEST_F(AnimatorHumanoid, AMatchEndsWithoutCorrectionWhenTheOwnControllerIsGone)
     animator.UpdateWithDelta(0.1f);
     EXPECT_FALSE(animator.IsMatchingTarget());
     EXPECT_EQ(Vector3f(0, 0, 0), animator.GetDeltaPosition());
+}
+
+namespace
+{
+/// A controller of layerCount layers, each with a state machine of its own
+/// whose one state plays clip; only layer ikLayer asks for an IK pass.
+AnimatorController& LayeredController(AnimatorController& controller, AnimationClip& clip, uint32_t layerCount,
+                                      uint32_t ikLayer)
+{
+    using namespace kinetra;
+    using namespace kinetra::animation;
+    using namespace kinetra::statemachine;
+    memory::Allocator& alloc = controller.GetAllocator();
+    const uint32_t type = kValueFloat;
+    ValueArrayConstant* values = CreateValueArrayConstant(&type, 1, alloc);
+    values->m_ValueArray[0].m_ID = processCRC32("Lift");
+    ValueArray* defaults = CreateValueArray(values, alloc);
+    std::vector<StateMachineConstant*> machines;
+    std::vector<LayerConstant*> layers;
+    for (uint32_t i = 0; i < layerCount; ++i)
+    {
+        const std::string layerName = "Layer" + std::to_string(i);
+        const uint32_t pathID = processCRC32((layerName + ".Rest").c_str());
+        BlendTreeConstant* tree = CreateBlendTreeConstant(0, alloc);
+        TransitionConstant* none = nullptr;
+        StateConstant* state = CreateStateConstant(&none, 0, 1.0f, 0, false, true, false, 0, 0.0f, 0, &tree, 1,
+                                                   processCRC32("Rest"), pathID, pathID, 0, true, alloc);
+        machines.push_back(CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, alloc));
+        LayerConstant* layer = CreateLayerConstant(i, 0, alloc);
+        layer->m_Binding = processCRC32(layerName.c_str());
+        layer->m_DefaultWeight = 1.0f;
+        layer->m_IKPass = i == ikLayer;
+        layers.push_back(layer);
+    }
+    controller.SetAsset(CreateControllerConstant(layerCount, layers.data(), (uint32_t)machines.size(), machines.data(),
+                                                 values, defaults, alloc));
+    controller.GetAnimationClipsForEdit().push_back(PPtr<AnimationClip>(&clip));
+    controller.AwakeFromLoad(kDefaultAwakeFromLoad);
+    return controller;
+}
+}
+
+// Of three layers only layer 1 asks for IK: "OnAnimatorIK" comes once, with
+// layer 1, and the human is written twice in the IK pass, after the base IK
+// (its bones are placed when the callback runs) and after layer 1's IK (the
+// goal set in the callback is reached). A generic Animator of the same pass is
+// written once, by the final write, after the humans' IK layers.
+TEST_F(AnimatorHumanoid, OnlyAnIKLayerCallsOnAnimatorIKAndWritesTheHumanAgain)
+{
+    UseProbeHandlers();
+    Avatar* avatar = nullptr;
+    Orvel::GameObject& human = HumanRig(avatar);
+    AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+    Animator& animator =
+        AddAnimator(human, &LayeredController(*controller, Clip("Rest", "Shoulder/Arm", 45.0f), 3, 1), avatar);
+    Probe(human, Orvel::kSupportsAnimatorIK);
+    Orvel::GameObject& rig = Rig();
+    AddAnimator(rig, &RestController());
+    ASSERT_TRUE(animator.IsInitialized());
+    ASSERT_TRUE(animator.IsHuman());
+    ASSERT_EQ(3u, animator.GetControllerPlayable()->GetLayerCount());
+    m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+    GetDirectorManager().OnAdvanceTime();
+    Frame();
+
+    Transform* foot = FindTransformWithName(&human.GetComponentTransform(), "B_LeftFoot");
+    ASSERT_NE(nullptr, foot);
+    const Vector3f placed = foot->GetPosition();
+    const Vector3f target = placed + Vector3f(0.0f, 0.1f, 0.05f);
+    const Vector3f away = placed + Vector3f(3.0f, 3.0f, 3.0f);
+    const Quaternionf armAway(0.0f, 0.0f, 0.0f, 1.0f);
+    foot->SetPosition(away);
+    ArmOf(rig).SetLocalRotation(armAway);
+    std::vector<int> layersCalled;
+    OnIK() = [&](int layer) {
+        layersCalled.push_back(layer);
+        // Written after the base IK, before this callback.
+        ExpectNearVector(placed, foot->GetPosition(), 1e-3f);
+        // The generic rig is not written before the humans' layers are done.
+        EXPECT_EQ(armAway, ArmOf(rig).GetLocalRotation());
+        animator.SetGoalPosition(0, target);
+        animator.SetGoalWeightPosition(0, 1.0f);
+    };
+    GetDirectorManager().OnAdvanceTime();
+    Frame();
+    EXPECT_EQ(std::vector<int>({1}), layersCalled);
+    // Written again after layer 1's IK.
+    ExpectNearVector(target, foot->GetPosition(), 0.02f);
+    EXPECT_NE(armAway, ArmOf(rig).GetLocalRotation());
+    OnIK() = nullptr;
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/AnimationSet.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
@@ -475,4 +477,28 @@ TEST_F(AnimatorTest, DeactivationClearsAndResetRestoresTheStoredDefaults)
     EXPECT_EQ(Animator::kUpdateModeNormal, animator.GetUpdateMode());
     EXPECT_TRUE(animator.GetHasTransformHierarchy());
     EXPECT_FALSE(animator.GetApplyRootMotion());
+}
+
+// A clip destroyed while its controller's Animator plays it: the controller's
+// bindings, built once and holding the clip itself, drop it before the users
+// are told; the Animator is built again from them and plays on without it.
+TEST_F(AnimatorTest, AClipDestroyedWhileItsControllerPlaysIsDroppedFromTheBindings)
+{
+    AnimationClip& rest = Clip("Rest", "Shoulder/Arm", 45.0f);
+    AnimatorController& controller = Controller({&rest});
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &controller);
+    animator.UpdateWithDelta(0.1f);
+    ASSERT_TRUE(animator.IsInitialized());
+    ASSERT_NE(nullptr, controller.GetAnimationSetBindings());
+    const kinetra::animation::AnimationSet& set = *controller.GetAnimationSetBindings()->animationSet;
+    ASSERT_EQ(&rest, set.m_ClipConstant[0].m_Clip);
+
+    DestroySingleObject(&rest);
+    EXPECT_EQ(nullptr, set.m_ClipConstant[0].m_Clip);
+    EXPECT_FALSE(animator.IsInitialized()) << "the controller told its Animator";
+    animator.UpdateWithDelta(0.1f);
+    EXPECT_TRUE(animator.IsInitialized());
+    Frame();
+    EXPECT_TRUE(animator.IsInitialized());
 }

@@ -187,3 +187,27 @@ TEST(KinetraHumanPoseSerialize, AStoredArrayLongerThanItsCapacityIsNotReadPastTh
     EXPECT_EQ(pose.m_DoFArray[1], partial.m_DoFArray[1]);
     EXPECT_EQ(0.0f, partial.m_DoFArray[2]);
 }
+
+TEST(KinetraHumanPoseSerialize, AStoredCountIsCheckedAgainstTheSmallestSizeOfItsElements)
+{
+    // A goal takes 76 bytes: a goal count that the bytes left hold only at one
+    // byte an element is refused as every container count is, and the goals
+    // keep their values.
+    HumanPose pose = FilledPose();
+    dynamic_array<uint8_t> bytes = WriteStreamed(pose);
+    const size_t goalCount = 48 + 32;
+    uint32_t stored;
+    std::memcpy(&stored, bytes.data() + goalCount, 4);
+    ASSERT_EQ((uint32_t)kLastGoal, stored);
+    const uint32_t tooMany = (uint32_t)(bytes.size() - goalCount - 4) / 2;
+    ASSERT_GT(tooMany, 76u * kLastGoal);
+    std::memcpy(bytes.data() + goalCount, &tooMany, 4);
+    HumanPose read;
+    ReadStreamed(bytes, read);
+    const HumanPose fresh;
+    for (int g = 0; g < kLastGoal; ++g)
+    {
+        EXPECT_EQ(0, std::memcmp(&fresh.m_GoalArray[g].m_X, &read.m_GoalArray[g].m_X, sizeof(math::trsX))) << g;
+        EXPECT_EQ(fresh.m_GoalArray[g].m_WeightT, read.m_GoalArray[g].m_WeightT) << g;
+    }
+}

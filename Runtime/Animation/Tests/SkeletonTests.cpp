@@ -439,6 +439,56 @@ TEST(KinetraAxes, AlignTurnsTheBoneOntoTheReferenceAndStaysFiniteWhenOpposite)
 
 #include "Runtime/Serialize/TransferFunctions/BlobWrite.h"
 
+TEST(KinetraSkeleton, ACopyThroughATableSkipsEntriesThatNameNoNodeOfTheDestination)
+{
+    // An avatar's stored node table may hold -1 (a bone it does not map) or,
+    // damaged, an index past the pose: those entries copy nothing, and no
+    // transform around the destination's changes.
+    Chain chain;
+    for (int i = 0; i < 4; ++i)
+        chain.local->m_X[i].t = _float4((float)(i + 1), 0, 0, 0);
+    math::trsX around[6];
+    for (math::trsX& x : around)
+        x.t = _float4(-1, -1, -1, 0);
+    SkeletonPose destination;
+    destination.m_Count = 4;
+    destination.m_X = &around[1];
+    const int32_t index[4] = {2, -1, 4, 0};
+    SkeletonPoseCopy(chain.local, &destination, 4, index);
+    EXPECT_EQ(1.0f, around[1 + 2].t.x);
+    EXPECT_EQ(4.0f, around[1 + 0].t.x);
+    EXPECT_EQ(-1.0f, around[0].t.x) << "the transform before the destination";
+    EXPECT_EQ(-1.0f, around[5].t.x) << "the transform after the destination";
+    EXPECT_EQ(-1.0f, around[1 + 1].t.x);
+    EXPECT_EQ(-1.0f, around[1 + 3].t.x);
+}
+
+TEST(KinetraSkeleton, ALaterNodeWithoutAParentIsARootOfWholePoses)
+{
+    // A stored skeleton may give a node after the first no parent: the
+    // whole-pose conversions take it as a root, as the one-node forms do,
+    // instead of reading the transform before the pose.
+    Chain chain;
+    chain.skeleton->m_Node[2].m_ParentId = -1;
+    for (int i = 0; i < 4; ++i)
+    {
+        chain.local->m_X[i].t = _float4((float)(i + 1), 0, 0, 0);
+        chain.local->m_X[i].q = _float4(0, 0, 0, 1);
+        chain.local->m_X[i].s = _float4(1, 1, 1, 1);
+    }
+    SkeletonPoseComputeGlobal(chain.skeleton, chain.local, chain.global);
+    ExpectNear4(_float4(3, 0, 0, 0), chain.global->m_X[2].t, 1e-6f);
+    ExpectNear4(_float4(7, 0, 0, 0), chain.global->m_X[3].t, 1e-5f);
+    SkeletonPose* back = CreateSkeletonPose<math::trsX>(chain.skeleton, chain.alloc);
+    SkeletonPoseComputeLocal(chain.skeleton, chain.global, back);
+    ExpectNear4(_float4(3, 0, 0, 0), back->m_X[2].t, 1e-6f);
+    ExpectNear4(_float4(4, 0, 0, 0), back->m_X[3].t, 1e-5f);
+    SkeletonPoseComputeGlobalQ(chain.skeleton, chain.local, chain.global);
+    SkeletonPoseComputeLocalQ(chain.skeleton, chain.global, back);
+    ExpectNear4(_float4(0, 0, 0, 1), back->m_X[2].q, 1e-6f);
+    DestroySkeletonPose(back, chain.alloc);
+}
+
 TEST(KinetraSkeleton, ABlobImageOfASkeletonWorksAtAnotherAddress)
 {
     Chain chain;

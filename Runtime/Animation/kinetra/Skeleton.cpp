@@ -146,8 +146,16 @@ void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPoseT<T>* destination)
 template<class T>
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPoseT<T>* destination, uint32_t count, const int32_t* indices)
 {
-    for (uint32_t k = 0; k < count; ++k)
-        Assign(source->m_X[k], destination->m_X[indices[k]]);
+    // A stored table may name no node (-1, as the avatar's tables do for
+    // bones they do not map) or one past the pose: such an entry copies
+    // nothing rather than write outside the destination.
+    const uint32_t n = count < source->m_Count ? count : source->m_Count;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const int32_t j = indices[k];
+        if (j >= 0 && (uint32_t)j < destination->m_Count)
+            Assign(source->m_X[k], destination->m_X[j]);
+    }
 }
 
 template<class T>
@@ -171,7 +179,12 @@ void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPoseT<T>*
         return;
     global->m_X[0] = local->m_X[0];
     for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-        global->m_X[i] = math::mul(global->m_X[ParentOf(skeleton, (int32_t)i)], local->m_X[i]);
+    {
+        // A later node without a parent (a second root a stored skeleton may
+        // hold) is a root too, as the forms for one node take it.
+        const int32_t parent = ParentOf(skeleton, (int32_t)i);
+        global->m_X[i] = parent < 0 ? local->m_X[i] : math::mul(global->m_X[parent], local->m_X[i]);
+    }
 }
 
 template<class T>
@@ -195,7 +208,10 @@ void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPoseT<T>* 
     if (skeleton->m_Count == 0)
         return;
     for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-        local->m_X[i] = math::invMul(global->m_X[ParentOf(skeleton, (int32_t)i)], global->m_X[i]);
+    {
+        const int32_t parent = ParentOf(skeleton, (int32_t)i);
+        local->m_X[i] = parent < 0 ? global->m_X[i] : math::invMul(global->m_X[parent], global->m_X[i]);
+    }
     local->m_X[0] = global->m_X[0];
 }
 
@@ -224,7 +240,11 @@ void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* lo
         return;
     global->m_X[0].q = local->m_X[0].q;
     for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-        global->m_X[i].q = math::normalize(math::quatMul(global->m_X[ParentOf(skeleton, (int32_t)i)].q, local->m_X[i].q));
+    {
+        const int32_t parent = ParentOf(skeleton, (int32_t)i);
+        global->m_X[i].q = parent < 0 ? local->m_X[i].q
+                                      : math::normalize(math::quatMul(global->m_X[parent].q, local->m_X[i].q));
+    }
 }
 
 void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int32_t node, int32_t stop)
@@ -245,7 +265,11 @@ void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* glo
     if (skeleton->m_Count == 0)
         return;
     for (uint32_t i = skeleton->m_Count - 1; i >= 1; --i)
-        local->m_X[i].q = math::normalize(math::quatMul(math::quatConj(global->m_X[ParentOf(skeleton, (int32_t)i)].q), global->m_X[i].q));
+    {
+        const int32_t parent = ParentOf(skeleton, (int32_t)i);
+        local->m_X[i].q = parent < 0 ? global->m_X[i].q
+                                     : math::normalize(math::quatMul(math::quatConj(global->m_X[parent].q), global->m_X[i].q));
+    }
     local->m_X[0].q = global->m_X[0].q;
 }
 

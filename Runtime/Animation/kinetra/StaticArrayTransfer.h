@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/kinetra/OffsetPtr.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedElementSize.h"
 
 template<bool kSwap>
 class StreamedBinaryRead;
@@ -63,11 +64,13 @@ public:
     /// capacity are read and dropped.
     void resize(uint32_t count) { m_Size = count; }
 
-    /// The streamed readers: the checked count, then every stored element.
+    /// The streamed readers: the count, checked as container counts are
+    /// against the smallest stored size of an element (measured from its
+    /// layout when its traits state none), then every stored element.
     template<class TransferFunction>
     void ReadStreamed(TransferFunction& transfer)
     {
-        const int32_t count = transfer.ReadCheckedCount(GetMinimumStreamedSize<T>());
+        const int32_t count = transfer.ReadCheckedCount(GetMinimumStreamedElementSize<T>(transfer.GetFlags()));
         for (int32_t i = 0; i < count; ++i)
             transfer.Transfer(At((uint32_t)i), "data");
     }

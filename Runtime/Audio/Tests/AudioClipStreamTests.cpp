@@ -7,9 +7,11 @@
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/WebRequest/WWW.h"
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,18 @@ public:
     bool IsDownloadingDone() const override { return true; }
     std::string url;
     std::vector<uint8_t> bytes;
+};
+
+/// A download that says when it is destroyed.
+class WatchedDownload : public UrlDownload
+{
+public:
+    WatchedDownload(std::string url, std::vector<uint8_t> bytes, bool* destroyed)
+        : UrlDownload(std::move(url), std::move(bytes)), destroyed(destroyed)
+    {
+    }
+    ~WatchedDownload() override { *destroyed = true; }
+    bool* destroyed;
 };
 
 class AudioClipStreamTest : public soundtest::SoundLayerTest
@@ -248,4 +262,58 @@ TEST_F(AudioClipStreamTest, UserSoundsAreFloatSamplesOrStreamsOfTheGivenShape)
     EXPECT_FALSE(quiet->CreateUserSound("Made", 100, 1, 48000, false));
     EXPECT_EQ(nullptr, quiet->GetLegacyData());
     SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+}
+
+TEST_F(AudioClipStreamTest, AStreamedDownloadLivesWhileTheKitReadsIt)
+{
+    // A script takes a streamed clip from a download, plays it, and drops
+    // the clip and the download at once: the kit's stream thread still reads
+    // the sound until the sound manager frees it, so the file the kit opened
+    // holds the download until the kit closes it.
+    bool destroyed = false;
+    const std::vector<uint8_t> bytes = kittest::WriteWav(2, 48000, 16, kittest::Pcm16(kittest::RampValues(48000, 2)));
+    WatchedDownload* www = new WatchedDownload("http://127.0.0.1/long.wav", bytes, &destroyed);
+    AudioClip* clip = NewClip("Streamed");
+    clip->EnableLegacyMode();
+    ASSERT_TRUE(clip->InitStream(www, nullptr, true, false, FMOD_SOUND_TYPE_UNKNOWN));
+    ASSERT_TRUE(clip->ReadyToPlay());
+    EXPECT_EQ(3, www->GetRefCount()) << "the script's, the clip's and the open file's";
+    SoundChannel channel = clip->AllocateChannel(false, 0);
+    ASSERT_NE(nullptr, channel.Get());
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::Render(system, 4));
+
+    Forget(clip);
+    DestroySingleObject(clip);
+    www->Release();
+    EXPECT_FALSE(destroyed) << "the kit's file still reads it";
+    EXPECT_EQ(1, www->GetRefCount());
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::Render(system, 4));
+    EXPECT_FALSE(destroyed);
+    // The voice ends; the sound manager frees the sound and the kit closes the file.
+    Destroy(channel);
+    ASSERT_TRUE(UpdateUntil([&] { return destroyed; })) << "freed once the kit closed the file";
+}
+
+TEST_F(AudioClipStreamTest, AFileClosedOffTheMainThreadReleasesItsDownloadOnTheMainThread)
+{
+    bool destroyed = false;
+    WatchedDownload* www = new WatchedDownload("http://127.0.0.1/a.wav", std::vector<uint8_t>(64, 1), &destroyed);
+    unsigned size = 0;
+    void* file = nullptr;
+    void* record = nullptr;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    www->Release();  // the script lets go: the open file holds the last reference
+    EXPECT_FALSE(destroyed);
+    std::thread kit([&] { AudioClip::WWWClose(file, record); });
+    kit.join();
+    EXPECT_FALSE(destroyed) << "a download is never destroyed on the kit's threads";
+    manager->Update();
+    EXPECT_TRUE(destroyed);
+    // On the main thread the close releases at once.
+    destroyed = false;
+    www = new WatchedDownload("http://127.0.0.1/a.wav", std::vector<uint8_t>(64, 1), &destroyed);
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    www->Release();
+    AudioClip::WWWClose(file, record);
+    EXPECT_TRUE(destroyed);
 }

@@ -383,6 +383,13 @@ void DestroySoundHandleInstance(SoundHandle::Instance* instance)
         ORVEL_DELETE(instance, kMemAudio);
 }
 
+FMOD_RESULT StartFMODRecord(FMOD::System* system, int driver, SoundHandle::Instance* instance, bool loop)
+{
+    if (!system || !instance)
+        return FMOD_ERR_INVALID_PARAM;
+    return system->recordStart(driver, instance->m_FSB ? instance->m_FSB : instance->m_Sound, loop);
+}
+
 SampleClip* GetParentSampleClipFromInstance(SoundHandle::Instance* instance)
 {
     return instance ? instance->m_ParentClip : nullptr;

@@ -186,4 +186,7 @@ SoundManager* GetSoundManager();
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrData, FMOD_MODE mode, SampleClip* clip,
                           unsigned length, unsigned fileOffset, FMOD_CREATESOUNDEXINFO* exinfo);
 void DestroySoundHandleInstance(SoundHandle::Instance* instance);
+/// Records from driver into the instance's kit sound (its container's when
+/// opened as one); returns the kit result.
+FMOD_RESULT StartFMODRecord(FMOD::System* system, int driver, SoundHandle::Instance* instance, bool loop);
 SampleClip* GetParentSampleClipFromInstance(SoundHandle::Instance* instance);

@@ -312,8 +312,11 @@ void WebFileDownloader<Client, HeaderMap>::InvokeScriptingDownloadDoneCallback()
     MonoObject* object = m_CallbackObject != 0 ? scripting_gchandle_get_target(m_CallbackObject) : nullptr;
     if (object == nullptr || m_CallbackMethod.empty())
         return;
+    // An exception of the script's callback stays with the script (the
+    // download is done either way) but is logged, as every script exception
+    // is, so that a failing callback does not go unnoticed.
     ScriptingInvocation invocation(object, m_CallbackMethod.c_str());
-    invocation.logException = false;
+    invocation.logException = true;
     invocation.arguments.AddString(m_FileName);
     invocation.arguments.AddString(m_ETag);
     invocation.arguments.AddBoolean(m_Changed);

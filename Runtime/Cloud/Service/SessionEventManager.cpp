@@ -45,9 +45,12 @@ bool SessionEventManager::Start(const std::string& sessionInfo, int32_t maxEvent
         return false;
     if (m_State == kRunning)
         return true;
-    m_SessionInfo = sessionInfo;
-    m_MaxEventsPerContainer = maxEventsPerContainer;
-    m_ContainerTimeout = containerTimeoutSeconds;
+    {
+        Mutex::AutoLock lock(m_SessionInfoMutex);
+        m_SessionInfo = sessionInfo;
+    }
+    m_MaxEventsPerContainer.store(maxEventsPerContainer);
+    m_ContainerTimeout.store(containerTimeoutSeconds);
     // Leaving a pause keeps the timer running, so that the paused time counts
     // towards the active container's time-out; a start after a stop begins afresh.
     if (m_State == kStopped)
@@ -112,7 +115,10 @@ SessionContainer* SessionEventManager::TakeContainerIntoUse()
         if (container.m_InUse)
             continue;
         container.m_InUse = true;
-        container.m_SessionHeader.SetText(m_SessionInfo);
+        {
+            Mutex::AutoLock lock(m_SessionInfoMutex);
+            container.m_SessionHeader.SetText(m_SessionInfo);
+        }
         m_ActiveIndex = i;
         return &container;
     }
@@ -124,7 +130,7 @@ bool SessionEventManager::ReachedMaximum(const SessionContainer& container) cons
 {
     // The count, unsigned, against the maximum widened with its sign: 0
     // closes after every event, a negative maximum never closes by count.
-    return (uint64_t)container.m_Events.GetEventCount() >= (uint64_t)(int64_t)m_MaxEventsPerContainer;
+    return (uint64_t)container.m_Events.GetEventCount() >= (uint64_t)(int64_t)m_MaxEventsPerContainer.load();
 }
 
 void SessionEventManager::HandOverContainer(SessionContainer& container)
@@ -260,7 +266,7 @@ void SessionEventManager::PlayerLoopHandler()
         m_TimerStart = now;
         m_TimerSeenDataId = dataId;
     }
-    if ((int64_t)(now - m_TimerStart) < (int64_t)m_ContainerTimeout)
+    if ((int64_t)(now - m_TimerStart) < (int64_t)m_ContainerTimeout.load())
         return;
     m_TimerActive = 0;
     SessionContainer& container = m_Containers[SessionContainer::GetIndexFromDataId(dataId)];

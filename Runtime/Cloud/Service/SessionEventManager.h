@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Cloud/Service/SessionContainer.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 class ICloudJobScheduler;
 
@@ -79,11 +80,15 @@ private:
     void ArchivePendingEvents();
     bool ReachedMaximum(const SessionContainer& container) const;
 
-    // Written on the main thread, read by the jobs.
+    // Written on the main thread, read by the jobs (a paused manager's jobs
+    // still run while Start replaces the session settings).
     std::atomic<uint32_t> m_State;
-    int32_t m_MaxEventsPerContainer;
-    int32_t m_ContainerTimeout;
+    std::atomic<int32_t> m_MaxEventsPerContainer;
+    std::atomic<int32_t> m_ContainerTimeout;
+    /// Guarded by m_SessionInfoMutex: Start writes it, a job taking a
+    /// container into use copies it.
     std::string m_SessionInfo;
+    Mutex m_SessionInfoMutex;
     ICloudJobScheduler* m_JobScheduler;
     ISessionContainerListener* m_Listener;
     SessionContainer m_Containers[kContainerCount];

@@ -34,6 +34,7 @@ public:
     void OnSessionContainerArchivedAndReady(SessionContainer& container) override
     {
         calls.push_back({ true, container.m_Index, container.m_Events.GetEventCount() });
+        headers.push_back(container.m_SessionHeader.GetText());
         if (holdInDispatch)
         {
             container.m_InDispatch = true;
@@ -49,6 +50,8 @@ public:
     }
 
     std::vector<ContainerCall> calls;
+    /// The session header of each ready container, as the listener saw it.
+    std::vector<std::string> headers;
     std::vector<SessionContainer*> held;
     bool holdInDispatch = false;
 };
@@ -207,6 +210,34 @@ TEST_F(SessionEventManagerTest, StatesDecideWhatIsQueued)
     EXPECT_TRUE(m_Manager.Close());
     EXPECT_FALSE(m_Manager.Start("{}", 1, 1));
     EXPECT_FALSE(m_Manager.Close());
+}
+
+// A paused manager's jobs still take containers into use (which copies the
+// session information into the container) and compare their counts with the
+// limit, while the main thread starts the manager again with new session
+// settings: each container carries one whole session text, and the jobs read
+// the settings without a race (the ThreadSanitizer tree sees none).
+TEST_F(SessionEventManagerTest, StartingAPausedManagerAgainWhileItsJobsRunKeepsEveryHeaderWhole)
+{
+    std::set<std::string> sessions;
+    const int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round)
+        sessions.insert("{\"sessionid\":\"" + std::string(40, (char)('a' + round % 26)) + std::to_string(round) + "\"}");
+    std::set<std::string>::const_iterator session = sessions.begin();
+    ASSERT_TRUE(m_Manager.Start(*session, 1, 60));
+    int queued = 0;
+    for (++session; session != sessions.end(); ++session)
+    {
+        ASSERT_TRUE(m_Manager.Pause(false));
+        for (int i = 0; i < 3; ++i)
+            queued += Queue("{}") ? 1 : 0;
+        // The jobs queued above run meanwhile on the worker.
+        ASSERT_TRUE(m_Manager.Start(*session, 1, 60));
+    }
+    Settle();
+    ASSERT_EQ((size_t)queued, m_Listener.ReadyCount()) << "a limit of 1 closes every container at its event";
+    for (const std::string& header : m_Listener.headers)
+        EXPECT_EQ(1u, sessions.count(header)) << header;
 }
 
 TEST_F(SessionEventManagerTest, StopWithPendingJobsLetsTheLastCloseWithoutTheListener)

@@ -186,6 +186,16 @@ TEST_F(ClusterExchange, AFrameThatFitsTheGrownBufferNeedsNoRetry)
     slaveThread.join();
 }
 
+TEST_F(ClusterExchange, ASlaveThatNeverSubscribedLeavesWithoutAnError)
+{
+    LogCapture log;
+    NewSlave()->Unsubscribe();
+    std::unique_ptr<SlaveSocket> refused(new SlaveSocket("no address", LoopbackAddress(0)));
+    refused->Subscribe();
+    refused->Unsubscribe();
+    EXPECT_EQ(0, log.Count("Failed to unsubscibe."));
+}
+
 TEST_F(ClusterExchange, ADroppedConnectionEndsTheSubscriptionWait)
 {
     Watchdog watchdog(10);

@@ -283,6 +283,7 @@ bool Suppress(LogType, const char*, va_list)
 
 TEST(Console, EntryHandlerCanSuppressLinesAndReleaseForgetsThePath)
 {
+    gHandled = 0;
     SetLogEntryHandler(Suppress);
     printf_console("hidden\n");
     SetLogEntryHandler(nullptr);

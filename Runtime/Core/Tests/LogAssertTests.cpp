@@ -265,6 +265,7 @@ void ShowHook(int mode) { gShown = mode; }
 
 TEST(LogHooks, RemoveAndShowCallTheirHooksWhenRegistered)
 {
+    gRemoved = gShown = 0;
     RemoveErrorWithIdentifierFromConsole(3);
     ShowErrorWithMode(4);
     EXPECT_EQ(0, gRemoved);

@@ -32,7 +32,7 @@
 namespace
 {
 // Taken during static initialisation, before the allocators exist: the fallback heap serves it.
-void* const g_BlockFromStaticInitialisation = malloc_internal(200, 16, kMemDefault, 0, __FILE__, __LINE__);
+void* g_BlockFromStaticInitialisation = malloc_internal(200, 16, kMemDefault, 0, __FILE__, __LINE__);
 
 MemoryManager& Manager() { return GetMemoryManager(); }
 
@@ -439,6 +439,10 @@ TEST(MemoryManager, AtTheProcessEndHeapBlocksStayWhileTemporariesAreStillReused)
 
 TEST(MemoryManager, BlockFromBeforeStartUpIsReleasedByTheFallbackHeap)
 {
+    // There is one such block per process: a later run of this test finds it released.
+    static bool released = false;
+    if (released)
+        GTEST_SKIP() << "the block made before start-up was released by this test's first run";
     BaseAllocator* fallback = Manager().GetFallbackAllocator();
     ASSERT_NE(g_BlockFromStaticInitialisation, nullptr);
     ASSERT_TRUE(fallback->Contains(g_BlockFromStaticInitialisation));
@@ -448,6 +452,8 @@ TEST(MemoryManager, BlockFromBeforeStartUpIsReleasedByTheFallbackHeap)
     const size_t before = fallback->GetAllocatedMemorySize();
     const int countBefore = fallback->GetNumberOfAllocations();
     free_alloc_internal(g_BlockFromStaticInitialisation, kMemDefault);
+    g_BlockFromStaticInitialisation = nullptr;
+    released = true;
     EXPECT_LT(fallback->GetAllocatedMemorySize(), before);
     EXPECT_EQ(fallback->GetNumberOfAllocations(), countBefore - 1);
 }

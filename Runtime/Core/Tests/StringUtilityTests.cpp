@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Tests/Support/TurkishCharacterType.h"
 
 #include <cstring>
+#include <strings.h>
 
 TEST(StringCompare, ByteWiseAndAsciiCaseInsensitive)
 {
@@ -19,6 +21,20 @@ TEST(StringCompare, ByteWiseAndAsciiCaseInsensitive)
     EXPECT_EQ(0, StrNICmp("ABC", "abd", 2));
     EXPECT_EQ(0, StrNICmp("x", "y", 0));
     EXPECT_NE(0, StrNICmp("ABC", "abd", 3));
+}
+
+// Engine names (URL schemes, namespaces, option values, units) fold ASCII
+// letters only, whatever character type the user's locale brings.
+TEST(StringCompare, AsciiFoldingDoesNotFollowATurkishCharacterType)
+{
+    ScopedTurkishCharacterType turkish;
+    if (!turkish.IsActive())
+        GTEST_SKIP() << "no Turkish locale can be compiled on this system";
+    ASSERT_NE(0, strcasecmp("FILE", "file")) << "the C library folds I to the dotless i here";
+    EXPECT_EQ(0, StrICmp("FILE", "file"));
+    EXPECT_EQ(0, StrICmp("OrvelEngine", "ORVELENGINE"));
+    EXPECT_EQ(0, StrNICmp("FILE://a", "file://b", 7));
+    EXPECT_TRUE(BeginsWithCaseInsensitive("FILE:///x", "file://"));
 }
 
 TEST(StringCompare, PrefixesAndSuffixes)

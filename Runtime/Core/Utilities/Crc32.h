@@ -9,8 +9,8 @@
 
 namespace kinetra
 {
-/// The reflected CRC-32 table of a polynomial, built once by init_table
-/// before any identifier is computed.
+/// The reflected CRC-32 table of a polynomial: constant data, complete (and
+/// initialized true) before any code runs; init_table has nothing left to do.
 template<uint32_t Polynomial>
 struct crc32_table_t
 {

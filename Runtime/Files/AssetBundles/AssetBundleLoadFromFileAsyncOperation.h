@@ -31,7 +31,7 @@ public:
     static void ConvertArchiveJob(void* operation);
 
     /// The largest read of the file while it is converted.
-    static const uint64_t kConvertReadBufferSize = 131072;
+    static constexpr uint64_t kConvertReadBufferSize = 131072;
 
     std::string m_Path;
 };

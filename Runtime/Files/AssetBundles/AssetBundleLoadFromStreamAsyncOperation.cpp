@@ -236,7 +236,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinalizeArchiveCreator()
 bool AssetBundleLoadFromStreamAsyncOperation::OnArchiveStorageBlocksInfoProcessed(ArchiveStorageConverter* converter,
                                                                                   ArchiveStorageReader*)
 {
-    if (!TryInitializeDiskCache() && !TryInitializeMemoryCache())
+    if (!TryInitializeDiskCache(*converter) && !TryInitializeMemoryCache(*converter))
     {
         SetResult(kResultCacheFailed);
         return false;
@@ -268,7 +268,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnArchiveStorageDirectoryInfoProce
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeMemoryCache()
+bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeMemoryCache(const ArchiveStorageConverter& converter)
 {
     m_CachePath.clear();
     if (!m_HoldsMemoryFileSystemMount)
@@ -276,21 +276,21 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeMemoryCache()
         gFileSystem->MountMemoryFileSystem();
         m_HoldsMemoryFileSystemMount = true;
     }
-    m_OutputFolder = CreateTempOutputDirectory(kAssetBundleMemoryRoot);
+    m_OutputFolder = CreateTempOutputDirectory(converter, kAssetBundleMemoryRoot);
     return !m_OutputFolder.empty();
 }
 
-std::string AssetBundleLoadFromStreamAsyncOperation::CreateTempOutputDirectory(const std::string& root)
+std::string AssetBundleLoadFromStreamAsyncOperation::CreateTempOutputDirectory(const ArchiveStorageConverter& converter,
+                                                                               const std::string& root)
 {
     std::string name = kTempFolderBaseName;
-    const ArchiveStorageHeader::DirectoryInfo* directory =
-        m_Converter != nullptr ? m_Converter->GetDirectoryInfo() : nullptr;
+    const ArchiveStorageHeader::DirectoryInfo* directory = converter.GetDirectoryInfo();
     if (directory != nullptr && !directory->nodes.empty() && !directory->nodes[0].path.empty())
         name = directory->nodes[0].path;
     return CreateUniqueTempDirectory(AppendPathName(root, name), kTempFolderAttempts);
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
+bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache(const ArchiveStorageConverter& converter)
 {
     if (m_CachePath.empty())
         return false;
@@ -304,7 +304,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryInitializeDiskCache()
         LogStreamCacheWarning(Format("Couldn't remove existing cached file '%s'.", folder.c_str()));
         return false;
     }
-    const int64_t size = static_cast<int64_t>(m_Converter->GetUncompressedArchiveSize());
+    const int64_t size = static_cast<int64_t>(converter.GetUncompressedArchiveSize());
     if (size > manager.GetCachingDiskSpaceFree() && !cache.FreeSpace(size))
     {
         LogStreamCacheWarning("Not enough space in cache to write file.");

@@ -87,11 +87,13 @@ protected:
 
 private:
     bool FinalizeArchiveCreator();
+    // These run on the conversion thread with the converter that calls back: the stream may already
+    // have let go of its own pointer (a failed feed), and waits for this thread before deleting it.
     /// Picks a temporary folder of the current cache for the entry; false (with a warning) when it cannot.
-    bool TryInitializeDiskCache();
+    bool TryInitializeDiskCache(const ArchiveStorageConverter& converter);
     /// A temporary folder in "mem:/"; the bundle is then not cached.
-    bool TryInitializeMemoryCache();
-    std::string CreateTempOutputDirectory(const std::string& root);
+    bool TryInitializeMemoryCache(const ArchiveStorageConverter& converter);
+    std::string CreateTempOutputDirectory(const ArchiveStorageConverter& converter, const std::string& root);
     /// Gives the output folder its info file and moves it into its entry.
     bool MoveFilesToCachePath();
     void DeleteConverter();

@@ -1,5 +1,6 @@
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "Runtime/Core/Application/ApplicationPaths.h"
 #include "Runtime/Core/Hash/GenerateHash.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Files/IO/File.h"
 #include "Runtime/Files/IO/FileHelpers.h"
@@ -235,19 +237,23 @@ bool Cache::ReadCacheIndex(const std::string& name, bool threaded)
 void* Cache::ReadCacheIndexThreaded(void* userData)
 {
     Cache& cache = *static_cast<Cache*>(userData);
-    std::set<std::string> items;
-    if (IsSafeCacheName(cache.m_Name))
     {
-        const std::string folder = GetCachingManagerPath(cache.m_Name, false);
-        if (IsPlainFolder(folder))
-            GetFolderContentsAtPath(folder, kEnumerateAll, items);
-    }
-    for (const std::string& item : items)
-    {
-        if (cache.m_Ready.load() || cache.m_Thread.IsQuitSignaled())
-            break;
-        if (IsPlainFolder(item))
-            cache.AddToCache(item, GetFolderSizeRecursive(item));
+        // The folder list is gone before the cache is marked ready: whoever waits for that finds
+        // this thread holding no memory of its own.
+        std::set<std::string> items;
+        if (IsSafeCacheName(cache.m_Name))
+        {
+            const std::string folder = GetCachingManagerPath(cache.m_Name, false);
+            if (IsPlainFolder(folder))
+                GetFolderContentsAtPath(folder, kEnumerateAll, items);
+        }
+        for (const std::string& item : items)
+        {
+            if (cache.m_Ready.load() || cache.m_Thread.IsQuitSignaled())
+                break;
+            if (IsPlainFolder(item))
+                cache.AddToCache(item, GetFolderSizeRecursive(item));
+        }
     }
     Mutex::AutoLock lock(cache.m_Mutex);
     cache.WriteCacheInfoFileLocked(false);
@@ -676,18 +682,38 @@ void GlobalCachingManager::ClearAllExpiredCaches()
         ORVEL_DELETE(cache, kMemFile);
 }
 
+namespace
+{
+/// The one manager of its kind, made on first use under a lock of its own:
+/// the bundle conversion asks for the caching manager from a job worker, and
+/// the cache index thread for the global one, maybe while the main thread asks
+/// for the first time; each caller must get the same manager. Never
+/// destroyed: both live until the process ends.
+template<class Manager>
+Manager& TheManagerMadeOnce()
+{
+    static std::atomic<Manager*> s_Manager(nullptr);
+    static Mutex* s_Creation = new Mutex();
+    Manager* manager = s_Manager.load(std::memory_order_acquire);
+    if (manager != nullptr)
+        return *manager;
+    Mutex::AutoLock lock(*s_Creation);
+    manager = s_Manager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+    {
+        manager = ORVEL_NEW(Manager, kMemFile)();
+        s_Manager.store(manager, std::memory_order_release);
+    }
+    return *manager;
+}
+}
+
 CachingManager& GetCachingManager()
 {
-    static CachingManager* manager = nullptr;
-    if (manager == nullptr)
-        manager = ORVEL_NEW(CachingManager, kMemFile)();
-    return *manager;
+    return TheManagerMadeOnce<CachingManager>();
 }
 
 GlobalCachingManager& GetGlobalCachingManager()
 {
-    static GlobalCachingManager* manager = nullptr;
-    if (manager == nullptr)
-        manager = ORVEL_NEW(GlobalCachingManager, kMemFile)();
-    return *manager;
+    return TheManagerMadeOnce<GlobalCachingManager>();
 }

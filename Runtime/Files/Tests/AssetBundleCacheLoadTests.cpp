@@ -10,6 +10,10 @@
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Files/IO/File.h"
 #include "Runtime/Files/IO/FileHelpers.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace bundlefixture;
 
@@ -46,6 +50,20 @@ protected:
     ~AssetBundleCacheLoadTest() override
     {
         GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(m_SavedMaximum);
+    }
+
+    void SetUp() override
+    {
+        bundletest::AssetBundleTest::SetUp();
+        // The cache reads its folder on a thread of its own (started when the
+        // caching manager is first made, here under the fresh HOME). Entries a
+        // test writes before that read ends are indexed again as the thread
+        // finds them: one whose timestamp the test set back is then expired
+        // and deleted under the test. A script waits for Caching.ready the same way.
+        Cache& cache = GetCachingManager().GetCurrentCache();
+        for (int waited = 0; waited < 2000 && !cache.IsReady(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(cache.IsReady());
     }
 
     std::string EntryFolder(const Hash128& hash) const
@@ -240,4 +258,30 @@ TEST_F(AssetBundleCacheLoadTest, ResultCodesOfStreamedLoads)
     EXPECT_EQ(0u, operation->GetDownloadedBytes());
     EXPECT_EQ(AssetBundleLoadFromStreamAsyncOperation::kResultDecompressionFailed, Integrate(operation).result);
 }
+}
+
+TEST_F(AssetBundleCacheLoadTest, AFeedRefusedWhileTheConversionThreadTakesTheTablesDoesNotPullItsConverterAway)
+{
+    // An archive whose header states 2^63 - 1 bytes: the feed after the header is refused, and the
+    // stream lets go of its converter while the conversion thread may still be setting up the entry.
+    std::string archive = WriteBundleArchive(CachedBundle("CAB-c5", "stated"));
+    size_t at = 8 + 4; // signature, version
+    at = archive.find('\0', at) + 1;
+    at = archive.find('\0', at) + 1;
+    ASSERT_LT(at + 8, archive.size());
+    archive.replace(at, 8, std::string("\x7f\xff\xff\xff\xff\xff\xff\xff", 8));
+    const size_t head = archive.size() / 2;
+    for (int round = 0; round < 200; ++round)
+    {
+        AssetBundleLoadFromStreamAsyncOperation* operation =
+            ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)(kCachedUrl);
+        operation->SetCachePath(Cache::URLToPath(kCachedUrl, StringToHash128("05")));
+        operation->SetThreadedConversion(true);
+        operation->FeedStream(archive.data(), head);
+        for (int i = 0; i < 1000 && operation->GetDownloadedBytes() == 0; ++i)
+            Thread::Sleep(0.0001);
+        EXPECT_FALSE(operation->FeedStream(archive.data() + head, archive.size() - head));
+        operation->FinalizeStream();
+        EXPECT_EQ(0, Integrate(operation).instanceID);
+    }
 }

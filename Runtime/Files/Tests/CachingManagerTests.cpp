@@ -5,6 +5,9 @@
 #include "Runtime/Files/IO/File.h"
 #include "Runtime/Files/IO/FileHelpers.h"
 #include "Runtime/Files/IO/FileUtilities.h"
+#include "Tests/Support/FreshProcess.h"
+
+#include <atomic>
 
 #include <chrono>
 #include <string>
@@ -428,4 +431,35 @@ TEST(CachingRoot, WithoutHomeCachesAreRelative)
     ScopedEnv empty("HOME", "");
     EXPECT_EQ("", GetPlatformCachePath());
 }
+}
+
+// The bundle conversion asks for the caching manager from a job worker, maybe
+// while the main thread asks for it the first time: threads that ask together
+// in a process that has none yet all get the one manager.
+TEST_F(CachingTest, ThreadsThatAskForTheManagerFirstTogetherShareOne)
+{
+    ExpectInAFreshProcess([] {
+        const int kThreads = 8;
+        std::atomic<int> waiting(kThreads);
+        CachingManager* managers[kThreads] = {};
+        GlobalCachingManager* globals[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                {
+                }
+                globals[t] = &GetGlobalCachingManager();
+                managers[t] = &GetCachingManager();
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 1; t < kThreads; ++t)
+        {
+            EXPECT_EQ(managers[0], managers[t]) << t;
+            EXPECT_EQ(globals[0], globals[t]) << t;
+        }
+        EXPECT_EQ(managers[0], &GetCachingManager());
+    });
 }

@@ -22,16 +22,23 @@ inline std::string TextureUVText()
                        "_MainTex (\"Texture\", 2D) = \"white\" {} _StaticUV1 (\"Static UVs\", Float) = 0 "
                        "_Decode_HDR (\"Decode\", Vector) = (-1, 1, 0, 0) _ConvertToLinearSpace (\"Linear\", Float) = 0");
 }
-const char* const kTextureUVGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec2 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Decode_HDR;\nuniform float _ConvertToLinearSpace;\n"
-    "in vec2 uv;\nout vec4 color;\n"
-    "void main() { vec4 t = texture(_MainTex, uv);\n"
-    "  vec3 c = _Decode_HDR.x > 0.0 ? t.rgb * t.a * _Decode_HDR.x : t.rgb;\n"
-    "  if (_ConvertToLinearSpace > 0.5) c = pow(max(c, vec3(0.0)), vec3(2.2));\n"
-    "  color = vec4(c, 1.0); }\n#endif\n";
+// The program with the colour decode of an RGBM texel t (both stages).
+#define GI_DEBUG_TEXTURE_UV_GLSL(decode)                                                                              \
+    "#version 410\n"                                                                                                 \
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec2 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"     \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }\n#endif\n"                    \
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Decode_HDR;\nuniform float _ConvertToLinearSpace;\n"    \
+    "in vec2 uv;\nout vec4 color;\n"                                                                                  \
+    "void main() { vec4 t = texture(_MainTex, uv);\n"                                                                \
+    "  vec3 c = _Decode_HDR.x > 0.0 ? " decode " : t.rgb;\n"                                                          \
+    "  if (_ConvertToLinearSpace > 0.5) c = pow(max(c, vec3(0.0)), vec3(2.2));\n"                                     \
+    "  color = vec4(c, 1.0); }\n#endif\n"
+const char* const kTextureUVGLSL = GI_DEBUG_TEXTURE_UV_GLSL("t.rgb * t.a * _Decode_HDR.x");
+/// The same on the legacy OpenGL device, which decodes RGBM textures when it
+/// uploads them, into half their range (opaque): there twice the texel is
+/// the colour (the source its legacy twin is made from).
+const char* const kTextureUVLegacySourceGLSL = GI_DEBUG_TEXTURE_UV_GLSL("2.0 * t.rgb");
+#undef GI_DEBUG_TEXTURE_UV_GLSL
 
 /// "Unlit/Color": _Color.
 inline std::string ColorText()

@@ -41,6 +41,11 @@ protected:
         }
         Complete(slot);
     }
+    bool FileHolds(const std::string& path, uint64_t end) const override
+    {
+        auto file = files.find(path);
+        return file == files.end() || end <= file->second.size();
+    }
 
 private:
     void Complete(AsyncReadCommand& slot)
@@ -199,6 +204,34 @@ TEST(AsyncUploadManager, FailedReadsAndUploadsCompleteTheirFences)
     for (const auto& message : capture.messages)
         uploadErrors += message.first.find("AsyncResourceUpload failed.") != std::string::npos;
     EXPECT_EQ(2, uploadErrors); // the 3D texture and the oversized one
+    EXPECT_FALSE(manager.HasWork());
+}
+
+TEST(AsyncUploadManager, StoredSizesTheFileCannotHoldAreRefusedBeforeTheRingGrows)
+{
+    // A stored read of nearly 2 GiB from a file of 100 bytes: the ring must
+    // not be sized for it.
+    GfxTestLogCapture capture;
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["small"] = std::vector<uint8_t>(100, 1);
+    UploadDevice device;
+    FileTextureUploadInstruction* big = manager.CreateInstruction();
+    big->textureID = 1;
+    big->readSize = 0x7FFFFF00u;
+    big->imageCount = 1;
+    big->format = kTexFormatRGBA32;
+    big->settings = 1u | (kTexDim2D << kUploadSettingsDimensionShift);
+    big->filePath = "small";
+    const AsyncFence fence = manager.UploadStreamingTexture(big);
+    manager.RunUploads(device);
+    EXPECT_TRUE(manager.HasCompleted(fence));
+    EXPECT_TRUE(device.uploads.empty());
+    EXPECT_LT(manager.GetRingCapacity(), 64u * 1024 * 1024);
+    int uploadErrors = 0;
+    for (const auto& message : capture.messages)
+        uploadErrors += message.first.find("AsyncResourceUpload failed.") != std::string::npos;
+    EXPECT_EQ(1, uploadErrors);
     EXPECT_FALSE(manager.HasWork());
 }
 

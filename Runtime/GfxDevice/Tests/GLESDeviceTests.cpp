@@ -17,7 +17,7 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"

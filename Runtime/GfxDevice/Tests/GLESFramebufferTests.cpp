@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"

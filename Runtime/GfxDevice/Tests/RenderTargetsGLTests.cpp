@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
@@ -145,6 +146,32 @@ TEST_F(RenderTargetsGLTest, TheSameTargetsTwiceRebindNothingUnlessForced)
     BackBuffer();
     EXPECT_EQ(0, Integer(kRTGLFramebufferBinding));
     EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0).object->backBuffer);
+}
+
+// Each change of target counts in the device's first state counter, inside a
+// frame of statistics only; a repeat of the targets is no change, a forced
+// one is.
+TEST_F(RenderTargetsGLTest, RenderTargetChangesCountInTheFirstStateCounter)
+{
+    const RenderSurfaceHandle color = Color(4, 1, kTexDim2D, 0, 0);
+    const RenderSurfaceHandle depth = Depth(4, 1);
+    GfxDeviceStats& stats = m_Device->GetFrameStats();
+    const uint32_t& changes = stats.GetStateStats().counters[0];
+    stats.ResetFrame();
+    stats.BeginFrameStats();
+    Target(color, depth);
+    EXPECT_EQ(changes, 1u);
+    Target(color, depth);
+    EXPECT_EQ(changes, 1u) << "the same targets";
+    Target(color, depth, 0, 0x10);
+    EXPECT_EQ(changes, 2u) << "forced";
+    BackBuffer();
+    EXPECT_EQ(changes, 3u);
+    stats.EndClientFrameStats();
+    Target(color, depth);
+    EXPECT_EQ(changes, 3u) << "outside a frame of statistics";
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(stats.GetStateStats().counters[i], 0u) << "the buffer upload counters, " << i;
 }
 
 TEST_F(RenderTargetsGLTest, AutomaticMipMapsAreGeneratedOnceWhenTheTextureStopsBeingATarget)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/TransformFeedbackSkinningGLES.h"
 
 GraphicsCapsGLES* g_GraphicsCapsGLES = nullptr;
 
@@ -352,6 +353,9 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     }
     else
         g.maxTransformFeedbackBuffers = (r.Desktop() || r.ES3()) ? 1 : 0;
+    // Skinning on the device (off here, as above) writes through transform
+    // feedback; the bone count it takes is its bone storage's largest.
+    caps->maxGPUSkinningBones = g.maxTransformFeedbackBuffers > 0 ? TransformFeedbackSkinning::MaxSupportedBoneCount(*caps) : 0;
 
     g.shaderPlatformKeywordCount = 0;
     if (r.Desktop())

@@ -28,7 +28,7 @@ void DrawBufferGLES<Kind, UsageMapper>::ReleaseDataBuffer()
 }
 
 template<class Kind, class UsageMapper>
-void DrawBufferGLES<Kind, UsageMapper>::EnsureDataBuffer(size_t size)
+void DrawBufferGLES<Kind, UsageMapper>::EnsureBuffer(size_t size)
 {
     if (m_DataBuffer != nullptr && ((size_t)m_DataBuffer->GetSize() < size || BufferUpdateCausesStallGLES(m_DataBuffer)))
         ReleaseDataBuffer();
@@ -47,7 +47,7 @@ void DrawBufferGLES<Kind, UsageMapper>::Update(GfxBufferMode mode, GfxBufferLabe
         ReleaseDataBuffer();
     }
     SetDescription(mode, label, size);
-    EnsureDataBuffer(size);
+    EnsureBuffer(size);
     m_DataBuffer->Upload(0, (int)size, data);
 }
 
@@ -66,7 +66,7 @@ void* DrawBufferGLES<Kind, UsageMapper>::BeginWrite(size_t offset, size_t size)
         return m_Staging.data() + offset;
     }
     if (!circular || m_DataBuffer == nullptr)
-        EnsureDataBuffer(size);
+        EnsureBuffer(size);
     uint32_t access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
     if (circular && offset != 0)
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
@@ -83,7 +83,7 @@ void DrawBufferGLES<Kind, UsageMapper>::EndWrite(size_t bytesWritten)
         m_Mapped = false;
         return;
     }
-    EnsureDataBuffer((size_t)m_WriteOffset + bytesWritten);
+    EnsureBuffer((size_t)m_WriteOffset + bytesWritten);
     m_DataBuffer->Upload((int)m_WriteOffset, (int)bytesWritten, m_Staging.data() + m_WriteOffset);
     if (GetMode() == kModeStatic)
         m_Staging.clear_dealloc();
@@ -109,12 +109,6 @@ VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const Ver
 void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
 {
     delete declaration;
-}
-
-TransformFeedbackSkinPoseBuffer::~TransformFeedbackSkinPoseBuffer()
-{
-    if (m_Buffer != nullptr)
-        m_Buffer->Release();
 }
 
 namespace

@@ -61,10 +61,12 @@ public:
     DataBufferGLES* GetDataBuffer() const { return m_DataBuffer; }
     DataBufferGLES::BufferUsage GetUsage() const { return m_Usage; }
     size_t GetStagingSize() const { return m_Staging.size(); }
+    /// Keeps the data buffer when it holds size bytes and the GPU is done with
+    /// it, else takes another; the copy-class usage gets its storage for size
+    /// bytes either way. Writes that bypass the buffer (transform feedback) call it first.
+    void EnsureBuffer(size_t size);
 
 private:
-    /// Keeps the data buffer when it holds size bytes and the GPU is done with it, else takes another.
-    void EnsureDataBuffer(size_t size);
     void ReleaseDataBuffer();
 
     DataBufferGLES* m_DataBuffer;
@@ -98,17 +100,29 @@ protected:
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
 };
 
-/// The bone matrices of transform-feedback skinning; filled by the skinning code.
+class TFMethod;
+class Matrix4x4f;
+
+/// The bone matrices of transform-feedback skinning, in the storage method
+/// that takes their count (TransformFeedbackSkinningGLES.h).
 class TransformFeedbackSkinPoseBuffer : public GPUSkinPoseBuffer
 {
 public:
-    TransformFeedbackSkinPoseBuffer() : m_BoneCount(0), m_Buffer(nullptr) {}
+    TransformFeedbackSkinPoseBuffer() : m_BoneCount(0), m_Method(nullptr) {}
+    /// The bone count, a multiple of 8.
     virtual int GetBoneCount() const { return m_BoneCount; }
     virtual ~TransformFeedbackSkinPoseBuffer();
 
+    /// Stores count matrices (the count rounded up to a multiple of 8 is the
+    /// bone count), first choosing a method when the current one does not take
+    /// that count; with no method for it nothing is stored.
+    void Update(const Matrix4x4f* matrices, int count);
+    /// Null before the first Update and while no method takes the bone count.
+    TFMethod* GetMethod() const { return m_Method; }
+
 private:
     int32_t m_BoneCount;
-    DataBufferGLES* m_Buffer;
+    TFMethod* m_Method;
 };
 
 class ChannelAssigns;

@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"

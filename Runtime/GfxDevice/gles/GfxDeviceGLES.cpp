@@ -14,7 +14,8 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/GfxDevice/NativePluginRegistry.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
@@ -24,6 +25,7 @@
 #include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/gles/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
+#include "Runtime/GfxDevice/gles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
 namespace
@@ -50,6 +52,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
     if (m_Context != nullptr)
         PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kPluginDeviceShutdown);
+    if (m_Context != nullptr)
+        TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
     CleanupSharedBuffers();
     while (!m_ComputeBuffers.empty())
         DestroyComputeBuffer(m_ComputeBuffers.begin()->first);
@@ -193,6 +197,7 @@ void GfxDeviceGLES::ReloadResources()
 {
     if (BufferManagerGLES* manager = GetBufferManagerGLES())
         manager->InvalidateAll();
+    TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
     DeleteDynamicVBO();
     CommonReloadResources(7);
     m_Context->Invalidate(m_Api);
@@ -581,6 +586,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
+    TransformFeedbackSkinning::ForgetBuffer(buffer);
     OnDeleteBuffer(buffer);
     if (buffer->GetTarget() == kGfxBufferTargetIndex)
         delete static_cast<IndexBufferGLES*>(buffer);
@@ -601,6 +607,23 @@ GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
 void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
     delete buffer;
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
+{
+    if (buffer != nullptr)
+        static_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->Update(bones, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses, GfxBuffer* destination,
+                              int vertexCount, int bonesPerVertex, uint32_t channelMask, bool lastThisFrame)
+{
+    // The queued requests run with the frame's last one: their vertex inputs
+    // are set on the draws' vertex array.
+    if (lastThisFrame)
+        BindDrawVertexArray();
+    TransformFeedbackSkinning::SkinMesh(source, influences, static_cast<TransformFeedbackSkinPoseBuffer*>(poses), destination,
+                                        vertexCount, bonesPerVertex, channelMask, lastThisFrame);
 }
 
 // Texture records

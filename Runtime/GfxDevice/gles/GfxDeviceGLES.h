@@ -113,6 +113,9 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses, GfxBuffer* destination,
+                   int vertexCount, int bonesPerVertex, uint32_t channelMask, bool lastThisFrame) override;
 
     // Texture records
     void DeleteTexture(TextureID texture) override;

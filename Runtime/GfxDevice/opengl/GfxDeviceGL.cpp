@@ -36,6 +36,8 @@ int PrimitiveCountGL(GfxPrimitiveType topology, int n)
     }
 }
 
+GfxDisplayGLHooks gGfxDisplayGLHooks = {};
+
 GfxDeviceGL::GfxDeviceGL()
 {
     m_UserBackfaceMode = false;
@@ -55,10 +57,14 @@ GfxDeviceGL::GfxDeviceGL()
     m_BackBufferDepth = CreateBackBufferDepthSurfaceGL();
     ResetActiveRenderTargetsGL(m_BackBufferColor, m_BackBufferDepth);
     PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, 0);
+    if (gGfxDisplayGLHooks.init != nullptr)
+        gGfxDisplayGLHooks.init(m_State.displays);
 }
 
 GfxDeviceGL::~GfxDeviceGL()
 {
+    if (gGfxDisplayGLHooks.exit != nullptr)
+        gGfxDisplayGLHooks.exit(m_State.displays);
     PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, 1);
     if (m_State.renderFramebuffer != 0)
         glDeleteFramebuffersEXT(1, &m_State.renderFramebuffer);
@@ -487,13 +493,28 @@ void GfxDeviceGL::BeginFrame() { m_InsideFrame = true; }
 void GfxDeviceGL::EndFrame() { m_InsideFrame = false; }
 bool GfxDeviceGL::IsValidState() { return true; }
 GfxPresentMode GfxDeviceGL::GetPresentMode() { return (GfxPresentMode)0; }
-void GfxDeviceGL::PresentFrame() { PresentContextGL(GetMainGraphicsContext()); }
+void GfxDeviceGL::PresentFrame()
+{
+    if (gGfxDisplayGLHooks.present != nullptr)
+        gGfxDisplayGLHooks.present(m_State.displays);
+    PresentContextGL(GetMainGraphicsContext());
+}
 void GfxDeviceGL::FinishRendering() { glFinish(); }
 void GfxDeviceGL::SetStereoTarget(StereoscopicEye eye) { glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT); }
 
 void GfxDeviceGL::SetActiveContext(void* context)
 {
     ActivateGraphicsContextGL(static_cast<GraphicsContextGL*>(context), 7);
+}
+
+bool GfxDeviceGL::ActivateDisplay(unsigned display, int, int, int)
+{
+    return gGfxDisplayGLHooks.activate != nullptr && gGfxDisplayGLHooks.activate(m_State.displays, (int)display);
+}
+
+bool GfxDeviceGL::SetDisplayTarget(unsigned display)
+{
+    return gGfxDisplayGLHooks.setup != nullptr && gGfxDisplayGLHooks.setup(m_State.displays, *this, (int)display);
 }
 
 RenderTextureFormat GfxDeviceGL::GetDefaultRTFormat() const { return (RenderTextureFormat)0; }

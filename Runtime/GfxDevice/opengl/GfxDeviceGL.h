@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengl/BufferGL.h"
 #include "Runtime/GfxDevice/opengl/DeviceStateObjectsGL.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDisplayGL.h"
 #include "Runtime/GfxDevice/opengl/RenderStateGL.h"
 #include "Runtime/GfxDevice/opengl/TransformsGL.h"
 
@@ -30,6 +31,7 @@ struct DeviceStateGL
     VertexInputStateGL vertexInput;
     RenderStateGL render;
     TransformMatricesGL transforms;
+    GfxDisplayListGL displays; ///< the extra displays, one record per display
 };
 
 class GfxDeviceGL : public GfxThreadableDevice
@@ -69,6 +71,10 @@ public:
     virtual void ExecWorkaroundBufferBindingTracking();
     void SetStereoTarget(StereoscopicEye eye) override;
     void SetActiveContext(void* context) override;
+    /// Opens the window of an extra display (through gGfxDisplayGLHooks).
+    bool ActivateDisplay(unsigned display, int width, int height, int refreshRate) override;
+    /// Renders into an open extra display: its context current, the viewport its size.
+    bool SetDisplayTarget(unsigned display) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
     void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dimension) override;

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -162,6 +163,13 @@ bool SetRenderTargetGL(int count, const RenderSurfaceHandle* colors, RenderSurfa
         if (same)
             return false;
     }
+    // A change of target: the first of the device's state counters (counted
+    // inside a frame of statistics only).
+    GfxDevice* device = GetRealGfxDevicePtr();
+    if (device == nullptr && IsGfxDevice())
+        device = &GetGfxDevice();
+    if (device != nullptr)
+        device->GetFrameStats().AddRenderTargetSwitch();
 
     RenderSurfaceGL* color0 = count > 0 ? AsSurfaceGL(colors[0].object) : nullptr;
     const GraphicsCaps& caps = GetGraphicsCaps();

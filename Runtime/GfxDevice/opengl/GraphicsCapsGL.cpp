@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include <vector>
 
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 
@@ -95,7 +95,7 @@ int ClampCapsGL(int value, int low, int high)
 bool DriverWorkaroundsDisabledGL()
 {
     const char* value = std::getenv("ORVEL_DISABLE_GRAPHICS_DRIVER_WORKAROUNDS");
-    if (value == nullptr || strcasecmp(value, "yes") != 0)
+    if (value == nullptr || StrICmp(value, "yes") != 0)
         return false;
     printf_console("GL: disabling graphics workarounds\n");
     return true;

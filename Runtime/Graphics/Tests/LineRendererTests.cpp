@@ -286,6 +286,21 @@ TEST_F(LineRendererTest, ResetPointsEditsAndTheirMessages)
               log.texts());
 }
 
+TEST_F(LineRendererTest, AVertexCountPastTheBoundIsRefusedAndChangesNothing)
+{
+    // int.MaxValue points would ask for 24 GB of positions at once.
+    LineRenderer& line = NewLine();
+    line.SetVertexCount(4);
+    LogRecorder log;
+    line.SetVertexCount(2147483647);
+    EXPECT_EQ(4, line.GetVertexCount());
+    EXPECT_TRUE(line.GetVisible());
+    EXPECT_EQ((std::vector<std::string>{ "LineRenderer.SetVertexCount: Vertex count can't be set to more than 1048576!" }),
+              log.texts());
+    line.SetVertexCount(LineRenderer::kMaxVertexCount);
+    EXPECT_EQ(LineRenderer::kMaxVertexCount, line.GetVertexCount());
+}
+
 TEST_F(LineRendererTest, BoundsFromThePointsInWorldOrLocalSpace)
 {
     LineRenderer& line = NewLine();

@@ -2,6 +2,8 @@
 
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
@@ -88,4 +90,20 @@ TEST_F(GUIResourcesTest, EverySkinModeGivesTheGameSkin)
     EXPECT_EQ(skin, GetDefaultSkin(3));
     EXPECT_EQ(skin, GetDefaultSkin(0));
 }
+}
+
+// The managed GUI asks for the skin around every OnGUI: a table row whose
+// skin is gone (a resource file without it) gives null without a message.
+TEST_F(GUIResourcesTest, AMissingSkinGivesNullQuietly)
+{
+    // Made outside the fixture's list: the test destroys it itself.
+    Object* skin = Object::Produce(114, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, skin);
+    const int gone = skin->GetInstanceID();
+    DestroySingleObject(skin);
+    GetBuiltinResourceManager().RegisterResource(114, "GameSkin/GameSkin.guiskin", gone);
+    LogCapture log;
+    EXPECT_EQ(nullptr, GetBuiltinSkin(0));
+    EXPECT_EQ(nullptr, GetDefaultSkin(0));
+    EXPECT_EQ(0, log.Count(""));
 }

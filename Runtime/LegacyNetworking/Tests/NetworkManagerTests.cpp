@@ -12,6 +12,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -351,6 +352,24 @@ TEST_F(NetworkManagerTest, StartAndConnectFailuresReturnTheirCodes)
     EXPECT_EQ(-3, manager->Connect(std::vector<std::string>{ "10.0.0.10" }, 25000, 0, ""));
     peer->refuseConnect = false;
     EXPECT_EQ(0, manager->Connect(std::vector<std::string>{ "10.0.0.10" }, 25000, 0, ""));
+}
+
+TEST_F(NetworkManagerTest, AQuitThatAScriptTookBackLeavesTheNetworkRunning)
+{
+    InputManager* input = static_cast<InputManager*>(Produce(InputManager::GetClassIDStatic()));
+    ASSERT_NE(nullptr, input);
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kInputManager);
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    StartServer();
+    input->SetShouldQuit(false);
+    manager->NetworkOnApplicationQuit();
+    EXPECT_TRUE(manager->IsServer());
+    EXPECT_EQ(4, manager->GetMaxConnections());
+    input->SetShouldQuit(true);
+    manager->NetworkOnApplicationQuit();
+    EXPECT_FALSE(manager->IsServer());
+    EXPECT_EQ(0, manager->GetMaxConnections());
+    SetManagerPtrInContext(ManagerContext::kInputManager, previous);
 }
 
 namespace

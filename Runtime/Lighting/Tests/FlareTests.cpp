@@ -384,12 +384,15 @@ TEST_F(FlareTest, RaysGoFromTheCameraWithTheInvertedIgnoreMask)
     EXPECT_FLOAT_EQ(-3.0f, m_Raycast.lastRay.GetDirection().z);
     GetFlareManager().DeleteFlare(directional);
 
-    AddRecord(Vector3f(0.6f, 0.8f, 0.0f), 1.0f, false, 0);
+    const int point = AddRecord(Vector3f(0.6f, 0.8f, 0.0f), 1.0f, false, 0);
     GetFlareManager().Update();
     EXPECT_FLOAT_EQ(1.0f, m_Raycast.lastDistance);
     EXPECT_FLOAT_EQ(0.6f, m_Raycast.lastRay.GetDirection().x);
     EXPECT_FLOAT_EQ(0.8f, m_Raycast.lastRay.GetDirection().y);
     EXPECT_EQ(-1, m_Raycast.lastMask);
+    // The manager lives for the process: a record left behind would cast the
+    // last ray of the next test (or of this one run again).
+    GetFlareManager().DeleteFlare(point);
 }
 
 TEST_F(FlareTest, HandlesAndCamerasStartFadedOut)

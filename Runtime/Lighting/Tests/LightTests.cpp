@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
@@ -218,7 +220,15 @@ TEST_F(LightTest, FlareRecordsAreReusedAfterRemoval)
     Light& b = NewLight(kLightDirectional, "B");
     FlareManager& flares = GetFlareManager();
     // The manager lives for the process: take every free record, then free one new
-    // record at the end, so that the handles below are known.
+    // record at the end, so that the handles below are known. The records taken
+    // are given back at the end: left in use, each would keep the position an
+    // earlier test wrote there and cast its ray in every later update.
+    const auto inUse = [&flares] {
+        return std::count_if(flares.GetFlares().begin(), flares.GetFlares().end(),
+                             [](const FlareManager::FlareEntry& entry) { return entry.used; });
+    };
+    const auto usedBefore = inUse();
+    std::vector<int> taken;
     for (;;)
     {
         const size_t before = flares.GetFlares().size();
@@ -228,6 +238,7 @@ TEST_F(LightTest, FlareRecordsAreReusedAfterRemoval)
             flares.DeleteFlare(handle);
             break;
         }
+        taken.push_back(handle);
     }
     const int first = (int)flares.GetFlares().size() - 1;
     a.SetFlare(flare);
@@ -251,6 +262,9 @@ TEST_F(LightTest, FlareRecordsAreReusedAfterRemoval)
     EXPECT_TRUE(flares.GetFlares()[first].used);
     a.SetFlare(nullptr);
     b.SetFlare(nullptr);
+    for (int handle : taken)
+        flares.DeleteFlare(handle);
+    EXPECT_EQ(usedBefore, inUse()) << "every record this test took is free again";
 }
 
 /// A light's stored form at a version, with the fields set.

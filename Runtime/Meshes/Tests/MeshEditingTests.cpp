@@ -60,7 +60,7 @@ TEST_F(MeshEditingTest, VertexCountLimitsAndDefaultsOfGrownVertices)
     mesh->SetVertices(many.data(), 70000);
     EXPECT_EQ(65535u, mesh->GetVertexData().GetVertexCount());
     ASSERT_EQ(2u, log.entries().size());
-    EXPECT_EQ("Mesh.vertices is too large. A mesh may not have more than 65535 vertices.", log.entries()[0].text);
+    EXPECT_EQ("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", log.entries()[0].text);
     EXPECT_EQ(mesh->GetInstanceID(), log.entries()[0].instanceID);
 
     // Shrinking below a used index is refused.

@@ -873,16 +873,21 @@ struct ScopedDeviceSkinning
     PlayerSettings settings;
     PlayerSettings* previous;
     bool hadCapability;
-    ScopedDeviceSkinning() : previous(GetPlayerSettingsPtr()), hadCapability(GetGraphicsCaps().hasGPUSkinning)
+    int32_t hadBoneLimit;
+    explicit ScopedDeviceSkinning(int32_t boneLimit = 1024)
+        : previous(GetPlayerSettingsPtr()), hadCapability(GetGraphicsCaps().hasGPUSkinning),
+          hadBoneLimit(GetGraphicsCaps().maxGPUSkinningBones)
     {
         settings.gpuSkinning = true;
         SetPlayerSettingsPtr(&settings);
         GetGraphicsCaps().hasGPUSkinning = true;
+        GetGraphicsCaps().maxGPUSkinningBones = boneLimit;
     }
     ~ScopedDeviceSkinning()
     {
         SetPlayerSettingsPtr(previous);
         GetGraphicsCaps().hasGPUSkinning = hadCapability;
+        GetGraphicsCaps().maxGPUSkinningBones = hadBoneLimit;
     }
 };
 
@@ -936,6 +941,37 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsDecideBetweenDeviceAndCPUSkinni
     Settle(b);
     // Half the blend shape lifts vertex 0 by 0.5 before the bones move it.
     EXPECT_NEAR(1.5f, SkinnedPosition(device, b, 0).z, 1e-5f);
+}
+
+// A pose the device's bone storage cannot hold: the renderer skins on the CPU,
+// as it would without device skinning; within the device's limit it does not.
+TEST_F(SkinnedMeshRendererTest, MoreBonesThanTheDeviceHoldsAreSkinnedOnTheCPU)
+{
+    ScopedJobQueue jobs(2);
+    const struct
+    {
+        int32_t limit;
+        bool onTheDevice;
+    } cases[] = { { 1, false }, { 0, false }, { 2, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.limit);
+        ScopedDeviceSkinning allowed(c.limit);
+        SkinnedMeshRenderer& r = NewRenderer();
+        r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
+        SetOwnBones(r, 2);
+        r.ReloadToGfxDevice();
+        r.BecameVisible();
+        const size_t deviceSkinned = device.deviceSkinned.size(), schedules = device.schedules.size();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+        EXPECT_EQ(c.onTheDevice ? 1u : 0u, device.deviceSkinned.size() - deviceSkinned);
+        EXPECT_EQ(c.onTheDevice ? 0u : 1u, device.schedules.size() - schedules);
+        EXPECT_EQ(c.onTheDevice ? (GfxBufferMode)3 : (GfxBufferMode)1, r.GetSkinnedVertexBuffer()->GetMode());
+        if (!c.onTheDevice)
+            Settle(r);
+        r.BecameInvisible();
+        r.UnloadFromGfxDevice();
+    }
 }
 
 TEST_F(SkinnedMeshRendererTest, DeviceSkinningReadsTheFirstStreamAndTheInfluenceBuffer)

@@ -12,7 +12,11 @@ typedef ScriptingObjectWithIntPtrField<AsyncOperation> OperationWrapper;
 
 void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self)
 {
-    OperationWrapper(self).GetRef().Release();
+    // The wrapper lets its pointer go with its reference: a later call (its
+    // finalizer after an explicit destroy) finds nothing to release twice.
+    AsyncOperation& operation = OperationWrapper(self).GetRef();
+    OperationWrapper(self).SetPtr(nullptr);
+    operation.Release();
 }
 
 bool AsyncOperation_Get_Custom_PropIsDone(MonoObject* self)

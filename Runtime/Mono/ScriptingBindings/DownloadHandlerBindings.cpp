@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
@@ -29,7 +30,30 @@ namespace
 {
 typedef ScriptingObjectWithIntPtrField<DownloadHandler> DownloadHandlerWrapper;
 
-/// Calls the four script methods of a managed script handler (main thread).
+/// The four methods of the managed DownloadHandler that a script handler
+/// overrides, found once per domain (DownloadHandlerScript::InitializeScriptingMethods).
+struct ScriptHandlerMethods
+{
+    ScriptingMethodMono receiveData = ScriptingMethodMono::Null;
+    ScriptingMethodMono getProgress = ScriptingMethodMono::Null;
+    ScriptingMethodMono receiveContentLength = ScriptingMethodMono::Null;
+    ScriptingMethodMono completeContent = ScriptingMethodMono::Null;
+};
+ScriptHandlerMethods gScriptHandlerMethods;
+
+void FindScriptHandlerMethods()
+{
+    const char* const assembly = "OrvelEngine.dll";
+    const char* const nameSpace = "OrvelEngine.Experimental.Networking";
+    gScriptHandlerMethods.receiveData = RequireMethod(assembly, nameSpace, "DownloadHandler", "ReceiveData");
+    gScriptHandlerMethods.getProgress = RequireMethod(assembly, nameSpace, "DownloadHandler", "GetProgress");
+    gScriptHandlerMethods.receiveContentLength =
+        RequireMethod(assembly, nameSpace, "DownloadHandler", "ReceiveContentLength");
+    gScriptHandlerMethods.completeContent = RequireMethod(assembly, nameSpace, "DownloadHandler", "CompleteContent");
+}
+
+/// Calls the four script methods of a managed script handler (main thread):
+/// the overrides of its class, looked up once when it is bound.
 class ManagedDownloadReceiver : public DownloadHandlerScriptReceiver
 {
 public:
@@ -51,8 +75,20 @@ public:
         m_ArrayData = array != nullptr ? (uint8_t*)scripting_array_element_ptr(array, 0, 1) : nullptr;
     }
 
+    void OnBound() override
+    {
+        MonoObject* handler = scripting_gchandle_get_target(m_Handler);
+        m_ReceiveData = scripting_object_get_virtual_method(handler, gScriptHandlerMethods.receiveData);
+        m_GetProgress = scripting_object_get_virtual_method(handler, gScriptHandlerMethods.getProgress);
+        m_ReceiveContentLength =
+            scripting_object_get_virtual_method(handler, gScriptHandlerMethods.receiveContentLength);
+        m_CompleteContent = scripting_object_get_virtual_method(handler, gScriptHandlerMethods.completeContent);
+    }
+
     bool ReceiveData(uint8_t* array, int length) override
     {
+        if (m_ReceiveData.IsNull())
+            return false;
         MonoArray* managed = nullptr;
         if (array == m_ArrayData && m_Array != 0)
             managed = (MonoArray*)scripting_gchandle_get_target(m_Array);
@@ -64,7 +100,7 @@ public:
             if (length > 0)
                 memcpy(bytes, array, (size_t)length);
         }
-        ScriptingInvocation call = Call("ReceiveData");
+        ScriptingInvocation call = Call(m_ReceiveData);
         call.arguments.AddArray(managed);
         call.arguments.AddInt(length);
         MonoObject* exception = nullptr;
@@ -76,7 +112,9 @@ public:
 
     float GetProgress() override
     {
-        ScriptingInvocation call = Call("GetProgress");
+        if (m_GetProgress.IsNull())
+            return 0.0f;
+        ScriptingInvocation call = Call(m_GetProgress);
         MonoObject* exception = nullptr;
         MonoObject* result = call.Invoke(&exception);
         if (exception != nullptr || result == nullptr)
@@ -84,24 +122,30 @@ public:
         return *static_cast<float*>(mono_object_unbox(result));
     }
 
-    void ReceiveContentLength(int length) override
+    bool ReceiveContentLength(int length) override
     {
-        ScriptingInvocation call = Call("ReceiveContentLength");
+        if (m_ReceiveContentLength.IsNull())
+            return true;
+        ScriptingInvocation call = Call(m_ReceiveContentLength);
         call.arguments.AddInt(length);
         MonoObject* exception = nullptr;
         call.Invoke(&exception);
+        return exception == nullptr;
     }
 
     void CompleteContent() override
     {
-        ScriptingInvocation call = Call("CompleteContent");
+        if (m_CompleteContent.IsNull())
+            return;
+        ScriptingInvocation call = Call(m_CompleteContent);
         MonoObject* exception = nullptr;
         call.Invoke(&exception);
     }
 
 private:
-    /// The script's override of the method, its exceptions logged.
-    ScriptingInvocation Call(const char* method)
+    /// A call of the handler's override, its exceptions logged. A script
+    /// handler is no engine object and has no instance ID to log them with.
+    ScriptingInvocation Call(const ScriptingMethodMono& method)
     {
         ScriptingInvocation call(scripting_gchandle_get_target(m_Handler), method);
         call.logException = true;
@@ -112,6 +156,10 @@ private:
     ScriptingGCHandle m_Handler;
     ScriptingGCHandle m_Array;
     uint8_t* m_ArrayData;
+    ScriptingMethodMono m_ReceiveData = ScriptingMethodMono::Null;
+    ScriptingMethodMono m_GetProgress = ScriptingMethodMono::Null;
+    ScriptingMethodMono m_ReceiveContentLength = ScriptingMethodMono::Null;
+    ScriptingMethodMono m_CompleteContent = ScriptingMethodMono::Null;
 };
 
 /// The receivers of the live script handlers; taken under ScriptReceiversMutex
@@ -273,6 +321,7 @@ MonoObject* DownloadHandlerAssetBundle_Get_Custom_PropAssetBundle(MonoObject* se
 
 void ExportDownloadHandlerBindings()
 {
+    DownloadHandlerScript::SetScriptingMethodsFinder(&FindScriptHandlerMethods);
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/DownloadHandlerBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

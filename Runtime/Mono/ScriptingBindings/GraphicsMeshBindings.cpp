@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -82,6 +83,7 @@ static_assert(sizeof(BoneInfluence) == 32, "32-byte bone weight");
 namespace
 {
 const int kUVChannelCount = 4;
+const int kMaxScriptSubMeshCount = 65536;
 
 Mesh& SelfMesh(MonoObject* self)
 {
@@ -316,6 +318,13 @@ void Mesh_Set_Custom_PropSubMeshCount(MonoObject* self, int count)
     if (count < 0)
     {
         LogError("subMeshCount can't be set to negative value");
+        return;
+    }
+    // A bound of ours: every sub-mesh is a record of its own, and int.MaxValue
+    // of them would ask for 100 GB.
+    if (count > kMaxScriptSubMeshCount)
+    {
+        LogError(Format("subMeshCount can't be set to more than %d", kMaxScriptSubMeshCount));
         return;
     }
     SelfMesh(self).SetSubMeshCount((unsigned)count, true);

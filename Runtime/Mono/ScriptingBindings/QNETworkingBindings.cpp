@@ -188,8 +188,17 @@ void ConnectionConfigInternal_CUSTOM_Dispose(MonoObject* self)
     QNETDisposeRecord<QNETConnectionConfig>(self);
 }
 
+// Connection ids are 16 bits and id 0 is reserved: a topology's default and
+// special connections together hold at most 65534 ids. A count past them
+// would wrap the host's connection total to a small one (65535 default
+// connections give 0) and every id past it would fall outside its tables.
+const int kMaxTopologyConnections = 65534;
+
 void HostTopologyInternal_CUSTOM_InitWrapper(MonoObject* self, MonoObject* defaultConfig, int maxDefaultConnections)
 {
+    if (maxDefaultConnections < 0 || maxDefaultConnections > kMaxTopologyConnections)
+        Scripting::RaiseOutOfRangeException("maxDefaultConnections %d is outside 0 to %d", maxDefaultConnections,
+                                            kMaxTopologyConnections);
     const QNETConnectionConfig& config = QNETRecordOf<QNETConnectionConfig>(defaultConfig);
     QNETAttachRecord(self, new QNETHostTopology(&config, (uint16_t)maxDefaultConnections));
 }
@@ -197,6 +206,9 @@ void HostTopologyInternal_CUSTOM_InitWrapper(MonoObject* self, MonoObject* defau
 int HostTopologyInternal_CUSTOM_AddSpecialConnectionConfigWrapper(MonoObject* self, MonoObject* config)
 {
     QNETHostTopology& topology = QNETRecordOf<QNETHostTopology>(self);
+    if ((int)topology.MaxDefaultConnections + (int)topology.SpecialConfigs.size() >= kMaxTopologyConnections)
+        Scripting::RaiseOutOfRangeException("the topology already holds %d connections, the most it can",
+                                            kMaxTopologyConnections);
     return topology.AddSpecialConnectionConfig(QNETRecordOf<QNETConnectionConfig>(config));
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/DeviceSkinningBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
 
 namespace
@@ -87,6 +88,7 @@ void RegisterAllInternalCalls()
         function();
     // The player's own calls after the engine's groups.
     ExportRenderStatisticsBindings();
+    ExportDeviceSkinningBindings();
     ModuleManager& modules = ModuleManager::Get();
     modules.Load();
     const CallbackArray<ModuleManager::ModuleFunction>& list = modules.GetFunctions(ModuleManager::kRegisterICallsList);

@@ -32,9 +32,12 @@ void RenderStatistics_CUSTOM_End()
         return;
     GfxDevice& device = GetGfxDevice();
     device.EndFrameStats();
-    // The shadow-map drawing counts its casters on this side of the device;
+    // The shadow-map drawing counts its casters, and the skinned renderers the
+    // meshes they had skinned on the device, on this side of the device;
     // bringing the draw counts over from the device that drew replaces them.
     const uint32_t casters = device.GetFrameStats().GetShadowCasters();
+    const uint32_t skinnedMeshes = device.GetFrameStats().GetDeviceSkinnedMeshes();
+    const uint32_t skinnedVertices = device.GetFrameStats().GetDeviceSkinnedVertices();
     device.SynchronizeStats();
     if (GetGfxThreadingMode() == kGfxThreadingModeThreaded)
     {
@@ -43,6 +46,8 @@ void RenderStatistics_CUSTOM_End()
     }
     s_Last = device.GetFrameStats().GetDrawStats();
     s_Last.trailing[0] = casters;
+    s_Last.trailing[1] = skinnedMeshes;
+    s_Last.trailing[2] = skinnedVertices;
 }
 
 int RenderStatistics_Get_Custom_PropDrawCalls()
@@ -68,6 +73,21 @@ int RenderStatistics_Get_Custom_PropSetPassCalls()
 int RenderStatistics_Get_Custom_PropDynamicBatches()
 {
     return (int)s_Last.dynamicBatches;
+}
+
+int RenderStatistics_Get_Custom_PropDynamicBatchedObjects()
+{
+    return (int)s_Last.dynamicBatchedCalls;
+}
+
+int RenderStatistics_Get_Custom_PropDeviceSkinnedMeshes()
+{
+    return (int)s_Last.trailing[1];
+}
+
+int RenderStatistics_Get_Custom_PropDeviceSkinnedVertices()
+{
+    return (int)s_Last.trailing[2];
 }
 
 int RenderStatistics_Get_Custom_PropShadowCasters()

@@ -11,4 +11,7 @@ int RenderStatistics_Get_Custom_PropTriangles();
 int RenderStatistics_Get_Custom_PropBatches();
 int RenderStatistics_Get_Custom_PropSetPassCalls();
 int RenderStatistics_Get_Custom_PropDynamicBatches();
+int RenderStatistics_Get_Custom_PropDynamicBatchedObjects();
+int RenderStatistics_Get_Custom_PropDeviceSkinnedMeshes();
+int RenderStatistics_Get_Custom_PropDeviceSkinnedVertices();
 int RenderStatistics_Get_Custom_PropShadowCasters();

@@ -353,6 +353,8 @@ void SplatPrototypeFromManagedObject(MonoObject* element, SplatPrototype& protot
 void TerrainData_Set_Custom_PropSplatPrototypes(MonoObject* self, MonoArray* value)
 {
     SplatDatabase& splats = SplatsOf(self);
+    // Each four layers make an alphamap: the count is bounded before any is made.
+    RaiseIfRefused(TerrainScriptArguments::SplatPrototypeCount(scripting_array_length_safe(value)));
     std::vector<SplatPrototype> prototypes;
     ScriptingClassArrayToVector(value, prototypes, &SplatPrototypeFromManagedObject);
     splats.SetSplatPrototypes(prototypes);

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingObjectHeader.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
@@ -64,11 +65,6 @@ enum ScriptingTypeCode
     kScriptingTypeSZArray = 29
 };
 
-/// Field offsets count the managed object's header; unboxed value-type data lacks it.
-enum
-{
-    kScriptingObjectHeaderSize = 16
-};
 
 typedef void (*SerializationCommandFunction)(const SerializationCommandArguments& arguments,
                                              RuntimeSerializationCommandInfo& info);

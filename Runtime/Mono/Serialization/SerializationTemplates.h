@@ -6,6 +6,7 @@
 // the queues' own, and those of the modules above that answer
 // gNativeValueClassHooks with commands of their value classes.
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedElementSize.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/Json/JSONRead.h"
 #include "Runtime/Serialize/Json/JSONSerializeMath.h"
@@ -381,6 +383,11 @@ inline void TransferSTLStyleArray(JSONWrite& transfer, const char* name, ArrayOf
 void TransferSTLStyleArray(JSONRead& transfer, const char* name, ArrayOfManagedObjectsTransferer& data,
                            TransferMetaFlags metaFlags);
 
+/// The fewest bytes one nested object of the commands [begin, end) takes in
+/// a stream (defined with the commands it looks for).
+template<class T>
+size_t MinimumStreamedSizeOfCommands(const SerializationCommand* begin, const SerializationCommand* end);
+
 /// The count in the kind's way, then every element's nested commands.
 template<class T>
 void TransferSTLStyleArray(T& transfer, ArrayOfManagedObjectsTransferer& data, TransferMetaFlags metaFlags)
@@ -398,8 +405,10 @@ void TransferSTLStyleArray(T& transfer, ArrayOfManagedObjectsTransferer& data, T
     }
     else if constexpr (IsStreamedScriptRead<T>())
     {
-        // An element may read nothing at all; one byte each bounds what a count can ask.
-        count = transfer.ReadCheckedCount(1);
+        // Checked as container counts are, against the smallest stored size of
+        // an element: at least one byte, as an element may read nothing at all.
+        const size_t elementSize = MinimumStreamedSizeOfCommands<T>(data.commandsBegin, data.commandsEnd);
+        count = transfer.ReadCheckedCount(elementSize > 0 ? elementSize : 1);
         data.ResizeTo(count);
     }
     else
@@ -1232,7 +1241,8 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
             }
             else
             {
-                const int32_t count = transfer.ReadCheckedCount(GetMinimumStreamedSize<V>());
+                const int32_t count =
+                    transfer.ReadCheckedCount(GetMinimumStreamedElementSize<V>(transfer.GetFlags()));
                 resize_trimmed(buffer, (uint32_t)count);
                 for (V& element : buffer)
                     transfer.Transfer(element, "data");
@@ -1446,6 +1456,65 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
         store = info.GetTransfer<T>().ReadsBack();
     if (store && record.arrayInfo.count != -1 && info.instance.data != nullptr)
         collection.SetArray(record.arrayInfo);
+}
+
+namespace SerializationTemplatesDetail
+{
+/// The stored size of a value of the first type whose command function f is, or 0.
+template<class T>
+size_t BuiltinSize(SerializationCommandFunction)
+{
+    return 0;
+}
+template<class T, class V, class... More>
+size_t BuiltinSize(SerializationCommandFunction f)
+{
+    // The value is stored as its bytes: all of them are fields, none padding.
+    static_assert(std::is_trivially_copyable<V>::value, "a value stored as its bytes");
+    if (f == &Transfer_Builtin<V, T, false> || f == &Transfer_Builtin_Align<V, T, false>)
+        return sizeof(V);
+    return BuiltinSize<T, More...>(f);
+}
+}
+
+template<class T>
+size_t MinimumStreamedSizeOfCommands(const SerializationCommand* begin, const SerializationCommand* end)
+{
+    static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 &&
+                      sizeof(Quaternionf) == 16 && sizeof(Rectf) == 16 && sizeof(Matrix4x4f) == 64 &&
+                      sizeof(AABB) == 24 && sizeof(ColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4 &&
+                      sizeof(BitField) == 4,
+                  "the value types are stored as their fields, without padding");
+    // A lower bound: a field whose stored size is not known here (a native
+    // class of a module above) counts nothing, and alignment is not counted.
+    size_t size = 0;
+    for (const SerializationCommand* command = begin; command < end; ++command)
+    {
+        const SerializationCommandFunction f = command->function;
+        if (f == &TransferField_LinearCollection<T>)
+        {
+            size += 4; // the count; the elements may be none
+            if (command->arguments.elementTransferFunction == &Transfer_ManagedObject<T, true>)
+                command += std::min<size_t>(command->arguments.nestedCommandCount, (size_t)(end - command - 1));
+        }
+        else if (f == &Transfer_String<T, false>)
+        {
+            size += 4;
+        }
+        else if (f == &Transfer_OrvelEngineObject<T, false>)
+        {
+            size += 4 + 8; // file and path IDs
+        }
+        else
+        {
+            // A nested object's own command reads nothing: its fields follow it.
+            size += SerializationTemplatesDetail::BuiltinSize<T, unsigned char, signed char, unsigned short, short, int,
+                                                              unsigned int, long long, unsigned long long, float, double,
+                                                              Vector2f, Vector3f, Vector4f, Rectf, Quaternionf,
+                                                              Matrix4x4f, AABB, ColorRGBAf, ColorRGBA32, BitField>(f);
+        }
+    }
+    return size;
 }
 
 // Element types.

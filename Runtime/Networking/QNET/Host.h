@@ -92,8 +92,11 @@ public:
     /// The connection table shared with the main-thread host; clears every connection's timer links.
     void AssignConnections(NetConnection* table, uint16_t count);
     /// Releases everything the connection holds, resets it, marks it DisconnectPending and tells the
-    /// main thread (which reads the reason from the error byte set before).
+    /// main thread (which reads the reason from the error byte set before). An accepted connection
+    /// that never became established goes back to Free instead, untold.
     void CloseConnection(NetConnection& connection);
+    /// How long an accepted connection waits for its peer's first answer before its slot is freed.
+    static uint32_t HalfOpenTimeout(const ConnectionConfig& config);
     /// The same without state change or event.
     void CleanupConnection(NetConnection& connection);
     /// Sends a reason-0 disconnect; only in DisconnectRequested.
@@ -177,6 +180,9 @@ protected:
     /// Sends bytes to the connection's peer; false when nothing went out.
     bool SendToPeer(NetConnection& connection, const uint8_t* data, size_t length);
     void HandleConnectionRequests();
+    /// Whether a connection of this host (accepted or established) already belongs to the peer
+    /// connection and session a connect request names, from the host the request came from.
+    bool HoldsConnectionFor(const QnetMemoryBuffer* buffer, uint16_t senderConnectionId, uint16_t sessionId) const;
     void HandlePingList();
     void HandleTimers(uint32_t now);
     void HandlePingTimer(NetConnection& connection, uint32_t now);
@@ -194,6 +200,12 @@ protected:
     bool SendToRelay(const uint8_t* data, size_t length);
     /// Releases the list entries' buffer references and empties the lists.
     void ClearPresortLists();
+    /// A console line about a datagram that came from address: the same line from the same host is
+    /// written once per second with a count, so that a flood of junk datagrams cannot flood the log.
+    void Warn(const uint8_t* address, uint32_t addressLength, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    static uint64_t ReceiveLogClock();
+    static void ConsoleLine(const char* line);
 
     void InitLists();
     /// The stamp every delivered event carries: its main-thread host's.
@@ -215,6 +227,8 @@ protected:
     PresortList<200> m_Pings;
     /// The send pass's round-robin position.
     uint16_t m_SendPosition = 0;
+    /// The warnings caused by received datagrams, by the host they came from.
+    RepeatedErrorLog m_ReceiveLog{&Host::ReceiveLogClock, &Host::ConsoleLine};
 };
 }
 

@@ -8,6 +8,8 @@
 #include "Runtime/Networking/QNET/QNETUtility.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace QNET
@@ -26,6 +28,26 @@ size_t prepare_relay_connection_packet(uint16_t connectionId, const RelayNetwork
 uint32_t Host::HostStamp() const
 {
     return m_UserHost != nullptr ? m_UserHost->GetHostStamp() : 0;
+}
+
+uint64_t Host::ReceiveLogClock()
+{
+    return (uint64_t)GetCurrentTimeStamp() * 1000000u;
+}
+
+void Host::ConsoleLine(const char* line)
+{
+    printf_console("%s", line);
+}
+
+void Host::Warn(const uint8_t* address, uint32_t addressLength, const char* format, ...)
+{
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    m_ReceiveLog.Report(line, reinterpret_cast<const sockaddr*>(address), (socklen_t)addressLength);
 }
 
 void Host::AssignConnections(NetConnection* table, uint16_t count)
@@ -49,22 +71,31 @@ void Host::UpdateReceive(uint32_t& budget)
         QnetMemoryBuffer* buffer = pool.IsFull() ? nullptr : pool.Allocate();
         sockaddr_storage source;
         socklen_t sourceLength = sizeof(source);
+        // An empty datagram (which the socket reports) counts against the budget and is
+        // skipped; only a socket with nothing left ends the pass.
+        bool taken = false;
         if (buffer == nullptr)
         {
-            printf_console("Error: insufficient buffers number for received messages\n");
-            if (m_SpareBuffer == nullptr ||
-                m_Socket->Recv(m_SpareBuffer->Data(), std::min<uint32_t>(m_SpareBuffer->m_Capacity, m_MaxPacketSize),
-                               reinterpret_cast<sockaddr*>(&source), &sourceLength) <= 0)
+            if (m_SpareBuffer == nullptr)
                 break;
+            m_Socket->Recv(m_SpareBuffer->Data(), std::min<uint32_t>(m_SpareBuffer->m_Capacity, m_MaxPacketSize),
+                           reinterpret_cast<sockaddr*>(&source), &sourceLength, &taken);
+            if (!taken)
+                break;
+            Warn(reinterpret_cast<const uint8_t*>(&source), sourceLength,
+                 "Error: insufficient buffers number for received messages\n");
             --budget;
             continue;
         }
         const int received = m_Socket->Recv(buffer->Data(), std::min<uint32_t>(buffer->m_Capacity, m_MaxPacketSize),
-                                            reinterpret_cast<sockaddr*>(&source), &sourceLength);
+                                            reinterpret_cast<sockaddr*>(&source), &sourceLength, &taken);
         if (received <= 0)
         {
             pool.Release(buffer);
-            break;
+            if (!taken)
+                break;
+            --budget;
+            continue;
         }
         --budget;
         buffer->m_Length = (uint16_t)received;
@@ -83,7 +114,8 @@ void Host::ReceiveDatagram(QnetMemoryBuffer* buffer)
     const uint8_t* data = buffer->Data();
     if (buffer->m_Length < 6)
     {
-        printf_console("Warning: Received packet has size less than Packet header, possible hack attack\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: Received packet has size less than Packet header, possible hack attack\n");
         return;
     }
     const uint16_t connectionId = ReadBE16(data);
@@ -98,7 +130,8 @@ void Host::ReceiveDatagram(QnetMemoryBuffer* buffer)
         m_DeliveredInPacket = 0;
     }
     else
-        printf_console("Warning: wrong connectionId in received user packet\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: wrong connectionId in received user packet\n");
 }
 
 void Host::HandlePresortLists()
@@ -147,8 +180,8 @@ void Host::PresortSystemPacket(QnetMemoryBuffer* buffer)
     }
     if (length < 10)
     {
-        printf_console(
-            "Warning: received system packet has size less than system message header, possible hack attack\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: received system packet has size less than system message header, possible hack attack\n");
         return;
     }
     if (type == kRelayDisconnect || type == kRelayConnect)
@@ -158,13 +191,15 @@ void Host::PresortSystemPacket(QnetMemoryBuffer* buffer)
     }
     if (type < kConnectRequest || type > kPing)
     {
-        printf_console("Warning: received unknown type of system request\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: received unknown type of system request\n");
         return;
     }
     const uint16_t receiver = ReadBE16(data + 9);
     if (receiver >= m_Connections.size())
     {
-        printf_console("Warning: received system packet has wrong connection id\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: received system packet has wrong connection id\n");
         return;
     }
     NetConnection* connection = nullptr;
@@ -175,7 +210,8 @@ void Host::PresortSystemPacket(QnetMemoryBuffer* buffer)
             return;
         if (connection->m_PeerSessionId != 0 && connection->m_PeerSessionId != ReadBE16(data + 5))
         {
-            printf_console("Warning: received system packet belongs to wrong session\n");
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+                 "Warning: received system packet belongs to wrong session\n");
             return;
         }
     }
@@ -202,7 +238,7 @@ void Host::PresortBroadcast(QnetMemoryBuffer* buffer)
     if (m_Credentials == nullptr || std::memcmp(data + 5, m_Credentials->m_Credential, kCredentialSize) != 0 ||
         ReadBE32(data + 41) != m_Credentials->m_Version || ReadBE32(data + 45) != m_Credentials->m_Subversion)
     {
-        printf_console("incoming broadcast packet has wrong credentials\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength, "incoming broadcast packet has wrong credentials\n");
         return;
     }
     // The sender's host port travels in bytes 3-4 (network order, as the address keeps it).
@@ -238,18 +274,20 @@ void Host::PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type)
         uint64_t networkId = 0;
         if (length != kRelayDisconnectRelaySize || !ReadRelayDisconnect(data, length, fromRelay, nodeId, networkId))
         {
-            printf_console("Log: malformed disconnection packet from relay come in\n");
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+                 "Log: malformed disconnection packet from relay come in\n");
             return;
         }
         if (m_RelayHost == nullptr || (m_RelayHost->GetState() & RelayState::Registered) == 0)
         {
-            printf_console("Log: host has been already disconnected\n");
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength, "Log: host has been already disconnected\n");
             return;
         }
         if (networkId != m_RelayHost->m_NetworkId)
         {
-            printf_console("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
-                           (unsigned long long)networkId, (unsigned long long)m_RelayHost->m_NetworkId);
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+                 "Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
+                 (unsigned long long)networkId, (unsigned long long)m_RelayHost->m_NetworkId);
             return;
         }
         m_RelayHost->SetState(RelayState::Disconnected);
@@ -259,7 +297,8 @@ void Host::PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type)
     RelayConnectResponse response;
     if (length != kRelayConnectResponseSize || !ReadRelayConnectResponse(data, length, response))
     {
-        printf_console("Log: malformed connection packet from relay come in\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Log: malformed connection packet from relay come in\n");
         return;
     }
     if (response.connectionId == 0)
@@ -269,12 +308,14 @@ void Host::PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type)
             return;
         if (response.error != 0)
         {
-            printf_console("Error: host connection request failed with error code {%d}\n", (int)response.error);
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+                 "Error: host connection request failed with error code {%d}\n", (int)response.error);
             m_RelayHost->SetState(RelayState::Disconnected);
         }
         else if (response.nodeId1 != response.nodeId2)
         {
-            printf_console("Error: host connection request failed host nodeid assignment\n");
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+                 "Error: host connection request failed host nodeid assignment\n");
             m_RelayHost->SetState(RelayState::Disconnected);
         }
         else
@@ -286,15 +327,16 @@ void Host::PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type)
     }
     if (response.connectionId >= m_Connections.size() || m_Connections[response.connectionId] == nullptr)
     {
-        printf_console(
-            "Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
         return;
     }
     NetConnection& connection = *m_Connections[response.connectionId];
     if (response.error != 0)
     {
-        printf_console("Error: relay connection request for connection {%d} failed with error code {%d}\n",
-                       (int)response.connectionId, (int)response.error);
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Error: relay connection request for connection {%d} failed with error code {%d}\n",
+             (int)response.connectionId, (int)response.error);
         CloseConnection(connection);
         return;
     }
@@ -308,8 +350,9 @@ void Host::PresortRelayPacket(QnetMemoryBuffer* buffer, uint8_t type)
         connection.m_Relay.SetState(RelayState::Routed);
         return;
     }
-    printf_console("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n",
-                   (int)response.connectionId, (int)relayState);
+    Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+         "Error: receive relay packet for connection {%d} which in the wrong state {%d}\n",
+         (int)response.connectionId, (int)relayState);
 }
 
 void Host::CheckPing(NetConnection& connection, QnetMemoryBuffer* buffer)
@@ -317,7 +360,8 @@ void Host::CheckPing(NetConnection& connection, QnetMemoryBuffer* buffer)
     uint32_t lost = 0;
     if (connection.m_Replay.IsPacketReplayed(ReadBE16(buffer->Data() + 3), lost))
     {
-        printf_console("Warning: Packet has been already received, connection {%d}\n", (int)connection.m_ConnectionId);
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: Packet has been already received, connection {%d}\n", (int)connection.m_ConnectionId);
         return;
     }
     const uint32_t now = GetCurrentTimeStamp();
@@ -327,7 +371,7 @@ void Host::CheckPing(NetConnection& connection, QnetMemoryBuffer* buffer)
     connection.m_LastReceiveTime = now;
     if (buffer->m_Length != kPingSize)
     {
-        printf_console("Warning: malformed ping received\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength, "Warning: malformed ping received\n");
         return;
     }
     buffer->m_Length =
@@ -376,14 +420,16 @@ void Host::DeliverUserPacket(NetConnection& connection, QnetMemoryBuffer* buffer
         NotifyIncommingConnection(connection, packetId);
     if (ReadBE16(data + 4) != connection.m_PeerSessionId)
     {
-        printf_console("Warning: received user packet belongs to wrong session\n");
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: received user packet belongs to wrong session\n");
         return;
     }
     // The packet that establishes the connection starts the replay window; it is not a replay of itself.
     uint32_t lost = 0;
     if (!establishing && connection.m_Replay.IsPacketReplayed(packetId, lost))
     {
-        printf_console("Warning: Packet has been already received, connection {%d}\n", (int)connection.m_ConnectionId);
+        Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+             "Warning: Packet has been already received, connection {%d}\n", (int)connection.m_ConnectionId);
         return;
     }
     connection.m_Stats.m_PacketsExpected += lost + 1;
@@ -536,7 +582,16 @@ void Host::CleanupConnection(NetConnection& connection)
 
 void Host::CloseConnection(NetConnection& connection)
 {
+    // An accepted connection that never became established was never told to the main thread:
+    // its slot is free again at once, and no disconnect event names it.
+    const bool halfOpen = connection.GetState() == ConnectionState::Accepted;
     CleanupConnection(connection);
+    if (halfOpen)
+    {
+        connection.SetError(NetworkError::Ok);
+        connection.SetState(ConnectionState::Free);
+        return;
+    }
     connection.SetState(ConnectionState::DisconnectPending);
     if (UserMessageEvent* event = m_ReceivedEventBus->Allocate())
     {

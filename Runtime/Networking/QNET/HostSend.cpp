@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Networking/QNET/QNETUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,49 @@ bool IsInTimerList(const NetConnection& connection)
 {
     return connection.m_PingLink.IsLinked() || connection.m_ConnectingLink.IsLinked();
 }
+
+/// Whether two socket addresses name the same host, whatever their ports.
+bool SameHost(const uint8_t* a, uint32_t aLength, const uint8_t* b, uint32_t bLength)
+{
+    const sockaddr* first = reinterpret_cast<const sockaddr*>(a);
+    const sockaddr* second = reinterpret_cast<const sockaddr*>(b);
+    if (aLength < sizeof(sa_family_t) || bLength < sizeof(sa_family_t) || first->sa_family != second->sa_family)
+        return false;
+    if (first->sa_family == AF_INET && aLength >= sizeof(sockaddr_in) && bLength >= sizeof(sockaddr_in))
+        return std::memcmp(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr,
+                           &reinterpret_cast<const sockaddr_in*>(b)->sin_addr, sizeof(in_addr)) == 0;
+    if (first->sa_family == AF_INET6 && aLength >= sizeof(sockaddr_in6) && bLength >= sizeof(sockaddr_in6))
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr,
+                           &reinterpret_cast<const sockaddr_in6*>(b)->sin6_addr, sizeof(in6_addr)) == 0;
+    return false;
+}
+}
+
+uint32_t Host::HalfOpenTimeout(const ConnectionConfig& config)
+{
+    // Long enough for a peer to answer the first pings (one regular ping interval, and at least four
+    // of the reduced ones), never longer than the silence that ends an established connection.
+    const uint32_t answer = std::max<uint32_t>(config.PingTimeout, 4u * config.ReducedPingTimeout);
+    return std::min<uint32_t>(config.DisconnectTimeout, answer);
+}
+
+bool Host::HoldsConnectionFor(const QnetMemoryBuffer* buffer, uint16_t senderConnectionId, uint16_t sessionId) const
+{
+    for (size_t id = 1; id < m_Connections.size(); ++id)
+    {
+        const NetConnection* connection = m_Connections[id];
+        if (connection == nullptr)
+            continue;
+        const uint32_t state = connection->GetState();
+        if (state != ConnectionState::Accepted && state != ConnectionState::ConnectPending &&
+            state != ConnectionState::Connected && state != ConnectionState::DisconnectRequested)
+            continue;
+        if (connection->m_PeerConnectionId == senderConnectionId && connection->m_PeerSessionId == sessionId &&
+            SameHost(connection->m_PeerAddress, connection->m_PeerAddressLength, buffer->m_PeerAddress,
+                     buffer->m_PeerAddressLength))
+            return true;
+    }
+    return false;
 }
 
 void Host::UpdateSend()
@@ -140,10 +184,15 @@ void Host::HandleConnectionRequests()
         if (!ReadConnectRequest(buffer->Data(), buffer->m_Length, request))
             continue;
         const bool throughRelay = request.header.type == kConnectRequestRelay;
+        // A request repeating one this host already accepted (a retry after a lost ping, or a copy
+        // sent from another port) takes no further slot: the held connection pings its peer anyway.
+        if (HoldsConnectionFor(buffer, request.header.senderConnectionId, request.header.sessionId))
+            continue;
         const uint16_t slot = ClaimFreeDefaultConnection();
         if (slot == 0)
         {
-            printf_console("Warning: no free slot for incoming connection\n");
+            Warn(buffer->m_PeerAddress, buffer->m_PeerAddressLength,
+                 "Warning: no free slot for incoming connection\n");
             continue;
         }
         NetConnection& connection = *m_Connections[slot];
@@ -177,6 +226,7 @@ void Host::HandleConnectionRequests()
         }
         DiscardSentQueue(connection);
         connection.m_LastReceiveTime = now;
+        connection.m_AcceptedAt = now;
         std::memcpy(connection.m_PeerAddress, buffer->m_PeerAddress, buffer->m_PeerAddressLength);
         connection.m_PeerAddressLength = buffer->m_PeerAddressLength;
         if (throughRelay)
@@ -284,6 +334,12 @@ void Host::HandlePingTimer(NetConnection& connection, uint32_t now)
         connection.m_Config == nullptr)
         return;
     const ConnectionConfig& config = *connection.m_Config;
+    // A peer that never answers the accept (a forged or replayed request) holds its slot only briefly.
+    if (state == ConnectionState::Accepted && QnetGtrThen32(now, connection.m_AcceptedAt + HalfOpenTimeout(config)))
+    {
+        CloseConnection(connection);
+        return;
+    }
     if (QnetGtrThen32(now, connection.m_LastReceiveTime + config.DisconnectTimeout) ||
         connection.m_Stats.m_SRTT > config.DisconnectTimeout)
     {

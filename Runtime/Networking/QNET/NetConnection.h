@@ -121,6 +121,9 @@ public:
     ConnectionSimulatorParams* m_SimulatorParams = nullptr;
     uint32_t m_LastReceiveTime = 0;
     uint32_t m_LastTime = 0;
+    /// When an incoming request was accepted: a connection its peer never answers is given up
+    /// soon after (the host's half-open limit).
+    uint32_t m_AcceptedAt = 0;
     uint32_t m_ConnectAttempts = 0;
     /// User packet header size, where it starts (4 when relayed) and the bytes each packet costs.
     uint16_t m_HeaderSize = 6;

@@ -167,6 +167,7 @@ uint16_t VirtualUserHost::Connect(const char* address, uint16_t port, uint16_t e
     }
     net.m_PeerAddressLength = length;
     net.m_Overhead = (uint16_t)(net.m_Overhead + IpHeaderSize());
+    m_UsrConnections[id].m_Announced = true;
     m_UsrConnections[id].SetState(ConnectionState::Connecting);
     return id;
 }
@@ -193,6 +194,7 @@ uint16_t VirtualUserHost::ConnectSockAddr(const sockaddr* address, uint32_t leng
     NetConnection& net = m_NetConnections[id];
     std::memcpy(net.m_PeerAddress, address, length);
     net.m_PeerAddressLength = length;
+    m_UsrConnections[id].m_Announced = true;
     m_UsrConnections[id].SetState(ConnectionState::Connecting);
     return id;
 }
@@ -246,6 +248,7 @@ uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* relayAddress, uint16_
     // The peer's relay slot travels as the request's connection id.
     net.m_PeerConnectionId = peerSlotId;
     net.m_Relay.SetState(RelayState::Connecting);
+    m_UsrConnections[id].m_Announced = true;
     m_UsrConnections[id].SetState(ConnectionState::Connecting);
     return id;
 }

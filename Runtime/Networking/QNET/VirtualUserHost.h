@@ -49,6 +49,9 @@ struct UsrConnection
     const ConnectionConfig* m_Config = nullptr;
     MessageQueue<UserMessageEvent>* m_SentQueue = nullptr;
     EventBus* m_SentEventBus = nullptr;
+    /// Whether the game knows the connection: it asked for it, or was handed its connect event.
+    /// Only such a connection ends with a disconnect event. Main thread only.
+    bool m_Announced = false;
 
     uint32_t GetState() const { return m_State.load(std::memory_order_seq_cst); }
     /// A full barrier, as on the reactor's side: a sequentially consistent exchange.

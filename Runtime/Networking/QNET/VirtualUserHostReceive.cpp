@@ -99,11 +99,17 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
             if (state == ConnectionState::DisconnectPending)
             {
                 CleanupConnection(connection, m_NetConnections[id]);
+                const bool announced = connection.m_Announced;
+                connection.m_Announced = false;
+                const NetworkError reason = (NetworkError)connection.m_Error.exchange(0);
+                connection.SetState(ConnectionState::Free);
+                // A connection that closed before the game was told of it ends unseen.
+                if (!announced)
+                    continue;
                 connectionId = id;
                 channelId = 0;
                 receivedSize = 0;
-                error = (NetworkError)connection.m_Error.exchange(0);
-                connection.SetState(ConnectionState::Free);
+                error = reason;
                 return NetworkEventType::DisconnectEvent;
             }
             if (state == ConnectionState::ConnectPending)
@@ -111,6 +117,7 @@ NetworkEventType VirtualUserHost::PopData(uint16_t& connectionId, uint8_t& chann
                 connectionId = id;
                 channelId = 0;
                 receivedSize = 0;
+                connection.m_Announced = true;
                 connection.SetState(ConnectionState::Connected);
                 return NetworkEventType::ConnectEvent;
             }
@@ -272,6 +279,14 @@ bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel)
         event.m_Buffer = nullptr;
         return false;
     };
+    auto releaseAll = [&]() {
+        for (FragmentedMessageContext::Fragment& slot : context.m_Fragments)
+        {
+            if (slot.m_Buffer != nullptr)
+                m_Buses->m_ReceivedMessagesBus.ConsumerRelease(slot.m_Buffer);
+            slot = FragmentedMessageContext::Fragment();
+        }
+    };
     auto store = [&]() {
         FragmentedMessageContext::Fragment& slot = context.m_Fragments[event.m_FragmentIndex];
         slot.m_Buffer = event.m_Buffer;
@@ -279,22 +294,32 @@ bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel)
         slot.m_Length = event.m_Length;
         event.m_Buffer = nullptr;
         ++context.m_Received;
-        return context.m_Received == context.m_Count;
+        if (context.m_Received != context.m_Count)
+            return false;
+        // A message is at most 65535 bytes long (its length travels in 16 bits): fragments that add
+        // up to more come from no sender of ours, and the whole message is dropped.
+        uint32_t total = 0;
+        for (uint8_t i = 0; i < context.m_Count; ++i)
+            total += context.m_Fragments[i].m_Length;
+        if (total <= 0xFFFF)
+            return true;
+        releaseAll();
+        context.m_IncomingId = 0;
+        context.m_Received = 0;
+        context.m_Count = 0;
+        return false;
     };
     const uint8_t id = event.m_FragmentedMessageId;
     const uint8_t current = context.m_IncomingId;
-    if (id == 0 || event.m_FragmentCount == 0 || event.m_FragmentIndex >= 128 ||
+    const size_t slots = sizeof(context.m_Fragments) / sizeof(context.m_Fragments[0]);
+    // A count beyond the slots could never complete: its fragments are not kept.
+    if (id == 0 || event.m_FragmentCount == 0 || event.m_FragmentCount > slots ||
         event.m_FragmentIndex >= event.m_FragmentCount)
         return drop();
     // The ids are 8-bit: compare them in 8-bit serial order so that id 1 follows id 255.
     if (current == 0 || QnetGtrThen8(id, current))
     {
-        for (FragmentedMessageContext::Fragment& slot : context.m_Fragments)
-        {
-            if (slot.m_Buffer != nullptr)
-                m_Buses->m_ReceivedMessagesBus.ConsumerRelease(slot.m_Buffer);
-            slot = FragmentedMessageContext::Fragment();
-        }
+        releaseAll();
         context.m_IncomingId = id;
         context.m_Count = event.m_FragmentCount;
         context.m_Received = 0;

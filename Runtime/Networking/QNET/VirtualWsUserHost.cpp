@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace QNET
 {
@@ -27,6 +28,17 @@ const lws_protocols kWsProtocols[] = {
     {VirtualWsUserHost::kProtocolName, &OrvelGameCallback, sizeof(WsConnection*), 0, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
+
+/// The library's own error lines go into the engine's log (as errors, its
+/// level being errors only), not to standard error.
+void EmitLibraryLog(int, const char* line)
+{
+    std::string text = line != nullptr ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (!text.empty())
+        LogError("libwebsockets: %s", text.c_str());
+}
 } // namespace
 
 // ---- free ids ----
@@ -148,7 +160,7 @@ VirtualWsUserHost::VirtualWsUserHost(const HostTopology& topology, Communication
 {
     m_Removed.Create();
     m_SpareIds.reserve(m_ConnectionCount);
-    std::memcpy(m_PingFrame + LWS_PRE, kPing, sizeof(kPing));
+    m_WriteBuffer.resize(LWS_PRE + std::max<size_t>(m_MaxPacketSize, sizeof(kPing)));
 }
 
 VirtualWsUserHost::~VirtualWsUserHost()
@@ -186,7 +198,7 @@ bool VirtualWsUserHost::Init(const char* address, uint16_t port)
         m_Connections[id].reset(new WsConnection());
         m_Connections[id]->m_ConnectionId = id;
     }
-    lws_set_log_level(LLL_ERR, nullptr);
+    lws_set_log_level(LLL_ERR, &EmitLibraryLog);
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof(info));
     info.port = port;
@@ -197,11 +209,21 @@ bool VirtualWsUserHost::Init(const char* address, uint16_t port)
     info.user = this;
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
     m_Context = lws_create_context(&info);
-    if (m_Context == nullptr)
+    // Port 0 asks the system for a free port: the host listens there and
+    // says where (the library's default server is its only one).
+    lws_vhost* server = m_Context != nullptr ? lws_get_vhost_by_name(m_Context, "default") : nullptr;
+    const int listening = server != nullptr ? lws_get_vhost_listen_port(server) : 0;
+    if (m_Context == nullptr || listening <= 0 || listening > 65535)
     {
+        if (m_Context != nullptr)
+            lws_context_destroy(m_Context);
+        m_Context = nullptr;
         LogError("libwebsocket init failed");
         return false;
     }
+    m_ListenPort = (uint16_t)listening;
+    if (port == 0)
+        LogPlain("web socket server listens on port %d", (int)m_ListenPort);
     return true;
 }
 
@@ -223,7 +245,10 @@ bool VirtualWsUserHost::Send(uint16_t connectionId, uint8_t channelId, const uin
         error = NetworkError::WrongConnection;
         return false;
     }
-    if ((uint32_t)length + LWS_PRE + 1 > m_MaxPacketSize)
+    // A frame holds the channel byte and the message, as a received one
+    // does: every message a receive can deliver (up to MaxPacketSize - 1
+    // bytes) can be sent back. The library's pre-padding is added at the write.
+    if ((uint32_t)length + 1 > m_MaxPacketSize)
     {
         error = NetworkError::MessageTooLong;
         return false;
@@ -241,11 +266,11 @@ bool VirtualWsUserHost::Send(uint16_t connectionId, uint8_t channelId, const uin
         error = NetworkError::NoResources;
         return false;
     }
-    uint8_t* frame = buffer->Data() + LWS_PRE;
+    uint8_t* frame = buffer->Data();
     frame[0] = channelId;
     if (length != 0)
         std::memcpy(frame + 1, data, length);
-    buffer->m_Length = (uint16_t)(LWS_PRE + 1 + length);
+    buffer->m_Length = (uint16_t)(1 + length);
     event->m_Buffer = buffer;
     event->m_Payload = frame;
     event->m_Length = (uint16_t)(length + 1);
@@ -523,7 +548,8 @@ int VirtualWsUserHost::OnClosed(WsConnection* connection)
     return -1;
 }
 
-void VirtualWsUserHost::OnReceivePiece(WsConnection* connection, const uint8_t* data, size_t length, bool final)
+void VirtualWsUserHost::OnReceivePiece(WsConnection* connection, const uint8_t* data, size_t length, bool final,
+                                       size_t remaining)
 {
     const uint32_t state = connection->m_State.load(std::memory_order_seq_cst);
     if (state != ConnectionState::ConnectPending && state != ConnectionState::Connected)
@@ -533,6 +559,16 @@ void VirtualWsUserHost::OnReceivePiece(WsConnection* connection, const uint8_t* 
     }
     connection->m_LastReceived = GetCurrentTimeStamp();
     AddPingTimer(connection, m_PingTimeout);
+    // The frame's header announced what is still to come of it: a frame
+    // that cannot fit a buffer is known too long before any of it is kept.
+    if (!connection->m_GatherTooLong &&
+        (uint64_t)connection->m_GatherLength + length + remaining > (uint64_t)m_MaxPacketSize)
+    {
+        const uint32_t kept = connection->m_GatherLength;
+        ReleaseGather(*connection);
+        connection->m_GatherLength = kept;  // counted on for the line that drops it
+        connection->m_GatherTooLong = true;
+    }
     if (length != 0 && !connection->m_GatherTooLong)
     {
         if (connection->m_Gather == nullptr)
@@ -589,11 +625,16 @@ void VirtualWsUserHost::OnPong(WsConnection* connection)
     AddPingTimer(connection, m_PingTimeout);
 }
 
-int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping)
+int VirtualWsUserHost::WriteFrame(WsConnection& connection, const uint8_t* payload, size_t length, bool ping)
 {
     if (connection.m_Wsi == nullptr)
         return 0;
-    const int written = lws_write(connection.m_Wsi, payload, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
+    // The library writes its frame header into the bytes before the payload.
+    if (length > m_WriteBuffer.size() - LWS_PRE)
+        return -1;
+    uint8_t* frame = m_WriteBuffer.data() + LWS_PRE;
+    std::memcpy(frame, payload, length);
+    const int written = lws_write(connection.m_Wsi, frame, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
     return written < (int)length ? -1 : 0;
 }
 
@@ -610,7 +651,7 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
     if (connection->m_PingDue)
     {
         connection->m_PingDue = false;
-        result = WriteFrame(*connection, m_PingFrame + LWS_PRE, sizeof(kPing), true);
+        result = WriteFrame(*connection, kPing, sizeof(kPing), true);
     }
     else if (UserMessageEvent* event = connection->m_OutFirst)
     {
@@ -654,8 +695,9 @@ int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, voi
         case LWS_CALLBACK_RECEIVE:
             if (record != nullptr && *record != nullptr)
             {
-                const bool final = lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0;
-                host->OnReceivePiece(*record, static_cast<const uint8_t*>(in), length, final);
+                const size_t remaining = lws_remaining_packet_payload(wsi);
+                const bool final = lws_is_final_fragment(wsi) && remaining == 0;
+                host->OnReceivePiece(*record, static_cast<const uint8_t*>(in), length, final, remaining);
             }
             return 0;
         case LWS_CALLBACK_RECEIVE_PONG:

@@ -100,8 +100,11 @@ public:
     VirtualWsUserHost& operator=(const VirtualWsUserHost&) = delete;
 
     // Main thread.
-    /// Listens on the address (all interfaces when null or empty) and port.
+    /// Listens on the address (all interfaces when null or empty) and port
+    /// (0: a free port the system chooses, logged and kept in GetListenPort).
     bool Init(const char* address, uint16_t port);
+    /// The port the host listens on once Init succeeded.
+    uint16_t GetListenPort() const { return m_ListenPort; }
     bool Send(uint16_t connectionId, uint8_t channelId, const uint8_t* data, uint16_t length, NetworkError& error);
     bool Disconnect(uint16_t connectionId, NetworkError& error);
     NetworkEventType PopData(uint16_t& connectionId, uint8_t& channelId, uint8_t* buffer, uint16_t bufferSize,
@@ -129,8 +132,9 @@ public:
     WsConnection* OnEstablished(lws* wsi);
     /// The connection closed, or must be closed: 0 to go on, -1 to close.
     int OnClosed(WsConnection* connection);
-    /// A piece of a received frame; final when it is the frame's last.
-    void OnReceivePiece(WsConnection* connection, const uint8_t* data, size_t length, bool final);
+    /// A piece of a received frame; final when it is the frame's last;
+    /// remaining the bytes of its frame still to come, as the frame's header gave them.
+    void OnReceivePiece(WsConnection* connection, const uint8_t* data, size_t length, bool final, size_t remaining = 0);
     void OnPong(WsConnection* connection);
     /// The connection can be written: the due ping or the next frame; 0 or -1 (close).
     int OnWritable(WsConnection* connection);
@@ -156,7 +160,8 @@ private:
     void CloseNow(WsConnection& connection);
     void FreeId(uint16_t id);
     uint16_t TakeId();
-    int WriteFrame(WsConnection& connection, uint8_t* payload, size_t length, bool ping);
+    /// Writes one frame of the bytes (a ping when asked) through the write buffer.
+    int WriteFrame(WsConnection& connection, const uint8_t* payload, size_t length, bool ping);
     void ReleaseReceived(UserMessageEvent* event);
 
     CommunicationBuses& m_Buses;
@@ -173,8 +178,11 @@ private:
     EventBus m_ReceivedEventBus;
     EventBus m_SentEventBus;
     UserMessageEvent* m_CurrentEvent = nullptr;
-    uint8_t m_PingFrame[32] = {};
+    // The library's pre-padding, then room for the largest frame (the
+    // channel byte and a message of up to MaxPacketSize - 1 bytes).
+    std::vector<uint8_t> m_WriteBuffer;
     lws_context* m_Context = nullptr;
+    uint16_t m_ListenPort = 0;
     uint32_t m_HostId = 0;
     PlatformSemaphore m_Removed;
     std::atomic<bool> m_RemoveRequested{false};

@@ -18,6 +18,11 @@ uint64_t MonotonicNanoseconds()
 {
     return TimeToNanoseconds(GetAbsoluteTime());
 }
+
+void LogAsError(const char* line)
+{
+    DebugStringToFile(line, 0, __FILE__, __LINE__, 1);
+}
 }
 
 bool RepeatedErrorLog::HostKey::operator==(const HostKey& other) const
@@ -25,7 +30,8 @@ bool RepeatedErrorLog::HostKey::operator==(const HostKey& other) const
     return family == other.family && std::memcmp(address, other.address, sizeof(address)) == 0;
 }
 
-RepeatedErrorLog::RepeatedErrorLog(Clock clock) : m_Clock(clock != nullptr ? clock : &MonotonicNanoseconds)
+RepeatedErrorLog::RepeatedErrorLog(Clock clock, Sink sink)
+    : m_Clock(clock != nullptr ? clock : &MonotonicNanoseconds), m_Sink(sink != nullptr ? sink : &LogAsError)
 {
 }
 
@@ -106,24 +112,30 @@ std::string RepeatedErrorLog::HostText(const HostKey& host)
     return "an unknown host";
 }
 
-void RepeatedErrorLog::Log(const Entry& entry, uint32_t count)
+void RepeatedErrorLog::Log(const Entry& entry, uint32_t count) const
 {
     if (count == 0)
     {
-        DebugStringToFile(entry.message.c_str(), 0, __FILE__, __LINE__, 1);
+        m_Sink(entry.message.c_str());
         return;
     }
     char suffix[128];
     std::snprintf(suffix, sizeof(suffix), " (from %s: %u %s since the last report)", HostText(entry.host).c_str(),
                   count, count == 1 ? "time" : "times");
-    DebugStringToFile((entry.message + suffix).c_str(), 0, __FILE__, __LINE__, 1);
+    // A console line keeps its line break at the end.
+    const bool broken = !entry.message.empty() && entry.message.back() == '\n';
+    std::string line = entry.message.substr(0, entry.message.size() - (broken ? 1 : 0));
+    line += suffix;
+    if (broken)
+        line += '\n';
+    m_Sink(line.c_str());
 }
 
-RepeatedErrorLog::Entry* RepeatedErrorLog::Find(const std::string& message, const HostKey& host)
+RepeatedErrorLog::Entry* RepeatedErrorLog::Find(const char* message, const HostKey& host)
 {
     for (Entry& entry : m_Entries)
     {
-        if (entry.host == host && entry.message == message)
+        if (entry.host == host && std::strcmp(entry.message.c_str(), message) == 0)
             return &entry;
     }
     return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The error log of a socket: an error that repeats, such as every empty
-// datagram of a flood, is logged once per second for each host it comes from.
+// The error log of a socket or host: an error that repeats, such as every
+// empty or junk datagram of a flood, is logged once per second for each host
+// it comes from.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +12,14 @@
 
 #include <sys/socket.h>
 
-/// Logs socket errors (as errors of the engine log), each distinct message
-/// from each host (its address without the port) at most once per second. The
+/// Logs socket errors (as errors of the engine log, or through another sink),
+/// each distinct message from each host (its address without the port) at most
+/// once per second. The
 /// first time a message comes from a host it is logged as it is; repeats
 /// within the second after a logged line are only counted, and the next one
 /// after that second is logged with the count of occurrences since the last
-/// line: "<message> (from <host>: <n> times since the last report)". Counts not
+/// line: "<message> (from <host>: <n> times since the last report)" (before the
+/// message's final line break, when it ends with one). Counts not
 /// logged yet are logged when the log goes (with its socket). At most kMaxHosts
 /// hosts are told apart; errors from further hosts share one "other hosts"
 /// count. Safe to use from several threads.
@@ -26,9 +29,11 @@ public:
     enum { kMaxHosts = 32 };
     /// A monotonic clock in nanoseconds.
     typedef uint64_t (*Clock)();
+    /// Where a line goes.
+    typedef void (*Sink)(const char* line);
 
-    /// clock null: the sockets' monotonic clock.
-    explicit RepeatedErrorLog(Clock clock = nullptr);
+    /// clock null: the sockets' monotonic clock; sink null: the engine log, as an error.
+    explicit RepeatedErrorLog(Clock clock = nullptr, Sink sink = nullptr);
     ~RepeatedErrorLog();
     RepeatedErrorLog(const RepeatedErrorLog&) = delete;
     RepeatedErrorLog& operator=(const RepeatedErrorLog&) = delete;
@@ -53,11 +58,12 @@ private:
 
     static HostKey KeyOf(const sockaddr* host, socklen_t hostLength);
     static std::string HostText(const HostKey& host);
-    static void Log(const Entry& entry, uint32_t count);
-    Entry* Find(const std::string& message, const HostKey& host);
+    void Log(const Entry& entry, uint32_t count) const;
+    Entry* Find(const char* message, const HostKey& host);
     size_t HostCount() const;
 
     Clock m_Clock;
+    Sink m_Sink;
     std::mutex m_Mutex;
     std::vector<Entry> m_Entries;
 };

@@ -224,13 +224,15 @@ bool UdpSocket::Send(const void* data, size_t length, const sockaddr* address, s
     return false;
 }
 
-int UdpSocket::Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength)
+int UdpSocket::Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength, bool* tookDatagram)
 {
     socklen_t inOut = addressLength != nullptr ? *addressLength : 0;
     const ssize_t received = recvfrom(m_SocketHandle, buffer, length, m_RecvFlags | (int)m_BaseFlags, address,
                                       addressLength != nullptr ? &inOut : nullptr);
     if (addressLength != nullptr)
         *addressLength = inOut;
+    if (tookDatagram != nullptr)
+        *tookDatagram = received >= 0;
     if (received > 0)
     {
         errno = 0;

@@ -94,7 +94,8 @@ public:
     bool Send(const void* data, size_t length, const sockaddr* address, socklen_t addressLength);
     /// Bytes received, 0 when nothing was there or the receive failed; addressLength is updated in every case.
     /// Failures and empty datagrams are logged once per second for each source host and error, with their count.
-    int Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength);
+    /// tookDatagram (when given) tells an empty datagram, which was taken from the socket, from nothing there.
+    int Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength, bool* tookDatagram = nullptr);
     bool WaitForAvailableRecvData(uint32_t timeoutMs) { return Socket::WaitForAvailableRecvData(timeoutMs); }
     bool SetBroadcast();
     /// Binds this socket (non-blocking) to an IPv4 address text (all interfaces when null) and port.

@@ -298,36 +298,76 @@ TEST(QNETHostHandshake, RequestedDisconnectReachesThePeerWithOk)
     EXPECT_EQ(1u, pair.B->Events().size());
 }
 
-TEST(QNETHostHandshake, SecondRequestFromTheSamePeerTakesAFurtherSlot)
+/// A connect request as a peer connection 5 of session 0x4444 sends it, for B's default configuration.
+std::vector<uint8_t> HsRequest(const HsPair& pair, uint16_t session = 0x4444)
+{
+    QNET::ConnectRequest request;
+    request.header.packetId = 1;
+    request.header.sessionId = session;
+    request.header.senderConnectionId = 5;
+    request.checksum = pair.B->host->GetTopology().m_DefaultConfig.m_CRC32;
+    std::vector<uint8_t> bytes(64);
+    bytes.resize(QNET::WriteConnectRequest(bytes.data(), bytes.size(), request, false));
+    return bytes;
+}
+
+void HsSendTo(HsPair& pair, UdpSocket& from, const std::vector<uint8_t>& bytes)
+{
+    sockaddr_in address;
+    PrepareUDPAddress("127.0.0.1", pair.B->port, &address, sizeof(address), AF_INET);
+    ASSERT_TRUE(from.Send(bytes.data(), bytes.size(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+    pollfd waiting = {pair.B->host->GetSocketDescriptor(), POLLIN, 0};
+    poll(&waiting, 1, 2000);
+    uint32_t budget = 8;
+    pair.B->host->UpdateReceive(budget);
+}
+
+TEST(QNETHostHandshake, ARepeatedRequestTakesNoFurtherSlotFromAnyPortOfTheSameHost)
 {
     HsPair pair;
     int family = 0;
     UdpSocket peer(CreateUdpSocket("127.0.0.1", 0, &family));
-    sockaddr_in address;
-    PrepareUDPAddress("127.0.0.1", pair.B->port, &address, sizeof(address), AF_INET);
-    QNET::ConnectRequest request;
-    request.header.packetId = 1;
-    request.header.sessionId = 0x4444;
-    request.header.senderConnectionId = 5;
-    request.checksum = pair.B->host->GetTopology().m_DefaultConfig.m_CRC32;
-    uint8_t bytes[64];
-    const size_t length = QNET::WriteConnectRequest(bytes, sizeof(bytes), request, false);
-    const uint32_t expected[] = {QNET::ConnectionState::Accepted, QNET::ConnectionState::Accepted};
+    UdpSocket otherPort(CreateUdpSocket("127.0.0.1", 0, &family));
+    const std::vector<uint8_t> request = HsRequest(pair);
     ConsoleCapture capture;
-    for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_TRUE(peer.Send(bytes, length, reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
-        pollfd waiting = {pair.B->host->GetSocketDescriptor(), POLLIN, 0};
-        poll(&waiting, 1, 2000);
-        uint32_t budget = 8;
-        pair.B->host->UpdateReceive(budget);
-    }
-    EXPECT_EQ(expected[0], pair.B->states[1].load());
-    EXPECT_EQ(expected[1], pair.B->states[2].load());
-    EXPECT_EQ(5, pair.B->table[2].m_PeerConnectionId);
-    EXPECT_EQ(0x4444, pair.B->table[2].m_PeerSessionId);
-    // No slot is left for the third.
-    EXPECT_EQ("Warning: no free slot for incoming connection\n", capture.Text());
+    HsSendTo(pair, peer, request);
+    HsSendTo(pair, peer, request); // a retry
+    HsSendTo(pair, otherPort, request); // a copy from another port
+    EXPECT_EQ(QNET::ConnectionState::Accepted, pair.B->states[1].load());
+    EXPECT_EQ(QNET::ConnectionState::Free, pair.B->states[2].load());
+    EXPECT_EQ(5, pair.B->table[1].m_PeerConnectionId);
+    EXPECT_EQ(0x4444, pair.B->table[1].m_PeerSessionId);
+    // Another session of the same peer is another connection.
+    HsSendTo(pair, peer, HsRequest(pair, 0x5555));
+    EXPECT_EQ(QNET::ConnectionState::Accepted, pair.B->states[2].load());
+    EXPECT_EQ(0x5555, pair.B->table[2].m_PeerSessionId);
+    EXPECT_EQ("", capture.Text());
+}
+
+TEST(QNETHostHandshake, AnAcceptedConnectionWhosePeerNeverAnswersIsFreedSoonAndUntold)
+{
+    HsPair pair;
+    int family = 0;
+    UdpSocket silent(CreateUdpSocket("127.0.0.1", 0, &family));
+    HsSendTo(pair, silent, HsRequest(pair));
+    ASSERT_EQ(QNET::ConnectionState::Accepted, pair.B->states[1].load());
+    const QNET::ConnectionConfig& config = pair.B->host->GetTopology().m_DefaultConfig;
+    const uint32_t limit = QNET::Host::HalfOpenTimeout(config);
+    EXPECT_LT(limit, config.DisconnectTimeout);
+    ConsoleCapture capture;
+    uint32_t waited = 0;
+    for (; waited <= config.DisconnectTimeout && pair.B->states[1].load() == QNET::ConnectionState::Accepted;
+         waited += 10)
+        pair.Step(10);
+    EXPECT_EQ(QNET::ConnectionState::Free, pair.B->states[1].load());
+    EXPECT_GE(waited, limit);
+    EXPECT_LE(waited, limit + config.ReducedPingTimeout + 20);
+    EXPECT_TRUE(pair.B->Events().empty());
+    EXPECT_EQ("", capture.Text());
+    // The freed slot takes the next request.
+    UdpSocket next(CreateUdpSocket("127.0.0.1", 0, &family));
+    HsSendTo(pair, next, HsRequest(pair, 0x6666));
+    EXPECT_EQ(QNET::ConnectionState::Accepted, pair.B->states[1].load());
 }
 
 TEST(QNETHostHandshake, RelayRegistrationGivesUpAfterItsAttemptsAndDisconnectSendsTheNodeId)

@@ -556,15 +556,82 @@ TEST(QNETHostReceive, ExhaustedPoolDrainsOneDatagramIntoTheSpareBuffer)
     fixture.Send(RxUserPacket(102).Message(0, 0, {2}).Bytes());
     ConsoleCapture capture;
     EXPECT_EQ(62u, fixture.Pass());
-    EXPECT_EQ("Error: insufficient buffers number for received messages\n"
-              "Error: insufficient buffers number for received messages\n"
-              "Error: insufficient buffers number for received messages\n",
-              capture.Text());
+    // One line for the first datagram drained; the second, from the same host within the second, is counted.
+    EXPECT_EQ("Error: insufficient buffers number for received messages\n", capture.Text());
     EXPECT_TRUE(fixture.Events().empty());
     for (QNET::QnetMemoryBuffer* buffer : held)
         pool.Release(buffer);
     // Both datagrams were drained: nothing is left to receive.
     EXPECT_EQ(64u, fixture.Pass(64, false));
+}
+
+TEST(QNETHostReceive, AnEmptyDatagramIsSkippedAndTheRestAreRead)
+{
+    RxFixture fixture;
+    fixture.Send(RxUserPacket(101).Message(0, 0, {1}).Bytes());
+    char nothing = 0;
+    ASSERT_EQ(0, sendto(fixture.peer->GetDescriptor(), &nothing, 0, 0,
+                        reinterpret_cast<const sockaddr*>(&fixture.hostAddress), sizeof(fixture.hostAddress)));
+    fixture.Send(RxUserPacket(102).Message(0, 0, {2}).Bytes());
+    fixture.Send(RxUserPacket(103).Message(0, 0, {3}).Bytes());
+    // The empty datagram counts against the budget like any other.
+    EXPECT_EQ(60u, fixture.Pass());
+    const std::vector<QNET::UserMessageEvent> events = fixture.Events();
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ(QNET::ConnectionState::Connected, fixture.State(1));
+}
+
+TEST(QNETHostReceive, AFloodOfJunkDatagramsIsLoggedOncePerSecondForEachHostWithACount)
+{
+    const std::string kShort = "Warning: Received packet has size less than Packet header, possible hack attack";
+    const std::string kWrongId = "Warning: wrong connectionId in received user packet";
+    const int kSockets = 25;
+    const int kRounds = 8; // a quarter of a second apart: two seconds in all
+    const int kPerSocket = 20; // per round and kind, within the socket's receive buffer
+    ConsoleCapture capture;
+    {
+        RxFixture fixture(1, 512);
+        std::vector<std::unique_ptr<UdpSocket>> senders;
+        for (int i = 0; i < kSockets; ++i)
+        {
+            int family = 0;
+            senders.emplace_back(new UdpSocket(CreateUdpSocket("127.0.0.1", 0, &family)));
+        }
+        const RxBytes junk[2] = {RxBytes(5, 1), RxUserPacket(101, 1, kRxConnectionCount).Bytes()};
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (const std::unique_ptr<UdpSocket>& sender : senders)
+            {
+                for (int i = 0; i < kPerSocket; ++i)
+                    ASSERT_TRUE(sender->Send(junk[i % 2].data(), junk[i % 2].size(),
+                                             reinterpret_cast<const sockaddr*>(&fixture.hostAddress),
+                                             sizeof(fixture.hostAddress)));
+                for (uint32_t left = kPerSocket; left != 0;)
+                {
+                    const uint32_t after = fixture.Pass(left);
+                    ASSERT_NE(left, after) << "datagrams lost";
+                    left = after;
+                }
+            }
+            s_ReceiveTestSeconds += 0.25;
+        }
+        EXPECT_TRUE(fixture.Events().empty());
+    }
+    // Per kind: at most one line a second for the one host, one for the count left when the host goes.
+    for (const std::string& kind : {kShort, kWrongId})
+    {
+        unsigned lines = 0, total = 0;
+        for (const auto& line : capture.lines)
+        {
+            if (line.second.compare(0, kind.size(), kind) != 0)
+                continue;
+            ++lines;
+            const size_t from = line.second.find(" (from 127.0.0.1: ");
+            total += from == std::string::npos ? 1u : (unsigned)std::stoul(line.second.substr(from + 18));
+        }
+        EXPECT_LE(lines, 4u) << kind;
+        EXPECT_EQ((unsigned)(kSockets * kPerSocket * kRounds / 2), total) << kind;
+    }
 }
 
 TEST(QNETHostReceive, SendDisconnectOnlyInDisconnectRequested)

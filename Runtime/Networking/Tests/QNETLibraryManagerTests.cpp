@@ -654,4 +654,130 @@ TEST(QNETLibraryManager, HostsRunByTheirOwnUpdateConnectAndDeliver)
     EXPECT_EQ(0u, fixture.manager.GetReactor().GetCycleCount());
     EXPECT_EQ(std::vector<uint8_t>(message, message + 3), received);
 }
+
+/// The connect request a host's connection sends, byte for byte: what a forger copies off the wire.
+std::vector<uint8_t> CopyOfConnectRequest(QNET::NetLibraryManager& manager, int32_t hostId, uint16_t connectionId)
+{
+    const QNET::NetConnection& connection = *manager.GetHost(hostId)->GetHost()->GetConnection(connectionId);
+    QNET::ConnectRequest request;
+    request.header.packetId = connection.m_PacketId;
+    request.header.sessionId = connection.m_SessionId;
+    request.header.senderConnectionId = connection.m_ConnectionId;
+    request.checksum = connection.m_Config->m_CRC32;
+    std::vector<uint8_t> bytes(QNET::kConnectRequestRelaySize);
+    bytes.resize(QNET::WriteConnectRequest(bytes.data(), bytes.size(), request, false));
+    return bytes;
+}
+
+TEST(QNETLibraryManager, CopiesOfConnectRequestsFromNewPortsTakeNoSlotAndRealClientsStillConnect)
+{
+    ManagerFixture fixture;
+    const QNETConnectionConfig config = ManagerFixture::Config(3);
+    const int32_t server = fixture.Add(config, 4);
+    const int32_t clients[3] = {fixture.Add(config, 1), fixture.Add(config, 1), fixture.Add(config, 1)};
+    sockaddr_in target;
+    PrepareUDPAddress("127.0.0.1", fixture.Port(server), &target, sizeof(target), AF_INET);
+    std::vector<std::unique_ptr<UdpSocket>> forgers;
+    for (int i = 0; i < 40; ++i)
+    {
+        int family = 0;
+        forgers.emplace_back(new UdpSocket(CreateUdpSocket("127.0.0.1", 0, &family)));
+    }
+
+    int serverConnects = 0, serverDisconnects = 0, clientConnects = 0;
+    std::vector<uint16_t> announced;
+    auto popAll = [&] {
+        ManagerFixture::Event event;
+        while ((event = fixture.Pop()).type != QNET::NetworkEventType::Nothing)
+        {
+            if (event.host == server && event.type == QNET::NetworkEventType::ConnectEvent)
+            {
+                ++serverConnects;
+                announced.push_back(event.connection);
+            }
+            else if (event.host == server && event.type == QNET::NetworkEventType::DisconnectEvent)
+            {
+                ++serverDisconnects;
+                EXPECT_NE(announced.end(), std::find(announced.begin(), announced.end(), event.connection))
+                    << "a disconnect event for connection " << event.connection << ", which never connected";
+            }
+            else if (event.type == QNET::NetworkEventType::ConnectEvent)
+                ++clientConnects;
+        }
+    };
+    // Each client's request is copied as soon as it is on the wire, and sent again from 40 new
+    // ports, 5 times each, while the handshakes run.
+    for (int32_t client : clients)
+    {
+        QNET::NetworkError error;
+        const uint16_t id = fixture.manager.Connect(client, "127.0.0.1", fixture.Port(server), 0, error);
+        ASSERT_EQ(1, id);
+        fixture.Step();
+        const std::vector<uint8_t> copy = CopyOfConnectRequest(fixture.manager, client, id);
+        for (int round = 0; round < 5; ++round)
+        {
+            for (const std::unique_ptr<UdpSocket>& forger : forgers)
+                ASSERT_TRUE(forger->Send(copy.data(), copy.size(), reinterpret_cast<const sockaddr*>(&target),
+                                         sizeof(target)));
+            fixture.Step();
+            popAll();
+        }
+    }
+    // Long enough for every connection that its peer never answers to time out.
+    for (int i = 0; i < 400; ++i)
+    {
+        fixture.Step();
+        popAll();
+    }
+    EXPECT_EQ(3, clientConnects);
+    EXPECT_EQ(3, serverConnects);
+    EXPECT_EQ(0, serverDisconnects);
+    int connected = 0;
+    for (uint16_t id = 1; id <= 4; ++id)
+    {
+        const uint32_t state = fixture.manager.GetHost(server)->GetUsrConnection(id)->GetState();
+        connected += state == QNET::ConnectionState::Connected;
+        EXPECT_TRUE(state == QNET::ConnectionState::Connected || state == QNET::ConnectionState::Free) << id;
+    }
+    EXPECT_EQ(3, connected);
+}
+
+TEST(QNETLibraryManager, AConnectionThatClosesBeforeItsConnectEventIsTakenEndsUnseen)
+{
+    ManagerFixture fixture;
+    const QNETConnectionConfig config = ManagerFixture::Config(3);
+    const int32_t server = fixture.Add(config, 2);
+    const int32_t client = fixture.Add(config, 1);
+    QNET::NetworkError error;
+    const uint16_t id = fixture.manager.Connect(client, "127.0.0.1", fixture.Port(server), 0, error);
+    ASSERT_NE(0, id);
+    auto popClient = [&] {
+        uint16_t connection = 0, size = 0;
+        uint8_t channel = 0, byte = 0;
+        QNET::NetworkError popped = QNET::NetworkError::Ok;
+        return fixture.manager.PopDataFromHost(client, connection, channel, &byte, 1, size, popped);
+    };
+    bool connected = false;
+    for (int i = 0; i < 200 && !connected; ++i)
+    {
+        fixture.Step();
+        connected = popClient() == QNET::NetworkEventType::ConnectEvent;
+    }
+    ASSERT_TRUE(connected);
+    // The client leaves while the server's game has not looked at its events yet.
+    ASSERT_TRUE(fixture.manager.Disconnect(client, id, error));
+    QNET::UsrConnection* accepted = fixture.manager.GetHost(server)->GetUsrConnection(1);
+    for (int i = 0; i < 50 && accepted->GetState() != QNET::ConnectionState::DisconnectPending; ++i)
+    {
+        fixture.Step();
+        popClient();
+    }
+    ASSERT_EQ(QNET::ConnectionState::DisconnectPending, accepted->GetState());
+    uint16_t connection = 0, size = 0;
+    uint8_t channel = 0, byte = 0;
+    QNET::NetworkError popped = QNET::NetworkError::Ok;
+    EXPECT_EQ(QNET::NetworkEventType::Nothing,
+              fixture.manager.PopDataFromHost(server, connection, channel, &byte, 1, size, popped));
+    EXPECT_EQ(QNET::ConnectionState::Free, accepted->GetState());
+}
 }

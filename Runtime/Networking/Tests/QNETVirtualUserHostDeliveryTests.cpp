@@ -288,4 +288,35 @@ TEST(QNETVirtualUserHostDelivery, FragmentIdsFollowEightBitOrder)
         }
     }
 }
+
+TEST(QNETVirtualUserHostDelivery, FragmentsNoMessageCouldHaveAreNotKept)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t count;
+        int pushed;
+        uint16_t length;
+    };
+    const Case cases[] = {
+        {"128 fragments adding up to more than 65535 bytes", 128, 128, 1000},
+        {"a count beyond the 128 slots", 200, 100, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FragmentInjector injector;
+        const uint32_t before = injector.BuffersInUse();
+        for (int i = 0; i < c.pushed; ++i)
+            injector.Push(7, c.count, (uint8_t)i, (uint8_t)i, c.length);
+        EXPECT_EQ(QNET::NetworkEventType::Nothing, injector.Pop().type);
+        EXPECT_EQ(before, injector.BuffersInUse());
+        // The channel goes on with the next message.
+        injector.Push(8, 2, 0, 1);
+        injector.Push(8, 2, 1, 2);
+        const DeliveryPair::Popped popped = injector.Pop();
+        EXPECT_EQ(QNET::NetworkEventType::DataEvent, popped.type);
+        EXPECT_EQ(Filled({1, 2}), popped.bytes);
+    }
+}
 }

@@ -501,3 +501,120 @@ TEST(QNETWebSocketHost, DisconnectClosesAClientThatReadsNothingInTheCycleAfterTh
     EXPECT_EQ(QNET::NetworkEventType::DisconnectEvent, fixture.Pop().type);
     EXPECT_EQ(0u, fixture.manager.GetCommunicationBuses().m_SentMessagesBus.InUse()) << "its queued frames were dropped";
 }
+
+TEST(QNETWebSocketHost, EveryMessageAReceiveDeliversCanBeSentBackLongerOnesAreRefused)
+{
+    // Received frames carry up to MaxPacketSize bytes: messages of up to
+    // MaxPacketSize - 1 bytes after the channel byte.
+    WsFixture fixture;
+    TestWsClient client(fixture.port);
+    const uint16_t id = fixture.Accept(client);
+    const std::vector<uint8_t> largest = WsBytes(1999, 3);
+    client.SendMessage(4, largest);
+    const WsFixture::Event received = fixture.WaitFor({&client}, QNET::NetworkEventType::DataEvent);
+    ASSERT_EQ(largest, received.bytes);
+    for (size_t length : {(size_t)1983, (size_t)1984, (size_t)1999})
+    {
+        QNET::NetworkError error = QNET::NetworkError::WrongHost;
+        const std::vector<uint8_t> message = WsBytes(length, (uint8_t)length);
+        ASSERT_TRUE(fixture.manager.Send(QNET::kWsHostId, id, 4, message.data(), (uint32_t)length, error)) << length;
+        EXPECT_EQ(QNET::NetworkError::Ok, error);
+        ASSERT_TRUE(fixture.StepUntil({&client}, [&] { return !client.m_Binary.empty(); })) << length;
+        std::vector<uint8_t> expected(1, 4);
+        expected.insert(expected.end(), message.begin(), message.end());
+        EXPECT_EQ(expected, client.m_Binary.back()) << length;
+        client.m_Binary.clear();
+    }
+    QNET::NetworkError error = QNET::NetworkError::Ok;
+    const std::vector<uint8_t> tooLong = WsBytes(2000);
+    EXPECT_FALSE(fixture.manager.Send(QNET::kWsHostId, id, 4, tooLong.data(), 2000, error));
+    EXPECT_EQ(QNET::NetworkError::MessageTooLong, error);
+}
+
+TEST(QNETWebSocketHost, PortZeroListensOnAPortTheSystemChoosesAndSaysWhich)
+{
+    QNET::NetLibraryManager manager(WsFixture::Profile(2000));
+    QNETConnectionConfig config;
+    QNETHostTopology topology(&config, 4);
+    ConsoleCapture capture;
+    ASSERT_EQ(QNET::kWsHostId, manager.AddWsHost(&topology, "127.0.0.1", 0));
+    const uint16_t port = manager.GetWsHost()->GetListenPort();
+    ASSERT_NE(0, port);
+    EXPECT_NE(std::string::npos, capture.Text().find("web socket server listens on port " + std::to_string(port)))
+        << capture.Text();
+    TestWsClient client(port);
+    bool connected = false;
+    for (int i = 0; i < 3000 && !connected; ++i)
+    {
+        manager.Update();
+        client.Pump();
+        int32_t host = -1;
+        uint16_t connection = 0, size = 0;
+        uint8_t channel = 0, buffer[16];
+        QNET::NetworkError error;
+        connected = manager.PopData(host, connection, channel, buffer, sizeof(buffer), size, error) ==
+                    QNET::NetworkEventType::ConnectEvent;
+        usleep(100);
+    }
+    EXPECT_TRUE(connected) << "a client reaches the chosen port";
+}
+
+TEST(QNETWebSocketHost, TheLibrarysOwnErrorsGoIntoTheLog)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(listener, 1));
+    socklen_t length = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    QNET::NetLibraryManager manager(WsFixture::Profile(2000));
+    QNETConnectionConfig config;
+    QNETHostTopology topology(&config, 4);
+    ConsoleCapture capture;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, manager.AddWsHost(&topology, "127.0.0.1", ntohs(address.sin_port)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    close(listener);
+    // The library's line on the refused bind, as an error line of the log.
+    bool logged = false;
+    for (const auto& line : capture.lines)
+        logged = logged || line.second.find("libwebsockets: ") != std::string::npos;
+    EXPECT_TRUE(logged) << capture.Text();
+    EXPECT_EQ(std::string::npos, err.find("E: ")) << err;
+}
+
+TEST(QNETWebSocketHost, AFrameAnnouncedLongerThanABufferIsDroppedBeforeAnyOfItIsKept)
+{
+    QNET::NetLibraryManager manager(WsFixture::Profile(600));
+    QNETConnectionConfig config;
+    QNETHostTopology topology(&config, 4);
+    const QNET::HostTopology copy(topology);
+    QNET::MemoryBufferBus& pool = manager.GetCommunicationBuses().m_ReceivedMessagesBus;
+    const uint32_t before = pool.InUse();
+    QNET::VirtualWsUserHost host(copy, manager.GetCommunicationBuses(), 600);
+    ASSERT_TRUE(host.Init("127.0.0.1", 0));
+    QNET::WsConnection* connection = host.OnEstablished(nullptr);
+    ASSERT_NE(nullptr, connection);
+    const std::vector<uint8_t> piece = WsBytes(100, 1);
+    ConsoleCapture capture;
+    // The first piece of a frame whose header announced 70000 bytes.
+    host.OnReceivePiece(connection, piece.data(), piece.size(), false, 69900);
+    EXPECT_EQ(before, pool.InUse()) << "no buffer is taken for it";
+    host.OnReceivePiece(connection, piece.data(), piece.size(), true, 0);
+    EXPECT_EQ(before, pool.InUse());
+    EXPECT_NE(std::string::npos, capture.Text().find("WebSocket frame of connection {1} dropped")) << capture.Text();
+    // The next frame, announced within the buffer, arrives.
+    host.OnReceivePiece(connection, piece.data(), 50, false, 50);
+    host.OnReceivePiece(connection, piece.data() + 50, 50, true, 0);
+    uint16_t id = 0, received = 0;
+    uint8_t channel = 0;
+    std::vector<uint8_t> buffer(600);
+    QNET::NetworkError error;
+    EXPECT_EQ(QNET::NetworkEventType::ConnectEvent, host.PopData(id, channel, buffer.data(), 600, received, error));
+    EXPECT_EQ(QNET::NetworkEventType::DataEvent, host.PopData(id, channel, buffer.data(), 600, received, error));
+    EXPECT_EQ(99, received);
+    host.OnClosed(connection);
+    host.PopData(id, channel, buffer.data(), 600, received, error);
+}

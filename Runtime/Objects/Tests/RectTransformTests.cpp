@@ -332,6 +332,32 @@ TEST_F(RectTransformTest, SetWorldSpaceTakesTheRectSizeAndThePosition)
     ExpectRect(Rectf(-100, -25, 200, 50), rect.GetRect());
 }
 
+TEST_F(RectTransformTest, SetWorldSpaceFromOverflowedWorldPositionsGivesNoNaN)
+{
+    // Under a parent scaled by 1e38 a child at x = 10 has no finite world
+    // position: handing that position back (as re-parenting does) is no move.
+    RectTransform& parent = NewRect("Parent");
+    parent.SetLocalScale(Vector3f(1e38f, 1e38f, 1.0f));
+    RectTransform& rect = NewRect("Rect", &parent);
+    rect.SetLocalPosition(Vector3f(10, 20, 0));
+    const Vector2f anchored = rect.GetAnchoredPosition();
+    Vector3f position;
+    Rectf worldRect;
+    rect.GetWorldSpace(position, worldRect);
+    ASSERT_FALSE(std::isfinite(position.x)); // the world matrix overflowed
+    rect.SetWorldSpace(position, worldRect);
+    EXPECT_TRUE(std::isfinite(rect.GetAnchoredPosition().x));
+    EXPECT_TRUE(std::isfinite(rect.GetAnchoredPosition().y));
+    ExpectVector(anchored, rect.GetAnchoredPosition());
+
+    // A finite move that overflows single precision is made in double precision.
+    RectTransform& far = NewRect("Far");
+    far.SetAnchoredPosition(Vector2f(-3e38f, 0));
+    far.GetWorldSpace(position, worldRect);
+    far.SetWorldSpace(Vector3f(3e38f, 0, 0), worldRect);
+    EXPECT_FLOAT_EQ(3e38f, far.GetAnchoredPosition().x);
+}
+
 TEST_F(RectTransformTest, DeactivatingForRemovalTellsTheHierarchy)
 {
     RectTransform& rect = NewRect("Rect");

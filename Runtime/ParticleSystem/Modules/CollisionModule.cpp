@@ -23,9 +23,13 @@
 
 namespace
 {
+/// The most collider shapes one query batch gathers (a bound of ours; 256 by default).
+const int kMaxCollisionShapesPerBatch = 65536;
+/// Holds a stored scalar to [0, top]; a NaN (which compares false with both
+/// bounds, so min and max would keep it) becomes 0.
 void ClampCollisionScalar(MinMaxCurve& curve, float top)
 {
-    curve.scalar = std::min(std::max(curve.scalar, 0.0f), top);
+    curve.scalar = curve.scalar > 0.0f ? std::min(curve.scalar, top) : 0.0f;
     curve.BuildCurves();
 }
 
@@ -75,7 +79,7 @@ void CollisionModule::CheckConsistency()
     ClampCollisionScalar(m_Dampen, 1.0f);
     ClampCollisionScalar(m_Bounce, 2.0f);
     ClampCollisionScalar(m_EnergyLossOnCollision, 1.0f);
-    radiusScale = radiusScale < 0.01f ? 0.01f : radiusScale;
+    radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f;
 }
 
 // ---------------------------------------------------------------------------
@@ -391,11 +395,14 @@ void WorldCollision(CollisionInfo& info, const ParticleSystemReadOnlyState& roSt
         dynamic_array<BatchedRaycastResult, 4> results(kMemTempAlloc);
         results.resize_uninitialized(info.rayCount);
         int hits = 0;
+        // The physics sides size their shape buffers from this count: a stored
+        // or scripted int.MaxValue would ask for 100 GB every batch.
+        const int shapes = std::min(maxCollisionShapes, kMaxCollisionShapesPerBatch);
         if (params.raycast != nullptr)
-            hits = params.raycast->BatchIntersect(rays, results, (unsigned int)collidesWith, collidesWithDynamic,
-                                                  maxCollisionShapes, 0, interiorCollisions);
+            hits = params.raycast->BatchIntersect(rays, results, (unsigned int)collidesWith, collidesWithDynamic, shapes,
+                                                  0, interiorCollisions);
         else if (params.physics2D != nullptr)
-            hits = params.physics2D->BatchIntersect(rays, results, (unsigned int)collidesWith, maxCollisionShapes);
+            hits = params.physics2D->BatchIntersect(rays, results, (unsigned int)collidesWith, shapes);
         // A faulty physics side must not make us read or write past the batch.
         hits = std::max(0, std::min<int>(hits, (int)std::min(results.size(), rays.size())));
 

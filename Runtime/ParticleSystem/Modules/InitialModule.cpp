@@ -214,7 +214,8 @@ void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& roStat
         if (!(remaining > 0.0f))
             continue;
         const size_t i = ps.array_size();
-        ps.array_resize(i + 1);
+        if (!ps.array_resize(i + 1))
+            break;
         const uint32_t r5 = m_Random.Get();
         ps.randomSeed[i] = r5;
         const float sign = MainModuleRotationSign(r5, randomizeRotationDirection);

@@ -219,6 +219,45 @@ TEST_F(ParticleSystemEmissionTest, ScriptEmissionOfCountsAndOfGivenParticles)
     EXPECT_EQ(1u, other.GetParticleCount());
 }
 
+TEST_F(ParticleSystemEmissionTest, EveryScriptEmissionStopsAtTheMaximumCount)
+{
+    // A full store silently drops the particles beyond the maximum, whichever
+    // call brings them; a count of 2^31 - 1 makes no copies beyond the room left.
+    ParticleSystem& system = QuietSystem();
+    system.SetMaxNumParticles(200);
+    ParticleSystemEmitParams params = {};
+    params.particle.startLifetime = 3.0f;
+    params.particle.lifetime = 3.0f;
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 190);
+    ASSERT_EQ(190u, system.GetParticleCount());
+    system.EmitParticlesExternal(params, 50);
+    EXPECT_EQ(200u, system.GetParticleCount());
+    system.EmitParticlesExternal(params, std::numeric_limits<int>::max());
+    EXPECT_EQ(200u, system.GetParticleCount());
+    system.EmitParticleExternal(params.particle);
+    EXPECT_EQ(200u, system.GetParticleCount());
+    system.Emit(std::numeric_limits<int>::max());
+    EXPECT_EQ(200u, system.GetParticleCount());
+    EXPECT_EQ(200u, system.GetParticles().velocity.size());
+}
+
+TEST_F(ParticleSystemEmissionTest, NoMaximumCountKeepsMoreThanTheEnginesBoundAlive)
+{
+    // A stored or scripted maximum of 10^8 with a rate to match would ask for
+    // gigabytes every frame: the engine keeps at most kMaxLiveParticles.
+    ParticleSystem& system = QuietSystem();
+    system.SetMaxNumParticles(100000000);
+    EXPECT_EQ(100000000, system.GetMaxNumParticles());
+    EXPECT_EQ((unsigned long)ParticleSystem::kMaxLiveParticles, system.LimitParticleCount(100000000));
+    EXPECT_EQ(5000u, system.LimitParticleCount(5000));
+    ParticleSystemParticles& ps = system.GetParticles();
+    ASSERT_TRUE(ps.array_resize((size_t)ParticleSystem::kMaxLiveParticles - 3));
+    EXPECT_EQ((size_t)ParticleSystem::kMaxLiveParticles - 3, system.AddNewParticles(ps, 100));
+    EXPECT_EQ((size_t)ParticleSystem::kMaxLiveParticles, ps.array_size());
+    EXPECT_EQ((size_t)ParticleSystem::kMaxLiveParticles, system.AddNewParticles(ps, 100));
+}
+
 TEST_F(ParticleSystemEmissionTest, EmittingCopiesFillsWhatWasNotGivenAndDropsDeadCopies)
 {
     ParticleSystem& system = QuietSystem();

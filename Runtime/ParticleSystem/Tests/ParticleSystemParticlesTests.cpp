@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -214,4 +216,43 @@ TEST(ParticleSystemParticlesTests, LentBlockIsNeverFreedAndItsLayoutIsFixed)
     delete particles;
     // Still ours: a double free would show under the address sanitizer.
     std::free(block);
+}
+
+TEST(ParticleSystemParticlesTests, AGrowthThatFailedIsRefusedAtOnceUntilTheStoreIsEmptied)
+{
+    // Every failed request of a large block waits for memory to come back
+    // (the allocator's probes); a store that asked each frame for what it
+    // could not get spent seconds a frame. It asks once, then refuses at once.
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
+    ParticleSystemParticles particles;
+    AddCount(particles, 10);
+    const size_t large = (size_t)1 << 20; // 12 MB of positions: past every pool, a block of its own
+    const int armed = 1 << 20;
+    LowLevelAllocator::FailNextAllocations(armed);
+    const bool grown = particles.array_reserve(large);
+    const int left = LowLevelAllocator::GetPendingFailures();
+    LowLevelAllocator::FailNextAllocations(0);
+    EXPECT_FALSE(grown);
+    EXPECT_LT(left, armed) << "the first growth asks the allocator";
+
+    LowLevelAllocator::FailNextAllocations(armed);
+    const bool larger = particles.array_reserve(large + 64);
+    const bool resized = particles.array_resize(large);
+    AddCount(particles, 0);
+    const int untouched = LowLevelAllocator::GetPendingFailures();
+    LowLevelAllocator::FailNextAllocations(0);
+    EXPECT_FALSE(larger);
+    EXPECT_FALSE(resized);
+    EXPECT_EQ(armed, untouched) << "a capacity at or past the failed one is refused without asking";
+    // Every length stayed as it was.
+    EXPECT_EQ(10u, particles.array_size());
+    EXPECT_EQ(10u, particles.size.size());
+    EXPECT_EQ(10u, particles.invStartLifetime.size());
+
+    // Smaller growth is still asked for; the failed capacity is asked again once the store was empty.
+    AddCount(particles, 5);
+    EXPECT_EQ(15u, particles.array_size());
+    EXPECT_FALSE(particles.array_reserve(large));
+    ASSERT_TRUE(particles.array_resize(0));
+    EXPECT_TRUE(particles.array_reserve(large));
 }

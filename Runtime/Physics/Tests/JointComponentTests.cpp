@@ -11,6 +11,7 @@
 #include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/JointSupport.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Physics/Tests/JointTestSupport.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -180,6 +181,38 @@ TEST_F(JointBaseTest, CleanupThenCreateRebuildsBothFrames)
     EXPECT_EQ(PxVec3(0, 2, 0), joint.GetPxJoint()->getLocalPose(PxJointActorIndex::eACTOR1).p);
 }
 
+// A body's actor is made again when its game object is deactivated and
+// activated: the joints connected to it move onto the new actor, with their
+// frames, and do not stay on the released one.
+TEST_F(JointBaseTest, JointsMoveOntoTheReCreatedActorOfTheirConnectedBody)
+{
+    Orvel::GameObject& door = BodyObject("Door", Vector3f(0, 0, 0));
+    Orvel::GameObject& frame = BodyObject("Frame", Vector3f(0, 3, 0));
+    Orvel::Joint* joints[] = {&AddJoint<Orvel::FixedJoint>(door), &AddJoint<Orvel::HingeJoint>(door),
+                              &AddJoint<Orvel::SpringJoint>(door)};
+    PxTransform frames[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        joints[i]->SetConnectedBody(PPtr<Rigidbody>(OwnBody(frame)));
+        frames[i] = joints[i]->GetPxJoint()->getLocalPose(PxJointActorIndex::eACTOR1);
+    }
+    PxRigidActor* released = OwnBody(frame)->m_Actor;
+    frame.Deactivate(Orvel::kNormalDeactivate);
+    frame.Activate();
+    PxRigidActor* current = OwnBody(frame)->m_Actor;
+    ASSERT_NE(released, current) << "the body made a new actor";
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(joints[i]->GetClassName());
+        PxRigidActor *a0, *a1;
+        joints[i]->GetPxJoint()->getActors(a0, a1);
+        EXPECT_EQ(OwnBody(door)->m_Actor, a0);
+        EXPECT_EQ(current, a1);
+        const PxTransform now = joints[i]->GetPxJoint()->getLocalPose(PxJointActorIndex::eACTOR1);
+        EXPECT_EQ(frames[i].p, now.p);
+    }
+}
+
 TEST_F(JointBaseTest, SelfConnectionIsRefusedOrCleared)
 {
     Orvel::GameObject& go = BodyObject("Box", Vector3f(0, 0, 0));
@@ -308,6 +341,26 @@ protected:
         return limits;
     }
 };
+
+// Setting another connected body on an active hinge builds its frames for the
+// new body (carried over, they would still be those of the first one).
+TEST_F(HingeJointTest, AnotherConnectedBodyGetsFramesOfItsOwn)
+{
+    Orvel::HingeJoint& hinge = NewHinge();
+    Orvel::GameObject& first = BodyObject("First", Vector3f(0, 3, 0));
+    Orvel::GameObject& second = BodyObject("Second", Vector3f(5, 1, 0));
+    hinge.SetConnectedBody(PPtr<Rigidbody>(OwnBody(first)));
+    const Vector3f anchor = hinge.GetGameObject().GetComponentTransform().TransformPoint(hinge.GetAnchor());
+    hinge.SetConnectedBody(PPtr<Rigidbody>(OwnBody(second)));
+    PxRigidActor *a0, *a1;
+    hinge.GetPxJoint()->getActors(a0, a1);
+    ASSERT_EQ(OwnBody(second)->m_Actor, a1);
+    const PxVec3 expected = ToPx(anchor - Vector3f(5, 1, 0));
+    const PxVec3 got = hinge.GetPxJoint()->getLocalPose(PxJointActorIndex::eACTOR1).p;
+    EXPECT_NEAR(expected.x, got.x, 1e-5f);
+    EXPECT_NEAR(expected.y, got.y, 1e-5f);
+    EXPECT_NEAR(expected.z, got.z, 1e-5f);
+}
 
 TEST_F(HingeJointTest, LimitsAreOrderedAndReachTheLayerNegated)
 {
@@ -582,6 +635,7 @@ TEST_F(JointBulletTest, SpringJointKeepsItsAnchorsWithinTheMaximum)
     spring.SetSpring(1e6f);
     spring.SetDamper(10);
     spring.SetMaxDistance(2);
+    spring.SetTolerance(0);  // no slack beyond the maximum
     OwnBody(go)->SetVelocity(Vector3f(4, 0, 0));
     float longest = 0;
     for (int step = 0; step < 200; ++step)

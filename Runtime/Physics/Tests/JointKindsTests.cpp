@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Platform/PhysX/Fake/PhysXFake.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/FixedJoint.h"
@@ -214,6 +215,39 @@ TEST_F(JointKindsBulletTest, ConfigurableDriveMovesTheWorldsFrameToTheTarget)
     EXPECT_NEAR(3.0f, p.y, 0.01f);
 }
 
+TEST_F(JointKindsBulletTest, ConfigurableTargetsThatAreNotNumbersAndLimitsOutOfOrderLeaveTheWorldFinite)
+{
+    // Targets that are not numbers reach the layer as the clamp maximum;
+    // loaded limits that are not numbers, or in the wrong order, as the
+    // clamps leave them.
+    Orvel::GameObject& go = BodyObject("Rig", Vector3f(0, 3, 0));
+    AddBox(go);
+    Orvel::ConfigurableJoint& joint = AddJoint<Orvel::ConfigurableJoint>(go);
+    joint.Reset();
+    joint.m_XMotion = joint.m_YMotion = joint.m_AngularXMotion = joint.m_AngularYMotion = joint.m_AngularZMotion = 1;
+    joint.m_LinearLimit.limit = kKindsNaN;
+    joint.m_LowAngularXLimit.limit = 50;
+    joint.m_HighAngularXLimit.limit = 20;
+    joint.m_AngularYLimit.limit = kKindsNaN;
+    joint.m_AngularZLimit.limit = -40;
+    joint.CheckConsistency();
+    joint.Create();
+    JointDrive drive;
+    drive.positionSpring = 100;
+    drive.positionDamper = 10;
+    joint.SetXDrive(drive);
+    joint.SetAngularXDrive(drive);
+    joint.SetTargetPosition(Vector3f(kKindsNaN, kKindsInf, 1));
+    joint.SetTargetVelocity(Vector3f(kKindsNaN, 0, 0));
+    joint.SetTargetAngularVelocity(Vector3f(kKindsNaN, -kKindsInf, 0));
+    for (int step = 0; step < 50; ++step)
+        manager->FixedUpdate();
+    const Vector3f p = OwnBody(go)->GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_LT(Magnitude(p - Vector3f(0, 3, 0)), 10.0f);
+    EXPECT_TRUE(std::isfinite(Magnitude(OwnBody(go)->GetVelocity())));
+}
+
 // ---- configurable -------------------------------------------------------------------
 
 class ConfigurableJointTest : public JointComponentTest
@@ -241,7 +275,7 @@ TEST_F(ConfigurableJointTest, ZeroLinearLimitLocksTheLimitedAxesAndSendsNoLimit)
     const struct
     {
         float given, stored;
-    } cases[] = {{0.0005f, 0.001f}, {-3.0f, 0.001f}, {2.5f, 2.5f}, {0.0f, 0.0f}};
+    } cases[] = {{0.0005f, 0.001f}, {-3.0f, 0.001f}, {-1.0f, 0.001f}, {2.5f, 2.5f}, {0.0f, 0.0f}};
     for (const auto& c : cases)
     {
         joint.SetLinearLimit(KindsSoftLimit(c.given));

@@ -256,20 +256,24 @@ b2Body* BareBox(b2World& world, b2BodyType type, const b2Vec2& position)
     return body;
 }
 
-/// Passes the solver's contact callbacks on to the engine's listener and
-/// destroys a collider from inside the first callback that names it.
+/// Passes the solver's contact callbacks on to the engine's listener and,
+/// inside the first callback that names the trigger collider, destroys the
+/// victim (the collider itself unless another object is given).
 class DestroyingListener : public b2ContactListener
 {
 public:
-    DestroyingListener(CollisionListener2D& listener, Collider2D* victim) : m_Listener(listener), m_Victim(victim) {}
+    DestroyingListener(CollisionListener2D& listener, Collider2D* trigger, Object* victim = nullptr)
+        : m_Listener(listener), m_Trigger(trigger), m_Victim(victim != nullptr ? victim : trigger)
+    {
+    }
     void BeginContact(b2Contact* contact) override
     {
         m_Listener.BeginContact(contact);
         Collider2D* a = static_cast<Collider2D*>(contact->GetFixtureA()->GetUserData());
         Collider2D* b = static_cast<Collider2D*>(contact->GetFixtureB()->GetUserData());
-        if (m_Victim != nullptr && (a == m_Victim || b == m_Victim))
+        if (m_Victim != nullptr && (a == m_Trigger || b == m_Trigger))
         {
-            Collider2D* victim = m_Victim;
+            Object* victim = m_Victim;
             m_Victim = nullptr;
             DestroyObjectHighLevel(victim, true);
         }
@@ -280,7 +284,8 @@ public:
 
 private:
     CollisionListener2D& m_Listener;
-    Collider2D* m_Victim;
+    Collider2D* m_Trigger;
+    Object* m_Victim;
 };
 }
 
@@ -333,5 +338,31 @@ TEST_F(CollisionReport2DTest, ColliderDestroyedInItsOwnContactCallback)
     EXPECT_TRUE(HeardMessages2D().empty());
     EXPECT_TRUE(GetCollisionListener2D()->GetCollisions().empty());
     EXPECT_FALSE(ground.IsTouchingLayers(-1));
+    world.SetContactListener(GetCollisionListener2D());
+}
+
+TEST_F(CollisionReport2DTest, RigidbodyDestroyedInAContactCallbackLeavesTheWorldAfterTheStep)
+{
+    StaticBox("Ground", Vector3f(0, 0, 0));
+    BoxCollider2D& box = DynamicBox("Box", Vector3f(0, 0.9f, 0));
+    Rigidbody2D* rigidbody = box.GetAttachedRigidbody(false);
+    ASSERT_NE(nullptr, rigidbody);
+    const b2Body* body = rigidbody->GetBody();
+    b2World& world = *GetPhysicsWorld2D();
+    const int bodies = world.GetBodyCount();
+    DestroyingListener destroying(*GetCollisionListener2D(), &box, rigidbody);
+    world.SetContactListener(&destroying);
+    Step();
+    ASSERT_TRUE(destroying.Destroyed());
+    EXPECT_EQ(nullptr, box.GetGameObject().QueryComponent<Rigidbody2D>());
+    // The solver body went with the step's end: no body is left that names a
+    // destroyed component.
+    EXPECT_EQ(bodies - 1, world.GetBodyCount());
+    for (b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+        EXPECT_NE(body, b);
+    // The steps after it run and report nothing about the gone body.
+    HeardMessages2D().clear();
+    Step(3);
+    EXPECT_EQ(0u, CountHeard("OnCollisionStay2D", "Box"));
     world.SetContactListener(GetCollisionListener2D());
 }

@@ -84,7 +84,8 @@ TEST_F(PlayerCleanupTest, QuitTakesTheEngineDownInOrderUnlessCancelled)
     GlobalCallbacks::Get().playerQuit.Register(onQuit);
 
     // A script that cancels during the quit message: nothing is released.
-    static bool cancel = true;
+    static bool cancel;
+    cancel = true;
     RebuildMessageTables([]() {
         Orvel::GameObject::RegisterMessageHandler(
             ClassTraits_Transform::kClassID, kPlayerQuit,

@@ -5,6 +5,7 @@
 #include "Tests/Support/ScopedEnv.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,65 @@ TEST_F(PlayerMainTest, BatchLoopEndsAfterTheQuitFrame)
     MakeDataFolder();
     EXPECT_EXIT(RunBatchPlayer(3, 0, false), ::testing::ExitedWithCode(0),
                 "frame 1\nframe 2\nframe 3\ncleanup 1\n$");
+}
+
+namespace
+{
+int s_SignalFrame = 0;
+int s_Signal = 0;
+int s_SignalInCleanup = 0;
+
+void FrameHookSignalling(int frame)
+{
+    std::fprintf(stderr, "frame %d\n", frame);
+    if (frame == s_SignalFrame)
+        raise(s_Signal);
+}
+
+void SetQuit()
+{
+    s_Quit = true;
+}
+
+bool CleanupSignalling(bool)
+{
+    std::fprintf(stderr, "cleanup\n");
+    if (s_SignalInCleanup != 0)
+        raise(s_SignalInCleanup);
+    std::fprintf(stderr, "cleanup done\n");
+    return true;
+}
+
+[[noreturn]] void RunBatchPlayerSignalled(int frame, int signal, int signalInCleanup)
+{
+    s_SignalFrame = frame;
+    s_Signal = signal;
+    s_SignalInCleanup = signalInCleanup;
+    SetBatchFrameHookForTesting(&FrameHookSignalling);
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.GetQuitRequested = &QuitRequested;
+    s.SetQuitRequested = &SetQuit;
+    s.PlayerCleanup = &CleanupSignalling;
+    const char* args[] = {"player", "-batchmode"};
+    PlayerMain(2, args);
+    std::exit(3);
+}
+}
+
+// A batch player told to terminate (SIGTERM, or SIGINT from a terminal) ends
+// its frame and quits through its passes, with status 0, so that what the
+// quit saves is saved; a second signal during the quit ends it at once.
+TEST_F(PlayerMainTest, ATerminatingSignalQuitsTheBatchPlayerAfterItsFrame)
+{
+    MakeDataFolder();
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(RunBatchPlayerSignalled(2, signal, 0), ::testing::ExitedWithCode(0),
+                    "frame 1\nframe 2\ncleanup\ncleanup done\n$");
+        EXPECT_EXIT(RunBatchPlayerSignalled(2, signal, signal), ::testing::KilledBySignal(signal),
+                    "frame 2\ncleanup\n$");
+    }
 }
 
 TEST_F(PlayerMainTest, CancelledQuitKeepsTheLoopRunning)

@@ -47,6 +47,9 @@ protected:
     }
     void TearDown() override
     {
+        // The tests hand the start-up command lines of their own stacks, which
+        // it keeps by pointer: the next test must not read them.
+        SetupArgv(0, nullptr);
         RecordingPlayerServices::Uninstall();
         MainBundle::SetPathForTesting(nullptr);
         ResetDataFolderForTesting();

@@ -1,3 +1,7 @@
+#include "Runtime/AI/NavMeshData.h"
+#include "Runtime/AI/NavMeshManager.h"
+#include "Runtime/AI/NavMeshSettings.h"
+#include "Runtime/AI/Tests/NavTestWorld.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -155,10 +159,37 @@ protected:
         return progress;
     }
 
-    AsyncOperation* LoadBuildScene(RuntimeSceneManager::LoadingMode mode, OrvelScene*& scene)
+    /// A scene file holding the scene's navigation settings (local ID 1) and
+    /// the data set they name (local ID 2): the map's one tile and the baked links.
+    void WriteNavigationScene(const std::string& name, const std::vector<std::string>& rows,
+                              const std::vector<AutoOffMeshLinkData>& links)
+    {
+        NavMeshData data(kMemBaseObject, kCreateObjectDefault);
+        FillNavMeshData(NavTestWorld(rows, 8), data);
+        for (const AutoOffMeshLinkData& link : links)
+            data.m_OffMeshLinks.push_back(link);
+        NavMeshSettings navigation(kMemBaseObject, kCreateObjectDefault);
+        TypeTree dataTree, navigationTree;
+        GenerateTypeTree(data, &dataTree, kSerializedFileSource);
+        GenerateTypeTree(navigation, &navigationTree, kSerializedFileSource);
+        // The settings as written, their reference (the last 12 bytes) naming local ID 2.
+        dynamic_array<uint8_t> navigationBytes =
+            SerializedFileBuilder::WriteNativeObjectBytes(navigation, kNoTransferInstructionFlags);
+        navigationBytes.resize_uninitialized(navigationBytes.size() - 12);
+        SerializedFileBuilder::AppendReference(navigationBytes, 0, 2, false);
+        SerializedFileBuilder builder(15, false);
+        builder.AddType(NavMeshSettings::GetClassIDStatic(), &navigationTree);
+        builder.AddType(NavMeshData::GetClassIDStatic(), &dataTree);
+        builder.AddObject(1, NavMeshSettings::GetClassIDStatic(), navigationBytes);
+        builder.AddObject(2, NavMeshData::GetClassIDStatic(),
+                          SerializedFileBuilder::WriteNativeObjectBytes(data, kNoTransferInstructionFlags));
+        manager->SetPathRemap(name, Write(builder, name));
+    }
+
+    AsyncOperation* LoadBuildScene(RuntimeSceneManager::LoadingMode mode, OrvelScene*& scene, const char* name = "main")
     {
         SceneBuildInfo info;
-        EXPECT_TRUE(GetSceneBuildInfo("main", -1, info));
+        EXPECT_TRUE(GetSceneBuildInfo(name, -1, info));
         return GetSceneManager().LoadSceneAsync(info.path, info.file, info.sharedAssetsPath, OrvelGUID(), info.buildIndex,
                                                 mode, false, scene);
     }
@@ -464,4 +495,60 @@ TEST_F(SceneLoadTest, WithEmptyHooksASingleLoadSkipsTheHigherStepsAndStillComple
     for (const char* awake : {"awake3 201", "awake3 101", "awake3 102"})
         EXPECT_NE(Journal().end(), std::find(Journal().begin(), Journal().end(), std::string(awake))) << awake;
     operation->Release();
+}
+
+// Navigation data reaches the navigation manager through real scene loads: the
+// first scene's settings from the manager context, those of a scene loaded
+// beside it (mode 1, which leaves the context alone) from the load's manager
+// queue; each data set gets its own surface and leaves with its scene.
+TEST_F(SceneLoadTest, NavigationDataOfASceneLoadedBesideAnotherJoinsTheMesh)
+{
+    NavMeshManager* navigation = GetNavMeshManager();
+    ASSERT_NE(nullptr, navigation) << "made by the navigation settings' class start-up";
+    ASSERT_EQ(0, navigation->GetLoadedLayerCount());
+    settings->SetScenes({"Assets/Scenes/Main.scene", "Assets/Scenes/Beside.scene"});
+    const std::vector<std::string> room = {"........", "........", "........", "........"};
+    WriteNavigationScene("level0", room, {});
+    WriteSharedAssets("sharedassets0.assets", false);
+    // Beside: one link over its own floor, one whose far end lies off every mesh.
+    AutoOffMeshLinkData across;
+    across.m_Start = Vector3f(1.5f, 0, 1.5f);
+    across.m_End = Vector3f(6.5f, 0, 2.5f);
+    across.m_Radius = 0.5f;
+    across.m_LinkDirection = 1;
+    AutoOffMeshLinkData offTheMesh = across;
+    offTheMesh.m_End = Vector3f(40.5f, 0, 40.5f);
+    WriteNavigationScene("level1", room, {across, offTheMesh});
+    WriteSharedAssets("sharedassets1.assets", false);
+
+    OrvelScene* main = nullptr;
+    AsyncOperation* first = LoadBuildScene(RuntimeSceneManager::kLoadSceneSingle, main);
+    StepUntilDone(*first);
+    ASSERT_EQ(1, navigation->GetLoadedLayerCount());
+    const int mainData = navigation->GetNavMeshDataInstanceID(0);
+    OrvelScene* beside = nullptr;
+    AsyncOperation* second = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, beside, "beside");
+    StepUntilDone(*second);
+    EXPECT_EQ(main, GetSceneManager().GetActiveScene());
+    ASSERT_EQ(2, navigation->GetLoadedLayerCount()) << "the settings of the scene beside come from its load";
+    EXPECT_EQ(1, navigation->GetLayers().begin()->first);
+    EXPECT_EQ(2, navigation->GetLayers().rbegin()->first);
+    EXPECT_EQ(mainData, navigation->GetNavMeshDataInstanceID(0));
+    const int besideData = navigation->GetNavMeshDataInstanceID(1);
+    EXPECT_NE(mainData, besideData);
+    EXPECT_EQ(1u, navigation->GetLayers().at(2).offMeshConnections.size()) << "the link off the mesh is skipped";
+    EXPECT_EQ(2u, navigation->GetSceneDataRegistry().GetEntries().size());
+
+    EXPECT_TRUE(GetSceneManager().UnloadScene(main));
+    ASSERT_EQ(1, navigation->GetLoadedLayerCount()) << "the first scene's data leaves with it";
+    EXPECT_EQ(besideData, navigation->GetNavMeshDataInstanceID(0));
+    EXPECT_EQ(2, navigation->GetLayers().begin()->first);
+    GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+    EXPECT_EQ(0, navigation->GetLoadedLayerCount());
+    EXPECT_EQ(nullptr, navigation->GetInternalNavMesh());
+    EXPECT_TRUE(navigation->GetSceneDataRegistry().GetEntries().empty());
+    first->Release();
+    second->Release();
+    for (int id : {mainData, besideData})
+        DestroySingleObject(Object::IDToPointer(id));
 }

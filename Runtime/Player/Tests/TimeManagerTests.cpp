@@ -507,7 +507,7 @@ public:
     void SetNodeIndex(int) override {}
 };
 
-class FakeVRDevice : public IVRDevice
+class VSyncVRDevice : public IVRDevice
 {
 public:
     bool disablesVSync = false;
@@ -550,7 +550,7 @@ TEST_F(TimeManagerTest, PlayerServicesReachTheManagerInItsSlotAndSkipWithoutIt)
     SetIClusterRenderer(nullptr);
 
     EXPECT_FALSE(services.VRDisablesVSync());
-    FakeVRDevice vr;
+    VSyncVRDevice vr;
     SetIVRDevice(&vr);
     EXPECT_FALSE(services.VRDisablesVSync());
     vr.disablesVSync = true;

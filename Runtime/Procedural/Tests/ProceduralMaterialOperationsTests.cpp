@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Substance/SubstanceStandIn.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
 
@@ -180,6 +182,62 @@ TEST_F(ProceduralMaterialOperationsTest, ARendererInstanceIsAProceduralCloneThat
     Pump();
     EXPECT_EQ(0, clone->GetBusyCount());
     EXPECT_EQ(kProceduralTextureGenerated, cloneTexture->GetGenerationState());
+}
+
+// Linked with a constant size and seed (0x20), the two inputs are baked into
+// the linked graph. Setting either clears the flag and drops the link; a
+// material generated at load is linked again at once, now with both as
+// inputs of the graph; one of behaviour 0 waits for its next rebuild. Any
+// other input changes nothing of the link.
+TEST_F(ProceduralMaterialOperationsTest, SettingAConstantSizeOrSeedLinksTheGraphAgain)
+{
+    const struct
+    {
+        const char* input;
+        Vector4f value;
+        int behavior;
+        bool relinks;
+        int width;
+    } cases[] = {
+        {"$outputsize", Vector4f(5.0f, 5.0f, 0.0f, 0.0f), kProceduralGenerateAtLoad, true, 32},
+        {"$randomseed", Vector4f(3.0f, 0.0f, 0.0f, 0.0f), kProceduralGenerateAtLoad, true, 16},
+        {"$outputsize", Vector4f(5.0f, 5.0f, 0.0f, 0.0f), kProceduralDoNothing, false, 32},
+        {"Tiling", Vector4f(2.0f, 0.0f, 0.0f, 0.0f), kProceduralGenerateAtLoad, false, 16},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.input) + " behaviour " + std::to_string(c.behavior));
+        ProceduralMaterial* material = NewMaterial(NewArchive(CheckerPackage({"Tiles"})), {NewOutputTexture()}, c.behavior);
+        material->SetFlags(kProceduralConstSizeAndSeed);
+        material->AwakeFromLoad(kDefaultAwakeFromLoad);
+        material->RebuildTextures();
+        Pump();
+        ASSERT_NE(nullptr, material->GetSubstanceHandle());
+        ASSERT_EQ((unsigned)-1, material->FindSubstanceInput("$outputsize")->internalIndex);
+        ASSERT_EQ((unsigned)-1, material->FindSubstanceInput("$randomseed")->internalIndex);
+
+        SubstanceStandIn::ClearCallLog();
+        material->SetSubstanceVector(c.input, c.value);
+        const bool sizeOrSeed = std::string(c.input) != "Tiling";
+        EXPECT_EQ(!sizeOrSeed, material->HasFlag(kProceduralConstSizeAndSeed));
+        Pump();
+        EXPECT_EQ(c.relinks ? 1 : 0, CountKitCalls("substanceLinkerHandleLink("));
+        EXPECT_EQ(0, CountKitCalls("substanceLinkerConstifyInput("));
+        EXPECT_EQ(sizeOrSeed && !c.relinks, material->GetSubstanceHandle() == nullptr);
+        if (c.relinks)
+        {
+            EXPECT_NE((unsigned)-1, material->FindSubstanceInput("$outputsize")->internalIndex);
+            EXPECT_NE((unsigned)-1, material->FindSubstanceInput("$randomseed")->internalIndex);
+        }
+
+        // The next generation: from the new link, or linking first.
+        material->RebuildTextures();
+        Pump();
+        EXPECT_FALSE(material->IsBroken());
+        const texturetests::TextureUpload* upload = LastUpload(material->GetTextures()[0]);
+        ASSERT_NE(nullptr, upload);
+        EXPECT_EQ(c.width, upload->width);
+    }
 }
 
 TEST_F(ProceduralMaterialOperationsTest, ALowerTextureQualityRegeneratesGeneratedMaterials)

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Substance/Substance.h"
+#include "Platform/Substance/SubstanceStandIn.h"
+#include "Platform/Substance/Tests/SubstancePackageWriter.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
 
@@ -166,6 +169,55 @@ TEST_F(SubstanceLinkingTest, EachKitFailureIsReportedBreaksTheMaterialsAndLeaves
         EXPECT_EQ(1, CountKitCalls("substanceLinkerHandlePushAssemblyMemory(")) << c.call;
         EXPECT_FALSE(next[0]->HasFlag(kProceduralBroken)) << c.call;
     }
+}
+
+// The diffuse of an ARGB texture takes its alpha from the grey mask output,
+// inverted: the created output's record holds the diffuse's red, green and
+// blue in slots 1 to 3 and the mask's red, levels 1 to 0, in slot 0.
+TEST_F(SubstanceLinkingTest, AnARGBTextureWithAnInvertedGreyAlphaSourceIsShuffledIntoItsOwnChannelOrder)
+{
+    const uint32_t kGreyUID = 16;
+    const uint32_t kMaskUID = 22;
+    SubstancePackageWriter writer;
+    writer.AddGraph("Tiles")
+        .AddFloatInput(kColorAUID, "ColorA", 3, 1.0f, 0.0f, 0.0f, 1.0f)
+        .AddFloatInput(kColorBUID, "ColorB", 3, 1.0f, 1.0f, 1.0f, 1.0f)
+        .AddIntInput(kTilingUID, "Tiling", 4, 4)
+        .AddIntInput(kSizeUID, "$outputsize", 8, 4, 4)
+        .AddIntInput(kSeedUID, "$randomseed", 4, 0)
+        .AddFloatInput(kGreyUID, "Grey", 3, 0.25f, 0.25f, 0.25f, 1.0f)
+        .AddOutput(kDiffuseUID, "Diffuse", 1, kColorAUID, kColorBUID, kTilingUID)
+        .AddOutput(kMaskUID, "Mask", 0, kGreyUID);
+    SubstanceArchive* archive = NewArchive(writer.Bytes());
+    AddMaterial(archive);
+    ProceduralTextureData& texture = datas[0]->m_Textures[0];
+    texture.m_RuntimeFormat = kTexFormatARGB32;
+    texture.AlphaSource = 1;
+    texture.AlphaSourceIsGrayscale = true;
+    texture.m_AlphaSourceIsInverted = true;
+    texture.m_AlphaSourceUID = ((uint64_t)kMaskUID << 32) | kMaskUID;
+    SubstanceStandIn::ClearCallLog();
+    ProceduralMaterial::PackSubstances(datas);
+    ASSERT_FALSE(datas[0]->HasFlag(kProceduralBroken));
+
+    const std::vector<SubstanceLinkerShuffle_> records = SubstanceStandIn::CreatedOutputRecords();
+    ASSERT_EQ(1u, records.size());
+    const SubstanceLinkerShuffle_& record = records[0];
+    EXPECT_EQ(1u, record.applyLevels);
+    for (uint32_t channel = 0; channel < 3; ++channel)
+    {
+        const SubstanceLinkerShuffleSlot_& slot = record.slots[channel + 1];
+        EXPECT_EQ(kDiffuseUID, slot.sourceUID) << channel;
+        EXPECT_EQ(channel, slot.sourceChannel);
+        EXPECT_EQ(0.0f, slot.levelMin);
+        EXPECT_EQ(1.0f, slot.levelMax);
+    }
+    EXPECT_EQ(kMaskUID, record.slots[0].sourceUID);
+    EXPECT_EQ(0u, record.slots[0].sourceChannel);
+    EXPECT_EQ(1.0f, record.slots[0].levelMin);
+    EXPECT_EQ(0.0f, record.slots[0].levelMax);
+    // The alpha source was pushed with the package: its UID stays its own.
+    EXPECT_EQ(kMaskUID, (uint32_t)texture.m_AlphaSourceUID);
 }
 
 TEST_F(SubstanceLinkingTest, AMaterialBrokenAtLinkingEndsItsWait)

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "Platform/Substance/SubstanceStandIn.h"
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
@@ -151,6 +159,26 @@ TEST_F(SubstanceSystemTest, ALoadedMaterialIsLinkedGeneratedAndUploaded)
     EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), std::vector<uint8_t>(upload->bytes.begin() + 16, upload->bytes.begin() + 20));
 }
 
+// A stored integer value that is not whole reaches the kit truncated: a
+// tiling of 2.7 generates two cells across the 16 pixels, not three.
+TEST_F(SubstanceSystemTest, AnIntegerInputOfTwoPointSevenIsPushedAsTwo)
+{
+    std::vector<FixtureInput> inputs = CheckerInputs();
+    inputs[2].value[0] = 2.7f;
+    ProceduralMaterial* material = NewMaterial(NewArchive(CheckerPackage({"Tiles"})), {NewOutputTexture()}, 1, inputs);
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    Pump();
+    const texturetests::TextureUpload* upload = LastUpload(material->GetTextures()[0]);
+    ASSERT_NE(nullptr, upload);
+    ASSERT_EQ(16, upload->width);
+    int runs = 1;
+    for (int x = 1; x < 16; ++x)
+        runs += upload->bytes[(size_t)x * 4 + 1] != upload->bytes[(size_t)(x - 1) * 4 + 1] ? 1 : 0;
+    EXPECT_EQ(2, runs);
+    EXPECT_EQ(0, upload->bytes[7 * 4 + 1]);    // red up to x 7
+    EXPECT_EQ(255, upload->bytes[8 * 4 + 1]);  // white from x 8
+}
+
 TEST_F(SubstanceSystemTest, TenRebuildsInOneFrameQueueOneGeneration)
 {
     ProceduralMaterial* material = NewAwakeMaterial(NewArchive(CheckerPackage({"Tiles"})));
@@ -167,6 +195,21 @@ TEST_F(SubstanceSystemTest, TenRebuildsInOneFrameQueueOneGeneration)
     const texturetests::TextureUpload* upload = LastUpload(material->GetTextures()[0]);
     ASSERT_NE(nullptr, upload);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), std::vector<uint8_t>(upload->bytes.begin(), upload->bytes.begin() + 4));
+}
+
+TEST_F(SubstanceSystemTest, RebuildsBeforeTheMaterialIsLinkedShareItsLoadingAndCountBackToZero)
+{
+    ProceduralMaterial* material = NewAwakeMaterial(NewArchive(CheckerPackage({"Tiles"})));
+    ASSERT_EQ(nullptr, material->GetSubstanceHandle());
+    for (int i = 0; i < 3; ++i)
+        material->RebuildTextures();
+    EXPECT_EQ(1, material->GetBusyCount()) << "one loading and one generation are under way";
+    EXPECT_EQ(1, CountQueued(system->GetSubstanceThreadMessages(), SubstanceSystem::kSubstanceMsgQueueLoading));
+    Pump();
+    EXPECT_EQ(0, material->GetBusyCount());
+    EXPECT_FALSE(material->IsProcessing());
+    EXPECT_FALSE(system->IsProcessing());
+    EXPECT_EQ(kProceduralTextureGenerated, material->GetTextures()[0]->GetGenerationState());
 }
 
 TEST_F(SubstanceSystemTest, NothingChangedAndEveryTextureGeneratedCountsTheRequestDown)
@@ -238,6 +281,115 @@ TEST_F(SubstanceSystemTest, AnOutputOfAVanishedTextureIsFreedAndTheCountsReachZe
     Pump();
     EXPECT_EQ(0, system->GetPendingUploads());
     EXPECT_FALSE(system->IsProcessing());
+}
+
+// The pixels of an output whose texture is gone go back to the kit's label:
+// after a first such round (the message queues keep their storage), a second
+// leaves the allocator of label 76 holding what it held before.
+TEST_F(SubstanceSystemTest, AnOutputOfAVanishedTextureLeavesTheKitLabelBalanced)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSubstance);
+    ASSERT_NE(nullptr, allocator);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ProceduralTexture* texture = static_cast<ProceduralTexture*>(
+            Object::Produce(ProceduralTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        ProceduralMaterial* material = NewMaterial(nullptr, {texture});
+        const int textureID = texture->GetInstanceID();
+        DestroySingleObject(texture);
+        const size_t before = allocator->GetAllocatedMemorySize();
+        SubmitOutput(material->GetInstanceID(), textureID, NewResult(64, 64));
+        EXPECT_GT(allocator->GetAllocatedMemorySize(), before);
+        Pump();
+        EXPECT_FALSE(system->IsProcessing());
+        EXPECT_EQ(0, system->GetPendingUploads());
+        if (round == 1)
+        {
+            EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
+        }
+    }
+}
+
+// A kit that runs out of memory during a computation gets the next working
+// budget at once, without a restart of the handle; at no limit nothing changes.
+TEST_F(SubstanceSystemTest, RunningOutOfMemoryRaisesTheWorkingBudgetOneLevelWithoutARestart)
+{
+    ProceduralMaterial* material = NewAwakeMaterial(NewArchive(CheckerPackage({"Tiles"})));
+    Pump();
+    SubstanceData* data = material->GetData().m_SubstanceData;
+    ASSERT_NE(nullptr, data);
+    const struct
+    {
+        ProceduralCacheSize before, after;
+    } cases[] = {
+        {kProceduralCacheTiny, kProceduralCacheMedium},
+        {kProceduralCacheHeavy, kProceduralCacheNoLimit},
+        {kProceduralCacheNoLimit, kProceduralCacheNoLimit},
+    };
+    float blue = 0.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        data->workingLevel = c.before;
+        SubstanceStandIn::ClearCallLog();
+        SubstanceStandIn::ReportOutOfMemoryAtNextStart();
+        blue += 0.25f;
+        material->SetSubstanceColor("ColorA", ColorRGBAf(0.0f, 0.0f, blue, 1.0f));
+        material->RebuildTextures();
+        Pump();
+        EXPECT_EQ(c.after, data->workingLevel);
+        // After the outputs are pushed: the computing start, the raise inside it, and no restart.
+        const std::vector<std::string> calls = SubstanceStandIn::CallLog();
+        size_t pushed = calls.size();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].compare(0, 26, "substanceHandlePushOutputs") == 0)
+                pushed = i;
+        ASSERT_LT(pushed, calls.size());
+        int starts = 0, switches = 0;
+        for (size_t i = pushed + 1; i < calls.size(); ++i)
+        {
+            starts += calls[i].compare(0, 20, "substanceHandleStart") == 0 ? 1 : 0;
+            switches += calls[i].compare(0, 25, "substanceHandleSwitchHard") == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(1, starts);
+        EXPECT_EQ(c.before != c.after ? 1 : 0, switches);
+        EXPECT_EQ(kProceduralTextureGenerated, material->GetTextures()[0]->GetGenerationState());
+    }
+}
+
+// The worker is named, starts at the scheduler's lowest priority and runs at
+// the priority it was created with while half or all processors are used.
+TEST_F(SubstanceSystemTest, TheWorkerRunsLowestUnlessHalfOrAllProcessorsAreUsed)
+{
+    const Thread& worker = system->GetThread();
+    EXPECT_STREQ("OrvelSubstanceThread", worker.GetName());
+    // The worker names itself, cut to the system's 15 bytes, once it runs.
+    char name[16] = {};
+    for (int attempt = 0; attempt < 2000 && std::string(name) != "OrvelSubstanceT"; ++attempt)
+    {
+        ASSERT_EQ(0, pthread_getname_np(worker.GetPlatformThread().GetHandle(), name, sizeof(name)));
+        Thread::Sleep(0.001);
+    }
+    EXPECT_STREQ("OrvelSubstanceT", name);
+    EXPECT_EQ(kLowPriority, worker.GetPriority());
+    const struct
+    {
+        int usage;
+        ThreadPriority priority;
+    } cases[] = {
+        {kProceduralProcessorUsageHalf, kNormalPriority},
+        {kProceduralProcessorUsageOne, kLowPriority},
+        {kProceduralProcessorUsageAll, kNormalPriority},
+        {7, kLowPriority},
+        {0, kLowPriority},
+    };
+    for (const auto& c : cases)
+    {
+        system->SetProcessorUsage((ProceduralProcessorUsage)c.usage);
+        EXPECT_EQ(c.priority, worker.GetPriority()) << c.usage;
+    }
+    system->SetProcessorUsage(kProceduralProcessorUsageOne);
 }
 
 TEST_F(SubstanceSystemTest, WaitFinishedWithAnEmptyProgressWritesOne)

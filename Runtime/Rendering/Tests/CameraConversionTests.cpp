@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Records/BuiltinSlots.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"

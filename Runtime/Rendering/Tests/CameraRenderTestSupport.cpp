@@ -1,3 +1,4 @@
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 
 #include <cstring>

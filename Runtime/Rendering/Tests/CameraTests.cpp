@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"

@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"

@@ -58,6 +58,10 @@ protected:
     {
         if (m_Device == nullptr)
             return;
+        // What a frame emitted into the process-wide renderer scene (canvas
+        // batches, for one) goes as at a frame's end, before what it draws is
+        // destroyed: left there, it is drawn or counted by the next test.
+        Orvel::GetRendererScene().ClearIntermediateRenderers();
         // The mesh objects leave the renderer scene (and the renderers' update
         // list) themselves, before the scene is emptied.
         for (int instanceID : m_MeshObjects)

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 

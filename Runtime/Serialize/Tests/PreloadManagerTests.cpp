@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/AsyncUploadHooks.h"
 #include "Runtime/Serialize/Tests/PreloadManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -346,4 +347,42 @@ TEST(PreloadManagerTests, WaitingForAllStepsEveryRefusalAndIntegratesInPickOrder
         first->Release();
         second->Release();
     }
+}
+
+namespace
+{
+int gUploadSlices = 0;
+void CountUploadSlice() { ++gUploadSlices; }
+}
+
+// The frame's slice of texture uploads belongs to the start of the player
+// loop: the per-frame step runs none of its own, so a frame gets one slice.
+// Waiting for all operations and stopping take many steps inside one frame
+// and wait on those uploads, so each of their steps runs one.
+TEST(PreloadManagerTests, OnlyWaitingAndStoppingStepsRunAnUploadSlice)
+{
+    const AsyncUploadHooks saved = gAsyncUploadHooks;
+    gAsyncUploadHooks.timeSlicedUpdate = &CountUploadSlice;
+    for (int stop = 0; stop < 2; ++stop)
+    {
+        OperationLog log;
+        PreloadManager manager;
+        // Performed, with more refusals left than the frames below use up:
+        // waiting and stopping still step it.
+        RefusingOperation* operation = new RefusingOperation(log, "a", 20);
+        manager.AddToQueue(operation);
+        ASSERT_TRUE(StepUntil(manager, [&] { return operation->GetStatus() == PreloadManagerOperation::kPerformed; }));
+        gUploadSlices = 0;
+        for (int frame = 0; frame < 2; ++frame)
+            manager.UpdatePreloading();
+        EXPECT_EQ(0, gUploadSlices) << "the per-frame step";
+        if (stop)
+            manager.Stop();
+        else
+            manager.WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_GE(gUploadSlices, 1) << (stop ? "stopping" : "waiting");
+        operation->Release();
+    }
+    gAsyncUploadHooks = saved;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 
@@ -52,6 +53,20 @@ TEST_F(StdConverters, RegisteringAPairAgainReplacesItAndCleanupEmptiesTheTable)
     SafeBinaryRead::CleanupConverterTable();
     EXPECT_EQ(nullptr, SafeBinaryRead::FindConverter("int", "float"));
     EXPECT_EQ(nullptr, SafeBinaryRead::FindConverter("UInt8", "UInt8"));
+}
+
+TEST_F(StdConverters, TheTableStaysUntilItsLastUserLetsGo)
+{
+    // A second persistent manager made and destroyed beside the first (a
+    // test's over the player's) leaves the first its conversions.
+    delete new PathNamePersistentManager(2);
+    EXPECT_NE(nullptr, SafeBinaryRead::FindConverter("int", "float"));
+    InitializeStdConverters();
+    CleanupStdConverters();
+    EXPECT_NE(nullptr, SafeBinaryRead::FindConverter("int", "float"));
+    CleanupStdConverters();
+    EXPECT_EQ(nullptr, SafeBinaryRead::FindConverter("int", "float")) << "the last user empties it";
+    InitializeStdConverters();  // for the fixture's own clean-up
 }
 
 // One stored field "value" of storedType holding storedBits (its low bytes),

@@ -136,7 +136,7 @@ Program* Program::CreateFromParsedProgram(const ParserProgram& parsed, ShaderTyp
     for (size_t i = 0; i < parsed.subPrograms.size(); ++i)
     {
         const ParserSubProgram& parsedSub = *parsed.subPrograms[i];
-        if (skipNativeShadows && parsedSub.keywords.IsEnabled(11))
+        if (skipNativeShadows && parsedSub.keywords.IsEnabled(kNativeShadowsKeyword))
             continue;
         SubProgram* sub = SubProgram::CreateFromParsedSubProgram(parsedSub, propertyNames, shader);
         if (sub == nullptr)
@@ -150,7 +150,10 @@ Program* Program::CreateFromParsedProgram(const ParserProgram& parsed, ShaderTyp
 
 Pass* Pass::CreateFromParsedPass(const ParserPass& parsed, ShaderErrors&, Shader* shader)
 {
-    if (!GetGraphicsCaps().hasDeferredRenderLoop)
+    // Parsed without a device (the null renderer), the pass is kept: the
+    // choice is made on the device's capabilities once it exists
+    // (Shader::ApplyDeviceCapabilities), as the native-shadow variants' is.
+    if (CurrentRenderer() != kGfxRendererNull && !GetGraphicsCaps().hasDeferredRenderLoop)
     {
         ParserTagMap::const_iterator lightMode = parsed.state.tags.find(shadertag::kLightMode);
         if (lightMode != parsed.state.tags.end() && lightMode->second == shadertag::GetShaderTagID("Deferred"))

@@ -153,6 +153,21 @@ void SubShader::RemovePassAt(int index)
     --m_PassCount;
 }
 
+bool SubShader::RemovePassesWithLightMode(int tagID)
+{
+    bool removed = false;
+    for (int i = m_PassCount; i-- > 0;)
+    {
+        if (m_Passes[(size_t)i]->GetTag(shadertag::kLightMode) != tagID)
+            continue;
+        RemovePassAt(i);
+        removed = true;
+    }
+    if (removed && m_ShadowCasterPass != -1)
+        m_ShadowCasterPass = FindLightModePass(*this, kPassShadowCaster);
+    return removed;
+}
+
 void SubShader::PostLoad()
 {
     m_RenderPathMask = 0;
@@ -439,6 +454,25 @@ void IntShader::RemoveUnsupportedSubShaders()
             m_SubShaders.erase(m_SubShaders.begin() + (ptrdiff_t)i);
         }
     }
+}
+
+bool IntShader::RemovePassesWithLightMode(int tagID)
+{
+    bool removed = false;
+    for (size_t i = m_SubShaders.size(); i-- > 0;)
+    {
+        if (!m_SubShaders[i]->RemovePassesWithLightMode(tagID))
+            continue;
+        removed = true;
+        // Left without a pass, the sub-shader goes as the parse drops it.
+        if (m_SubShaders[i]->GetValidPassCount() == 0)
+        {
+            m_SubShaders[i]->IsSubShaderSupported();
+            ORVEL_DELETE(m_SubShaders[i], kMemShader);
+            m_SubShaders.erase(m_SubShaders.begin() + (ptrdiff_t)i);
+        }
+    }
+    return removed;
 }
 
 void IntShader::LinkShader(std::vector<PPtr<Shader> >& dependencies, bool dependenciesGiven, ShaderErrors&)

@@ -64,6 +64,8 @@ public:
     void FindNamedPasses(const std::string& name, std::vector<Pass*>& output) const;
     /// Takes over one reference of pass.
     void AddPass(Pass* pass);
+    /// Drops the passes whose "LightMode" tag has the value tagID; true when one went.
+    bool RemovePassesWithLightMode(int tagID);
 
     int GetValidPassCount() const { return m_PassCount; }
     Pass* GetPass(int index) const { return m_Passes[(size_t)index]; }
@@ -127,6 +129,9 @@ public:
     void ResolveFallback(const ParserShader& parsed, Shader* shader, std::vector<PPtr<Shader> >& dependencies,
                          bool dependenciesGiven, ShaderErrors& errors);
     void RemoveUnsupportedSubShaders();
+    /// Drops the passes whose "LightMode" tag has the value tagID, and the
+    /// sub-shaders they leave without a pass; true when anything went.
+    bool RemovePassesWithLightMode(int tagID);
     void LinkShader(std::vector<PPtr<Shader> >& dependencies, bool dependenciesGiven, ShaderErrors& errors);
 
     std::vector<SubShader*>& GetSubShaders() { return m_SubShaders; }

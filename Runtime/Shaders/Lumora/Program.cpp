@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 
@@ -189,7 +190,12 @@ SubProgram* Program::FindBestMatchingSubProgram(const ShaderKeywordSet& keywords
 bool Program::RemoveSubProgramTheDeviceCannotRun(int index)
 {
     SubProgram* sub = m_SubPrograms[index];
-    if (sub->GetGpuProgram() != nullptr || CheckGpuProgramUsable((ShaderGpuProgramType)sub->GetProgramType()) == 0)
+    // Parsed without a device, a native-shadow variant was kept: on a device
+    // without native shadow-map comparison it leaves as the parse leaves it.
+    const bool nativeShadowsLacking = IsGfxDevice() && !IsNullRenderer() && !GetGraphicsCaps().hasNativeShadowMap &&
+                                      sub->GetKeywords().IsEnabled(kNativeShadowsKeyword);
+    if (!nativeShadowsLacking &&
+        (sub->GetGpuProgram() != nullptr || CheckGpuProgramUsable((ShaderGpuProgramType)sub->GetProgramType()) == 0))
         return false;
     // A shader parsed before the device existed kept the variants of every
     // program type: one this device does not run leaves the candidates, as the

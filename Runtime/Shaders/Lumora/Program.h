@@ -17,6 +17,10 @@ class Shader;
 
 namespace Lumora
 {
+/// The keyword of the native-shadow variants ("SHADOWS_NATIVE", the twelfth
+/// built-in keyword), which a device without native shadow-map comparison
+/// cannot run.
+constexpr int kNativeShadowsKeyword = 11;
 class Pass;
 struct ParserProgram;
 struct ParserSubProgram;

@@ -141,7 +141,11 @@ TEST(ShaderKeywordStrings, ParsingRegisteredNamesAllocatesNothing)
 {
     keywords::Initialize();
     const OrvelStr known("SPOT POINT _NORMALMAP  LIGHTMAP_ON");
-    const OrvelStr withNew("SPOT _KeywordAllocationTestNew");
+    // A name no earlier run of the test registered (the registry outlives a
+    // repetition unless a test cleans it up).
+    static int s_Runs = 0;
+    const std::string newName = "SPOT _KeywordAllocationTestNew" + std::to_string(++s_Runs);
+    const OrvelStr withNew(newName.c_str());
     std::string longText;
     while (longText.size() < 2100)
         longText += "SPOT ";

@@ -749,3 +749,78 @@ TEST_F(ShaderRuntime, CullOffAndZTestAlwaysReachTheDeviceWhetherOrNotADeviceExis
         EXPECT_FALSE(device.lastDepth->sourceState.depthWrite);
     }
 }
+
+// A shader parsed before the device exists (the always-included ones) keeps
+// its "Deferred" passes; once the device exists its capabilities decide, as a
+// parse on it would have.
+TEST_F(ShaderRuntime, ShadersParsedWithoutADeviceTakeTheDevicesDeferredChoiceOnceItExists)
+{
+    const std::string text = ShaderText("Test/DeferredLater",
+                                        "SubShader { " + PassWith("Tags { \"LightMode\"=\"ForwardBase\" }") +
+                                            PassWith("Tags { \"LightMode\"=\"Deferred\" }") + "}\n"
+                                            "SubShader { " + PassWith("Tags { \"LightMode\"=\"Deferred\" }") + "}\n");
+    for (bool deferred : { false, true })
+    {
+        SCOPED_TRACE(deferred);
+        SetGfxDevice(nullptr);
+        ShaderObject shader;
+        ASSERT_TRUE(shader->SetScript(OrvelStr(text.c_str())));
+        SetGfxDevice(&device);
+        IntShader* parsed = shader->GetParsedShader();
+        ASSERT_EQ(2u, parsed->GetSubShaders().size());
+        EXPECT_EQ(2, parsed->GetSubShaders()[0]->GetValidPassCount()) << "kept without a device";
+
+        GetGraphicsCaps().hasDeferredRenderLoop = deferred;
+        Shader::ApplyDeviceCapabilities();
+        parsed = shader->GetParsedShader();
+        if (deferred)
+        {
+            ASSERT_EQ(2u, parsed->GetSubShaders().size());
+            EXPECT_EQ(2, parsed->GetSubShaders()[0]->GetValidPassCount());
+        }
+        else
+        {
+            ASSERT_EQ(1u, parsed->GetSubShaders().size()) << "the sub-shader of only a deferred pass goes";
+            EXPECT_EQ(1, parsed->GetSubShaders()[0]->GetValidPassCount());
+            EXPECT_EQ(shadertag::GetShaderTagID("ForwardBase"), parsed->GetSubShaders()[0]->GetPass(0)->GetTag(shadertag::kLightMode));
+        }
+        // Once decided, a later run changes nothing.
+        GetGraphicsCaps().hasDeferredRenderLoop = false;
+        Shader::ApplyDeviceCapabilities();
+        EXPECT_EQ(deferred ? 2u : 1u, shader->GetParsedShader()->GetSubShaders().size());
+    }
+}
+
+// The native-shadow variants kept by a parse without a device leave when
+// matched on a device without native shadow-map comparison.
+TEST_F(ShaderRuntime, NativeShadowVariantsKeptWithoutADeviceLeaveOnADeviceWithoutNativeShadows)
+{
+    for (bool native : { false, true })
+    {
+        SCOPED_TRACE(native);
+        ShaderObject drawn;
+        const std::vector<uint8_t> blob = MakeShaderBlob({ BlobWriter::Minimal(2, { "SHADOWS_NATIVE" }), BlobWriter::Minimal(2) });
+        drawn->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+        SetGfxDevice(nullptr);
+        Built built;
+        Build(ShaderText("Test/NativeLater",
+                         "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 Keywords { \"SHADOWS_NATIVE\" } } "
+                         "SubProgram { GpuProgramIndex 1 } } Program \"fp\" { SubProgram { \"f\" } } } }"),
+              built, drawn);
+        SetGfxDevice(&device);
+        ASSERT_NE(nullptr, built.shader);
+        Pass* pass = built.shader->GetSubShaders()[0]->GetPass(0);
+        Lumora::Program* vertex = pass->GetState().GetProgram(kShaderVertex);
+        ASSERT_EQ(2, vertex->GetSubProgramCount()) << "both kept without a device";
+
+        GetGraphicsCaps().hasNativeShadowMap = native;
+        ShaderKeywordSet wanted;
+        wanted.Enable(Lumora::kNativeShadowsKeyword);
+        ShaderKeywordSet used;
+        int result = 0;
+        Lumora::SubProgram* matched = vertex->GetMatchingSubProgram(drawn.get(), pass, wanted, used, result);
+        ASSERT_NE(nullptr, matched);
+        EXPECT_EQ(native, matched->GetKeywords().IsEnabled(Lumora::kNativeShadowsKeyword));
+        EXPECT_EQ(native ? 2 : 1, vertex->GetSubProgramCount());
+    }
+}

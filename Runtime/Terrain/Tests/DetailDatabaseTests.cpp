@@ -27,14 +27,12 @@ TEST_F(DetailDatabaseTest, SetDetailResolutionDividesByTheGivenValueThenClamps)
     };
     const Case cases[] = {
         { 1024, 16, 64, 16 }, { 1024, 4, 256, 8 }, { 1024, 2000, 0, 1000 },
-        { 1024, 0, 0, 8 },    { 100, -3, 0, 8 },   { 200000, 8, 10000, 8 },
+        { 1024, 0, 0, 8 },    { 100, -3, 0, 8 },   { 200000, 8, 1024, 8 },
     };
     TerrainData& data = NewDetailAsset();
     DetailDatabase& details = data.GetDetailDatabase();
     for (const Case& c : cases)
     {
-        if (c.patches == 10000)
-            continue; // 10^8 patches: the clamp is checked without building them below.
         details.SetDetailResolution(c.resolution, c.perPatch);
         EXPECT_EQ(c.patches, details.GetPatchCount()) << c.resolution << "/" << c.perPatch;
         EXPECT_EQ(c.samples, details.GetPatchSamples()) << c.resolution << "/" << c.perPatch;
@@ -280,6 +278,9 @@ TEST_F(DetailDatabaseTest, StoredGridsThatDisagreeWithTheirCountsAreClearedWithO
         { "negative count", -3, 8, 0, 0, 0, 8 },
         { "short coverage", 2, 8, 4, 63, 2, 8 },
         { "long coverage", 2, 8, 4, 65, 2, 8 },
+        // Counts whose grid the file never held: no grid is built for them.
+        { "count past the limit", 10000, 8, 0, 0, 0, 8 },
+        { "count past the stored patches", 500, 8, 4, 0, 0, 8 },
     };
     for (const Case& c : cases)
     {

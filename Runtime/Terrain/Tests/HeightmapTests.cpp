@@ -149,6 +149,15 @@ TEST_F(HeightmapTest, HeightsAreReadXFastestAndClampedAtTheEdges)
     heightmap.GetHeights(40, 40, 1, 1, &last);
     EXPECT_EQ((float)heightmap.m_Heights[33 * 33 - 1] / 32766, last);
     heightmap.GetHeights(0, 0, 0, 3, &last); // nothing for an empty rectangle
+
+    // A script's base near INT_MAX: base plus offset passes the int range
+    // (it wrapped to a negative column and wrote the first sample).
+    const float pair[2] = { 1.0f, 1.0f };
+    heightmap.SetHeights(0, 0, 1, 1, &block[0], false);
+    const int16_t first = heightmap.m_Heights[0];
+    heightmap.SetHeights(std::numeric_limits<int>::max(), 0, 2, 1, pair, false);
+    EXPECT_EQ(first, heightmap.m_Heights[0]);
+    EXPECT_EQ(kHeightmapMaxSample, heightmap.m_Heights[33 * 33 - 1]);
 }
 
 TEST_F(HeightmapTest, ErrorsMeasureTheCoarseSurfaceAgainstTheSamples)
@@ -230,6 +239,14 @@ TEST_F(HeightmapTest, InterpolationUsesTwoTrianglesPerCell)
     EXPECT_FLOAT_EQ(Heightmap::Bilerp(std::vector<float>({ 0, 10, 20, 30 }).data(), 0.5f, 0.5f),
                     heightmap.GetInterpolatedHeight(0.5f / 32, 0.5f / 32));
     EXPECT_FLOAT_EQ(heightmap.GetHeight(32, 32), heightmap.GetInterpolatedHeight(1, 1));
+    // Positions not a number or past the int range (a stored NaN position)
+    // read the edges; their conversion to a grid column is defined.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_FLOAT_EQ(0.0f, heightmap.GetInterpolatedHeight(nan, nan));
+    EXPECT_FLOAT_EQ(heightmap.GetHeight(32, 0), heightmap.GetInterpolatedHeight(inf, -inf));
+    EXPECT_FLOAT_EQ(heightmap.GetHeight(32, 32), heightmap.GetInterpolatedHeight(3e38f, 3e38f));
+    const Vector3f normal = heightmap.GetInterpolatedNormal(nan, inf);
+    EXPECT_TRUE(std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z));
 
     float patch[17 * 17];
     for (int i = 0; i < 17 * 17; ++i)

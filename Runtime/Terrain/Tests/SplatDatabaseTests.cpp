@@ -1,5 +1,9 @@
 // The splat maps: alphamap bookkeeping, reading and writing weights, and the
 // base map and specular-metallic map blended from the layers.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -275,5 +279,47 @@ TEST_F(SplatDatabaseTest, AChangedColourSpaceRecomputesAndConsistencyRepairsTheL
     dynamic_array<uint8_t> weights(kMemTempAlloc);
     splats.GetAlphamaps(weights, true);
     EXPECT_EQ(255, weights[0]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SplatDatabaseTest, StoredSizesPastTheirLimitsAreRepairedBeforeAnythingIsMade)
+{
+    // A few stored bytes may say 2^20 texels a side and any number of layers:
+    // the load would make alphamaps, weights and a base map of terabytes.
+    TerrainData& data = NewAsset(1 << 20, -7);
+    data.SetName("Hostile");
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.m_Splats.assign(40, Layer(nullptr));
+    LogRecorder log;
+    data.AwakeFromLoadThreaded();
+    data.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(512, splats.GetAlphamapResolution());
+    EXPECT_EQ(512, splats.GetBaseMapResolution());
+    EXPECT_EQ(SplatDatabase::kMaxSplatLayers, splats.GetDepth());
+    EXPECT_EQ(8, splats.GetAlphaTextureCount());
+    ASSERT_NE(nullptr, splats.GetAlphaTexture(7));
+    EXPECT_EQ(512, splats.GetAlphaTexture(7)->GetDataWidth());
+    ASSERT_NE(nullptr, splats.GetBasemap());
+    EXPECT_EQ(512, splats.GetBasemap()->GetDataWidth());
+    const std::vector<std::string> expected = {
+        "The terrain asset 'Hostile' stores an alphamap resolution of 1048576, outside 16 to 2048: 512 is used.",
+        "The terrain asset 'Hostile' stores a base map resolution of -7, outside 16 to 2048: 512 is used.",
+        "The terrain asset 'Hostile' stores 40 splat layers, more than the 32 it can draw: the layers past the 32nd "
+        "are dropped.",
+    };
+    const std::vector<std::string> texts = log.texts();
+    for (const std::string& line : expected)
+        EXPECT_EQ(1, std::count(texts.begin(), texts.end(), line)) << line;
+    for (const LogRecorder::Entry& entry : log.entries())
+    {
+        if (entry.text.find("Hostile") != std::string::npos)
+        {
+            EXPECT_EQ(data.GetInstanceID(), entry.instanceID);
+        }
+    }
+    // Within the limits nothing more is said.
+    EXPECT_FALSE(splats.RepairStoredSizes());
 }
 } // namespace

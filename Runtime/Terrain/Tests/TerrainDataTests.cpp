@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/Files/IO/Tests/AddressSpaceBudget.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
@@ -404,7 +410,11 @@ TEST_F(TerrainDataTest, AStoredHeightmapThatDisagreesWithItsSizesIsRebuilt)
     };
     for (const Case& c : { Case{ "short heights", 100, 5, 33, 1 }, Case{ "long heights", 5000, 5, 33, 1 },
                            Case{ "short errors", 1089, 4, 33, 1 }, Case{ "odd width", 1089, 5, 34, 1 },
-                           Case{ "too many levels", 1089, 5, 33, 12 } })
+                           Case{ "too many levels", 1089, 5, 33, 12 },
+                           // The largest width asks for 32769 squared samples: a
+                           // rebuild holds no more samples than were stored.
+                           Case{ "largest width over few samples", 100, 5, 32769, 11 },
+                           Case{ "width past every limit", 100, 5, std::numeric_limits<int>::max(), 11 } })
     {
         TerrainData& data = NewTerrainData();
         Heightmap& heightmap = data.GetHeightmap();
@@ -426,5 +436,94 @@ TEST_F(TerrainDataTest, AStoredHeightmapThatDisagreesWithItsSizesIsRebuilt)
     }
     Heightmap empty(nullptr);
     EXPECT_FALSE(empty.RepairAfterLoad());
+}
+
+TEST_F(TerrainDataTest, ARebuiltHeightmapKeepsTheStoredWidthWhenItsSamplesWereStored)
+{
+    // 129 x 129 samples stored with a short error array: the grid is kept at 129.
+    TerrainData& data = NewTerrainData();
+    Heightmap& heightmap = data.GetHeightmap();
+    heightmap.SetResolution(129);
+    heightmap.m_PrecomputedError.resize_initialized(3, 0.0f);
+    LogRecorder log;
+    EXPECT_TRUE(heightmap.RepairAfterLoad());
+    EXPECT_EQ(129, heightmap.GetWidth());
+    EXPECT_EQ(3, heightmap.GetMipLevels());
+    EXPECT_EQ((size_t)heightmap.GetTotalPatchCount(), heightmap.m_PrecomputedError.size());
+}
+
+TEST_F(TerrainDataTest, TheSizeOfAStoredWidthOfAnyIntIsComputedWithoutOverflow)
+{
+    // A stored width is read before the heightmap is repaired (the loading
+    // thread's base map asks for the size): INT_MIN - 1 is no int.
+    Heightmap heightmap(nullptr);
+    heightmap.m_Width = std::numeric_limits<int>::min();
+    heightmap.m_Height = std::numeric_limits<int>::min();
+    heightmap.m_Scale = Vector3f(1.0f, 2.0f, 0.5f);
+    const Vector3f size = heightmap.GetSize();
+    EXPECT_FLOAT_EQ(-2147483649.0f, size.x);
+    EXPECT_FLOAT_EQ(2.0f, size.y);
+    EXPECT_FLOAT_EQ(-2147483649.0f * 0.5f, size.z);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TerrainDataTest, HostileStoredSizesLoadWithinSixtyFourMegabytes)
+{
+    // Assets of a few kilobytes whose stored sizes ask, as read, for a
+    // heightmap of 32769 squared samples (2 GB), a detail grid of 10^8
+    // patches (8 GB), alphamaps and a base map of 2^30 texels a side and 40
+    // layers: read and awoken as the player loads them, each is repaired
+    // within a 64 MB address-space budget.
+    struct Case
+    {
+        const char* what;
+        std::function<void(TerrainData&)> spoil;
+    };
+    const Case cases[] = {
+        { "heightmap width", [](TerrainData& d) {
+              Heightmap& h = d.GetHeightmap();
+              h.m_Width = h.m_Height = 32769;
+              h.m_Levels = 11;
+          } },
+        { "detail count", [](TerrainData& d) { d.GetDetailDatabase().m_PatchCount = 10000; } },
+        { "splat sizes", [](TerrainData& d) {
+              d.GetSplatDatabase().Init(1 << 30, 1 << 30);
+              d.GetSplatDatabase().m_Splats.resize(40);
+          } },
+    };
+    std::vector<std::vector<uint8_t> > files;
+    for (const Case& c : cases)
+    {
+        TerrainData& data = NewTerrainData();
+        data.SetName("Hostile");
+        data.GetHeightmap().SetResolution(33);
+        c.spoil(data);
+        files.push_back(WriteObject(data));
+        EXPECT_LT(files.back().size(), 100000u) << c.what;
+    }
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(64u << 20),
+                      "address space limited");
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const std::string what = cases[i].what;
+            TerrainData& data = NewTerrainData();
+            checks.Expect(ReadObject(files[i], data) == files[i].size(), what + ": read whole");
+            data.AwakeFromLoadThreaded();
+            data.AwakeFromLoad(kDidLoadFromDisk);
+            const Heightmap& heightmap = data.GetHeightmap();
+            checks.Expect(heightmap.GetWidth() == 33 && heightmap.m_Heights.size() == 33u * 33u,
+                          what + ": heightmap within the stored samples");
+            checks.Expect(data.GetDetailDatabase().GetPatchCount() == 0 && data.GetDetailDatabase().m_Patches.empty(),
+                          what + ": no detail grid the file never held");
+            checks.Expect(data.GetSplatDatabase().GetBaseMapResolution() <= 512 &&
+                              data.GetSplatDatabase().GetDepth() <= SplatDatabase::kMaxSplatLayers,
+                          what + ": splat sizes within their limits");
+        }
+        checks.Exit();
+    });
 }
 } // namespace

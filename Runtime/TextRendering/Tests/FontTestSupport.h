@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "Platform/Fonts/FontFolders.h"
+#include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextFormatting.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 // The Debian font package the tests read (installed by scripts/install-deps.sh).
@@ -23,6 +25,23 @@
 namespace fonttests
 {
 using namespace TextRenderingPrivate;
+
+/// Caches the glyphs of text (ASCII) at size and style, without format changes.
+inline bool Cache(Font& font, const char* text, int size = 0, unsigned int style = 0)
+{
+    static const std::vector<TextFormatChange> noChanges;
+    UTF16String string(text);
+    return font.CacheFontForText(string.text, string.length, size, 1.0f, style, noChanges);
+}
+
+/// Marks every glyph in the table as last used in an earlier frame.
+inline void AgeAllGlyphs(Font& font)
+{
+    for (CharacterInfo& info : font.m_AsciiCharacterInfo)
+        info.lastUsedFrame = 99;
+    for (CharacterInfo& info : font.m_CharacterInfoCache)
+        info.lastUsedFrame = 99;
+}
 
 inline std::vector<char> ReadFontFile(const std::string& name)
 {

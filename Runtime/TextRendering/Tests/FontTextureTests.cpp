@@ -10,25 +10,6 @@
 
 using namespace fonttests;
 
-namespace
-{
-const std::vector<TextFormatChange> kNoChanges;
-
-bool Cache(Font& font, const char* text, int size = 0, unsigned int style = 0)
-{
-    UTF16String string(text);
-    return font.CacheFontForText(string.text, string.length, size, 1.0f, style, kNoChanges);
-}
-
-/// Marks every glyph in the table as last used in an earlier frame.
-void AgeAllGlyphs(Font& font)
-{
-    for (CharacterInfo& info : font.m_AsciiCharacterInfo)
-        info.lastUsedFrame = 99;
-    for (CharacterInfo& info : font.m_CharacterInfoCache)
-        info.lastUsedFrame = 99;
-}
-}
 
 TEST_F(FontTest, CellSizeFollowsTheFontSize)
 {

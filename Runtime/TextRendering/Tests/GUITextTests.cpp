@@ -230,6 +230,47 @@ TEST_F(GUITextTest, ViewportTextScalesWithPixelScaleAndLossyScale)
     EXPECT_TRUE(CompareApproximately(Matrix4x4f::identity, m_Device.projection)) << "restored afterwards";
 }
 
+// With pixel correct off the screen rectangle follows the viewport layout:
+// centred on the element's position (anchor 4), of positive height, and
+// growing with the font's pixel scale and the transform's lossy scale as the
+// drawn text does.
+TEST_F(GUITextTest, ViewportTextCoversARectangleCentredOnItsPositionThatScalesWithIt)
+{
+    Font* font = FixtureFont();
+    font->m_PixelScale = 0.1f; // 0.005 viewport units a font pixel: 5.12 screen pixels across
+    GUIText& element = NewText(font, Vector3f(0.25f, 0.75f, 0.0f), "Hello world");
+    element.SetPixelCorrect(false);
+    element.SetAnchor(4);
+    const Rectf camera(0.0f, 0.0f, 1024.0f, 768.0f);
+    Transform& transform = *element.GetGameObject().QueryComponent<Transform>();
+    Rectf rects[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        transform.SetLocalScale(Vector3f(1.0f + i, 1.0f + i, 1.0f));
+        const Rectf rect = element.GetScreenRect(camera);
+        rects[i] = rect;
+        EXPECT_GT(rect.width, 0.0f);
+        EXPECT_GT(rect.height, 0.0f) << "a negative height is moved into y";
+        EXPECT_NEAR(256.0f, rect.x + rect.width * 0.5f, 5.2f);
+        EXPECT_NEAR(576.0f, rect.y + rect.height * 0.5f, 3.9f);
+        // Where the text is drawn: its block's centre in viewport units, in pixels.
+        m_Device.views.clear();
+        element.RenderGUIElement(camera);
+        const Vector3f centre = BlockCentre(element, DrawnView());
+        EXPECT_NEAR(centre.x * 1024.0f, rect.x + rect.width * 0.5f, 5.2f * (1.0f + i));
+        EXPECT_NEAR(centre.y * 768.0f, rect.y + rect.height * 0.5f, 3.9f * (1.0f + i));
+    }
+    EXPECT_FLOAT_EQ(2.0f * rects[0].width, rects[1].width);
+    EXPECT_FLOAT_EQ(2.0f * rects[0].height, rects[1].height);
+    // Twice the pixel scale, twice the size.
+    transform.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    font->m_PixelScale = 0.2f;
+    const Rectf doubled = element.GetScreenRect(camera);
+    EXPECT_FLOAT_EQ(2.0f * rects[0].width, doubled.width);
+    EXPECT_FLOAT_EQ(2.0f * rects[0].height, doubled.height);
+}
+
 TEST_F(GUITextTest, EmptyTextDrawsNothingAndCoversNothing)
 {
     GUIText& element = NewText(FixtureFont(), Vector3f(0.5f, 0.5f, 0.0f), "");

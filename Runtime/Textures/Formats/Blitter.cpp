@@ -689,9 +689,12 @@ bool BilinearFloatScale(const ImageReference& source, ImageReference& dest)
     {
         const int i = std::min((int)(y >> 16), sh - 1);
         const int next = i + 1 < sh ? i + 1 : i;
-        const float* upper = (const float*)source.GetRowPtr(i);
-        const float* lower = (const float*)source.GetRowPtr(next);
-        float* out = (float*)dest.GetRowPtr(row);
+        // Rows are read and written as bytes: an image inside a stored block
+        // (a face or slice after one whose size is no multiple of 4) need not
+        // be aligned for floats.
+        const uint8_t* upper = source.GetRowPtr(i);
+        const uint8_t* lower = source.GetRowPtr(next);
+        uint8_t* out = dest.GetRowPtr(row);
         const float fy = (float)(y & 0xFFFF) / 65536.0f;
         uint32_t x = xStart;
         for (int col = 0; col < dw; ++col, x += xStep)
@@ -701,12 +704,18 @@ bool BilinearFloatScale(const ImageReference& source, ImageReference& dest)
             // and reading past the row could bring in a NaN.
             const int c1 = c + 1 < sw ? c + 1 : c;
             const float fx = (float)(x & 0xFFFF) / 65536.0f;
+            float l0[4], l1[4], u0[4], u1[4], result[4];
+            std::memcpy(l0, lower + (size_t)c * 16, 16);
+            std::memcpy(l1, lower + (size_t)c1 * 16, 16);
+            std::memcpy(u0, upper + (size_t)c * 16, 16);
+            std::memcpy(u1, upper + (size_t)c1 * 16, 16);
             for (int k = 0; k < 4; ++k)
             {
-                const float l = lower[c * 4 + k] * (1.0f - fx) + lower[c1 * 4 + k] * fx;
-                const float u = upper[c * 4 + k] * (1.0f - fx) + upper[c1 * 4 + k] * fx;
-                out[col * 4 + k] = l * fy + u * (1.0f - fy);
+                const float l = l0[k] * (1.0f - fx) + l1[k] * fx;
+                const float u = u0[k] * (1.0f - fx) + u1[k] * fx;
+                result[k] = l * fy + u * (1.0f - fy);
             }
+            std::memcpy(out + (size_t)col * 16, result, 16);
         }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -434,4 +435,24 @@ TEST(BlitterTests, BilinearScalingReadsNothingBehindTheSource)
         EXPECT_EQ(BlitBytes_t(exact.end() - bpp, exact.end()),
                   BlitBytes_t(fromView.GetRowPtr(2) + 2 * bpp, fromView.GetRowPtr(2) + 3 * bpp)) << format;
     }
+}
+
+TEST(BlitterTests, FloatScalingReadsAndWritesImagesAtAnyByteAddress)
+{
+    // A face or slice stored after one whose size is no multiple of 4 starts
+    // at any byte: the float scaler must not load floats through such a
+    // pointer (undefined behaviour, refused by the sanitizers), and it gives
+    // what an aligned copy gives.
+    Image aligned(2, 2, kTexFormatRGBAFloat);
+    StoreFloats(aligned, {0, 0.25f, 0.5f, 1, 1, 0.75f, 0.5f, 0, 2, 4, 6, 8, -1, -2, -3, -4});
+    const size_t bytes = 2 * 2 * 16;
+    std::vector<uint8_t> sourceBlock(bytes + 1), destBlock(3 * 3 * 16 + 3);
+    memcpy(sourceBlock.data() + 1, aligned.GetImageData(), bytes);
+    const ImageReference source(2, 2, 2 * 16, kTexFormatRGBAFloat, sourceBlock.data() + 1);
+    ImageReference dest(3, 3, 3 * 16, kTexFormatRGBAFloat, destBlock.data() + 3);
+    dest.BlitImage(source, ImageReference::kBlitBilinearScale);
+    Image expected(3, 3, kTexFormatRGBAFloat);
+    expected.BlitImage(aligned, ImageReference::kBlitBilinearScale);
+    EXPECT_EQ(BlitBytes_t(expected.GetImageData(), expected.GetImageData() + 3 * 3 * 16),
+              BlitBytes_t(destBlock.data() + 3, destBlock.data() + 3 + 3 * 3 * 16));
 }

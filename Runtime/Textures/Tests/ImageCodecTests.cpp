@@ -194,11 +194,16 @@ TEST_F(ImageCodecTest, HugeHeadersAreRefusedWithAMessageBeforeThePixelsAreMade)
     // 16384 x 16384 headers over a few hundred bytes: deflate packs at most
     // 1032 bytes into one and Huffman-coded JPEG spends a bit on every 8 x 8
     // block, so neither file can hold its image. Arithmetic-coded JPEG can be
-    // that small, and meets the loader's 256-megapixel limit instead.
+    // that small (a flat 16000 x 16000 image is 183 bytes): it is held to one
+    // byte for every 256 blocks, and with room for that meets the loader's
+    // 256-megapixel limit instead.
     std::vector<uint8_t> grey(8 * 8 * 3, 128);
     const std::vector<uint8_t> png = WritePngHeader(16384, 16384);
     const std::vector<uint8_t> jpeg = WithJpegFrameSize(WriteJpeg(8, 8, grey), 16384, 16384);
     const std::vector<uint8_t> arithmetic = WithJpegFrameSize(WriteJpeg(8, 8, grey, 95, true), 16384, 16384);
+    const std::vector<uint8_t> arithmeticInLimit = WithJpegFrameSize(WriteJpeg(8, 8, grey, 95, true), 16000, 16000);
+    std::vector<uint8_t> arithmeticWithRoom = arithmetic;
+    arithmeticWithRoom.resize(arithmetic.size() + 16384 * 16384 / 64 / 256, 0);
     const struct
     {
         const char* name;
@@ -207,7 +212,11 @@ TEST_F(ImageCodecTest, HugeHeadersAreRefusedWithAMessageBeforeThePixelsAreMade)
     } cases[] = {
         {"PNG", png, "The PNG header asks for 16384 x 16384 pixels, more than its"},
         {"JPEG", jpeg, "The JPEG header asks for 16384 x 16384 pixels, more than its"},
-        {"arithmetic JPEG", arithmetic, "The JPEG image is 16384 x 16384 pixels, more than the 256000000"},
+        {"arithmetic JPEG", arithmetic, "The JPEG header asks for 16384 x 16384 pixels, more than its"},
+        {"arithmetic JPEG in the pixel limit", arithmeticInLimit,
+         "The JPEG header asks for 16000 x 16000 pixels, more than its"},
+        {"arithmetic JPEG with room for its blocks", arithmeticWithRoom,
+         "The JPEG image is 16384 x 16384 pixels, more than the 256000000"},
     };
     for (const auto& c : cases)
     {

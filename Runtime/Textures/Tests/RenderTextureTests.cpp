@@ -168,6 +168,7 @@ TEST_F(RenderTextureTest, CreationFailures)
         RenderTextureFormat format;
         std::function<void(GraphicsCaps&)> caps;
         const char* message;
+        int volumeDepth = 1;
     };
     const Case cases[] = {
         {"too large", 600, 100, kTexDim2D, kRTFormatColor32, [](GraphicsCaps& c) { c.maxRenderTextureSize = 512; },
@@ -187,6 +188,9 @@ TEST_F(RenderTextureTest, CreationFailures)
          "RenderTexture.Create failed: format unsupported."},
         {"npot", 100, 60, kTexDim2D, kRTFormatColor32, [](GraphicsCaps& c) { c.npotRenderTextureSupport = 0; },
          "RenderTexture.Create failed: non-power-of-two sizes not supported."},
+        // The device checks only width and height: a script's int.MaxValue slices stop here.
+        {"volume depth", 32, 32, kTexDim3D, kRTFormatColor32, [](GraphicsCaps&) {},
+         "RenderTexture.Create failed: volume depth is too large.", 2147483647},
     };
     const GraphicsCaps saved = gGraphicsCaps;
     for (const Case& c : cases)
@@ -198,6 +202,7 @@ TEST_F(RenderTextureTest, CreationFailures)
         texture->SetHeight(c.height);
         texture->SetDimension(c.dimension);
         texture->SetColorFormat(c.format);
+        texture->SetVolumeDepth(c.volumeDepth);
         rtDevice.created.clear();
         MessageCapture log;
         EXPECT_FALSE(texture->Create()) << c.name;

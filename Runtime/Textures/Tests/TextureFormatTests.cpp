@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 
@@ -217,7 +218,11 @@ TEST(TextureFormatTests, NextAllowedSizeFollowsDeviceSupport)
     const struct { int support; int size; bool mips; int format; int expected; } cases[] = {
         {2, 33, true, 4, 33}, {1, 33, true, 4, 64}, {0, 33, true, 4, 64}, {1, 33, false, 4, 33},
         {0, 33, false, 4, 64}, {0, 5, false, 10, 8}, {1, 5, false, 10, 8}, {2, 5, false, 10, 8},
-        {0, 1, true, 4, 1}, {2, 6, true, 12, 8}};
+        {0, 1, true, 4, 1}, {2, 6, true, 12, 8},
+        // Stored sizes near INT_MAX round to the largest multiple that is an
+        // int, and to the largest power of two the loop makes.
+        {2, INT_MAX, false, 10, INT_MAX & ~3}, {2, INT_MAX - 2, true, 12, INT_MAX & ~3},
+        {0, INT_MAX, false, 10, 1 << 30}, {2, INT_MAX, false, 4, INT_MAX}};
     for (const auto& c : cases)
     {
         ScopedNPOTSupport support(c.support);

@@ -80,6 +80,31 @@ TEST_F(CanvasRendererTest, SetColorFlagsEvenWhenUnchangedAndClippingFlagsOnce)
     EXPECT_FALSE(MainInstruction(renderer).clipEnabled);
 }
 
+TEST_F(CanvasRendererTest, MaterialCountsPastTheBoundAreRefusedAndChangeNothing)
+{
+    // A script's int.MaxValue would ask for 8 GB of material entries.
+    CanvasRenderer& renderer = NewGatheredRenderer();
+    renderer.SetMaterialCount(2);
+    renderer.SetPopMaterialCount(1);
+    renderer.SyncDirtyElements();
+    LogRecorder log;
+    renderer.SetMaterialCount(2147483647);
+    renderer.SetPopMaterialCount(UI::CanvasRenderer::kMaxMaterialCount + 1);
+    EXPECT_EQ(2, renderer.GetMaterialCount());
+    EXPECT_EQ(1, renderer.GetPopMaterialCount());
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
+    ASSERT_EQ(2u, log.entries().size());
+    EXPECT_EQ("materialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
+              log.entries()[0].text);
+    EXPECT_EQ("popMaterialCount can't be set to 65537: a canvas renderer holds at most 65536 materials.",
+              log.entries()[1].text);
+    EXPECT_EQ(renderer.GetInstanceID(), log.entries()[0].instanceID);
+    renderer.SetMaterialCount(UI::CanvasRenderer::kMaxMaterialCount);
+    EXPECT_EQ(UI::CanvasRenderer::kMaxMaterialCount, renderer.GetMaterialCount());
+    renderer.SetMaterialCount(-3);
+    EXPECT_EQ(0, renderer.GetMaterialCount());
+}
+
 TEST_F(CanvasRendererTest, ExtraSubMeshesAreWarnedAboutAndLeftOut)
 {
     CanvasRenderer& renderer = NewGatheredRenderer();

@@ -222,6 +222,73 @@ TEST_F(MoviePlaybackTest, FramesReachTheTextureWhenDueAndTheMovieEndsWithoutLoop
     EXPECT_FALSE(movie->IsPlaying()) << "the movie ended";
 }
 
+namespace
+{
+/// A movie texture that counts the image-buffer requests of its playback:
+/// one before each conversion of a frame into the buffer, one when the step
+/// reports the frame.
+class CountingMovieTexture : public MovieTexture
+{
+public:
+    CountingMovieTexture() : MovieTexture(kMemBaseObject, kCreateObjectDefault) {}
+    uint32_t* GetImageBuffer() const override
+    {
+        ++bufferRequests;
+        return MovieTexture::GetImageBuffer();
+    }
+    void UploadTextureData() override
+    {
+        ++uploads;
+        MovieTexture::UploadTextureData();
+    }
+    mutable int bufferRequests = 0;
+    int uploads = 0;
+};
+}
+
+// After a stall the movie clock moves on a tenth of a second: at 40 frames a
+// second the frames in between are late, decoded (later frames depend on
+// them) but never converted into the texture; only the due one is.
+TEST_F(MoviePlaybackTest, LateFramesAreDecodedButNeverConverted)
+{
+    MovieContent content = FlatMovie(64, 48, 80);
+    content.framesPerSecond = 40;
+    const std::vector<uint8_t> bytes = WriteMovie(content);
+    CountingMovieTexture* movie = static_cast<CountingMovieTexture*>(
+        Object::AllocateAndAssignInstanceID(ORVEL_NEW(CountingMovieTexture, kMemBaseObject)()));
+    Track(movie);
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    movie->Play();
+    Frames(10);
+    ASSERT_GT(movie->uploads, 0);
+
+    // The requests of a step that shows one frame on time (a step of 1/50 s shows at most one).
+    int perShownFrame = 0;
+    for (int i = 0; i < 10 && perShownFrame == 0; ++i)
+    {
+        const int requests = movie->bufferRequests, uploads = movie->uploads;
+        Frames(1);
+        if (movie->uploads == uploads + 1)
+            perShownFrame = movie->bufferRequests - requests;
+    }
+    ASSERT_GT(perShownFrame, 0);
+
+    // A stall of two seconds: the clock moves 0.1 s, four frames on; the frames
+    // before the clock are late. The next frame shown is the first one due.
+    const int requests = movie->bufferRequests, uploads = movie->uploads;
+    const double shownBefore = movie->GetMoviePlayback().m_VideoBufferTime;
+    SetFrameTime(m_Time->GetCurTime() + 2.0);
+    BaseVideoTexture::UpdateVideoTextures();
+    for (int i = 0; i < 5 && movie->uploads == uploads; ++i)
+        Frames(1);
+    EXPECT_EQ(uploads + 1, movie->uploads);
+    EXPECT_EQ(perShownFrame, movie->bufferRequests - requests) << "a late frame was converted";
+    // At least three frames (0.025 s apart) lay between the two shown: decoded only.
+    EXPECT_GE(movie->GetMoviePlayback().m_VideoBufferTime - shownBefore, 0.0999);
+}
+
 TEST_F(MoviePlaybackTest, ALoopingDownloadWaitsForMoreBytesAndAFinishedOneRewinds)
 {
     std::vector<uint8_t> bytes = WriteMovie(LargeMovie());
@@ -243,8 +310,6 @@ TEST_F(MoviePlaybackTest, ALoopingDownloadWaitsForMoreBytesAndAFinishedOneRewind
     Frames(400);
     EXPECT_TRUE(movie->IsPlaying()) << "looping";
     download->Release();
-    if (AudioClip* clip = movie->GetMovieAudioClip())
-        Track(clip);
 }
 
 TEST(MoviePlaybackPcm, SamplesRoundHalfUpAndClamp)
@@ -271,3 +336,83 @@ TEST_F(MoviePlaybackTest, AThreeChannelMovieLoadsAndItsStepsReturn)
         EXPECT_FALSE(playback.Update());
 }
 } // namespace
+
+namespace
+{
+/// The log lines that contain text.
+size_t CountMessages(const GfxTestLogCapture& log, const std::string& text)
+{
+    size_t count = 0;
+    for (const auto& message : log.messages)
+        if (message.first.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(MoviePlaybackTest, OnlyFourTwoZeroTheoraPlaysOthersAreRefusedByTheirFormat)
+{
+    // The conversion reads chroma at half the luma's size in both directions:
+    // a 4:2:2 or 4:4:4 movie would show wrong colours, so it is not played.
+    struct Case
+    {
+        int pixelFormat;
+        const char* name;
+    };
+    for (const Case& c : {Case{2, "4:2:2"}, Case{3, "4:4:4"}})
+    {
+        MovieContent content = FlatMovie(64, 48, 4, {Yuv{81, 90, 240}});
+        content.pixelFormat = c.pixelFormat;
+        content.audio = true;
+        content.seconds = 0.2f;
+        std::vector<uint8_t> bytes = WriteMovie(content);
+        const std::string message =
+            std::string("Theora movie in pixel format ") + c.name + " cannot be played: only 4:2:0 movies are supported";
+        MoviePlayback playback;
+        {
+            GfxTestLogCapture log;
+            EXPECT_FALSE(Load(playback, bytes)) << c.name;
+            EXPECT_EQ(1u, CountMessages(log, message)) << c.name;
+        }
+        EXPECT_FALSE(playback.MovieHasVideo());
+        EXPECT_FALSE(playback.MovieHasAudio());
+        // Its texture stays as an unplayable movie's: no stream, no buffer, not playing.
+        MovieTexture* movie = NewMovie(bytes);
+        GfxTestLogCapture log;
+        movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+        movie->Play();
+        Frames(5);
+        EXPECT_FALSE(movie->HasStream());
+        EXPECT_FALSE(movie->IsPlaying());
+        EXPECT_EQ(nullptr, movie->GetImageBuffer());
+        EXPECT_EQ(2u, CountMessages(log, message)) << "once at awake, once at play";
+    }
+    // 4:2:0 still plays.
+    std::vector<uint8_t> plain = WriteMovie(FlatMovie(64, 48, 4));
+    MoviePlayback playback;
+    EXPECT_TRUE(Load(playback, plain));
+    EXPECT_TRUE(playback.MovieHasVideo());
+}
+
+TEST_F(MoviePlaybackTest, AHeaderAnnouncingHugeFramesIsRefusedBeforeTheDecoderIsMade)
+{
+    // A few kilobytes whose header announces 16384 x 16384 frames would have
+    // the decoder and the texture allocate gigabytes at load.
+    struct Case
+    {
+        uint32_t width, height;
+        bool plays;
+    };
+    for (const Case& c : {Case{16384, 16384, false}, Case{64, 65520, false}, Case{4112, 64, false}, Case{4096, 16, true}})
+    {
+        std::vector<uint8_t> bytes = AnnounceTheoraFrame(WriteMovie(FlatMovie(64, 48, 2)), c.width, c.height);
+        MoviePlayback playback;
+        GfxTestLogCapture log;
+        const bool loaded = Load(playback, bytes);
+        EXPECT_EQ(c.plays, loaded) << c.width << " x " << c.height;
+        const std::string message = "Theora movie frame of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                    " is too large: at most 4096 on a side can be played";
+        EXPECT_EQ(c.plays ? 0u : 1u, CountMessages(log, message)) << c.width << " x " << c.height;
+        EXPECT_EQ(c.plays, playback.MovieHasVideo());
+    }
+}

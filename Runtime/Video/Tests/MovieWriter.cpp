@@ -1,5 +1,6 @@
 #include "Runtime/Video/Tests/MovieWriter.h"
 
+#include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
 
@@ -48,7 +49,7 @@ void EncodeTheora(const MovieContent& content, int width, int height, int serial
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = TH_PF_420;
+    info.pixel_fmt = (th_pixel_fmt)content.pixelFormat;
     info.target_bitrate = content.targetBitrate;
     info.quality = content.targetBitrate > 0 ? 0 : 48;
     info.keyframe_granule_shift = 6;
@@ -83,8 +84,11 @@ void EncodeTheora(const MovieContent& content, int width, int height, int serial
     th_comment_clear(&comment);
 
     const int frameWidth = (int)info.frame_width, frameHeight = (int)info.frame_height;
-    std::vector<uint8_t> planeY((size_t)frameWidth * frameHeight), planeCb((size_t)frameWidth * frameHeight / 4),
-        planeCr((size_t)frameWidth * frameHeight / 4);
+    // Chroma planes are halved across unless 4:4:4, and down as well for 4:2:0.
+    const int chromaWidth = content.pixelFormat == TH_PF_444 ? frameWidth : frameWidth / 2;
+    const int chromaHeight = content.pixelFormat == TH_PF_420 ? frameHeight / 2 : frameHeight;
+    std::vector<uint8_t> planeY((size_t)frameWidth * frameHeight), planeCb((size_t)chromaWidth * chromaHeight),
+        planeCr((size_t)chromaWidth * chromaHeight);
     for (int f = 0; f < content.frameCount; ++f)
     {
         Yuv value = {128, 128, 128};
@@ -95,8 +99,8 @@ void EncodeTheora(const MovieContent& content, int width, int height, int serial
         std::fill(planeCr.begin(), planeCr.end(), value.cr);
         th_ycbcr_buffer buffer;
         buffer[0] = {frameWidth, frameHeight, frameWidth, planeY.data()};
-        buffer[1] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, planeCb.data()};
-        buffer[2] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, planeCr.data()};
+        buffer[1] = {chromaWidth, chromaHeight, chromaWidth, planeCb.data()};
+        buffer[2] = {chromaWidth, chromaHeight, chromaWidth, planeCr.data()};
         th_encode_ycbcr_in(track.encoder, buffer);
         const int last = f == content.frameCount - 1;
         while (th_encode_packetout(track.encoder, last, &packet) > 0)
@@ -159,7 +163,9 @@ void EncodeVorbis(const MovieContent& content, int serial, int order, VorbisTrac
             float** buffer = vorbis_analysis_buffer(&dsp, count);
             for (int i = 0; i < count; ++i)
                 for (int c = 0; c < content.channels; ++c)
-                    buffer[c][i] = content.amplitude *
+                    buffer[c][i] = (c < (int)content.channelAmplitudes.size() ? content.channelAmplitudes[(size_t)c]
+                                    : content.channelAmplitudes.empty()        ? content.amplitude
+                                                                               : 0.0f) *
                                    (float)std::sin(2.0 * M_PI * content.toneHertz * (written + i) / content.rate);
             vorbis_analysis_wrote(&dsp, count);
             written += count;
@@ -235,5 +241,42 @@ std::vector<uint8_t> WriteMovie(const MovieContent& content)
         }
     }
     return out;
+}
+std::vector<uint8_t> AnnounceTheoraFrame(std::vector<uint8_t> movie, uint32_t width, uint32_t height)
+{
+    // Walk the pages to the one whose packet is the Theora identification
+    // header (0x80 "theora"), write the sizes in and set its checksum again.
+    size_t at = 0;
+    while (at + 27 <= movie.size())
+    {
+        const size_t segments = movie[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < movie.size(); ++i)
+            body += movie[at + 27 + i];
+        const size_t headerLength = 27 + segments;
+        if (at + headerLength + body > movie.size())
+            break;
+        uint8_t* packet = movie.data() + at + headerLength;
+        if (body >= 20 && packet[0] == 0x80 && std::memcmp(packet + 1, "theora", 6) == 0)
+        {
+            const uint32_t blocksWide = (width + 15) / 16, blocksHigh = (height + 15) / 16;
+            const uint8_t fields[] = {(uint8_t)(blocksWide >> 8), (uint8_t)blocksWide,       (uint8_t)(blocksHigh >> 8),
+                                      (uint8_t)blocksHigh,        (uint8_t)(width >> 16),    (uint8_t)(width >> 8),
+                                      (uint8_t)width,             (uint8_t)(height >> 16),   (uint8_t)(height >> 8),
+                                      (uint8_t)height};
+            std::memcpy(packet + 10, fields, sizeof(fields));
+            packet[20] = 0;  // picture offset x
+            packet[21] = 0;  // picture offset y: stored from the bottom, 0 keeps it inside
+            ogg_page page;
+            page.header = movie.data() + at;
+            page.header_len = (long)headerLength;
+            page.body = packet;
+            page.body_len = (long)body;
+            ogg_page_checksum_set(&page);
+            return movie;
+        }
+        at += headerLength + body;
+    }
+    return movie;
 }
 } // namespace movietest

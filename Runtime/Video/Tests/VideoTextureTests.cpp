@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -166,6 +167,45 @@ TEST_F(VideoTextureTest, VideoMemoryUploadsWithTheVideoSamplerAndRefusesOverflow
     }
 }
 
+namespace
+{
+ColorSpace gQueriedColorSpace = kGammaColorSpace;
+bool QueryTestColorSpace(ColorSpace& space)
+{
+    space = gQueriedColorSpace;
+    return true;
+}
+}
+
+// The video sampler and the uploads carry the texture's colour space only
+// while the player renders in linear space; in gamma space they carry 0.
+TEST_F(VideoTextureTest, TheSamplerCarriesTheColourSpaceOnlyInLinearSpace)
+{
+    const ActiveColorSpaceQuery saved = GetActiveColorSpaceQuery();
+    const ColorSpace savedCache = GetCachedActiveColorSpace();
+    SetActiveColorSpaceQuery(&QueryTestColorSpace);
+    for (ColorSpace space : {kLinearColorSpace, kGammaColorSpace})
+    {
+        SCOPED_TRACE(space);
+        gQueriedColorSpace = space;
+        MovieTexture* texture = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+        texture->SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceSRGB);
+        const size_t paramCalls = device.params.size();
+        texture->InitVideoMemory(64, 48);
+        ASSERT_EQ(paramCalls + 1, device.params.size());
+        const texturetests::TextureParams& params = device.params.back();
+        EXPECT_EQ(texture->GetTextureID(), params.id);
+        EXPECT_EQ(space == kLinearColorSpace ? (int)kTexColorSpaceSRGB : 0, params.colorSpace);
+        EXPECT_EQ(1, params.filter);
+        EXPECT_EQ(1, params.wrap);
+        EXPECT_EQ(1, params.aniso);
+        EXPECT_EQ(0.0f, params.bias);
+        EXPECT_FALSE(params.hasMips);
+    }
+    SetActiveColorSpaceQuery(saved);
+    SetActiveColorSpaceForTests(savedCache);
+}
+
 TEST_F(VideoTextureTest, TheListKeepsItsOrderAndStopStopsUnloadsAndReuploads)
 {
     const size_t before = gVideoList.size();
@@ -204,8 +244,6 @@ TEST_F(VideoTextureTest, ReadyToPlayWeighsTheDurationAgainstTheDownloadsETA)
         MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
         movie->InitStream(download);
         EXPECT_EQ(c.ready, movie->ReadyToPlay()) << c.eta;
-        if (AudioClip* clip = movie->GetMovieAudioClip())
-            Track(clip);
         download->Release();
     }
     // Without DURATION the estimate is stored: total / (bit rate / 8).
@@ -220,8 +258,6 @@ TEST_F(VideoTextureTest, ReadyToPlayWeighsTheDurationAgainstTheDownloadsETA)
     EXPECT_FLOAT_EQ((float)(total / (movie->GetMoviePlayback().GetMovieBitrate() * 0.125)),
                     movie->GetMoviePlayback().GetDuration());
     download->progress = 0.0f;
-    if (AudioClip* clip = movie->GetMovieAudioClip())
-        Track(clip);
     download->Release();
 }
 
@@ -261,3 +297,71 @@ TEST_F(VideoTextureTest, TheStoredFormRoundTripsInBothByteOrders)
     EXPECT_EQ(1, (int)swappedCopy->GetStoredColorSpace());
 }
 } // namespace
+
+namespace
+{
+size_t LiveClips()
+{
+    dynamic_array<Object*> clips;
+    Object::FindObjectsOfType(AudioClip::GetClassIDStatic(), clips, false);
+    return clips.size();
+}
+} // namespace
+
+TEST_F(VideoTextureTest, TheClipMadeForADownloadsSoundGoesWithItsTexture)
+{
+    const size_t before = LiveClips();
+    ManualDownload* download = new ManualDownload();
+    download->bytes = WriteMovie(LargeMovie());
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie->InitStream(download);
+    ASSERT_NE(nullptr, movie->GetMovieAudioClip());
+    EXPECT_EQ(before + 1, LiveClips());
+    // A second stream replaces the first one's clip.
+    movie->InitStream(download);
+    EXPECT_EQ(before + 1, LiveClips());
+    EXPECT_EQ(2, download->GetRefCount()) << "the test's and the texture's";
+    Forget(movie);
+    DestroySingleObject(movie);
+    EXPECT_EQ(before, LiveClips());
+    EXPECT_EQ(1, download->GetRefCount());
+    download->Release();
+}
+
+TEST_F(VideoTextureTest, AClipOutlivingItsMovieNoLongerPointsAtIt)
+{
+    // Without a running audio system (as here) the clip still holds the
+    // movie it was given: the movie's going away must reach it, or the clip's
+    // clean-up reads the freed movie.
+    AudioClip* clip = static_cast<AudioClip*>(Produce(AudioClip::GetClassIDStatic()));
+    AudioClip* replaced = static_cast<AudioClip*>(Produce(AudioClip::GetClassIDStatic()));
+    MovieTexture* movie = NewMovie(WriteMovie(FlatMovie(32, 32, 2)));
+    MoviePlayback* playback = &movie->GetMoviePlayback();
+    ASSERT_TRUE(replaced->InitStream(nullptr, playback, false, false, (FMOD_SOUND_TYPE)0));
+    movie->SetMovieAudioClip(replaced);
+    ASSERT_TRUE(clip->InitStream(nullptr, playback, false, false, (FMOD_SOUND_TYPE)0));
+    movie->SetMovieAudioClip(clip);
+    EXPECT_EQ(nullptr, replaced->GetLegacyData()->m_MoviePlayback) << "a clip the movie no longer plays through";
+    EXPECT_EQ(playback, clip->GetLegacyData()->m_MoviePlayback);
+    Forget(movie);
+    DestroySingleObject(movie);
+    EXPECT_EQ(nullptr, clip->GetLegacyData()->m_MoviePlayback);
+}
+
+TEST_F(VideoTextureTest, ReadingOnTheLoadingThreadLeavesTheChannelToTheAwake)
+{
+    MovieTexture* stored = NewMovie(WriteMovie(FlatMovie(32, 32, 2)));
+    stored->GetMoviePlayback().SetLoop(true);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*stored, &bytes);
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    GfxTestLogCapture log;
+    std::thread loading([&] { ReadObjectFromVector(movie, bytes); });
+    loading.join();
+    for (const auto& message : log.messages)
+        EXPECT_EQ(std::string::npos, message.first.find("may only be called from main thread")) << message.first;
+    EXPECT_TRUE(movie->GetMoviePlayback().GetLoop());
+    movie->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_TRUE(movie->GetMoviePlayback().GetLoop());
+    EXPECT_TRUE(movie->HasStream());
+}

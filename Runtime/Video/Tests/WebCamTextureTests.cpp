@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/AVFoundation/SyntheticCapture.h"
+#include "Platform/AVFoundation/Tests/FakeV4L2.h"
+#include "Platform/AVFoundation/Tests/FrameWriters.h"
+#include "Platform/AVFoundation/V4L2Capture.h"
 #include "Runtime/Video/Tests/VideoTestSupport.h"
 #include "Runtime/Video/WebCamCapture.h"
 #include "Runtime/Video/WebCamTexture.h"
@@ -191,6 +194,65 @@ BaseWebCamTexture* MakeRegisteredCamera()
 {
     return static_cast<BaseWebCamTexture*>(
         Object::Produce(WebCamTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// The system's back end over fake V4L2 nodes: two cameras of one card named
+// apart, the preset chosen over the sizes the camera lists and the rate over
+// its frame intervals, and its YUYV frames in the texture as BGRA.
+TEST_F(WebCamTextureTest, AV4L2CameraIsListedSetUpAndPlaysIntoTheTexture)
+{
+    captest::FakeV4L2 calls;
+    captest::FakeCamera camera;
+    camera.card = "USB Camera";
+    camera.sizes = {{320, 240}, {640, 480}};
+    camera.intervals = {{1, 30}, {1, 15}};
+    camera.width = 320;
+    camera.height = 240;
+    calls.Add(camera);
+    camera.node = "/dev/video2";
+    camera.bus = "usb-0000:00:14.0-2";
+    calls.Add(camera);
+    avf::V4L2CaptureBackend backend(calls);
+    avf::SetAVCaptureBackend(&backend);
+
+    WebCamDeviceList list;
+    WebCamTexture::GetDeviceNames(list, true);
+    ASSERT_EQ(2u, list.size());
+    EXPECT_EQ("USB Camera", list[0].name);
+    EXPECT_EQ("USB Camera 1", list[1].name);
+    EXPECT_EQ(0, list[0].flags);
+    EXPECT_EQ(0, list[1].flags);
+
+    WebCamTexture* texture = NewWebCam("USB Camera");
+    texture->m_RequestedWidth = 1000;  // 640 x 480 is the listed size nearest
+    texture->m_RequestedFPS = 20.0f;   // 15 frames a second is the nearer rate
+    texture->Play();
+    ASSERT_TRUE(texture->IsRunning());
+    {
+        auto lock = calls.Lock();
+        EXPECT_EQ(640u, calls.At(0).format.width);
+        EXPECT_EQ(480u, calls.At(0).format.height);
+        EXPECT_EQ(15u, calls.At(0).interval.denominator);
+        EXPECT_TRUE(calls.At(0).streaming);
+    }
+    const std::vector<uint8_t> red = captest::YuyvFrame(640, 480, 81, 90, 240);
+    calls.Deliver(0, red);
+    ASSERT_TRUE(calls.WaitReturned(0, 1, std::chrono::seconds(5)));
+    BaseVideoTexture::UpdateVideoTextures();
+    EXPECT_EQ(640, texture->GetDataWidth());
+    EXPECT_EQ(480, texture->GetDataHeight());
+    calls.Deliver(0, std::vector<uint8_t>(red.begin(), red.begin() + 1000));  // short: dropped
+    calls.Deliver(0, red);
+    ASSERT_TRUE(calls.WaitReturned(0, 3, std::chrono::seconds(5)));
+    BaseVideoTexture::UpdateVideoTextures();
+    EXPECT_TRUE(texture->DidUpdateThisFrame());
+    const uint8_t* pixel = reinterpret_cast<const uint8_t*>(texture->GetImageBuffer()) + (100 * 640 + 300) * 4;
+    EXPECT_LE(pixel[0], 1);
+    EXPECT_LE(pixel[1], 1);
+    EXPECT_GE(pixel[2], 254);
+    texture->Stop();
+    EXPECT_FALSE(calls.At(0).streaming);
+    avf::SetAVCaptureBackend(&capture.backend);
 }
 
 TEST_F(WebCamTextureTest, TheRegistryKeepsOneEntryPerName)

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@ class RecordingReceiver : public DownloadHandlerScriptReceiver
 {
 public:
     std::vector<int> chunkLengths;
+    int bindings = 0;
     std::vector<uint8_t> bytes;
     std::vector<int> contentLengths;
     int completions = 0;
@@ -26,10 +28,44 @@ public:
             return false;
         return answer;
     }
-    void ReceiveContentLength(int length) override { contentLengths.push_back(length); }
+    bool ReceiveContentLength(int length) override
+    {
+        contentLengths.push_back(length);
+        return true;
+    }
     void CompleteContent() override { ++completions; }
     float GetProgress() override { return 7.0f; }
+    void OnBound() override { ++bindings; }
 };
+
+int gScriptMethodFinds = 0;
+}
+
+TEST(DownloadHandlerScript, TheScriptMethodsAreFoundOnceAndAgainWhenForced)
+{
+    InitializeOrvelWebRequestModule();
+    gScriptMethodFinds = 0;
+    DownloadHandlerScript::SetScriptingMethodsFinder([] { ++gScriptMethodFinds; });
+    RecordingReceiver first, second, third;
+    DownloadHandlerScript* a = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    DownloadHandlerScript* b = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    a->OnBindScriptingObject(&first);
+    b->OnBindScriptingObject(&second);
+    EXPECT_EQ(1, gScriptMethodFinds) << "one look-up serves every handler";
+    EXPECT_EQ(1, first.bindings) << "each receiver looks up its own overrides once, at binding";
+    EXPECT_EQ(1, second.bindings);
+    DownloadHandlerScript::InitializeScriptingMethods(true); // a script domain reload
+    EXPECT_EQ(2, gScriptMethodFinds);
+    DownloadHandlerScript* c = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    c->OnBindScriptingObject(&third);
+    EXPECT_EQ(2, gScriptMethodFinds);
+    for (DownloadHandlerScript* handler : { a, b, c })
+    {
+        handler->OnUnbindScriptingObject();
+        handler->Release();
+    }
+    DownloadHandlerScript::SetScriptingMethodsFinder(nullptr);
+    CleanupOrvelWebRequestModule();
 }
 
 TEST(DownloadHandlerScript, ChunksOfThePreallocatedArray)
@@ -184,11 +220,12 @@ TEST(DownloadHandlerScript, DisposingFromInsideACallbackEndsTheDelivery)
     {
         DownloadHandlerScript* handler = nullptr;
         bool disposeOnContentLength = false;
-        void ReceiveContentLength(int length) override
+        bool ReceiveContentLength(int length) override
         {
             RecordingReceiver::ReceiveContentLength(length);
             if (disposeOnContentLength)
                 handler->OnUnbindScriptingObject();
+            return true;
         }
         bool ReceiveData(uint8_t* array, int length) override
         {
@@ -231,5 +268,53 @@ TEST(DownloadHandlerScript, DisposingFromInsideACallbackEndsTheDelivery)
         EXPECT_EQ(c.chunks, receiver.chunkLengths);
         handler->Release();
     }
+    CleanupOrvelWebRequestModule();
+}
+
+// The worker announces the length before it writes the bytes, but the main
+// thread may take the length (none yet) just before the worker stores it and
+// then find its bytes and its completion in the ring within the same delivery.
+// The receiver still gets the length, before the bytes that followed it.
+TEST(DownloadHandlerScript, ALengthStoredDuringADeliveryComesBeforeTheBytesThatFollowIt)
+{
+    InitializeOrvelWebRequestModule();
+    struct WorkerMeanwhile : RecordingReceiver
+    {
+        DownloadHandlerScript* handler = nullptr;
+        std::vector<std::string> calls;
+        bool ReceiveContentLength(int length) override
+        {
+            calls.push_back("length " + std::to_string(length));
+            return RecordingReceiver::ReceiveContentLength(length);
+        }
+        bool ReceiveData(uint8_t* array, int length) override
+        {
+            calls.push_back("data " + std::to_string(length));
+            if (calls.size() == 1)
+            {
+                // What the worker does while the first record is delivered.
+                const uint8_t more[4] = { 5, 6, 7, 8 };
+                handler->OnReceiveContentLength(8);
+                handler->OnReceiveData(more, sizeof(more));
+                handler->OnCompleteContent();
+            }
+            return RecordingReceiver::ReceiveData(array, length);
+        }
+        void CompleteContent() override
+        {
+            calls.push_back("complete");
+            RecordingReceiver::CompleteContent();
+        }
+    };
+    DownloadHandlerScript* handler = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    WorkerMeanwhile receiver;
+    receiver.handler = handler;
+    handler->OnBindScriptingObject(&receiver);
+    const uint8_t first[4] = { 1, 2, 3, 4 };
+    handler->OnReceiveData(first, sizeof(first));
+    OrvelWebRequestManager::InvokeScriptHandlers();
+    EXPECT_EQ((std::vector<std::string>{ "data 4", "length 8", "data 4", "complete" }), receiver.calls);
+    EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    handler->Release();
     CleanupOrvelWebRequestModule();
 }

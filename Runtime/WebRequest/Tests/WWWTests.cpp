@@ -7,6 +7,12 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Tests/Support/TurkishCharacterType.h"
+
 namespace
 {
 struct WWWRef
@@ -50,6 +56,32 @@ TEST_F(WWWTests, DownloadWithContentLengthAllocatesOnce)
     EXPECT_FLOAT_EQ(1.0f, www->GetProgress());
     EXPECT_TRUE(www->HasDownloadedOrMayBlock());
     EXPECT_NE(std::string::npos, www->GetResponseHeaders().find("Content-Length: 1000"));
+}
+
+// A local file may be read while it is still arriving, whatever case its
+// scheme is written in and whatever character type the user's locale has: a
+// download of a pipe that nobody writes yet stays not done meanwhile.
+TEST_F(WWWTests, ALocalFileOfAnyCaseMayBeReadBeforeItIsDoneAlsoInATurkishLocale)
+{
+    ScopedTurkishCharacterType turkish;
+    if (!turkish.IsActive())
+        GTEST_SKIP() << "no Turkish locale can be compiled on this system";
+    char folder[] = "/tmp/orvel-www-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string pipe = std::string(folder) + "/pipe";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    {
+        WWWRef www(GetWWW("FILE://" + pipe));
+        EXPECT_FALSE(www->IsDone());
+        EXPECT_TRUE(www->HasDownloadedOrMayBlock());
+        // Let the transfer end: open the writing side and close it at once.
+        const int writer = open(pipe.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        close(writer);
+        EXPECT_TRUE(WaitDone(www.www));
+    }
+    unlink(pipe.c_str());
+    rmdir(folder);
 }
 
 TEST_F(WWWTests, GrowthWithoutLength)

@@ -149,3 +149,8 @@ void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays)
         ReleaseWindow(display);
     }
 }
+
+void InstallGfxDisplayGL()
+{
+    gGfxDisplayGLHooks = {&GfxDisplayGL_Init, &GfxDisplayGL_Activate, &GfxDisplayGL_Setup, &GfxDisplayGL_Present, &GfxDisplayGL_Exit};
+}

@@ -300,4 +300,6 @@ void InstallPlayerApplication()
     NSApplicationSetMainDelegateFactory([] { return new PlayerAppDelegate(); });
     InstallPlayerWindowClasses();
     SetScreenManagerFactory(&MakeStandaloneScreenManager);
+    // The mouse position is read in the window's content, scaled to the frame.
+    SetInputScreenGeometryProvider(&StandaloneInputScreenGeometry);
 }

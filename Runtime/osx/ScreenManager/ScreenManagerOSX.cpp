@@ -17,6 +17,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/ShellScreenHooks.h"
 #include "Runtime/Rendering/RenderManager.h"
 
 namespace
@@ -332,3 +333,17 @@ bool ScreenManagerOSX::SwitchToBatchmode()
         m_DidSwitchResolutions();
     return true;
 }
+
+namespace
+{
+// The player's start-up in batch mode asks the screen manager to switch; a
+// screen manager that is not this shell's (the headless one) has nothing to switch.
+bool SwitchShellScreenToBatchmode()
+{
+    ScreenManagerOSX* screen = dynamic_cast<ScreenManagerOSX*>(GetScreenManagerPtr());
+    return screen == nullptr || screen->SwitchToBatchmode();
+}
+
+[[maybe_unused]] const bool s_ShellScreenHooksInstalled =
+    (gShellScreenHooks.switchToBatchmode = &SwitchShellScreenToBatchmode, true);
+} // namespace

@@ -14,7 +14,9 @@
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -640,4 +642,22 @@ void ScreenManagerOSXStandalone::GetMouseOrigin(float& x, float& y) const
     const NSRect content = m_Window->contentRect();
     x = (float)content.origin.x;
     y = (float)(NSScreen::mainScreenFrame().size.height - content.origin.y - content.size.height);
+}
+
+bool StandaloneInputScreenGeometry(InputScreenGeometry& geometry)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return false;
+    geometry.fullScreen = screen->IsFullScreen();
+    geometry.height = (float)screen->GetHeight();
+    const ScreenManagerOSXStandalone* standalone = dynamic_cast<const ScreenManagerOSXStandalone*>(screen);
+    const CGRect bounds = CGDisplayBounds(standalone != nullptr ? standalone->GetDisplayID() : CGMainDisplayID());
+    geometry.displayOrigin = Vector2f((float)bounds.origin.x, (float)bounds.origin.y);
+    if (standalone != nullptr)
+    {
+        standalone->GetMouseScale(geometry.mouseScale.x, geometry.mouseScale.y);
+        standalone->GetMouseOrigin(geometry.mouseOrigin.x, geometry.mouseOrigin.y);
+    }
+    return true;
 }

@@ -96,3 +96,11 @@ private:
     bool m_MultiDisplayEnabled;
     bool m_MultiDisplayActivated;
 };
+
+struct InputScreenGeometry;
+/// What the mouse input needs of the screen: the standalone screen manager's
+/// window origin and mouse scale, the display it uses, its height and full
+/// screen flag (the base screen's answers for another screen manager); false
+/// without a screen manager. The windowed application installs it as the
+/// input's screen geometry provider.
+bool StandaloneInputScreenGeometry(InputScreenGeometry& geometry);

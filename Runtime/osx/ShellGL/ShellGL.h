@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengl/GfxDisplayGL.h"
 
 #include "Platform/CGL/CGL.h"
 
@@ -52,23 +53,18 @@ bool MakeMasterGLContext(GfxDeviceLevelGL level);
 /// Releases the master's CGL context, printing "CGLDestroyContext failed: %s!\n" on failure.
 void CleanupMasterContextOSX(GraphicsContextGL* master);
 
-/// The OpenGL window of a display other than the main one (the application
-/// layer, Runtime/osx/Application/GfxDisplayGL.cpp, opens and presents them).
-struct GfxDisplayGL
-{
-    uint32_t index = 0, width = 0, height = 0;
-    void* view = nullptr;
-    void* window = nullptr;
-    uint32_t displayID = 0;
-    GraphicsContextGL* context = nullptr;
-};
-
+// The OpenGL windows of the displays other than the main one (GfxDisplayGL,
+// Runtime/GfxDevice/opengl/GfxDisplayGL.h): the application layer,
+// Runtime/osx/Application/GfxDisplayGL.cpp, opens and presents them, and
+// InstallGfxDisplayGL hands these to the legacy device's hook table.
 bool GfxDisplayGL_Init(std::vector<GfxDisplayGL>& displays);
 bool GfxDisplayGL_Activate(std::vector<GfxDisplayGL>& displays, int index);
 bool GfxDisplayGL_Setup(std::vector<GfxDisplayGL>& displays, GfxDevice& device, int index);
 void GfxDisplayGL_Present(std::vector<GfxDisplayGL>& displays);
 bool GfxDisplayGL_Capture(std::vector<GfxDisplayGL>& displays);
 void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays);
+/// Fills gGfxDisplayGLHooks with the functions above (the player's start).
+void InstallGfxDisplayGL();
 
 /// Copies an offscreen frame to the window before a flush: the screen
 /// manager's PreBlit, when one is registered.

@@ -4,7 +4,9 @@
 // (254, 0, 0), frames 10-19 flat (41, 240, 110), turned into (0, 0, 255). A
 // movie texture holds it on an unlit material (the texture's centre texel) of
 // a flat box that fills the middle of the camera's view; the script
-// (Scripts/Audio/AudioMovie.cs) plays it and captures the screen twice.
+// (Scripts/Audio/AudioMovie.cs) plays it and captures the screen twice. A
+// second movie, "Full Chroma Movie", holds the same red pictures in 4:4:4,
+// which the player refuses by name; the script tries to play it.
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -43,6 +45,19 @@ std::vector<uint8_t> SampleMovieBytes()
     content.theoraComments = {"DURATION=2.0"};
     return movietest::WriteMovie(content);
 }
+
+/// The same pictures in 4:4:4: a movie the player refuses by its format.
+std::vector<uint8_t> FullChromaMovieBytes()
+{
+    movietest::MovieContent content;
+    content.width = 64;
+    content.height = 48;
+    content.framesPerSecond = 10;
+    content.frameCount = 4;
+    content.frames.assign(4, movietest::Yuv{81, 90, 240});
+    content.pixelFormat = 3;
+    return movietest::WriteMovie(content);
+}
 } // namespace
 
 void AddAudioMovie(SampleData::SceneWriter& scene)
@@ -61,5 +76,11 @@ void AddAudioMovie(SampleData::SceneWriter& scene)
     screen.QueryComponentTransform()->SetLocalPosition(Vector3f(0.0f, 1.0f, -3.0f));
     screen.QueryComponentTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 0.1f));
     scene.AddMeshRenderer(screen, scene.Cube(), material);
-    scene.AddScript(screen, "AudioMovie");
+
+    MovieTexture& refused = *static_cast<MovieTexture*>(SampleData::Make(MovieTexture::GetClassIDStatic()));
+    refused.SetName("Full Chroma Movie");
+    const std::vector<uint8_t> fullChroma = FullChromaMovieBytes();
+    refused.SetMovieData(fullChroma.data(), (long)fullChroma.size());
+    scene.AddAsset(refused);
+    scene.SetScriptReferences(scene.AddScript(screen, "AudioMovie"), {&refused});
 }

@@ -8,7 +8,10 @@
 // cutoff 220 Hz); "MusicVolume" exposes Music's volume. The mixer suspends
 // itself below -80 dB. The camera carries the listener; the script
 // (Scripts/Audio/AudioScene.cs) moves the mixer to "Muffled" on its frame 60.
-// check_audio.py checks the log; player-audio.sh the mix the kit writes.
+// The same clip plays later from a 3D source at the listener's right
+// (AudioSpread.cpp), and a recorder records from the first microphone.
+// check_audio.py checks the log; player-audio.sh the mix the kit writes, and
+// player-audio-device.py what reaches a sound server.
 
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -69,10 +72,14 @@ AudioClip* AddToneClip(SampleData::SceneWriter& scene)
 } // namespace
 
 void AddAudioMovie(SampleData::SceneWriter& scene);
+void AddAudioSurround(SampleData::SceneWriter& scene);
+void AddAudioSpread(SampleData::SceneWriter& scene, AudioClip& tone, const Vector3f& listener);
+void AddAudioMicrophone(SampleData::SceneWriter& scene);
 
 void WriteAudioScene(SampleData::SceneWriter& scene)
 {
-    Camera& camera = scene.AddCamera("Audio Camera", Vector3f(0.0f, 1.0f, -6.0f), Quaternionf::identity(), kAudioClearColor);
+    const Vector3f listener(0.0f, 1.0f, -6.0f);
+    Camera& camera = scene.AddCamera("Audio Camera", listener, Quaternionf::identity(), kAudioClearColor);
     scene.AddComponent(camera.GetGameObject(), AudioListener::GetClassIDStatic());
 
     AudioMixerGroup* music = AddSampleMixer(scene);
@@ -88,4 +95,7 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     source.SetSpatialBlendMix(0.0f);
     scene.AddScript(go, "AudioScene");
     AddAudioMovie(scene);
+    AddAudioSurround(scene);
+    AddAudioSpread(scene, *tone, listener);
+    AddAudioMicrophone(scene);
 }

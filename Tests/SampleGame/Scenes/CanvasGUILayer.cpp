@@ -25,26 +25,6 @@ namespace
 const int kHiddenGUILayer = 5;
 const int64_t kGUITextureShaderPathID = 9002;
 
-/// A size x size texture: colour inside, frameColour in a frame of frame pixels.
-Texture2D* MakeGUIImage(const char* name, int size, const ColorRGBA32& colour, int frame = 0,
-                        const ColorRGBA32& frameColour = ColorRGBA32())
-{
-    Texture2D* texture = static_cast<Texture2D*>(SampleData::Make(ClassTraits_Texture2D::kClassID));
-    texture->SetName(name);
-    texture->InitTexture(size, size, kTexFormatRGBA32, 0);
-    std::vector<ColorRGBA32> pixels;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const bool inFrame = x < frame || y < frame || x >= size - frame || y >= size - frame;
-            pixels.push_back(inFrame ? frameColour : colour);
-        }
-    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
-    // Sampled without filtering: the frame's edge is sharp when stretched.
-    texture->SetFilterMode(0);
-    return texture;
-}
-
 void AddGUIElement(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, const Rectf& inset,
                    Texture2D* texture, int borders = 0, int layer = 0)
 {
@@ -68,13 +48,13 @@ void AddCanvasGUILayer(SampleData::SceneWriter& scene, Camera& camera)
     const float centreX = 0.25f, centreY = 0.75f;
     const ColorRGBA32 red(255, 0, 0, 255), blue(0, 0, 255, 255);
     AddGUIElement(scene, "Frame", Vector3f(centreX, centreY, 0.0f), Rectf(-64, -32, 128, 64),
-                  MakeGUIImage("Frame", 32, blue, 8, red), 8);
+                  SampleData::MakeFramedTexture("Frame", 32, blue, 8, red), 8);
     AddGUIElement(scene, "Front", Vector3f(centreX, centreY, 2.0f), Rectf(-16, -16, 32, 32),
-                  MakeGUIImage("Front", 16, ColorRGBA32(255, 255, 0, 255)));
+                  SampleData::MakeFramedTexture("Front", 16, ColorRGBA32(255, 255, 0, 255)));
     AddGUIElement(scene, "Back", Vector3f(centreX, centreY, 1.0f), Rectf(-24, -24, 48, 48),
-                  MakeGUIImage("Back", 16, ColorRGBA32(0, 255, 0, 255)));
+                  SampleData::MakeFramedTexture("Back", 16, ColorRGBA32(0, 255, 0, 255)));
     AddGUIElement(scene, "Hidden", Vector3f(0.15f, 0.15f, 0.0f), Rectf(-16, -16, 32, 32),
-                  MakeGUIImage("Hidden", 16, ColorRGBA32(255, 0, 255, 255)), 0, kHiddenGUILayer);
+                  SampleData::MakeFramedTexture("Hidden", 16, ColorRGBA32(255, 0, 255, 255)), 0, kHiddenGUILayer);
 }
 
 void AddGUITextureShaderResource(SampleData::DataFile& resources)

@@ -119,17 +119,42 @@ std::vector<uint8_t> GIProgram(const char* code)
 
 // The forward pass: _Color times the realtime lightmap (RGBM of range 5, as
 // the solver writes it) plus the emission. The mesh's first UVs are its
-// realtime lightmap UVs.
-const char* const kGIForwardGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec2 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\n"
-    "uniform vec4 orvel_DynamicLightmapST;\nout vec2 lightmapUV;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
-    "  lightmapUV = in_TEXCOORD0 * orvel_DynamicLightmapST.xy + orvel_DynamicLightmapST.zw; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _EmissionColor;\nuniform sampler2D orvel_DynamicLightmap;\n"
+// realtime lightmap UVs. The light is filtered after decoding: the four
+// texels of the first level around the point are decoded and blended
+// bilinearly (wrapping at the lightmap's edges, as the texture repeats), as
+// the legacy device, which decodes RGBM lightmaps when
+// it uploads them, filters them; filtering the encoded texels would darken
+// the light where it falls off (at the lit patch's edge by up to 100 levels).
+// That device keeps the decoded light in 8 bits at half range: each texel's
+// light is held at 2 here too, so that the two devices blend the same light.
+#define GI_FORWARD_VERTEX                                                                                            \
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec2 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\n"                \
+    "uniform vec4 orvel_DynamicLightmapST;\nout vec2 lightmapUV;\n"                                                 \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"                                               \
+    "  lightmapUV = in_TEXCOORD0 * orvel_DynamicLightmapST.xy + orvel_DynamicLightmapST.zw; }\n#endif\n"             \
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _EmissionColor;\nuniform sampler2D orvel_DynamicLightmap;\n" \
     "in vec2 lightmapUV;\nout vec4 color;\n"
-    "void main() { vec4 t = texture(orvel_DynamicLightmap, lightmapUV);\n"
-    "  color = vec4(_Color.rgb * (5.0 * t.a * t.rgb) + _EmissionColor.rgb, 1.0); }\n#endif\n";
+const char* const kGIForwardGLSL =
+    "#version 410\n" GI_FORWARD_VERTEX
+    "vec3 Light(ivec2 at, ivec2 size) {\n"
+    "  vec4 t = texelFetch(orvel_DynamicLightmap, (at % size + size) % size, 0);\n"
+    "  return min(5.0 * t.a * t.rgb, vec3(2.0)); }\n"
+    "void main() { ivec2 size = textureSize(orvel_DynamicLightmap, 0);\n"
+    "  vec2 p = lightmapUV * vec2(size) - 0.5;\n  ivec2 i = ivec2(floor(p));\n  vec2 f = p - floor(p);\n"
+    "  vec3 light = mix(mix(Light(i, size), Light(i + ivec2(1, 0), size), f.x),\n"
+    "                   mix(Light(i + ivec2(0, 1), size), Light(i + ivec2(1, 1), size), f.x), f.y);\n"
+    "  color = vec4(_Color.rgb * light + _EmissionColor.rgb, 1.0); }\n#endif\n";
+
+/// The forward pass on the legacy device, which decodes RGBM textures on the
+/// CPU at upload into half their range (opaque): twice the filtered texel of
+/// the first level is the light.
+std::string GIForwardLegacyGLSL()
+{
+    return FixtureShaders::LegacyTwin("#version 410\n" GI_FORWARD_VERTEX
+                                      "void main() { vec3 light = 2.0 * textureLod(orvel_DynamicLightmap, lightmapUV, 0.0).rgb;\n"
+                                      "  color = vec4(_Color.rgb * light + _EmissionColor.rgb, 1.0); }\n#endif\n");
+}
+#undef GI_FORWARD_VERTEX
 
 // The meta pass: the surface at its lightmap UVs (the realtime ones when the
 // vertex control asks for them) in the albedo target's unit square; albedo
@@ -147,18 +172,6 @@ const char* const kGIMetaGLSL =
     "  vec3 e = max(_EmissionColor.rgb, vec3(0.0)) / 97.0;\n"
     "  float m = ceil(clamp(max(max(e.r, e.g), max(e.b, 1e-6)), 0.0, 1.0) * 255.0) / 255.0;\n"
     "  color = vec4(clamp(e / m, 0.0, 1.0), m); }\n#endif\n";
-
-/// The forward pass on the legacy device, which decodes RGBM textures on the
-/// CPU at upload into half their range (opaque): twice the texel is the light.
-std::string GIForwardLegacyGLSL()
-{
-    std::string code = FixtureShaders::LegacyTwin(kGIForwardGLSL);
-    const std::string decode = "5.0 * t.a * t.rgb";
-    const size_t at = code.find(decode);
-    if (at != std::string::npos)
-        code.replace(at, decode.size(), "2.0 * t.rgb");
-    return code;
-}
 
 std::string GIShaderText()
 {

@@ -3,12 +3,18 @@
 // character controller that walks into it (Scripts/Physics/PhysicsWalker.cs),
 // and a script that asks the scene's queries from C# once the stack has
 // settled and reads the first box's contacts (Scripts/Physics/PhysicsQueries.cs).
-// Nothing here is drawn.
+// Right of the stack (x 8, z -6), out of the camera's view, a rock: a mesh
+// collider over the cube mesh scaled to 3 x 2 x 3 (its top at y 2), with a
+// second character controller started inside it, which its first move puts on
+// top (Scripts/Physics/PhysicsBuriedController.cs). Nothing here is drawn.
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -18,9 +24,11 @@ const Vector3f kPhysicsWallSize(1.0f, 3.0f, 3.0f);
 // The controller (height 2, radius 0.3) starts a little above the ground and
 // walks along -x into the wall's face at x -9.5.
 const Vector3f kPhysicsWalkerStart(-8.5f, 1.1f, -2.0f);
+const Vector3f kPhysicsRockPlace(8.0f, 1.0f, -6.0f);
+const Vector3f kPhysicsRockSize(3.0f, 2.0f, 3.0f);
 }
 
-void WritePhysicsQueryObjects(SampleData::SceneWriter& scene)
+void WritePhysicsQueryObjects(SampleData::SceneWriter& scene, Mesh* cube)
 {
     Orvel::GameObject& wall = scene.AddGameObject("Controller Wall", kPhysicsWallPlace);
     static_cast<BoxCollider&>(scene.AddComponent(wall, ClassTraits_BoxCollider::kClassID)).SetSize(kPhysicsWallSize);
@@ -28,6 +36,13 @@ void WritePhysicsQueryObjects(SampleData::SceneWriter& scene)
     Orvel::GameObject& walker = scene.AddGameObject("Walker", kPhysicsWalkerStart);
     scene.AddComponent(walker, ClassTraits_CharacterController::kClassID);
     scene.AddScript(walker, "PhysicsWalker");
+
+    Orvel::GameObject& rock = scene.AddGameObject("Rock", kPhysicsRockPlace);
+    rock.GetComponentTransform().SetLocalScale(kPhysicsRockSize);
+    static_cast<MeshCollider&>(scene.AddComponent(rock, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
+    Orvel::GameObject& buried = scene.AddGameObject("Buried Walker", kPhysicsRockPlace);
+    scene.AddComponent(buried, ClassTraits_CharacterController::kClassID);
+    scene.AddScript(buried, "PhysicsBuriedController");
 
     scene.AddScript(scene.AddGameObject("Physics Queries"), "PhysicsQueries");
 }

@@ -25,7 +25,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
-void WritePhysicsQueryObjects(SampleData::SceneWriter& scene);
+void WritePhysicsQueryObjects(SampleData::SceneWriter& scene, Mesh* cube);
 
 void WritePhysicsJointObjects(SampleData::SceneWriter& scene);
 
@@ -167,7 +167,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddScript(watcher, "PhysicsWatch");
 
     WritePhysicsPushes(scene, cube, unlit);
-    WritePhysicsQueryObjects(scene);
+    WritePhysicsQueryObjects(scene, cube);
     WritePhysicsClothObjects(scene, unlit);
     WritePhysicsJointObjects(scene);
 

@@ -5,7 +5,9 @@
 // the machine, gradient, cursor, profiler, wind-zone and GI services; the
 // probe object carries the wind zone it reads. Its asset script
 // (Scripts/Services/ServicesAssets.cs) reads the game's named resources
-// (ServicesResources.cpp) and files. The camera looks at an unlit box.
+// (ServicesResources.cpp) and files. Its counts script (ServicesCounts.cs)
+// asks for absurd counts and logs each call's answer. The camera looks at an
+// unlit box.
 // "ServicesRoom": the room the probe loads, a lamp (an unlit ball) in front of
 // a camera that only draws when the room is played on its own.
 
@@ -40,6 +42,7 @@ void WriteServicesScene(SampleData::SceneWriter& scene)
     scene.AddComponent(probe, ClassTraits_WindZone::kClassID);
     scene.AddScript(probe, "ServicesPlatform");
     scene.AddScript(probe, "ServicesAssets");
+    scene.AddScript(probe, "ServicesCounts");
 }
 
 void WriteServicesRoomScene(SampleData::SceneWriter& scene)

@@ -6,8 +6,11 @@
 // "Bend" holds the right bone straight for 0.2 s, then turns it 90 degrees
 // about z over one second and holds it there (the component's wrap mode).
 // The mesh has one blend shape, "Swell", whose full frame (weight 100) raises
-// the top of the left half by 0.6; the scene stores its weight at 0 and the
-// probe script (Scripts/Skinning/SkinningProbe.cs) sets it.
+// the top of the left half by 0.6; the scene stores its weight at 0.001 (a
+// rise of 6e-6: nothing to see, but a weight above 0.0001 keeps a renderer
+// skinning on the CPU where the device could skin it) and the probe script
+// (Scripts/Skinning/SkinningProbe.cs) sets it. A copy of the bar 4 below it
+// with the weight at 0, stored inactive, is what the probe makes the device skin.
 // check_skinning.py holds the same measures.
 
 #include <cmath>
@@ -40,6 +43,13 @@ const float kBlendStart = -0.5f;
 const float kBlendEnd = 0.5f;
 // The blend shape's full frame raises the left half's top by this much.
 const float kSwell = 0.6f;
+// How far below the bar its device-skinned copy stands: the camera moved as
+// far down sees the copy as it saw the bar (each shows at the edge of the
+// other's view, away from the bar seen).
+const float kDeviceCopyDrop = 4.0f;
+// The bar's stored weight of "Swell": above the 0.0001 up to which a renderer
+// may be skinned on the device.
+const float kCPUHoldingWeight = 0.001f;
 
 Quaternionf TurnAboutZ(float degrees)
 {
@@ -176,17 +186,14 @@ void FillSkinnedBar(Mesh& mesh)
 }
 } // namespace
 
-void WriteSkinningScene(SampleData::SceneWriter& scene)
+namespace
 {
-    scene.AddCamera("Skinning Camera", Vector3f(0.0f, 0.0f, -kCameraDistance), Quaternionf::identity(), kClearColor);
-
-    AnimationClip& bend = BendClip();
-    scene.AddAsset(bend);
-    Mesh* barMesh = SampleData::MakeMesh("Skinned Bar", &FillSkinnedBar);
-    scene.AddAsset(*barMesh);
-
-    // The animated root with the bones below it and the renderer beside them.
-    Orvel::GameObject& root = scene.AddGameObject("Skinned Bar");
+// The animated root of a bar at position, with the bones below it and the
+// renderer beside them, its "Swell" stored at swellWeight.
+Orvel::GameObject& AddSkinnedBar(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, Mesh& mesh,
+                                 AnimationClip& bend, Orvel::Material& material, float swellWeight)
+{
+    Orvel::GameObject& root = scene.AddGameObject(name, position);
     Orvel::GameObject& leftBone = scene.AddGameObject("Left Bone", Vector3f(-kBarLength * 0.5f, 0.0f, 0.0f), &root);
     Orvel::GameObject& rightBone = scene.AddGameObject("Right Bone", Vector3f(kBarLength * 0.5f, 0.0f, 0.0f), &leftBone);
     Orvel::GameObject& body = scene.AddGameObject("Bar Body", Vector3f(0.0f, 0.0f, 0.0f), &root);
@@ -194,8 +201,9 @@ void WriteSkinningScene(SampleData::SceneWriter& scene)
     SkinnedMeshRenderer& renderer =
         static_cast<SkinnedMeshRenderer&>(scene.AddComponent(body, ClassTraits_SkinnedMeshRenderer::kClassID));
     renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<Orvel::Material>(scene.AddMaterial("Skinned Bar", scene.UnlitShader(), kBarColor)), 0);
-    renderer.SetMesh(barMesh);
+    renderer.SetMaterial(PPtr<Orvel::Material>(&material), 0);
+    renderer.SetMesh(&mesh);
+    renderer.SetBlendShapeWeight(0, swellWeight);
     dynamic_array<PPtr<Transform> > bones;
     bones.push_back(PPtr<Transform>(leftBone.QueryComponentTransform()));
     bones.push_back(PPtr<Transform>(rightBone.QueryComponentTransform()));
@@ -211,5 +219,28 @@ void WriteSkinningScene(SampleData::SceneWriter& scene)
     animation.SetClips(Animation::Clips(1, PPtr<AnimationClip>(&bend)));
     animation.SetPlayAutomatically(true);
     animation.SetWrapMode(kWrapHoldAtEnd);
-    scene.AddScript(root, "SkinningProbe");
+    return root;
+}
+} // namespace
+
+void WriteSkinningScene(SampleData::SceneWriter& scene)
+{
+    scene.AddCamera("Skinning Camera", Vector3f(0.0f, 0.0f, -kCameraDistance), Quaternionf::identity(), kClearColor);
+
+    AnimationClip& bend = BendClip();
+    scene.AddAsset(bend);
+    Mesh* barMesh = SampleData::MakeMesh("Skinned Bar", &FillSkinnedBar);
+    scene.AddAsset(*barMesh);
+    Orvel::Material& material = *scene.AddMaterial("Skinned Bar", scene.UnlitShader(), kBarColor);
+
+    Orvel::GameObject& root =
+        AddSkinnedBar(scene, "Skinned Bar", Vector3f(0.0f, 0.0f, 0.0f), *barMesh, bend, material, kCPUHoldingWeight);
+    // The same bar kDeviceCopyDrop below without the holding weight, stored
+    // inactive: the probe copies it once the device reports skinning on the
+    // device (a renderer takes its bone buffer as it awakes), and the copy
+    // skins there while the bar above stays on the CPU.
+    Orvel::GameObject& copy =
+        AddSkinnedBar(scene, "Device Skinned Bar", Vector3f(0.0f, -kDeviceCopyDrop, 0.0f), *barMesh, bend, material, 0.0f);
+    scene.SetInactive(copy);
+    scene.SetScriptReferences(scene.AddScript(root, "SkinningProbe"), {&copy});
 }

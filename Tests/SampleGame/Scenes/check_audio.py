@@ -13,7 +13,20 @@ The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs
 on a flat box in the middle of the view: its red half is captured at the
 script's frame 26, its blue half at frame 76; the movie has ended by frame
 126, when the script takes the box away: the scene's own picture is the clear
-colour alone. The web camera lines are those of a machine without a camera."""
+colour alone. The web camera lines are those of a machine without a camera.
+A second movie, in 4:4:4, is refused with the decoder's message naming its
+format, does not play, and the scene goes on.
+
+From frame 270 a 3D source at the listener's right (Scenes/AudioSpread.cpp,
+Scripts/Audio/AudioSpread.cs) plays the tone, with spread 0 and then 180;
+player-audio.sh checks the mix. The microphone recorder logs that there is
+no microphone, or the level of its two seconds of recording.
+
+On frame 200 "Surround Source" (Scenes/AudioSurround.cpp,
+Scripts/Audio/AudioSurround.cs) plays a 5.1 Vorbis clip; player-audio.sh
+checks in the mix that its centre is heard on both sides and its front right
+on the right only. No line of the log tells of a call made off the main
+thread (loading the movies touches no sound channel)."""
 
 import sample_run
 
@@ -30,14 +43,28 @@ LINES = [
     "Audio: MusicVolume -10",
     "Audio: SetFloat Nope False",
     "Audio: playing False",
+    "Audio: surround clip Surround channels 6 frequency 48000 playing True",
+    "Audio: 3D source at the right, spatial blend 1.0 spread 0.0",
+    "Audio: 3D source spread 180.0",
+    "Audio: 3D source playing False",
 ]
+
+# The microphone: none here (the tests run without record drivers), or a
+# recording of two seconds (player-audio.sh records a WAV file through the
+# kit's file driver; a sound server's monitor gives one too).
+NO_MICROPHONE = "Audio: no microphone"
+RECORDED = "Audio: recorded 2.0 s, rms "
 
 MOVIE_LINES = [
     "Audio: movie duration 2 playing True",
     "Audio: movie playing False",
     "Audio: webcams 0",
     "Audio: webcam no camera available. playing True updated False",
+    "Audio: full chroma movie playing False",
 ]
+
+# The decoder's refusal of the 4:4:4 movie, at its load and at its play.
+FULL_CHROMA_REFUSAL = "Theora movie in pixel format 4:4:4 cannot be played: only 4:2:0 movies are supported"
 
 # The movie's two colours after the video tables, and how far the picture may be off.
 MOVIE_RED = (254, 0, 0)
@@ -59,6 +86,13 @@ ERRORS = [
     "Invalid AudioMixerGroup output",
     "Audio: no snapshot",
     "Audio: no mixer group",
+    "Audio: no surround clip",
+    "Audio: no full chroma movie",
+    "may only be called from main thread",
+    "Audio: no spread source",
+    "did not start",
+    "Audio: recording unreadable",
+    "(stopped at ",
 ]
 
 
@@ -68,6 +102,8 @@ def check_movie_log(lines):
         problems.append("no error for the web camera's fallback name")
     if any("Audio: no movie" in line for line in lines):
         problems.append("the screen's material has no movie")
+    if not any(FULL_CHROMA_REFUSAL in line for line in lines):
+        problems.append("no refusal of the 4:4:4 movie naming its format")
     return problems
 
 
@@ -84,9 +120,19 @@ def check_movie_picture(path, suffix, colour):
     return problems
 
 
+def check_microphone_log(lines):
+    outcomes = [line for line in lines if line == NO_MICROPHONE or line.startswith(RECORDED)]
+    if len(outcomes) != 1:
+        return ["not one microphone line (%r or %r...): %r" % (NO_MICROPHONE, RECORDED, outcomes)]
+    if outcomes[0].startswith(RECORDED) and not any(line.startswith("Audio: microphones ") for line in lines):
+        return ["a recording without the microphones listed"]
+    return []
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, LINES)
     problems += check_movie_log(lines)
+    problems += check_microphone_log(lines)
     if not any(line.startswith("Audio: dsp ") for line in lines):
         problems.append('no "Audio: dsp" line')
     if not any("Exposed name does not exist: Nope" in line for line in lines):
@@ -104,3 +150,183 @@ def check_picture(path):
     problems += check_movie_picture(path, "movie-red", MOVIE_RED)
     problems += check_movie_picture(path, "movie-blue", MOVIE_BLUE)
     return problems
+
+
+# ---- on a sound device ------------------------------------------------------------------
+# The player plays the scene through ALSA's default device (its default
+# output, with no audio variable set), led to a PulseAudio server of the
+# check's own (Platform/FMOD/Tests/pulse_server.py) with a null sink, whose
+# monitor parec records (and which is also the player's microphone).
+
+import math
+import os
+import struct
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Platform", "FMOD", "Tests"))
+import pulse_server  # noqa: E402
+
+RATE = 48000
+BLOCK = 1024
+TONE_RMS = 0.5 / math.sqrt(2.0)
+LOUD = 0.3  # a block this loud on one side holds the whole tone there (0.354)
+LOST_LINE = "The audio output device stopped working"
+
+
+def device_env(server):
+    """The player's environment against the server: no audio variable, so that it takes its defaults."""
+    return {"XDG_RUNTIME_DIR": server.env["XDG_RUNTIME_DIR"], "PULSE_CLIENTCONFIG": server.env["PULSE_CLIENTCONFIG"],
+            "ORVEL_AUDIO_OUTPUT": None, "ORVEL_AUDIO_INPUT": None, "PULSE_SERVER": None, "DISPLAY": None}
+
+
+def read_raw(path):
+    """Interleaved stereo floats of a raw 16-bit little-endian file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = len(data) // 4 * 2
+    return [v / 32768.0 for v in struct.unpack("<%dh" % count, data[:count * 2])]
+
+
+def channel_rms(samples, first, last, channel):
+    values = samples[first * 2 + channel:last * 2:2]
+    return math.sqrt(sum(v * v for v in values) / len(values)) if values else 0.0
+
+
+def share_at(values, frequency):
+    """The energy at frequency as a share of the whole (Goertzel)."""
+    w = 2.0 * math.pi * frequency / RATE
+    coefficient = 2.0 * math.cos(w)
+    s1 = s2 = total = 0.0
+    for x in values:
+        s1, s2 = x + coefficient * s1 - s2, s1
+        total += x * x
+    power = s1 * s1 + s2 * s2 - coefficient * s1 * s2
+    return 2.0 * power / (len(values) * total) if total > 0 else 0.0
+
+
+def block_levels(samples, channel):
+    frames = len(samples) // 2
+    return [channel_rms(samples, b * BLOCK, (b + 1) * BLOCK, channel) for b in range(frames // BLOCK)]
+
+
+def tone_problems(samples):
+    """The tone of the 3D source at the listener's right, the last loud
+    stretch on the right, found in the recording itself (never at an offset
+    from the start; a sound server may hold the first second or two of a new
+    stream): over the middle of its first half (spread 0) the tone at its
+    level on the right and nothing on the left, over the middle of its second
+    half (spread 180) the tone at its level on both sides."""
+    left, right = block_levels(samples, 0), block_levels(samples, 1)
+    loud = [b for b, level in enumerate(right) if level > LOUD]
+    if not loud:
+        return ["the sink's monitor heard nothing as loud as the tone (%d blocks, loudest %.3f)" %
+                (len(right), max(right, default=0.0))]
+    last = loud[-1]
+    first = last
+    while first > 0 and right[first - 1] > LOUD:
+        first -= 1
+    count = last + 1 - first
+    print("the 3D source is loud on the right over blocks %d to %d of %d (%.2f s)" % (first, last, len(right), count * BLOCK / RATE))
+    if not 0.8 < count * BLOCK / RATE < 1.6:
+        return ["the 3D source is heard for %.2f s, not the 1.2 s it plays" % (count * BLOCK / RATE)]
+    problems = []
+    for name, (begin, end), heard_left in (("spread 0", (first + count // 8, first + 3 * count // 8), False),
+                                           ("spread 180", (first + 5 * count // 8, first + 7 * count // 8), True)):
+        levels = [channel_rms(samples, begin * BLOCK, end * BLOCK, c) for c in range(2)]
+        print("%s: RMS %.4f left, %.4f right" % (name, levels[0], levels[1]))
+        if abs(levels[1] - TONE_RMS) > 0.1 * TONE_RMS:
+            problems.append("%s: the tone's RMS on the right is %.4f, not %.4f within 10 %%" % (name, levels[1], TONE_RMS))
+        if heard_left and abs(levels[0] - TONE_RMS) > 0.1 * TONE_RMS:
+            problems.append("%s: the tone's RMS on the left is %.4f, not %.4f within 10 %%" % (name, levels[0], TONE_RMS))
+        if not heard_left and levels[0] > 0.01:
+            problems.append("%s: the source at the right is heard on the left (RMS %.4f)" % (name, levels[0]))
+        share = share_at(samples[begin * BLOCK * 2 + 1:end * BLOCK * 2:2], 440.0)
+        if share < 0.9:
+            problems.append("%s: the right holds %.0f %% of its energy at 440 Hz, not 90 %%" % (name, 100 * share))
+    return problems
+
+
+def recorded_level(lines):
+    line = next((line for line in lines if line.startswith(RECORDED)), None)
+    return float(line[len(RECORDED):].split()[0]) if line else None
+
+
+def device(samples, play_once):
+    """The scene heard through the sound server: its log as usual (with the
+    server's monitor as microphone), and the tone at its level."""
+    if not pulse_server.available():
+        print("PulseAudio is not installed: skipped")
+        sys.exit(77)
+    problems = []
+    with pulse_server.PulseServer() as server:
+        raw = os.path.join(server.scratch, "monitor.raw")
+        recorder = server.record(raw)
+        result = sample_run.run(samples, "Audio", env=device_env(server))
+        time.sleep(0.3)  # what the sink still plays reaches the monitor
+        server.stop_recording(recorder)
+        lines = result["lines"]
+        if result["status"] != 0:
+            problems.append("exit status %s" % result["status"])
+        problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"])
+        problems += check_log(lines)
+        if any(LOST_LINE in line for line in lines):
+            problems.append("the device was lost: " + next(line for line in lines if LOST_LINE in line))
+        if any(line.startswith("ALSA lib") for line in lines):
+            problems.append("ALSA's own lines reached the log")
+        level = recorded_level(lines)
+        if level is None or not 0.01 < level < 0.5:
+            problems.append("the recording through the monitor (the scene's own sound) has RMS %s" % level)
+        problems += tone_problems(read_raw(raw))
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+def device_lost(samples, play_once):
+    """The sound server killed while the scene plays: one line, and the scene plays on to its end."""
+    if not pulse_server.available():
+        print("PulseAudio is not installed: skipped")
+        sys.exit(77)
+    problems = []
+    with pulse_server.PulseServer() as server:
+        home = sample_run.tempfile.mkdtemp(prefix="orvel-sample-home-")
+        sample_run._HOMES.append(home)
+        log = os.path.join(home, "player-0.log")
+        killed = threading.Event()
+
+        def kill_once_playing():
+            # Once the scene has started its recording (frame 1), the tone plays.
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                if os.path.exists(log):
+                    with open(log, errors="replace") as f:
+                        if any(line.startswith(("Audio: microphones", NO_MICROPHONE)) for line in f.read().splitlines()):
+                            time.sleep(0.5)
+                            server.kill()
+                            killed.set()
+                            return
+                time.sleep(0.05)
+
+        watcher = threading.Thread(target=kill_once_playing)
+        watcher.start()
+        result = sample_run.run(samples, "Audio", home=home, env=device_env(server))
+        watcher.join()
+        lines = result["lines"]
+        if not killed.is_set():
+            problems.append("the scene never started its microphone: the server was not killed")
+        if result["status"] != 0:
+            problems.append("exit status %s" % result["status"])
+        problems += sample_run.expect_lines(lines, ["Sample done: played 1 scene"] + LINES)
+        lost = [line for line in lines if LOST_LINE in line]
+        if len(lost) != 1:
+            problems.append("%d lines tell of the lost device, not one" % len(lost))
+        if any(line.startswith("ALSA lib") for line in lines):
+            problems.append("ALSA's own lines reached the log")
+    if problems:
+        print(sample_run.log_tail(lines))
+    return problems
+
+
+CASES = {"Device": device, "DeviceLost": device_lost}

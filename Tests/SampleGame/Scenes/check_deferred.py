@@ -11,6 +11,8 @@ import png_pixels
 import sample_run
 
 LINES = [
+    # The always-included Lambert shader keeps its five passes, "Deferred" among them.
+    "Deferred: always-included Lambert passes 5",
     "Deferred: pixel lights 4",
     "Deferred: forward camera: rendering path Forward, actual Forward",
     "Deferred: pre-pass camera: rendering path DeferredLighting, actual DeferredLighting",

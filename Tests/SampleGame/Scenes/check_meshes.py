@@ -2,7 +2,10 @@
 picture. The spheres stored at compression levels 1 ("Fine") and 3
 ("Coarse") read back with the vertex and triangle counts of the uncompressed
 "Raw" and their vertices within the quantisation (20 and 10 bits over the
-sphere's range of 1). In the picture each sphere's disc, projected from the
+sphere's range of 1); a render inside a frame of statistics draws the row of
+20 cubes as one dynamic batch of 20 objects (nothing else in the scene
+batches: the spheres have too many vertices, the uploaded cube keeps no
+indices in memory). In the picture each sphere's disc, projected from the
 camera, is covered up to its rim, the compressed spheres' colours match
 those of "Raw" at the same offsets from their centres, and every cube of the
 batched row shows its colour at its projected centre."""
@@ -25,6 +28,7 @@ RIM = 2.0
 COLOUR_TOLERANCE = 12
 
 RAW_LINE = re.compile(r"^Meshes: Raw vertices (\d+) triangles (\d+)$")
+BATCH_LINE = "Meshes: Batch dynamic batches 1 objects 20"
 COMPRESSED_LINE = re.compile(r"^Meshes: (Fine|Coarse) vertices (\d+) triangles (\d+) error ([-+0-9.Ee]+|Infinity)$")
 
 
@@ -32,7 +36,10 @@ def check_log(lines):
     lines, problems = sample_run.checker("Meshes_Upload").split_log(lines)
     raw = None
     compressed = {}
+    problems += sample_run.expect_lines(lines, [BATCH_LINE])
     for line in sample_run.scene_lines(lines, "Meshes"):
+        if line == BATCH_LINE:
+            continue
         match = RAW_LINE.match(line)
         if match:
             raw = (int(match.group(1)), int(match.group(2)))

@@ -1,7 +1,9 @@
 """Checks of "MissingShader" (Scripts/MissingShader/MissingShaderProbe.cs): a
 build that left out the shader of the box's material plays on; the log names
 the material and the missing shader, the material answers the error shader,
-and the picture shows the box in the error shader's magenta on the lit ground."""
+and the picture shows the box in the error shader's magenta on the lit ground.
+The graphics settings' preloaded variant collection was warmed up when the
+graphics started."""
 
 import re
 
@@ -9,6 +11,7 @@ import sample_run
 
 LINES = [
     'MissingShader: material "Box Paint" draws with "Hidden/InternalErrorShader", supported False',
+    'MissingShader: preloaded collection "Preloaded Variants" of 1 shader, 1 variant, warmed up True',
     "MissingShader: done after 3 frames",
 ]
 # The scene's shared assets are "sharedassets<build index>.assets".

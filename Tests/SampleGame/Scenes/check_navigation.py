@@ -3,7 +3,8 @@ NavigationBlocker.cs): the walker's agent heads for the south gap of the
 wall; the carving blocker closes that gap at frame 25, so the agent goes
 round through the north gap, crosses the trench on the off-mesh link and
 arrives on the island in time; no agent fails to join and the scene's
-navigation data loads; the NavigationQueries script's sample, path, ray, blocker,
+navigation data loads, with the scene "NavigationArea" loaded beside this
+one, before the walker sets out; the NavigationQueries script's sample, path, ray, blocker,
 link and triangulation answers; the picture shows the camera's clear colour."""
 
 import re
@@ -11,6 +12,8 @@ import re
 import sample_run
 
 START = "Navigation started: destination (20.5, 4.5), stopping distance 0.5"
+# The floor's data comes with a scene loaded beside this one (loading mode 1).
+LOADED = "Navigation data loaded beside the scene: NavigationArea loaded True, walker on the mesh True"
 DESTINATION = (20.5, 4.5)
 # The northern route at full speed takes a little over 310 frames; the crowd
 # alone, with the tile swapped at frame 26 for one without the south gap,
@@ -93,7 +96,9 @@ def check_queries(lines):
 
 
 def check_log(lines):
-    problems = sample_run.expect_lines(lines, [START]) + check_queries(lines)
+    problems = sample_run.expect_lines(lines, [LOADED, START]) + check_queries(lines)
+    if LOADED in lines and START in lines and lines.index(LOADED) > lines.index(START):
+        problems.append("the walker set out before the floor's data was loaded")
     if any("Failed to create agent" in line for line in lines):
         problems.append("an agent failed to join the crowd")
     if any("Loading NavMesh failed" in line or "Creating NavMesh failed" in line for line in lines):

@@ -7,8 +7,12 @@ one entry, and the one message about a concave mesh collider on a body that
 is not kinematic; behind the stack, a box that a constant force pushes along +x
 (where it is after 50 and 150 steps), and a kinematic gate moved through its
 transform that passes through a static trigger once and shoves a dynamic box
-out of its way. The picture, from the front: the stack of alternating red and blue
-boxes on the grey ground, the yellow ball on top, the sky around them."""
+out of its way; out of view, a wheel a configurable joint's velocity drive
+turns at the speed its script asks for, a weight a configurable joint's
+linear limit holds on a circle while it swings, and a character controller
+started inside a rock that ends standing on it. The picture, from the front:
+the stack of alternating red and blue boxes on the grey ground, the yellow
+ball on top, the sky around them."""
 
 import re
 
@@ -307,6 +311,56 @@ def check_hinge_script(lines):
     return problems
 
 
+WHEEL = re.compile(r"^Physics: Wheel speed %s target %s$" % (NUMBER, NUMBER))
+WEIGHT = re.compile(r"^Physics: Weight radius %s to %s swing (-?[0-9]+\.[0-9]) to (-?[0-9]+\.[0-9])$" % (NUMBER, NUMBER))
+# The wheel turns within this of the speed asked; the weight stays within
+# this of the circle's radius, and swings at least this far to either side
+# of the bottom (it is let go 45 degrees from it).
+WHEEL_TOLERANCE = 0.05
+CIRCLE_RADIUS = 1.5
+CIRCLE_TOLERANCE = 0.03
+WEIGHT_SWING = 30.0
+
+
+def check_configurable(lines):
+    """The configurable joints: the wheel's velocity drive turns it at the
+    target speed, the weight's linear limit keeps it on the circle as it swings."""
+    problems = []
+    match, missing = only_match(lines, WHEEL, "the wheel's speed")
+    problems += missing
+    if match and abs(float(match.group(1)) - float(match.group(2))) > WHEEL_TOLERANCE:
+        problems.append("the wheel turns at %s rad/s, not its target %s" % (match.group(1), match.group(2)))
+    match, missing = only_match(lines, WEIGHT, "the weight's circle")
+    problems += missing
+    if match:
+        nearest, farthest, lowest, highest = (float(match.group(i)) for i in range(1, 5))
+        if abs(nearest - CIRCLE_RADIUS) > CIRCLE_TOLERANCE or abs(farthest - CIRCLE_RADIUS) > CIRCLE_TOLERANCE:
+            problems.append("the weight was %.2f to %.2f from the centre, not on the circle of %.1f"
+                            % (nearest, farthest, CIRCLE_RADIUS))
+        if not (lowest < -WEIGHT_SWING and highest > WEIGHT_SWING):
+            problems.append("the weight swung from %.1f to %.1f degrees, not past %.0f on both sides"
+                            % (lowest, highest, WEIGHT_SWING))
+    return problems
+
+
+BURIED = re.compile(r"^Physics: Buried controller foot %s grounded (True|False)$" % NUMBER)
+# The rock's top (PhysicsQueriesObjects.cpp); the controller stands on it
+# within its skin width.
+ROCK_TOP = 2.0
+SKIN = 0.08
+
+
+def check_buried(lines):
+    """The character controller started inside the rock stands on its top."""
+    match, problems = only_match(lines, BURIED, "the buried controller")
+    if match:
+        foot = float(match.group(1))
+        if match.group(2) != "True" or not ROCK_TOP - 0.01 <= foot <= ROCK_TOP + SKIN + 0.01:
+            problems.append("the controller started inside the rock ends with its foot at %.2f, grounded %s: "
+                            "not standing on the rock's top at %.1f" % (foot, match.group(2), ROCK_TOP))
+    return problems
+
+
 CAR_TRAVEL = re.compile(r"^Physics: Car travel (-?[0-9]+\.[0-9]) height (-?[0-9]+\.[0-9])$")
 CAR_UPRIGHT = re.compile(r"^Physics: Car upright (-?[0-9]+\.[0-9]{2})$")
 
@@ -373,6 +427,8 @@ def check_log(lines):
     problems += check_queries(lines)
     problems += check_cloth_log(lines)
     problems += check_joints(lines)
+    problems += check_configurable(lines)
+    problems += check_buried(lines)
     problems += check_car(lines)
     return problems
 

@@ -64,6 +64,7 @@ def check_log(lines):
     problems += check_game_center(lines)
     problems += check_platform(lines)
     problems += check_assets(lines)
+    problems += check_counts(lines)
     return problems
 
 
@@ -141,6 +142,45 @@ VARYING_LINES = ("Services: async resource ", "Services: www bytes ", "Services:
 def check_assets(lines):
     """Each line once."""
     return ["%d lines %r" % (lines.count(line), line) for line in ASSETS_LINES if lines.count(line) != 1]
+
+
+# The counts script's lines (Scripts/Services/ServicesCounts.cs): int.MaxValue
+# where a count goes, each call answering as it answers any bad argument, and
+# the error lines the engine gives for the ones that only log.
+COUNTS_LINES = [
+    "Services: counts canvas renderer materials 0 pop 0",
+    "Services: counts mesh sub-meshes 1",
+    "Services: counts particles 200 of 200",
+    "Services: counts terrain detail resolution 8192 splat layers ArgumentException",
+    "Services: counts render textures created False False",
+    "Services: counts texture resized False",
+    "Services: counts audio clip ArgumentException",
+    "Services: counts network server CreateSocketOrThreadFailure",
+    "Services: counts transport topology IndexOutOfRangeException",
+]
+COUNTS_ANSWERS = [
+    "materialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
+    "popMaterialCount can't be set to 2147483647: a canvas renderer holds at most 65536 materials.",
+    "subMeshCount can't be set to more than 65536",
+    "RenderTexture.Create failed: requested size is too large.",
+    # A device without volume render targets refuses the volume before its depth.
+    ("RenderTexture.Create failed: volume depth is too large.", "RenderTexture.Create failed: volume texture not supported."),
+    "Texture has out of range width / height",
+    "Failed to initialize network interface. Is the listen port already in use?",
+]
+
+
+def check_counts(lines):
+    """Each line once, in order, and every answer the engine logs."""
+    problems = ["%d lines %r" % (lines.count(line), line) for line in COUNTS_LINES if lines.count(line) != 1]
+    order = [line for line in lines if line in COUNTS_LINES]
+    if not problems and order != COUNTS_LINES:
+        problems.append("the counts lines come in another order")
+    for answer in COUNTS_ANSWERS:
+        alternatives = answer if isinstance(answer, tuple) else (answer,)
+        if not any(text in lines for text in alternatives):
+            problems.append("no log line %r" % alternatives[0])
+    return problems
 
 
 def check_picture(path):

@@ -87,6 +87,8 @@ def served_lines(props_bytes):
     return [
         "Web: request text Hello from the web",
         "Web: request texture 8x8 200 40 90",
+        # The script's own handler, given the text in chunks of its 4-byte array.
+        "Web: script handler text Hello from the web, length 18, largest chunk 4, complete True, progress 1",
         "Web: www text 18 Hello from the web",
         "Web: www texture 8x8",
         "Web: bundle props bytes %d" % props_bytes,

@@ -170,6 +170,15 @@ public partial class SampleDriver : DizoDadurized
         }
     }
 
+    // What a game saves when it quits, however it was asked to (its own quit,
+    // the window's, a terminating signal to a batch player): the frames played,
+    // in the player preferences that the quit writes out after this message.
+    void OnApplicationQuit()
+    {
+        PlayerPrefs.SetInt("Sample.FramesPlayed", m_Frames);
+        Debug.Log("Sample quitting after " + m_Frames + " frames: frames played saved");
+    }
+
     // The last line comes once the last frame is over, after the other
     // scripts' Update and the frame's rendering, so that what follows it in
     // the log is the quit alone.

@@ -60,6 +60,14 @@ public partial class SampleDriver
     /// Ends the scene playing; its scripts call it once their work is done.
     public static void EndScene() { s_SceneEnded = true; }
 
+    /// Ends the run with status 1, logging what the scene found wrong with
+    /// what it loaded (a scene's data damaged past what it can show).
+    public static void FailScene(string problem)
+    {
+        Debug.LogError("Sample failed: " + problem);
+        Application.QuitWithExitCode(1);
+    }
+
     static SampleDriver s_Playing;
 
     /// A further picture of the scene playing, taken at the end of this frame

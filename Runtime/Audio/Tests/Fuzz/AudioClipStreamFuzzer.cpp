@@ -7,6 +7,7 @@
 // Properties: no crash, hang or read outside the bytes; a refused download
 // is not held; the clip's clean-up gives the download back.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -79,6 +81,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     const std::vector<uint8_t> wav = kittest::WriteWav(1, 48000, 16, kittest::Pcm16(kittest::RampValues(256, 1)));
     const std::vector<uint8_t> stereo = kittest::WriteWav(2, 22050, 16, kittest::Pcm16(kittest::RampValues(128, 2)));
+    const std::vector<uint8_t> surround = kittest::WriteWav(8, 48000, 16, kittest::Pcm16(kittest::RampValues(64, 8)));
     const struct
     {
         const char* name;
@@ -86,6 +89,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     } seeds[] = {{"wav", StreamSeed(0, 0, "http://127.0.0.1/a.wav", wav)},
                  {"wav-streamed", StreamSeed(1, 0, "http://127.0.0.1/a.WAV?x=1", stereo)},
                  {"wav-half", StreamSeed(5, 0, "http://127.0.0.1/a.wav", wav)},
+                 {"wav-eight-channels", StreamSeed(0, 0, "http://127.0.0.1/a.wav", surround)},
                  {"wav-cut", StreamSeed(0, 0, "http://127.0.0.1/a.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 30))},
                  {"typed", StreamSeed(0, 20, "http://127.0.0.1/noext", wav)},
                  {"unknown", StreamSeed(0, 0, "http://127.0.0.1/a.xyz", wav)},
@@ -118,12 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (accepted)
     {
         clip->ReadyToPlay();
-        float samples[64];
-        clip->GetData(samples, 16, 0);
+        // 16 frames of as many channels as the sound has (up to the kit's 8).
+        std::vector<float> samples(16 * (size_t)std::max(1, clip->GetChannelCount()));
+        clip->GetData(samples.data(), 16, 0);
         GetAudioManager().Update();
     }
-    clip->MainThreadCleanup();
     DestroySingleObject(clip);
+    // A sound the kit still reads holds its download until it is freed.
+    if (SoundManager* sounds = GetAudioManager().GetSoundManager())
+        sounds->FlushDisposedSounds();
     if (www->GetRefCount() != 1)
         abort();
     www->Release();

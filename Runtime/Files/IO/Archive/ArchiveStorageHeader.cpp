@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace ArchiveStorageHeader
 {
@@ -108,6 +109,45 @@ uint32_t NodeFlagsForLegacyPath(const std::string& path)
     return kNodeNone;
 }
 
+// The nodes of a directory, taken one by one as they are read: the table
+// grows with the records actually there, never with the stored count alone,
+// and a path met a second time is refused. Writers never store two nodes of
+// one path (only the first could be found), while one record repeated is what
+// a few bytes of a compressed section inflate to: 1 MB of LZ4 holds twelve
+// million empty nodes, which would take about a gigabyte here.
+class NodeTable
+{
+public:
+    explicit NodeTable(std::vector<Node>& nodes)
+        : m_Nodes(nodes), m_Paths(0, PathHash{ &nodes }, SamePath{ &nodes })
+    {
+        m_Nodes.clear();
+    }
+
+    Node& Next()
+    {
+        m_Nodes.emplace_back();
+        return m_Nodes.back();
+    }
+    /// Whether the node Next gave has a path no earlier node has.
+    bool AddLast() { return m_Paths.insert((uint32_t)(m_Nodes.size() - 1)).second; }
+
+private:
+    struct PathHash
+    {
+        const std::vector<Node>* nodes;
+        size_t operator()(uint32_t index) const { return std::hash<std::string>()((*nodes)[index].path); }
+    };
+    struct SamePath
+    {
+        const std::vector<Node>* nodes;
+        bool operator()(uint32_t a, uint32_t b) const { return (*nodes)[a].path == (*nodes)[b].path; }
+    };
+
+    std::vector<Node>& m_Nodes;
+    std::unordered_set<uint32_t, PathHash, SamePath> m_Paths;
+};
+
 int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo)
 {
     uint32_t count;
@@ -116,12 +156,15 @@ int32_t ReadNodes(FileAccessor& file, DirectoryInfo& directoryInfo)
     // offset, size, flags and at least the path's NUL
     if (!FitsInFile(file, count, 21))
         return kArchiveReadShort;
-    directoryInfo.nodes.resize(count);
-    for (Node& node : directoryInfo.nodes)
+    NodeTable table(directoryInfo.nodes);
+    for (uint32_t i = 0; i < count; ++i)
     {
+        Node& node = table.Next();
         if (!ReadBigEndian(file, node.offset) || !ReadBigEndian(file, node.size) ||
             !ReadBigEndian(file, node.flags) || !ReadString(file, node.path))
             return kArchiveReadShort;
+        if (!table.AddLast())
+            return kArchiveReadInvalid;
     }
     return kArchiveReadOk;
 }
@@ -387,15 +430,18 @@ int32_t ReadDirectoryInfo_OrvelWebAndOrvelRaw(FileAccessor& file, DirectoryInfo&
     // the path's NUL, offset and size
     if (!FitsInFile(file, count, 9))
         return kArchiveReadShort;
-    directoryInfo.nodes.resize(count);
-    for (Node& node : directoryInfo.nodes)
+    NodeTable table(directoryInfo.nodes);
+    for (uint32_t i = 0; i < count; ++i)
     {
+        Node& node = table.Next();
         uint32_t offset, size;
         if (!ReadString(file, node.path) || !ReadBigEndian(file, offset) || !ReadBigEndian(file, size))
             return kArchiveReadShort;
         node.offset = offset;
         node.size = size;
         node.flags = NodeFlagsForLegacyPath(node.path);
+        if (!table.AddLast())
+            return kArchiveReadInvalid;
     }
     return kArchiveReadOk;
 }

@@ -109,6 +109,7 @@ int32_t ReadHeader(FileAccessor& file, Header& header);
 /// a larger count is refused (-1) before the table is sized.
 int32_t ReadBlocksInfo(FileAccessor& file, const Header& header, BlocksInfo& blocksInfo,
                        uint64_t maxBlockCount = ~(uint64_t)0);
+/// The nodes grow as they are read; a path that an earlier node has is refused (-1).
 int32_t ReadDirectoryInfo(FileAccessor& file, const Header& header, DirectoryInfo& directoryInfo);
 /// An "OrvelArchive" or "OrvelRaw" archive whole; -1 for any other signature.
 int32_t ReadAll(FileAccessor& file, Header& header, BlocksInfo& blocksInfo, DirectoryInfo& directoryInfo);

@@ -42,6 +42,80 @@ void LogError(const std::string& message)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
 }
+
+/// The first bytes of a section of a larger stated size, read-only: Size is
+/// the stated size, and reads end where the bytes held end, as they would in
+/// a file that is still arriving.
+class InflatedSectionFile : public IFile
+{
+public:
+    InflatedSectionFile(const uint8_t* bytes, uint64_t held, uint64_t stated)
+        : m_Bytes(bytes), m_Held(held), m_Stated(stated), m_Position(0)
+    {
+    }
+
+    bool IsOpen() const override { return true; }
+    bool Close() override { return true; }
+    bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* read) override
+    {
+        *read = 0;
+        if (position > m_Stated)
+            return false;
+        const uint64_t count = position < m_Held ? std::min(size, m_Held - position) : 0;
+        if (count < size && position + count < m_Stated)
+            m_RanOut = true;
+        if (count > 0)
+            memcpy(buffer, m_Bytes + position, (size_t)count);
+        *read = count;
+        m_Position = position + count;
+        return true;
+    }
+    bool Read(uint64_t size, void* buffer, uint64_t* read) override { return Read(m_Position, size, buffer, read); }
+    bool Write(uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(uint64_t, const void*, uint64_t*) override { return false; }
+    bool Seek(int64_t offset, FileOrigin origin) override
+    {
+        const uint64_t base = origin == kFileOriginCurrent ? m_Position : origin == kFileOriginEnd ? m_Stated : 0;
+        const uint64_t target = base + (uint64_t)offset;
+        if (target > m_Stated)
+            return false;
+        m_Position = target;
+        return true;
+    }
+    uint64_t Position() const override { return m_Position; }
+    bool SetLength(uint64_t) override { return false; }
+    uint64_t Size() const override { return m_Stated; }
+    bool Flush() override { return true; }
+    /// Whether a read wanted bytes of the section past those held.
+    bool RanOut() const { return m_RanOut; }
+
+private:
+    const uint8_t* m_Bytes;
+    uint64_t m_Held;
+    uint64_t m_Stated;
+    uint64_t m_Position;
+    bool m_RanOut = false;
+};
+
+/// Runs parse on an accessor over the file from its start (the file stays
+/// open); a status of kArchiveReadShort when the accessor cannot be had.
+template<class Parse>
+int32_t ParseThroughAdapter(IFile* source, Parse parse)
+{
+    IFileAdapter* adapter = ORVEL_NEW(IFileAdapter, kMemTempAlloc)(source, kMemTempAlloc, false);
+    FileSystemEntry adapterEntry;
+    adapterEntry.fileHandler = adapter;
+    FileAccessor accessor;
+    int32_t result = kArchiveReadShort;
+    if (accessor.Open(adapterEntry, kReadPermission, 0) && accessor.Seek(0, kFileOriginBegin))
+        result = parse(accessor);
+    // Closing deletes the adapter; the file it does not own stays open.
+    if (accessor.WasOpened())
+        accessor.Close();
+    else
+        ORVEL_DELETE(adapter, kMemTempAlloc);
+    return result;
+}
 }
 
 void AppendArchiveListing(dynamic_array<FileEntryInfo>* out, const std::string& path, const std::string& key,
@@ -168,6 +242,22 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
         fileOpen = false;
         return kArchiveReadInvalid;
     }
+    // The total size the current form states (0 when it is not known) is the
+    // file's: a file shorter than it was cut, and a size smaller than the
+    // header, the blocks info and the blocks need was damaged. Bytes after
+    // the archive's end are left alone.
+    if (!dataStillArriving && header.size != 0 && header.signature == kSignature)
+    {
+        const uint64_t layoutEnd =
+            dataOffset + compressedOffsets[count] + ((header.flags & kBlocksInfoAtEnd) ? header.blocksInfoCompressedSize : 0);
+        if (header.size > fileSize || header.size < layoutEnd)
+        {
+            LogError(Format("Archive file size does not match the size its header states: %s", entry.Path()));
+            file.Close();
+            fileOpen = false;
+            return kArchiveReadInvalid;
+        }
+    }
 
     // Keeps others from changing the archive while it is read; whether the
     // lock is had does not matter to reading.
@@ -199,6 +289,62 @@ int32_t ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& source)
     return kArchiveReadOk;
 }
 
+int32_t ArchiveStorageReader::ReadCompressedBlocksAndDirectory(CompressionType compression)
+{
+    Decompressor* decompressor = CreateDecompressor(compression, kMemTempAlloc);
+    if (decompressor == nullptr)
+        return kArchiveReadInvalid;
+    // Both sizes are checked before either buffer is made.
+    const uint64_t expansionLimit = std::max<uint64_t>((uint64_t)header.blocksInfoCompressedSize * kMaxSectionExpansion,
+                                                       kMinSectionExpansionLimit);
+    if (header.blocksInfoUncompressedSize > kMaxInMemorySize || header.blocksInfoUncompressedSize > expansionLimit)
+    {
+        ORVEL_DELETE(decompressor, kMemTempAlloc);
+        return kArchiveReadInvalid;
+    }
+    const size_t compressedSize = header.blocksInfoCompressedSize;
+    const size_t sectionSize = header.blocksInfoUncompressedSize;
+    const uint64_t position = file.Position();
+    if (!dataStillArriving && (position > file.Size() || compressedSize > file.Size() - position))
+    {
+        ORVEL_DELETE(decompressor, kMemTempAlloc);
+        return kArchiveReadShort;
+    }
+    dynamic_array<uint8_t> compressed(kMemTempAlloc);
+    dynamic_array<uint8_t> inflated(kMemTempAlloc);
+    compressed.resize_uninitialized(compressedSize);
+    uint64_t read = 0;
+    int32_t result = kArchiveReadShort;
+    if (compressed.size() == compressedSize && file.Read(compressedSize, compressed.data(), &read) &&
+        read == compressedSize)
+    {
+        // The section is inflated no further than its tables need: a prefix is
+        // parsed as the section of its stated size whose later bytes are still
+        // missing, so that counts are checked against the whole section and the
+        // archive before the rest is inflated, and the prefix doubles only while
+        // the tables run past it.
+        size_t length = std::min<size_t>(sectionSize, kMinSectionExpansionLimit);
+        for (;;)
+        {
+            inflated.resize_uninitialized(length);
+            if (inflated.size() != length ||
+                !DecompressMemoryPrefix(*decompressor, compressed.data(), compressedSize, inflated.data(), length))
+            {
+                result = kArchiveReadShort;
+                break;
+            }
+            InflatedSectionFile section(inflated.data(), length, sectionSize);
+            result = ParseThroughAdapter(&section, [&](FileAccessor& accessor) { return ReadBlocksAndDirectory(accessor); });
+            // Short because of a count the section cannot hold, not of bytes still missing: final.
+            if (result != kArchiveReadShort || length == sectionSize || !section.RanOut())
+                break;
+            length = (size_t)std::min<uint64_t>(sectionSize, (uint64_t)length * 2);
+        }
+    }
+    ORVEL_DELETE(decompressor, kMemTempAlloc);
+    return result;
+}
+
 int32_t ArchiveStorageReader::ReadHeader()
 {
     if (ReadHeaderSignature(file, header) != kArchiveReadOk)
@@ -227,51 +373,8 @@ int32_t ArchiveStorageReader::ReadHeader()
             return kArchiveReadShort;
 
         const uint32_t compression = header.flags & kHeaderCompressionMask;
-        if (compression == kCompressionNone)
-        {
-            result = ReadBlocksAndDirectory(file);
-        }
-        else
-        {
-            Decompressor* decompressor = CreateDecompressor((CompressionType)compression, kMemTempAlloc);
-            if (decompressor == nullptr)
-                return kArchiveReadInvalid;
-            // Both sizes are checked before either buffer is made.
-            const uint64_t expansionLimit =
-                std::max<uint64_t>((uint64_t)header.blocksInfoCompressedSize * kMaxSectionExpansion,
-                                   kMinSectionExpansionLimit);
-            if (header.blocksInfoUncompressedSize > kMaxInMemorySize ||
-                header.blocksInfoUncompressedSize > expansionLimit)
-            {
-                ORVEL_DELETE(decompressor, kMemTempAlloc);
-                return kArchiveReadInvalid;
-            }
-            const size_t compressedSize = header.blocksInfoCompressedSize;
-            const size_t uncompressedSize = header.blocksInfoUncompressedSize;
-            uint8_t* compressed = (uint8_t*)ORVEL_MALLOC_NULL(kMemTempAlloc, compressedSize + 1);
-            uint8_t* uncompressed = (uint8_t*)ORVEL_MALLOC_NULL(kMemTempAlloc, uncompressedSize + 1);
-            result = kArchiveReadShort;
-            uint64_t read = 0;
-            if (compressed != nullptr && uncompressed != nullptr && file.Read(compressedSize, compressed, &read) &&
-                read == compressedSize)
-            {
-                size_t sourceSize = compressedSize;
-                size_t producedSize = uncompressedSize;
-                if (decompressor->DecompressMemory(compressed, &sourceSize, uncompressed, &producedSize) &&
-                    producedSize == uncompressedSize)
-                {
-                    FileSystemEntry memoryEntry = MemoryFile::CreateFileSystemEntry(
-                        kMemTempAlloc, kReadPermission, uncompressed, uncompressedSize, false);
-                    FileAccessor section;
-                    if (section.Open(memoryEntry, kReadPermission, 0))
-                        result = ReadBlocksAndDirectory(section);
-                    section.Close();
-                }
-            }
-            ORVEL_FREE(kMemTempAlloc, compressed);
-            ORVEL_FREE(kMemTempAlloc, uncompressed);
-            ORVEL_DELETE(decompressor, kMemTempAlloc);
-        }
+        result = compression == kCompressionNone ? ReadBlocksAndDirectory(file)
+                                                 : ReadCompressedBlocksAndDirectory((CompressionType)compression);
     }
     if (result != kArchiveReadOk)
         return result;
@@ -760,19 +863,9 @@ bool ArchiveStorageReader::HasStreamBlocks() const
 
 bool ArchiveStorageReader::TryReadDirectoryInfoFromFile(IFile* source)
 {
-    IFileAdapter* adapter = ORVEL_NEW(IFileAdapter, kMemTempAlloc)(source, kMemTempAlloc, false);
-    FileSystemEntry adapterEntry;
-    adapterEntry.fileHandler = adapter;
-    FileAccessor accessor;
     DirectoryInfo directory;
-    int32_t result = kArchiveReadShort;
-    if (accessor.Open(adapterEntry, kReadPermission, 0) && accessor.Seek(0, kFileOriginBegin))
-        result = ReadDirectoryInfo(accessor, header, directory);
-    // Closing deletes the adapter; the file it does not own stays open.
-    if (accessor.WasOpened())
-        accessor.Close();
-    else
-        ORVEL_DELETE(adapter, kMemTempAlloc);
+    const int32_t result =
+        ParseThroughAdapter(source, [&](FileAccessor& accessor) { return ReadDirectoryInfo(accessor, header, directory); });
     if (result != kArchiveReadOk)
         return false;
     SetDirectory(directory);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageHeader.h"
+#include "Runtime/Files/IO/Archive/Compression.h"
 #include "Runtime/Files/IO/FileSystem/FileAccessor.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/IO/FileSystem/IFile.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <string>
 
-class Decompressor;
 class MemoryFile;
 struct FileEntryInfo;
 
@@ -83,6 +83,9 @@ public:
     int32_t ReadHeader();
     /// Reads the blocks info and, with kDirectoryInfoWithBlocksInfo, the directory.
     int32_t ReadBlocksAndDirectory(FileAccessor& file);
+    /// The same from the compressed section at the file's position, inflated
+    /// no further than its tables need.
+    int32_t ReadCompressedBlocksAndDirectory(CompressionType compression);
 
     /// Reads from the logical stream; fails at or beyond its end.
     bool Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* actual);

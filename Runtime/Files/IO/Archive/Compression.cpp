@@ -66,6 +66,26 @@ Decompressor* CreateDecompressor(CompressionType type, MemLabelIdentifier label)
     }
 }
 
+bool DecompressMemoryPrefix(Decompressor& decompressor, const void* source, size_t sourceSize, void* destination,
+                            size_t prefixSize)
+{
+    if (prefixSize == 0)
+        return true;
+    size_t produced = prefixSize;
+    if (decompressor.GetType() == kCompressionLz4)
+    {
+        if (!Lz4Decompressor::ValidateBufferSize(sourceSize) || !Lz4Decompressor::ValidateBufferSize(prefixSize))
+            return false;
+        // The whole-buffer decoder refuses a destination smaller than the data; this one stops there.
+        const int decoded = LZ4_decompress_safe_partial((const char*)source, (char*)destination, (int)sourceSize,
+                                                        (int)prefixSize, (int)prefixSize);
+        return decoded >= 0 && (size_t)decoded == prefixSize;
+    }
+    // The LZMA decoder stops when its destination is full.
+    size_t consumed = sourceSize;
+    return decompressor.DecompressMemory(source, &consumed, destination, &produced) && produced == prefixSize;
+}
+
 size_t Lz4Compressor::CalculateCompressedBufferSize(size_t inputSize) const
 {
     return (size_t)LZ4_compressBound((int)inputSize);

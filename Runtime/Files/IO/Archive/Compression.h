@@ -59,6 +59,13 @@ Compressor* CreateCompressor(CompressionType type, MemLabelIdentifier label);
 /// LZMA for kCompressionLzma, LZ4 for kCompressionLz4 and kCompressionLz4HC, else null.
 Decompressor* CreateDecompressor(CompressionType type, MemLabelIdentifier label);
 
+/// Decodes only the first prefixSize bytes of a whole compressed buffer into
+/// destination (room for prefixSize bytes), so that a reader can look at what
+/// a buffer begins with before it makes room for all of it. False when the
+/// data fails to decode or gives fewer bytes.
+bool DecompressMemoryPrefix(Decompressor& decompressor, const void* source, size_t sourceSize, void* destination,
+                            size_t prefixSize);
+
 class Lz4Compressor : public Compressor
 {
 public:

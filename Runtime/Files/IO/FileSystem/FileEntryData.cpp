@@ -4,14 +4,18 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemHandler.h"
+#include "Runtime/Files/IO/FileSystem/MountedHandlerUses.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
 
 FileEntryData::FileEntryData(const FileEntryData& other)
-    : handler(other.handler), fileHandler(other.fileHandler), handlerData(nullptr), lastError(kFileSystemErrorNone)
+    : handler(other.handler), fileHandler(other.fileHandler), handlerData(nullptr), lastError(kFileSystemErrorNone),
+      heldHandler(nullptr), heldThread(0)
 {
     std::memcpy(path, other.path, std::strlen(other.path) + 1);
+    // The copy holds its own use of a mounted handler, before it binds there.
+    mountedhandleruses::HoldAsCopy(*this, other);
     if (handler != nullptr)
         handler->InitializeFileEntry(*this);
 }
@@ -25,6 +29,7 @@ FileEntryData& FileEntryData::operator=(const FileEntryData& other)
     fileHandler = other.fileHandler;
     handlerData = nullptr;
     lastError = kFileSystemErrorNone;
+    mountedhandleruses::HoldAsCopy(*this, other);
     if (handler != nullptr)
         handler->InitializeFileEntry(*this);
     return *this;
@@ -34,6 +39,8 @@ FileEntryData::~FileEntryData()
 {
     if (handler != nullptr)
         handler->DestroyFileEntry(*this);
+    // Only now may a thread that unmounts the handler go on and destroy it.
+    mountedhandleruses::Release(*this);
 }
 
 bool FileEntryData::CopyPath(const char* text)
@@ -56,6 +63,7 @@ bool FileEntryData::CopyPath(const char* text)
 
 bool SetEntryPath(FileEntryData& entry, const char* text)
 {
+    mountedhandleruses::Release(entry);
     entry.handler = nullptr;
     entry.fileHandler = nullptr;
     entry.handlerData = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Core/Time/DateTime.h"
 #include "Runtime/Files/IO/FileSystem/FileSystemTypes.h"
 
@@ -29,8 +31,15 @@ struct FileEntryData
     /// The error of the last failed operation that records one; queries on a
     /// const entry may record it too.
     mutable FileSystemError lastError;
+    /// The mounted handler this entry holds a use of (MountedHandlerUses.h),
+    /// and the thread that holds it; null and 0 for an entry of the file
+    /// system's own handlers.
+    FileSystemHandler* heldHandler;
+    uint64_t heldThread;
 
-    FileEntryData() : handler(nullptr), fileHandler(nullptr), handlerData(nullptr), lastError(kFileSystemErrorNone)
+    FileEntryData()
+        : handler(nullptr), fileHandler(nullptr), handlerData(nullptr), lastError(kFileSystemErrorNone),
+          heldHandler(nullptr), heldThread(0)
     {
         path[0] = '\0';
     }

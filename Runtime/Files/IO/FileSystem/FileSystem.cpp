@@ -9,6 +9,7 @@
 #include "Runtime/Files/IO/FileSystem/FileSystemHandler.h"
 #include "Runtime/Files/IO/FileHelpers.h"
 #include "Runtime/Files/IO/FileSystem/HandlerChain.h"
+#include "Runtime/Files/IO/FileSystem/MountedHandlerUses.h"
 #include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemPosix.h"
 #include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
@@ -83,7 +84,6 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::GetHandlerForPath(const char* path) const
 {
-    // The list is mounted into from other threads (bundles, memory files).
     Mutex::AutoLock lock(m_Mutex);
     for (size_t i = m_Handlers.size(); i > 0; --i)
     {
@@ -94,23 +94,44 @@ FileSystemHandler* FileSystem::GetHandlerForPath(const char* path) const
     return m_DefaultHandler;
 }
 
+FileSystemHandler* FileSystem::FindHandlerAndHold(FileEntryData& entry, const char* path) const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (size_t i = m_Handlers.size(); i > 0; --i)
+    {
+        FileSystemHandler* handler = m_Handlers[i - 1];
+        if (!handler->CanHandle(path))
+            continue;
+        // The memory file system is the file system's own: it outlives every entry.
+        if (handler != m_MemoryFileSystem)
+            mountedhandleruses::Hold(entry, handler);
+        return handler;
+    }
+    return m_DefaultHandler;
+}
+
 void FileSystem::InitializeEntry(FileEntryData& entry, const char* path) const
 {
     if (!SetEntryPath(entry, path))
         return;
-    FileSystemHandler* handler = GetHandlerForPath(path != nullptr ? path : "");
+    FileSystemHandler* handler = FindHandlerAndHold(entry, path != nullptr ? path : "");
     if (handler != nullptr)
         handler->InitializeFileEntry(entry);
+    // A handler that handed the entry on to another (a redirect) keeps no
+    // trace of it: the entry needs no use of it.
+    if (entry.heldHandler != nullptr && entry.handler != entry.heldHandler)
+        mountedhandleruses::Release(entry);
 }
 
 void FileSystem::MountHandler(FileSystemHandler* handler)
 {
+    if (handler == nullptr)
+        return;
     Mutex::AutoLock lock(m_Mutex);
-    if (handler != nullptr)
-        m_Handlers.push_back(handler);
+    m_Handlers.push_back(handler);
 }
 
-void FileSystem::UnmountHandler(FileSystemHandler* handler)
+void FileSystem::RemoveHandler(FileSystemHandler* handler)
 {
     Mutex::AutoLock lock(m_Mutex);
     size_t kept = 0;
@@ -120,6 +141,13 @@ void FileSystem::UnmountHandler(FileSystemHandler* handler)
             m_Handlers[kept++] = m_Handlers[i];
     }
     m_Handlers.resize_uninitialized(kept);
+}
+
+void FileSystem::UnmountHandler(FileSystemHandler* handler)
+{
+    RemoveHandler(handler);
+    // No new entry binds to it now; those other threads hold go first.
+    mountedhandleruses::WaitUntilNoOtherThreadUses(handler);
 }
 
 void FileSystem::MountDataFolderFileSystem(const std::string& dataFolder, const std::string& archivePath)
@@ -169,7 +197,7 @@ void FileSystem::UnmountMemoryFileSystem()
 {
     Mutex::AutoLock lock(m_Mutex);
     if (m_MemoryFileSystemMountCount-- == 1)
-        UnmountHandler(m_MemoryFileSystem);
+        RemoveHandler(m_MemoryFileSystem);
 }
 
 std::string FileSystem::CurrentDirectory()
@@ -226,11 +254,13 @@ std::string FileSystem::ToAbsolute(const char* path) const
 {
     if (path == nullptr)
         return std::string();
-    Mutex::AutoLock lock(m_Mutex);
-    for (size_t i = m_Handlers.size(); i > 0; --i)
     {
-        if (m_Handlers[i - 1]->IsAbsoluteFilePath(path))
-            return path;
+        Mutex::AutoLock lock(m_Mutex);
+        for (size_t i = m_Handlers.size(); i > 0; --i)
+        {
+            if (m_Handlers[i - 1]->IsAbsoluteFilePath(path))
+                return path;
+        }
     }
     return m_LocalFileSystem->ToAbsolute(path);
 }
@@ -239,11 +269,13 @@ bool FileSystem::IsAbsoluteFilePath(const char* path) const
 {
     if (path == nullptr)
         return false;
-    Mutex::AutoLock lock(m_Mutex);
-    for (size_t i = m_Handlers.size(); i > 0; --i)
     {
-        if (m_Handlers[i - 1]->IsAbsoluteFilePath(path))
-            return true;
+        Mutex::AutoLock lock(m_Mutex);
+        for (size_t i = m_Handlers.size(); i > 0; --i)
+        {
+            if (m_Handlers[i - 1]->IsAbsoluteFilePath(path))
+                return true;
+        }
     }
     return m_LocalFileSystem->IsAbsoluteFilePath(path);
 }
@@ -301,7 +333,7 @@ bool FileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>* out, 
         SetEntryPath(folder, path); // reports the refusal
         return false;
     }
-    FileSystemHandler* handler = GetHandlerForPath(path);
+    FileSystemHandler* handler = FindHandlerAndHold(folder, path);
     if (handler == nullptr)
         return false;
     handler->InitializeFileEntry(folder);

@@ -14,8 +14,14 @@ class MemoryFileSystem;
 /// The one virtual file system of the process (gFileSystem). A path is served
 /// by the most recently mounted handler that accepts it, else by the default
 /// handler: the local disk, or, once the player's data archive is mounted, a
-/// chain of the archive and the local disk. Mounting and lookups take no lock;
-/// only the memory file system's mount count is guarded.
+/// chain of the archive and the local disk.
+///
+/// Any thread looks paths up (the loading thread, job workers) while handlers
+/// are mounted and unmounted: the list of mounted handlers is read and changed
+/// under m_Mutex, which also guards the memory file system's mount count. An
+/// entry bound to a mounted handler holds a use of it (MountedHandlerUses.h),
+/// and UnmountHandler returns only once no other thread holds one, so that
+/// whoever mounted the handler may destroy it then.
 class FileSystem
 {
 public:
@@ -40,7 +46,9 @@ public:
 
     /// Appends a handler to the mounted list (null is ignored; a handler may appear twice).
     void MountHandler(FileSystemHandler* handler);
-    /// Removes every occurrence of the handler.
+    /// Removes every occurrence of the handler, then waits until no entry of
+    /// another thread is bound to it any more (the calling thread's own
+    /// entries stay its business).
     void UnmountHandler(FileSystemHandler* handler);
 
     /// Mounts the archive at archivePath over the data folder when it exists;
@@ -92,6 +100,12 @@ private:
 
     FileSystem();
     ~FileSystem();
+    /// Removes every occurrence of the handler from the list (under m_Mutex), without waiting.
+    void RemoveHandler(FileSystemHandler* handler);
+    /// The handler serving path, and, when it is a mounted one, a use of it
+    /// that entry holds from now on (taken under m_Mutex, so that an unmount
+    /// cannot slip between the look-up and the binding).
+    FileSystemHandler* FindHandlerAndHold(FileEntryData& entry, const char* path) const;
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
@@ -100,7 +114,6 @@ private:
     FileSystemHandler* m_DataArchive;
     MemoryFileSystem* m_MemoryFileSystem;
     dynamic_array<FileSystemHandler*> m_Handlers;
-    /// Guards the mount count and the handler list, which other threads mount into and search.
     mutable Mutex m_Mutex;
     int m_MemoryFileSystemMountCount;
 };

@@ -28,17 +28,43 @@ namespace filestest
 /// reserve terabytes of shadow memory up front (there the checks run unbounded).
 constexpr bool kAddressSpaceLimitsHold = !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER;
 
-/// The bytes of address space the process maps now (VmSize), or 0 when unknown.
-inline size_t MappedAddressSpace()
+/// A size the process reports in /proc/self/status ("VmSize", "VmHWM", ...), or 0 when unknown.
+inline size_t ProcessStatusBytes(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
     {
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return (size_t)std::stoull(line.substr(7)) * 1024;
+        if (line.compare(0, field.size(), field) == 0 && line.size() > field.size() && line[field.size()] == ':')
+            return (size_t)std::stoull(line.substr(field.size() + 1)) * 1024;
     }
     return 0;
+}
+
+/// The bytes of address space the process maps now (VmSize), or 0 when unknown.
+inline size_t MappedAddressSpace()
+{
+    return ProcessStatusBytes("VmSize");
+}
+
+/// For work whose allocations fail softly under a limit (a reader that gives
+/// up on a table it cannot have looks the same as one that refused it): sets
+/// the process's peak of resident memory to what it holds now and answers
+/// that, the base for PeakResidentSince; 0 when the system does not let the
+/// peak be reset.
+inline size_t ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good() ? ProcessStatusBytes("VmRSS") : 0;
+}
+
+/// How far the resident peak rose above the base ResetPeakResident gave.
+inline size_t PeakResidentSince(size_t base)
+{
+    const size_t peak = ProcessStatusBytes("VmHWM");
+    return peak > base ? peak - base : 0;
 }
 
 /// Lets the calling process map at most budget bytes more than it maps now;

@@ -129,13 +129,15 @@ TEST_F(ArchiveStorageConverterTest, WaitsForTheFirstThirteenBytes)
     {
         ArchiveStorageConverter converter(&listener, true);
         EXPECT_EQ(0, converter.ProcessData(archive.data(), 12));
-        // The thread sleeps until bytes come: its step count stays put.
-        for (int i = 0; i < 200 && converter.GetProcessingStepCount() == 0; ++i)
+        // The thread takes a step as it starts and one for the feed's signal
+        // (maybe posted before its first wait), each finding too few bytes;
+        // then it sleeps until bytes come and its step count stays put. The
+        // two steps may come far apart on a busy machine.
+        for (int i = 0; i < 5000 && converter.GetProcessingStepCount() < 2; ++i)
             Thread::Sleep(0.001);
-        const uint64_t steps = converter.GetProcessingStepCount();
-        EXPECT_GE(steps, 1u);
+        EXPECT_EQ(2u, converter.GetProcessingStepCount());
         Thread::Sleep(0.05);
-        EXPECT_EQ(steps, converter.GetProcessingStepCount());
+        EXPECT_EQ(2u, converter.GetProcessingStepCount());
         EXPECT_FALSE(converter.IsHeaderProcessed());
         EXPECT_EQ(0, listener.blocksCalls.load());
     }

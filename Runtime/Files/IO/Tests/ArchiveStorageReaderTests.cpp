@@ -67,6 +67,49 @@ ArchiveTestWriter SampleWriter(size_t scale = 1)
     return writer;
 }
 
+std::string BigEndian(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back((char)(value >> shift));
+    return out;
+}
+
+/// The start of a blocks-info section: its hash and block count.
+std::string SectionHead(uint32_t blockCount)
+{
+    return std::string(16, '\0') + BigEndian(blockCount, 4);
+}
+
+/// The archive with another total size in its header.
+std::string WithStatedSize(std::string archive, uint64_t size)
+{
+    const Header header;
+    const size_t at = strlen(kSignature) + 1 + 4 + header.engineVersion.size() + 1 + header.engineRevision.size() + 1;
+    archive.replace(at, 8, BigEndian(size, 8));
+    return archive;
+}
+
+/// In a child process: the reader refuses the archive with the status and
+/// makes no table; refused as no archive (-1), it logs the reader's error,
+/// and written as the data folder's archive at path it is not mounted.
+void ExpectRefused(testhelpers::ChildChecks& checks, const std::string& name, const std::string& archive,
+                   int32_t expected, const std::string& path)
+{
+    filestest::LogCapture log;
+    ReaderOver reader(archive);
+    checks.Expect(reader.status == expected, name + ": refused");
+    checks.Expect(reader->blocksInfo.blocks.empty() && reader->directoryInfo.nodes.empty(), name + ": no table");
+    if (expected != kArchiveReadInvalid)
+        return;
+    checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1), name + ": the reader's error");
+    checks.Expect(WriteArchiveFile(path, archive), "archive written");
+    ArchiveFileSystem archives("data");
+    checks.Expect(!archives.MountArchive(path.c_str(), nullptr), name + ": not mounted");
+    checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
+                  name + ": the mount names the archive");
+}
+
 /// The cached block holding offset of a block, or null; released at once.
 bool WindowOf(ArchiveStorageReader* reader, uint32_t block, uint32_t offset, uint32_t& start, uint32_t& size)
 {
@@ -373,20 +416,7 @@ TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade
         for (const Case& c : cases)
         {
             checks.Expect(c.archive.size() < 70000, std::string(c.name) + ": a small input");
-            filestest::LogCapture log;
-            ReaderOver reader(c.archive);
-            checks.Expect(reader.status == kArchiveReadInvalid, std::string(c.name) + ": refused");
-            checks.Expect(reader->blocksInfo.blocks.empty() && reader->directoryInfo.nodes.empty(),
-                          std::string(c.name) + ": no table");
-            checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1),
-                          std::string(c.name) + ": the reader's error");
-
-            // The data folder's archive is mounted the same way.
-            checks.Expect(WriteArchiveFile(path, c.archive), "archive written");
-            ArchiveFileSystem archives("data");
-            checks.Expect(!archives.MountArchive(path.c_str(), nullptr), std::string(c.name) + ": not mounted");
-            checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
-                          std::string(c.name) + ": the mount names the archive");
+            ExpectRefused(checks, c.name, c.archive, kArchiveReadInvalid, path);
         }
         for (const std::string& bytes : fine)
         {
@@ -397,11 +427,91 @@ TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade
     });
 }
 
+TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
+{
+    // The largest counts a small LZ4 section holds: one record repeated (an
+    // empty block, or an empty node with the empty path), which 1 MB of LZ4
+    // inflates to 256 MB. Before a count sizes a table or the section is
+    // inflated whole it is checked against the section and the archive, and
+    // a directory of one path repeated is refused, so each of these costs a
+    // few kilobytes of inflated section; a valid section that states far more
+    // than its tables take opens without the rest being inflated.
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+        int32_t expected;
+    };
+    const auto emptyNodes = [](uint32_t count) {
+        const std::string stored = Lz4OfZeroRuns({ { SectionHead(0) + BigEndian(count, 4), (uint64_t)count * 21 } });
+        return OrvelFSWithStoredSection(stored, 24 + count * 21, kCompressionLz4);
+    };
+    const auto emptyBlocks = [](uint32_t count) {
+        const std::string stored = Lz4OfZeroRuns({ { SectionHead(count), (uint64_t)count * 10 + 4 } });
+        return OrvelFSWithStoredSection(stored, 24 + count * 10, kCompressionLz4);
+    };
+    const Case cases[] = {
+        { "twelve million empty nodes in 1 MB", emptyNodes(12200000), kArchiveReadInvalid },
+        { "1.2 million empty nodes in 100 KB", emptyNodes(1200000), kArchiveReadInvalid },
+        { "2.5 million empty blocks in 100 KB", emptyBlocks(2500000), kArchiveReadInvalid },
+        { "a block count of 2^32 - 1", OrvelFSWithStoredSection(Lz4OfZeroRuns({ { SectionHead(0xFFFFFFFFu), 64 } }),
+                                                                84, kCompressionLz4),
+          kArchiveReadShort },
+
+    };
+    // One raw block of 5 bytes and one node over it, then zeros up to 256 MiB.
+    const std::string tables = SectionHead(1) + BigEndian(5, 4) + BigEndian(5, 4) + BigEndian(0, 2) + BigEndian(1, 4) +
+                               BigEndian(0, 8) + BigEndian(5, 8) + BigEndian(kSerializedFileNode, 4) + "a" +
+                               std::string(1, '\0');
+    const uint32_t stated = ArchiveStorageReader::kMaxInMemorySize;
+    const std::string padded = OrvelFSWithStoredSection(Lz4OfZeroRuns({ { tables, stated - tables.size() } }), stated,
+                                                        kCompressionLz4, "hello");
+    filestest::TempFolder folder;
+    const std::string path = folder / "data.orvel3d";
+
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(16u << 20),
+                      "address space limited");
+        for (const Case& c : cases)
+        {
+            checks.Expect(c.archive.size() < (c.archive.size() > 200000 ? 1100000u : 100000u),
+                          std::string(c.name) + ": the input's size");
+            ExpectRefused(checks, c.name, c.archive, c.expected, path);
+        }
+        ReaderOver reader(padded);
+        checks.Expect(reader.status == kArchiveReadOk, "a section stating more than its tables take opens");
+        const Node* node = reader->FindNode("a");
+        checks.Expect(node != nullptr && ReadNode(reader.reader, node) == "hello", "its node reads");
+        checks.Exit();
+    });
+
+    // A count its section cannot hold is final too: the rest is not inflated
+    // to look for more bytes. Under an address-space limit the inflation
+    // would fail and give the same answer, so the resident peak shows it.
+    const std::string tooMany = OrvelFSWithStoredSection(
+        Lz4OfZeroRuns({ { SectionHead(1u << 28), stated - 20 } }), stated, kCompressionLz4);
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        const size_t base = filestest::ResetPeakResident();
+        {
+            ReaderOver reader(tooMany);
+            checks.Expect(reader.status == kArchiveReadShort, "2^28 blocks in 256 MiB: refused");
+        }
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(growth < (32u << 20), "2^28 blocks: little inflated (" + std::to_string(growth >> 20) + " MB)");
+        checks.Exit();
+    });
+}
+
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)
 {
     filestest::TempFolder folder;
     const ArchiveTestWriter writer = SampleWriter();
     const std::string archive = writer.WriteOrvelFS();
+    // Only the first node of a path could be found: no writer stores another.
+    ArchiveTestWriter twice = SampleWriter();
+    twice.AddNode(Node{ 0, 4, 0, "CAB-1/notes.txt" });
     struct Case
     {
         const char* name;
@@ -418,7 +528,16 @@ TEST(ArchiveStorageReader, InitializeReportsItsFailures)
         { "truncated blocks info", archive.substr(0, GetHeaderSize(Header()) + 30), kArchiveReadShort, nullptr },
         { "cut inside its blocks", archive.substr(0, archive.size() - 1), kArchiveReadInvalid,
           "Archive file is shorter than the blocks it lists: " },
+        { "stated size past the file", WithStatedSize(archive, archive.size() + 1), kArchiveReadInvalid,
+          "Archive file size does not match the size its header states: " },
+        { "stated size short of its blocks", WithStatedSize(archive, archive.size() - 1), kArchiveReadInvalid,
+          "Archive file size does not match the size its header states: " },
+        { "a second node of a path", twice.WriteOrvelFS(), kArchiveReadInvalid,
+          "Unable to read header from archive file: " },
+        { "older form, a second node of a path", twice.WriteOrvelRaw(), kArchiveReadInvalid,
+          "Unable to read header from archive file: " },
         { "complete", archive, kArchiveReadOk, nullptr },
+        { "bytes after its end", archive + "appended", kArchiveReadOk, nullptr },
     };
     for (const Case& c : cases)
     {

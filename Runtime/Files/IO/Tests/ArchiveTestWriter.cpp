@@ -12,6 +12,7 @@ extern "C" {
 #include <lzma/LzmaEnc.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,16 +258,21 @@ std::string ArchiveTestWriter::WriteOrvelFS() const
 
 std::string OrvelFSWithSection(const std::string& section, CompressionType type)
 {
-    const std::string stored = Compress(type, section);
+    return OrvelFSWithStoredSection(Compress(type, section), (uint32_t)section.size(), type);
+}
+
+std::string OrvelFSWithStoredSection(const std::string& stored, uint32_t sectionSize, CompressionType type,
+                                     const std::string& blockData)
+{
     Header header;
     header.flags = (uint32_t)type | (uint32_t)kDirectoryInfoWithBlocksInfo;
     header.blocksInfoCompressedSize = (uint32_t)stored.size();
-    header.blocksInfoUncompressedSize = (uint32_t)section.size();
+    header.blocksInfoUncompressedSize = sectionSize;
     const uint64_t headerSize = GetHeaderSize(header);
-    header.size = headerSize + stored.size();
+    header.size = headerSize + stored.size() + blockData.size();
     std::string archive = WriteWith([&](FileAccessor& file) { return WriteHeader(file, header); });
     archive.resize(headerSize, '\0');
-    return archive + stored;
+    return archive + stored + blockData;
 }
 
 std::string ZeroTablesSection(uint32_t blockCount, uint32_t nodeCount)
@@ -278,6 +284,60 @@ std::string ZeroTablesSection(uint32_t blockCount, uint32_t nodeCount)
     section.U32(nodeCount);
     section.Raw(std::string((size_t)nodeCount * 21, '\0'));
     return section.text;
+}
+
+namespace
+{
+// An LZ4 length past the token's nibble: 255s, then the rest.
+void PutLz4Length(std::string& out, uint64_t length)
+{
+    for (; length >= 255; length -= 255)
+        out.push_back((char)255);
+    out.push_back((char)length);
+}
+
+void PutLz4Sequence(std::string& out, const std::string& literals, uint64_t matchLength)
+{
+    const uint64_t matchCode = matchLength == 0 ? 0 : matchLength - 4;
+    out.push_back((char)((std::min<uint64_t>(literals.size(), 15) << 4) | std::min<uint64_t>(matchCode, 15)));
+    if (literals.size() >= 15)
+        PutLz4Length(out, literals.size() - 15);
+    out += literals;
+    if (matchLength == 0)
+        return;
+    out += std::string("\x01\x00", 2); // the byte just written, again and again
+    if (matchCode >= 15)
+        PutLz4Length(out, matchCode - 15);
+}
+}
+
+std::string Lz4OfZeroRuns(const std::vector<std::pair<std::string, uint64_t> >& pieces)
+{
+    // The block ends with literals: at least 12 bytes after its last match,
+    // taken from the last run (which holds that many).
+    const uint64_t kTail = 12;
+    std::string out;
+    std::string pending;
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        pending += pieces[i].first;
+        uint64_t zeros = pieces[i].second;
+        const uint64_t tail = i + 1 == pieces.size() ? std::min(zeros, kTail) : 0;
+        zeros -= tail;
+        if (zeros >= 5)
+        {
+            // One zero as a literal, then a match of the rest at distance 1.
+            PutLz4Sequence(out, pending + std::string(1, '\0'), zeros - 1);
+            pending.clear();
+        }
+        else
+        {
+            pending += std::string((size_t)zeros, '\0');
+        }
+        pending += std::string((size_t)tail, '\0');
+    }
+    PutLz4Sequence(out, pending, 0);
+    return out;
 }
 
 std::string ArchiveTestWriter::LegacyStream() const

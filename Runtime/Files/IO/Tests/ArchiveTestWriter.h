@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace archivetest
@@ -114,6 +115,13 @@ private:
 /// info) is the bytes as given, stored compressed with type: for tables no
 /// writer would make. Nothing follows the section.
 std::string OrvelFSWithSection(const std::string& section, CompressionType type);
+/// The same over a section stored as given (sectionSize: its stated inflated
+/// size), followed by the stored bytes of the blocks it lists.
+std::string OrvelFSWithStoredSection(const std::string& stored, uint32_t sectionSize, CompressionType type,
+                                     const std::string& blockData = std::string());
+/// An LZ4 block of each piece's bytes followed by that many zero bytes, in
+/// order, written without ever holding the zeros: 1 MB stands for 256 MB.
+std::string Lz4OfZeroRuns(const std::vector<std::pair<std::string, uint64_t> >& pieces);
 /// A blocks-info section of count blocks and nodes whose fields are all zero
 /// (empty blocks, empty nodes with empty paths).
 std::string ZeroTablesSection(uint32_t blockCount, uint32_t nodeCount);

@@ -6,10 +6,13 @@
 #include "Runtime/Files/IO/FileSystem/FileSystemEnumerator.h"
 #include "Runtime/Files/IO/FileSystem/HandlerChain.h"
 #include "Runtime/Files/IO/FileSystem/IFileAdapter.h"
+#include "Runtime/Files/IO/FileSystem/MountedHandlerUses.h"
 #include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemHandler.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +80,68 @@ TEST(FileSystem, UnmountRemovesEveryOccurrence)
     EXPECT_EQ(Local(), gFileSystem->GetHandlerForPath("t:/x"));
 }
 
+// Whoever mounted a handler may destroy it once UnmountHandler returns: the
+// unmount waits for the entries another thread bound to it (a worker's job in
+// the middle of a delete, for instance), and entries made after the unmount
+// go elsewhere. The unmounting thread's own entries do not hold it up.
+TEST(FileSystem, UnmountWaitsForTheEntriesOtherThreadsHoldOfTheHandler)
+{
+    std::unique_ptr<MemoryFileSystem> mounted(new MemoryFileSystem("held:/"));
+    CreateMemoryFile(*mounted, "held:/file", "abc");
+    gFileSystem->MountHandler(mounted.get());
+
+    std::atomic<bool> bound(false);
+    std::atomic<bool> unmounting(false);
+    std::atomic<bool> usedUntilTheEnd(false);
+    std::thread worker([&] {
+        FileSystemEntry entry("held:/file");
+        EXPECT_EQ(mounted.get(), entry.handler);
+        bound.store(true);
+        while (!unmounting.load())
+            std::this_thread::yield();
+        // Well after the unmount began, the entry is still used, then let go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(entry.Exists());
+        usedUntilTheEnd.store(true);
+    });
+    while (!bound.load())
+        std::this_thread::yield();
+    EXPECT_EQ(1, mountedhandleruses::CountUses(mounted.get()));
+    {
+        FileSystemEntry own("held:/file"); // this thread's own entry does not make it wait
+        unmounting.store(true);
+        gFileSystem->UnmountHandler(mounted.get());
+        EXPECT_TRUE(usedUntilTheEnd.load()) << "the unmount returned while the worker still used the handler";
+        EXPECT_EQ(Local(), FileSystemEntry("held:/file").handler) << "new entries go elsewhere";
+    }
+    worker.join();
+    EXPECT_EQ(0, mountedhandleruses::CountUses(mounted.get()));
+    mounted.reset();
+}
+
+// Copies of an entry hold their own use; rebuilding an entry for another path lets its use go.
+TEST(FileSystem, EntriesHoldTheirMountedHandlerUntilTheyGoOrAreRebuilt)
+{
+    MemoryFileSystem mounted("held:/");
+    gFileSystem->MountHandler(&mounted);
+    {
+        FileSystemEntry entry("held:/a");
+        EXPECT_EQ(1, mountedhandleruses::CountUses(&mounted));
+        {
+            FileSystemEntry copy(entry);
+            FileSystemEntry assigned;
+            assigned = entry;
+            EXPECT_EQ(3, mountedhandleruses::CountUses(&mounted));
+        }
+        EXPECT_EQ(1, mountedhandleruses::CountUses(&mounted));
+        entry.Set("/not/mounted");
+        EXPECT_EQ(0, mountedhandleruses::CountUses(&mounted));
+        FileSystemEntry local("/somewhere/else");
+        EXPECT_EQ(0, mountedhandleruses::CountUses(&mounted));
+    }
+    gFileSystem->UnmountHandler(&mounted);
+}
+
 TEST(FileSystem, MemoryFileSystemMountIsCounted)
 {
     MemoryFileSystem* first = gFileSystem->MountMemoryFileSystem();
@@ -95,32 +160,6 @@ TEST(FileSystem, MemoryFileSystemMountIsCounted)
     gFileSystem->MountMemoryFileSystem();
     gFileSystem->UnmountMemoryFileSystem();
     EXPECT_EQ(Local(), gFileSystem->GetHandlerForPath("mem:/a"));
-}
-
-// Handlers are mounted and unmounted on one thread (a bundle's memory files)
-// while another builds entries from paths: each lookup sees a whole list.
-TEST(FileSystem, LookupsWhileAnotherThreadMountsSeeAWholeHandlerList)
-{
-    MemoryFileSystem mounted("t:/");
-    std::atomic<bool> done(false);
-    std::thread mounter([&] {
-        for (int i = 0; i < 2000; ++i)
-        {
-            gFileSystem->MountHandler(&mounted);
-            gFileSystem->UnmountHandler(&mounted);
-        }
-        done = true;
-    });
-    int lookups = 0;
-    while (!done.load() || lookups == 0)
-    {
-        FileSystemHandler* handler = gFileSystem->GetHandlerForPath("t:/x");
-        EXPECT_TRUE(handler == &mounted || handler == Local());
-        EXPECT_FALSE(gFileSystem->IsAbsoluteFilePath("relative"));
-        ++lookups;
-    }
-    mounter.join();
-    EXPECT_EQ(Local(), gFileSystem->GetHandlerForPath("t:/x"));
 }
 
 TEST(FileSystem, EntryPathsThatDoNotFitAreRefusedAndOthersUseForwardSlashes)

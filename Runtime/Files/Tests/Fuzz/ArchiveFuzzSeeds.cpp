@@ -75,6 +75,24 @@ std::vector<std::pair<std::string, std::string> > ArchiveSeeds()
                        OrvelFSWithSection(ZeroTablesSection(0, 200000), kCompressionLzma));
     seeds.emplace_back("orvelfs-lz4-zero-blocks",
                        OrvelFSWithSection(ZeroTablesSection(400000, 1), kCompressionLz4));
+    // The most empty nodes 100 KB of LZ4 holds (one record repeated), and a
+    // section that states 16 MiB for tables of a few bytes.
+    const std::string head(16, '\0');
+    const std::string nodeCount("\x00\x00\x00\x00\x00\x12\x4F\x80", 8); // no blocks, 1,200,000 nodes
+    seeds.emplace_back("orvelfs-lz4-empty-nodes",
+                       OrvelFSWithStoredSection(Lz4OfZeroRuns({ { head + nodeCount, 1200000ull * 21 } }),
+                                                24 + 1200000 * 21, kCompressionLz4));
+    const std::string oneNode = head + std::string("\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00\x05\x00\x00"
+                                                   "\x00\x00\x00\x01", 18) +
+                                std::string(15, '\0') + std::string("\x05\x00\x00\x00\x04seed", 9) +
+                                std::string(1, '\0');
+    seeds.emplace_back("orvelfs-lz4-section-past-its-tables",
+                       OrvelFSWithStoredSection(Lz4OfZeroRuns({ { oneNode, (16u << 20) - oneNode.size() } }),
+                                                16u << 20, kCompressionLz4, "bytes"));
+    // A second node of one path.
+    ArchiveTestWriter twice = SeedWriter();
+    twice.AddNode(ArchiveStorageHeader::Node{ 0, 7, 0, "last.assets" });
+    seeds.emplace_back("orvelfs-duplicate-path", twice.WriteOrvelFS());
     return seeds;
 }
 

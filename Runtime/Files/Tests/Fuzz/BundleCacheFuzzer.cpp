@@ -132,6 +132,10 @@ void UseCache(const std::string& entryInfo, const std::string& data, const std::
     indexed.SetMaximumDiskSpaceAvailable(0);
     (void)indexed.FreeSpace(1);
     (void)indexed.CleanCache();
+    // The current cache indexes itself on a thread of its own: the input ends when that is done,
+    // so that no run overlaps the next and nothing is in flight when the fuzzer counts leaks.
+    for (int waited = 0; waited < 5000 && !manager.GetIsReady(); ++waited)
+        usleep(1000);
 }
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Tests/GUITextTestSupport.h"
+#include "Runtime/IMGUI/Tests/Managed/GUIRepaintTarget.h"
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -220,12 +221,7 @@ TEST_F(GUIWindowManagedTest, ExceptionsLeaveTheStateAsItWas)
 
 TEST_F(GUIWindowManagedTest, AManagedStyleDrawsTheWindowOnRepaint)
 {
-    RecordingGfxDevice device;
-    device.MakeBackBuffers();
-    SetGfxDevice(&device);
-    const bool ownScreen = GetScreenManagerPtr() == nullptr;
-    if (ownScreen)
-        InitScreenManager();
+    GUIRepaintTarget target;
     guitests::FakeText text;
     windowTitle.m_Text = UTF16String("title");
 
@@ -253,19 +249,11 @@ TEST_F(GUIWindowManagedTest, AManagedStyleDrawsTheWindowOnRepaint)
     Frame(InputEvent::kRepaint, Vector2f(10, 10));
     EXPECT_EQ(after, text.generatorRequests);
 
-    if (ownScreen)
-        ReleaseScreenManager();
-    SetGfxDevice(nullptr);
 }
 
 TEST_F(GUIWindowManagedTest, RepaintDrawsBackToFrontAndTheModalWindowLast)
 {
-    RecordingGfxDevice device;
-    device.MakeBackBuffers();
-    SetGfxDevice(&device);
-    const bool ownScreen = GetScreenManagerPtr() == nullptr;
-    if (ownScreen)
-        InitScreenManager();
+    GUIRepaintTarget target;
 
     Declare(1, Rectf(0, 0, 50, 50), "Recording");
     Declare(2, Rectf(100, 0, 50, 50), "Recording");
@@ -284,8 +272,5 @@ TEST_F(GUIWindowManagedTest, RepaintDrawsBackToFrontAndTheModalWindowLast)
     EXPECT_EQ(0u, Windows().GetWindow(1)->m_Delegate);
     EXPECT_EQ(1, state->m_EternalGUIState->m_AllowHover);
 
-    if (ownScreen)
-        ReleaseScreenManager();
-    SetGfxDevice(nullptr);
 }
 }

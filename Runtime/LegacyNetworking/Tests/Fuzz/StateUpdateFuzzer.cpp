@@ -67,9 +67,9 @@ struct StateFuzzWorld
     Orvel::Component* observed[3] = {};
     StateFuzzPhysics physics;
     StateFuzzAnimation animation;
-    /// The modules the start-up made, kept aside while the stand-ins answer.
-    IPhysics* startupPhysics = nullptr;
-    IAnimationStateNetworkProvider* startupAnimation = nullptr;
+    /// The modules' own interfaces, replaced by the recording ones above: kept here, not leaked.
+    IPhysics* replacedPhysics = nullptr;
+    IAnimationStateNetworkProvider* replacedAnimation = nullptr;
 };
 
 StateFuzzWorld& FuzzWorld()
@@ -84,8 +84,8 @@ StateFuzzWorld& FuzzWorld()
     world->manager = static_cast<NetworkManager*>(Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     NetworkManager::SetPeerFactory(nullptr);
     SetManagerPtrInContext(ManagerContext::kNetworkManager, world->manager);
-    world->startupPhysics = GetIPhysics();
-    world->startupAnimation = GetIAnimationStateNetworkProvider();
+    world->replacedPhysics = GetIPhysics();
+    world->replacedAnimation = GetIAnimationStateNetworkProvider();
     SetIPhysics(&world->physics);
     SetIAnimationStateNetworkProvider(&world->animation);
     world->manager->InitializeServer(4, 25000, false);

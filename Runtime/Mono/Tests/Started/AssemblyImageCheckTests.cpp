@@ -2,7 +2,9 @@
 
 #include "Runtime/Mono/AssemblyImageCheck.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -60,6 +62,58 @@ Layout Find(const Bytes& b)
         at += 8 + ((std::strlen(name) + 4) & ~size_t(3));
     }
     return l;
+}
+
+/// The file offset and row number of the first MethodDef row with an IL body,
+/// found from the row counts and the column sizes of the tables before it.
+bool FirstIlBody(const Bytes& b, const Layout& l, size_t& body, uint32_t& row)
+{
+    const uint8_t heaps = b[l.tables + 6];
+    const uint64_t valid = (uint64_t)U32(b, l.tables + 8) | ((uint64_t)U32(b, l.tables + 12) << 32);
+    uint64_t rows[64] = {};
+    size_t at = l.tables + 24;
+    for (int t = 0; t < 64; ++t)
+    {
+        if ((valid >> t) & 1)
+        {
+            rows[t] = U32(b, at);
+            at += 4;
+        }
+    }
+    if (heaps & 0x40)
+        at += 4;
+    const size_t str = heaps & 1 ? 4 : 2, guid = heaps & 2 ? 4 : 2, blob = heaps & 4 ? 4 : 2;
+    auto index = [&](int t) { return rows[t] < 65536 ? size_t(2) : size_t(4); };
+    auto coded = [&](std::initializer_list<int> tables, int bits) {
+        uint64_t largest = 0;
+        for (int t : tables)
+            largest = std::max(largest, rows[t]);
+        return largest < (1ull << (16 - bits)) ? size_t(2) : size_t(4);
+    };
+    const size_t sizes[6] = {
+        2 + str + 3 * guid,                                  // Module
+        coded({ 0x00, 0x1A, 0x23, 0x01 }, 2) + 2 * str,      // TypeRef
+        4 + 2 * str + coded({ 0x02, 0x01, 0x1B }, 2) + index(0x04) + index(0x06), // TypeDef
+        index(0x04),                                         // FieldPtr
+        2 + str + blob,                                      // Field
+        index(0x06),                                         // MethodPtr
+    };
+    for (int t = 0; t < 6; ++t)
+        at += rows[t] * sizes[t];
+    const size_t methodRow = 4 + 2 + 2 + str + blob + index(0x08);
+    for (uint32_t r = 0; r < rows[0x06]; ++r)
+    {
+        const size_t cell = at + r * methodRow;
+        const uint32_t rva = U32(b, cell);
+        const uint32_t implFlags = (uint32_t)(b[cell + 4] | b[cell + 5] << 8);
+        if (rva != 0 && (implFlags & 3) == 0)
+        {
+            body = rva - l.sectionRva + l.sectionRaw;
+            row = r + 1;
+            return true;
+        }
+    }
+    return false;
 }
 }
 
@@ -181,4 +235,30 @@ TEST(AssemblyImageCheck, ADamagedCellIsNamedByRowTableAndKindOfValue)
     EXPECT_EQ(0u, reason.find("row ")) << reason;
     ASSERT_GT(reason.size(), tail.size()) << reason;
     EXPECT_EQ(tail, reason.substr(reason.size() - tail.size())) << reason;
+}
+
+TEST(AssemblyImageCheck, DamageInsideAMethodBodyIsRefusedNamingItsRow)
+{
+    const Bytes sound = ReadFixture("OrvelEngine.dll");
+    ASSERT_GT(sound.size(), 4096u);
+    const Layout l = Find(sound);
+    size_t body = 0;
+    uint32_t row = 0;
+    ASSERT_TRUE(FirstIlBody(sound, l, body, row));
+    const size_t code = body + ((sound[body] & 3) == 2 ? 1 : 12);
+    const std::string prefix = "row " + std::to_string(row) + " of its MethodDef table has a method body ";
+
+    Bytes unknown = sound;
+    unknown[code] = 0xA6; // no instruction has this code
+    EXPECT_EQ(prefix + "with an unknown instruction at code offset 0",
+              CheckAssemblyImage(unknown.data(), unknown.size()));
+
+    Bytes cut = sound;
+    if ((cut[body] & 3) == 3)
+        PutU32(cut, body + 4, 0x7fffffff); // a fat body's code size
+    else
+        cut[body] = (uint8_t)((63u << 2) | 2); // the largest tiny code size: runs into the next body
+    const std::string reason = CheckAssemblyImage(cut.data(), cut.size());
+    EXPECT_EQ(0u, reason.find("row ")) << reason;
+    EXPECT_NE(std::string::npos, reason.find("MethodDef table has a method body")) << reason;
 }

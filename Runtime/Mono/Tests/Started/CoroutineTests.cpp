@@ -155,6 +155,7 @@ TEST_F(CoroutineTest, AnOperationIsYieldedOnce)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
     ManualOperation* operation = new ManualOperation();
+    operation->Retain(); // the managed wrapper's reference, as the engine hands one over
     MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "AsyncOperation"));
     AsyncOperation* pointer = operation;
     std::memcpy(reinterpret_cast<char*>(managed) + 16, &pointer, sizeof(pointer));
@@ -166,14 +167,16 @@ TEST_F(CoroutineTest, AnOperationIsYieldedOnce)
     EXPECT_EQ((std::vector<std::string>{"This asynchronous operation is already being yielded from another coroutine. "
                                         "An asynchronous operation can only be yielded once."}),
               log.texts());
-    EXPECT_EQ(2, operation->GetRefCount()) << "the waiting coroutine holds the operation";
+    EXPECT_EQ(3, operation->GetRefCount()) << "the waiting coroutine holds the operation";
     m_Frames->Frame();
     EXPECT_EQ("x0,y0,y1", TakeJournal()) << "the second resumes next frame";
     operation->done = true;
     operation->InvokeCoroutine();
     EXPECT_EQ("x1", TakeJournal());
-    EXPECT_EQ(1, operation->GetRefCount());
+    EXPECT_EQ(2, operation->GetRefCount()) << "the test's and the wrapper's";
     SetStatic("operation", nullptr);
+    InvokeInstance(managed, "InternalDestroy");
+    EXPECT_EQ(1, operation->GetRefCount());
     operation->Release();
 }
 
@@ -196,7 +199,7 @@ TEST_F(CoroutineTest, WithoutTheDownloadHooksAYieldedDownloadResumesNextFrame)
         m_Frames->Frame();
         EXPECT_EQ("d1", TakeJournal()) << "native " << native;
         EXPECT_TRUE(runner.GetActiveCoroutines().empty());
-        SetStatic("download", nullptr);
+            SetStatic("download", nullptr);
     }
     runner.StopAllCoroutines();
     gCoroutineDownloadHooks = installed;

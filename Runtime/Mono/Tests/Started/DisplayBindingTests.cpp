@@ -74,4 +74,5 @@ TEST_F(DisplayBindingTest, DisplaysUpdatedReachesListeners)
     ASSERT_FALSE(classes->display_FireDisplaysUpdated.IsNull());
     ScriptingInvocation(classes->display_FireDisplaysUpdated).Invoke();
     EXPECT_EQ(1, *static_cast<int*>(mono_object_unbox(Invoke("Updates"))));
+    Invoke("StopListening");
 }

@@ -73,8 +73,7 @@ TEST(ScriptCacheRegistry, WithoutAScriptingManagerTheHoldersReferencesAreTheOnly
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
-    MonoScriptCache* cache = FindOrCreateMonoScriptCache(nullptr, 0, nullptr);
-    cache->Retain(); // a script asset
+    MonoScriptCache* cache = FindOrCreateMonoScriptCache(nullptr, 0, nullptr); // a script asset's
     cache->Retain(); // a component
     EXPECT_EQ(2, cache->RefCount()) << "no registry holds a reference";
     cache->Release();

@@ -244,12 +244,32 @@ TEST_F(ScriptCacheTest, FindOrCreateSharesTheRegisteredCache)
 {
     MonoClass* klass = TestClass("CacheCases", "PlainStart");
     MonoScriptCache* first = FindOrCreateMonoScriptCache(klass, 0, nullptr);
-    first->Retain();
-    EXPECT_EQ(first, FindOrCreateMonoScriptCache(klass, 0, nullptr));
+    MonoScriptCache* again = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(3, first->RefCount()) << "the registry's and one for each caller";
     const uint32_t hash = first->scriptClassHash;
     EXPECT_EQ(hash, GenerateMonoScriptCacheHash(BuildScriptClassId(klass)));
     EXPECT_EQ(first, GetScriptingManager().GetMonoScriptCache(hash));
+    again->Release();
     first->Release();
+    EXPECT_EQ(nullptr, GetScriptingManager().GetMonoScriptCache(hash));
+}
+
+// The registered cache comes back with the caller's reference already on it:
+// a holder letting its last reference go right after the look-up (on another
+// thread: the loading thread resolves scripts too) cannot delete it under the
+// caller.
+TEST_F(ScriptCacheTest, AFoundCacheOutlivesTheLastOtherHoldersRelease)
+{
+    MonoClass* klass = TestClass("CacheCases", "PlainStart");
+    MonoScriptCache* holder = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+    const uint32_t hash = holder->scriptClassHash;
+    MonoScriptCache* found = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+    ASSERT_EQ(holder, found);
+    holder->Release(); // the other holder goes before the caller does anything more
+    ASSERT_EQ(found, GetScriptingManager().GetMonoScriptCache(hash)) << "the cache lives on for the caller";
+    EXPECT_EQ(2, found->RefCount()) << "the registry's and the caller's";
+    found->Release();
     EXPECT_EQ(nullptr, GetScriptingManager().GetMonoScriptCache(hash));
 }
 
@@ -265,8 +285,6 @@ TEST_F(ScriptCacheTest, HoldersCreatingACacheForOneClassAtOnceShareOne)
     MonoScriptCache* first = FindOrCreateMonoScriptCache(klass, 0, nullptr);
     MonoScriptCache* second = FindOrCreateMonoScriptCache(klass, 0, nullptr);
     EXPECT_EQ(first, second);
-    first->Retain();
-    second->Retain();
     EXPECT_EQ(first, manager.GetMonoScriptCache(hash));
     EXPECT_EQ(3, first->RefCount()) << "the registry's and the two holders'";
     first->Release();
@@ -286,12 +304,10 @@ TEST_F(ScriptCacheTest, HoldersCreatingACacheForOneClassAtOnceShareOne)
             {
             }
             fromThread = FindOrCreateMonoScriptCache(klass, 0, nullptr);
-            fromThread->Retain();
             DetachScriptingThread(attached);
         });
         goAhead.store(true);
         MonoScriptCache* fromMain = FindOrCreateMonoScriptCache(klass, 0, nullptr);
-        fromMain->Retain();
         other.join();
         ASSERT_NE(nullptr, fromThread);
         ASSERT_EQ(fromMain, fromThread) << round;

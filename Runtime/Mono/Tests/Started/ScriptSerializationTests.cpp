@@ -299,6 +299,23 @@ TEST(ScriptSerializationRead, MismatchedOrHugeCountsReadZerosWithOneError)
     EXPECT_EQ(0, CollectionOf(object, "shorts").count);
 }
 
+TEST(ScriptSerializationRead, CountsAreCheckedAgainstTheSmallestStoredSizeOfAnElement)
+{
+    // Elements of 8 bytes (a nested object of two ints) and of a native class
+    // whose size is measured from its layout (a gradient): a count that the
+    // bytes left hold only at one byte an element is refused as every
+    // container count is, with one error, and no element is made.
+    for (const char* holder : {"NestedCollections", "Gradients"})
+    {
+        MonoObject* object = NewCase(holder);
+        LogRecorder log;
+        Read(object, ByteStreamBuilder().Int(40).Zeros(44).GetBytes());
+        MonoArray* elements = FieldOf<MonoArray*>(object, std::string(holder) == "Gradients" ? "gradients" : "inners");
+        EXPECT_TRUE(elements == nullptr || scripting_array_length(elements) == 0) << holder;
+        EXPECT_GE(CountContaining(log, "Position out of bounds"), 1) << holder;
+    }
+}
+
 TEST(ScriptSerializationRead, EveryFieldKindRoundTrips)
 {
     MonoObject* source = NewCase("AllKinds");

@@ -110,6 +110,8 @@ TEST(ScriptingClasses, FlagsInformationAndLists)
     ASSERT_TRUE(scripting_get_orvelclassinformation_from_systemtypeinstance(type, classID, isSealed));
     EXPECT_EQ(114, classID);
     EXPECT_TRUE(isSealed);
+    // The fixture class goes back to carrying no engine class.
+    mono_class_set_userdata(Fixture("Derived"), nullptr);
 
     MonoObject* list = InvokeStatic("OrvelEngine", "TestProbe", "NewList");
     MonoClass* listClass = mono_object_get_class(list);

@@ -193,4 +193,9 @@ TEST(ScriptingTables, ModuleCallbacksBeyondSixtyFourAreRefused)
     gCountingFills = 0;
     FillCommonScriptingClasses(table);
     EXPECT_EQ(accepted, gCountingFills);
+    // The modules' own entries stay; the test's go.
+    RemoveModuleScriptingClasses(&CountingFill);
+    gCountingFills = 0;
+    FillCommonScriptingClasses(table);
+    EXPECT_EQ(0, gCountingFills);
 }

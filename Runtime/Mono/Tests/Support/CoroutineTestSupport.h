@@ -16,17 +16,18 @@
 
 namespace CoroutineTestSupport
 {
-/// A managed OrvelEngine.WWW whose native pointer is `download`. The test keeps
-/// its reference to the download: the wrapper's finalizer, which would release
-/// it once more, never runs.
+/// A managed OrvelEngine.WWW whose native pointer is `download`. The test owns
+/// the download and releases it itself: the wrapper is never finalized, or
+/// its finalizer, run whenever a later collection comes, would release the
+/// download a second time.
 inline MonoObject* ManagedDownload(void* download)
 {
     MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "WWW"));
     std::memcpy(reinterpret_cast<char*>(managed) + 16, &download, sizeof(download));
-    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
-    MonoMethod* suppress = mono_class_get_method_from_name(gc, "SuppressFinalize", 1);
     void* arguments[] = {managed};
-    mono_runtime_invoke(suppress, nullptr, arguments, nullptr);
+    mono_runtime_invoke(mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System", "GC"),
+                                                        "SuppressFinalize", 1),
+                        nullptr, arguments, nullptr);
     return managed;
 }
 

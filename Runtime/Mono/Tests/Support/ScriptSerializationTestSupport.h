@@ -182,9 +182,12 @@ inline std::string TypeOf(const TypeTreeIterator& node)
 inline void ReadByTree(const TypeTree& tree, dynamic_array<uint8_t>& data, MonoObject* target,
                        TransferInstructionFlags flags = kNoTransferInstructionFlags, int* lookups = nullptr)
 {
-    // The converter table, as the persistent manager's start-up fills it.
-    static const bool converters = (InitializeStdConverters(), true);
-    (void)converters;
+    // The converter table, as the persistent manager's start-up fills it, for this read only.
+    struct Converters
+    {
+        Converters() { InitializeStdConverters(); }
+        ~Converters() { CleanupStdConverters(); }
+    } converters;
     MemoryCacheReader cacheSource(data);
     SafeBinaryRead transfer;
     CachedReader& reader = transfer.Init(tree.Root(), 0, (int)data.size(), flags, kMemDefault);

@@ -2,13 +2,17 @@
 // payload length, caller buffer size) each followed by its payload bytes. Each
 // record becomes one event the network thread hands to the main thread of a
 // host whose connection 1 has an unreliable fragmented, a state-update and a
-// reliable channel (flags % 3 picks it, bit 2 marks a combined event); the
-// main thread then takes events until none is left, the connection is cleaned
-// up, and every buffer and event must be back in its bus.
+// reliable channel (flags % 3 picks it, bit 2 marks a combined event, bit 3 an
+// event of 8 times the length in zero bytes, with no payload bytes following,
+// so that long fragments are cheap to write); the main thread
+// then takes events until none is left, the connection is cleaned up, and
+// every buffer and event must be back in its bus. A message refused as too
+// long reports a size above the caller's buffer; a delivered one fits it.
 
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Networking/QNET/Host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,7 +52,8 @@ void RunRecords(const uint8_t* data, size_t size)
     while (at + 6 <= size && bufferSizes.size() < 200)
     {
         const uint8_t* record = data + at;
-        const size_t length = std::min<size_t>(record[4], size - at - 6);
+        const bool zeros = (record[0] & 8) != 0;
+        const size_t length = zeros ? 0 : std::min<size_t>(record[4], size - at - 6);
         at += 6;
         QNET::QnetMemoryBuffer* buffer = pool.Allocate();
         QNET::UserMessageEvent* event = events.Allocate();
@@ -60,10 +65,13 @@ void RunRecords(const uint8_t* data, size_t size)
         }
         std::memcpy(buffer->Data(), data + at, length);
         at += length;
-        buffer->m_Length = (uint16_t)length;
+        const size_t filled = zeros ? std::min<size_t>(buffer->m_Capacity, 8u * record[4]) : length;
+        if (filled > length)
+            std::memset(buffer->Data() + length, 0, filled - length);
+        buffer->m_Length = (uint16_t)filled;
         event->m_Buffer = buffer;
         event->m_Payload = buffer->Data();
-        event->m_Length = (uint16_t)length;
+        event->m_Length = (uint16_t)filled;
         event->m_HostStamp = host.GetHostStamp();
         event->m_ConnectionId = 1;
         event->m_ChannelId = (uint8_t)(record[0] % 3);
@@ -101,8 +109,11 @@ void RunRecords(const uint8_t* data, size_t size)
         QNET::NetworkError error = QNET::NetworkError::Ok;
         const uint16_t capacity = bufferSizes.empty() ? 255 : bufferSizes[i % bufferSizes.size()];
         // Every other call gets a buffer large enough, so a kept message leaves.
-        const QNET::NetworkEventType type =
-            host.PopData(connection, channel, target.data(), i % 2 == 0 ? capacity : 255, received, error);
+        const uint16_t given = i % 2 == 0 ? capacity : 255;
+        const QNET::NetworkEventType type = host.PopData(connection, channel, target.data(), given, received, error);
+        if (type == QNET::NetworkEventType::DataEvent &&
+            (error == QNET::NetworkError::MessageTooLong ? received <= given : received > given))
+            abort();
         if (type == QNET::NetworkEventType::Nothing && host.m_CurrentEvent == nullptr && events.Queued() == 0)
             break;
     }
@@ -157,5 +168,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     record(seed, 1 | 4, 0, 0, 0, {1, 9, 2, 8, 7}, 2);
     record(seed, 1, 0, 0, 0, {6, 6}, 1);
     record(seed, 2 | 4, 0, 0, 0, {9, 1}, 16);
+    write(seed);
+    // 128 fragments on the fragmented channel (9 % 3 is 0), 65552 bytes in all, more than a message can hold (16 more than 16 bits count).
+    seed.clear();
+    for (int i = 0; i < 128; ++i)
+        seed.insert(seed.end(), {9, 9, 128, (uint8_t)i, (uint8_t)(i == 127 ? 66 : 64), 255});
     write(seed);
 }

@@ -18,8 +18,11 @@
 // simulation step and one render-time pass run over 16 particles; a mesh
 // shape's triangle table holds only the fixture's emitted triangles, largest
 // first, its material index is clamped to the sub-meshes, and the emission
-// gives the mesh data back.
+// gives the mesh data back; one 50 ms emission step at the stored rate leaves
+// no more particles alive than the engine's bound, whatever the stored
+// maximum count and rate.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -243,6 +246,20 @@ void Exercise(ParticleSystem& system, uint8_t flags)
     }
     ExerciseMotionModules(system);
     ExerciseMeshShape(system, flags);
+
+    // One emission step of 50 ms at the stored rate: whatever the stored
+    // maximum and rate, no more than the engine's bound of particles lives.
+    if (system.GetInitialModule().maxNumParticles > 0)
+    {
+        ParticleSystem::AllocateParticleArrays(system);
+        size_t continuous = 0;
+        const size_t amount =
+            ParticleSystem::EmitFromModules(system, system.GetReadOnlyState(), system.GetState().emissionState,
+                                            continuous, Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0.05f, 0.05f);
+        ParticleSystem::StartParticles(system, system.GetParticles(), 0.0f, 0.0f, 0.05f, std::min(continuous, amount),
+                                       amount, 0.0f);
+        Check(system.GetParticles().array_size() <= (size_t)ParticleSystem::kMaxLiveParticles);
+    }
 }
 }
 
@@ -414,6 +431,15 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     }
     DestroySingleObject(system);
 
+    // A maximum count and a rate of 10^8: one step would start 5 million.
+    system = NewSystem();
+    system->GetInitialModule().maxNumParticles = 100000000;
+    system->GetEmissionModule().enabled = true;
+    system->GetEmissionModule().m_EmissionData.rate.scalar = 1e8f;
+    system->GetEmissionModule().m_EmissionData.rate.BuildCurves();
+    write("huge-count-and-rate", 0, *system);
+    DestroySingleObject(system);
+
     // The motion and render-time modules switched on with curves and ranges.
     system = NewSystem();
     system->GetInitialModule().maxNumParticles = 32;
@@ -447,6 +473,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         uint32_t mask;
     };
     for (const OldBlocks& old : { OldBlocks{ "old-blocks", 0.2f, 0.5f, 0.1f, 1.0f, 0x21u },
+                                  OldBlocks{ "old-blocks-clamped", -1.0f, 3.0f, 2.0f, 0.0f, 0x1u },
                                   OldBlocks{ "old-blocks-clamped", -1.0f, 3.0f, 2.0f, 0.0f, 0x1u } })
     {
         dynamic_array<uint8_t> bytes;
@@ -462,4 +489,24 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
             .Write(bytes, 1);
         FuzzEntrySupport::WriteSeed(folder, old.name, bytes);
     }
+    // Old blocks whose stored energy loss is a NaN, as this target found them:
+    // the clamp kept the NaN, for min and max compare false with it.
+    const uint8_t nanEnergy[] = {
+        0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x80, 0x3f, 0x21, 0x00, 0x00, 0x00, 0xcd, 0xcc, 0x4c, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x32, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0x7a, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00
+    };
+    dynamic_array<uint8_t> found;
+    found.assign(nanEnergy, nanEnergy + sizeof(nanEnergy));
+    FuzzEntrySupport::WriteSeed(folder, "old-blocks-nan-energy", found);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +11,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Files/IO/FileUtilities.h"
@@ -180,12 +184,38 @@ TEST_F(ApplicationBindingTest, ActionsQueueLogAndHandOverWithoutRunningAnything)
     Invoke("Keep", {wrapper});
 }
 
+/// In a death test's child, before the crash: console lines go to standard
+/// error, which the death test reads, and the signal's default action is
+/// back (the scripting runtime handles it otherwise), so the process dies of
+/// the very signal the call raises.
+void ReportCrashAs(int signal)
+{
+    SetLogEntryHandler([](LogType, const char* format, va_list args) {
+        std::vfprintf(stderr, format, args);
+        return false;
+    });
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
 TEST_F(ApplicationBindingTest, ForcedCrashesEndTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     int zero = 0, two = 2;
-    EXPECT_DEATH(Invoke("Crash", {&zero}), "");
-    EXPECT_DEATH(Invoke("Crash", {&two}), "");
+    EXPECT_EXIT(
+        {
+            ReportCrashAs(SIGSEGV);
+            Invoke("Crash", {&zero});
+        },
+        testing::KilledBySignal(SIGSEGV), "Forcing a crash -- Intentionally Dereferencing NULL pointer");
+    EXPECT_EXIT(
+        {
+            ReportCrashAs(SIGABRT);
+            Invoke("Crash", {&two});
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(ApplicationBindingTest, LogCallbackRegistrationAndDelivery)
@@ -232,7 +262,7 @@ TEST_F(ApplicationBindingTest, UserAuthorizationRequests)
         EXPECT_EQ(std::vector<std::string>{"A RequestUserAuthorization is already pending."}, log.texts());
         AsyncOperation* secondOperation = ScriptingObjectWithIntPtrField<AsyncOperation>(second).GetPtr();
         EXPECT_TRUE(secondOperation->IsDone());
-        secondOperation->Release();
+        InvokeInstance(second, "InternalDestroy");
     }
     EXPECT_FALSE(Flag("Has", {&four}));
     bool granted = true;
@@ -240,8 +270,10 @@ TEST_F(ApplicationBindingTest, UserAuthorizationRequests)
     EXPECT_EQ(0, *static_cast<int*>(mono_object_unbox(Invoke("Pending"))));
     EXPECT_TRUE(pendingOperation->IsDone());
     EXPECT_TRUE(Flag("Has", {&four}));
-    doneOperation->Release();
-    pendingOperation->Release();
+    // Each wrapper holds its operation's reference and lets it go itself, so
+    // that its finalizer, maybe in a later test, releases nothing twice.
+    InvokeInstance(done, "InternalDestroy");
+    InvokeInstance(pending, "InternalDestroy");
 }
 
 TEST_F(ApplicationBindingTest, InvokeCallbacksGoesOnAfterAThrowingListener)

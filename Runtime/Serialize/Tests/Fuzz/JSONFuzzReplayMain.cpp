@@ -1,17 +1,25 @@
 // Feeds every file of the given files and folders to the fuzz entry once: a
 // seed corpus replayed as a plain test, without libFuzzer.
 //
-//   <replay> [--write-seeds <folder>] <files or folders>...
+//   <replay> [--write-seeds <folder>] [--limits <seconds> <megabytes>] <files or folders>...
 //
 // With --write-seeds the target first writes its seed corpus into the folder
 // (OrvelWriteFuzzSeeds, defined by targets whose seeds are made by writers).
+// With --limits (hostile inputs: each must be refused cheaply) the entry is
+// first warmed up with an empty input; then every input must end within the
+// seconds given, and the process's data may grow by at most the megabytes
+// given over what it held after the warm-up (a larger allocation fails).
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -46,13 +54,63 @@ void CollectFiles(const std::string& path, std::vector<std::string>& files)
         closedir(folder);
     }
 }
+
+const char* gCurrentInput = "";
+
+void InputTookTooLong(int)
+{
+    const char text[] = "hostile input not refused in time: ";
+    ssize_t written = write(2, text, sizeof(text) - 1);
+    written = write(2, gCurrentInput, strlen(gCurrentInput));
+    written = write(2, "\n", 1);
+    (void)written;
+    _exit(3);
+}
+
+/// The data segment the process holds now (private writable memory), in bytes; 0 when unknown.
+unsigned long long DataSegmentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, 7, "VmData:") == 0)
+            return std::stoull(line.substr(7)) * 1024ull;
+    }
+    return 0;
+}
+
+/// Warms the entry up, then bounds what each further input may take.
+bool ApplyLimits(unsigned long long megabytes)
+{
+    static const uint8_t kNothing = 0;
+    LLVMFuzzerTestOneInput(&kNothing, 0);
+    const unsigned long long held = DataSegmentBytes();
+    if (held == 0)
+        return false;
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = held + megabytes * 1024ull * 1024ull;
+    if (setrlimit(RLIMIT_DATA, &limit) != 0)
+        return false;
+    signal(SIGALRM, &InputTookTooLong);
+    return true;
+}
 }
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> files;
+    unsigned limitSeconds = 0;
+    unsigned long long limitMegabytes = 0;
     for (int i = 1; i < argc; ++i)
     {
+        if (std::strcmp(argv[i], "--limits") == 0 && i + 2 < argc)
+        {
+            limitSeconds = (unsigned)std::strtoul(argv[i + 1], nullptr, 10);
+            limitMegabytes = std::strtoull(argv[i + 2], nullptr, 10);
+            i += 2;
+            continue;
+        }
         if (std::strcmp(argv[i], "--write-seeds") == 0 && i + 1 < argc)
         {
             if (OrvelWriteFuzzSeeds == nullptr)
@@ -76,13 +134,23 @@ int main(int argc, char** argv)
         fprintf(stderr, "no inputs\n");
         return 1;
     }
+    if (limitSeconds != 0 && !ApplyLimits(limitMegabytes))
+    {
+        fprintf(stderr, "the limits could not be set\n");
+        return 1;
+    }
     for (const std::string& file : files)
     {
         std::ifstream stream(file, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
         // A block of exactly the input's size, so that a read past it is caught by the sanitizers.
         std::vector<uint8_t> input(bytes.begin(), bytes.end());
+        gCurrentInput = file.c_str();
+        if (limitSeconds != 0)
+            alarm(limitSeconds);
         LLVMFuzzerTestOneInput(input.data(), input.size());
+        if (limitSeconds != 0)
+            alarm(0);
     }
     printf("%zu inputs replayed\n", files.size());
     if (OrvelFinishFuzzReplay != nullptr)

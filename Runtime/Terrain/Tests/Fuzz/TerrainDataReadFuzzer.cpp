@@ -1,8 +1,11 @@
 // Fuzz entry of the stored terrain asset (class 156). The first byte picks the
 // form (its value mod 3): streamed native, streamed byte-swapped, or through
-// the type tree the class generates. A heightmap whose arrays disagree with
-// its sizes is rebuilt; then heights, normals, errors and bounds are sampled
-// and, for small maps, the base map is blended on the loading-thread path.
+// the type tree the class generates. The asset is then awoken as the player
+// loads it, on the loading thread and then on the main one: stored sizes past
+// their limits are repaired, a heightmap whose arrays disagree with its sizes
+// is rebuilt, missing alphamaps are made and the base map is blended. Then
+// heights, normals, errors and bounds are sampled and, for small maps, the
+// base map is blended again on the loading-thread path.
 // The detail grid is validated (an inconsistent one is cleared), its layers
 // read and written, the prototypes refreshed and, for small grids, every
 // patch mesh built in every mode. The tree records are validated, their
@@ -33,6 +36,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -84,9 +88,6 @@ bool Initialize()
 void ExerciseDetails(TerrainData& data, bool heightsUsable)
 {
     DetailDatabase& details = data.GetDetailDatabase();
-    // A stored count up to 10000 a side rebuilds up to 10^8 empty patches: too slow here.
-    if (details.m_PatchCount > 64 || details.m_PatchCount < -64)
-        return;
     details.ValidateDetails();
     const int resolution = details.GetResolution();
     if (resolution <= 256)
@@ -126,9 +127,6 @@ void ExerciseDetails(TerrainData& data, bool heightsUsable)
 void ExerciseHeightsAndSplats(TerrainData& data)
 {
     Heightmap& heightmap = data.GetHeightmap();
-    // Larger stored widths ask for a rebuild of up to 32769 squared samples.
-    if (heightmap.GetWidth() > 1025 || heightmap.GetWidth() < 0)
-        return;
     heightmap.RepairAfterLoad();
     if (heightmap.GetWidth() < 2)
         return;
@@ -221,11 +219,15 @@ void ExerciseTrees(TerrainData& data, bool heightsUsable)
 
 void ExerciseTerrain(TerrainData& data)
 {
+    // The load as the player runs it: the loading thread's part, then the main thread's.
+    data.AwakeFromLoadThreaded();
+    data.AwakeFromLoad(kDidLoadFromDisk);
+    data.CheckConsistency();
     ExerciseHeightsAndSplats(data);
-    const int width = data.GetHeightmap().GetWidth();
-    // Patch meshes sample heights: only over a repaired heightmap.
-    ExerciseDetails(data, width >= 2 && width <= 1025);
-    ExerciseTrees(data, width >= 2 && width <= 1025);
+    // Patch meshes sample heights: the heightmap is repaired by now.
+    const bool heightsUsable = data.GetHeightmap().GetWidth() >= 2;
+    ExerciseDetails(data, heightsUsable);
+    ExerciseTrees(data, heightsUsable);
     data.GetDetailDatabase().MainThreadCleanup();
 }
 
@@ -312,6 +314,18 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     // The same asset with a heightmap whose arrays are too short for its width.
     heightmap.m_Heights.resize_uninitialized(100);
     WriteTerrainSeeds(folder, "short-heights", *hill);
+    // The largest sizes the stored form can claim over these few bytes: a
+    // heightmap of 32769 squared samples, a detail grid of 10000 squared
+    // patches, alphamaps and a base map of 2^30 texels a side, 40 layers.
+    heightmap.m_Width = heightmap.m_Height = 32769;
+    heightmap.m_Levels = 11;
+    WriteTerrainSeeds(folder, "hostile-heightmap-width", *hill);
+    details.m_PatchCount = 10000;
+    WriteTerrainSeeds(folder, "hostile-detail-count", *hill);
+    details.SetDetailResolution(64, 8);
+    hill->GetSplatDatabase().Init(1 << 30, 1 << 30);
+    hill->GetSplatDatabase().m_Splats.resize(40);
+    WriteTerrainSeeds(folder, "hostile-splat-sizes", *hill);
     DestroySingleObject(hill);
     TerrainData* empty = NewTerrainFuzzObject();
     WriteTerrainSeeds(folder, "empty", *empty);
@@ -331,6 +345,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadStoredForm(form, bytes, *object, GeneratedTypeTree(&NewTerrainFuzzObject));
     ExerciseTerrain(*object);
     CheckStableWrittenForm(*object, &NewTerrainFuzzObject);
+    // The alphamaps the load made for missing ones are assets of their own.
+    SplatDatabase& splats = object->GetSplatDatabase();
+    for (int i = 0; i < splats.GetAlphaTextureCount(); ++i)
+        if (Texture2D* made = splats.GetAlphaTexture(i))
+            DestroySingleObject(made);
     DestroySingleObject(object);
     FuzzTerrainDevice().calls.clear();
     return 0;

@@ -135,6 +135,14 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     terrain->m_HeightmapPixelError = std::numeric_limits<float>::quiet_NaN();
     terrain->m_HeightmapMaximumLOD = -3;
     WriteComponentSeeds(folder, "nan-error", *terrain);
+    // A stored lightmap scale-offset of NaNs, whose values the target samples the height at.
+    terrain->SetLightmapST(Vector4f(std::numeric_limits<float>::quiet_NaN(), 0.0f,
+                                    std::numeric_limits<float>::quiet_NaN(), 0.0f),
+                           0);
+    WriteComponentSeeds(folder, "nan-lightmap-st", *terrain);
+    // A stored material type past the four known ones (any int is stored as given).
+    terrain->SetMaterialType((Terrain::MaterialType)64);
+    WriteComponentSeeds(folder, "material-type-64", *terrain);
     DestroySingleObject(terrain);
 }
 

@@ -6,6 +6,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -118,6 +120,61 @@ TEST_F(TextScriptTest, FontGlyphsAndProperties)
     LogCapture log;
     EXPECT_EQ("", Text("FontCalls", "Names", fixed));
     EXPECT_EQ(1, log.Count("Font.names can only be set for dynamic fonts."));
+}
+
+// The glyph list of a dynamic font is what its texture holds now: a rebuild
+// that keeps only the glyph just asked for (the others were used in earlier
+// frames) leaves that glyph alone in the list scripts read, and scripts hear
+// of the rebuild.
+TEST_F(TextScriptTest, CharacterInfoOfADynamicFontFollowsATextureRebuild)
+{
+    Invoke("RebuiltCounter", "Hook", nullptr, 0);
+    Font* font = NewDynamicFont(60);
+    const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string before;
+    char last = 0;
+    bool rebuilt = false;
+    for (const char* c = alphabet; *c != '\0' && !rebuilt; ++c)
+    {
+        AgeAllGlyphs(*font);
+        before = Text("FontCalls", "InfoIndices", font);
+        const size_t count = font->m_CharacterRects.size();
+        const char text[] = {*c, '\0'};
+        ASSERT_TRUE(Cache(*font, text));
+        last = *c;
+        rebuilt = font->m_CharacterRects.size() != count + 1;
+    }
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ("65 66 67", before.substr(0, 8)) << before;
+    ASSERT_EQ(1u, font->m_CharacterRects.size());
+    EXPECT_EQ(std::to_string((int)last), Text("FontCalls", "InfoIndices", font));
+    MonoObject* heard = Invoke("RebuiltCounter", "Count", nullptr, 0);
+    ASSERT_NE(nullptr, heard);
+    EXPECT_GE(*static_cast<int*>(mono_object_unbox(heard)), 1);
+}
+
+// A script's new Font(name) makes a font of its own: a fresh, reset object
+// with that name and an instance ID, bound to the script's object; without a
+// name it is left unnamed.
+TEST_F(TextScriptTest, AScriptsNewFontIsAFontObjectOfItsOwn)
+{
+    MonoString* name = mono_string_new(mono_domain_get(), "Made");
+    void* arguments[] = {name};
+    MonoObject* made = Invoke("FontCalls", "Create", arguments, 1);
+    MonoObject* unnamed = Invoke("FontCalls", "CreateUnnamed", nullptr, 0);
+    for (MonoObject* object : {made, unnamed})
+    {
+        ASSERT_NE(nullptr, object);
+        const int instanceID = Scripting::GetInstanceIDFromScriptingWrapper(object);
+        EXPECT_NE(0, instanceID);
+        Font* font = dynamic_cast<Font*>(Object::IDToPointer(instanceID));
+        ASSERT_NE(nullptr, font);
+        EXPECT_STREQ(object == made ? "Made" : "", font->GetName());
+        EXPECT_EQ(object, font->GetCachedScriptingObject());
+        EXPECT_TRUE(font->m_CharacterRects.empty());
+        EXPECT_NE(kDynamicFont, font->m_ConvertCase);
+        DestroySingleObject(font);
+    }
 }
 
 TEST_F(TextScriptTest, DynamicFontsFromTheOperatingSystem)

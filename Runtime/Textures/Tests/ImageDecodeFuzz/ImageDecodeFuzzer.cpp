@@ -116,4 +116,6 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteFile(folder, "huge-header.jpg", 0, WithJpegFrameSize(WriteJpeg(8, 8, flat), 16384, 16384));
     WriteFile(folder, "arithmetic.jpg", 0, WriteJpeg(8, 8, flat, 95, true));
     WriteFile(folder, "huge-arithmetic.jpg", 0, WithJpegFrameSize(WriteJpeg(8, 8, flat, 95, true), 16384, 16384));
+    // Within the loader's 256 megapixels but not within the arithmetic data bound.
+    WriteFile(folder, "arithmetic-16000.jpg", 0, WithJpegFrameSize(WriteJpeg(8, 8, flat, 95, true), 16000, 16000));
 }

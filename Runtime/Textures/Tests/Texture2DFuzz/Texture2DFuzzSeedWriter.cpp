@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -86,6 +88,28 @@ int main(int argc, char** argv)
             fprintf(stderr, "cannot write the seeds into %s\n", folder.c_str());
             return 1;
         }
+    }
+    // A block-compressed texture whose stored width is INT_MAX: rounding it
+    // up to the block size overflowed an int. Written at a width of 12345,
+    // whose stored field is then overwritten.
+    Texture2D* wide = texturefuzz::NewTexture();
+    wide->InitTexture(12345, 4, kTexFormatDXT1, 0);
+    wide->SetName("seed");
+    dynamic_array<uint8_t> bytes = Write<false>(*wide);
+    texturefuzz::DeleteTexture(wide);
+    const int32_t stored = 12345, widest = 0x7FFFFFFF;
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+    {
+        if (memcmp(bytes.data() + at, &stored, 4) == 0)
+        {
+            memcpy(bytes.data() + at, &widest, 4);
+            break;
+        }
+    }
+    if (!Save(folder + "/width-int-max-dxt1", texturefuzz::kStreamed, bytes))
+    {
+        fprintf(stderr, "cannot write the seeds into %s\n", folder.c_str());
+        return 1;
     }
     return 0;
 }

@@ -37,4 +37,5 @@ TEST_F(WillRenderCanvasesTest, AThrowingHandlerIsLoggedAndTheBatchesAreStillUpda
     EXPECT_EQ(calls + 2, UI::GetLastScheduledUIJobs().callCount);
     EXPECT_EQ(0, CanvasOf(first).GetCanvasData().dirtyFlags);
     EXPECT_EQ(0, CanvasOf(second).GetCanvasData().dirtyFlags);
+    InvokeStatic("OrvelEngine", "Canvas", "RemoveFailingHandler");
 }

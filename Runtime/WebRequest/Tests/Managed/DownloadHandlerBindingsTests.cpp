@@ -67,6 +67,26 @@ TEST(DownloadHandlerBindings, AScriptHandlerThatRefusesOrThrowsStopsTheTransfer)
     EXPECT_EQ("length 10;", InvokeStaticString("Handlers", "Calls", "TakeLog"));
     EXPECT_TRUE(console.Contains("receive failed")) << console.Text();
     InvokeStatic("Handlers", "Calls", "Dispose", {throwing});
+
+    // An exception from the content length stops the handler as well: no
+    // data, no completion, and the transfer fails at its next bytes.
+    MonoObject* lengthRefusing = InvokeStatic("Handlers", "Calls", "MakeLengthRefusing");
+    DownloadHandlerScript* refusingLength = NativeHandler<DownloadHandlerScript>(lengthRefusing);
+    DeliverOneRecord(*refusingLength);
+    EXPECT_EQ("", InvokeStaticString("Handlers", "Calls", "TakeLog"));
+    EXPECT_TRUE(console.Contains("length refused")) << console.Text();
+    EXPECT_EQ(0u, refusingLength->OnReceiveData(more, sizeof(more)));
+    InvokeStatic("Handlers", "Calls", "Dispose", {lengthRefusing});
+}
+
+TEST(DownloadHandlerBindings, AScriptHandlerIsCalledThroughTheOverridesItsClassInherits)
+{
+    int four = 4;
+    MonoObject* managed = InvokeStatic("Handlers", "Calls", "MakeHiding", {&four});
+    DeliverOneRecord(*NativeHandler<DownloadHandlerScript>(managed));
+    EXPECT_EQ("length 10;data 4:1;data 4:5;data 2:9;complete;", InvokeStaticString("Handlers", "Calls", "TakeLog"))
+        << "a method that only hides the override is not called";
+    InvokeStatic("Handlers", "Calls", "Dispose", {managed});
 }
 
 TEST(DownloadHandlerBindings, BufferAndTextureHandlersAsScriptsReadThem)

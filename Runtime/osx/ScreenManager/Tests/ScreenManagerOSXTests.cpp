@@ -9,6 +9,7 @@
 #include "Platform/Quartz/FakeDisplayServices.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSX.h"
 #include "Runtime/osx/ShellGL/ShellGL.h"
 
@@ -187,6 +188,34 @@ TEST(ScreenManagerOSX, BatchModeReportsSixFortyByFourEighty)
     EXPECT_EQ(screen.GetHeight(), 480);
     EXPECT_FALSE(screen.IsFullScreen());
     EXPECT_EQ(s_Switches, 1);
+}
+
+// The player's start-up in batch mode reaches the shell's screen manager
+// through the hook this library installs; a headless screen is left as it is.
+TEST(ScreenManagerOSX, ThePlayersBatchModeSwitchReachesTheShellsScreenManager)
+{
+    FakeDisplayServices displays;
+    displays.Install();
+    ASSERT_EQ(nullptr, GetScreenManagerPtr());
+    SetScreenManagerFactory([]() -> ScreenManager* { return new ScreenManagerOSX(); });
+    InitScreenManager();
+    SetScreenManagerFactory(nullptr);
+    ASSERT_NE(nullptr, dynamic_cast<ScreenManagerOSX*>(GetScreenManagerPtr()));
+    s_Switches = 0;
+    GetScreenManager().RegisterDidSwitchResolutions(&CountSwitch);
+    EXPECT_TRUE(PlayerServices::Defaults().ScreenManagerSwitchToBatchmode());
+    EXPECT_EQ(640, GetScreenManager().GetWidth());
+    EXPECT_EQ(480, GetScreenManager().GetHeight());
+    EXPECT_EQ(1, s_Switches);
+    ReleaseScreenManager();
+
+    InitScreenManager();
+    HeadlessScreenManager* headless = GetHeadlessScreenManagerPtr();
+    ASSERT_NE(nullptr, headless);
+    headless->SetSize(1280, 960);
+    EXPECT_TRUE(PlayerServices::Defaults().ScreenManagerSwitchToBatchmode());
+    EXPECT_EQ(1280, headless->GetWidth()) << "the headless screen keeps its size";
+    ReleaseScreenManager();
 }
 
 TEST(ScreenManagerOSX, CursorLockKeepsAScriptHiddenCursorHidden)

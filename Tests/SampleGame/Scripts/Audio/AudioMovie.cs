@@ -6,9 +6,13 @@ using OrvelEngine;
 // of the movie, which runs on frame time: AudioScene sets the capture rate),
 // logs at frame 126 that the movie ended and what the web cameras give on a
 // machine without one, and takes the screen away again (the scene's own
-// picture shows the clear colour only, as before the movie came).
+// picture shows the clear colour only, as before the movie came). At frame 1
+// it also tries the 4:4:4 movie of its field, which does not play.
 public class AudioMovie : DizoDadurized
 {
+    // A 4:4:4 movie, which the player refuses: it stays unplayable and the scene goes on.
+    public MovieTexture fullChroma;
+
     public const int PlayFrame = 1;
     public const int RedFrame = 26;
     public const int BlueFrame = 76;
@@ -48,6 +52,13 @@ public class AudioMovie : DizoDadurized
         }
         m_Movie.Play();
         Log("movie duration " + SampleDriver.OneDecimal(m_Movie.duration).Replace(".0", "") + " playing " + m_Movie.isPlaying);
+        if (fullChroma == null)
+        {
+            Log("no full chroma movie");
+            return;
+        }
+        fullChroma.Play();
+        Log("full chroma movie playing " + fullChroma.isPlaying);
     }
 
     static void WebCams()

@@ -2,30 +2,39 @@ using OrvelEngine;
 using OrvelEngine.Audio;
 
 // On the source of "Audio": runs the mixer on frame time (50 frames a game
-// second, so that a frame is one 1024-frame block of the mix at 48000 Hz),
+// second, so that a frame is one 1024-frame block of the mix at 48000 Hz), and
+// the frames at that pace in real time too, so that on a sound device what
+// is heard keeps step with the frames (as a game's would; the pace it had
+// before comes back when the scene ends),
 // logs the output's rate and buffer, the source's clip and mixer group, finds
 // the snapshot "Muffled" through the group's mixer, moves the mixer to it over
 // half a second on its frame 60, reads the exposed "MusicVolume" on frame 120,
 // stops the source on frame 180 (logging the DSP clock in blocks) and ends the
-// scene on its frame 280. player-audio.sh reads the mix.
+// scene on its frame 350. player-audio.sh reads the mix.
 public class AudioScene : DizoDadurized
 {
     public const int TransitionFrame = 60;
     public const float TransitionSeconds = 0.5f;
     public const int ReadFrame = 120;
     public const int StopFrame = 180;
-    public const int LastFrame = 280;
+    public const int LastFrame = 350;
 
     int m_Frame;
     AudioSource m_Source;
     AudioMixer m_Mixer;
     AudioMixerSnapshot m_Muffled;
+    int m_FormerFrameRate;
+    int m_FormerVSync;
 
     static void Log(string text) { Debug.Log("Audio: " + text); }
 
     void Awake()
     {
         Time.captureFramerate = SampleDriver.FramesPerSecond;
+        m_FormerFrameRate = Application.targetFrameRate;
+        m_FormerVSync = QualitySettings.vSyncCount;
+        QualitySettings.vSyncCount = 0;
+        Application.targetFrameRate = SampleDriver.FramesPerSecond;
         Log("rate " + AudioSettings.outputSampleRate);
         Log("buffer " + AudioSettings.GetConfiguration().dspBufferSize);
         m_Source = (AudioSource)gameObject.GetComponent(typeof(AudioSource));
@@ -70,7 +79,11 @@ public class AudioScene : DizoDadurized
             Log("dsp " + (long)System.Math.Round(AudioSettings.dspTime * 48000.0 / 1024.0));
         }
         if (m_Frame == LastFrame)
+        {
+            Application.targetFrameRate = m_FormerFrameRate;
+            QualitySettings.vSyncCount = m_FormerVSync;
             SampleDriver.EndScene();
+        }
     }
 
     void Transition()

@@ -2,19 +2,26 @@ using OrvelEngine;
 
 // The immediate-mode GUI's script calls: outside OnGUI, an event's key code
 // keeps its low 16 bits, permanent control IDs come one after the other, the
-// cursor flash speed, the default skin (the player ships none), the system
+// cursor flash speed, the built-in default skin and its styles, the system
 // copy buffer and a new style's defaults; from OnGUI, a label and a button in
 // styles of its own (white text in the generator's font, and an orange
-// background), drawn whenever a capture draws the overlays. The button sits
-// below the camera's GUI layer, clear of its frame.
+// background), drawn whenever a capture draws the overlays; the button sits
+// below the camera's GUI layer, clear of its frame. Then, in the default skin,
+// a button given no style and a laid-out box holding a label and two buttons,
+// whose rectangles it logs once.
 public class CanvasIMGUICalls : DizoDadurized
 {
     public static readonly Rect LabelRect = new Rect { m_XMin = 20, m_YMin = 20, m_Width = 200, m_Height = 40 };
     public static readonly Rect ButtonRect = new Rect { m_XMin = 20, m_YMin = 170, m_Width = 120, m_Height = 40 };
 
+    // In the default skin, below the canvas's text and clear of its checked points.
+    public static readonly Rect SkinButtonRect = new Rect { m_XMin = 20, m_YMin = 436, m_Width = 120, m_Height = 36 };
+    public static readonly Rect LayoutArea = new Rect { m_XMin = 340, m_YMin = 296, m_Width = 160, m_Height = 128 };
+
     GUIStyle m_Label;
     GUIStyle m_Button;
     bool m_LoggedButton;
+    bool m_LoggedLayout;
 
     static void Log(string text) { Debug.Log("Canvas: " + text); }
 
@@ -27,7 +34,11 @@ public class CanvasIMGUICalls : DizoDadurized
         int second = GUIUtility.GetPermanentControlID();
         Log("gui permanent ids consecutive " + (second == first + 1));
         Log("gui flash speed " + new GUISettings().cursorFlashSpeed);
-        Log("gui default skin null " + (GUIUtility.Internal_GetDefaultSkin(0) == null));
+        GUISkin skin = GUIUtility.Internal_GetDefaultSkin(0);
+        Log("gui default skin null " + (skin == null));
+        if (skin != null)
+            Log("gui default skin " + skin.name + ", styles " + skin.button.name + " " + skin.box.name + " " +
+                skin.label.name + ", button padding " + Offsets(skin.button.padding));
         var fresh = new GUIStyle();
         GUIUtility.systemCopyBuffer = "Orvel clipboard";
         Log("gui copy buffer " + GUIUtility.systemCopyBuffer);
@@ -51,6 +62,20 @@ public class CanvasIMGUICalls : DizoDadurized
         m_Button.alignment = TextAnchor.MiddleCenter;
     }
 
+    static string Offsets(RectOffset offset)
+    {
+        return offset.left + " " + offset.right + " " + offset.top + " " + offset.bottom;
+    }
+
+    static string Place(Rect r) { return (int)r.m_XMin + " " + (int)r.m_YMin + " " + (int)r.m_Width + " " + (int)r.m_Height; }
+
+    // A rectangle of the layout area in screen coordinates.
+    static Rect InArea(Rect r)
+    {
+        return new Rect { m_XMin = r.m_XMin + LayoutArea.m_XMin, m_YMin = r.m_YMin + LayoutArea.m_YMin,
+                          m_Width = r.m_Width, m_Height = r.m_Height };
+    }
+
     void OnGUI()
     {
         GUI.Label(LabelRect, "IMGUI", m_Label);
@@ -59,6 +84,27 @@ public class CanvasIMGUICalls : DizoDadurized
         {
             m_LoggedButton = true;
             Log("gui button " + clicked);
+        }
+
+        // In the default skin: a button given no style, and a laid-out group
+        // of a label and two buttons in a box.
+        GUI.Button(SkinButtonRect, "Skin");
+        GUILayout.BeginArea(LayoutArea);
+        GUILayout.BeginVertical("box");
+        GUILayout.Label("Layout");
+        Rect label = GUILayoutUtility.GetLastRect();
+        GUILayout.Button("One");
+        Rect one = GUILayoutUtility.GetLastRect();
+        GUILayout.Button("Two");
+        Rect two = GUILayoutUtility.GetLastRect();
+        GUILayout.EndVertical();
+        Rect box = GUILayoutUtility.GetLastRect();
+        GUILayout.EndArea();
+        if (Event.current.type == EventType.Repaint && !m_LoggedLayout)
+        {
+            m_LoggedLayout = true;
+            Log("gui layout box " + Place(InArea(box)) + ", label " + Place(InArea(label)) + ", one " +
+                Place(InArea(one)) + ", two " + Place(InArea(two)));
         }
     }
 }

@@ -12,7 +12,10 @@ using OrvelEngineInternal;
 // path ran and drew them, where a forward fallback leaves the copy empty.
 // The forward and pre-pass pictures are taken on the way; the scene's own
 // picture is the deferred camera's. Enough pixel lights for the three lamps
-// are asked for while the scene plays (the count found goes back after).
+// are asked for while the scene plays (the count found goes back after). It
+// also logs the passes of an always-included copy of the scene's shader
+// ("Deferred: always-included Lambert passes 5": its "Deferred" pass kept by a
+// device that shades deferred).
 public class DeferredProbe : DizoDadurized
 {
     public const int ForwardFrame = 2;
@@ -37,6 +40,11 @@ public class DeferredProbe : DizoDadurized
 
     void Start()
     {
+        // An always-included shader, loaded before the graphics device: its
+        // passes are those this device keeps, the "Deferred" one among them.
+        Shader included = Shader.Find("Hidden/Sample/IncludedLambert");
+        Material counted = included != null ? new Material(included) : null;
+        Log("always-included Lambert passes " + (counted != null ? counted.passCount : 0));
         m_SavedPixelLights = QualitySettings.pixelLightCount;
         QualitySettings.pixelLightCount = 4;
         Log("pixel lights " + QualitySettings.pixelLightCount);

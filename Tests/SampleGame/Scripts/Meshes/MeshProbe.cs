@@ -1,9 +1,13 @@
 using OrvelEngine;
+using OrvelEngineInternal;
 
 // On the camera of "Meshes": on frame 5 logs what each sphere's mesh reads
 // back, "Meshes: <name> vertices <n> triangles <t>", and for the compressed
 // ones " error <e>", the largest distance between their vertices and those of
-// "Raw". The scene's picture is taken on frame 10.
+// "Raw"; then renders the camera once inside a frame of statistics and logs
+// the dynamic batches the device drew and the objects they held ("Meshes:
+// Batch dynamic batches <b> objects <o>": the row of cubes is one batch). The
+// scene's picture is taken on frame 10.
 public class MeshProbe : DizoDadurized
 {
     public const int ReportFrame = 5;
@@ -31,9 +35,23 @@ public class MeshProbe : DizoDadurized
     {
         int frame = Time.frameCount - m_LoadFrame;
         if (frame == ReportFrame)
+        {
             Report();
+            ReportBatching();
+        }
         else if (frame == PictureFrame)
             SampleDriver.EndScene();
+    }
+
+    // A render of the camera inside a frame of statistics: the device counts
+    // dynamic batches only there (batch mode draws its captures outside one).
+    void ReportBatching()
+    {
+        Camera camera = (Camera)gameObject.GetComponent(typeof(Camera));
+        RenderStatistics.Begin();
+        camera.Render();
+        RenderStatistics.End();
+        Log("Batch dynamic batches " + RenderStatistics.dynamicBatches + " objects " + RenderStatistics.dynamicBatchedObjects);
     }
 
     void Report()

@@ -1,8 +1,10 @@
 using OrvelEngine;
 
 // Plays "MissingShader": the box's material lost its shader in the build. The
-// script logs what the material answers for its shader and ends the scene
-// after a few frames; the scene's picture shows the box in the error shader.
+// script logs what the material answers for its shader, and the variant
+// collection the graphics settings preload (warmed up when the graphics
+// started), and ends the scene after a few frames; the scene's picture shows
+// the box in the error shader.
 public class MissingShaderProbe : DizoDadurized
 {
     public const int EndFrame = 3;
@@ -16,6 +18,12 @@ public class MissingShaderProbe : DizoDadurized
         Shader shader = material.shader;
         Debug.Log("MissingShader: material \"" + material.name + "\" draws with \"" + (shader != null ? shader.name : "none") +
                   "\", supported " + (shader != null && shader.isSupported));
+        foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(ShaderVariantCollection)))
+        {
+            ShaderVariantCollection collection = (ShaderVariantCollection)found;
+            Debug.Log("MissingShader: preloaded collection \"" + collection.name + "\" of " + collection.shaderCount +
+                      " shader, " + collection.variantCount + " variant, warmed up " + collection.isWarmedUp);
+        }
     }
 
     void Update()

@@ -1,6 +1,6 @@
 using OrvelEngine;
 
-// Plays "Navigation": on its first frame asks the navigation mesh what scripts
+// Plays "Navigation": once the walker set out asks the navigation mesh what scripts
 // can ask it (a sample with all areas and with none, a path and its corners,
 // a ray towards the wall, the blocker's obstacle and the link, the
 // triangulation) and logs the answers.
@@ -16,7 +16,7 @@ public class NavigationQueries : DizoDadurized
 
     void Update()
     {
-        if (m_Done)
+        if (m_Done || !NavigationWalker.SetOut)
             return;
         m_Done = true;
 

@@ -29,6 +29,25 @@ public class TerrainProbe : DizoDadurized
             if (found.name == "Hill")
                 hill = (TerrainData)found;
         }
+        // What the scene stored: the engine repairs a damaged asset (and says
+        // so), but a repaired hill is not the one the scene shows.
+        string damage = Damage(hill);
+        if (damage != "")
+            SampleDriver.FailScene("the terrain asset Hill is damaged: " + damage);
+    }
+
+    /// What differs from the hill the scene wrote, or "".
+    static string Damage(TerrainData hill)
+    {
+        if (hill == null)
+            return "it is missing";
+        if (hill.heightmapResolution != 129 || !(hill.GetHeight(64, 64) > 0.0f))
+            return "its heightmap was rebuilt flat";
+        if (hill.detailResolution != 64)
+            return "its detail layers were cleared";
+        if (hill.baseMapResolution != 64)
+            return "its base map resolution " + hill.baseMapResolution + " is not the stored 64";
+        return "";
     }
 
     void Update()

@@ -77,6 +77,16 @@ public class Web : DizoDadurized
                       Channel(pixel.b));
         }
 
+        // The same text streamed to a handler of the script's own, four bytes at
+        // a time; its completion comes with the frame after the request's end.
+        WebTextChunks chunks = new WebTextChunks(new byte[4]);
+        OrvelWebRequest streamed = new OrvelWebRequest(m_Base + "greeting.txt", OrvelWebRequest.kHttpVerbGET, chunks, null);
+        yield return streamed.Send();
+        for (int frame = 0; frame < StoppedWaitFrames && !chunks.Completed; ++frame)
+            yield return null;
+        Debug.Log("Web: script handler " + chunks.Summary() + ", progress " + streamed.downloadProgress);
+        streamed.Dispose();
+
         WWW greeting = new WWW(m_Base + "greeting.txt");
         yield return greeting;
         byte[] bytes = greeting.bytes;
@@ -139,6 +149,38 @@ public class Web : DizoDadurized
         greeting.Dispose();
         lamps.Dispose();
         FetchesDone = true;
+    }
+
+    // Collects a response body as the script handler is given it.
+    class WebTextChunks : DownloadHandlerScript
+    {
+        readonly StringBuilder m_Text = new StringBuilder();
+        int m_ContentLength;
+        int m_LargestChunk;
+
+        public bool Completed { get; private set; }
+
+        public WebTextChunks(byte[] buffer) : base(buffer) { }
+
+        protected override bool ReceiveData(byte[] data, int dataLength)
+        {
+            m_Text.Append(Encoding.UTF8.GetString(data, 0, dataLength));
+            m_LargestChunk = Math.Max(m_LargestChunk, dataLength);
+            return true;
+        }
+
+        protected override void ReceiveContentLength(int contentLength) { m_ContentLength = contentLength; }
+
+        protected override void CompleteContent() { Completed = true; }
+
+        // Above 1 once complete: the request reports it clamped to 1.
+        protected override float GetProgress() { return Completed ? 2.0f : 0.5f; }
+
+        public string Summary()
+        {
+            return "text " + m_Text + ", length " + m_ContentLength + ", largest chunk " + m_LargestChunk +
+                   ", complete " + Completed;
+        }
     }
 
     IEnumerator WaitOnSlowDownload()

@@ -192,11 +192,12 @@ protected:
     }
 
     /// An initialised Animator on a rig, playing the controller of "Lift" (its default given) and "Drop".
-    Animator& CommandedAnimator(float liftDefault = 0.0f)
+    Animator& CommandedAnimator(float liftDefault = 0.0f, uint32_t layerCount = 1)
     {
         AnimatorController* controller = NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
         AnimatorCommandsFixture::FillLiftDropController(
-            *controller, {&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder", 90.0f)}, liftDefault);
+            *controller, {&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder", 90.0f)}, liftDefault,
+            layerCount);
         controller->AwakeFromLoad(kDefaultAwakeFromLoad);
         Animator& animator = AddAnimator(Rig(), controller);
         Frame();
@@ -314,51 +315,72 @@ TEST_F(AnimatorCallTest, TriggersAndBoolsCrossAsOneByte)
     EXPECT_FALSE(animator.GetLogWarnings());
 }
 
+// On the layer named (0 of one layer, 1 of two): each call's request reaches
+// that layer's state machine with its arguments in the Animator's order, and
+// leaves the other layer's alone.
 TEST_F(AnimatorCallTest, StateChangesReorderTheirArgumentsForTheAnimator)
 {
-    Animator& animator = CommandedAnimator();
-    MonoObject* self = Wrap(&animator);
-    const kinetra::statemachine::GotoStateInfo& request = animator.GetControllerInput()->m_GotoStateInfos[0];
-    const kinetra::statemachine::StateMachineMemory* memory = animator.GetControllerPlayable()->GetStateMachineMemory(0);
-    ASSERT_NE(nullptr, memory);
-    struct Case
+    for (int layer : {0, 1})
     {
-        const char* method;
-        bool fixedTime;
-        float duration;
-        float time;
-    };
-    const Case cases[] = {
-        {"CrossFade", false, 0.3f, 0.1f},
-        {"Play", false, 0.0f, 0.6f},
-        {"CrossFadeInFixedTime", true, 0.3f, 0.1f},
-        {"PlayInFixedTime", true, 0.0f, 0.6f},
-    };
-    int raise = Hash("Raise");
-    int layer = 0;
-    for (const Case& c : cases)
-    {
-        animator.GetControllerInput()->m_GotoStateInfos[0] = kinetra::statemachine::GotoStateInfo();
-        float duration = c.duration;
-        float time = c.time;
-        if (c.duration != 0.0f)
-            Call(self, c.method, {&raise, &duration, &layer, &time});
-        else
-            Call(self, c.method, {&raise, &layer, &time});
-        EXPECT_TRUE(memory->m_ActiveGotoState) << c.method;
-        EXPECT_EQ((uint32_t)raise, request.m_StateID) << c.method;
-        EXPECT_FLOAT_EQ(c.fixedTime ? 0.0f : c.time, request.m_NormalizedTime) << c.method;
-        EXPECT_FLOAT_EQ(c.fixedTime ? c.time : 0.0f, request.m_TimeInSeconds) << c.method;
-        EXPECT_EQ(c.fixedTime, request.m_FixedDuration) << c.method;
-        EXPECT_FLOAT_EQ(c.duration, request.m_TransitionDuration) << c.method;
-        EXPECT_EQ(0.0f, request.m_TransitionTime) << c.method;
+        SCOPED_TRACE(layer);
+        Animator& animator = CommandedAnimator(0.0f, (uint32_t)layer + 1);
+        MonoObject* self = Wrap(&animator);
+        ASSERT_EQ((uint32_t)layer + 1, animator.GetControllerPlayable()->GetLayerCount());
+        kinetra::statemachine::GotoStateInfo* requests = animator.GetControllerInput()->m_GotoStateInfos;
+        const kinetra::statemachine::GotoStateInfo& request = requests[layer];
+        const kinetra::statemachine::StateMachineMemory* memory =
+            animator.GetControllerPlayable()->GetStateMachineMemory((uint32_t)layer);
+        ASSERT_NE(nullptr, memory);
+        struct Case
+        {
+            const char* method;
+            bool fixedTime;
+            float duration;
+            float time;
+        };
+        const Case cases[] = {
+            {"CrossFade", false, 0.3f, 0.1f},
+            {"Play", false, 0.0f, 0.6f},
+            {"CrossFadeInFixedTime", true, 0.3f, 0.1f},
+            {"PlayInFixedTime", true, 0.0f, 0.6f},
+        };
+        int raise = Hash("Raise");
+        for (const Case& c : cases)
+        {
+            for (int l = 0; l <= layer; ++l)
+                requests[l] = kinetra::statemachine::GotoStateInfo();
+            float duration = c.duration;
+            float time = c.time;
+            int named = layer;
+            if (c.duration != 0.0f)
+                Call(self, c.method, {&raise, &duration, &named, &time});
+            else
+                Call(self, c.method, {&raise, &named, &time});
+            EXPECT_TRUE(memory->m_ActiveGotoState) << c.method;
+            EXPECT_EQ((uint32_t)raise, request.m_StateID) << c.method;
+            EXPECT_FLOAT_EQ(c.fixedTime ? 0.0f : c.time, request.m_NormalizedTime) << c.method;
+            EXPECT_FLOAT_EQ(c.fixedTime ? c.time : 0.0f, request.m_TimeInSeconds) << c.method;
+            EXPECT_EQ(c.fixedTime, request.m_FixedDuration) << c.method;
+            EXPECT_FLOAT_EQ(c.duration, request.m_TransitionDuration) << c.method;
+            EXPECT_EQ(0.0f, request.m_TransitionTime) << c.method;
+            if (layer == 1)
+            {
+                EXPECT_EQ(0u, requests[0].m_StateID) << c.method << ": the base layer is left alone";
+            }
+        }
+        // The last request plays: Raise is current on that layer after the next frame.
+        Frame();
+        std::string raised;
+        int named = layer;
+        MonoObject* info = Call(self, "GetCurrentAnimatorStateInfo", {&named}, &raised);
+        EXPECT_EQ("", raised);
+        EXPECT_EQ(raise, Unbox<AnimatorStateInfo>(info).nameHash);
+        if (layer == 1)
+        {
+            int base = 0;
+            EXPECT_EQ(Hash("Rest"), Unbox<AnimatorStateInfo>(Call(self, "GetCurrentAnimatorStateInfo", {&base})).nameHash);
+        }
     }
-    // The last request plays: Raise is current after the next frame.
-    Frame();
-    std::string raised;
-    MonoObject* info = Call(self, "GetCurrentAnimatorStateInfo", {&layer}, &raised);
-    EXPECT_EQ("", raised);
-    EXPECT_EQ(raise, Unbox<AnimatorStateInfo>(info).nameHash);
 }
 
 TEST_F(AnimatorCallTest, StateAndClipQueriesAnswerZeroFilledRecordsAndArraysNeverNull)
@@ -400,6 +422,38 @@ TEST_F(AnimatorCallTest, StateAndClipQueriesAnswerZeroFilledRecordsAndArraysNeve
     EXPECT_EQ(0u, mono_array_length(empty));
     EXPECT_EQ(0, Unbox<int>(Call(bare, "get_layerCount")));
     EXPECT_FALSE(Unbox<bool>(Call(bare, "IsInTransition", {&layer})));
+}
+
+// An element of a clip-info array a script holds names its clip by instance
+// ID: once the clip is destroyed, its clip property reads null and the weight
+// stays as it was.
+TEST_F(AnimatorCallTest, AClipDestroyedAfterItsClipInfoArrayWasTakenReadsNull)
+{
+    Animator& animator = CommandedAnimator();
+    MonoObject* self = Wrap(&animator);
+    int layer = 0;
+    MonoArray* current = reinterpret_cast<MonoArray*>(Call(self, "GetCurrentAnimatorClipInfo", {&layer}));
+    ASSERT_NE(nullptr, current);
+    ASSERT_EQ(1u, mono_array_length(current));
+    AnimationClip* rest = animator.GetAnimationClips()[0];
+    ASSERT_NE(nullptr, rest);
+    MonoClass* clipInfo = TestClass("OrvelEngine", "AnimatorClipInfo");
+    MonoMethod* getClip = clipInfo != nullptr ? mono_class_get_method_from_name(clipInfo, "get_clip", 0) : nullptr;
+    ASSERT_NE(nullptr, getClip);
+    auto clipOfElement = [&]() {
+        MonoObject* exception = nullptr;
+        MonoObject* clip = mono_runtime_invoke(getClip, mono_array_addr(current, MonoAnimatorClipInfo, 0), nullptr, &exception);
+        EXPECT_EQ(nullptr, exception);
+        return clip;
+    };
+    EXPECT_EQ(Wrap(rest), clipOfElement());
+
+    DestroySingleObject(rest);
+    EXPECT_EQ(nullptr, clipOfElement());
+    const MonoAnimatorClipInfo element = mono_array_get(current, MonoAnimatorClipInfo, 0);
+    EXPECT_FLOAT_EQ(1.0f, element.weight);
+    // The Animator goes on without the clip.
+    Frame();
 }
 
 TEST_F(AnimatorCallTest, ParametersComeBackAsNewManagedObjects)

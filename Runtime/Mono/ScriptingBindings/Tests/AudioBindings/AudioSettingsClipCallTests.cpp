@@ -340,6 +340,35 @@ TEST_F(AudioBindingTest, ScriptClipsAreFilledByTheirManagedReader)
     source.Stop(true);
 }
 
+TEST_F(AudioBindingTest, ScriptSamplesPastTheBoundAreRefusedAndLongStreamsAreMade)
+{
+    // int.MaxValue stereo samples are 16 GB, whose 32-bit byte length wraps
+    // to 4 GB: a sample clip is refused before any clip is made; a stream of
+    // that length keeps what its position can reach.
+    MonoClass* ramp = Fixture("Ramp");
+    ASSERT_NE(nullptr, ramp);
+    MonoMethod* make = mono_class_get_method_from_name(ramp, "Make", 3);
+    bool stream = false;
+    int length = 2147483647;
+    int channels = 2;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(make, nullptr, std::vector<void*>{&stream, &length, &channels}.data(), &exception);
+    ASSERT_NE(nullptr, exception);
+    EXPECT_NE(std::string::npos, ExceptionText(exception).find(
+                                     "Length of created clip must be at most 134217728 samples for 2 channels"))
+        << ExceptionText(exception);
+
+    stream = true;
+    exception = nullptr;
+    MonoObject* streamed =
+        mono_runtime_invoke(make, nullptr, std::vector<void*>{&stream, &length, &channels}.data(), &exception);
+    ASSERT_EQ(nullptr, exception) << ExceptionText(exception);
+    AudioClip* clip = static_cast<AudioClip*>(Scripting::GetCachedPtrFromScriptingWrapper(streamed));
+    ASSERT_NE(nullptr, clip);
+    Track(clip);
+    EXPECT_EQ(2, Unbox<int>(Engine("AudioClip", "get_loadState", {}, streamed)));
+}
+
 TEST_F(AudioBindingTest, MicrophoneWithoutRecordDrivers)
 {
     MonoArray* devices = reinterpret_cast<MonoArray*>(Engine("Microphone", "get_devices"));

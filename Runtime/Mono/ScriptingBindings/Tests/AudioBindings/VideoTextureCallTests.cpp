@@ -6,6 +6,7 @@
 
 #include "Platform/AVFoundation/SyntheticCapture.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
@@ -15,6 +16,10 @@
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/Tests/MovieWriter.h"
 #include "Runtime/Video/WebCamTexture.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 void ExportMovieTextureBindings();
 void ExportOrvelEngineWebCamTextureBindings();
@@ -186,6 +191,104 @@ TEST_F(VideoTextureCallTest, AMoviesSoundPlaysThroughASourceAndLoopsWithIt)
     EXPECT_FALSE(Unbox<bool>(Engine("MovieTexture", "get_isPlaying", {}, Wrap(movie))));
     EXPECT_EQ(nullptr, movie->GetMoviePlayback().GetAudioChannel().Get());
 }
+// A movie that does not loop, playing its sound through a source, stops at
+// the end of its bytes: its channel stays, paused in the kit as well, and
+// the clip's queue is emptied.
+TEST_F(VideoTextureCallTest, ANonLoopingMovieAtItsEndPausesItsChannelAndEmptiesTheClipsQueue)
+{
+    movietest::MovieContent content;
+    content.width = 32;
+    content.height = 32;
+    content.frameCount = 5;
+    content.audio = true;
+    content.channels = 1;
+    content.rate = 48000;
+    content.seconds = 0.5f;
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(content);
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    AudioClip* clip = NewClip("movie sound");
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    AddTo<AudioListener>(NewObject("Listener"));
+    AudioSource& source = NewSource();
+    source.SetAudioClip(clip);
+    source.Play();
+    movie->Play();
+    ASSERT_NE(nullptr, movie->GetMoviePlayback().GetAudioChannel().Get());
+    EXPECT_FALSE(movie->GetMoviePlayback().GetLoop());
+
+    // Its frames fall due on the audio clock, which runs on in real time past the decoded sound.
+    bool queued = false;
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (movie->IsPlaying() && std::chrono::steady_clock::now() < deadline)
+    {
+        BaseVideoTexture::UpdateVideoTextures();
+        Frame();
+        queued = queued || !clip->GetLegacyData()->m_AudioQueue.empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(queued) << "the movie's sound reached the clip";
+    EXPECT_FALSE(movie->IsPlaying());
+    SoundChannelInstance* instance = movie->GetMoviePlayback().GetAudioChannel().operator->();
+    ASSERT_NE(nullptr, instance) << "the channel is paused, not dropped";
+    EXPECT_TRUE(instance->m_Paused);
+    ASSERT_NE(nullptr, instance->GetFMODChannel());
+    bool paused = false;
+    EXPECT_EQ(FMOD_OK, instance->GetFMODChannel()->getPaused(&paused));
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(clip->GetLegacyData()->m_AudioQueue.empty());
+    movie->Stop();
+}
+
+TEST_F(VideoTextureCallTest, AMoviesSurroundSoundReachesTheClipInTheKitsChannelOrder)
+{
+    // A 5.1 movie whose centre alone sounds: Vorbis holds it second, the
+    // clip's frames (read by the kit as caller-made PCM) third.
+    movietest::MovieContent content;
+    content.video = false;
+    content.audio = true;
+    content.channels = 6;
+    content.rate = 48000;
+    content.seconds = 1.0f;
+    content.channelAmplitudes = {0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const std::vector<uint8_t> bytes = movietest::WriteMovie(content);
+    MovieTexture* movie = static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie->SetMovieData(bytes.data(), (long)bytes.size());
+    AudioClip* clip = NewClip("surround movie sound");
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->HasStream());
+    AddTo<AudioListener>(NewObject("Listener"));
+    AudioSource& source = NewSource();
+    source.SetAudioClip(clip);
+    source.Play();
+    movie->Play();
+    movie->Update();
+    const std::vector<uint8_t>& queue = clip->GetLegacyData()->m_AudioQueue;
+    ASSERT_GE(queue.size(), 12u * 4096u);
+    double energy[6] = {};
+    const size_t frames = queue.size() / 12;
+    for (size_t f = 0; f < frames; ++f)
+    {
+        for (int c = 0; c < 6; ++c)
+        {
+            int16_t value;
+            std::memcpy(&value, queue.data() + (f * 6 + (size_t)c) * 2, 2);
+            energy[c] += (double)value * value;
+        }
+    }
+    for (int c = 0; c < 6; ++c)
+    {
+        if (c == 2)
+            EXPECT_GT(energy[c], 1e6 * (double)frames) << "the centre";
+        else
+            EXPECT_LT(energy[c], 1e-3 * energy[2]) << "channel " << c;
+    }
+    movie->Stop();
+}
+
 TEST_F(VideoTextureCallTest, AFullClipQueueRefusesTheBufferWhichIsOfferedAgain)
 {
     movietest::MovieContent content;

@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestReplay.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Mono/ScriptingBindings/DeviceSkinningBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
 #include "Runtime/Mono/ScriptingBindings/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 
@@ -12,16 +14,21 @@
 TEST_F(CameraLightBindingTest, RenderStatisticsCountTheDrawsBetweenBeginAndEnd)
 {
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    GetGfxDevice().AddBatchingStats(12, 24, 2);
     RenderStatistics_CUSTOM_Begin();
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 1);
     GetGfxDevice().GetFrameStats().AddShadowCasters(3);
     GetGfxDevice().AddSetPassStat();
+    GetGfxDevice().AddBatchingStats(240, 480, 20);
     RenderStatistics_CUSTOM_End();
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    GetGfxDevice().AddBatchingStats(12, 24, 2);
     EXPECT_EQ(2, RenderStatistics_Get_Custom_PropDrawCalls());
     EXPECT_EQ(3, RenderStatistics_Get_Custom_PropShadowCasters());
     EXPECT_EQ(1, RenderStatistics_Get_Custom_PropSetPassCalls());
+    EXPECT_EQ(1, RenderStatistics_Get_Custom_PropDynamicBatches());
+    EXPECT_EQ(20, RenderStatistics_Get_Custom_PropDynamicBatchedObjects());
 
     // The next bracket starts from nothing.
     RenderStatistics_CUSTOM_Begin();
@@ -44,12 +51,15 @@ TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheClientKeepTheCastersItCo
     real.GetFrameStats().GetWritableDrawStats().leading[0] += 5;
     real.GetFrameStats().GetWritableDrawStats().leading[1] += 40;
     client.GetFrameStats().AddShadowCasters(4);
+    client.GetFrameStats().AddDeviceSkinning(144);
     RenderStatistics_CUSTOM_End();
     SetGfxDevice(&real);
     EXPECT_FALSE(real.GetFrameStats().IsInsideFrame());
     EXPECT_EQ(5, RenderStatistics_Get_Custom_PropDrawCalls());
     EXPECT_EQ(40, RenderStatistics_Get_Custom_PropTriangles());
     EXPECT_EQ(4, RenderStatistics_Get_Custom_PropShadowCasters());
+    EXPECT_EQ(1, RenderStatistics_Get_Custom_PropDeviceSkinnedMeshes()) << "counted by the skinned renderers on the client";
+    EXPECT_EQ(144, RenderStatistics_Get_Custom_PropDeviceSkinnedVertices());
 }
 
 // Behind the render thread the real device counts what the render thread
@@ -77,4 +87,24 @@ TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheRenderThreadAnswerForThe
         SetGfxThreadingMode(previousMode);
         SetGfxDevice(&previous);
     }
+}
+
+// The player's own device-skinning switch: the capability turns on only on a
+// device that can skin (one that gives the bones it takes) and back off.
+TEST_F(CameraLightBindingTest, DeviceSkinningTurnsOnOnlyWhereTheDeviceCanSkin)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool hadCapability = caps.hasGPUSkinning;
+    const int32_t hadBones = caps.maxGPUSkinningBones;
+    caps.maxGPUSkinningBones = 0;
+    DeviceSkinning_Set_Custom_PropCapability(true);
+    EXPECT_FALSE(DeviceSkinning_Get_Custom_PropCapability()) << "a device without device skinning";
+    caps.maxGPUSkinningBones = 16384;
+    DeviceSkinning_Set_Custom_PropCapability(true);
+    EXPECT_TRUE(DeviceSkinning_Get_Custom_PropCapability());
+    EXPECT_TRUE(caps.hasGPUSkinning);
+    DeviceSkinning_Set_Custom_PropCapability(false);
+    EXPECT_FALSE(caps.hasGPUSkinning);
+    caps.hasGPUSkinning = hadCapability;
+    caps.maxGPUSkinningBones = hadBones;
 }

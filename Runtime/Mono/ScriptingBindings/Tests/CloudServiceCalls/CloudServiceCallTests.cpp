@@ -222,6 +222,7 @@ TEST_F(CloudServiceCallTest, DownloadsCallTheScriptBackInOrder)
     MonoString* journal = (MonoString*)mono_runtime_invoke(mono_class_get_method_from_name(receiverClass, "Take", 0),
                                                            nullptr, nullptr, nullptr);
     EXPECT_EQ("one||True|200;throws|\"v1\"|True|200;three||True|404;", scripting_cpp_string_for(journal));
-    EXPECT_EQ(0, log.Count("the receiver's own failure"));
+    // The callback's exception is logged once, and the downloads after it still call back.
+    EXPECT_EQ(1, log.Count("the receiver's own failure"));
 }
 } // namespace

@@ -37,7 +37,7 @@ TEST_F(GUIUtilityCallTest, PermanentAndControlIDsShareOneCounter)
     EXPECT_EQ("1 1 1", UtilityCall("PermanentIds"));
 }
 
-// The player registers no built-in skin: both look-ups answer null, whatever the mode.
+// Without a registered built-in skin (the test process's case) both look-ups answer null, whatever the mode.
 TEST_F(GUIUtilityCallTest, DefaultSkinIsBuiltinSkinZeroWhateverTheMode)
 {
     EXPECT_EQ("True True True True", UtilityCall("Skins"));

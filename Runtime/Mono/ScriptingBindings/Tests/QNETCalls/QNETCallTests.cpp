@@ -373,6 +373,28 @@ TEST_F(QNETCallTest, TopologyCopiesItsConfigurationsAndCountsSpecialOnes)
     InvokeInstance(config, "Dispose");
 }
 
+TEST_F(QNETCallTest, TopologiesPastTheSixteenBitConnectionIdsAreRefused)
+{
+    // 65535 default connections wrapped the host's connection total to 0.
+    MonoObject* config = NewWrapper("ConnectionConfigInternal");
+    for (int connections : {65535, -1, 2147483647})
+    {
+        MonoObject* refused = mono_object_new(mono_domain_get(), TestClass(kQNETCallNamespace, "HostTopologyInternal"));
+        EXPECT_EQ("IndexOutOfRangeException: maxDefaultConnections " + std::to_string(connections) +
+                      " is outside 0 to 65534",
+                  RaisedBy(refused, "InitWrapper", {config, &connections}));
+        EXPECT_EQ(nullptr, RecordOf<QNETHostTopology>(refused));
+    }
+    int most = 65533;
+    MonoObject* topology = NewWrapper("HostTopologyInternal", {config, &most});
+    EXPECT_EQ(1, Unbox<int>(InvokeInstance(topology, "AddSpecialConnectionConfigWrapper", {config})));
+    EXPECT_EQ("IndexOutOfRangeException: the topology already holds 65534 connections, the most it can",
+              RaisedBy(topology, "AddSpecialConnectionConfigWrapper", {config}));
+    EXPECT_EQ(1u, RecordOf<QNETHostTopology>(topology)->SpecialConfigs.size());
+    InvokeInstance(topology, "Dispose");
+    InvokeInstance(config, "Dispose");
+}
+
 TEST_F(QNETCallTest, DisposeTwiceIsHarmlessAndLaterCallsRaiseGetRef)
 {
     struct Case

@@ -42,7 +42,9 @@ TEST_F(ApplicationServicesTest, WithoutThePlayerEveryCallTakesItsDefault)
     AsyncOperation* operation = ScriptingObjectWithIntPtrField<AsyncOperation>(request).GetPtr();
     ASSERT_NE(nullptr, operation) << "a request is answered with an operation scripts can wait for";
     EXPECT_TRUE(operation->IsDone());
-    operation->Release();
+    // The wrapper holds the operation's only reference: it lets it go itself, so
+    // that its finalizer, maybe in a later test, releases nothing twice.
+    InvokeInstance(request, "InternalDestroy");
 }
 
 TEST_F(ApplicationServicesTest, AnInstalledSlotAnswersInPlaceOfItsDefault)

@@ -120,8 +120,8 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     MonoImage* image = mono_class_get_image(object);
     const std::vector<std::string> names = TableInternalCalls();
     // The engine's tables and the player's own (ApplicationExitBindings.inc,
-    // RenderStatisticsBindings.inc).
-    EXPECT_EQ(1672u
+    // RenderStatisticsBindings.inc, DeviceSkinningBindings.inc).
+    EXPECT_EQ(1677u
                   + 63u  // the 2D physics settings, collision control and queries
                   + 86u  // the 2D effectors, constant force and physics material
                   + 194u // the 2D bodies, colliders and joints

@@ -302,7 +302,7 @@ TEST_F(GraphicsBindingTest, TheMeshLayersOwnMessagesPassThrough)
     Mesh* mesh = NewMesh();
     LogRecorder log;
     EXPECT_EQ(0, Unbox<int>(Call("Meshes", "TooManyVertices", {W(mesh)})));
-    EXPECT_TRUE(Logged(log, "Mesh.vertices is too large. A mesh may not have more than 65535 vertices."));
+    EXPECT_TRUE(Logged(log, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
 }
 
 TEST_F(GraphicsBindingTest, ChannelsRoundTripAndANullUvArrayRemovesTheData)
@@ -346,6 +346,24 @@ TEST_F(GraphicsBindingTest, NegativeSubMeshCountOnlyLogsEvenWithoutReceiver)
         EXPECT_STREQ("NullReferenceException", mono_class_get_name(mono_object_get_class(exception)));
     }
     Scripting::SetCachedPtrOnScriptingWrapper(wrapper, mesh);
+}
+
+TEST_F(GraphicsBindingTest, ASubMeshCountPastTheBoundOnlyLogs)
+{
+    // int.MaxValue sub-meshes would ask for 100 GB: refused like a negative count.
+    Mesh* mesh = NewMesh();
+    const unsigned before = mesh->GetSubMeshCount();
+    LogRecorder log;
+    int huge = 2147483647;
+    MonoObject* exception = nullptr;
+    Call("Meshes", "SetSubMeshCount", {W(mesh), &huge}, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_TRUE(Logged(log, "subMeshCount can't be set to more than 65536"));
+    EXPECT_EQ(before, mesh->GetSubMeshCount());
+    int most = 65536;
+    Call("Meshes", "SetSubMeshCount", {W(mesh), &most}, &exception);
+    EXPECT_EQ(65536u, mesh->GetSubMeshCount());
+    EXPECT_EQ(1u, log.entries().size());
 }
 
 TEST_F(GraphicsBindingTest, BlendShapeFramesFollowTheChannelRules)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -208,4 +209,63 @@ TEST_F(ScriptServiceBindingTest, AnAsynchronousOperationAnswersThroughItsWrapper
     InvokeInstance(managed, "InternalDestroy");
     EXPECT_EQ(1, operation->GetRefCount());
     operation->Release();
+}
+
+namespace
+{
+/// An operation that tells when its last reference went (maybe on the
+/// finalizer thread, and maybe after its test: the flag outlives both).
+class CountedOperation : public AsyncOperation
+{
+public:
+    explicit CountedOperation(std::atomic<bool>& gone) : m_Gone(gone) {}
+    ~CountedOperation() override { m_Gone.store(true); }
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1.0f; }
+
+private:
+    std::atomic<bool>& m_Gone;
+};
+
+/// A managed wrapper holding one reference on the operation, left for the collector.
+__attribute__((noinline)) void WrapAndDrop(AsyncOperation* operation)
+{
+    operation->Retain(); // the wrapper's reference
+    MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "AsyncOperation"));
+    std::memcpy(reinterpret_cast<char*>(managed) + 16, &operation, sizeof(operation));
+}
+}
+
+// A wrapper nobody refers to any more gives its reference on the native
+// operation back when it is collected: otherwise every operation a script
+// started and forgot would live until the process ends.
+TEST_F(ScriptServiceBindingTest, ACollectedOperationWrapperLetsItsReferenceGo)
+{
+    static std::atomic<bool> gone;
+    gone.store(false);
+    CountedOperation* operation = new CountedOperation(gone);
+    WrapAndDrop(operation);
+    ASSERT_EQ(2, operation->GetRefCount());
+    operation->Release(); // the engine's reference
+    // The collector is conservative: a stale word may keep the wrapper one round longer.
+    for (int round = 0; round < 10 && !gone.load(); ++round)
+        CollectGarbageThoroughly();
+    EXPECT_TRUE(gone.load());
+
+    // A wrapper destroyed explicitly gives nothing back a second time when it is collected.
+    static std::atomic<bool> second;
+    second.store(false);
+    CountedOperation* kept = new CountedOperation(second);
+    kept->Retain();
+    MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "AsyncOperation"));
+    AsyncOperation* pointer = kept;
+    std::memcpy(reinterpret_cast<char*>(managed) + 16, &pointer, sizeof(pointer));
+    InvokeInstance(managed, "InternalDestroy");
+    EXPECT_EQ(1, kept->GetRefCount());
+    managed = nullptr;
+    CollectGarbageThoroughly();
+    EXPECT_EQ(1, kept->GetRefCount());
+    EXPECT_FALSE(second.load());
+    kept->Release();
+    EXPECT_TRUE(second.load());
 }

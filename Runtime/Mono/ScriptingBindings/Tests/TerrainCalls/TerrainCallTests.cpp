@@ -233,6 +233,16 @@ TEST_F(TerrainCallTest, DetailSizesAgreeAndTheGrassValuesAreStoredAsGiven)
         EXPECT_EQ(expected, Unbox<int>(Engine("TerrainData", getter, {}, self))) << getter;
     EXPECT_EQ(details.GetPatchSamples(), Unbox<int>(Engine("TerrainData", "get_detailResolutionPerPatch", {}, self)));
 
+    // A patch grid of 10^8 patches (8 GB) is no grid: at most 1024 a side.
+    resolution = 2000000000;
+    perPatch = 8;
+    Engine("TerrainData", "SetDetailResolution", {&resolution, &perPatch}, self);
+    EXPECT_EQ(1024, details.GetPatchCount());
+    EXPECT_EQ(1024 * 8, Unbox<int>(Engine("TerrainData", "get_detailResolution", {}, self)));
+    resolution = 100;
+    perPatch = 16;
+    Engine("TerrainData", "SetDetailResolution", {&resolution, &perPatch}, self);
+
     // Out-of-range values are kept: these fields are not checked on the way in.
     const struct { const char* name; float value; } grass[] = {
         {"wavingGrassStrength", -2.0f}, {"wavingGrassAmount", 7.5f}, {"wavingGrassSpeed", 0.0f}};
@@ -841,6 +851,12 @@ TEST_F(TerrainCallTest, AlphamapsAreReadAndWrittenInsideTheirTexelsOnly)
     mono_array_setref(prototypes, 0, mono_array_get(prototypes, MonoObject*, 1));
     Engine("TerrainData", "set_splatPrototypes", {prototypes}, self);
     EXPECT_EQ(Vector2f(4.0f, 8.0f), splats.GetSplatPrototypes()[0].tileSize);
+    // Each four layers make an alphamap: more than 32 (the eight passes' worth) are refused.
+    MonoArray* many = mono_array_new(mono_domain_get(), GetTerrainScriptingClasses().splatPrototype, 33);
+    Engine("TerrainData", "set_splatPrototypes", {many}, &exception, self);
+    EXPECT_EQ("A terrain asset holds at most 32 splat prototypes.", Message(exception));
+    EXPECT_EQ(2u, splats.GetSplatPrototypes().size());
+    EXPECT_EQ(1, splats.GetAlphaTextureCount());
 
     int base = 64;
     Engine("TerrainData", "set_baseMapResolution", {&base}, self);

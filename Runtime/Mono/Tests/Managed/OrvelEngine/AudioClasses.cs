@@ -137,6 +137,8 @@ namespace OrvelEngine
 
         AudioClip() { }
 
+        const long MaxSampleValues = 1L << 28;
+
         public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream)
         {
             return Create(name, lengthSamples, channels, frequency, stream, null, null);
@@ -159,6 +161,12 @@ namespace OrvelEngine
                 throw new ArgumentException("Number of channels in created clip must be greater than 0");
             if (frequency <= 0)
                 throw new ArgumentException("Frequency in created clip must be greater than 0");
+            // A sample clip is made whole at once, 4 bytes per sample of every
+            // channel: a bound of ours keeps it to 1 GiB (an hour and a half of
+            // stereo at 48 kHz). A stream keeps only its position.
+            if (!stream && (long)lengthSamples * channels > MaxSampleValues)
+                throw new ArgumentException("Length of created clip must be at most " + (MaxSampleValues / channels) +
+                                            " samples for " + channels + " channels");
             AudioClip clip = Construct_Internal();
             if (pcmreadercallback != null)
                 clip.m_PCMReaderCallback += pcmreadercallback;

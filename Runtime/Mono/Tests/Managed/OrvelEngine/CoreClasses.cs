@@ -1,5 +1,7 @@
-// Engine classes and methods that native code resolves by name, as empty
-// stand-ins: the test edition of the engine assembly only needs them to exist.
+// Engine classes and methods that native code resolves by name: most are empty
+// stand-ins that the test edition of the engine assembly only needs to exist;
+// a few, such as the mouse events (SendMouseEvents), do the work a game's
+// engine assembly does.
 
 namespace OrvelEngine
 {
@@ -21,11 +23,18 @@ namespace OrvelEngine
         public Object[] allAssets { get { return m_AssetBundle.LoadAssetWithSubAssets_Internal(m_Path, m_Type); } }
     }
     // Its calls (isDone, progress, priority, allowSceneActivation) come from
-    // the generated part. It has no finalizer: the reference it holds on the
-    // native operation stays when the wrapper is collected.
+    // the generated part. The wrapper holds one reference on the native
+    // operation, which its finalizer gives back (a wrapper made without an
+    // operation has none to give).
     public partial class AsyncOperation : YieldInstruction
     {
         internal System.IntPtr m_Ptr;
+
+        ~AsyncOperation()
+        {
+            if (m_Ptr != System.IntPtr.Zero)
+                InternalDestroy();
+        }
     }
     public sealed partial class WWW
     {
@@ -80,10 +89,94 @@ namespace OrvelEngine
     public class RPC : System.Attribute
     {
     }
+    // The mouse events of scripts, sent once a frame by the player loop: the
+    // game object of the collider under the mouse, found by a ray from the
+    // front-most camera whose rectangle holds the mouse, gets "OnMouseEnter"
+    // when the mouse comes over it, "OnMouseOver" every frame the mouse stays,
+    // "OnMouseExit" when it leaves; "OnMouseDown" when the left button goes
+    // down over it, and "OnMouseUp" when that button comes up again, wherever
+    // the mouse is then. Over no collider nothing is sent. A receiver that
+    // throws is logged by the engine and the others still get theirs.
     public class SendMouseEvents
     {
-        static void DoSendMouseEvents() { }
+        // Under the mouse last frame, and where the left button went down.
+        static GameObject s_Over;
+        static GameObject s_Pressed;
+
+        // The immediate-mode GUI used this frame's mouse events; the objects
+        // under the mouse still get theirs.
         static void SetMouseMoved() { }
+
+        // skipRenderTextureCameras: cameras that render into textures are not
+        // looked through (the player passes 1).
+        static void DoSendMouseEvents(int skipRenderTextureCameras)
+        {
+            GameObject hit = ObjectUnderMouse(Input.mousePosition, skipRenderTextureCameras != 0);
+            GameObject previous = Alive(s_Over) ? s_Over : null;
+            s_Over = hit;
+            if (previous != hit)
+            {
+                if (previous != null)
+                    Send(previous, "OnMouseExit");
+                if (hit != null)
+                    Send(hit, "OnMouseEnter");
+            }
+            if (Alive(hit))
+                Send(hit, "OnMouseOver");
+            if (Input.GetMouseButtonDown(0) && Alive(hit))
+            {
+                s_Pressed = hit;
+                Send(hit, "OnMouseDown");
+            }
+            if (Input.GetMouseButtonUp(0))
+            {
+                GameObject pressed = s_Pressed;
+                s_Pressed = null;
+                if (Alive(pressed))
+                    Send(pressed, "OnMouseUp");
+            }
+        }
+
+        static bool Alive(GameObject target)
+        {
+            return (object)target != null && Object.Exists(target.GetInstanceID());
+        }
+
+        static void Send(GameObject target, string message)
+        {
+            // Options 1: the object need not have a receiver.
+            target.SendMessage(message, null, 1);
+        }
+
+        // The game object of the collider the mouse is over, or null: the
+        // cameras from the front one (the largest depth, drawn last) back; a
+        // camera that clears the screen hides those behind it.
+        static GameObject ObjectUnderMouse(Vector3 mouse, bool skipRenderTextureCameras)
+        {
+            Camera[] cameras = Camera.allCameras;
+            System.Array.Sort(cameras, (a, b) => b.depth.CompareTo(a.depth));
+            foreach (Camera camera in cameras)
+            {
+                if ((object)camera == null || camera.eventMask == 0)
+                    continue;
+                if (skipRenderTextureCameras && (object)camera.targetTexture != null)
+                    continue;
+                Rect rect = camera.pixelRect;
+                if (mouse.x < rect.m_XMin || mouse.x >= rect.m_XMin + rect.m_Width || mouse.y < rect.m_YMin ||
+                    mouse.y >= rect.m_YMin + rect.m_Height)
+                    continue;
+                Ray ray = camera.ScreenPointToRay(mouse);
+                float distance = camera.farClipPlane - camera.nearClipPlane;
+                GameObject hit = camera.RaycastTry(ray, distance, camera.cullingMask);
+                if ((object)hit == null)
+                    hit = camera.RaycastTry2D(ray, distance, camera.cullingMask);
+                if ((object)hit != null)
+                    return hit;
+                if (camera.clearFlags == CameraClearFlags.Skybox || camera.clearFlags == CameraClearFlags.SolidColor)
+                    return null;
+            }
+            return null;
+        }
     }
     [System.AttributeUsage(System.AttributeTargets.Field)]
     public sealed class SerializeField : System.Attribute

@@ -38,8 +38,16 @@ namespace OrvelEngine
         // Called by the engine once per frame before the canvases rebuild their batches.
         static void SendWillRenderCanvases() { if (willRenderCanvases != null) willRenderCanvases(); }
         // Test support: a handler that counts its calls and then throws.
+        // Adding it starts the count again; RemoveFailingHandler takes it away.
         static int FailingHandlerCalls;
-        public static void AddFailingHandler() { willRenderCanvases += () => { FailingHandlerCalls++; throw new InvalidOperationException("will render failed"); }; }
+        static void FailingHandler() { FailingHandlerCalls++; throw new InvalidOperationException("will render failed"); }
+        public static void AddFailingHandler()
+        {
+            RemoveFailingHandler();
+            FailingHandlerCalls = 0;
+            willRenderCanvases += FailingHandler;
+        }
+        public static void RemoveFailingHandler() { willRenderCanvases -= FailingHandler; }
         public static int GetFailingHandlerCalls() { return FailingHandlerCalls; }
     }
 

@@ -189,8 +189,9 @@ namespace OrvelEngine
         }
 
         // Called by the native GUI state before it copies an event in: the
-        // master event becomes the display's current event. The master event
-        // is never freed, so the native state never points at freed memory.
+        // master event becomes the display's current event. The display states
+        // borrow its native event, so it is never finalized; the GUI frees it
+        // through Internal_ReleaseMasterEvent once no state is left.
         internal static void Internal_MakeMasterEventCurrent(int displayIndex)
         {
             if (s_MasterEvent == null)
@@ -201,6 +202,18 @@ namespace OrvelEngine
             s_MasterEvent.displayIndex = displayIndex;
             s_Current = s_MasterEvent;
             Internal_SetNativeEvent(s_MasterEvent.m_Ptr);
+        }
+
+        // Called by the native GUI at its clean-up, after its display states
+        // are gone: the master event's native event is freed (a script still
+        // holding the event then gets "GetRef", never freed memory) and the
+        // next event makes a new master.
+        internal static void Internal_ReleaseMasterEvent()
+        {
+            if (s_MasterEvent != null)
+                s_MasterEvent.Cleanup();
+            s_MasterEvent = null;
+            s_Current = null;
         }
     }
 }
@@ -238,10 +251,6 @@ namespace OrvelEngine
     // Thrown to leave the current OnGUI at once; the GUI catches it.
     public sealed class ExitGUIException : Exception { }
 
-    // A set of GUI styles; the player ships none built in.
-    public sealed partial class GUISkin : ZevorivoroRuravu
-    {
-    }
 
     // Control IDs, the hot and keyboard controls and the skins of the current
     // GUI state.
@@ -264,6 +273,7 @@ namespace OrvelEngine
         }
 
         public static GUISkin GetDefaultSkin() { return Internal_GetDefaultSkin(0); }
+        internal static GUISkin GetDefaultSkin(int skinMode) { return Internal_GetDefaultSkin(skinMode); }
         public static GUISkin GetBuiltinSkin(int skin) { return Internal_GetBuiltinSkin(skin); }
     }
 

@@ -87,6 +87,7 @@ namespace OrvelEngine
     {
         [NonSerialized] internal IntPtr m_Ptr;
         [NonSerialized] readonly GUIStyleState[] m_States = new GUIStyleState[8];
+        [NonSerialized] readonly RectOffset[] m_Offsets = new RectOffset[4];
 
         static GUIStyle s_None;
 
@@ -139,7 +140,40 @@ namespace OrvelEngine
         public GUIStyleState onActive { get { return State(6); } set { SetState(6, value); } }
         public GUIStyleState onFocused { get { return State(7); } set { SetState(7, value); } }
 
+        // The four offsets read through the native style itself: a change made
+        // through one is the style's own (indices 0 to 3: border, margin,
+        // padding, overflow).
+        RectOffset Offset(int index)
+        {
+            IntPtr offset = GetRectOffsetPtr(index);
+            RectOffset cached = m_Offsets[index];
+            if (cached == null || cached.m_Ptr != offset)
+                m_Offsets[index] = cached = new RectOffset(this, offset);
+            return cached;
+        }
+
+        void SetOffset(int index, RectOffset value)
+        {
+            if (value == null)
+                throw new ArgumentNullException("value");
+            if (value.m_Ptr == IntPtr.Zero)
+                throw new NullReferenceException("GetRef");
+            AssignRectOffset(index, value.m_Ptr);
+        }
+
+        public RectOffset border { get { return Offset(0); } set { SetOffset(0, value); } }
+        public RectOffset margin { get { return Offset(1); } set { SetOffset(1, value); } }
+        public RectOffset padding { get { return Offset(2); } set { SetOffset(2, value); } }
+        public RectOffset overflow { get { return Offset(3); } set { SetOffset(3, value); } }
+
         public Font font { get { return GetFontInternal(); } set { SetFontInternal(value); } }
+
+        // A style named by a string: the current skin's style of that name.
+        public static implicit operator GUIStyle(string styleName)
+        {
+            GUISkin skin = GUI.skin;
+            return skin != null ? skin.GetStyle(styleName) : none;
+        }
 
         public Vector2 contentOffset
         {
@@ -254,8 +288,6 @@ namespace OrvelEngine
     public partial class GUI
     {
         static readonly int s_ToggleHash = unchecked((int)0x95a3a774);
-        // The skin windows are given; the player ships no built-in skin.
-        internal static GUISkin s_Skin;
 
         public static void Label(Rect position, string text, GUIStyle style)
         {

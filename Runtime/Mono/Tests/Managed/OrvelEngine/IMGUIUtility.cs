@@ -43,17 +43,28 @@ namespace OrvelEngine
         static partial void BeforeTargetQuery(Type klass);
     }
 
-    // What the engine calls around every OnGUI. The managed layout and skins
-    // are not part of this engine's GUI, so there is nothing to set up or lay
-    // out; leaving OnGUI through ExitGUI is the one exception the GUI accepts.
+    // What the engine calls around every OnGUI: the skin of the mode asked for
+    // becomes the current one, and an OnGUI that uses the automatic layout
+    // gets its layout pass (entries recorded in the layout event and placed
+    // at its end, their rectangles handed out in the events after it).
+    // Leaving OnGUI through ExitGUI is the one exception the GUI accepts.
     public partial class GUIUtility
     {
         internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
             OnBeginGUI(skinMode, instanceID, useGUILayout);
+            GUI.skin = GetDefaultSkin(skinMode);
+            if (useGUILayout != 0)
+                GUILayoutUtility.Begin(instanceID);
         }
 
-        internal static void EndGUI(int layoutType) { OnEndGUI(layoutType); }
+        internal static void EndGUI(int layoutType)
+        {
+            OnEndGUI(layoutType);
+            Event current = Event.current;
+            if (layoutType != 0 && current != null && current.type == EventType.Layout)
+                GUILayoutUtility.Layout();
+        }
 
         // Whether the exception that left OnGUI or a window function was the GUI's own.
         internal static bool EndGUIFromException(Exception exception)

@@ -88,13 +88,22 @@ namespace OrvelEngine
         }
     }
 
-    // Offsets of a rectangle's four sides, held by a native record.
+    // Offsets of a rectangle's four sides, held by a native record. One made
+    // by a script owns its record; one read from a style points into that
+    // style's native style, keeps the style alive and frees nothing.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class RectOffset
     {
         internal IntPtr m_Ptr;
+        readonly object m_SourceStyle;
 
         public RectOffset() { Init(); }
+
+        internal RectOffset(object sourceStyle, IntPtr source)
+        {
+            m_SourceStyle = sourceStyle;
+            m_Ptr = source;
+        }
 
         public RectOffset(int left, int right, int top, int bottom)
         {
@@ -105,7 +114,11 @@ namespace OrvelEngine
             this.bottom = bottom;
         }
 
-        ~RectOffset() { Cleanup(); }
+        ~RectOffset()
+        {
+            if (m_SourceStyle == null)
+                Cleanup();
+        }
 
         // The rectangle grown by the offsets.
         public Rect Add(Rect rect) { Rect value; INTERNAL_CALL_Add(this, ref rect, out value); return value; }

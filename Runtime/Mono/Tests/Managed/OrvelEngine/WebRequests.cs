@@ -106,11 +106,17 @@ namespace OrvelEngine.Experimental.Networking
 
 namespace OrvelEngine.Experimental.Networking
 {
-    // A web request; its only field is the native request.
+    // A web request; its first field is the native request.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class OrvelWebRequest : IDisposable
     {
         internal IntPtr m_Ptr;
+        // The handlers it was made with, kept alive as long as the request:
+        // a native handler holds only a weak handle on its script object, so
+        // a handler passed inline would otherwise be collected mid-transfer
+        // and its request would answer that it was destroyed.
+        DownloadHandler m_MadeWithDownloadHandler;
+        UploadHandler m_MadeWithUploadHandler;
 
         public const string kHttpVerbGET = "GET";
         public const string kHttpVerbHEAD = "HEAD";
@@ -126,6 +132,8 @@ namespace OrvelEngine.Experimental.Networking
             this.method = method;
             this.downloadHandler = downloadHandler;
             this.uploadHandler = uploadHandler;
+            m_MadeWithDownloadHandler = downloadHandler;
+            m_MadeWithUploadHandler = uploadHandler;
         }
         ~OrvelWebRequest() { InternalDestroy(); }
         public void Dispose() { InternalDestroy(); GC.SuppressFinalize(this); }

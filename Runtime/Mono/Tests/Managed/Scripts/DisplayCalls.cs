@@ -26,7 +26,16 @@ namespace DisplayCalls
             return (int)at.x + " " + (int)at.y + " " + (int)at.z;
         }
 
-        public static void Listen() { Display.onDisplaysUpdated += () => ++s_Updates; }
+        static void CountUpdate() { ++s_Updates; }
+
+        // Counts the updates from now on; StopListening takes the listener away again.
+        public static void Listen()
+        {
+            StopListening();
+            s_Updates = 0;
+            Display.onDisplaysUpdated += CountUpdate;
+        }
+        public static void StopListening() { Display.onDisplaysUpdated -= CountUpdate; }
         public static int Updates() { return s_Updates; }
     }
 }

@@ -96,6 +96,7 @@ namespace Handlers
         static int s_Throws;
         public bool refuse;
         public bool throws;
+        public bool throwsOnLength;
 
         public Recording(byte[] buffer) : base(buffer) { }
 
@@ -106,9 +107,27 @@ namespace Handlers
             log += "data " + dataLength + ":" + data[0] + ";";
             return !refuse;
         }
-        protected override void ReceiveContentLength(int contentLength) { log += "length " + contentLength + ";"; }
+        protected override void ReceiveContentLength(int contentLength)
+        {
+            if (throwsOnLength)
+                throw new InvalidOperationException("length refused");
+            log += "length " + contentLength + ";";
+        }
         protected override void CompleteContent() { log += "complete;"; }
         protected override float GetProgress() { return 2.5f; }
+    }
+
+    // A recording handler whose class hides the receiving method with one of
+    // its own: the handler's calls reach the override its class inherits.
+    public class Hiding : Recording
+    {
+        public Hiding(byte[] buffer) : base(buffer) { }
+
+        protected new bool ReceiveData(byte[] data, int dataLength)
+        {
+            log += "hidden;";
+            return true;
+        }
     }
 
     public static class Calls
@@ -120,6 +139,17 @@ namespace Handlers
             handler.refuse = refuse;
             handler.throws = throws;
             return handler;
+        }
+        public static Recording MakeLengthRefusing()
+        {
+            Recording handler = MakeRecording(4, false, false);
+            handler.throwsOnLength = true;
+            return handler;
+        }
+        public static Recording MakeHiding(int bufferLength)
+        {
+            Recording.log = "";
+            return new Hiding(new byte[bufferLength]);
         }
         public static string TakeLog()
         {

@@ -216,6 +216,11 @@ namespace SerializationCases
         public AnimationCurve[] curves;
     }
 
+    public class Gradients : DizoDadurized
+    {
+        public Gradient[] gradients;
+    }
+
     public class FiftyFields : DizoDadurized
     {
         public int f0;

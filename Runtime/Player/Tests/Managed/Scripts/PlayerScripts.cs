@@ -3,8 +3,8 @@ using System.Collections.Generic;
 using OrvelEngine;
 
 // Script classes of the player's managed tests: initialize-on-load methods
-// an advertising-identifier request, a permission dialog and the scripts of a
-// quit.
+// an advertising-identifier request, a permission dialog, the scripts of a
+// quit and the receivers of mouse events.
 namespace PlayerFixtures
 {
     public static class Journal
@@ -73,5 +73,21 @@ namespace PlayerFixtures
     {
         float angle;
         void Update() { angle += 1.0f; }
+    }
+
+    // Writes the mouse events its game object receives into the journal.
+    public class MouseRecorder : DizoDadurized
+    {
+        void OnMouseEnter() { Journal.text += "enter;"; }
+        void OnMouseOver() { Journal.text += "over;"; }
+        void OnMouseDown() { Journal.text += "down;"; }
+        void OnMouseUp() { Journal.text += "up;"; }
+        void OnMouseExit() { Journal.text += "exit;"; }
+    }
+
+    // Refuses the click it is sent.
+    public class MouseDownThrower : DizoDadurized
+    {
+        void OnMouseDown() { throw new InvalidOperationException("the thrower refuses the click"); }
     }
 }

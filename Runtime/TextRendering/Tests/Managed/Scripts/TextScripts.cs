@@ -20,6 +20,8 @@ namespace TextFixtures
             s_Hooked = true;
             Font.textureRebuilt += font => { ++count; last = font; };
         }
+
+        public static int Count() { return count; }
     }
 
     // Text mesh properties as scripts use them.
@@ -176,6 +178,19 @@ namespace TextFixtures
             font.fontNames = new string[] { "A", "B" };
             return String.Join(",", font.fontNames);
         }
+
+        // The character codes of the glyphs the font lists, in its order.
+        public static string InfoIndices(Font font)
+        {
+            CharacterInfo[] infos = font.characterInfo;
+            string[] indices = new string[infos.Length];
+            for (int i = 0; i < infos.Length; ++i)
+                indices[i] = infos[i].index.ToString();
+            return String.Join(" ", indices);
+        }
+
+        public static Font Create(string name) { return new Font(name); }
+        public static Font CreateUnnamed() { return new Font(); }
 
         public static string DynamicFromOS(string name)
         {

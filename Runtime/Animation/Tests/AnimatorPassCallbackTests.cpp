@@ -1,0 +1,186 @@
+// Script callbacks inside the Animator's passes: the direction events are
+// fired in, and callbacks that destroy or clear their Animator while the pass
+// is running.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorTypes.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+float ZDegrees(const Quaternionf& q)
+{
+    return 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f;
+}
+
+/// Records the times of the events the Animators fire, and runs an action on each.
+class AnimatorPassCallbackTest : public animatortest::AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        s_Fired.clear();
+        s_Action = nullptr;
+        SetFireEventFunction(&Record);
+    }
+    void TearDown() override
+    {
+        SetFireEventFunction(nullptr);
+        s_Action = nullptr;
+        AnimatorTest::TearDown();
+    }
+
+    static bool Record(AnimationEvent& event, Orvel::Component& source, AnimationState*, AnimatorStateInfo*,
+                       AnimatorClipInfo*)
+    {
+        s_Fired.push_back(event.time);
+        if (s_Action)
+            s_Action(source);
+        return true;
+    }
+
+    static void AddEvents(AnimationClip& clip, std::initializer_list<float> times)
+    {
+        std::vector<AnimationEvent> events;
+        for (float time : times)
+        {
+            AnimationEvent event;
+            event.time = time;
+            events.push_back(event);
+        }
+        clip.SetRuntimeEvents(events.data(), events.size());
+    }
+
+    /// One frame of the Director's two passes over every Animator, delta seconds long.
+    void FrameOf(float delta)
+    {
+        m_Time->m_ActiveTime.m_DeltaTime = delta;
+        GetDirectorManager().OnAdvanceTime();
+        Frame();
+    }
+
+    static inline std::vector<float> s_Fired;
+    static inline std::function<void(Orvel::Component&)> s_Action;
+};
+
+// The direction is the sign bit of the clip's effective speed: a clip at
+// -0.0 plays backwards like one at -1, so its clip times run from 1 - t back
+// and its events fire latest first; at +0.0 it plays forwards. The graph's
+// clock goes from 0.3 to 0.6: clip times 0.7 to 0.4 backwards, 0.3 to 0.6
+// forwards. (The paused graph keeps the step the test gives it.)
+TEST_F(AnimatorPassCallbackTest, EventsOfAClipPlayedAtSpeedMinusZeroFireInReverse)
+{
+    const struct
+    {
+        float timeScale;
+        std::vector<float> fired;
+    } cases[] = {
+        {-0.0f, {0.65f, 0.5f, 0.45f}},
+        {-1.0f, {0.65f, 0.5f, 0.45f}},
+        {0.0f, {0.45f, 0.5f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.timeScale);
+        AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
+        AddEvents(clip, {0.1f, 0.45f, 0.5f, 0.65f, 0.8f});
+        Animator& animator = AddAnimator(Rig(), nullptr);
+        AnimationClipPlayable& playable = ClipGraph(clip);
+        playable.m_TimeScale = c.timeScale;
+        playable.m_StateInfo.speedMultiplier = 1.0f;
+        animator.SetPlayable(&playable);
+        animator.CreateObject();
+        ASSERT_TRUE(animator.IsInitialized());
+        // The clip's step of this update: 0.3 to 0.6 on the graph's clock.
+        playable.SetPlayState(kPlayStatePaused);
+        playable.m_PreviousTime = 0.3f;
+        playable.m_Time = 0.6f;
+        s_Fired.clear();
+        animator.UpdateWithDelta(0.1f);
+        EXPECT_EQ(c.fired, s_Fired);
+    }
+}
+
+// Destroying the game object from an event is refused with the object code's
+// message while the step runs (the object stays, and is written); the other
+// Animator of the pass is written as well.
+TEST_F(AnimatorPassCallbackTest, AnEventThatDestroysItsGameObjectIsRefusedAndThePassGoesOn)
+{
+    AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
+    AddEvents(clip, {0.05f});
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &Controller({&clip}));
+    Orvel::GameObject& other = Rig("Other");
+    AddAnimator(other, &RestController());
+    ASSERT_TRUE(animator.IsInitialized());
+    const int rigID = rig.GetInstanceID();
+    int calls = 0;
+    s_Action = [&](Orvel::Component& source) {
+        ++calls;
+        DestroyObjectHighLevel(&source.GetGameObject());
+    };
+    ArmOf(rig).SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    {
+        LogCapture log;
+        FrameOf(0.1f);
+        EXPECT_EQ(1, log.Count("Destroying GameObjects immediately is not permitted"));
+    }
+    EXPECT_EQ(1, calls);
+    ASSERT_EQ(&rig, Object::IDToPointer(rigID));
+    EXPECT_TRUE(animator.IsInitialized());
+    EXPECT_NEAR(4.5f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+    EXPECT_NEAR(4.5f, ZDegrees(ArmOf(other).GetLocalRotation()), 0.2f);
+}
+
+// An event that clears its Animator (its controller changed) makes the rest of
+// the forward pass skip it: it leaves the pass cleared, its playables gone
+// untouched. The IK pass then builds it again, as it builds any Animator not
+// initialized, and writes it without an evaluation of this frame; the other
+// Animator is evaluated and written as usual. The next frame plays it again.
+TEST_F(AnimatorPassCallbackTest, AnEventThatClearsItsAnimatorIsSkippedByTheRestOfThePass)
+{
+    AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
+    AddEvents(clip, {0.05f});
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &Controller({&clip}));
+    Orvel::GameObject& other = Rig("Other");
+    AddAnimator(other, &RestController());
+    int calls = 0;
+    s_Action = [&](Orvel::Component& source) {
+        ++calls;
+        MessageData data;
+        source.GetGameObject().SendMessageAny(kDidModifyAnimatorController, data);
+        EXPECT_FALSE(static_cast<Animator&>(source).IsInitialized());
+    };
+    m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+    GetDirectorManager().OnAdvanceTime();
+    GetDirectorManager().ExecuteStage(kStageAnimationBegin);
+    EXPECT_EQ(1, calls);
+    EXPECT_FALSE(animator.IsInitialized());
+    GetDirectorManager().ExecuteStage(kStageAnimationEnd);
+    EXPECT_TRUE(animator.IsInitialized());
+    EXPECT_NEAR(0.0f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.01f);
+    EXPECT_NEAR(4.5f, ZDegrees(ArmOf(other).GetLocalRotation()), 0.2f);
+
+    s_Action = nullptr;
+    FrameOf(0.1f);
+    EXPECT_EQ(1, calls);
+    EXPECT_NEAR(4.5f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+}
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Player/ShellScreenHooks.h"
+
+ShellScreenHooks gShellScreenHooks = {};
