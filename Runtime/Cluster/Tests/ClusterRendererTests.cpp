@@ -193,6 +193,8 @@ TEST_F(ClusterRendererTest, FramesGoInLockstepUntilTheMasterStopsThenTheSlaveDis
             slaveWheel.push_back(managers.clusterInput->GetProjectInputs()[0].m_AxisValue);
             turn.notify_all();
         }
+        // Under the lock, as the main thread reads it while it waits.
+        std::lock_guard<std::mutex> lock(mutex);
         slaveDone = true;
         turn.notify_all();
     });
