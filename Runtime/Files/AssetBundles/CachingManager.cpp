@@ -431,12 +431,18 @@ CachingManager::~CachingManager()
         gMadeCachingManager = nullptr;
 }
 
+void CachingManager::StopIndexThreads()
+{
+    // Disposed, the manager has no current cache.
+    if (m_CurrentCache != nullptr)
+        m_CurrentCache->StopIndexThread();
+    GetGlobalCachingManager().StopIndexThreads();
+}
+
 void StopCachingManagerThreads()
 {
-    if (gMadeCachingManager == nullptr)
-        return;
-    gMadeCachingManager->GetCurrentCache().StopIndexThread();
-    GetGlobalCachingManager().StopIndexThreads();
+    if (gMadeCachingManager != nullptr)
+        gMadeCachingManager->StopIndexThreads();
 }
 
 void CachingManager::Reset()

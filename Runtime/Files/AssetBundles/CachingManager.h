@@ -127,6 +127,9 @@ public:
     void Dispose();
     void SetCurrentCache(const std::string& name, int64_t maximumDiskSpace);
     Cache& GetCurrentCache() { return *m_CurrentCache; }
+    /// Joins the index threads of the current cache (when there is one) and of
+    /// the caches the global manager holds; every cache stays usable.
+    void StopIndexThreads();
 
     bool IsCached(const std::string& url, const Hash128& hash);
     bool MarkAsUsed(const std::string& url, const Hash128& hash);
