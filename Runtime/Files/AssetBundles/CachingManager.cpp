@@ -416,11 +416,16 @@ namespace
 {
 /// The manager once made (it lives until the process ends).
 CachingManager* gMadeCachingManager = nullptr;
+std::atomic<bool> gJoinedAtExit(false);
 }
 
 CachingManager::CachingManager() : m_CurrentCache(nullptr), m_Enabled(false), m_CompressionEnabled(true)
 {
     gMadeCachingManager = this;
+    // A program that never stops the manager (a test program, a fuzz replay)
+    // still joins its index threads as it exits.
+    if (!gJoinedAtExit.exchange(true))
+        std::atexit(&StopCachingManagerThreads);
     Reset();
 }
 
