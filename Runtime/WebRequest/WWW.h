@@ -160,6 +160,10 @@ public:
 
     size_t PostBytes(char* buffer, size_t size);
     void StartThread();
+    /// Stops the transfer of every download that exists and joins its thread;
+    /// what each received stays readable. Runs as the process exits, for the
+    /// downloads nobody released.
+    static void JoinLiveDownloadThreads();
 
     static size_t WriteCallback(char* data, size_t size, size_t count, void* www);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* www);
