@@ -121,8 +121,8 @@ public:
     /// cannot be sent (result 35 when not new, 3 without a job queue).
     AsyncOperationT* Send(WebError* error = nullptr);
     /// The operation is set and cleared on the main thread (its destructor
-    /// clears it) while the job's Finalize resumes its coroutine: both under
-    /// one lock, so that an operation going away waits for that to end.
+    /// clears it) while the request's worker looks whether one is attached:
+    /// under one lock, which the coroutine's resumption holds too.
     AsyncOperationT* GetAsyncOperation() const
     {
         typename MutexType::AutoLock lock(m_AsyncOperationMutex);
@@ -136,6 +136,11 @@ public:
 
     static void Job_ExecuteOrvelWebRequest(void* request);
     static void Job_InvokeCoroutine(void* operation);
+    /// Job_InvokeCoroutine for the operation the request given as data holds
+    /// when the job runs (none: nothing), under the operation lock: the
+    /// worker that schedules it never hands over an operation the main thread
+    /// may free before the job has run.
+    static void Job_InvokeAttachedCoroutine(void* request);
 
     WebError Prepare();
     WebError DoRequest();
