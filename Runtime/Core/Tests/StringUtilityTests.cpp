@@ -30,7 +30,7 @@ TEST(StringCompare, AsciiFoldingDoesNotFollowATurkishCharacterType)
     ScopedTurkishCharacterType turkish;
     if (!turkish.IsActive())
         GTEST_SKIP() << "no Turkish locale can be compiled on this system";
-    // The address sanitizer's own strcasecmp folds ASCII only, whatever the
+    // The sanitizers' own strcasecmp folds ASCII only, whatever the
     // character type: there the engine's comparisons have nothing to differ from.
     if (strcasecmp("FILE", "file") == 0)
         GTEST_SKIP() << "strcasecmp does not follow the character type in this build";
