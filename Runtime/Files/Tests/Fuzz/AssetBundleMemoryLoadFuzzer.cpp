@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
@@ -23,6 +22,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromMemoryAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
