@@ -21,15 +21,19 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-# The first line of each kind of report.
+# The first line of each kind of report (indented where a script passes on a
+# player's log).
 REPORT_START = re.compile(
-    r"^(==\d+==ERROR: \w+Sanitizer: .*"
+    r"^\s*(==\d+==ERROR: \w+Sanitizer: .*"
     r"|WARNING: ThreadSanitizer: .*"
     r"|FATAL: ThreadSanitizer: .*"
-    r"|ThreadSanitizer: .*"
+    r"|\w+Sanitizer:DEADLYSIGNAL"
     r"|\S+:\d+:\d+: runtime error: .*)$"
 )
-SUMMARY = re.compile(r"^SUMMARY: (\w+Sanitizer: .*)$")
+SUMMARY = re.compile(r"^\s*SUMMARY: (\w+Sanitizer: .*)$")
+# What a program whose reports went elsewhere (a player run by a script) still
+# prints at its end.
+REPORTED = re.compile(r"^\s*(\w+Sanitizer: reported \d+ warnings?)\s*$")
 
 
 def commit_line(repository):
@@ -47,7 +51,7 @@ def reports(output):
     for line in output.splitlines():
         line = line.rstrip()
         if REPORT_START.match(line):
-            found.append([line, ""])
+            found.append([line.strip(), ""])
             continue
         summary = SUMMARY.match(line)
         if summary and found and not found[-1][1]:
@@ -102,6 +106,9 @@ def main():
             continue
         output = case.findtext("system-out") or ""
         found = reports(output)
+        if not found:
+            counts = [m.group(1) for m in map(REPORTED.match, output.splitlines()) if m]
+            found = [[counts[0], ""]] if counts else []
         if found:
             failed.append("failed %s: %s" % (name, described(*found[0])))
         else:

@@ -224,6 +224,10 @@ void Animation::CleanupBoundCurves()
 void Animation::MainThreadCleanup()
 {
     m_ManagerNode.RemoveFromList();
+    // The states are deleted by the threaded half, off the main thread; the
+    // lists of their clips, which the main thread walks, are left here.
+    for (AnimationState* state : m_States)
+        state->LeaveClipList();
     Super::MainThreadCleanup();
 }
 

@@ -161,6 +161,8 @@ public:
     const Range& GetRange() const { return m_Range; }
     float GetLength() const { return m_Range.second; }
     AnimationClip* GetClip() const { return m_Clip; }
+    /// Leaves the clip's list of states (on the main thread, which walks it).
+    void LeaveClipList() { m_ClipListNode.RemoveFromList(); }
     const OrvelStr& GetName() const { return m_Name; }
     void SetName(const OrvelStr& name) { m_Name = name; }
     const OrvelStr& GetParentName() const { return m_ParentName; }

@@ -1,6 +1,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -409,7 +410,8 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_MaxConnections = connections;
     SetUseNat(useNat);
     SocketDescriptor descriptor((unsigned short)listenPort, nullptr);
-    const int peers = connections + 2;
+    // Two peers more than the connections, counted wide: the largest int has no room for them.
+    const int64_t peers = (int64_t)connections + 2;
     if (connections < 0 || peers > 0xFFFF || !m_Peer->Startup((unsigned short)peers, 1, &descriptor, 1, -99999))
     {
         ErrorString("Failed to initialize network interface. Is the listen port already in use?");

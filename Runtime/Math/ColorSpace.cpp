@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-ColorSpace gCachedActiveColorSpace = kUninitializedColorSpace;
+// Written by every thread that asks for the active space (render jobs too).
+std::atomic<ColorSpace> gCachedActiveColorSpace(kUninitializedColorSpace);
 
 namespace
 {
@@ -24,18 +25,18 @@ ColorSpace GetActiveColorSpace()
     ColorSpace space = kUninitializedColorSpace;
     if (gActiveColorSpaceQuery == nullptr || !gActiveColorSpaceQuery(space))
         return kUninitializedColorSpace;
-    gCachedActiveColorSpace = space;
-    return gCachedActiveColorSpace;
+    gCachedActiveColorSpace.store(space, std::memory_order_relaxed);
+    return space;
 }
 
 ColorSpace GetCachedActiveColorSpace()
 {
-    return gCachedActiveColorSpace;
+    return gCachedActiveColorSpace.load(std::memory_order_relaxed);
 }
 
 void SetActiveColorSpaceForTests(ColorSpace space)
 {
-    gCachedActiveColorSpace = space;
+    gCachedActiveColorSpace.store(space, std::memory_order_relaxed);
 }
 
 float GammaToLinearSpace(float value)

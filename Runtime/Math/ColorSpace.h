@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 /// The player's colour space.
 enum ColorSpace : int
 {
@@ -9,7 +11,7 @@ enum ColorSpace : int
 };
 
 /// The last colour space GetActiveColorSpace found; −1 until then.
-extern ColorSpace gCachedActiveColorSpace;
+extern std::atomic<ColorSpace> gCachedActiveColorSpace;
 
 /// Fills space with the player settings' validated colour space; false while no
 /// settings exist. The settings library installs it; without it there are none.

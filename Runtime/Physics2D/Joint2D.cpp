@@ -53,12 +53,19 @@ Joint2D::Joint2D(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Joint2D::~Joint2D()
 {
+    // What the main thread owns went in MainThreadCleanup: the destructor may
+    // run on the batch-delete thread.
+}
+
+void Joint2D::MainThreadCleanup()
+{
     if (Physics2DManager* manager = GetPhysicsManager2D())
         manager->RemoveJointBreakLimitUpdates(this);
     m_JointBreakNode.RemoveFromList();
     if (b2Joint* joint = GetHeldJoint())
         GetPhysicsWorld2D()->DestroyJoint(joint);
     m_Joint = nullptr;
+    Super::MainThreadCleanup();
 }
 
 void Joint2D::InitializeClass()

@@ -28,6 +28,8 @@ class Joint2D : public Behaviour
 public:
     Joint2D(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Joint2D() override;
+    /// Takes the solver joint out of the world and the joint off the break list (main thread).
+    void MainThreadCleanup() override;
 
     /// Lets "m_CollideConnected" load into "m_EnableCollision" for every joint class.
     static void InitializeClass();

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/DizoDadurized.h"
@@ -369,6 +370,9 @@ void CleanupEngine()
     CleanupEngineGraphics();
     s.CleanupBatchDelete();
     s.ShutdownJobQueues();
+    // The caching manager stays to the end; the index threads of its caches
+    // are joined here, so that no thread of the player outlives its quit.
+    StopCachingManagerThreads();
     s.CleanupCursors();
     s.ReleaseScreenManager();
     s.ReleaseLogHandlers();

@@ -140,6 +140,7 @@ SubstanceSystem::SubstanceSystem()
     , m_ExtractTextureID(0)
     , m_ExtractImage(nullptr)
     , m_ExtractPending(0)
+    , m_ExtractWaiters(0)
     , m_BudgetData(nullptr)
     , m_OutputCallback(&SubstanceSystem::OnOutputCompleted)
     , m_ProcessorUsage(kProceduralProcessorUsageOne)
@@ -183,7 +184,14 @@ SubstanceSystem::~SubstanceSystem()
         Thread::Sleep(0.001);
     }
     m_Thread.WaitForExit(true);
+    // A thread woken by the last answer may still be inside its wait: the
+    // semaphore stays until it has returned (and a request made meanwhile is answered).
     ServePendingExtractionWithRed();
+    while (m_ExtractWaiters.load() != 0)
+    {
+        ServePendingExtractionWithRed();
+        Thread::Sleep(0.001);
+    }
 
     m_MaterialsWithImageInputs.clear();
     for (ProceduralMaterialData* data : m_MaterialsToLink)
@@ -538,8 +546,10 @@ void SubstanceSystem::ExtractTexture(int materialID, int textureID, Image* image
     m_ExtractMaterialID = materialID;
     m_ExtractTextureID = textureID;
     m_ExtractImage = image;
+    m_ExtractWaiters.fetch_add(1);
     m_ExtractPending.store(1);
     m_MainQueueFree.WaitForSignal();
+    m_ExtractWaiters.fetch_sub(1);
 }
 
 void SubstanceSystem::QueueInput(ProceduralMaterial* material, SubstanceInput* input, SubstanceValue& value)

@@ -177,6 +177,9 @@ private:
     int m_ExtractTextureID;
     Image* m_ExtractImage;
     std::atomic<int> m_ExtractPending;
+    /// Threads inside ExtractTexture (until their wait has returned): the
+    /// semaphore they wait on is destroyed only once none is left.
+    std::atomic<int> m_ExtractWaiters;
     std::vector<PPtr<ProceduralMaterial> > m_AnimatedSubstances;
     std::atomic<SubstanceData*> m_BudgetData;
     Thread m_Thread;

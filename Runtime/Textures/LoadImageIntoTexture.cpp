@@ -208,8 +208,8 @@ void UpdateTextureJob(void* userData)
 
 void UpdateTextureImageDataOnMainThread(Texture2D* texture)
 {
-    // Production gives every new object its ID, on any thread: a second one
-    // would leave the first in the instance-ID map after the texture is gone.
+    // A texture made on another thread has none yet; one that has an ID keeps
+    // it (a second would leave the first in the map after the texture is gone).
     if (texture->GetInstanceID() == 0)
         Object::AllocateAndAssignInstanceID(texture);
     UploadLoadedTexture(*texture);
@@ -219,10 +219,15 @@ void UpdateTextureImageDataOnMainThread(Texture2D* texture)
 Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
                                                      bool makeUnreadable, uint64_t maxPixels, bool nullUnlessDecoded)
 {
-    Texture2D* texture =
-        static_cast<Texture2D*>(Object::Produce(28, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
+    // Made without an instance ID: the main thread reads the instance-ID map
+    // without the creation lock, so the texture enters it in the job below.
+    Object::RTTI* record = Object::ClassIDToRTTI(28);
+    Texture2D* texture = record != nullptr && record->factory != nullptr
+                             ? static_cast<Texture2D*>(record->factory(kMemBaseObject, kCreateObjectFromNonMainThread))
+                             : nullptr;
     if (texture == nullptr)
         return nullptr;
+    Object::CalculateCachedClassID(texture);
     texture->Reset();
     const LoadImageCompression compression =
         IsDXTFormat(texture->GetTextureFormat()) ? kLoadImageCompressDithered : kLoadImageNoCompression;

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -26,6 +27,9 @@ uint8_t sClampBuff[1024];
 
 namespace
 {
+/// Video textures are made on the loading thread too: the list (and the
+/// tables the first one makes) are guarded.
+Mutex gVideoListMutex;
 bool sVideoTablesGenerated = false;
 const int kVideoClampOffset = 384;
 const int kVideoWarningMode = 0x40200;
@@ -68,6 +72,7 @@ BaseVideoTexture::BaseVideoTexture(MemLabelIdentifier label, ObjectCreationMode 
     : Texture(label, mode), m_ImageBuffer(nullptr), m_Width(16), m_Height(16), m_IsPlaying(false),
       m_DidUpdateThisFrame(false), m_ImageAllocation(nullptr)
 {
+    Mutex::AutoLock lock(gVideoListMutex);
     GenerateLookupTables();
     gVideoList.push_back(this);
 }
@@ -82,9 +87,12 @@ void BaseVideoTexture::MainThreadCleanup()
     DebugAssertMainThread();
     if (GfxDevice* device = GetApiGfxDevicePtr())
         device->DeleteTexture(GetTextureID());
-    BaseVideoTexture** found = std::find(gVideoList.begin(), gVideoList.end(), this);
-    if (found != gVideoList.end())
-        gVideoList.erase(found);
+    {
+        Mutex::AutoLock lock(gVideoListMutex);
+        BaseVideoTexture** found = std::find(gVideoList.begin(), gVideoList.end(), this);
+        if (found != gVideoList.end())
+            gVideoList.erase(found);
+    }
     Super::MainThreadCleanup();
 }
 
@@ -254,6 +262,7 @@ bool BaseVideoTexture::ExtractImageImpl(ImageReference* image, int blitMode, boo
 
 void BaseVideoTexture::UpdateVideoTextures()
 {
+    Mutex::AutoLock lock(gVideoListMutex);
     for (size_t i = 0; i < gVideoList.size(); ++i)
     {
         BaseVideoTexture* texture = gVideoList[i];
@@ -265,12 +274,14 @@ void BaseVideoTexture::UpdateVideoTextures()
 
 void BaseVideoTexture::PauseVideoTextures()
 {
+    Mutex::AutoLock lock(gVideoListMutex);
     for (size_t i = 0; i < gVideoList.size(); ++i)
         gVideoList[i]->Pause();
 }
 
 void BaseVideoTexture::StopVideoTextures()
 {
+    Mutex::AutoLock lock(gVideoListMutex);
     for (size_t i = 0; i < gVideoList.size(); ++i)
     {
         BaseVideoTexture* texture = gVideoList[i];
@@ -282,12 +293,14 @@ void BaseVideoTexture::StopVideoTextures()
 
 void BaseVideoTexture::SuspendVideoTextures()
 {
+    Mutex::AutoLock lock(gVideoListMutex);
     for (size_t i = 0; i < gVideoList.size(); ++i)
         gVideoList[i]->Suspend();
 }
 
 void BaseVideoTexture::ResumeVideoTextures()
 {
+    Mutex::AutoLock lock(gVideoListMutex);
     for (size_t i = 0; i < gVideoList.size(); ++i)
         gVideoList[i]->Resume();
 }

@@ -175,6 +175,15 @@ void WEB_REQUEST_PROTO::Job_InvokeCoroutine(void* operation)
 }
 
 WEB_REQUEST_TEMPLATE
+void WEB_REQUEST_PROTO::Job_InvokeAttachedCoroutine(void* request)
+{
+    WEB_REQUEST_PROTO* self = static_cast<WEB_REQUEST_PROTO*>(request);
+    typename MutexType::AutoLock lock(self->m_AsyncOperationMutex);
+    if (self->m_AsyncOperation != nullptr)
+        Job_InvokeCoroutine(self->m_AsyncOperation);
+}
+
+WEB_REQUEST_TEMPLATE
 WebError WEB_REQUEST_PROTO::Prepare()
 {
     if (m_UploadHandler != nullptr)
@@ -252,10 +261,14 @@ void WEB_REQUEST_PROTO::Finalize()
     }
     // Release: whoever reads the state as done also sees the handler's writes.
     m_State.store(success ? kWebRequestStateDone : kWebRequestStateFailed, std::memory_order_release);
-    if (m_AsyncOperation != nullptr)
+    // The coroutine is resumed by a job of the engine queue (the main thread's),
+    // which this worker waits for without holding the operation lock: the
+    // main thread may be releasing the operation meanwhile, and the job reads
+    // the operation again when it runs.
+    if (GetAsyncOperation() != nullptr)
     {
         FenceHelper fence;
-        fence.ScheduleJob(&WEB_REQUEST_PROTO::Job_InvokeCoroutine, m_AsyncOperation);
+        fence.ScheduleJob(&WEB_REQUEST_PROTO::Job_InvokeAttachedCoroutine, this);
         fence.SyncFence();
     }
 }

@@ -120,11 +120,27 @@ public:
     /// operation (one reference for the caller), or null when the request
     /// cannot be sent (result 35 when not new, 3 without a job queue).
     AsyncOperationT* Send(WebError* error = nullptr);
-    AsyncOperationT* GetAsyncOperation() const { return m_AsyncOperation; }
-    void SetAsyncOperation(AsyncOperationT* operation) { m_AsyncOperation = operation; }
+    /// The operation is set and cleared on the main thread (its destructor
+    /// clears it) while the request's worker looks whether one is attached:
+    /// under one lock, which the coroutine's resumption holds too.
+    AsyncOperationT* GetAsyncOperation() const
+    {
+        typename MutexType::AutoLock lock(m_AsyncOperationMutex);
+        return m_AsyncOperation;
+    }
+    void SetAsyncOperation(AsyncOperationT* operation)
+    {
+        typename MutexType::AutoLock lock(m_AsyncOperationMutex);
+        m_AsyncOperation = operation;
+    }
 
     static void Job_ExecuteOrvelWebRequest(void* request);
     static void Job_InvokeCoroutine(void* operation);
+    /// Job_InvokeCoroutine for the operation the request given as data holds
+    /// when the job runs (none: nothing), under the operation lock: the
+    /// worker that schedules it never hands over an operation the main thread
+    /// may free before the job has run.
+    static void Job_InvokeAttachedCoroutine(void* request);
 
     WebError Prepare();
     WebError DoRequest();
@@ -148,6 +164,7 @@ protected:
     std::atomic<WebError> m_Result;
     std::atomic<int> m_State;
     AsyncOperationT* m_AsyncOperation;
+    mutable MutexType m_AsyncOperationMutex;
     uint64_t m_TimeoutMs;
     bool m_ChunkedTransfer;
     bool m_UseHttpContinue;

@@ -1,9 +1,11 @@
 #include "Runtime/WebRequest/WWW.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -230,6 +232,53 @@ struct CoroutineDownloadHooksInstaller
 // ---------------------------------------------------------------------------
 // WWWCurl
 
+namespace
+{
+/// The downloads whose objects exist. A program can end with some still
+/// referenced (the scripting runtime finalizes nothing at quit): their threads
+/// are stopped and joined as the process exits.
+Mutex gLiveDownloadsMutex;
+std::vector<WWWCurl*>* gLiveDownloads = nullptr;
+
+void JoinLiveDownloadThreadsAtExit()
+{
+    WWWCurl::JoinLiveDownloadThreads();
+}
+
+void AddLiveDownload(WWWCurl* www)
+{
+    Mutex::AutoLock lock(gLiveDownloadsMutex);
+    if (gLiveDownloads == nullptr)
+    {
+        gLiveDownloads = new std::vector<WWWCurl*>();
+        std::atexit(&JoinLiveDownloadThreadsAtExit);
+    }
+    gLiveDownloads->push_back(www);
+}
+
+void RemoveLiveDownload(WWWCurl* www)
+{
+    Mutex::AutoLock lock(gLiveDownloadsMutex);
+    if (gLiveDownloads == nullptr)
+        return;
+    std::vector<WWWCurl*>::iterator found = std::find(gLiveDownloads->begin(), gLiveDownloads->end(), www);
+    if (found != gLiveDownloads->end())
+        gLiveDownloads->erase(found);
+}
+} // namespace
+
+void WWWCurl::JoinLiveDownloadThreads()
+{
+    Mutex::AutoLock lock(gLiveDownloadsMutex);
+    if (gLiveDownloads == nullptr)
+        return;
+    for (WWWCurl* www : *gLiveDownloads)
+    {
+        www->m_Abort = true;
+        www->m_Thread.WaitForExit(false);
+    }
+}
+
 WWWCurl::WWWCurl(bool cached, const Hash128& hash, uint32_t crc)
     : WWW(cached, hash, crc)
     , m_Capacity(0)
@@ -249,10 +298,12 @@ WWWCurl::WWWCurl(bool cached, const Hash128& hash, uint32_t crc)
     , m_ReallocationCount(0)
 {
     m_ErrorBuffer[0] = 0;
+    AddLiveDownload(this);
 }
 
 WWWCurl::~WWWCurl()
 {
+    RemoveLiveDownload(this);
     m_Abort = true;
     m_Thread.WaitForExit(false);
     if (m_Buffer != nullptr)
@@ -517,9 +568,11 @@ void WWWCurl::FeedOrvelWebStream(bool done)
         if (isArchive)
         {
             OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)(m_Url, m_Hash, m_CRC, m_Cached);
-            stream->SetDecompressionPriority(m_ThreadPriority);
             stream->Retain();
             m_OrvelWebStream.store(stream);
+            // After the stream is published: a priority set meanwhile on the
+            // main thread reaches the stream either there or here.
+            stream->SetDecompressionPriority(m_ThreadPriority.load());
         }
         m_StreamTested = true;
     }

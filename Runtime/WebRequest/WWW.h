@@ -81,7 +81,7 @@ public:
     virtual int GetType() const = 0;
     virtual OrvelWebStream* GetOrvelWebStream() const { return m_OrvelWebStream.load(); }
     virtual bool IsCached() const;
-    virtual ThreadPriority GetThreadPriority() const { return m_ThreadPriority; }
+    virtual ThreadPriority GetThreadPriority() const { return m_ThreadPriority.load(); }
     virtual void SetThreadPriority(ThreadPriority priority);
     virtual AudioClip* GetAudioClip() const { return m_AudioClip; }
     virtual void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
@@ -115,7 +115,8 @@ protected:
     bool m_Cached;
     Hash128 m_Hash;
     uint32_t m_CRC;
-    ThreadPriority m_ThreadPriority;
+    /// Set on the main thread, read by the download thread when it makes the web stream.
+    std::atomic<ThreadPriority> m_ThreadPriority;
     std::string m_ResponseHeaders;
     std::atomic<int> m_RefCount;
 };
@@ -159,6 +160,10 @@ public:
 
     size_t PostBytes(char* buffer, size_t size);
     void StartThread();
+    /// Stops the transfer of every download that exists and joins its thread;
+    /// what each received stays readable. Runs as the process exits, for the
+    /// downloads nobody released.
+    static void JoinLiveDownloadThreads();
 
     static size_t WriteCallback(char* data, size_t size, size_t count, void* www);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* www);

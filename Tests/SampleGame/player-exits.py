@@ -32,6 +32,10 @@ def run_once(player, options):
     scratch = tempfile.mkdtemp(prefix="orvel-exit-")
     try:
         env = dict(os.environ, HOME=scratch, TMPDIR=scratch, ORVEL_SAMPLE_FRAMES="60")
+        # The thread sanitizer pauses every process for a second as it exits
+        # (atexit_sleep_ms): the player's own quit is what is measured here.
+        if "TSAN_OPTIONS" in env:
+            env["TSAN_OPTIONS"] += " atexit_sleep_ms=0"
         for name in ("ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURES", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
             env.pop(name, None)
         process = subprocess.Popen([player] + options + ["-logFile", "-"], stdout=subprocess.PIPE,

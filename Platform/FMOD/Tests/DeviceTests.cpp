@@ -9,12 +9,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -304,7 +308,11 @@ class KitFileRecording : public kittest::KitFixture
 protected:
     void SetUp() override
     {
-        path = ::testing::TempDir() + "kit_record_source.wav";
+        // A folder of the test's own: the cases run side by side, each writing and removing its file.
+        std::string made = ::testing::TempDir() + "orvel-kit-record-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(&made[0]));
+        folder = made;
+        path = folder + "/kit_record_source.wav";
         // 1000 frames at 48 kHz: value k × 16 at frame k.
         std::vector<int16_t> values(1000);
         for (size_t k = 0; k < values.size(); ++k)
@@ -321,6 +329,8 @@ protected:
     {
         KitFixture::TearDown();
         std::remove(path.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
     }
     FMOD::KitTest::OutputSetup OutputChoice() override
     {
@@ -341,7 +351,7 @@ protected:
         return recording;
     }
 
-    std::string path, input;
+    std::string folder, path, input;
 };
 
 TEST_F(KitFileRecording, TheFileDriverIsNamedAfterItsFileAndRecordsAsTheMixGoesOn)

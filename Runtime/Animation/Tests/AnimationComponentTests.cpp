@@ -222,6 +222,19 @@ TEST_F(AnimationComponentTest, PlayingTheDefaultClipBuildsTheStates)
     EXPECT_EQ(1, log.Count("Default clip could not be found in attached animations list."));
 }
 
+// A component's states are deleted off the main thread (the batch delete) while
+// the main thread may be destroying their clips, which walk their state lists:
+// the states leave those lists in the main-thread half of the destruction.
+TEST_F(AnimationComponentTest, TheMainThreadHalfOfTheDestructionTakesTheStatesOffTheirClips)
+{
+    AnimationClip& walk = PositionClip("Walk", 0, 1);
+    Animation& animation = Rig({&walk});
+    ASSERT_TRUE(animation.Play(Animation::kPlayModeLayer));
+    ASSERT_FALSE(walk.GetAnimationStates().empty());
+    animation.MainThreadCleanup();
+    EXPECT_TRUE(walk.GetAnimationStates().empty());
+}
+
 TEST_F(AnimationComponentTest, NamesThatAreNotThereAndNonLegacyClipsAreReported)
 {
     AnimationClip& walk = PositionClip("Walk", 0, 1);

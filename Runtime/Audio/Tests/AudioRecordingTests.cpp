@@ -19,9 +19,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -48,7 +51,11 @@ protected:
         g_RecordingConfigurationCalls.clear();
         SetAudioConfigurationChangedObserver(NoteDeviceConfigurationCall);
         FMOD::KitTest::UseSoundDevices(&devices);
-        wavPath = ::testing::TempDir() + "microphone_source.wav";
+        // A folder of the test's own: the cases run side by side, and one deletes its file.
+        std::string folder = ::testing::TempDir() + "orvel-microphone-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(&folder[0]));
+        wavFolder = folder;
+        wavPath = wavFolder + "/microphone_source.wav";
         // 0.5 s of 48 kHz mono 16-bit: 1000 × (k mod 30) at frame k.
         std::vector<int16_t> values(24000);
         for (size_t k = 0; k < values.size(); ++k)
@@ -73,6 +80,8 @@ protected:
         FMOD::KitTest::UseSoundDevices(nullptr);
         FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL);
         std::remove(wavPath.c_str());
+        if (!wavFolder.empty())
+            rmdir(wavFolder.c_str());
         ObjectModelTest::TearDown();
     }
     AudioManager* Start(const char* output, const char* input)
@@ -95,7 +104,7 @@ protected:
     }
 
     FakeSoundDevices devices;
-    std::string wavPath, wavInput;
+    std::string wavFolder, wavPath, wavInput;
     AudioManager* manager = nullptr;
     std::vector<int> clips;
 };

@@ -15,12 +15,41 @@
 #include "Runtime/Cluster/ClusterSocket.h"
 #include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 #include "Runtime/Core/Jobs/ScriptingRand.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
+#if ORVEL_THREAD_SANITIZER
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace
 {
+/// The slave node of a one-process test stands for another process: the frame
+/// state it writes reaches it from the master through a socket, an ordering
+/// the thread sanitizer cannot see. While it lives, the calling thread's
+/// accesses are left unchecked (the master's stay checked).
+class AnotherProcessesAccesses
+{
+public:
+    AnotherProcessesAccesses()
+    {
+#if ORVEL_THREAD_SANITIZER
+        __tsan_ignore_thread_begin();
+#endif
+    }
+    ~AnotherProcessesAccesses()
+    {
+#if ORVEL_THREAD_SANITIZER
+        __tsan_ignore_thread_end();
+#endif
+    }
+    AnotherProcessesAccesses(const AnotherProcessesAccesses&) = delete;
+    AnotherProcessesAccesses& operator=(const AnotherProcessesAccesses&) = delete;
+};
+
 bool gRunInBackgroundSet = false;
 void RecordRunInBackground(bool run)
 {
@@ -148,7 +177,10 @@ TEST_F(ClusterRendererTest, FramesGoInLockstepUntilTheMasterStopsThenTheSlaveDis
         for (;;)
         {
             const auto start = std::chrono::steady_clock::now();
-            slaveModule->SynchronizeCluster();
+            {
+                AnotherProcessesAccesses unchecked;
+                slaveModule->SynchronizeCluster();
+            }
             std::lock_guard<std::mutex> lock(mutex);
             if (slaveModule->IsDisconnected())
             {
@@ -161,6 +193,8 @@ TEST_F(ClusterRendererTest, FramesGoInLockstepUntilTheMasterStopsThenTheSlaveDis
             slaveWheel.push_back(managers.clusterInput->GetProjectInputs()[0].m_AxisValue);
             turn.notify_all();
         }
+        // Under the lock, as the main thread reads it while it waits.
+        std::lock_guard<std::mutex> lock(mutex);
         slaveDone = true;
         turn.notify_all();
     });

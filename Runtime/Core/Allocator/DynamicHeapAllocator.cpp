@@ -107,6 +107,46 @@ bool DynamicHeapAllocator<LLAllocator>::NeedsLockForQueries() const
 }
 
 template<class LLAllocator>
+template<class T>
+T DynamicHeapAllocator<LLAllocator>::ReadCounter(const T& counter) const
+{
+    if (!NeedsLockForQueries())
+        return counter;
+    Mutex::AutoLock lock(m_DHAMutex);
+    return counter;
+}
+
+template<class LLAllocator>
+size_t DynamicHeapAllocator<LLAllocator>::GetAllocatedMemorySize() const
+{
+    return ReadCounter(m_TotalAllocatedBytes);
+}
+
+template<class LLAllocator>
+size_t DynamicHeapAllocator<LLAllocator>::GetReservedMemorySize() const
+{
+    return ReadCounter(m_TotalReservedBytes);
+}
+
+template<class LLAllocator>
+size_t DynamicHeapAllocator<LLAllocator>::GetPeakAllocatedMemorySize() const
+{
+    return ReadCounter(m_PeakAllocatedBytes);
+}
+
+template<class LLAllocator>
+size_t DynamicHeapAllocator<LLAllocator>::GetBookKeepingMemorySize() const
+{
+    return ReadCounter(m_BookKeepingMemoryUsage);
+}
+
+template<class LLAllocator>
+int DynamicHeapAllocator<LLAllocator>::GetNumberOfAllocations() const
+{
+    return (int)ReadCounter(m_NumAllocations);
+}
+
+template<class LLAllocator>
 typename DynamicHeapAllocator<LLAllocator>::PoolElement* DynamicHeapAllocator<LLAllocator>::GetActivePool(size_t alignedSize)
 {
     PoolLinks& list = GetPoolList(alignedSize);

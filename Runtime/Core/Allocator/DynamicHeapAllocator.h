@@ -33,6 +33,14 @@ public:
     /// Checks every pool's TLSF heap; false when one is inconsistent.
     bool CheckIntegrity() override;
 
+    // The counters, read under the lock their writers hold (another thread
+    // may be allocating from a locking heap while the main thread reads them).
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+    int GetNumberOfAllocations() const override;
+
     /// TLSF walkers: count free (used) blocks into counts[min(log2 size, n - 1)] of a BlockCounts.
     struct BlockCounts { int* counts; int n; };
     static void FreeBlockCount(void* ptr, size_t size, int used, void* user);
@@ -71,6 +79,9 @@ private:
     void Lock() const;
     void Unlock() const;
     bool NeedsLockForQueries() const;
+    /// The value of a counter, read under the lock when the queries need it.
+    template<class T>
+    T ReadCounter(const T& counter) const;
     PoolLinks& GetPoolList(size_t alignedSize) { return alignedSize < m_SplitLimit ? m_SmallTLSFPools : m_LargeTLSFPools; }
     PoolElement* GetActivePool(size_t alignedSize);
     PoolElement* FindPoolFromPtr(const void* p) const;

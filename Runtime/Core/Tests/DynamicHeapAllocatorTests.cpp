@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Core/Allocator/tlsf/tlsf.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -369,4 +370,35 @@ TEST(DynamicHeapAllocator, LockingHeapServesManyThreads)
     EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
     EXPECT_EQ(heap.GetPoolCount(), 0);
+}
+
+// The memory statistics are read on one thread while another allocates from
+// the locking heap (the thread heap of a dual allocator): each read is taken
+// under the heap's lock and sees a count some moment of the heap had.
+TEST(DynamicHeapAllocator, CountersReadWhileAnotherThreadAllocatesAreWholeValues)
+{
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    std::atomic<bool> done(false);
+    std::thread worker([&heap, &done]() {
+        for (int i = 0; i < 2000; ++i)
+        {
+            void* p = heap.Allocate(64 + (size_t)(i % 7) * 16, 16);
+            ASSERT_NE(p, nullptr);
+            heap.Deallocate(p);
+        }
+        done = true;
+    });
+    size_t reads = 0;
+    while (!done.load() || reads == 0)
+    {
+        EXPECT_LE(heap.GetAllocatedMemorySize(), heap.GetPeakAllocatedMemorySize() + 256);
+        EXPECT_GE(heap.GetNumberOfAllocations(), 0);
+        EXPECT_LE(heap.GetNumberOfAllocations(), 1);
+        (void)heap.GetReservedMemorySize();
+        (void)heap.GetBookKeepingMemorySize();
+        ++reads;
+    }
+    worker.join();
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0, heap.GetNumberOfAllocations());
 }

@@ -30,7 +30,10 @@ TEST(StringCompare, AsciiFoldingDoesNotFollowATurkishCharacterType)
     ScopedTurkishCharacterType turkish;
     if (!turkish.IsActive())
         GTEST_SKIP() << "no Turkish locale can be compiled on this system";
-    ASSERT_NE(0, strcasecmp("FILE", "file")) << "the C library folds I to the dotless i here";
+    // The sanitizers' own strcasecmp folds ASCII only, whatever the
+    // character type: there the engine's comparisons have nothing to differ from.
+    if (strcasecmp("FILE", "file") == 0)
+        GTEST_SKIP() << "strcasecmp does not follow the character type in this build";
     EXPECT_EQ(0, StrICmp("FILE", "file"));
     EXPECT_EQ(0, StrICmp("OrvelEngine", "ORVELENGINE"));
     EXPECT_EQ(0, StrNICmp("FILE://a", "file://b", 7));

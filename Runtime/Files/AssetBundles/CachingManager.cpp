@@ -412,14 +412,42 @@ std::vector<Cache::CachedFile> Cache::GetEntries() const
 // ---------------------------------------------------------------------------
 // CachingManager
 
+namespace
+{
+/// The manager once made (it lives until the process ends).
+CachingManager* gMadeCachingManager = nullptr;
+std::atomic<bool> gJoinedAtExit(false);
+}
+
 CachingManager::CachingManager() : m_CurrentCache(nullptr), m_Enabled(false), m_CompressionEnabled(true)
 {
+    gMadeCachingManager = this;
+    // A program that never stops the manager (a test program, a fuzz replay)
+    // still joins its index threads as it exits.
+    if (!gJoinedAtExit.exchange(true))
+        std::atexit(&StopCachingManagerThreads);
     Reset();
 }
 
 CachingManager::~CachingManager()
 {
     Dispose();
+    if (gMadeCachingManager == this)
+        gMadeCachingManager = nullptr;
+}
+
+void CachingManager::StopIndexThreads()
+{
+    // Disposed, the manager has no current cache.
+    if (m_CurrentCache != nullptr)
+        m_CurrentCache->StopIndexThread();
+    GetGlobalCachingManager().StopIndexThreads();
+}
+
+void StopCachingManagerThreads()
+{
+    if (gMadeCachingManager != nullptr)
+        gMadeCachingManager->StopIndexThreads();
 }
 
 void CachingManager::Reset()
@@ -627,6 +655,15 @@ std::vector<Cache*>& GlobalCachingManager::GetCacheIndices()
         ReadCacheIndices(*m_Caches, true);
     }
     return *m_Caches;
+}
+
+void GlobalCachingManager::StopIndexThreads()
+{
+    if (m_Caches != nullptr)
+        for (Cache* cache : *m_Caches)
+            cache->StopIndexThread();
+    for (Cache* cache : m_Retired)
+        cache->StopIndexThread();
 }
 
 void GlobalCachingManager::Dispose()

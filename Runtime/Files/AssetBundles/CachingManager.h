@@ -65,6 +65,9 @@ public:
     /// listed by a thread of their own, else the cache is ready empty.
     bool ReadCacheIndex(const std::string& name, bool threaded);
     static void* ReadCacheIndexThreaded(void* cache);
+    /// Joins the index thread, asking it to end first (nothing without one);
+    /// the cache stays usable with what it listed.
+    void StopIndexThread();
 
     /// Indexes an entry folder, unless its info file says it has expired
     /// (then the folder is deleted).
@@ -94,7 +97,6 @@ public:
     std::vector<CachedFile> GetEntries() const;
 
 private:
-    void StopIndexThread();
     bool WriteCacheInfoFileLocked(bool refreshExpiration);
 
     std::string m_Name;
@@ -125,6 +127,9 @@ public:
     void Dispose();
     void SetCurrentCache(const std::string& name, int64_t maximumDiskSpace);
     Cache& GetCurrentCache() { return *m_CurrentCache; }
+    /// Joins the index threads of the current cache (when there is one) and of
+    /// the caches the global manager holds; every cache stays usable.
+    void StopIndexThreads();
 
     bool IsCached(const std::string& url, const Hash128& hash);
     bool MarkAsUsed(const std::string& url, const Hash128& hash);
@@ -184,6 +189,8 @@ public:
     void ClearAllExpiredCaches();
     /// The cache whose CleanCache is running (null: none).
     void SetCleaningCache(const Cache* cache) { m_Cleaning = cache; }
+    /// Joins the index threads of the caches it holds.
+    void StopIndexThreads();
 
 private:
     std::vector<Cache*>* m_Caches;
@@ -193,3 +200,7 @@ private:
 
 CachingManager& GetCachingManager();
 GlobalCachingManager& GetGlobalCachingManager();
+/// At the end of a program that wants every thread joined (the player's quit,
+/// the test programs): joins the index threads of the caches when the caching
+/// manager was made (nothing otherwise); the manager stays usable.
+void StopCachingManagerThreads();

@@ -94,6 +94,8 @@ protected:
         gFileSystem->UnmountMemoryFileSystem();
         GetCachingManager().SetCompressionEnabled(true);
         GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(m_SavedMaximum);
+        // The caches' index threads read HOME: they end before it is put back.
+        GetCachingManager().StopIndexThreads();
     }
 
     AssetBundleLoadFromStreamAsyncOperation* NewOperation(bool threaded, const std::string& cachePath = "")

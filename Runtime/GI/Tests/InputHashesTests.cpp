@@ -385,11 +385,10 @@ TEST_F(GIInputsTest, TheManagersEnvironmentHashFollowsEveryInput)
     } guard;
     SetManagerPtrInContext(ManagerContext::kLightmapSettings, gi);
     const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f), red(0.8f, 0.1f, 0.1f, 1.0f), black(0, 0, 0, 1);
-    std::unique_ptr<ScopedColorSpace> space;
-    auto useSpace = [&space](ColorSpace colorSpace) {
-        space.reset();  // the previous one restores the settings first
-        space.reset(new ScopedColorSpace(colorSpace));
-    };
+    // One set of player settings for the whole test, made before the manager
+    // starts its worker threads (they read the settings as they log) and gone
+    // after it: the cases change its colour space.
+    ScopedColorSpace space(kGammaColorSpace);
     const struct
     {
         const char* name;
@@ -400,8 +399,8 @@ TEST_F(GIInputsTest, TheManagersEnvironmentHashFollowsEveryInput)
         {"trilight", [&] { Ambient(1, red, 2.0f, grey, black); }},
         {"equator", [&] { Ambient(1, red, 2.0f, red, black); }},
         {"ground", [&] { Ambient(1, red, 2.0f, red, grey); }},
-        {"linear space", [&] { useSpace(kLinearColorSpace); }},
-        {"gamma space", [&] { useSpace(kGammaColorSpace); }},
+        {"linear space", [&] { space.SetSpace(kLinearColorSpace); }},
+        {"gamma space", [&] { space.SetSpace(kGammaColorSpace); }},
         {"environment from elsewhere", [&] { gi->GetGISettings().m_EnvironmentLightingMode = 1; }},
         {"environment here again", [&] { gi->GetGISettings().m_EnvironmentLightingMode = 0; }},
         {"realtime lightmaps off", [&] { gi->GetGISettings().m_EnableRealtimeLightmaps = false; }},

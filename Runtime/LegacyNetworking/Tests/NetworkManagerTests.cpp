@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,13 @@ TEST_F(NetworkManagerTest, StartAndConnectFailuresReturnTheirCodes)
     peer->failStartup = true;
     EXPECT_EQ(-2, manager->InitializeServer(4, 25000, false));
     EXPECT_EQ(1, log.Count("Failed to initialize network interface. Is the listen port already in use?"));
+    peer->failStartup = false;
+    // Connection counts the peer cannot hold, up to the largest int (whose two
+    // extra peers do not fit an int), are refused the same way.
+    for (int connections : { -1, 0xFFFE, std::numeric_limits<int>::max() })
+        EXPECT_EQ(-2, manager->InitializeServer(connections, 25000, false)) << connections;
+    EXPECT_EQ(4, log.Count("Failed to initialize network interface. Is the listen port already in use?"));
+    peer->failStartup = true;
     EXPECT_EQ(-2, manager->Connect("10.0.0.10", 25000, 0, ""));
     EXPECT_EQ(1, log.Count("Failed to initialize network connection before connecting."));
     peer->failStartup = false;

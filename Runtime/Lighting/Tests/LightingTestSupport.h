@@ -51,6 +51,9 @@ public:
         m_Settings.usePlayerLog = false;
         SetPlayerSettingsPtr(&m_Settings);
     }
+    /// Another space from the same settings (worker threads that read the
+    /// settings meanwhile keep seeing the same object).
+    void SetSpace(ColorSpace space) { m_Settings.m_ActiveColorSpace = space; }
     ~ScopedColorSpace()
     {
         SetPlayerSettingsPtr(m_Previous);

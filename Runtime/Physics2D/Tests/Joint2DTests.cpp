@@ -237,6 +237,22 @@ TEST_F(Joint2DTest, DestroyingTheBodyFirstLeavesNothingDangling)
     EXPECT_EQ(1, JointCount());
 }
 
+// A joint's object is deleted off the main thread (the batch delete): its
+// solver joint leaves the world and the break list in the main-thread half of
+// the destruction, while the world and the manager are still the main thread's.
+TEST_F(Joint2DTest, TheMainThreadHalfOfTheDestructionTakesTheJointOutOfTheWorld)
+{
+    Rigidbody2D& body = NewBody("Own", Vector3f(0.0f, 0.0f, 0.0f));
+    HingeJoint2D& hinge = AddJoint<HingeJoint2D>(body);
+    hinge.SetBreakForce(5.0f);
+    ASSERT_EQ(1, JointCount());
+    ASSERT_TRUE(hinge.m_JointBreakNode.IsInList());
+    hinge.MainThreadCleanup();
+    EXPECT_EQ(0, JointCount());
+    EXPECT_FALSE(hinge.m_JointBreakNode.IsInList());
+    EXPECT_EQ(nullptr, hinge.GetSolverJoint());
+}
+
 // Stored forms.
 
 /// Gives every stored field of the joint a value of its own.

@@ -239,6 +239,7 @@ namespace
 class PresentRecordingDevice : public RecordingGfxDevice
 {
 public:
+    using RecordingGfxDevice::PresentFrame;
     void PresentFrame(const ChannelAssigns* channels) override
     {
         presented.push_back(channels);

@@ -11,6 +11,7 @@
 #include "Platform/Substance/SubstanceStandIn.h"
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -288,6 +289,7 @@ TEST_F(SubstanceSystemTest, AnOutputOfAVanishedTextureIsFreedAndTheCountsReachZe
 // leaves the allocator of label 76 holding what it held before.
 TEST_F(SubstanceSystemTest, AnOutputOfAVanishedTextureLeavesTheKitLabelBalanced)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSubstance);
     ASSERT_NE(nullptr, allocator);
     for (int round = 0; round < 2; ++round)

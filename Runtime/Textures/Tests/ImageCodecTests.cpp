@@ -475,9 +475,24 @@ TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJo
         done = true;
     });
     // The main thread runs the job that gives the texture its ID and uploads it.
+    // Until it has, the instance-ID map (which the main thread reads without
+    // the creation lock) holds no new texture: the loader does not enter it.
+    auto textureCount = [] {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        Object::FindObjectsOfType(Texture2D::GetClassIDStatic(), textures, false);
+        return textures.size();
+    };
+    const size_t before = textureCount();
+    bool jobRan = false;
     while (!done.load())
     {
-        if (!ExecuteOneJobInMainThread())
+        if (!jobRan)
+        {
+            EXPECT_EQ(before, textureCount()) << "entered in the map before the main thread's job";
+        }
+        if (ExecuteOneJobInMainThread())
+            jobRan = true;
+        else
             std::this_thread::yield();
     }
     loader.join();

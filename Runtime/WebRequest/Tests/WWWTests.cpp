@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,25 @@ TEST_F(WWWTests, ALocalFileOfAnyCaseMayBeReadBeforeItIsDoneAlsoInATurkishLocale)
     }
     unlink(pipe.c_str());
     rmdir(folder);
+}
+
+// A program may end with downloads nobody released (a script's, which the
+// runtime never finalizes at quit): their threads are stopped and joined as it
+// exits, a finished one as well as one still transferring, and each download
+// stays readable.
+TEST_F(WWWTests, DownloadsLeftAtTheEndHaveTheirThreadsStoppedAndJoined)
+{
+    WWWRef finished(GetWWW(Url("/bytes/1000")));
+    ASSERT_TRUE(WaitDone(finished.www));
+    WWWRef slow(GetWWW(Url("/slow/5000")));
+    EXPECT_FALSE(slow->IsDownloadingDone());
+    const auto start = std::chrono::steady_clock::now();
+    WWWCurl::JoinLiveDownloadThreads();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "the transfer was stopped";
+    EXPECT_TRUE(slow->IsDownloadingDone());
+    EXPECT_TRUE(finished->IsDownloadingDone());
+    EXPECT_EQ(1000u, finished->GetSize());
+    EXPECT_EQ(nullptr, finished->GetError());
 }
 
 TEST_F(WWWTests, GrowthWithoutLength)

@@ -86,8 +86,9 @@ void ArchiveStorageConverter::StopThread()
     dataSemaphore.Signal();
     // A feeder can no longer be held back by a converter that stops.
     ringBuffer->SetBlocking(false);
-    if (thread.IsRunning())
-        thread.WaitForExit(true);
+    // Joined even when its entry already returned (a refused stream ends it
+    // early): a thread never run is not joined.
+    thread.WaitForExit(true);
 }
 
 bool ArchiveStorageConverter::WriteInput(const void* data, size_t size)

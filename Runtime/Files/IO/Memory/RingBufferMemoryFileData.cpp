@@ -187,20 +187,24 @@ void RingBufferMemoryFileData::ConsumeReadBytes(uint64_t position)
             m_FilledBytes -= m_BlockSize;
             moved = true;
         }
+        // Under the lock: SetBlocking(true) remakes the semaphore under it.
+        if (moved && !m_NonBlocking)
+            m_Semaphore.Signal();
     }
-    if (moved && !m_NonBlocking)
-        m_Semaphore.Signal();
 }
 
 void RingBufferMemoryFileData::SetBlocking(bool blocking)
 {
+    // The semaphore is signalled and remade under the lock, so that a signal
+    // never meets a semaphore being destroyed (a converter stopping while its
+    // thread switches blocking on).
+    Mutex::AutoLock lock(m_Mutex);
     if (!blocking)
     {
         m_NonBlocking = true;
         m_Semaphore.Signal();
         return;
     }
-    Mutex::AutoLock lock(m_Mutex);
     // A writer can only be waiting in blocking mode; then the semaphore stays.
     if (m_NonBlocking)
         m_Semaphore.Reset();

@@ -284,3 +284,20 @@ TEST(RingBufferMemoryFileData, ABlockingWriterWaitsForTheReader)
     second.join();
     ring->Release();
 }
+
+// One thread switching blocking on (which remakes the semaphore) while another
+// switches it off (which signals it): the signal never meets the semaphore
+// being destroyed, as when a converter stops while its thread reads a header.
+TEST(RingBufferMemoryFileData, BlockingSwitchedFromTwoThreadsKeepsOneSemaphore)
+{
+    RingBufferMemoryFileData* ring = Make<RingBufferMemoryFileData>((size_t)16);
+    std::thread on([ring] {
+        for (int i = 0; i < 2000; ++i)
+            ring->SetBlocking(true);
+    });
+    for (int i = 0; i < 2000; ++i)
+        ring->SetBlocking(false);
+    on.join();
+    ring->SetBlocking(false);
+    ring->Release();
+}

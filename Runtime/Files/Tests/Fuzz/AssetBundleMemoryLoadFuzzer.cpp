@@ -22,6 +22,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromMemoryAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
@@ -112,4 +113,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         FuzzEntrySupport::WriteSeed(folder, "bundle-" + std::to_string(number++), bytes.data(), bytes.size());
         FuzzEntrySupport::WriteSeed(folder, "bundle-" + std::to_string(number++), bytes.data(), bytes.size() / 2);
     }
+}
+
+// The caching manager's index threads are joined before the replay ends.
+extern "C" void OrvelFinishFuzzReplay()
+{
+    StopCachingManagerThreads();
 }

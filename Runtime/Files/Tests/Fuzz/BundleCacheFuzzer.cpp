@@ -194,3 +194,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         FuzzEntrySupport::WriteSeed(folder, seed.name, input.data(), input.size());
     }
 }
+
+// The caching manager's index threads are joined before the replay ends.
+extern "C" void OrvelFinishFuzzReplay()
+{
+    StopCachingManagerThreads();
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -173,6 +175,35 @@ namespace
 int gCountingFills = 0;
 void CountingFill() { ++gCountingFills; }
 void NoClear() {}
+}
+
+// A module registers its table the first time it is asked for it, on any
+// thread (the loading thread's script transfers), while the main thread fills
+// the tables: each sees whole lists.
+TEST(ScriptingTables, ModulesRegisterOnAnotherThreadWhileTheTablesAreFilled)
+{
+    std::atomic<bool> done(false);
+    std::thread registering([&done] {
+        for (int i = 0; i < 500; ++i)
+        {
+            SetupModuleScriptingClasses(&CountingFill, &NoClear);
+            RemoveModuleScriptingClasses(&CountingFill);
+        }
+        done = true;
+    });
+    CommonScriptingClasses table;
+    int fills = 0;
+    while (!done.load() || fills == 0)
+    {
+        gCountingFills = 0;
+        FillCommonScriptingClasses(table);
+        EXPECT_LE(gCountingFills, 1);
+        ++fills;
+    }
+    registering.join();
+    gCountingFills = 0;
+    FillCommonScriptingClasses(table);
+    EXPECT_EQ(0, gCountingFills);
 }
 
 TEST(ScriptingTables, ModuleCallbacksBeyondSixtyFourAreRefused)

@@ -1,6 +1,8 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -257,13 +259,16 @@ void CollectGarbageThoroughly()
     ClearStack();
     MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
     MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
     {
         scripting_gc_collect(scripting_gc_maxgeneration());
-        // What the collection found is finalized here and now; the runtime's
-        // finalizer thread may have taken some already, which the wait covers.
+        // What the collection found is finalized here and now. The runtime's
+        // finalizer thread may have taken some already: the wait covers what
+        // it has not started, the pause what it is running (the wait does not
+        // see a batch the thread took).
         mono_gc_invoke_finalizers();
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

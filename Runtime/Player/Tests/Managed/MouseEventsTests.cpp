@@ -65,6 +65,8 @@ protected:
         SetInputManagerPtr(m_Input);
         m_Build = NewObject<BuildSettings>(BuildSettings::GetClassIDStatic());
         SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+        // The start-up's raycaster is put back after the test.
+        m_PreviousRaycast = GetRaycastInterface();
         SetRaycastInterface(&raycast);
         // The frame runs its own mouse events and input end; everything else is recorded.
         RecordingPlayerServices::Install();
@@ -79,7 +81,7 @@ protected:
     void TearDown() override
     {
         RecordingPlayerServices::Uninstall();
-        SetRaycastInterface(nullptr);
+        SetRaycastInterface(m_PreviousRaycast);
         SetInputManagerPtr(m_PreviousInput);
         SetManagerPtrInContext(ManagerContext::kBuildSettings, m_PreviousBuild);
         CameraTest::TearDown();
@@ -119,6 +121,7 @@ protected:
 private:
     InputManager* m_PreviousInput = nullptr;
     Object* m_PreviousBuild = nullptr;
+    IRaycast* m_PreviousRaycast = nullptr;
 };
 }
 

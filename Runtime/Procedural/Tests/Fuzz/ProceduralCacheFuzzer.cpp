@@ -130,3 +130,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         FuzzEntrySupport::WriteSeed(folder, seed.name, bytes.data(), bytes.size());
     }
 }
+
+// The caching manager's index threads are joined before the replay ends.
+extern "C" void OrvelFinishFuzzReplay()
+{
+    StopCachingManagerThreads();
+}

@@ -28,6 +28,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) void OrvelWriteFuzzSeeds(const char* folder);
+/// Defined by targets that leave threads or services for the end of the replay to stop.
+extern "C" __attribute__((weak)) void OrvelFinishFuzzReplay();
 
 namespace
 {
@@ -151,5 +153,7 @@ int main(int argc, char** argv)
             alarm(0);
     }
     printf("%zu inputs replayed\n", files.size());
+    if (OrvelFinishFuzzReplay != nullptr)
+        OrvelFinishFuzzReplay();
     return 0;
 }

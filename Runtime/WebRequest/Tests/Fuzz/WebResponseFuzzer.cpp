@@ -238,3 +238,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     large.append(100000, 'z');
     FuzzEntrySupport::WriteSeed(folder, "large", large.data(), large.size());
 }
+
+// The caching manager's index threads are joined before the replay ends.
+extern "C" void OrvelFinishFuzzReplay()
+{
+    StopCachingManagerThreads();
+}

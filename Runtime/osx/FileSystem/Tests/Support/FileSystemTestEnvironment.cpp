@@ -1,7 +1,9 @@
 // Linked into the test programs of the areas that have the file system: the
 // test environment starts it, with the shell's local handler (as the player
-// runs), and the asynchronous read manager, and stops both after the last test.
+// runs), and the asynchronous read manager, and stops both after the last test
+// (the caching manager's index threads joined first).
 
+#include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
@@ -18,6 +20,9 @@ void StartFileSystem()
 
 void StopFileSystem()
 {
+    // The caching manager lives until the process ends; its caches' index
+    // threads are joined before the file system they read goes.
+    StopCachingManagerThreads();
     CleanupAsyncReadManager();
     FileSystem::Shutdown();
 }
