@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingLog.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 namespace
 {
@@ -16,11 +17,25 @@ struct CallbackList
 // Zero before any constructor runs.
 CallbackList s_ModuleFillCallbacks;
 CallbackList s_ModuleClearCallbacks;
+// Guards both lists: a module registers its table the first time it is asked
+// for it, on whichever thread that is (the loading thread's script transfers,
+// the main thread's canvases), and the lists are walked on the main thread.
+// Taken around the lists only: the callbacks run on a copy.
+Mutex& ModuleCallbacksMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
 
 void RunCallbacks(const CallbackList& list)
 {
-    for (int i = 0; i < list.count; ++i)
-        list.functions[i]();
+    CallbackList copy;
+    {
+        Mutex::AutoLock lock(ModuleCallbacksMutex());
+        copy = list;
+    }
+    for (int i = 0; i < copy.count; ++i)
+        copy.functions[i]();
 }
 }
 
@@ -35,6 +50,7 @@ ScriptingMethodMono OptionalMethod(const char* assemblyName, const char* nameSpa
 
 void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear)
 {
+    Mutex::AutoLock lock(ModuleCallbacksMutex());
     if (s_ModuleFillCallbacks.count >= kMaxScriptCallback || s_ModuleClearCallbacks.count >= kMaxScriptCallback)
     {
         ScriptingErrorObject("Callback registration failed. Increase kMaxCallback.", 0);
@@ -47,6 +63,7 @@ void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClasses
 void RemoveModuleScriptingClasses(ScriptingClassesCallback fill)
 {
     // The two lists are filled in step: entry i of one belongs with entry i of the other.
+    Mutex::AutoLock lock(ModuleCallbacksMutex());
     int kept = 0;
     for (int i = 0; i < s_ModuleFillCallbacks.count; ++i)
     {
