@@ -1,8 +1,6 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -262,13 +260,12 @@ void CollectGarbageThoroughly()
     for (int i = 0; i < 5; ++i)
     {
         scripting_gc_collect(scripting_gc_maxgeneration());
-        // What the collection found is finalized here and now. The runtime's
-        // finalizer thread may have taken some already: the wait covers what
-        // it has not started, the pause what it is running (the wait does not
-        // see a batch the thread took).
+        // What the collection found is finalized here and now; the runtime's
+        // finalizer thread may have taken some already, which the wait covers.
+        // No pause between the passes: with one, a wrapper whose handle had
+        // turned weak outlived every pass of a test run a second time.
         mono_gc_invoke_finalizers();
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
