@@ -228,7 +228,9 @@ TEST_F(PlayerQuitTest, AScriptThatOnlySavesAtTheQuitLeavesItsSceneToTheProcessEn
                 if (!kBlocksFromSystemHeap)
                     ok = ok && scene[i]->GetInstanceID() == ids[i];
             }
-            ok = ok && Journal().empty() && AreSceneObjectsLeftToProcessExit();
+            // The system heap keeps freeing (for the sanitizers): there the
+            // scene is destroyed at the quit instead of left.
+            ok = ok && Journal().empty() && AreSceneObjectsLeftToProcessExit() == !kBlocksFromSystemHeap;
             std::fprintf(stderr, ok ? "left\n" : "not left\n");
             std::fflush(nullptr);
             _exit(ok ? 0 : 1);
