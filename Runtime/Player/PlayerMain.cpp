@@ -17,6 +17,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/SelectDataFolder.h"
+#include "Runtime/WebRequest/WWW.h"
 
 #include <atomic>
 #include <clocale>
@@ -86,6 +87,10 @@ void QuitOnTerminateSignal()
 // asked for (0 unless one did).
 [[noreturn]] void EndProcess()
 {
+    // The process ends without its exit handlers: downloads nobody released
+    // (a quit leaves the scene's objects to the process end) have their
+    // threads stopped and joined here.
+    WWWCurl::JoinLiveDownloadThreads();
     if (s_PlayerExitStatus == 0)
         ExitToShell();
     std::fflush(nullptr);
