@@ -1,6 +1,8 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Files/IO/File.h"
@@ -246,6 +249,12 @@ MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<v
     return Invoke(mono_object_get_class(object), object, method, arguments, exception);
 }
 
+#if ORVEL_THREAD_SANITIZER
+// The runtime's collector calls it after a collection that found objects to
+// finalize: it wakes the runtime's finalizer thread.
+extern "C" void (*GC_finalizer_notifier)(void);
+#endif
+
 __attribute__((noinline)) static void ClearStack()
 {
     volatile char area[64 * 1024];
@@ -257,6 +266,16 @@ void CollectGarbageThoroughly()
     ClearStack();
     MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
     MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
+#if ORVEL_THREAD_SANITIZER
+    // ThreadSanitizer holds a signal back while its thread waits for a lock:
+    // a collection that starts while the runtime's finalizer thread waits for
+    // the collector's lock never ends. These collections do not wake that
+    // thread (their finalizers run here), and a batch it runs already is left
+    // the time to end first.
+    void (*notifier)(void) = GC_finalizer_notifier;
+    GC_finalizer_notifier = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#endif
     for (int i = 0; i < 5; ++i)
     {
         scripting_gc_collect(scripting_gc_maxgeneration());
@@ -267,6 +286,9 @@ void CollectGarbageThoroughly()
         mono_gc_invoke_finalizers();
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
     }
+#if ORVEL_THREAD_SANITIZER
+    GC_finalizer_notifier = notifier;
+#endif
 }
 
 std::string ManagedExceptionText(MonoObject* exception)
