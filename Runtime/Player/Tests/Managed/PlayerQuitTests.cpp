@@ -73,7 +73,9 @@ protected:
         MonoScript* recorder = CreateMonoScriptFromScriptingType(QuitFixture("QuitRecorder"));
         MonoScript* watcher = CreateMonoScriptFromScriptingType(QuitFixture("QuitWatcher"));
         // Recorders are added until the registry lists some before the
-        // watcher and some after it (its order is the map's).
+        // watcher and some after it. Its order is the map's, by hashed ID: a
+        // watcher that hashes near either end of the table, as the objects
+        // made before it decide, takes thousands.
         const int watcherID = WithScript("W", *watcher).GetInstanceID();
         std::vector<int> recorders;
         dynamic_array<int> order(kMemTempAlloc);
@@ -86,7 +88,7 @@ protected:
                 (position(id) < position(watcherID) ? before : after) = true;
             return before && after;
         };
-        while (recorders.size() < 64 && (recorders.size() < 6 || !bothSides()))
+        while (recorders.size() < 4096 && (recorders.size() < 6 || !bothSides()))
         {
             const std::string name = "R" + std::to_string(recorders.size());
             recorders.push_back(WithScript(name.c_str(), *recorder).GetInstanceID());
