@@ -5,6 +5,7 @@
 // unacknowledged reliable messages, the acknowledgement counter, statistics
 // with the send-interval rule, the bandwidth regulator and the resend timeout.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -164,13 +165,51 @@ template <typename T, int N, typename Released, typename Returned>
 bool ApplyAcknowledgement(AckWindowArray<T, N>& window, uint16_t lastReliableSent, uint16_t a, uint64_t mask,
                           uint16_t connectionId, Released&& released, Returned&& returned);
 
+/// A statistic the transport's thread keeps and the main thread reads (a
+/// script's questions for the round trip, the losses, the rates, the clock
+/// offset): every access is a relaxed atomic one, as cheap as a plain one. One
+/// thread writes it.
+template <typename T>
+class SharedStat
+{
+public:
+    SharedStat(T value = T()) : m_Value(value) {}
+    SharedStat(const SharedStat& other) : m_Value(other.Load()) {}
+    SharedStat& operator=(const SharedStat& other)
+    {
+        Store(other.Load());
+        return *this;
+    }
+    SharedStat& operator=(T value)
+    {
+        Store(value);
+        return *this;
+    }
+    operator T() const { return Load(); }
+    SharedStat& operator+=(T value)
+    {
+        Store((T)(Load() + value));
+        return *this;
+    }
+    SharedStat& operator++()
+    {
+        Store((T)(Load() + 1));
+        return *this;
+    }
+
+private:
+    T Load() const { return m_Value.load(std::memory_order_relaxed); }
+    void Store(T value) { m_Value.store(value, std::memory_order_relaxed); }
+    std::atomic<T> m_Value;
+};
+
 struct ConnectionStats
 {
-    uint32_t m_SRTT = 0;
+    SharedStat<uint32_t> m_SRTT = 0;
     uint32_t m_MinRTT = 0xFFFFFFFFu;
     uint32_t m_PeerPingSendTime = 0;
     uint32_t m_PeerPingReceiveTime = 0;
-    uint32_t m_ClockOffset = 0;
+    SharedStat<uint32_t> m_ClockOffset = 0;
     uint32_t m_LastTimerTime = 0;
     uint8_t m_OverflowDropRate = 0;
     uint8_t m_NetworkDropRate = 0;
@@ -178,12 +217,12 @@ struct ConnectionStats
     uint8_t m_PeerNetworkDropRate = 0;
     uint32_t m_ReceivedBytes = 0;
     uint32_t m_DroppedBytes = 0;
-    uint8_t m_PacketsSent = 0;
+    SharedStat<uint8_t> m_PacketsSent = 0;
     uint32_t m_PacketsSentAtPing = 0;
     uint32_t m_PacketsExpected = 0;
     uint32_t m_PacketsLost = 0;
-    uint32_t m_TotalPacketsLost = 0;
-    uint8_t m_PacketsReceived = 0;
+    SharedStat<uint32_t> m_TotalPacketsLost = 0;
+    SharedStat<uint8_t> m_PacketsReceived = 0;
     uint32_t m_PacketsReceivedAtPing = 0;
     uint32_t m_NextSendTime = 0;
     uint32_t m_SendInterval = 10;

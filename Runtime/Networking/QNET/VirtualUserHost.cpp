@@ -380,13 +380,13 @@ const NetConnection* VirtualUserHost::ConnectedNetConnection(uint16_t connection
 uint32_t VirtualUserHost::GetCurrentRtt(uint16_t connectionId, NetworkError& error) const
 {
     const NetConnection* net = ConnectedNetConnection(connectionId, error);
-    return net != nullptr ? net->m_Stats.m_SRTT : 0;
+    return net != nullptr ? (uint32_t)net->m_Stats.m_SRTT : 0u;
 }
 
 uint32_t VirtualUserHost::GetNetworkLostPacketNum(uint16_t connectionId, NetworkError& error) const
 {
     const NetConnection* net = ConnectedNetConnection(connectionId, error);
-    return net != nullptr ? net->m_Stats.m_TotalPacketsLost : 0;
+    return net != nullptr ? (uint32_t)net->m_Stats.m_TotalPacketsLost : 0u;
 }
 
 uint32_t VirtualUserHost::GetPacketSentRate(uint16_t connectionId, NetworkError& error) const

@@ -10,6 +10,7 @@
 #include "Runtime/Networking/QNET/Reactor.h"
 
 #include "Runtime/Networking/QNET/QNETUtility.h"
+#include "Runtime/Networking/QNET/Reliability.h"
 
 #include <gtest/gtest.h>
 
@@ -250,5 +251,40 @@ TEST(QNETStress, RandomGeneratorDrawnFromTwoThreadsLosesNoDraw)
     std::sort(both.begin(), both.end());
     // The same draws, each once: no state update was lost or repeated.
     EXPECT_EQ(alone, both);
+}
+// The network thread keeps a connection's statistics (pings, packets sent and
+// received, losses, resets) while a script asks the main thread for its round
+// trip, rates, losses and clock offset.
+TEST(QNETStress, ConnectionStatisticsReadWhileTheNetworkThreadKeepsThem)
+{
+    const unsigned kRounds = stress::Rounds(ORVEL_STRESS_SCALE(200000, 20000));
+    QNET::ConnectionStats stats;
+    stats.Reset(10);
+    std::atomic<bool> done(false);
+    std::thread network([&] {
+        for (unsigned round = 1; round <= kRounds; ++round)
+        {
+            stats.OnPing(1000 + round, 990 + round, 0, 500 + round, 0, 0);
+            ++stats.m_PacketsSent;
+            ++stats.m_PacketsReceived;
+            stats.m_TotalPacketsLost += 1;
+            if (round % 1000 == 0)
+                stats.Reset(10);
+        }
+        done = true;
+    });
+    uint64_t seen = 0;
+    uint32_t largestRtt = 0;
+    do
+    {
+        const uint32_t rtt = stats.m_SRTT;
+        const uint32_t offset = stats.m_ClockOffset;
+        largestRtt = std::max(largestRtt, rtt);
+        seen += (uint64_t)rtt + offset + stats.m_PacketsSent + stats.m_PacketsReceived + stats.m_TotalPacketsLost;
+    } while (!done.load());
+    network.join();
+    // Every sample is 10 ms: the smoothed round trip never passes it.
+    EXPECT_LE(largestRtt, 10u);
+    EXPECT_GT(seen, 0u);
 }
 }
