@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Mono/MonoRuntime.h"
 
 namespace
 {
+/// Killed by the abort the engine's handler ends with. Under ThreadSanitizer
+/// the runtime's own crash report, which that abort starts inside the
+/// sanitizer's signal handling, now and then faults, and the child dies of
+/// that second fault instead: there the printed report is what is checked.
+bool KilledByTheHandlersAbort(int status)
+{
+    if (!WIFSIGNALED(status))
+        return false;
+    const int signal = WTERMSIG(status);
+    return signal == SIGABRT || (ORVEL_THREAD_SANITIZER && signal == SIGSEGV);
+}
+
 __attribute__((noinline)) void FaultInNativeCode(volatile int* address)
 {
     *address = 1;
@@ -27,7 +41,7 @@ void StartAndFault()
 TEST(ScriptingRuntimeCrashDeathTest, NativeFaultPrintsTheStackAndAborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGABRT),
+    EXPECT_EXIT(StartAndFault(), KilledByTheHandlersAbort,
                 "Receiving unhandled NULL exception\n(.|\n)*Obtained [0-9]+ stack frames\\.\n#0  (.|\n)* in ");
 }
 
@@ -52,7 +66,7 @@ void StartAndFaultWhileLoading()
 TEST(ScriptingRuntimeCrashDeathTest, AFaultWhileLoadingAnAssemblyNamesIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(StartAndFaultWhileLoading(), ::testing::KilledBySignal(SIGABRT),
+    EXPECT_EXIT(StartAndFaultWhileLoading(), KilledByTheHandlersAbort,
                 "Receiving unhandled NULL exception\nThe crash happened while the scripting runtime was loading the "
                 "assembly /data/Managed/OrvelEngine.dll\n");
     EXPECT_EQ(nullptr, AssemblyBeingLoaded::Current());
