@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(NavMeshAgentTest, ConsistencyFloorsAndClampsInThePartsOrder)
+TEST_F(NavMeshAgentTest, ConsistencyFloorsAndClampsInTheirOrder)
 {
     NavMeshAgent& agent = NewAgent("A", Vector3f(0, 0, 0));
     struct Case

@@ -103,7 +103,7 @@ TEST_F(OffMeshLinkTest, AutomaticUpdatesRebuildOnlyBeyondTheRadius)
     EXPECT_FLOAT_EQ(1.3f, link.GetConnectedStart().x);
 }
 
-TEST_F(OffMeshLinkTest, CostActivationAndDirectionReachTheConnectionAsThePartSays)
+TEST_F(OffMeshLinkTest, CostActivationAndDirectionReachTheConnection)
 {
     LoadMap(kNavOpenRoom);
     OffMeshLink& link = NewLink(Vector3f(1, 0, 1), Vector3f(6, 0, 6), 4);

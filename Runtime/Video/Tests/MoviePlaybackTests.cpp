@@ -106,7 +106,7 @@ TEST_F(MoviePlaybackTest, OfTwoTheoraStreamsTheFirstIsUsed)
     EXPECT_EQ(48, playback.GetMovieHeight());
 }
 
-TEST_F(MoviePlaybackTest, BadDataIsRefusedWithThePartsMessages)
+TEST_F(MoviePlaybackTest, BadDataIsRefusedWithTheDecodersMessages)
 {
     MoviePlayback playback;
     {
