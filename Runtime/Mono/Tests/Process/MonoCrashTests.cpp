@@ -8,7 +8,7 @@
 
 namespace
 {
-/// Killed by the abort the engine's handler ends with. Under ThreadSanitizer
+/// Killed by the abort the engine's handler ends with. Under the sanitizers
 /// the runtime's own crash report, which that abort starts inside the
 /// sanitizer's signal handling, now and then faults, and the child dies of
 /// that second fault instead: there the printed report is what is checked.
@@ -17,7 +17,8 @@ bool KilledByTheHandlersAbort(int status)
     if (!WIFSIGNALED(status))
         return false;
     const int signal = WTERMSIG(status);
-    return signal == SIGABRT || (ORVEL_THREAD_SANITIZER && signal == SIGSEGV);
+    const bool sanitized = ORVEL_THREAD_SANITIZER || ORVEL_ADDRESS_SANITIZER;
+    return signal == SIGABRT || (sanitized && signal == SIGSEGV);
 }
 
 __attribute__((noinline)) void FaultInNativeCode(volatile int* address)
