@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -80,12 +81,20 @@ protected:
         std::vector<int> recorders;
         dynamic_array<int> order(kMemTempAlloc);
         auto position = [&order](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+        // One walk of the registry's order, the recorders looked up in a set:
+        // thousands of recorders stay quick.
         auto bothSides = [&]() {
             order.clear();
             Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, order, false);
-            bool before = false, after = false;
-            for (int id : recorders)
-                (position(id) < position(watcherID) ? before : after) = true;
+            const std::unordered_set<int> recorderIDs(recorders.begin(), recorders.end());
+            bool watcherPassed = false, before = false, after = false;
+            for (int id : order)
+            {
+                if (id == watcherID)
+                    watcherPassed = true;
+                else if (recorderIDs.count(id) != 0)
+                    (watcherPassed ? after : before) = true;
+            }
             return before && after;
         };
         while (recorders.size() < 4096 && (recorders.size() < 6 || !bothSides()))
