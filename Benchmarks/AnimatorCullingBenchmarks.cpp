@@ -7,7 +7,7 @@
 #include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 // What culling, visibility and parameter routing cost an Animator, each as a pair read as a ratio:
 // - the catch-up of an Animator that becomes visible (one forced evaluation) against one regular frame of the

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 
 #include <lz4.h>
 

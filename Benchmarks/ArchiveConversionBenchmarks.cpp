@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageConverter.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageCreator.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageConverter.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageCreator.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 
 #include <lz4.h>
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 
 // Entry of the benchmark program: the memory manager and the asynchronous read
 // thread start on the main thread before any benchmark runs, as in the player.

@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Trees/BillboardAsset.h"
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 namespace
 {

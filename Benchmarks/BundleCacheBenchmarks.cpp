@@ -16,8 +16,8 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 

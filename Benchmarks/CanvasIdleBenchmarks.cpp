@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/Canvas.h"

@@ -24,7 +24,7 @@
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

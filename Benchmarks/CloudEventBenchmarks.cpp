@@ -19,8 +19,8 @@
 
 #include "Runtime/Cloud/Service/CloudJobScheduler.h"
 #include "Runtime/Cloud/Service/SessionEventManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 namespace
 {

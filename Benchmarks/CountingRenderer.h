@@ -4,7 +4,7 @@
 // what the loop asks it to draw, one by one or batched.
 
 #include "Runtime/GfxDevice/BatchRendering.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 class CountingRenderer : public BaseRenderer
 {

@@ -20,7 +20,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

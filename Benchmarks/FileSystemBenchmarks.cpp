@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
-#include "Runtime/Files/IO/Memory/MultiBlocksMemoryFileData.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/Memory/MemoryFileSystem.h"
+#include "Runtime/FileIO/Memory/MultiBlocksMemoryFileData.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstdlib>

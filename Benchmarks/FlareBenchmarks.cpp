@@ -24,7 +24,7 @@
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/LightingCameraHooks.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

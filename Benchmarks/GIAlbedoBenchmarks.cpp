@@ -6,7 +6,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/ChartMask.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 // One dilation and one downsample of a chart-masked 512 × 512 albedo render
 // against memcpy of the same bytes.

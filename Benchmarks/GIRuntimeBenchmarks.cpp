@@ -7,8 +7,8 @@
 
 #include "Platform/Enlighten/Enlighten.h"
 #include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/Memory/MemoryFileSystem.h"
 #include "Runtime/GI/ChartMask.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/HashFile.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/gles/TextureUploadGLES.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 // Texture upload throughput through the device's upload path against a bare
 // glTexImage2D on Mesa's software driver, and the uniform calls the program's

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 // Packing a typical program's values (12 vectors, 4 matrices, 4 textures)
 // against copying the same number of bytes: the ratio of the two is the

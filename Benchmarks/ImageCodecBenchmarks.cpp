@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/ImageDecoder.h"
 #include "Runtime/Textures/ImageEncoder.h"
 #include "Runtime/Textures/PixelAccess.h"

@@ -11,7 +11,7 @@
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 
 namespace
 {

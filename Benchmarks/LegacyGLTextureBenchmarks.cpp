@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 // What the legacy device's texture-unit records save: binds of the same four
 // textures to four units with the records kept, against the same binds with

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 
 // Culling groups and ribbons, each as a pair read as a ratio:
 // - the distance bands of 1 000 000 spheres against 3 distances, four spheres

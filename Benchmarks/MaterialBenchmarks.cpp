@@ -11,7 +11,7 @@
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

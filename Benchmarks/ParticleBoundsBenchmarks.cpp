@@ -20,7 +20,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/PlaneColliderCache.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ObjectDestruction.h"

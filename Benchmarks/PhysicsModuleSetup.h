@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 /// Adds a module's classes to the benchmarks' object model unless the class
 /// probeClassID is there already; true when they were added now.

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerServices.h"
 
 // One batch-mode frame with every hook slot empty and every engine service

@@ -15,7 +15,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Screenshot.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/ImageEncoder.h"
 #include "Runtime/osx/NScreen/NScreenBridge.h"
 

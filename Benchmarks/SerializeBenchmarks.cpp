@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/CacheWrap/CachedReader.h"
 #include "Runtime/Serialize/CacheWrap/FileCacherRead.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 
 // Lumora parse throughput of a large generated shader text, and interning of
 // property names against a standard hash map.

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/ImageResize.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/ImageResize.h"
 
 #define STB_DXT_STATIC
 #define STB_DXT_IMPLEMENTATION

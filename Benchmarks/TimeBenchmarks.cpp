@@ -11,7 +11,7 @@
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Platform/Linux/PlatformSemaphore.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Terrain/TerrainData.h"

@@ -17,7 +17,7 @@
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/Tests/MovieWriter.h"

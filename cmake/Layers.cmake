@@ -38,7 +38,7 @@ set(ORVEL_LAYERS
 
   # The file system with its local, memory and archive handlers and the
   # asynchronous reads: over the core alone, below everything that reads files.
-  "file-io     file-io         FileIO            Runtime/Files/IO"
+  "file-io     file-io         FileIO            Runtime/FileIO"
 
   # Platform layers and kits over the core's services, and the tests' own support.
   "kits        kits            PlatformMono      Platform/Mono"
@@ -59,7 +59,7 @@ set(ORVEL_LAYERS
 
   # What the object model and serialization need of scripting: handles,
   # value types and invocation, without the runtime.
-  "objects     scripting-types MonoTypes         Runtime/Mono/Types"
+  "objects     scripting-types MonoTypes         Runtime/MonoTypes"
   # The object model and serialization transfer each other (every object's
   # Transfer takes the transfer kinds, the readers create objects): one level.
   "objects     objects         Objects           Runtime/Objects"
@@ -67,7 +67,7 @@ set(ORVEL_LAYERS
 
   # Settings and interfaces that the areas above read: module interfaces, the
   # player-loop hook table, time, quality, player and build settings.
-  "services    services        Settings          Runtime/Player/Settings"
+  "services    services        Settings          Runtime/Settings"
   # The scripting runtime: start-up, assemblies, script classes and dispatch,
   # over the object model and the settings; what rendering and the areas above
   # need of the scripts they reach through hook tables the bindings install.
@@ -76,27 +76,27 @@ set(ORVEL_LAYERS
   "files       files           Files             Runtime/Files"
 
   # The graphics device and the low halves of the asset areas it builds on.
-  "gfx         gfx-base        TextureFormats    Runtime/Textures/Formats"
-  "gfx         gfx-base        ShaderNames       Runtime/Shaders/Names"
+  "gfx         gfx-base        TextureFormats    Runtime/TextureFormats"
+  "gfx         gfx-base        ShaderNames       Runtime/ShaderNames"
   "gfx         gfx             GfxDevice         Runtime/GfxDevice"
 
   # Records that culling, lights, meshes and the renderers share, and the
   # root motion record of animation and physics.
-  "assets      render-records  RenderRecords     Runtime/Rendering/Records"
-  "assets      render-records  RootMotion        Runtime/Animation/RootMotion"
-  "assets      render-records  TreeShading       Runtime/Trees/Shading"
+  "assets      render-records  RenderRecords     Runtime/RenderRecords"
+  "assets      render-records  RootMotion        Runtime/RootMotion"
+  "assets      render-records  TreeShading       Runtime/TreeShading"
   # The asset areas.
   "assets      textures        Textures          Runtime/Textures"
   "assets      shaders         Shaders           Runtime/Shaders"
   # The renderer base with its render nodes and the frame's intermediate
   # renderer base: what mesh, sprite and particle renderers build on, over the
   # materials of the shader area.
-  "assets      renderers       Renderers         Runtime/Rendering/Renderers"
+  "assets      renderers       Renderers         Runtime/Renderers"
   "assets      meshes          Meshes            Runtime/Meshes"
   "assets      sprites         Graphics          Runtime/Graphics"
   # The rendering command buffers that lights and cameras hold, over the
   # renderers, meshes and materials they draw.
-  "assets      render-commands RenderCommandBuffers Runtime/Rendering/CommandBuffers"
+  "assets      render-commands RenderCommandBuffers Runtime/RenderCommandBuffers"
   "assets      lighting        Lighting          Runtime/Lighting"
   "assets      rendering       Rendering         Runtime/Rendering"
   # The legacy GUI layer a camera draws, its GUI elements and the shared GUI
@@ -147,10 +147,10 @@ set(ORVEL_LAYERS
   "subsystems  subsystems-top  GI                Runtime/GI"
 
   # The internal calls of every area, registered under their managed names.
-  "player      bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
+  "player      bindings        ScriptingBindings Runtime/ScriptingBindings"
   # What every runtime-started test program shares: its main, the runtime
   # environment and the engine's internal calls of the bindings.
-  "player      managed-tests   MonoTestSupport   Runtime/Mono/Tests/Support"
+  "player      managed-tests   MonoTestSupport   Tests/MonoSupport"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
   "player      player          Player            Runtime/Player"
 

@@ -130,6 +130,13 @@ def check_groups(root, layers):
     for name in order:
         if name not in seen:
             problems.append(f"cmake/Layers.cmake: no row is in group {name}")
+    # Every library has a folder of its own: a reader of an include line then
+    # knows which library it names.
+    for _, _, library, folder in layers.rows:
+        for _, _, other, other_folder in layers.rows:
+            if other != library and folder.startswith(other_folder + "/"):
+                problems.append(f"cmake/Layers.cmake: {library}'s folder {folder} lies inside {other}'s folder "
+                                f"{other_folder}: give it a folder of its own")
     if [g for g in order if g in seen] != [g for g in seen if g in order]:
         problems.append(f"cmake/Layers.cmake: the rows name the groups in the order {' '.join(seen)}, "
                         f"not as ORVEL_LAYER_GROUP_NAMES does")

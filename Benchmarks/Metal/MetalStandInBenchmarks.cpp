@@ -14,8 +14,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Rendering/Tests/FixtureGeometry.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Tests/SampleGame/SampleSceneDevices.h"
 
 // A frame of the sample's "Main"-like scene (Tests/SampleGame/SampleSceneDevices.h:

@@ -13,10 +13,10 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace
 {

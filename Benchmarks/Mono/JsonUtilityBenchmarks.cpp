@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // JsonUtility on a 100-field script object: every call builds the class's

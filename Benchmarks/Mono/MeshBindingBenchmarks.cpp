@@ -11,10 +11,10 @@
 
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/ScriptingBindings/GraphicsMeshBindings.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the
@@ -28,8 +28,8 @@ const int kVertexCount = 60000;
 
 void RegisterMeshRows()
 {
-#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.inc"
-#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
+#define ORVEL_ICALL_TABLE "Runtime/ScriptingBindings/GraphicsMeshBindings.inc"
+#include "Runtime/ScriptingBindings/InternalCallRegistration.h"
 }
 
 ManagedTestInternalCalls gMeshRows(&RegisterMeshRows);

@@ -17,9 +17,9 @@
 #include "Benchmarks/ParticleModuleSetup.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 

@@ -17,11 +17,11 @@
 #include "Benchmarks/PhysicsBoxField.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

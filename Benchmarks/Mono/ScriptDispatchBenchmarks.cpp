@@ -13,20 +13,20 @@
 
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 // Component queries and per-frame dispatch to script components, with the
 // scripting runtime and the engine's class tables on the managed test fixture.

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"

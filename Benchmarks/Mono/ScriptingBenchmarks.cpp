@@ -12,13 +12,13 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 
 // Managed strings to UTF-8 and calls across the managed boundary, with the
 // scripting runtime started on the managed test fixture.

@@ -9,10 +9,10 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Benchmarks/Mono/ManagedBenchmarkMain.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/TextureFormats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // Texture2D.GetPixels32 of a 1024x1024 RGBA texture called from C# (the

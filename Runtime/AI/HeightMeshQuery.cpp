@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

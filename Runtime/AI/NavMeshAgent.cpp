@@ -17,7 +17,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
 #include "Runtime/Geometry/AABB.h"
 
 namespace

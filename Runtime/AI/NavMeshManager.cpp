@@ -23,8 +23,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Objects/ObjectLookup.h"
 
 namespace

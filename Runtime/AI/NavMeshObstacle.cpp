@@ -12,8 +12,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Settings/TimeManager.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
 namespace

@@ -13,13 +13,13 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Math/AnimationCurve.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class AnimationState;

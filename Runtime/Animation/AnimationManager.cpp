@@ -2,8 +2,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationStateNetworkProvider.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // The animation module's face to the other modules: the IAnimation
 // implementation it installs at module initialisation.
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 /// The IAnimation of this program. It holds no data; bindings registered
 /// through it land in the generic binding cache.

@@ -5,7 +5,7 @@
 // required ones, events, state and transition infos and the two description
 // bones, are logged as missing).
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 struct AnimationScriptingClasses
 {

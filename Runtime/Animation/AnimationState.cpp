@@ -7,11 +7,11 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // enabled flag, weight and time of each state, read and written in the
 // component's state order.
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"

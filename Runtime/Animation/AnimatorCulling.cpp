@@ -11,8 +11,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Settings/TimeManager.h"
+#include "Runtime/Renderers/Renderer.h"
 
 namespace
 {

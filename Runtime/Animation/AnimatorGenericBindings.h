@@ -15,7 +15,7 @@
 #include "Runtime/Animation/kinetra/KinetraMath.h"
 #include "Runtime/Animation/kinetra/Memory.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class Object;
 class Transform;

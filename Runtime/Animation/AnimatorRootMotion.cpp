@@ -7,7 +7,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatorGenericBindings.h"
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
 #include "Runtime/Animation/kinetra/Human.h"

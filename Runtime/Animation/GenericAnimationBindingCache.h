@@ -15,8 +15,8 @@
 
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class Object;
 class Transform;

@@ -13,7 +13,7 @@
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class DizoDadurized;

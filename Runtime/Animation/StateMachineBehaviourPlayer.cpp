@@ -7,8 +7,8 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Objects/PPtr.h"
 
 namespace

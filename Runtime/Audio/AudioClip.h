@@ -11,7 +11,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Files/StreamedResource.h"
 #include "Runtime/Objects/LinkedList.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
 #include "Runtime/Objects/NamedObject.h"
 
 #include <atomic>

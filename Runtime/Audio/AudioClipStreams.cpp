@@ -11,7 +11,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/WebRequest/WWW.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 // enable state.
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 #include <atomic>
 

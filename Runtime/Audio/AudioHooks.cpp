@@ -3,9 +3,9 @@
 #include "Runtime/Audio/mixer/AudioMixerMath.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 // the kit, or to the video textures. The module's initialisation installs it (InitializeAudioModule);
 // tests may install their own with SetIAudio.
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class AudioModule : public IAudio
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>

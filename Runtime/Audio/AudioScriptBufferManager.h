@@ -8,8 +8,8 @@
 
 #include "Platform/Linux/PlatformSemaphore.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // position callbacks, the configuration-changed notification and the web
 // camera's device record.
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 struct AudioScriptingClasses
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 ClusterInput::ClusterInput()

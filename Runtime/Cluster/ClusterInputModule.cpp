@@ -6,9 +6,9 @@
 #include "Runtime/Cluster/ClusterInput.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 ClusterRendererHooks gClusterRendererHooks = {nullptr};
 

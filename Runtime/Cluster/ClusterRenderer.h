@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class ClusterSocket;
 class MasterSocket;

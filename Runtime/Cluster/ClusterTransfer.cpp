@@ -5,7 +5,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/BuildTarget.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"

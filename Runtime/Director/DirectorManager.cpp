@@ -12,8 +12,8 @@
 #include "Runtime/Director/PlayableController.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 
 DirectorManager::ConnectionPool DirectorManager::m_ConnectionPool = {1.0f, 0, {0}, {0}, {nullptr}};
 AtomicStack* DirectorManager::m_PlayableControllersScheduledForRemoval = nullptr;

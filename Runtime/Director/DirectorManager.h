@@ -14,7 +14,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Director/DirectorTypes.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
 
 class AtomicStack;
 

@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class Playable;
 class PlayableController;

@@ -3,8 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 
 #include <cstdio>
 

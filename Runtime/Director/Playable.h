@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "Runtime/Director/DirectorTypes.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
 
 class Playable
 {

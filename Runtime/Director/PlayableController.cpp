@@ -3,7 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/Playable.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

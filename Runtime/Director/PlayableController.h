@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Director/DirectorTypes.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
 
 /// Walks a graph from a playable, parents before inputs, inputs in port order.
 class RecursivePlayableTraverser

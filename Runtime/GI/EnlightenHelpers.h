@@ -90,7 +90,7 @@ int GetMaterials(Terrain* terrain, dynamic_array<Orvel::Material*>& materials);
 } // namespace gi
 
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 // A texture with its scale and offset as a material uses it.
 struct TextureST

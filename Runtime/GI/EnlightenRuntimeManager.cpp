@@ -8,7 +8,7 @@
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 Geo::AnsiAllocator* g_EnlightenAlloc = nullptr;
 EnlightenRuntimeManager* gRuntimeManagerPtr = nullptr;

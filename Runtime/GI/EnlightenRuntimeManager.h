@@ -17,7 +17,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/SphericalHarmonics.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class AtlasedSystem;
 class EnlightenSceneMapping;

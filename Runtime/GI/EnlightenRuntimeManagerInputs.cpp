@@ -9,7 +9,7 @@
 #include "Runtime/GI/Lights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Rendering/Records/LightAttenuation.h"
+#include "Runtime/RenderRecords/LightAttenuation.h"
 
 #include <cstring>
 #include <utility>

@@ -12,7 +12,7 @@
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Textures/Cubemap.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

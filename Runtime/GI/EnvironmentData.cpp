@@ -7,7 +7,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 static const char* const kOrvelGPUTextureUpdaterDescription = "OrvelGPUTextureUpdater";
 static const char* const kOrvelGPUTextureDescription = "OrvelGPUTexture";

@@ -15,7 +15,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CameraOverlayHooks.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Textures/Texture2D.h"

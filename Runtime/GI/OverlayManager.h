@@ -8,7 +8,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Rendering/Records/RendererTypes.h"
+#include "Runtime/RenderRecords/RendererTypes.h"
 
 class EnlightenSceneMapping;
 class Object;

@@ -9,7 +9,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Records/RendererTypes.h"
+#include "Runtime/RenderRecords/RendererTypes.h"
 
 class ChannelAssigns;
 class GfxDevice;

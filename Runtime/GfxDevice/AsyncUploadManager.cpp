@@ -11,12 +11,12 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 AsyncUploadManager::AsyncUploadManager()

@@ -11,11 +11,11 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUpload/TextureUploadRingBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/AsyncUploadHooks.h"
-#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/TextureFormats/SharedTextureData.h"
 
 class GfxDevice;
 class Object;

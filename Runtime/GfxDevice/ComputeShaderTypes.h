@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 namespace computeshader
 {

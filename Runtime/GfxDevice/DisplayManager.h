@@ -51,7 +51,7 @@ int OrvelDisplayManager_SetDisplayParam(int index, int param, int value);
 int OrvelDisplayManager_RelativeMouseAt(float x, float y, int* relX, int* relY);
 /// Tells the scripts which displays exist: Display.RecreateDisplayList with one
 /// handle (the index) per display; nothing without a scripting domain. Defined
-/// with the Display bindings (Runtime/Mono/ScriptingBindings).
+/// with the Display bindings (Runtime/ScriptingBindings).
 void OrvelDisplayManager_InitScripting();
 
 /// Replaces the displays after the first, for tests; an empty list restores one display.

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/NativePluginRegistry.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"

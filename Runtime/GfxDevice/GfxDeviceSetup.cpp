@@ -12,12 +12,12 @@
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
+#include "Runtime/Settings/SettingsHooks.h"
 
 int g_ForcedGfxRenderer = -1;
 int g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;

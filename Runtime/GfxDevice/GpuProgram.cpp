@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/metal/GpuProgramsMetal.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 /// The kinds of shader property values, in the order sheets and patch lists
 /// keep them (ShaderPropertySheet::PropertyType has the same order).

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
+#include "Runtime/Settings/SettingsHooks.h"
 
 GraphicsCaps gGraphicsCaps;
 

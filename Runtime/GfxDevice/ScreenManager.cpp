@@ -3,8 +3,8 @@
 #include "Platform/CGL/CGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/SettingsHooks.h"
 
 #include <climits>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 /// What a render pass hands to every pass it applies: the current keywords,
 /// the global property sheet and whether passes set their own stencil state.

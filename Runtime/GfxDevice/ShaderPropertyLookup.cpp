@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 namespace Lumora
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the current device's capabilities allow of a texture's format and size.
-// The formats and their sizes themselves are Runtime/Textures/Formats'.
+// The formats and their sizes themselves are Runtime/TextureFormats'.
 
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 /// Whether the device accepts a size that is not a power of two.
 bool IsNPOTTextureAllowed(bool hasMipMap);

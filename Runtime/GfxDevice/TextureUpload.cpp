@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 
 int gTextureBaseLevel = 0;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 class GfxDevice;
 enum TextureUsageMode : int32_t;

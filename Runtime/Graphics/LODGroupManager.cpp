@@ -11,10 +11,10 @@
 #include "Runtime/Core/Utilities/UniqueIDGenerator.h"
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Objects/ClassTraits.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/SettingsHooks.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class BaseRenderer;
 class Camera;

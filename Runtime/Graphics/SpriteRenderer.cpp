@@ -24,7 +24,7 @@
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/OrvelPropertySheetTransfer.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 #include "Runtime/Textures/Texture2D.h"
 
 Node::~Node()

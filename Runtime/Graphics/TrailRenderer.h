@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 /// One recorded point: world position and the game time it was recorded at.
 struct TrailPoint

@@ -16,7 +16,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/IMGUI/GUIContent.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 
 namespace
 {

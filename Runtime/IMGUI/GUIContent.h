@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Strings/UTF16String.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 /// What a GUI element shows: text, tooltip and an image (a texture by instance ID, 0 for none).
 /// A content converted from a managed object borrows the managed strings, so it

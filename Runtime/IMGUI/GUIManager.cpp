@@ -16,12 +16,12 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryPoolAllocator.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/LinkedList.h"
 

@@ -14,7 +14,7 @@
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/IMGUI/NamedKeyControlList.h"
 
 GUIState* gGUIState[kMaxGUIDisplays] = {};

@@ -13,7 +13,7 @@
 #include "Runtime/IMGUI/GUIStyleHelpers.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -21,14 +21,14 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 using TextRendering::Font;
 
@@ -54,7 +54,7 @@ using IMGUI::Resolve;
 
 const char* const kBuiltinMatrixNames[] = {
 #define BUILTIN_MATRIX(name) name,
-#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
+#include "Runtime/ShaderNames/BuiltinShaderParams.inc"
 };
 
 /// The built-in matrix slot of "_GUIClipTextureMatrix".

@@ -8,7 +8,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIStyleHelpers.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"

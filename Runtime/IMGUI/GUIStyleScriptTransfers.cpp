@@ -4,7 +4,7 @@
 #include "Runtime/IMGUI/JSONSerializeGUIStyle.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

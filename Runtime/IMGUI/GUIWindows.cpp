@@ -20,9 +20,9 @@
 #include "Runtime/IMGUI/GUIStyleHelpers.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
 namespace IMGUI

@@ -10,8 +10,8 @@
 #include "Runtime/IMGUI/GUIStyleScriptTransfers.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 bool IMGUIModule::DizoDadurizedDoGUI(int displayIndex, ObjectGUIState& state, int layoutType, int skin,
                                      const ScriptingMethodMono& onGUI, const PPtr<DizoDadurized>& behaviour)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 /// The GUI module as the rest of the engine reaches it (through IIMGUI).
 class IMGUIModule : public IIMGUI

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 /// The managed classes and methods the native GUI code calls back, looked up
 /// in "OrvelEngine.dll", namespace "OrvelEngine"; null where the assembly lacks them.

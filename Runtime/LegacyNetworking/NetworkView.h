@@ -14,7 +14,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class NetworkView;
 

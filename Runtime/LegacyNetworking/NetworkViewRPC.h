@@ -11,8 +11,8 @@
 
 #include "Platform/RakNet/RakNetTypes.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class BitStream;
 class DizoDadurized;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,10 +17,10 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Records/RenderStateHooks.h"
+#include "Runtime/RenderRecords/RenderStateHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 namespace
 {

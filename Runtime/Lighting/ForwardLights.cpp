@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -16,12 +16,12 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 

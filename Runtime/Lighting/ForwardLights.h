@@ -12,7 +12,7 @@
 #include "Runtime/Lighting/LightTypes.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/SphericalHarmonics.h"
-#include "Runtime/Rendering/Records/LightAttenuation.h"
+#include "Runtime/RenderRecords/LightAttenuation.h"
 
 class GfxDevice;
 class Light;

@@ -15,7 +15,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 
 class Texture;
 class Transform;

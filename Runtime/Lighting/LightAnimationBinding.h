@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class LightPropertyBinding : public IAnimationBinding
 {

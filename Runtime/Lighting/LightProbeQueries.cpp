@@ -2,8 +2,8 @@
 
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 bool IsUsingLightProbesForRendering(const BaseRenderer* renderer, bool hasTetrahedra, bool hasProbes)
 {

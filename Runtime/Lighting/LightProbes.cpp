@@ -10,7 +10,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
 

@@ -14,8 +14,8 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 void LightmapSettings::AppendLightmaps(int sceneHandle, const dynamic_array<LightmapData>& lightmaps)

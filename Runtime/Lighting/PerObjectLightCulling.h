@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 
 struct ActiveLight;
 struct ActiveLights;

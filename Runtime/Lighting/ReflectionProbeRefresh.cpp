@@ -16,8 +16,8 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace

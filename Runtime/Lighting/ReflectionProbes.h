@@ -15,7 +15,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class Camera;

@@ -2,8 +2,8 @@
 
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 void GetDefaultReflectionSample(ReflectionSample& sample)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 extern const char* const kBlendShapePrefix;
 extern const char* const kBlendShapeSerializedPropertyPath;

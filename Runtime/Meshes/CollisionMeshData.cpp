@@ -1,5 +1,5 @@
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 
 // ---------------------------------------------------------------------------

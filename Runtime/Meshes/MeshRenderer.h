@@ -10,7 +10,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class ChannelAssigns;
 class GarbageCollectorThreadState;

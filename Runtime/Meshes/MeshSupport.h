@@ -11,7 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
-#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 
 class Mesh;
 

@@ -12,7 +12,7 @@
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshSupport.h"
 #include "Runtime/Meshes/MeshTopology.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 /// "SubMesh", version 2: firstByte, indexCount, topology, firstVertex,

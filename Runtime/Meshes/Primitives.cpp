@@ -5,8 +5,8 @@
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 

@@ -14,8 +14,8 @@
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/ObjectMatrix.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class ChannelAssigns;
 class GfxBuffer;

@@ -25,9 +25,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformPath.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

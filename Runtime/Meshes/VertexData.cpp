@@ -7,7 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferKinds.h"
-#include "Runtime/Textures/Formats/Half.h"
+#include "Runtime/TextureFormats/Half.h"
 
 const uint8_t kVertexChannelFormatSizes[kChannelFormatCount] = {4, 2, 1, 1};
 

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/LinkedList.h"
 
 class AsyncOperation;

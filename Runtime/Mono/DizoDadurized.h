@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Strings/ConstantString.h"

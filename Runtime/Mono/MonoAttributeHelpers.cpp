@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
 namespace

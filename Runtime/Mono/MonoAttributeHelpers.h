@@ -4,7 +4,7 @@
 // the engine assembly's attribute helper reports them. (The managed class of an
 // engine class is the object model's GetManagedClassOfClassID.)
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class DizoDadurized;
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 // Scripting::LogException, which callers of these lookups log with.
 #include "Runtime/Mono/ScriptingUtility.h"
 

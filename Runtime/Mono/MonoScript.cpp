@@ -5,7 +5,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ObjectImplement.h"

@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/TextAsset.h"
 
 /// A script asset (class 115): names one managed class by assembly, namespace

@@ -10,7 +10,7 @@
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;

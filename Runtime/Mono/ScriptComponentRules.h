@@ -6,7 +6,7 @@
 // that the object model asks through gGameObjectScriptHooks
 // (Runtime/Objects/GameObjectScriptHooks.h).
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 namespace Orvel
 {

@@ -7,7 +7,7 @@
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 
 namespace

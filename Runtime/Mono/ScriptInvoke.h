@@ -3,7 +3,7 @@
 // Calls of a script's own methods by name after a delay, once or repeatedly,
 // kept as entries of the delayed-call manager keyed by the behaviour.
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class DizoDadurized;
 class Object;

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ScriptingBuiltinResource.h"
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 
 MonoObject* GetScriptingBuiltinResource(MonoObject* type, const std::string& path)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 /// The script-facing look-up: the managed object of the built-in resource of
 /// the script type's class and that path, when its managed class is the type

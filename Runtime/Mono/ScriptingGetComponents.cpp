@@ -2,9 +2,9 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 namespace Orvel
 {

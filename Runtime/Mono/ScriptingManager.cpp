@@ -10,8 +10,8 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingLog.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 

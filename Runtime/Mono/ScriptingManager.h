@@ -15,9 +15,9 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
 
 class MonoScriptCache;

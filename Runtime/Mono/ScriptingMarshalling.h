@@ -10,10 +10,10 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Types/ScriptingObjectHeader.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingObjectHeader.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/PPtr.h"
 
 

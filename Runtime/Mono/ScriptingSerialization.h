@@ -4,7 +4,7 @@
 // serialized fields (the command queues of Runtime/Mono/Serialization), and
 // the per-class record of those queues kept in the script cache.
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class MonoScriptCache;
 struct CachedSerializationData;

@@ -9,12 +9,12 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 /// What the log needs of a managed exception.
 struct StackTraceInfo

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class Behaviour;

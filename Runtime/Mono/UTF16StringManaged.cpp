@@ -5,7 +5,7 @@
 // scripting runtime rather than with the core's strings.
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 
 #include <cstring>
 

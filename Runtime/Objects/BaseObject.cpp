@@ -1,7 +1,7 @@
 #include "Runtime/Objects/BaseObject.h"
 
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/EventManager.h"
 
 static bool gDisableImmediateDestruction = false;

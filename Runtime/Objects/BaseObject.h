@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/ObjectTypes.h"
 #include "Runtime/Serialize/AwakeFromLoadMode.h"
 #include "Runtime/Serialize/TransferKinds.h"

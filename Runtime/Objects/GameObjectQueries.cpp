@@ -3,8 +3,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/Types/ICallString.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ICallString.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectScriptHooks.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/GameObjectScriptHooks.h"
 
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/Component.h"
 
 GameObjectScriptHooks gGameObjectScriptHooks;

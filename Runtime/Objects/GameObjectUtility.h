@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/ObjectTypes.h"
 
 class Object;

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/GarbageCollectorLiveness.h"
 
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GarbageCollector.h"
 

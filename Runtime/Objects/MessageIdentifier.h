@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 /// The parameter of an engine message: a type (0 none, a class ID for an
 /// object, or a code from 100000 up) and the value. An empty one is all zero.

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/TextAsset.h"
 
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
@@ -32,7 +32,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 ParticleSystemManager* gParticleSystemManager = nullptr;
 

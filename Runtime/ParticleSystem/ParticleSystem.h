@@ -21,7 +21,7 @@
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 
 namespace
 {

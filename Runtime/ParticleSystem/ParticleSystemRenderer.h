@@ -14,7 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class Camera;
 class Mesh;

@@ -11,7 +11,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 

@@ -31,7 +31,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Rendering/TypedJobEntry.h"
 
 namespace

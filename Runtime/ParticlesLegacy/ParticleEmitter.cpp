@@ -12,7 +12,7 @@
 #include "Runtime/ParticlesLegacy/ParticleAnimator.h"
 #include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 #include "Runtime/ParticlesLegacy/WorldParticleCollider.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
 Rand gEmitterRand(5);

@@ -7,7 +7,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class ParticleEmitter;
 

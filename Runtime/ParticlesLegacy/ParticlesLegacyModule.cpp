@@ -6,7 +6,7 @@
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/ParticlesLegacy/ParticleEmitter.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 namespace
 {

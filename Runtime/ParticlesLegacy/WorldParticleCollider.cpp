@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/RaycastHit.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 

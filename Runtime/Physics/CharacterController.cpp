@@ -5,21 +5,21 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Physics/PhysXConversions.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
 using namespace physx;

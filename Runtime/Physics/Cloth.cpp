@@ -18,7 +18,7 @@
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class Collider;
 class Rigidbody;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Collision.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Physics/PhysicsQuery.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class PhysXRaycast : public IRaycast
 {

@@ -26,8 +26,8 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsVehicles.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
 using namespace physx;

@@ -3,7 +3,7 @@
 // The 3D physics module's object behind the IPhysics module interface: other
 // modules reach physics only through it. Every operation forwards.
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class PhysicsModule : public IPhysics
 {

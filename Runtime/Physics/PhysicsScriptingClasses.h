@@ -3,7 +3,7 @@
 // The managed classes of 3D physics that native code builds values of, looked
 // up in the engine assembly once per scripting domain.
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 struct PhysicsScriptingClasses
 {

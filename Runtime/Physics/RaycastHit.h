@@ -10,7 +10,7 @@
 #include "Platform/PhysX/PxPhysicsAPI.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class Collider;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/RaycastHit.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
@@ -13,7 +13,7 @@
 #include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 using namespace physx;
 

@@ -11,7 +11,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/solver/b2Collision.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Physics2D/solver/b2WorldCallbacks.h"
 
 class Rigidbody2D;

@@ -19,8 +19,8 @@
 #include "Runtime/Physics2D/solver/b2Body.h"
 #include "Runtime/Physics2D/solver/b2Fixture.h"
 #include "Runtime/Physics2D/solver/b2World.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

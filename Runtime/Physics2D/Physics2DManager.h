@@ -11,7 +11,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/ContactFilter2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class b2Body;
 class b2World;

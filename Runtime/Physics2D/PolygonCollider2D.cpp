@@ -11,7 +11,7 @@
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Physics2D/PolygonShapeValidation.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject.h"
@@ -21,7 +21,7 @@
 #include "Runtime/Physics2D/solver/b2Joint.h"
 #include "Runtime/Physics2D/solver/b2WheelJoint.h"
 #include "Runtime/Physics2D/solver/b2World.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 // source feeds SetCachedAdsId or SetStateError and HandleAdsIdAsyncStatus.
 
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 #include <string>
 #include <vector>

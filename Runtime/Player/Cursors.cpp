@@ -10,10 +10,10 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/Settings/SettingsHooks.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/legacy-gui/DrawGUITexture.h"
 

@@ -17,9 +17,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Player/CPUInfo.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/WebRequest/WebError.h"
 
 // The statistics host and the digest's salt are settings of the build; a build

@@ -15,8 +15,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/SettingsHooks.h"
 
 #include <cstring>
 

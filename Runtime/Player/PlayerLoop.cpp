@@ -3,7 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Player/PlayerServices.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimestampClock.h"
 
 #include <cmath>

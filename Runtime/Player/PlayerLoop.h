@@ -1,7 +1,7 @@
 #pragma once
 
 // One frame of the player and the frame-rate questions. The hook table the
-// frame calls is Runtime/Player/Settings/PlayerLoopCallbacks.h, where the
+// frame calls is Runtime/Settings/PlayerLoopCallbacks.h, where the
 // modules below the player reach it.
 
 #include <cstdint>

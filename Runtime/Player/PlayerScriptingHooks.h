@@ -5,7 +5,7 @@
 /// the bindings' internal calls. Before the runtime starts.
 void InstallPlayerScriptingHooks();
 
-/// Fills the application class's service table (Runtime/Mono/ScriptingBindings/
+/// Fills the application class's service table (Runtime/ScriptingBindings/
 /// ApplicationServices.h) with the player's answers. Part of
 /// InstallPlayerScriptingHooks; tests of those answers call it alone.
 void InstallPlayerApplicationServices();

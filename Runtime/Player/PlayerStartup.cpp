@@ -13,9 +13,9 @@
 
 #include <initializer_list>
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Player/PlayerServices.h"

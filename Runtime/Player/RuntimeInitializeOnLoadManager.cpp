@@ -1,8 +1,8 @@
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/OrvelScene.h"

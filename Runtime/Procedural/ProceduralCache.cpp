@@ -11,14 +11,14 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/Archive/Compression.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/Archive/Compression.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

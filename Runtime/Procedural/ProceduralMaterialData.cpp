@@ -11,7 +11,7 @@
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 SubstanceRawTextureShared::SubstanceRawTextureShared(void* buffer)
     : ThreadSharedObject(kMemSubstance)

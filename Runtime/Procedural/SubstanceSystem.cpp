@@ -13,12 +13,12 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/SubstanceSystemHooks.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
 SubstanceSystem* SubstanceSystem::g_SubstanceSystem = nullptr;

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

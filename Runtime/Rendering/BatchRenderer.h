@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Math/SphericalHarmonics.h"
-#include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
+#include "Runtime/Renderers/ApplyBuiltinInstanceProperty.h"
 
 class BaseRenderer;
 class ChannelAssigns;

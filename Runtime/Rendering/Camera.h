@@ -17,7 +17,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Rendering/Records/CameraParameters.h"
+#include "Runtime/RenderRecords/CameraParameters.h"
 
 class RenderTexture;
 class IntermediateRenderers;

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"

@@ -9,8 +9,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RenderManager.h"
 
 namespace

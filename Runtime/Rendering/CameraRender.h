@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Rendering/Records/RenderStateHooks.h"
+#include "Runtime/RenderRecords/RenderStateHooks.h"
 
 struct ShaderPassContext;
 

@@ -5,10 +5,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/Rendering/Records/CameraParameters.h"
+#include "Runtime/RenderRecords/CameraParameters.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 
 int Camera::GetStereoEyeBegin() const

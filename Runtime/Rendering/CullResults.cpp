@@ -9,9 +9,9 @@
 #include "Runtime/Lighting/PerObjectLightCulling.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/RendererScene.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 
 class BaseRenderer;
 class Camera;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,7 +13,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"

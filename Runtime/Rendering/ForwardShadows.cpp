@@ -3,18 +3,18 @@
 // screen-space map), the values a pass samples them with, and the release of
 // what the loop obtained.
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
-#include "Runtime/Rendering/Records/ShadowCullData.h"
+#include "Runtime/RenderRecords/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Rendering/ShadowReceiving.h"

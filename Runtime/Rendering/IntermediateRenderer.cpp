@@ -11,7 +11,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RendererScene.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

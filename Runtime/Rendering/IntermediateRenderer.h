@@ -11,8 +11,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Objects/LinkedList.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 
 class Camera;
 class GfxBuffer;

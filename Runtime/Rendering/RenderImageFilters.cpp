@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"

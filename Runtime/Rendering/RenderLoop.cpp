@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderSetup.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/ObjectMatrix.h"
 
 class LightmapSettings;
 class Matrix4x4f;

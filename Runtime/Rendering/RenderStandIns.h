@@ -16,9 +16,9 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 class AABB;
 class Camera;

@@ -7,8 +7,8 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/SceneSettings.h"
 

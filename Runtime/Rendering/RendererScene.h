@@ -10,7 +10,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
 class BaseRenderer;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/BatchRenderer.h"
@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/ShadowReceiving.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

@@ -13,9 +13,9 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
 class BaseRenderer;

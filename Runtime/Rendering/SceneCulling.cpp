@@ -5,10 +5,10 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobSet.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
-#include "Runtime/Rendering/Records/ShadowCullData.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
+#include "Runtime/RenderRecords/ShadowCullData.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 namespace
 {

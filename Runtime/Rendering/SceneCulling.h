@@ -14,7 +14,7 @@
 #include "Runtime/Geometry/Sphere.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 
 struct ShadowCullData;
 

@@ -16,8 +16,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/Records/ShadowCullData.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
+#include "Runtime/RenderRecords/ShadowCullData.h"
 
 class Camera;
 class SharedLightData;

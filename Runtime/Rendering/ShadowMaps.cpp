@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"

@@ -17,8 +17,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Records/ShadowCullData.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/RenderRecords/ShadowCullData.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 

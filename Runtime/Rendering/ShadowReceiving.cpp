@@ -3,11 +3,11 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/CachedMaterial.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
@@ -15,9 +15,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/ShadowCulling.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"

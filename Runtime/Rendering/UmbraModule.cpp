@@ -9,7 +9,7 @@
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Rendering/OcclusionPortal.h"
 #include "Runtime/Rendering/SceneSettings.h"
 

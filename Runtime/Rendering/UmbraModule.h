@@ -5,7 +5,7 @@
 // the module is initialised, and registers the scene settings class.
 
 #include "Platform/Umbra/Umbra.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class UmbraModule : public IUmbra
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManagerInternal.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StdConverters.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Serialize/PersistentManagerInternal.h"

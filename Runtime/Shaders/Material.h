@@ -20,7 +20,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/OrvelPropertySheet.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 struct GfxDisplayList;
 class ChannelAssigns;

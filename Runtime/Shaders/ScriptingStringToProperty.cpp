@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ScriptingStringToProperty.h"
 
-#include "Runtime/Mono/Types/ICallString.h"
+#include "Runtime/MonoTypes/ICallString.h"
 
 int ScriptingStringToProperty(ICallString& name)
 {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 struct ICallString;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"

@@ -12,13 +12,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Core/Containers/vector_set.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 class MeshVertexFormat;
 class Shader;

@@ -8,7 +8,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Records/RendererTypes.h"
+#include "Runtime/RenderRecords/RendererTypes.h"
 #include "Runtime/Terrain/DetailDatabase.h"
 
 class Camera;

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 

@@ -5,7 +5,7 @@
 // own pool; the camera's list deletes it after the frame.
 
 #include "Runtime/Objects/LinkedList.h"
-#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 
 class MemoryPool;
 class Mesh;

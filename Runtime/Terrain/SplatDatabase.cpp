@@ -8,12 +8,12 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Terrain/TerrainData.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

@@ -6,12 +6,12 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 
 using Orvel::Material;

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 class Shader;
 class TerrainData;

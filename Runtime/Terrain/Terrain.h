@@ -9,7 +9,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Records/RendererTypes.h"
+#include "Runtime/RenderRecords/RendererTypes.h"
 
 class AABB;
 class Camera;

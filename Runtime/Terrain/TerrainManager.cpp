@@ -10,7 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/DetailRenderer.h"

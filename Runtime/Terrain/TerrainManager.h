@@ -4,7 +4,7 @@
 // the engine asks of terrain (culling and drawing per camera, bounds,
 // lightmap index shifts, height queries, new terrain game objects).
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 struct IndexList;
 struct RendererCullData;

@@ -12,13 +12,13 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/ObjectMatrix.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Trees/BillboardAsset.h"
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 namespace
 {

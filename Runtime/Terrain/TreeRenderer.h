@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Trees/SpeedTreeWind.h"
 

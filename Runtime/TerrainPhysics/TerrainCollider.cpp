@@ -19,7 +19,7 @@
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainData.h"

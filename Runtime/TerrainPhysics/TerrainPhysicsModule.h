@@ -3,7 +3,7 @@
 // The terrain physics module: registers the terrain collider and gives new
 // terrain game objects their collider (ITerrainPhysics).
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 class TerrainPhysicsModule : public ITerrainPhysics
 {

@@ -18,7 +18,7 @@
 #include "Platform/Fonts/FontFolders.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/DynamicFontData.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextFormatting.h"
-#include "Runtime/Textures/Formats/Blitter.h"
+#include "Runtime/TextureFormats/Blitter.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace TextRenderingPrivate

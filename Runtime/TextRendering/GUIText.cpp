@@ -14,7 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"

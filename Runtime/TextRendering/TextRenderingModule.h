@@ -2,9 +2,9 @@
 
 // The text module's shell: its interface object, hooks and managed classes.
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace TextRenderingPrivate
 {

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Rendering/Records/LightAttenuation.h"
+#include "Runtime/RenderRecords/LightAttenuation.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"

@@ -12,7 +12,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/TexEnv.h"
-#include "Runtime/Rendering/Records/LightAttenuation.h"
+#include "Runtime/RenderRecords/LightAttenuation.h"
 
 class Texture2D;
 class Texture3D;

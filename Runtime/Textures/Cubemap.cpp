@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Textures/CubemapFiltering.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 #include "Runtime/Textures/PixelAccess.h"
 
 namespace

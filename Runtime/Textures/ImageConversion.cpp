@@ -7,8 +7,8 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Formats/Blitter.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Blitter.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 class ImageReference;
 

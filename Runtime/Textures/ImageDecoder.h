@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 struct png_struct_def;
 struct png_info_def;

@@ -6,8 +6,8 @@
 #include <png.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/IO/FileUtilities.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/FileIO/FileUtilities.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/JpegDataManagers.h"
 
 // The functions here that call setjmp hold no objects with destructors: a

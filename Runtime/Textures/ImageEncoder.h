@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 class ImageReference;
 

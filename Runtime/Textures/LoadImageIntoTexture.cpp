@@ -6,8 +6,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/ImageDecoder.h"
 #include "Runtime/Textures/Texture2D.h"
 

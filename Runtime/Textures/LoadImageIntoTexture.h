@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 class Texture2D;
 class ImageReference;

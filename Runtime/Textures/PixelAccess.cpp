@@ -6,9 +6,9 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/FloatToHalfConverter.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/Half.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/Half.h"
+#include "Runtime/TextureFormats/Image.h"
 
 const char* const kUnsupportedGetPixelOpFormatMessage =
     "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of "

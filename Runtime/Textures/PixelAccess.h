@@ -10,7 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 class ImageReference;
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/RenderTexture.h"
 

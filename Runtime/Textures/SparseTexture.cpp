@@ -11,8 +11,8 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
+#include "Runtime/Settings/SettingsHooks.h"
 
 namespace
 {

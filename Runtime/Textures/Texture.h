@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 class GfxDevice;
 class ImageReference;

@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/StreamingInfo.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
 
 class GfxDevice;

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 #include "Runtime/Textures/ImageEncoder.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/Texture2D.h"

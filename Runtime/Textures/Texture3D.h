@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture.h"
 
 /// The volume texture asset (class 117): width x height x depth texels of one

@@ -1,4 +1,4 @@
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Trees/BillboardAsset.h"
 
 struct BillboardBatchManager::BillboardBatch

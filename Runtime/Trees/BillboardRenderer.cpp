@@ -10,13 +10,13 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Records/RendererTypes.h"
-#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
+#include "Runtime/RenderRecords/RendererTypes.h"
+#include "Runtime/Renderers/ObjectMatrix.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Trees/BillboardAsset.h"
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 namespace
 {

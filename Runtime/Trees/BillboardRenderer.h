@@ -7,7 +7,7 @@
 
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class BillboardAsset;
 

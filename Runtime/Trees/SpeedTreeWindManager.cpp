@@ -14,9 +14,9 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Trees/SpeedTreeWindAsset.h"
 #include "Runtime/Trees/WindZone.h"
 

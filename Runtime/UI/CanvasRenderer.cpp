@@ -16,7 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 

@@ -10,7 +10,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/UI/UIInstruction.h"
 
 namespace UI

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 
 namespace
 {

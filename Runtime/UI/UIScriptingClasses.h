@@ -3,7 +3,7 @@
 // The managed methods the canvas module calls, looked up in the engine
 // assembly once per scripting domain.
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
 
 struct UIScriptingClasses
 {

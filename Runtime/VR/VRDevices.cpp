@@ -9,9 +9,9 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ImageFilters.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

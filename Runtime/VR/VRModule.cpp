@@ -6,7 +6,7 @@
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/VR/VRDeviceOculus.h"
 #include "Runtime/VR/VRDevices.h"
 

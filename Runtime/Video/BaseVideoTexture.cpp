@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/Video/MoviePlayback.h"
 
 VideoList gVideoList(kMemTexture);

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture.h"
 
 struct YuvFrame;

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 #include "Runtime/WebRequest/WWW.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 const AvailableResolution kAvailableResolutions[6] = {
     {192, 144, &avf::AVCaptureSessionPresetLow},       {320, 240, &avf::AVCaptureSessionPreset320x240},

@@ -10,8 +10,8 @@
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 #include "Runtime/WebRequest/WebError.h"
 
 class AssetBundleLoadFromStreamAsyncOperation;

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"

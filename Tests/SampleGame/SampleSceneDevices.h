@@ -25,7 +25,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 class Mesh;
 class MetalStandInShell;

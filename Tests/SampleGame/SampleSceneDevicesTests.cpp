@@ -18,8 +18,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Tests/SampleGame/SampleSceneDevices.h"
 
 // The sample's small scene (Tests/SampleGame/SampleSceneDevices.h), seen from

@@ -14,11 +14,11 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 namespace
 {

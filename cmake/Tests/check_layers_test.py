@@ -2,7 +2,8 @@
 """The include and dependency check refuses each kind of upward edge on a small
 fixture tree (a test naming a higher test-support library among them), passes
 test-support headers and lower test-support libraries, names a stale debt pair, and
-refuses a table whose groups are out of order."""
+refuses a table whose groups are out of order or that puts a library's folder
+inside another's."""
 import os
 import shutil
 import subprocess
@@ -43,6 +44,20 @@ print(swapped.stdout, end="")
 if ("cmake/Layers.cmake: the rows name the groups in the order top bottom, not as ORVEL_LAYER_GROUP_NAMES does"
         not in swapped.stdout.splitlines()):
     failures.append("missing: the groups out of order")
+# A library whose folder lies inside another library's folder.
+with tempfile.TemporaryDirectory() as root:
+    fixture = os.path.join(root, "LayerFixture")
+    shutil.copytree(os.path.join(here, "LayerFixture"), fixture)
+    table = os.path.join(fixture, "cmake", "Layers.cmake")
+    with open(table) as f:
+        text = f.read()
+    with open(table, "w") as f:
+        f.write(text.replace('High  Runtime/High"', 'High  Runtime/Low/High"'))
+    nested = subprocess.run([sys.executable, script, "--root", fixture], capture_output=True, text=True)
+print(nested.stdout, end="")
+if ("cmake/Layers.cmake: High's folder Runtime/Low/High lies inside Low's folder Runtime/Low: give it a folder of "
+        "its own" not in nested.stdout.splitlines() or nested.returncode != 1):
+    failures.append("missing: the nested library folder")
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)

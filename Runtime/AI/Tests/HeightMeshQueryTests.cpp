@@ -9,7 +9,7 @@
 #include "Runtime/AI/HeightMeshQuery.h"
 #include "Runtime/AI/NavMeshData.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

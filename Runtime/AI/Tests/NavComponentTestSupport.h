@@ -22,7 +22,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 class NavComponentTest : public ObjectModelTest
 {

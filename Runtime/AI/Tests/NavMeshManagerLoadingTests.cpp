@@ -11,7 +11,7 @@
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 namespace

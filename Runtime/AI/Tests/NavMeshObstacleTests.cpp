@@ -10,7 +10,7 @@
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/Tests/NavComponentTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"

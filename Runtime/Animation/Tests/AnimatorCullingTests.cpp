@@ -5,7 +5,7 @@
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 namespace
 {

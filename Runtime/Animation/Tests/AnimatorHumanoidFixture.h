@@ -11,7 +11,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/HumanDescription.h"
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
 #include "Runtime/Animation/Tests/HumanRigFixture.h"
 #include "Runtime/Animation/kinetra/AnimationSet.h"

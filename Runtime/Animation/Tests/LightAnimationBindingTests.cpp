@@ -18,7 +18,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 using namespace OrvelEngine::Animation;
 

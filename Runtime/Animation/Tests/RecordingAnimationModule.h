@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace animationtests
 {

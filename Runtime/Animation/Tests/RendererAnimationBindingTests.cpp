@@ -14,11 +14,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Rendering/Renderers/RendererAnimationBinding.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 using namespace OrvelEngine::Animation;
 

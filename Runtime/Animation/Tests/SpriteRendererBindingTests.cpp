@@ -9,8 +9,8 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Textures/Texture2D.h"
 
 using namespace OrvelEngine::Animation;

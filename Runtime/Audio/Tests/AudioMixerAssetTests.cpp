@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Audio/Tests/TwoGroupMixer.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"

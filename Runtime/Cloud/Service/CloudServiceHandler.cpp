@@ -5,11 +5,11 @@
 #include "Runtime/Cloud/Service/CloudWebServicesManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Application/ApplicationPaths.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileUtilities.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileUtilities.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 const char* const kCloudServiceTypeName[ICloudServiceHandler::kServiceTypeCount] = { "UnknownType", "Analytics",
                                                                                      "EditorAnalytics" };

@@ -11,7 +11,7 @@
 #include "Runtime/Cloud/Service/DataDispatcher.h"
 #include "Runtime/Cloud/Service/RestClient.h"
 #include "Runtime/Cloud/Service/SessionEventManager.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class CloudServiceHandler;
 

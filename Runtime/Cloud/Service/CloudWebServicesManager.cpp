@@ -7,7 +7,7 @@
 #include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, ObjectCreationMode mode)

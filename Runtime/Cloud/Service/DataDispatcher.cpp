@@ -8,8 +8,8 @@
 #include "Runtime/Cloud/Service/CloudUploadPolicy.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Hash/SpookyV2.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "Runtime/Core/Hash/Hash128.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileUtilities.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/WebRequest/WWW.h"
 
 std::string RestHeaderNameToUpper(const std::string& name)

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class WWW;
 class RestDownloader;

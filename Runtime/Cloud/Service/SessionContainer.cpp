@@ -6,10 +6,10 @@
 
 #include "Runtime/Cloud/Service/CloudClock.h"
 #include "Runtime/Core/Hash/SpookyV2.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 uint16_t SessionContainer::m_FolderCounter = 0;
 

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
 
 /// Returned by GetGameId for a platform without an ads service.

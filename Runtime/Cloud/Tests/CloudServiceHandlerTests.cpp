@@ -14,8 +14,8 @@
 #include "Runtime/Cloud/Tests/CloudServiceTestSupport.h"
 #include "Runtime/Core/Application/ApplicationPaths.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 

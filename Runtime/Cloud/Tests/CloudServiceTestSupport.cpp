@@ -12,7 +12,7 @@
 #include "Runtime/Cloud/Service/CloudClock.h"
 #include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Cloud/Settings/OrvelConnectSettings.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/WebRequest/WWW.h"

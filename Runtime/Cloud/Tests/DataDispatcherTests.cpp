@@ -19,9 +19,9 @@
 #include "Runtime/Cloud/Tests/CloudServiceTestSupport.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Hash/SpookyV2.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/FileUtilities.h"
-#include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileUtilities.h"
+#include "Runtime/FileIO/LocalFileSystem/LocalFileSystemPosix.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Tests/Support/ScopedEnv.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Cloud/Service/SessionContainer.h"
 #include "Runtime/Cloud/Tests/CloudServiceTestSupport.h"
 #include "Runtime/Core/Hash/SpookyV2.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 namespace
 {

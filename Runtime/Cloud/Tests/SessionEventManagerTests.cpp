@@ -13,7 +13,7 @@
 #include "Runtime/Cloud/Service/CloudJobScheduler.h"
 #include "Runtime/Cloud/Service/SessionEventManager.h"
 #include "Runtime/Cloud/Tests/CloudServiceTestSupport.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 namespace
 {

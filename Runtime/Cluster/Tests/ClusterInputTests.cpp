@@ -14,7 +14,7 @@
 #include "Runtime/Cluster/Tests/ClusterTestSupport.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

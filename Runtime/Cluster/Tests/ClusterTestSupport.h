@@ -23,8 +23,8 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/TimeManager.h"
 
 class ClusterTestManagers
 {

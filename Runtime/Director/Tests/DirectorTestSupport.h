@@ -21,7 +21,7 @@
 #include "Runtime/Director/PlayableController.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 /// What recording playables saw, in order.
 struct DirectorTestJournal

@@ -4,9 +4,9 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemHandler.h"
+#include "Runtime/FileIO/Archive/ArchiveFileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 namespace

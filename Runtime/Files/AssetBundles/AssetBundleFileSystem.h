@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemHandler.h"
+#include "Runtime/FileIO/FileSystem/FileSystemHandler.h"
 
 class ArchiveFileSystem;
 class ArchiveStorageReader;

@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageHeader.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 class AssetBundle;

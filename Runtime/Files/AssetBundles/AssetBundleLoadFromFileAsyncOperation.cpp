@@ -5,7 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageConverter.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageConverter.h"
 
 /// Loads an asset bundle from archive bytes that arrive in pieces (a download,
 /// a buffer, a file that cannot be read in place). An archive converter takes

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"

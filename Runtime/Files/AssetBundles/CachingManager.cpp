@@ -12,10 +12,10 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 namespace

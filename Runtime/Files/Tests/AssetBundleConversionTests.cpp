@@ -1,5 +1,5 @@
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 
@@ -12,9 +12,9 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include "Runtime/Serialize/PreloadManager.h"

@@ -1,12 +1,12 @@
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 
-#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/Archive/ArchiveFileSystem.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 
 #include <memory>
 #include <string>

@@ -3,16 +3,16 @@
 #include <map>
 #include <set>
 
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/IO/Memory/MemoryFile.h"
+#include "Runtime/FileIO/Memory/MemoryFile.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

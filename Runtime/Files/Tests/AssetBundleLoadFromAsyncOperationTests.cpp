@@ -1,5 +1,5 @@
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 
@@ -14,7 +14,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 using namespace bundlefixture;

@@ -1,7 +1,7 @@
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 
 using namespace archivetest;

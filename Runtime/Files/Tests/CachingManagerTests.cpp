@@ -1,10 +1,10 @@
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 
 #include "Runtime/Files/AssetBundles/CachingManager.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/IO/File.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Tests/Support/FreshProcess.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/ChartMask.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace
 {

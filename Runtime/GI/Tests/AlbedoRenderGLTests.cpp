@@ -5,7 +5,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Terrain/Terrain.h"
 
 // The meta-pass render of albedo and emission targets on the GL core device

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Jobs/Rand.h"
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 
 TEST(EnlightenHelpers, InstanceIdsRoundTripThroughGuids)

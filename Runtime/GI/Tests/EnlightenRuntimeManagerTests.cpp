@@ -11,8 +11,8 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 
 TEST(EnlightenRuntimeManager, PrepareMakesTheSolverForTheThreadCount)

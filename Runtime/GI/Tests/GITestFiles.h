@@ -13,8 +13,8 @@
 #include "Platform/Enlighten/EnlightenKit.h"
 #include "Platform/Enlighten/Tests/GIDataWriter.h"
 #include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/Memory/MemoryFileSystem.h"
 
 class CountingMemoryFileSystem : public MemoryFileSystem
 {

@@ -8,7 +8,7 @@
 #include "Runtime/GI/Tests/GIDebugShaders.h"
 #include "Runtime/GI/Tests/GILlvmpipeTest.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // The GI overlay's drawing on the GL core device over Mesa's software

@@ -19,7 +19,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace Enlighten::TestData;

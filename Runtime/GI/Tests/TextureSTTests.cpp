@@ -4,7 +4,7 @@
 #include "Runtime/GI/EnlightenHelpers.h"
 #include "Runtime/GI/InputHashes.h"
 #include "Runtime/GI/SortedHashArray.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"

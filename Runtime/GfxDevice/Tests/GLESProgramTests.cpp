@@ -19,8 +19,8 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
+#include "Runtime/TextureFormats/Image.h"
 
 // GLSL programs of the GL core device: stage splitting, attribute binding and
 // the uniform cache on the recording GL; compilation and reflection on llvmpipe.

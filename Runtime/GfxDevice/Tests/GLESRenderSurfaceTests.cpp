@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 // Render-surface storage of the GL core device on the recording GL.
 

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgramGL.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 // Legacy GLSL programs compiled by Mesa in a compatibility context; uniform
 // values are read back from GL to see what was sent.

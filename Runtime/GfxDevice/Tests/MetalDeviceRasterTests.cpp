@@ -17,8 +17,8 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 // What the stand-in's rasteriser draws when the device drives it: programs with
 // execution lines, buffers, textures and draws through DrawBuffers, read back

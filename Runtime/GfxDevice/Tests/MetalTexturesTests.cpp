@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/Tests/MetalResourceTestDevice.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
 #include "Runtime/GfxDevice/opengl/RenderTargetsGL.h"
 #include "Runtime/GfxDevice/opengl/TexturesGL.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 // Render targets and readback of the legacy device on Mesa's software
 // rasteriser: what reaches GL is read back through GL queries, with the

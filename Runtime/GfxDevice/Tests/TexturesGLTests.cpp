@@ -10,8 +10,8 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/LegacyGLDeviceFixture.h"
 #include "Runtime/GfxDevice/opengl/TexturesGL.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 // Textures of the legacy device on Mesa's software rasteriser: what reaches GL
 // is read back through GL queries and by drawing, with the enumerants spelled out.

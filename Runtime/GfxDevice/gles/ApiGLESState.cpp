@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 // The binding cache: a bind reaches GL only when the record differs, or while
 // the cache is not valid (before the first Invalidate).

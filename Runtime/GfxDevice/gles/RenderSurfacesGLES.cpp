@@ -10,8 +10,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/metal/MetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // is committed and waited for. The caller then installs a new command buffer
 // (InstallNewCommandBuffer) before anything else is encoded.
 
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 struct RenderSurfaceBase;
 

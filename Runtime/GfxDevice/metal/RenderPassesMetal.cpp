@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
 #include "Runtime/GfxDevice/metal/RenderSurfacesMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace metal
 {

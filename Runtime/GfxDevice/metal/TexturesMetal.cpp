@@ -16,8 +16,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalSupport.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/Image.h"
 
 static_assert(sizeof(TexturesMetal::MetalSampler) == 8, "a sampler key is 8 bytes");
 static_assert(sizeof(TexturesMetal::TextureRecord) == 16, "a texture record is 16 bytes");

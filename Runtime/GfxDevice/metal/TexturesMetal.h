@@ -17,7 +17,7 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace metal
 {

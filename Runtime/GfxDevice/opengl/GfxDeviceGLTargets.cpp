@@ -19,9 +19,9 @@
 #include "Runtime/GfxDevice/opengl/TextureFormatsGL.h"
 #include "Runtime/GfxDevice/opengl/TexturesGL.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Textures/Formats/Image.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/TextureFormats/Image.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 // Render targets, textures and readback of the legacy device.
 

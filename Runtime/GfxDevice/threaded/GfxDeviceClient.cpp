@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"

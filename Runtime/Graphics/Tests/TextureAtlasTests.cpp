@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/TextureAtlas.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 
 namespace
 {

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/Tests/GUITestSupport.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"

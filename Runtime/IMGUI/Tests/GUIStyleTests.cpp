@@ -4,7 +4,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 
 namespace guitests

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Rendering/Records/ShadowCullData.h"
+#include "Runtime/RenderRecords/ShadowCullData.h"
 
 using namespace lightingtests;
 

@@ -12,7 +12,7 @@
 #include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Rendering/Records/RenderStateHooks.h"
+#include "Runtime/RenderRecords/RenderStateHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/RenderBufferManager.h"
@@ -20,7 +20,7 @@
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/SphericalHarmonics.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace
 {

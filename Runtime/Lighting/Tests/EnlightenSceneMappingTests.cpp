@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 namespace
 {

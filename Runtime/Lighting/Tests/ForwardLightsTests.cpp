@@ -5,7 +5,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Records/LightAttenuation.h"
+#include "Runtime/RenderRecords/LightAttenuation.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Math/SphericalHarmonics.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -24,14 +24,14 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace lightingtests

@@ -6,10 +6,10 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Tests/LightProbeFixture.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageConversion.h"
 

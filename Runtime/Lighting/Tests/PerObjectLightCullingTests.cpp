@@ -9,7 +9,7 @@
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/PerObjectLightCulling.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 // The per-object light lists of visible nodes.
 

@@ -13,8 +13,8 @@
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 

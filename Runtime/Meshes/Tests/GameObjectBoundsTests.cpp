@@ -4,8 +4,8 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/GameObjectBounds.h"
+#include "Runtime/Renderers/Renderer.h"
 
 namespace
 {

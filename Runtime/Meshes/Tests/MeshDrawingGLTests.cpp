@@ -13,9 +13,9 @@
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsHelper.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 // A mesh uploaded into device buffers and drawn by DrawUtil on the GL core
 // device over Mesa's software rasteriser, then read back.

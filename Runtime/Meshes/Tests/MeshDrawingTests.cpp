@@ -17,7 +17,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 namespace
 {

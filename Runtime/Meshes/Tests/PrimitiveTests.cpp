@@ -7,8 +7,8 @@
 
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Primitives.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 

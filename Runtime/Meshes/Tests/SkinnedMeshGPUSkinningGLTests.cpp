@@ -21,7 +21,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 // A skinned mesh renderer on the GL core device over Mesa's software
 // rasteriser with device skinning switched on (the player setting and the

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"

@@ -4,7 +4,7 @@
 // serialized fields to JSON text and back, through the JSON command queues.
 
 #include "Runtime/Core/Strings/OrvelString.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class JSONRead;
 

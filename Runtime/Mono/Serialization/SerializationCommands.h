@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/Types/ScriptingMethod.h"
-#include "Runtime/Mono/Types/ScriptingObjectHeader.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingObjectHeader.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 struct CoreScriptingClasses;

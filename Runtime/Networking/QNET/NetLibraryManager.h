@@ -8,7 +8,7 @@
 #include "Runtime/Networking/QNET/CommunicationBus.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETStates.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "Runtime/Networking/QNET/QNETManager.h"
 
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // The one library manager that scripts use, the per-frame call into the
 // managed networking layer, and the player's answer to asset ids.
 
-#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/MonoTypes/ScriptingMethod.h"
 
 #include <string>
 

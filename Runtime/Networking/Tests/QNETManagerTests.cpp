@@ -5,8 +5,8 @@
 #include "Runtime/Networking/QNET/NetLibraryManager.h"
 #include "Runtime/Networking/QNET/QNETManager.h"
 #include "Runtime/Networking/QNET/Reactor.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Trees/WindZone.h"
 
 namespace

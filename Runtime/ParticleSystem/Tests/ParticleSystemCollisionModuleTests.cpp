@@ -10,7 +10,7 @@
 #include "Runtime/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"

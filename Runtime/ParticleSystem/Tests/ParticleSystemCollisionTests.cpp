@@ -8,7 +8,7 @@
 #include "Runtime/ParticleSystem/CollisionEvents.h"
 #include "Runtime/ParticleSystem/PlaneColliderCache.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 
 namespace
 {

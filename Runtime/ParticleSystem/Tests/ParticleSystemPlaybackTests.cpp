@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"

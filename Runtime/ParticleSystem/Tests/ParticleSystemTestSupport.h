@@ -15,7 +15,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 /// What the pipeline asked of the job system.
 struct RecordedJobCalls

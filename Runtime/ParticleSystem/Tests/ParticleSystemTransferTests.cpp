@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"

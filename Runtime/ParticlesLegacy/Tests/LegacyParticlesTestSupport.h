@@ -23,8 +23,8 @@
 #include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 #include "Runtime/ParticlesLegacy/WorldParticleCollider.h"
 #include "Runtime/Physics/RaycastHit.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/TimeManager.h"
 
 /// Records every ray and answers with one configured hit (or none).
 class RecordingRaycast : public IRaycast

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/ParticlesLegacy/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/Tests/PhysicsMessageTestSupport.h"

@@ -23,7 +23,7 @@
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 using namespace physx;

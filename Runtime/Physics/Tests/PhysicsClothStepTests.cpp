@@ -18,7 +18,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 using namespace physx;
 

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 struct HeardPhysicsMessage
 {

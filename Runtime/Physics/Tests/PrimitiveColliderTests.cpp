@@ -11,7 +11,7 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Meshes/Mesh.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Physics2D/solver/b2Fixture.h"
 #include "Runtime/Physics2D/solver/b2PolygonShape.h"
 #include "Runtime/Physics2D/solver/b2World.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 /// One message a test heard: the receiving game object, the message and its parameter.
 struct HeardMessage2D

@@ -14,7 +14,7 @@
 #include "Runtime/Core/Allocator/AllocationRequestCounters.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Physics2D/Tests/Collider2DTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 namespace
 {

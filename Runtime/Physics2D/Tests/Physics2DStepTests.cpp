@@ -15,7 +15,7 @@
 #include "Runtime/Physics2D/solver/b2Body.h"
 #include "Runtime/Physics2D/solver/b2Joint.h"
 #include "Runtime/Physics2D/solver/b2World.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

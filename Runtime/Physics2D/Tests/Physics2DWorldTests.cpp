@@ -8,7 +8,7 @@
 #include "Runtime/Physics2D/solver/b2Body.h"
 #include "Runtime/Physics2D/solver/b2CircleShape.h"
 #include "Runtime/Physics2D/solver/b2World.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 
 namespace

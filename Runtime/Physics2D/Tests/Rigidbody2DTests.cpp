@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/RootMotion/RootMotionData.h"
+#include "Runtime/RootMotion/RootMotionData.h"
 #include "Runtime/Physics2D/Tests/Joint2DTestSupport.h"
 #include "Runtime/Physics2D/solver/b2Joint.h"
 #include "Runtime/Physics2D/solver/b2World.h"

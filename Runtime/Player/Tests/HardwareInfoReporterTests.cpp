@@ -13,10 +13,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Player/CPUInfo.h"
 #include "Runtime/Player/HardwareInfoReporter.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 // The hardware report against a recording request that opens no connection:
 // the conditions, the preference, the form and the request's lifetime.

@@ -6,7 +6,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Ray.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Tests/Support/FreshProcess.h"
 
 namespace
@@ -22,7 +22,7 @@ struct RegistrySlot
 #define MODULE_INTERFACE(type, getter, setter) \
     RegistrySlot{#getter, [] { return (void*)getter(); }, [](void* p) { setter(static_cast<type*>(p)); }},
 const std::vector<RegistrySlot> kSlots = {
-#include "Runtime/Player/Settings/ModuleInterfaces.inc"
+#include "Runtime/Settings/ModuleInterfaces.inc"
 };
 #undef MODULE_INTERFACE
 }

@@ -16,8 +16,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/RecordingPlayerServices.h"
 
 // The end of a frame ends the dynamic geometry's frame too: the loop's own

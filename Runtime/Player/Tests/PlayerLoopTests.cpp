@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/RecordingPlayerServices.h"
 #include "Tests/Support/CaptureStandardOutput.h"
 
@@ -22,13 +22,13 @@ std::vector<std::string>& Calls()
 // Every hook slot records its name (with the display index where it takes one).
 #define PLAYER_LOOP_CALLBACK(slot, name, params) \
     void Hook_##name params { Calls().push_back(#name); }
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.inc"
+#include "Runtime/Settings/PlayerLoopCallbacks.inc"
 #undef PLAYER_LOOP_CALLBACK
 
 void InstallRecordingHooks()
 {
 #define PLAYER_LOOP_CALLBACK(slot, name, params) gPlayerLoopCallbacks.name = &Hook_##name;
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.inc"
+#include "Runtime/Settings/PlayerLoopCallbacks.inc"
 #undef PLAYER_LOOP_CALLBACK
     gPlayerLoopCallbacks.CanvasManagerRenderOverlays = [](int d) {
         Calls().push_back("CanvasManagerRenderOverlays(" + std::to_string(d) + ")");

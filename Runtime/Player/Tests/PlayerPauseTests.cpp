@@ -9,11 +9,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerPause.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "Platform/CoreFoundation/PreferencesStore.h"
 #include "Platform/Foundation/NSUserDefaults.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 
 namespace
 {

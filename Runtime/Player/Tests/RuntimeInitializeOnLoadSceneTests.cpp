@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/LoadSceneOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"

@@ -4,8 +4,8 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerServices.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace

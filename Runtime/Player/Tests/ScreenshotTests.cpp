@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"

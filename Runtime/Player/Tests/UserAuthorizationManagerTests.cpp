@@ -5,7 +5,7 @@
 
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 // Permission requests without a dialog: the masks, the one pending request,

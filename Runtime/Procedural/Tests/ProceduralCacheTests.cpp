@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/FileUtilities.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/FileUtilities.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
 #include "Tests/Support/ScopedEnv.h"
 

@@ -14,10 +14,10 @@
 
 #include "Platform/Substance/SubstanceStandIn.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/LoadOperation.h"

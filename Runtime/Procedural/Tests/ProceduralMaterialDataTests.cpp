@@ -5,7 +5,7 @@
 
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/SubstanceSystemHooks.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace
 {

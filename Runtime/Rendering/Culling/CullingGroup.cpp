@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"

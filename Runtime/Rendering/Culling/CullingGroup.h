@@ -14,7 +14,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 class Transform;
 class CullingGroup;

@@ -2,9 +2,9 @@
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Rendering/SceneCulling.h"
 
 CullingGroupManager* s_CullingGroupManager = nullptr;

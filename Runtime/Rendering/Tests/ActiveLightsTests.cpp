@@ -5,7 +5,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 

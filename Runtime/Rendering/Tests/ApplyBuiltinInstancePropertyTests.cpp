@@ -2,7 +2,7 @@
 
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
+#include "Runtime/Renderers/ApplyBuiltinInstanceProperty.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 
 // The batch renderer and its caches on the recording device.
 

@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 class CameraRenderLlvmpipeTest : public CameraTest
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Math/ColorSpace.h"

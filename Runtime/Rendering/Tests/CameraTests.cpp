@@ -2,9 +2,9 @@
 
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"

@@ -5,11 +5,11 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace

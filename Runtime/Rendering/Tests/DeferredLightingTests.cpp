@@ -6,7 +6,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include <vector>
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 using namespace lightingtests;

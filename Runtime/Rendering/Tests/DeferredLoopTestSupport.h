@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Lighting/ActiveLights.h"
@@ -24,7 +24,7 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/PrePassRenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/RenderTraceTestSupport.h"

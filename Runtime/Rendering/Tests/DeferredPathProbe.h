@@ -15,11 +15,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/PrePassRenderLoop.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 /// Puts back, when it goes, the render targets that were active when it was

@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/ImageFilters.h"
-#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"

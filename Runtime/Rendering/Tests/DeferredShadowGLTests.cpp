@@ -7,7 +7,7 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/ShaderVariantCollectionTestSupport.h"
 

@@ -12,9 +12,9 @@
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 
 namespace
 {

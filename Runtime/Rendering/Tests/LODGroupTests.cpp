@@ -7,9 +7,9 @@
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
 #include "Runtime/Rendering/RendererScene.h"
 
 namespace

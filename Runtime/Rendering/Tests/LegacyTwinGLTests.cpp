@@ -19,7 +19,7 @@
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Lumora/ShaderState.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RendererScene.h"
-#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/OcclusionArea.h"

@@ -14,10 +14,10 @@
 #include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/Tests/FlareShaders.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

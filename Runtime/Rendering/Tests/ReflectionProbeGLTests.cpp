@@ -13,7 +13,7 @@
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/ColorSpace.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/RenderCommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 
 /// The trace; tests read and clear it.

@@ -7,10 +7,10 @@
 
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Rendering/Records/CameraUtil.h"
-#include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/Records/ShadowCullData.h"
-#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/RenderRecords/CameraUtil.h"
+#include "Runtime/RenderRecords/CullingTypes.h"
+#include "Runtime/RenderRecords/ShadowCullData.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Rendering/SceneCulling.h"
 
 // The scene culling of renderer lists and the shadow-caster tests.

@@ -1,12 +1,12 @@
 #include <cmath>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowReceiving.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 FileCacherRead::FileCacherRead(const std::string& path, size_t cacheSize, size_t /*cacheCount*/)
     : m_CacheSize(cacheSize), m_FileSize(0), m_Path(PathToAbsolutePath(path))

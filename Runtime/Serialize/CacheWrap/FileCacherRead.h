@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Serialize/CacheWrap/CacheReaderBase.h"
 
 /// Reads a file in blocks through the asynchronous reader, with two block

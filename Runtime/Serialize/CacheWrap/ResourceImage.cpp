@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/CacheWrap/ResourceImage.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 
 ResourceImage::ResourceImage(const std::string& path) : m_Data(nullptr), m_Size(0)
 {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
-#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 

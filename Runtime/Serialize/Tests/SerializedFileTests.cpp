@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Tests/TestHelpers.h"
-#include "Runtime/Files/IO/Tests/AddressSpaceBudget.h"
+#include "Runtime/FileIO/Tests/AddressSpaceBudget.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraGrammarTypes.h"
 #include "Runtime/Shaders/Lumora/LumoraLexer.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 
 namespace Lumora
 {

@@ -15,7 +15,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 class ShaderErrors;
 

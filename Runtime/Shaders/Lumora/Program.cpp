@@ -6,11 +6,11 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 class Shader;
 

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
 
 class Shader;
 class ShaderPropertySheet;

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 
 using namespace ShaderTests;

@@ -19,7 +19,7 @@
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 

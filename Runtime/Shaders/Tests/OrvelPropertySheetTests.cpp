@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/OrvelPropertySheet.h"
 #include "Runtime/Shaders/OrvelPropertySheetTransfer.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"

@@ -9,12 +9,12 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/ComputeBuffer.h"
 #include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Shaders/GraphicsHelper.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 // Render textures and compute shaders on the GL core device over Mesa's software rasteriser.

@@ -6,8 +6,8 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywordSet.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/IO/Archive/Compression.h"
+#include "Runtime/FileIO/Archive/Compression.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

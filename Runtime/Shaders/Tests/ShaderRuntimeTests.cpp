@@ -660,7 +660,7 @@ TEST(ShaderTexEnv, FromPropertyAndPrepareData)
     EXPECT_EQ(33u, param.textureID);
 }
 
-#include "Runtime/Files/IO/Archive/Compression.h"
+#include "Runtime/FileIO/Archive/Compression.h"
 
 namespace
 {

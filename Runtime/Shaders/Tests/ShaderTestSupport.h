@@ -9,14 +9,14 @@
 
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraLexer.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/Lumora/PreParseShader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "LumoraParser.h"
 
 class Shader;

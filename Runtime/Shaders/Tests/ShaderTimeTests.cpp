@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"

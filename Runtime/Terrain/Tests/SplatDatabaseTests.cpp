@@ -6,7 +6,7 @@
 
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

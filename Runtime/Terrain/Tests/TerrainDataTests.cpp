@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Tests/TestHelpers.h"
-#include "Runtime/Files/IO/Tests/AddressSpaceBudget.h"
+#include "Runtime/FileIO/Tests/AddressSpaceBudget.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

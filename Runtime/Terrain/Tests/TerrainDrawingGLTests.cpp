@@ -15,11 +15,11 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Shaders/GraphicsHelper.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 TEST_F(TerrainTest, PatchesDrawnOnTheGLCoreDeviceCoverTheTerrain)
 {

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 /// A height field that keeps what it was made from and every change.

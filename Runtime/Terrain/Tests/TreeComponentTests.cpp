@@ -14,7 +14,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Trees/SpeedTreeWindAsset.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/TextRendering/TextFormatting.h"
 

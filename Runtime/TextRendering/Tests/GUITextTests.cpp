@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/GUIText.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 #include "Runtime/TextRendering/TextMesh.h"

@@ -8,8 +8,8 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/Formats/Blitter.h"
-#include "Runtime/Textures/Formats/Half.h"
+#include "Runtime/TextureFormats/Blitter.h"
+#include "Runtime/TextureFormats/Half.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 using namespace texturetests;

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 #include "Runtime/Textures/Tests/FakeCrunch.h"
 
 using namespace texturetests;

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureFormatSupport.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/ImageConversion.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 using namespace texturetests;

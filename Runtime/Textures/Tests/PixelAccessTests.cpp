@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/PixelAccess.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"

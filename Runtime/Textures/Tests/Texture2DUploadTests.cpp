@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace texturetests;

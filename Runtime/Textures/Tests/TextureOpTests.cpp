@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
+#include "Runtime/TextureFormats/SharedTextureData.h"
 #include "Runtime/Textures/Tests/FakeCrunch.h"
-#include "Runtime/Textures/Formats/TextureOp.h"
+#include "Runtime/TextureFormats/TextureOp.h"
 
 using texturetests::FakeCrunch;
 using texturetests::WriteFakeCrunch;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 
 namespace texturetests
 {

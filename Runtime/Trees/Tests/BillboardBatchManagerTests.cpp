@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/BuiltinShaderParamNames.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Trees/Tests/BillboardTestSupport.h"
 
 using namespace billboardtests;

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Trees/BillboardRenderer.h"
 #include "Runtime/Trees/Tests/BillboardTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Records/RendererTypes.h"
+#include "Runtime/RenderRecords/RendererTypes.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Trees/BillboardRenderer.h"
 #include "Runtime/Trees/Tests/BillboardTestSupport.h"

@@ -18,12 +18,12 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/MeshBuffers.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Trees/BillboardAsset.h"
 #include "Runtime/Trees/BillboardRenderer.h"
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 namespace billboardtests
 {

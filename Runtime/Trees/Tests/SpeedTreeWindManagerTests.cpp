@@ -5,8 +5,8 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Trees/Tests/WindTestSupport.h"
 
 using namespace windtests;

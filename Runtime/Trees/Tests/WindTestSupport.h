@@ -12,7 +12,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Trees/SpeedTreeWind.h"
 #include "Runtime/Trees/SpeedTreeWindManager.h"
 #include "Runtime/Trees/WindZone.h"

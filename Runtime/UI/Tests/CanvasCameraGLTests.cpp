@@ -7,7 +7,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"

@@ -17,9 +17,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
 

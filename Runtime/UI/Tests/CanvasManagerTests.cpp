@@ -6,7 +6,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Rendering/Camera.h"
 
 using UI::Canvas;

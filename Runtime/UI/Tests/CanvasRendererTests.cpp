@@ -3,7 +3,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 using UI::Canvas;
 using UI::CanvasData;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/VR/VRDevices.h"
 

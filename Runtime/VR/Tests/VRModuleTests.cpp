@@ -3,7 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/VR/Tests/VRTestSupport.h"

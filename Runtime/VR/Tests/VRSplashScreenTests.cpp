@@ -10,7 +10,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Shaders/Material.h"

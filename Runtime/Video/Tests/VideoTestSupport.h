@@ -10,7 +10,7 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/Tests/MovieWriter.h"

@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"

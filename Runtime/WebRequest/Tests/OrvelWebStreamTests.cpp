@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"

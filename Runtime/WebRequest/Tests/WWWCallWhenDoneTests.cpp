@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"
 #include "Runtime/WebRequest/WWW.h"
 #include "Tests/Support/ScopedEnv.h"

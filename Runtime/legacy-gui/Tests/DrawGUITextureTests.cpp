@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/PlayerPause.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
 
 namespace

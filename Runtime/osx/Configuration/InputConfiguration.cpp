@@ -11,7 +11,7 @@
 #include "Runtime/Input/HIDInput.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/FileIO/LocalFileSystem/LocalFileSystemPosix.h"
 
 #include <string>
 

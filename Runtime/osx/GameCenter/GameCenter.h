@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 namespace GameKit
 {

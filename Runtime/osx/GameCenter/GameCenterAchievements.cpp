@@ -11,9 +11,9 @@
 #include <mono/metadata/appdomain.h>
 
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"
 
 namespace GameCenter

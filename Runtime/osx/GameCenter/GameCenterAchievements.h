@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Platform/GameKit/GameKit.h"
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
 
 namespace GameCenter
 {

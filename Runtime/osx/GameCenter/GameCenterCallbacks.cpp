@@ -7,8 +7,8 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"
 
 namespace GameCenter

@@ -5,9 +5,9 @@
 
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ICallString.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ICallString.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -8,8 +8,8 @@
 
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
 
 NScreenBridge* g_NScreenBridge = nullptr;
 

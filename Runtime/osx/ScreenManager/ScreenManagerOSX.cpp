@@ -16,7 +16,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Player/ShellScreenHooks.h"
 #include "Runtime/Rendering/RenderManager.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Player/PlayerMain.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Settings/QualitySettings.h"
 
 uint32_t gSelectedDisplay = 0;
 

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/Tests/MovieWriter.h"
 #include "Tests/SampleGame/SceneWriting.h"

@@ -37,7 +37,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Tests/SampleGame/SceneWriting.h"
 

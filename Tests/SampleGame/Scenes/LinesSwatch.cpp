@@ -17,7 +17,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace

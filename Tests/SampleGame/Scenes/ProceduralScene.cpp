@@ -25,7 +25,7 @@
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace

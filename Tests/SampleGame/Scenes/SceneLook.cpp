@@ -19,7 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"

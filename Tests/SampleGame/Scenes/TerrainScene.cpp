@@ -21,7 +21,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
-#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
 

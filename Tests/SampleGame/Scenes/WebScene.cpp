@@ -29,7 +29,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 #include "Runtime/Textures/ImageEncoder.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/Scenes/ScriptDataPath.h"

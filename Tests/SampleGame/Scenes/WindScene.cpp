@@ -23,7 +23,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Trees/SpeedTreeWindAsset.h"

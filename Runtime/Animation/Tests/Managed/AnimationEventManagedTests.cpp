@@ -3,7 +3,7 @@
 // and coroutines, the script form of an event both ways, and the clip's walks
 // through the real firing.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -16,9 +16,9 @@
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace

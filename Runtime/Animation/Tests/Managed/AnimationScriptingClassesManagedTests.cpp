@@ -1,7 +1,7 @@
 // The animation module's cache of managed classes and its refill across
 // script reloads.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/class.h>
 
@@ -11,7 +11,7 @@
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 namespace

@@ -1,14 +1,14 @@
 // The animator controller's behaviours by script class and the script form of
 // its parameters, with the scripting runtime started.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 namespace

@@ -3,7 +3,7 @@
 // build error with the invalid avatar it still returns, the controller's clip
 // array and the hierarchy calls.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -18,9 +18,9 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Animation/kinetra/AvatarConstant.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -221,7 +221,7 @@ TEST_F(AvatarBuilderCallsTest, PoseHandlerLifeAndRefusals)
     }
 }
 
-#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
+#include "Tests/MonoSupport/RegistrationTestSupport.h"
 
 void RegisterModuleICalls_Animation();
 

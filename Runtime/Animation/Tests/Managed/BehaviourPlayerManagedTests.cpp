@@ -3,7 +3,7 @@
 // controller, unknown messages and the range look-up, with the scripting
 // runtime started.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -16,8 +16,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 
 using kinetra::statemachine::StateMachineMessage;
 

@@ -2,7 +2,7 @@
 // started: which script fields bind, object references, and the entries of
 // script classes across a domain reload.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -10,7 +10,7 @@
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/Transform.h"
 
 using namespace OrvelEngine::Animation;

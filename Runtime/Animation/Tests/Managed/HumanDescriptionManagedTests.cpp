@@ -2,7 +2,7 @@
 // started: the managed layouts, the round trip, null and empty arrays, the
 // inverted limit flag and the skeleton bone flag; and the behaviour predicate.
 
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -11,7 +11,7 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include "Runtime/Audio/mixer/AudioMixerRecords.h"
 #include "Runtime/Audio/mixer/AudioMixerUpdate.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>

@@ -15,7 +15,7 @@
 #include "Runtime/Cloud/Service/CloudUploadPolicy.h"
 #include "Runtime/Cloud/Service/DataDispatcher.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "Runtime/Files/Tests/Fuzz/ArchiveFuzzCommon.h"
 
-#include "Runtime/Files/IO/Archive/Compression.h"
+#include "Runtime/FileIO/Archive/Compression.h"
 
 #include <cstdlib>
 #include <vector>

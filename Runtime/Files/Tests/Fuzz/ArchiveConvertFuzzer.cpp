@@ -7,9 +7,9 @@
 
 #include "Runtime/Files/Tests/Fuzz/ArchiveFuzzCommon.h"
 
-#include "Runtime/Files/IO/Archive/ArchiveStorageConverter.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageConverter.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/Memory/MemoryFileSystem.h"
 
 #include <cstdlib>
 #include <vector>

@@ -3,7 +3,7 @@
 // What the archive fuzz entries share: start-up once per process (a quiet
 // log and the file system) and a generator of steps drawn from the input.
 
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // <folder>/Archive (archives of every form, for the header and mount entries)
 // and <folder>/Codec (LZ4 and LZMA inputs for the codec entry).
 
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 
 #include <sys/stat.h>
 

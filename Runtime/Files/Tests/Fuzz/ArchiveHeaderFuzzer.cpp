@@ -5,10 +5,10 @@
 
 #include "Runtime/Files/Tests/Fuzz/ArchiveFuzzCommon.h"
 
-#include "Runtime/Files/IO/Archive/ArchiveStorageHeader.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/Memory/MemoryFile.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageHeader.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/Memory/MemoryFile.h"
 
 #include <cstdlib>
 

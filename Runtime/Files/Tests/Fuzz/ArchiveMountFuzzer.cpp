@@ -4,9 +4,9 @@
 
 #include "Runtime/Files/Tests/Fuzz/ArchiveFuzzCommon.h"
 
-#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/Archive/ArchiveFileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"

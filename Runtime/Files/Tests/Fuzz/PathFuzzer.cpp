@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/IO/FileHelpers.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/FileUtilities.h"
-#include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
+#include "Runtime/FileIO/FileHelpers.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileUtilities.h"
+#include "Runtime/FileIO/Memory/MemoryFileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 

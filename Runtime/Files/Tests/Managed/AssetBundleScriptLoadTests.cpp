@@ -6,8 +6,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 
 // Assets taken out of a bundle by the managed type a script asks for (the
 // runtime is started). Text assets have no managed twin of their own in the

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Tests/Stress/StressScale.h"
-#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
-#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Archive/ArchiveFileSystem.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 
 #include <algorithm>
 #include <atomic>

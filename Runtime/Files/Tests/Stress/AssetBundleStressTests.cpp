@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 
-#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 
 using namespace bundletest;
 

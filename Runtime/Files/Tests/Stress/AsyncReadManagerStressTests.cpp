@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Tests/Stress/StressScale.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Tests/Stress/StressScale.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/IO/LocalFileSystem/LocalFileSystemHandler.h"
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/LocalFileSystem/LocalFileSystemHandler.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 
 #include <atomic>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/MetalResourceTestDevice.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

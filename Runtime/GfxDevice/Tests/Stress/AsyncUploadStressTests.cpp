@@ -10,11 +10,11 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/TextureFormats/TextureFormat.h"
 
 namespace
 {

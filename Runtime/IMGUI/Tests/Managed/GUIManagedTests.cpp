@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -11,8 +11,8 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/Tests/Managed/GUIRepaintTarget.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"

@@ -9,9 +9,9 @@
 #include "Runtime/IMGUI/Tests/GUIStyleJSONValues.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
-#include "Runtime/Mono/Tests/Support/ScriptSerializationTestSupport.h"
+#include "Tests/MonoSupport/ScriptSerializationTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 
 // Script fields of the GUI's value classes, RectOffset and GUIStyle, with the

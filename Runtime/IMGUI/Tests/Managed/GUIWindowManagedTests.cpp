@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 
 #include <map>
 #include <string>
@@ -17,9 +17,9 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 // Window functions in managed code: which window an event runs, what the

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "Runtime/Core/Misc/Sanitizers.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Serialize/Json/JSONRead.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 

@@ -8,11 +8,11 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBuiltinResource.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 

@@ -10,7 +10,7 @@
 #include <mono/metadata/appdomain.h>
 
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace
 {

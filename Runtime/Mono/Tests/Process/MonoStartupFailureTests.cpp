@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 
 namespace
 {

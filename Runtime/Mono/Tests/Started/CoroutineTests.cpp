@@ -13,11 +13,11 @@
 
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Mono/CoroutineDownloadHooks.h"
-#include "Runtime/Mono/Tests/Support/CoroutineTestSupport.h"
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
+#include "Tests/MonoSupport/CoroutineTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 namespace

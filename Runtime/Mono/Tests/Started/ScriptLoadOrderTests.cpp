@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"

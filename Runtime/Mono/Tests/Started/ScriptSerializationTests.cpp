@@ -9,17 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Tests/Support/ScriptSerializationTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ScriptSerializationTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"

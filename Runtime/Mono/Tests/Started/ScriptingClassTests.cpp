@@ -9,10 +9,10 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Mono/Types/ICallString.h"
+#include "Runtime/MonoTypes/ICallString.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
-#include "Runtime/Mono/Types/ScriptingLog.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
+#include "Runtime/MonoTypes/ScriptingLog.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/Mono/MonoExtensions.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 
 namespace
 {

@@ -10,11 +10,11 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/Types/ScriptingModuleClasses.h"
+#include "Runtime/MonoTypes/ScriptingModuleClasses.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace

@@ -14,14 +14,14 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 namespace

@@ -5,9 +5,9 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 
 TEST(ScriptingStrings, ConvertWithTheAsciiFastPathUpTo256Units)
 {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Core/Strings/UTF16String.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 
 // UTF-16 strings meeting real managed strings (the runtime is started).
 

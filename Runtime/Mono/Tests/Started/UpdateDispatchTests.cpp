@@ -6,10 +6,10 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 

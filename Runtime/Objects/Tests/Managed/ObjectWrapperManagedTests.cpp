@@ -6,9 +6,9 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/Types/ScriptingGCHandle.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 
 // Engine objects with real managed wrappers (the runtime is started).
 

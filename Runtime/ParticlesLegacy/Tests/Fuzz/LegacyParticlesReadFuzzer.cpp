@@ -30,7 +30,7 @@
 #include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 #include "Runtime/ParticlesLegacy/WorldParticleCollider.h"
 #include "Runtime/Physics/RaycastHit.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 

@@ -14,14 +14,14 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/TimeManager.h"
 
 using namespace physx;
 

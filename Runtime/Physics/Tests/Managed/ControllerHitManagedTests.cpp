@@ -14,12 +14,12 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/TimeManager.h"
 
 namespace
 {

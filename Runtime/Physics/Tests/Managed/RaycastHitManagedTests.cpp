@@ -10,8 +10,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/RaycastHit.h"
 

@@ -7,13 +7,13 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
-#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Settings/ModuleInterfaces.h"
 
 // Collision records as scripts receive them (the runtime is started).
 

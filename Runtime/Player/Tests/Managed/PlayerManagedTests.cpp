@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
+#include "Runtime/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Player/AdsIdHandler.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"

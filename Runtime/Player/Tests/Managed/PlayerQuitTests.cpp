@@ -15,16 +15,16 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 // The scripts' side of the player's quit that ends the process: the quit
 // message, then the passes that destroy the scene's game objects one root at a

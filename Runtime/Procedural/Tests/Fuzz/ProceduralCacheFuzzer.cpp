@@ -16,7 +16,7 @@
 
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/Procedural/ProceduralMaterialData.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Files/IO/Archive/Compression.h"
+#include "Runtime/FileIO/Archive/Compression.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 

@@ -6,9 +6,9 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"

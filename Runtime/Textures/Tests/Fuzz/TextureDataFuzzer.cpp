@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

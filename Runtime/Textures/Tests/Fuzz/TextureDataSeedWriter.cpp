@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/TextureFormats/DXTCompression.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SparseTexture.h"

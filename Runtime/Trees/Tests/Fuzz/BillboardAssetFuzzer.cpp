@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Trees/BillboardAsset.h"
-#include "Runtime/Trees/Shading/BillboardBatchManager.h"
+#include "Runtime/TreeShading/BillboardBatchManager.h"
 
 namespace
 {

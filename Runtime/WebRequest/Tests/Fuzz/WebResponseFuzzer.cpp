@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 
 // Download handlers made by scripts, driven the way the request's worker and

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
 
 // Raw upload handlers as scripts make and read them.
 

@@ -15,7 +15,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/legacy-gui/DrawGUITexture.h"
 #include "Runtime/legacy-gui/Tests/GUIDrawTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
 
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
-#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 
 #include "Platform/Foundation/NSBundle.h"
 

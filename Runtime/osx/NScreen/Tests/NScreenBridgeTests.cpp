@@ -17,8 +17,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Settings/TimeManager.h"
 #include "Runtime/osx/NScreen/NScreenBridge.h"
 
 namespace

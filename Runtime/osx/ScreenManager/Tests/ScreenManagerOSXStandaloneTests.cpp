@@ -21,7 +21,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/PlayerMain.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
 #include "Runtime/osx/ShellGL/ShellGL.h"

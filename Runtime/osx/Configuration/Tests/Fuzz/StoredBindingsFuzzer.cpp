@@ -15,7 +15,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Settings/PlayerPrefs.h"
 #include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/osx/Configuration/InputConfiguration.h"

@@ -4,8 +4,8 @@
 // (the caching manager's index threads joined first).
 
 #include "Runtime/Files/AssetBundles/CachingManager.h"
-#include "Runtime/Files/IO/AsyncReadManager.h"
-#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/FileIO/AsyncReadManager.h"
+#include "Runtime/FileIO/FileSystem/FileSystem.h"
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 #include "Tests/Support/TestEnvironment.h"
 

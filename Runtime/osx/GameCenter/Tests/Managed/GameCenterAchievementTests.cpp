@@ -10,9 +10,9 @@
 
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/GameKit/Tests/FakeGameKit.h"
-#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Tests/MonoSupport/ManagedTestSupport.h"
+#include "Runtime/MonoTypes/MonoString.h"
+#include "Runtime/MonoTypes/ScriptingBackend.h"
 #include "Runtime/osx/GameCenter/GameCenter.h"
 #include "Runtime/osx/GameCenter/GameCenterAchievements.h"
 

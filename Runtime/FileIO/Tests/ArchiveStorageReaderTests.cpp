@@ -1,0 +1,719 @@
+#include "Runtime/FileIO/Tests/AddressSpaceBudget.h"
+#include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
+#include "Runtime/FileIO/Tests/FilesTestSupport.h"
+
+#include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/FileIO/Archive/ArchiveFileSystem.h"
+
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ArchiveStorageHeader;
+using namespace archivetest;
+
+namespace
+{
+/// A reader over archive bytes held in memory, released at the end of the scope.
+class ReaderOver
+{
+public:
+    explicit ReaderOver(const std::string& bytes) : reader(ORVEL_NEW(ArchiveStorageReader, kMemFile)())
+    {
+        status = reader->Initialize(MakeMemoryEntry(bytes));
+    }
+    ~ReaderOver() { reader->Release(); }
+    ArchiveStorageReader* operator->() const { return reader; }
+
+    std::string Read(uint64_t offset, uint64_t size, bool* ok = nullptr) const
+    {
+        std::string out(size, '\0');
+        uint64_t actual = 0;
+        const bool result = reader->Read(offset, size, &out[0], &actual);
+        if (ok != nullptr)
+            *ok = result;
+        out.resize(result ? actual : 0);
+        return out;
+    }
+
+    ArchiveStorageReader* reader;
+    int32_t status;
+};
+
+std::string ReadNode(ArchiveStorageReader* reader, const Node* node, uint64_t at = 0, uint64_t size = ~0ull)
+{
+    ArchiveReadFile file(reader, node);
+    std::string out(std::min<uint64_t>(size, node->size), '\0');
+    uint64_t actual = 0;
+    if (!file.Read(at, out.size(), &out[0], &actual))
+        return "<failed>";
+    out.resize(actual);
+    return out;
+}
+
+/// A few files laid over several blocks.
+ArchiveTestWriter SampleWriter(size_t scale = 1)
+{
+    ArchiveTestWriter writer;
+    writer.AddFile("CAB-1/CAB-1", CompressibleBytes(70000 * scale, 1));
+    writer.AddFile("CAB-1/CAB-1.resS", IncompressibleBytes(50000 * scale, 2), kNodeNone);
+    writer.AddFile("CAB-1/notes.txt", "short text", kNodeNone);
+    writer.AddFile("last", CompressibleBytes(30000 * scale, 4));
+    return writer;
+}
+
+std::string BigEndian(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back((char)(value >> shift));
+    return out;
+}
+
+/// The start of a blocks-info section: its hash and block count.
+std::string SectionHead(uint32_t blockCount)
+{
+    return std::string(16, '\0') + BigEndian(blockCount, 4);
+}
+
+/// The archive with another total size in its header.
+std::string WithStatedSize(std::string archive, uint64_t size)
+{
+    const Header header;
+    const size_t at = strlen(kSignature) + 1 + 4 + header.engineVersion.size() + 1 + header.engineRevision.size() + 1;
+    archive.replace(at, 8, BigEndian(size, 8));
+    return archive;
+}
+
+/// In a child process: the reader refuses the archive with the status and
+/// makes no table; refused as no archive (-1), it logs the reader's error,
+/// and written as the data folder's archive at path it is not mounted.
+void ExpectRefused(testhelpers::ChildChecks& checks, const std::string& name, const std::string& archive,
+                   int32_t expected, const std::string& path)
+{
+    filestest::LogCapture log;
+    ReaderOver reader(archive);
+    checks.Expect(reader.status == expected, name + ": refused");
+    checks.Expect(reader->blocksInfo.blocks.empty() && reader->directoryInfo.nodes.empty(), name + ": no table");
+    if (expected != kArchiveReadInvalid)
+        return;
+    checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1), name + ": the reader's error");
+    checks.Expect(WriteArchiveFile(path, archive), "archive written");
+    ArchiveFileSystem archives("data");
+    checks.Expect(!archives.MountArchive(path.c_str(), nullptr), name + ": not mounted");
+    checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
+                  name + ": the mount names the archive");
+}
+
+/// The cached block holding offset of a block, or null; released at once.
+bool WindowOf(ArchiveStorageReader* reader, uint32_t block, uint32_t offset, uint32_t& start, uint32_t& size)
+{
+    ArchiveStorageReader::CachedBlock* cached = reader->AcquireCachedBlock(block, offset);
+    if (cached == nullptr)
+        return false;
+    start = cached->dataOffset;
+    size = (uint32_t)cached->data.size();
+    reader->ReleaseCachedBlock(*cached);
+    return true;
+}
+}
+
+TEST(ArchiveStorageReader, EveryFormAndLayoutReadsTheSameNodes)
+{
+    const ArchiveTestWriter base = SampleWriter();
+    struct Case
+    {
+        const char* name;
+        std::vector<BlockLayout> blocks;
+        CompressionType blocksInfoCompression;
+        bool atEnd;
+        bool web;
+    };
+    const Case cases[] = {
+        { "raw", {}, kCompressionNone, false, false },
+        { "raw, lz4, lz4hc", { { kCompressionNone, 40000, false }, { kCompressionLz4, 40000, false }, { kCompressionLz4HC, 0, false } },
+          kCompressionNone, false, false },
+        { "lz4 chunks, lz4 section at end", { { kCompressionLz4, 16384, false } }, kCompressionLz4, true, false },
+        { "lzma chunks, lzma section", { { kCompressionLzma, 65536, false } }, kCompressionLzma, false, false },
+        { "lzma stream, web compatible", { { kCompressionLzma, 0, true } }, kCompressionLz4HC, false, true },
+        { "mixed", { { kCompressionLzma, 30000, true }, { kCompressionNone, 10, true }, { kCompressionLz4, 0, false } },
+          kCompressionNone, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        ArchiveTestWriter writer = base;
+        writer.SetBlocks(c.blocks);
+        writer.SetBlocksInfoCompression(c.blocksInfoCompression);
+        writer.SetBlocksInfoAtEnd(c.atEnd);
+        writer.SetWebCompatible(c.web);
+        for (int form = 0; form < 2; ++form)
+        {
+            // The same blocks in the "OrvelArchive" container.
+            const std::string bytes = form == 0 ? writer.WriteOrvelFS() : writer.WriteOrvelArchive();
+            ReaderOver reader(bytes);
+            ASSERT_EQ(kArchiveReadOk, reader.status) << c.name << " form " << form;
+            EXPECT_EQ(writer.Stream().size(), reader->GetStreamLength()) << c.name;
+            EXPECT_EQ(writer.Stream(), reader.Read(0, writer.Stream().size())) << c.name << " form " << form;
+            for (const Node& expected : writer.Nodes())
+            {
+                const Node* node = reader->FindNode(expected.path.c_str());
+                ASSERT_NE(nullptr, node) << c.name << " " << expected.path;
+                EXPECT_EQ(expected.flags, node->flags);
+                EXPECT_EQ(writer.Stream().substr(expected.offset, expected.size), ReadNode(reader.reader, node))
+                    << c.name << " " << expected.path;
+            }
+        }
+    }
+}
+
+TEST(ArchiveStorageReader, ReadsAtTheEndsOfTheStream)
+{
+    ArchiveTestWriter writer = SampleWriter();
+    writer.SetBlocks({ { kCompressionNone, 1000, false }, { kCompressionLz4, 20000, false }, { kCompressionLz4HC, 0, false } });
+    ReaderOver reader(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, reader.status);
+    const std::string& stream = writer.Stream();
+    const uint64_t length = stream.size();
+
+    bool ok = false;
+    EXPECT_EQ(stream.substr(length - 1), reader.Read(length - 1, 1, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(stream.substr(length - 1), reader.Read(length - 1, 100, &ok)); // cut at the end
+    EXPECT_TRUE(ok);
+    reader.Read(length, 1, &ok);
+    EXPECT_FALSE(ok);
+    reader.Read(~0ull, 1, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ("", reader.Read(5, 0, &ok));
+    EXPECT_TRUE(ok);
+
+    // Across the raw, the LZ4 and the LZ4HC block, in order.
+    EXPECT_EQ(stream.substr(990, 20100), reader.Read(990, 20100));
+
+    // A request of 4 GiB or more is served whole, never wrapped to a small count.
+    std::string all(length, '\0');
+    uint64_t actual = 0;
+    ASSERT_TRUE(reader->Read(0, (1ull << 32) + 3, &all[0], &actual));
+    EXPECT_EQ(length, actual);
+    EXPECT_EQ(stream, all);
+
+    // An archive without blocks has nothing to read.
+    ArchiveTestWriter empty;
+    empty.SetBlocks({});
+    ReaderOver nothing(empty.WriteOrvelArchive());
+    ASSERT_EQ(kArchiveReadOk, nothing.status);
+    nothing.Read(0, 1, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(ArchiveStorageReader, StreamedLzmaBlockIsDecodedInWindows)
+{
+    ArchiveTestWriter writer;
+    const std::string contents = CompressibleBytes(600000, 9);
+    writer.AddFile("big", contents);
+    writer.SetUniformBlocks(kCompressionLzma, 0, true);
+    ReaderOver reader(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, reader.status);
+    EXPECT_TRUE(reader->HasStreamBlocks());
+
+    uint32_t start = 0, size = 0;
+    // Forward: each read continues the current window.
+    for (uint32_t offset : { 0u, 100000u, 131072u, 300000u, 599999u })
+    {
+        EXPECT_EQ(contents.substr(offset, 1000), reader.Read(offset, 1000)) << offset;
+        ASSERT_TRUE(WindowOf(reader.reader, 0, offset, start, size)) << offset;
+        EXPECT_EQ(offset / 131072 * 131072, start) << offset;
+        EXPECT_EQ(std::min<uint32_t>(131072, 600000 - start), size) << offset;
+    }
+    EXPECT_EQ(1u, reader->GetCachedBlockCount());
+
+    // Backwards: the block is decoded again from its start.
+    EXPECT_EQ(contents.substr(10, 50), reader.Read(10, 50));
+    ASSERT_TRUE(WindowOf(reader.reader, 0, 10, start, size));
+    EXPECT_EQ(0u, start);
+    EXPECT_EQ(contents, reader.Read(0, contents.size()));
+}
+
+TEST(ArchiveStorageReader, ThreadsShareAChunkBlockAndItsFill)
+{
+    ArchiveTestWriter writer = SampleWriter();
+    writer.SetUniformBlocks(kCompressionLz4, 65536);
+    ReaderOver reader(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, reader.status);
+    const std::string expected = writer.Stream().substr(100, 5000);
+    ASSERT_EQ(expected, reader.Read(100, 5000));
+    ASSERT_EQ(1u, reader->GetCachedBlockCount());
+
+    // Pretend a fill of block 0 is under way: a second reader waits for it and
+    // then copies from the same cached block.
+    ArchiveStorageReader::CachedBlock* block = reader->AcquireCachedBlock(0, 0);
+    ASSERT_NE(nullptr, block);
+    block->lock.store(1);
+    std::atomic<bool> done(false);
+    std::string seen;
+    std::thread other([&] {
+        seen = reader.Read(100, 5000);
+        done = true;
+    });
+    Thread::Sleep(0.05);
+    EXPECT_FALSE(done.load());
+    block->lock.store(0);
+    other.join();
+    EXPECT_EQ(expected, seen);
+    reader->ReleaseCachedBlock(*block);
+    EXPECT_EQ(1u, reader->GetCachedBlockCount());
+    EXPECT_EQ(0, block->refCount.load());
+}
+
+TEST(ArchiveStorageReader, ThreadsReadingOneLzmaStreamUseBlocksOfTheirOwn)
+{
+    ArchiveTestWriter writer;
+    const std::string contents = CompressibleBytes(300000, 5);
+    writer.AddFile("stream", contents);
+    writer.SetUniformBlocks(kCompressionLzma, 0, true);
+    ReaderOver reader(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, reader.status);
+    ASSERT_EQ(contents.substr(0, 10), reader.Read(0, 10));
+
+    // While this thread holds the streamed block, another decodes its own.
+    ArchiveStorageReader::CachedBlock* held = reader->AcquireCachedBlock(0, 5);
+    ASSERT_NE(nullptr, held);
+    std::string seen;
+    std::thread other([&] { seen = reader.Read(200000, 1000); });
+    other.join();
+    EXPECT_EQ(contents.substr(200000, 1000), seen);
+    EXPECT_EQ(2u, reader->GetCachedBlockCount());
+    reader->ReleaseCachedBlock(*held);
+}
+
+TEST(ArchiveStorageReader, DamagedBlocksFailEveryRead)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t blockFlags;
+        bool damage;
+    };
+    const Case cases[] = {
+        { "type without a decompressor", 5, false },
+        { "type 4", 4, false },
+        { "damaged lz4", kCompressionLz4, true },
+        { "damaged lzma stream", kCompressionLzma | kStreamedBlock, true },
+    };
+    for (const Case& c : cases)
+    {
+        ArchiveTestWriter writer;
+        const std::string contents = CompressibleBytes(20000);
+        writer.AddFile("file", contents);
+        const bool lzma = (c.blockFlags & kBlockCompressionMask) == kCompressionLzma;
+        writer.SetUniformBlocks(lzma ? kCompressionLzma : kCompressionLz4, 0, (c.blockFlags & kStreamedBlock) != 0);
+        std::string bytes = writer.WriteOrvelFS();
+        Header header;
+        const uint64_t blocksInfoAt = GetHeaderSize(header);
+        // The block's flags are the last two bytes of its record.
+        bytes[blocksInfoAt + 16 + 4 + 8] = (char)(c.blockFlags >> 8);
+        bytes[blocksInfoAt + 16 + 4 + 9] = (char)c.blockFlags;
+        if (c.damage)
+        {
+            const uint64_t dataAt = blocksInfoAt + 16 + 4 + 10 + GetDirectoryInfoSize(DirectoryInfo{ writer.Nodes() });
+            for (uint64_t i = dataAt + 8; i < bytes.size(); i += 13)
+                bytes[i] = (char)~bytes[i];
+        }
+        ReaderOver reader(bytes);
+        ASSERT_EQ(kArchiveReadOk, reader.status) << c.name;
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            bool ok = true;
+            const std::string read = reader.Read(0, contents.size(), &ok);
+            EXPECT_FALSE(ok && read == contents) << c.name << " attempt " << attempt;
+        }
+    }
+}
+
+TEST(ArchiveStorageReader, SizeCapsAndBadSections)
+{
+    filestest::LogCapture log;
+    // A chunk block that claims more than the cap fails its reads.
+    {
+        ArchiveTestWriter writer;
+        writer.AddFile("file", CompressibleBytes(1000));
+        writer.SetUniformBlocks(kCompressionLz4, 0);
+        std::string bytes = writer.WriteOrvelFS();
+        const uint64_t blocksInfoAt = GetHeaderSize(Header());
+        bytes[blocksInfoAt + 20] = 0x7F; // uncompressed size above 2 GiB
+        ReaderOver reader(bytes);
+        ASSERT_EQ(kArchiveReadOk, reader.status);
+        bool ok = true;
+        reader.Read(0, 100, &ok);
+        EXPECT_FALSE(ok);
+    }
+    // A compressed section above the cap, or of a type without a decompressor, is no archive.
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        uint32_t uncompressedSize;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "section above the cap", kCompressionLz4, ArchiveStorageReader::kMaxInMemorySize + 1, kArchiveReadInvalid },
+        { "section of type 4", 4, 100, kArchiveReadInvalid },
+        { "section that does not decompress", kCompressionLz4, 100, kArchiveReadShort },
+        { "blocks info at the end of an unsized file", kBlocksInfoAtEnd, 100, kArchiveReadShort },
+    };
+    for (const Case& c : cases)
+    {
+        Header header;
+        header.flags = c.flags;
+        header.blocksInfoCompressedSize = 50;
+        header.blocksInfoUncompressedSize = c.uncompressedSize;
+        const std::string bytes =
+            WriteWith([&](FileAccessor& file) { return WriteHeader(file, header); }) + std::string(50, '\x55');
+        ReaderOver reader(bytes);
+        EXPECT_EQ(c.expected, reader.status) << c.name;
+    }
+}
+
+TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade)
+{
+    // A few kilobytes that inflate to megabytes of zero records, all well
+    // formed: without a bound on the section's inflation and on the block
+    // count by the archive's bytes, the reader and the mount take tens of
+    // times the bytes they are given (256 MiB sections: about 1 GB).
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+    };
+    const Case cases[] = {
+        { "empty nodes, LZMA section", OrvelFSWithSection(ZeroTablesSection(0, 800000), kCompressionLzma) },
+        { "empty blocks, LZMA section", OrvelFSWithSection(ZeroTablesSection(1600000, 0), kCompressionLzma) },
+        { "empty blocks, LZ4 section", OrvelFSWithSection(ZeroTablesSection(1600000, 0), kCompressionLz4) },
+    };
+    // Archives with many entries that a writer makes still open.
+    ArchiveTestWriter folders;
+    for (int i = 0; i < 20000; ++i)
+        folders.AddFolder("folder/" + std::to_string(i));
+    folders.SetBlocksInfoCompression(kCompressionLzma);
+    ArchiveTestWriter blocks;
+    blocks.AddFile("file", CompressibleBytes(400000));
+    blocks.SetUniformBlocks(kCompressionLz4, 100);
+    blocks.SetBlocksInfoCompression(kCompressionLzma);
+    const std::string fine[] = { folders.WriteOrvelFS(), blocks.WriteOrvelFS() };
+    filestest::TempFolder folder;
+    const std::string path = folder / "data.orvel3d";
+
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        // The largest section here inflates to 16 MB, its tables would take 45 MB more.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(40u << 20),
+                      "address space limited");
+        for (const Case& c : cases)
+        {
+            checks.Expect(c.archive.size() < 70000, std::string(c.name) + ": a small input");
+            ExpectRefused(checks, c.name, c.archive, kArchiveReadInvalid, path);
+        }
+        for (const std::string& bytes : fine)
+        {
+            ReaderOver reader(bytes);
+            checks.Expect(reader.status == kArchiveReadOk, "an archive a writer made opens");
+        }
+        checks.Exit();
+    });
+}
+
+TEST(ArchiveStorageReader, SectionsAreInflatedNoFurtherThanTheirTablesNeed)
+{
+    // The largest counts a small LZ4 section holds: one record repeated (an
+    // empty block, or an empty node with the empty path), which 1 MB of LZ4
+    // inflates to 256 MB. Before a count sizes a table or the section is
+    // inflated whole it is checked against the section and the archive, and
+    // a directory of one path repeated is refused, so each of these costs a
+    // few kilobytes of inflated section; a valid section that states far more
+    // than its tables take opens without the rest being inflated.
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+        int32_t expected;
+    };
+    const auto emptyNodes = [](uint32_t count) {
+        const std::string stored = Lz4OfZeroRuns({ { SectionHead(0) + BigEndian(count, 4), (uint64_t)count * 21 } });
+        return OrvelFSWithStoredSection(stored, 24 + count * 21, kCompressionLz4);
+    };
+    const auto emptyBlocks = [](uint32_t count) {
+        const std::string stored = Lz4OfZeroRuns({ { SectionHead(count), (uint64_t)count * 10 + 4 } });
+        return OrvelFSWithStoredSection(stored, 24 + count * 10, kCompressionLz4);
+    };
+    const Case cases[] = {
+        { "twelve million empty nodes in 1 MB", emptyNodes(12200000), kArchiveReadInvalid },
+        { "1.2 million empty nodes in 100 KB", emptyNodes(1200000), kArchiveReadInvalid },
+        { "2.5 million empty blocks in 100 KB", emptyBlocks(2500000), kArchiveReadInvalid },
+        { "a block count of 2^32 - 1", OrvelFSWithStoredSection(Lz4OfZeroRuns({ { SectionHead(0xFFFFFFFFu), 64 } }),
+                                                                84, kCompressionLz4),
+          kArchiveReadShort },
+
+    };
+    // One raw block of 5 bytes and one node over it, then zeros up to 256 MiB.
+    const std::string tables = SectionHead(1) + BigEndian(5, 4) + BigEndian(5, 4) + BigEndian(0, 2) + BigEndian(1, 4) +
+                               BigEndian(0, 8) + BigEndian(5, 8) + BigEndian(kSerializedFileNode, 4) + "a" +
+                               std::string(1, '\0');
+    const uint32_t stated = ArchiveStorageReader::kMaxInMemorySize;
+    const std::string padded = OrvelFSWithStoredSection(Lz4OfZeroRuns({ { tables, stated - tables.size() } }), stated,
+                                                        kCompressionLz4, "hello");
+    filestest::TempFolder folder;
+    const std::string path = folder / "data.orvel3d";
+
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(16u << 20),
+                      "address space limited");
+        for (const Case& c : cases)
+        {
+            checks.Expect(c.archive.size() < (c.archive.size() > 200000 ? 1100000u : 100000u),
+                          std::string(c.name) + ": the input's size");
+            ExpectRefused(checks, c.name, c.archive, c.expected, path);
+        }
+        ReaderOver reader(padded);
+        checks.Expect(reader.status == kArchiveReadOk, "a section stating more than its tables take opens");
+        const Node* node = reader->FindNode("a");
+        checks.Expect(node != nullptr && ReadNode(reader.reader, node) == "hello", "its node reads");
+        checks.Exit();
+    });
+
+    // A count its section cannot hold is final too: the rest is not inflated
+    // to look for more bytes. Under an address-space limit the inflation
+    // would fail and give the same answer, so the resident peak shows it.
+    const std::string tooMany = OrvelFSWithStoredSection(
+        Lz4OfZeroRuns({ { SectionHead(1u << 28), stated - 20 } }), stated, kCompressionLz4);
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        const size_t base = filestest::ResetPeakResident();
+        {
+            ReaderOver reader(tooMany);
+            checks.Expect(reader.status == kArchiveReadShort, "2^28 blocks in 256 MiB: refused");
+        }
+        const size_t growth = base != 0 ? filestest::PeakResidentSince(base) : 0;
+        checks.Expect(growth < (32u << 20), "2^28 blocks: little inflated (" + std::to_string(growth >> 20) + " MB)");
+        checks.Exit();
+    });
+}
+
+TEST(ArchiveStorageReader, InitializeReportsItsFailures)
+{
+    filestest::TempFolder folder;
+    const ArchiveTestWriter writer = SampleWriter();
+    const std::string archive = writer.WriteOrvelFS();
+    // Only the first node of a path could be found: no writer stores another.
+    ArchiveTestWriter twice = SampleWriter();
+    twice.AddNode(Node{ 0, 4, 0, "CAB-1/notes.txt" });
+    struct Case
+    {
+        const char* name;
+        std::string file; // empty: no file at all
+        int32_t expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "missing", "", kArchiveReadInvalid, "Unable to open archive file: " },
+        { "not an archive", "hello, this is text", kArchiveReadInvalid, "Unable to read header from archive file: " },
+        { "newer version", archive.substr(0, 8) + std::string("\0\0\0\7", 4) + archive.substr(12), kArchiveReadInvalid,
+          "Unable to read header from archive file: " },
+        { "truncated header", archive.substr(0, 20), kArchiveReadShort, nullptr },
+        { "truncated blocks info", archive.substr(0, GetHeaderSize(Header()) + 30), kArchiveReadShort, nullptr },
+        { "cut inside its blocks", archive.substr(0, archive.size() - 1), kArchiveReadInvalid,
+          "Archive file is shorter than the blocks it lists: " },
+        { "stated size past the file", WithStatedSize(archive, archive.size() + 1), kArchiveReadInvalid,
+          "Archive file size does not match the size its header states: " },
+        { "stated size short of its blocks", WithStatedSize(archive, archive.size() - 1), kArchiveReadInvalid,
+          "Archive file size does not match the size its header states: " },
+        { "a second node of a path", twice.WriteOrvelFS(), kArchiveReadInvalid,
+          "Unable to read header from archive file: " },
+        { "older form, a second node of a path", twice.WriteOrvelRaw(), kArchiveReadInvalid,
+          "Unable to read header from archive file: " },
+        { "complete", archive, kArchiveReadOk, nullptr },
+        { "bytes after its end", archive + "appended", kArchiveReadOk, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = folder / (std::string("archive-") + c.name);
+        if (!c.file.empty())
+        {
+            ASSERT_TRUE(WriteArchiveFile(path, c.file));
+        }
+        filestest::LogCapture log;
+        ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+        EXPECT_EQ(c.expected, reader->Initialize(path.c_str())) << c.name;
+        if (c.message != nullptr)
+        {
+            EXPECT_TRUE(log.HasMessage(c.message + path, 1)) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE(log.messages.empty()) << c.name;
+        }
+        if (c.expected == kArchiveReadOk)
+        {
+            const Node* node = reader->FindNode("CAB-1/notes.txt");
+            ASSERT_NE(nullptr, node);
+            EXPECT_EQ("short text", ReadNode(reader, node));
+        }
+        reader->Release();
+    }
+}
+
+TEST(ArchiveStorageReader, OlderWebArchiveBecomesListableOnceItsDirectoryIsRead)
+{
+    const ArchiveTestWriter writer = SampleWriter();
+    const std::string stream = writer.LegacyStream();
+    for (int pieces = 0; pieces < 2; ++pieces)
+    {
+        const std::string bytes = writer.WriteOrvelWeb(3);
+        ReaderOver reader(bytes);
+        ASSERT_EQ(kArchiveReadOk, reader.status);
+        EXPECT_FALSE(reader->IsDirectoryRead());
+        EXPECT_EQ(nullptr, reader->FindNode("last"));
+        // The stored size counts the 8-byte field after the properties.
+        const uint32_t stored = (uint32_t)(bytes.size() - GetDataOffset(reader->header));
+        EXPECT_EQ(stored - 8, reader->blocksInfo.blocks[0].compressedSize);
+
+        if (pieces == 0)
+        {
+            EXPECT_EQ(stream.substr(0, 200), reader.Read(0, 200));
+        }
+        else
+        {
+            // In small pieces, gathered in order; a piece that would leave a gap is ignored.
+            EXPECT_EQ(stream.substr(150, 10), reader.Read(150, 10));
+            for (uint64_t offset = 0; offset < 200 && !reader->IsDirectoryRead(); offset += 7)
+                EXPECT_EQ(stream.substr(offset, 7), reader.Read(offset, 7));
+        }
+        EXPECT_TRUE(reader->IsDirectoryRead());
+        ASSERT_EQ(4u, reader->directoryInfo.nodes.size());
+        for (const Node& expected : writer.Nodes())
+        {
+            const Node* node = reader->FindNode(expected.path.c_str());
+            ASSERT_NE(nullptr, node) << expected.path;
+            EXPECT_EQ(writer.Stream().substr(expected.offset, expected.size), ReadNode(reader.reader, node));
+        }
+    }
+}
+
+TEST(ArchiveStorageReader, EnumerateListsOnePrefixGroup)
+{
+    ArchiveTestWriter writer;
+    writer.AddFile("scenes/one", "1");
+    writer.AddFile("scenes/two.tmp", "2");
+    writer.AddFile("other", "3");
+    writer.AddFile("scenes/four", "4");
+    writer.AddFolder("scenes");
+    ReaderOver reader(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, reader.status);
+
+    struct Case
+    {
+        const char* prefix;
+        FileEnumerationFlag flags;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "scenes/", kEnumerateAll, { "scenes/one", "scenes/two.tmp" } },
+        { "scenes/", kEnumerateSkipTempFiles, { "scenes/one" } },
+        { "", kEnumerateAll, { "scenes/one", "scenes/two.tmp", "other", "scenes/four", "scenes" } },
+        { "", kEnumerateSkipVisibleFiles, {} },
+        { "missing", kEnumerateAll, {} },
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<FileEntryInfo> rows(kMemTempAlloc);
+        ASSERT_TRUE(reader->Enumerate(c.prefix, &rows, c.flags));
+        std::vector<std::string> paths;
+        for (const FileEntryInfo& row : rows)
+        {
+            paths.push_back(row.path);
+            EXPECT_FALSE(row.isDirectory);
+        }
+        EXPECT_EQ(c.expected, paths) << c.prefix << " " << c.flags;
+    }
+    EXPECT_FALSE(reader->Enumerate("", nullptr, kEnumerateAll));
+
+    // Without the directory flag the archive has no nodes.
+    writer.SetDirectoryWithBlocksInfo(false);
+    ReaderOver bare(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, bare.status);
+    EXPECT_TRUE(bare->IsDirectoryRead());
+    EXPECT_EQ(nullptr, bare->FindNode("other"));
+    dynamic_array<FileEntryInfo> rows(kMemTempAlloc);
+    EXPECT_TRUE(bare->Enumerate("", &rows, kEnumerateAll));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ("1234", bare.Read(0, 4));
+}
+
+TEST(ArchiveStorageReader, ArchiveReadFile)
+{
+    ArchiveTestWriter writer;
+    writer.AddFile("first", "0123456789");
+    writer.AddFile("empty", "");
+    writer.AddFile("last", "abcdef");
+    writer.AddNode(Node{ 10, 100, 0, "beyond the stream" });
+    writer.AddNode(Node{ ~0ull - 2, 5, 0, "wrapping" });
+    writer.SetUniformBlocks(kCompressionLz4, 4);
+    ReaderOver reader(writer.WriteOrvelFS());
+    ASSERT_EQ(kArchiveReadOk, reader.status);
+    const int before = reader->GetRefCount();
+
+    {
+        ArchiveReadFile file(reader.reader, reader->FindNode("first"));
+        EXPECT_EQ(before + 1, reader->GetRefCount());
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_EQ(10u, file.Size());
+        char buffer[16] = {};
+        uint64_t actual = 0;
+        ASSERT_TRUE(file.Read(4, buffer, &actual));
+        EXPECT_EQ("0123", std::string(buffer, actual));
+        EXPECT_EQ(4u, file.Position());
+        ASSERT_TRUE(file.Read(100, buffer, &actual));
+        EXPECT_EQ("456789", std::string(buffer, actual));
+        EXPECT_EQ(10u, file.Position());
+        EXPECT_TRUE(file.Read(10, 5, buffer, &actual)); // at the end: nothing, success
+        EXPECT_EQ(0u, actual);
+        EXPECT_FALSE(file.Read(11, 5, buffer, &actual));
+
+        EXPECT_FALSE(file.Seek(10, kFileOriginBegin));
+        EXPECT_TRUE(file.Seek(3, kFileOriginBegin));
+        EXPECT_TRUE(file.Seek(2, kFileOriginCurrent));
+        EXPECT_EQ(5u, file.Position());
+        EXPECT_TRUE(file.Seek(1, kFileOriginEnd));
+        EXPECT_EQ(9u, file.Position());
+        EXPECT_FALSE(file.Seek(0, kFileOriginEnd));
+        EXPECT_FALSE(file.Seek(-20, kFileOriginCurrent));
+        EXPECT_EQ(9u, file.Position());
+
+        uint64_t written = 0;
+        EXPECT_FALSE(file.Write(0, 1, "x", &written));
+        EXPECT_FALSE(file.Write(1, "x", &written));
+        EXPECT_FALSE(file.SetLength(0));
+        EXPECT_TRUE(file.Flush());
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(before, reader->GetRefCount());
+
+    // The node at the very end of the stream reads 0 bytes at its end, as every node does.
+    const Node* last = reader->FindNode("last");
+    ArchiveReadFile lastFile(reader.reader, last);
+    char buffer[8];
+    uint64_t actual = 1;
+    EXPECT_TRUE(lastFile.Read(6, 4, buffer, &actual));
+    EXPECT_EQ(0u, actual);
+    EXPECT_EQ("", ReadNode(reader.reader, reader->FindNode("empty")));
+    EXPECT_EQ("cdef", ReadNode(reader.reader, last, 2));
+
+    // Nodes that do not lie inside the stream fail their reads.
+    EXPECT_EQ("<failed>", ReadNode(reader.reader, reader->FindNode("beyond the stream")));
+    EXPECT_EQ("<failed>", ReadNode(reader.reader, reader->FindNode("wrapping")));
+}

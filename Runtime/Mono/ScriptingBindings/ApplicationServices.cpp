@@ -1,3 +1,0 @@
-#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
-
-ApplicationServices gApplicationServices = {};

@@ -1,3 +1,0 @@
-#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
-
-PlayerLoopCallbacks gPlayerLoopCallbacks = {};

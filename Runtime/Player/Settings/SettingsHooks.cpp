@@ -1,3 +1,0 @@
-#include "Runtime/Player/Settings/SettingsHooks.h"
-
-SettingsHooks gSettingsHooks = {};

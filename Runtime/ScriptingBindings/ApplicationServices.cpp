@@ -1,0 +1,3 @@
+#include "Runtime/ScriptingBindings/ApplicationServices.h"
+
+ApplicationServices gApplicationServices = {};

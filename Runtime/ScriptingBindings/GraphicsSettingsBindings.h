@@ -1,0 +1,133 @@
+#pragma once
+
+// The native side of the render, quality, lightmap and light-probe settings
+// internal calls, defined in GraphicsSettingsBindings.cpp and registered by
+// the Graphics group's table.
+// One declaration per internal call, in the order of the definitions.
+
+#include "Runtime/MonoTypes/ScriptingTypes.h"
+
+class AABB;
+class Matrix4x4f;
+class Quaternionf;
+class SphericalHarmonicsL2;
+class Vector3f;
+class Vector4f;
+struct ColorRGBAf;
+template<class T>
+class RectT;
+struct ScriptingRenderBuffer;
+
+
+void RenderSettings_CUSTOM_INTERNAL_get_ambientProbe(SphericalHarmonicsL2* value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientProbe(const SphericalHarmonicsL2* value);
+MonoObject* RenderSettings_Get_Custom_PropSkybox();
+void RenderSettings_Set_Custom_PropSkybox(MonoObject* material);
+MonoObject* RenderSettings_Get_Custom_PropCustomReflection();
+void RenderSettings_Set_Custom_PropCustomReflection(MonoObject* cubemap);
+void RenderSettings_CUSTOM_Reset();
+MonoObject* RenderSettings_CUSTOM_GetRenderSettings();
+MonoArray* QualitySettings_Get_Custom_PropNames();
+int QualitySettings_CUSTOM_GetQualityLevel();
+void QualitySettings_CUSTOM_SetQualityLevel(int index, bool applyExpensiveChanges);
+int QualitySettings_Get_Custom_PropCurrentLevel();
+void QualitySettings_Set_Custom_PropCurrentLevel(int index);
+void QualitySettings_CUSTOM_IncreaseLevel(bool applyExpensiveChanges);
+void QualitySettings_CUSTOM_DecreaseLevel(bool applyExpensiveChanges);
+void QualitySettings_CUSTOM_INTERNAL_get_shadowCascade4Split(Vector3f* value);
+void QualitySettings_CUSTOM_INTERNAL_set_shadowCascade4Split(const Vector3f* value);
+int QualitySettings_Get_Custom_PropMaxQueuedFrames();
+void QualitySettings_Set_Custom_PropMaxQueuedFrames(int value);
+int QualitySettings_Get_Custom_PropDesiredColorSpace();
+int QualitySettings_Get_Custom_PropActiveColorSpace();
+MonoArray* LightmapSettings_Get_Custom_PropLightmaps();
+void LightmapSettings_Set_Custom_PropLightmaps(MonoArray* lightmaps);
+int LightmapSettings_Get_Custom_PropLightmapsModeLegacy();
+void LightmapSettings_Set_Custom_PropLightmapsModeLegacy(int);
+int LightmapSettings_Get_Custom_PropLightmapsMode();
+void LightmapSettings_Set_Custom_PropLightmapsMode(int mode);
+MonoObject* LightmapSettings_Get_Custom_PropLightProbes();
+void LightmapSettings_Set_Custom_PropLightProbes(MonoObject* probes);
+void LightmapSettings_CUSTOM_Reset();
+void LightProbes_CUSTOM_INTERNAL_CALL_GetInterpolatedProbe(const Vector3f* position, MonoObject* renderer, SphericalHarmonicsL2* probe);
+MonoArray* LightProbes_Get_Custom_PropPositions(MonoObject* self);
+MonoArray* LightProbes_Get_Custom_PropBakedProbes(MonoObject* self);
+void LightProbes_Set_Custom_PropBakedProbes(MonoObject* self, MonoArray* coefficients);
+int LightProbes_Get_Custom_PropCount(MonoObject* self);
+int LightProbes_Get_Custom_PropCellCount(MonoObject* self);
+bool RenderSettings_Get_Custom_PropFog();
+void RenderSettings_Set_Custom_PropFog(bool value);
+int RenderSettings_Get_Custom_PropFogMode();
+void RenderSettings_Set_Custom_PropFogMode(int value);
+float RenderSettings_Get_Custom_PropFogDensity();
+void RenderSettings_Set_Custom_PropFogDensity(float value);
+float RenderSettings_Get_Custom_PropFogStartDistance();
+void RenderSettings_Set_Custom_PropFogStartDistance(float value);
+float RenderSettings_Get_Custom_PropFogEndDistance();
+void RenderSettings_Set_Custom_PropFogEndDistance(float value);
+int RenderSettings_Get_Custom_PropAmbientMode();
+void RenderSettings_Set_Custom_PropAmbientMode(int value);
+float RenderSettings_Get_Custom_PropAmbientIntensity();
+void RenderSettings_Set_Custom_PropAmbientIntensity(float value);
+float RenderSettings_Get_Custom_PropReflectionIntensity();
+void RenderSettings_Set_Custom_PropReflectionIntensity(float value);
+int RenderSettings_Get_Custom_PropReflectionBounces();
+void RenderSettings_Set_Custom_PropReflectionBounces(int value);
+float RenderSettings_Get_Custom_PropHaloStrength();
+void RenderSettings_Set_Custom_PropHaloStrength(float value);
+float RenderSettings_Get_Custom_PropFlareStrength();
+void RenderSettings_Set_Custom_PropFlareStrength(float value);
+float RenderSettings_Get_Custom_PropFlareFadeSpeed();
+void RenderSettings_Set_Custom_PropFlareFadeSpeed(float value);
+int RenderSettings_Get_Custom_PropDefaultReflectionMode();
+void RenderSettings_Set_Custom_PropDefaultReflectionMode(int value);
+int RenderSettings_Get_Custom_PropDefaultReflectionResolution();
+void RenderSettings_Set_Custom_PropDefaultReflectionResolution(int value);
+void RenderSettings_CUSTOM_INTERNAL_get_fogColor(ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_set_fogColor(const ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_get_ambientSkyColor(ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientSkyColor(const ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_get_ambientEquatorColor(ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientEquatorColor(const ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_get_ambientGroundColor(ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientGroundColor(const ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_get_ambientLight(ColorRGBAf* value);
+void RenderSettings_CUSTOM_INTERNAL_set_ambientLight(const ColorRGBAf* value);
+int QualitySettings_Get_Custom_PropPixelLightCount();
+void QualitySettings_Set_Custom_PropPixelLightCount(int value);
+int QualitySettings_Get_Custom_PropShadowProjection();
+void QualitySettings_Set_Custom_PropShadowProjection(int value);
+int QualitySettings_Get_Custom_PropShadowCascades();
+void QualitySettings_Set_Custom_PropShadowCascades(int value);
+float QualitySettings_Get_Custom_PropShadowDistance();
+void QualitySettings_Set_Custom_PropShadowDistance(float value);
+float QualitySettings_Get_Custom_PropShadowNearPlaneOffset();
+void QualitySettings_Set_Custom_PropShadowNearPlaneOffset(float value);
+float QualitySettings_Get_Custom_PropShadowCascade2Split();
+void QualitySettings_Set_Custom_PropShadowCascade2Split(float value);
+int QualitySettings_Get_Custom_PropMasterTextureLimit();
+void QualitySettings_Set_Custom_PropMasterTextureLimit(int value);
+int QualitySettings_Get_Custom_PropAnisotropicFiltering();
+void QualitySettings_Set_Custom_PropAnisotropicFiltering(int value);
+float QualitySettings_Get_Custom_PropLodBias();
+void QualitySettings_Set_Custom_PropLodBias(float value);
+int QualitySettings_Get_Custom_PropMaximumLODLevel();
+void QualitySettings_Set_Custom_PropMaximumLODLevel(int value);
+int QualitySettings_Get_Custom_PropParticleRaycastBudget();
+void QualitySettings_Set_Custom_PropParticleRaycastBudget(int value);
+bool QualitySettings_Get_Custom_PropSoftVegetation();
+void QualitySettings_Set_Custom_PropSoftVegetation(bool value);
+bool QualitySettings_Get_Custom_PropRealtimeReflectionProbes();
+void QualitySettings_Set_Custom_PropRealtimeReflectionProbes(bool value);
+bool QualitySettings_Get_Custom_PropBillboardsFaceCameraPosition();
+void QualitySettings_Set_Custom_PropBillboardsFaceCameraPosition(bool value);
+int QualitySettings_Get_Custom_PropVSyncCount();
+void QualitySettings_Set_Custom_PropVSyncCount(int value);
+int QualitySettings_Get_Custom_PropAntiAliasing();
+void QualitySettings_Set_Custom_PropAntiAliasing(int value);
+int QualitySettings_Get_Custom_PropBlendWeights();
+void QualitySettings_Set_Custom_PropBlendWeights(int value);
+int QualitySettings_Get_Custom_PropAsyncUploadTimeSlice();
+void QualitySettings_Set_Custom_PropAsyncUploadTimeSlice(int value);
+int QualitySettings_Get_Custom_PropAsyncUploadBufferSize();
+void QualitySettings_Set_Custom_PropAsyncUploadBufferSize(int value);

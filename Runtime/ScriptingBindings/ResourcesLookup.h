@@ -1,0 +1,25 @@
+#pragma once
+
+// The look-up behind Resources.Load and Resources.LoadAll: the game's named
+// resources (lower-case paths to objects, kept sorted by path) asked for by a
+// script path and a managed type.
+
+#include <string>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/MonoTypes/ScriptingTypes.h"
+
+/// The path with every backslash turned into a forward slash.
+std::string NormalizedResourcePath(const std::string& path);
+
+/// The instance ID of the first object stored under exactly that path
+/// (letters A-Z matched in either case) that answers the type: the object
+/// when its managed class is the type or derives from it, else the first
+/// component of the type on a game object. 0 when none answers or there is
+/// no resource table.
+int LoadResourceForScripting(const std::string& path, MonoObject* systemTypeInstance);
+
+/// Appends, in path order, the instance ID of every object at or below the
+/// folder path (the empty path: every resource) that answers the type; an
+/// object stored under two such paths is appended twice.
+void LoadAllResourcesForScripting(const std::string& path, MonoObject* systemTypeInstance, dynamic_array<int>& found);

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Tests/MonoSupport/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
+#include "Runtime/Serialize/ResourceManager.h"
+
+// The resource, text asset, sorting layer, spherical-harmonics, colour, hash
+// and log-writer calls as scripts make them (Scripts/AssetCalls.cs).
+
+namespace
+{
+MonoString* Text(const char* text)
+{
+    return mono_string_new(mono_domain_get(), text);
+}
+
+std::string CallText(const char* method, std::vector<void*> arguments = {})
+{
+    return InvokeStaticString("AssetCalls", "Calls", method, arguments);
+}
+
+/// A resource table of its own in the manager context: a text asset, a crate
+/// prefab (a game object with a mesh renderer) listed under two paths of its
+/// folder, and an object in a folder whose name starts like the crate's.
+class ResourceBindingTest : public ScriptComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        m_SavedResources = GetManagerPtrFromContext(ManagerContext::kResourceManager);
+        m_Resources = NewObject<ResourceManager>(ResourceManager::GetClassIDStatic());
+        SetManagerPtrInContext(ManagerContext::kResourceManager, m_Resources);
+
+        m_Greeting = NewObject<TextAsset>(ClassTraits_TextAsset::kClassID);
+        m_Greeting->SetName("Greeting");
+        m_Greeting->SetScriptDontDirty(OrvelStr("Hello\0World", 11));
+        GameObject& crate = NewGameObjectWith({kMeshRenderer});
+        crate.SetName("Crate");
+        GameObject& other = NewGameObject("Other");
+        Add("sample/greeting", m_Greeting);
+        Add("sample/props/crate", &crate);
+        Add("sample/props/crate copy", &crate);
+        Add("sample/propsextra/other", &other);
+        Add("sample/props/gone", nullptr);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kResourceManager, m_SavedResources);
+        ScriptComponentTest::TearDown();
+    }
+
+    void Add(const char* path, Object* object)
+    {
+        m_Resources->m_Container.insert(std::make_pair(OrvelStr(path), PPtr<Object>(object)));
+    }
+
+    ResourceManager* m_Resources = nullptr;
+    Object* m_SavedResources = nullptr;
+    TextAsset* m_Greeting = nullptr;
+};
+}
+
+TEST_F(ResourceBindingTest, LoadTakesTheExactPathInEitherCaseWithEitherSlash)
+{
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Sample\\Props\\CRATE", "GameObject", "GameObject:Crate"},
+        {"sample/props/crate", "Object", "GameObject:Crate"},
+        {"Sample/Props/Crate", "MeshRenderer", "MeshRenderer:Crate"},
+        {"SAMPLE\\Greeting", "TextAsset", "TextAsset:Greeting"},
+        {"Sample/Greeting", "GameObject", "null"},
+        {"Sample/Props", "GameObject", "null"},
+        {"Sample/Props/Cra", "GameObject", "null"},
+        {"Sample/Props/Gone", "Object", "null"},
+        {"sample/props/crate.prefab", "GameObject", "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CallText("Load", {Text(c.path), Text(c.type)})) << c.path << " " << c.type;
+}
+
+TEST_F(ResourceBindingTest, LoadAllTakesTheFolderAndWhatLiesBelowIt)
+{
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Sample/Props", "GameObject", "Object[2] GameObject:Crate GameObject:Crate"},
+        {"Sample\\PROPS\\", "MeshRenderer", "Object[2] MeshRenderer:Crate MeshRenderer:Crate"},
+        {"Sample/Pro", "Object", "Object[0]"},
+        {"", "GameObject", "Object[3] GameObject:Crate GameObject:Crate GameObject:Other"},
+        {"Sample", "TextAsset", "Object[1] TextAsset:Greeting"},
+        {"Sample/Greeting", "Object", "Object[1] TextAsset:Greeting"},
+        {"Elsewhere", "Object", "Object[0]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CallText("LoadAll", {Text(c.path), Text(c.type)})) << c.path << " " << c.type;
+}
+
+TEST_F(ResourceBindingTest, ArgumentsTheCallsRefuse)
+{
+    EXPECT_EQ("ArgumentException: Input path is null.", CallText("LoadAllNullPath"));
+    EXPECT_EQ("ArgumentException: Input path is null.", CallText("LoadAllNullPathAndType"))
+        << "the path is tested before the type";
+    EXPECT_EQ("NullReferenceException: ", CallText("LoadNullType").substr(0, 24));
+    EXPECT_EQ("ArgumentException: Invalid path", CallText("BuiltinEmptyPath"));
+    EXPECT_EQ("NullReferenceException", CallText("BuiltinNullType").substr(0, 22));
+    EXPECT_EQ("nothing raised", CallText("UnloadNull"));
+    EXPECT_EQ("NullReferenceException", CallText("TextOfNull").substr(0, 22));
+}
+
+TEST_F(ResourceBindingTest, WithoutAResourceTableNothingIsFound)
+{
+    SetManagerPtrInContext(ManagerContext::kResourceManager, nullptr);
+    EXPECT_EQ("null", CallText("Load", {Text("Sample/Greeting"), Text("Object")}));
+    EXPECT_EQ("Object[0]", CallText("LoadAll", {Text(""), Text("Object")}));
+}
+
+// Paths without entries: the load has nothing to queue and is done at once
+// (a queued one needs the game's files; the sample game's scene loads one).
+TEST_F(ResourceBindingTest, AnAsynchronousLoadKeepsThePathAsGiven)
+{
+    EXPECT_EQ("Sample\\Nothing TextAsset null", CallText("LoadAsync", {Text("Sample\\Nothing"), Text("TextAsset")}));
+    EXPECT_EQ("Sample/Nothing null done True", CallText("LoadAsync", {Text("Sample/Nothing"), Text("None")}))
+        << "the type is not tested";
+}
+
+TEST_F(ResourceBindingTest, TextEndsAtTheFirstZeroByteWhileBytesTakeEverything)
+{
+    EXPECT_EQ("Hello 11", CallText("Text", {Scripting::ScriptingWrapperFor(m_Greeting)}));
+    TextAsset* empty = NewObject<TextAsset>(ClassTraits_TextAsset::kClassID);
+    EXPECT_EQ(" 0", CallText("Text", {Scripting::ScriptingWrapperFor(empty)}));
+}
+
+TEST_F(ResourceBindingTest, UndoIsAnEditorFeatureAndDoesNothing)
+{
+    EXPECT_EQ("done", CallText("Undo"));
+}
+
+// ---------------------------------------------------------------------------
+// Sorting layers, spherical harmonics, colours, hashes, the log writer.
+
+namespace
+{
+class UtilityBindingTest : public ScriptComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        m_SavedTags = GetManagerPtrFromContext(ManagerContext::kTagManager);
+        m_Tags = NewObject<TagManager>(TagManager::GetClassIDStatic());
+        m_Tags->Reset();
+        SetManagerPtrInContext(ManagerContext::kTagManager, m_Tags);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kTagManager, m_SavedTags);
+        ScriptComponentTest::TearDown();
+    }
+    TagManager* m_Tags = nullptr;
+    Object* m_SavedTags = nullptr;
+};
+}
+
+TEST_F(UtilityBindingTest, OnlyTheDefaultSortingLayer)
+{
+    EXPECT_EQ("1 0:Default:0 valid False named 0:0 <unknown layer>", CallText("SortingLayers"));
+}
+
+TEST_F(UtilityBindingTest, HarmonicsOperationsMatchTheEngineOnes)
+{
+    float r = 0.5f, g = 0.25f, b = 1.0f, x = 0.0f, y = 0.6f, z = 0.8f;
+    const std::string managed = CallText("Harmonics", {&r, &g, &b, &x, &y, &z});
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    const ColorRGBAf color(r, g, b, 1.0f);
+    sh.AddAmbientLight(color);
+    sh.AddDirectionalLight(Vector3f(x, y, z), color);
+    std::vector<float> managedValues;
+    std::istringstream in(managed);
+    for (float value; in >> value;)
+        managedValues.push_back(value);
+    ASSERT_EQ(27u, managedValues.size()) << managed;
+    const float* native = sh.GetPtr(SphericalHarmonics::kColorChannelRed);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_FLOAT_EQ(native[i], managedValues[i]) << i;
+}
+
+TEST_F(UtilityBindingTest, HtmlColoursAndTheValueWrittenOnRefusal)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"#abc", "True 170 187 204 255"},
+        {"#11223344", "True 17 34 51 68"},
+        {"Red", "True 255 0 0 255"},
+        {"#AABBCC", "True 170 187 204 255"},
+        {"#12345", "False 255 255 255 255"},
+        {"#12345g", "False 255 255 255 255"},
+        {"", "False 255 255 255 255"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CallText("ParseColor", {Text(c.text)})) << c.text;
+}
+
+TEST_F(UtilityBindingTest, HashesPrintBackWhatTheyParsed)
+{
+    EXPECT_EQ("0123456789abcdef00112233445566ff", CallText("HashRoundTrip", {Text("0123456789ABCDEF00112233445566FF")}));
+    EXPECT_EQ("ab000000000000000000000000000000", CallText("HashRoundTrip", {Text("ab")}))
+        << "bytes not given stay zero";
+}
+
+TEST_F(UtilityBindingTest, TheLogWriterPrintsTextAndIgnoresNull)
+{
+    {
+        ConsoleCapture console;
+        EXPECT_EQ("written", CallText("WriteToLog", {Text("from the writer")}));
+        EXPECT_TRUE(console.Contains("from the writer")) << console.Text();
+    }
+    ConsoleCapture console;
+    EXPECT_EQ("written", CallText("WriteToLog", {nullptr}));
+    EXPECT_EQ("", console.Text());
+    EXPECT_EQ("0", CallText("EventQueue"));
+}
+
+TEST_F(UtilityBindingTest, ANegativePriorityIsReportedBeforeTheOperationIsTested)
+{
+    LogRecorder log;
+    EXPECT_EQ("NullReferenceException: GetRef", CallText("NegativePriorityOfNull"));
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ("Priority can't be set to negative value", log.entries()[0].text);
+}

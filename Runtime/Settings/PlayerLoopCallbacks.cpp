@@ -1,0 +1,3 @@
+#include "Runtime/Settings/PlayerLoopCallbacks.h"
+
+PlayerLoopCallbacks gPlayerLoopCallbacks = {};

@@ -1,0 +1,3 @@
+#include "Runtime/Settings/SettingsHooks.h"
+
+SettingsHooks gSettingsHooks = {};

@@ -1,0 +1,80 @@
+#pragma once
+
+// Support for test executables that run with the scripting runtime started:
+// one GoogleTest environment starts it once per process on the managed
+// fixture folder and loads the test assemblies.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/MonoTypes/ScriptingTypes.h"
+
+/// Starts the runtime on the fixture folder and loads the test assemblies
+/// with a MonoManager over them; once per process. Whether all of it worked.
+bool StartManagedTestRuntime();
+
+/// Installs the engine's internal calls for StartManagedTestRuntime (defined
+/// with the bindings, Runtime/ScriptingBindings/Tests/Support).
+void InstallManagedTestInternalCalls();
+
+/// The fixture data folder, its Managed folder and its configuration folder.
+std::string ManagedFixtureDataFolder();
+std::string ManagedFixtureManagedFolder();
+std::string ManagedFixtureConfigFolder();
+
+/// The assembly names of the MonoManager that the environment creates and
+/// loads: the engine assembly, the reserved slot, the test scripts.
+std::vector<std::string> TestAssemblyNames();
+class MonoManager;
+/// That manager; it stays for the whole process.
+MonoManager* TestEnvironmentMonoManager();
+
+/// What InitializeMonoFromMain returned, and the console lines it printed.
+bool ManagedRuntimeStarted();
+const std::vector<std::string>& ManagedRuntimeStartupLines();
+
+/// Adds a registration function that the runtime start-up calls with the
+/// modules' internal-call functions; use from a static initialiser.
+struct ManagedTestInternalCalls
+{
+    explicit ManagedTestInternalCalls(void (*registration)());
+};
+
+/// The console lines printed while it lives (formatted), in order.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    const std::vector<std::string>& Lines() const { return m_Lines; }
+    std::string Text() const;
+    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+
+private:
+    std::vector<std::string> m_Lines;
+};
+
+/// A class of the test scripts or the engine assembly.
+MonoClass* TestClass(const char* nameSpace, const char* name);
+/// A class of an area's own fixture assembly, opened once per path into the
+/// running domain; null when the assembly or the class is missing.
+MonoClass* FixtureAssemblyClass(const char* assemblyPath, const char* nameSpace, const char* name);
+/// The string a fixture's static Journal.Take() returns (its calls so far), emptied.
+std::string TakeFixtureJournal(MonoClass* journal);
+/// Invokes a static method of a test class by name (parameter count from the
+/// arguments); the exception, if any, goes to exception (or fails the test
+/// when null).
+MonoObject* InvokeStatic(const char* nameSpace, const char* className, const char* method,
+                         std::vector<void*> arguments = {}, MonoObject** exception = nullptr);
+/// The same for a method returning a string, converted to UTF-8.
+std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
+                               std::vector<void*> arguments = {});
+/// "Class: message" of a raised exception; "" for none.
+std::string ManagedExceptionText(MonoObject* exception);
+/// Invokes an instance method by name on an object.
+MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<void*> arguments = {},
+                           MonoObject** exception = nullptr);
+/// Clears a large stack area so that dead references do not keep objects
+/// alive in the conservative collector, then collects and runs the finalizers
+/// of what it found (native blocks that only managed objects hold go with them).
+void CollectGarbageThoroughly();
