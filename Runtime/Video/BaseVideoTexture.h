@@ -4,7 +4,8 @@
 // 32-bit pixels, rows bottom-up, with one spare row allocated below row 0,
 // kept in step with a GPU texture, and YUV conversions into it through
 // integer tables. Every live video texture is listed in gVideoList, which the
-// audio module walks each frame. Main thread only.
+// audio module walks each frame on the main thread; textures are also made on
+// the loading thread, so the list is changed and walked under its lock.
 
 #include <cstdint>
 
