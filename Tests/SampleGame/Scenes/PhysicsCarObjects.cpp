@@ -6,7 +6,7 @@
 // and drives the rear wheels once they stand on the flat ground.
 // It stays right of the stack (x 4 to 6, z -9 to 2): a teal body with a
 // white cabin on four dark tyres, which the script sets where the wheel
-// colliders hold their wheels, and a grey wall.
+// colliders hold their wheels, on a wooden ramp, and a brick wall; all lit.
 
 #include <cmath>
 #include <string>
@@ -37,10 +37,10 @@ const char* const kCarWheelNames[4] = {"Wheel Front Left", "Wheel Front Right", 
 // Newton metres on each rear wheel once both stand on the flat ground.
 const float kCarDriveTorque = 400.0f;
 
-const ColorRGBAf kCarBodyColor(0.1f, 0.6f, 0.6f, 1.0f);
-const ColorRGBAf kCarCabinColor(0.92f, 0.92f, 0.88f, 1.0f);
-const ColorRGBAf kCarTyreColor(0.1f, 0.1f, 0.1f, 1.0f);
-const ColorRGBAf kCarWallColor(0.55f, 0.5f, 0.45f, 1.0f);
+const ColorRGBAf kCarBodyColor(0.1f, 0.85f, 0.85f, 1.0f);
+const ColorRGBAf kCarCabinColor(1.0f, 1.0f, 0.95f, 1.0f);
+const ColorRGBAf kCarTyreColor(0.08f, 0.08f, 0.08f, 1.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const float kCarTyreWidth = 0.25f;
 
 Orvel::GameObject& AddCarShape(SampleData::SceneWriter& scene, const char* name, Mesh* mesh, Orvel::Material* material,
@@ -65,24 +65,31 @@ void WritePhysicsCar(SampleData::SceneWriter& scene)
     Orvel::GameObject& ramp = scene.AddGameObject("Car Ramp", kCarRampPlace);
     ramp.GetComponentTransform().SetRotation(CarRampTilt());
     static_cast<BoxCollider&>(scene.AddComponent(ramp, ClassTraits_BoxCollider::kClassID)).SetSize(kCarRampSize);
+    Mesh* box = SampleLook::Box(scene);
+    AddCarShape(scene, "Car Ramp Shape", box,
+                SampleLook::Lit(scene, "Car Ramp", SampleLook::Texture(scene, SampleLook::kPlanks), kWhite,
+                                Vector2f(2.0f, 3.0f)),
+                Vector3f(0.0f, 0.0f, 0.0f), kCarRampSize, &ramp);
 
     Orvel::GameObject& wall = scene.AddGameObject("Car Wall", kCarWallPlace);
     static_cast<BoxCollider&>(scene.AddComponent(wall, ClassTraits_BoxCollider::kClassID)).SetSize(kCarWallSize);
-    Shader* unlit = scene.UnlitShader();
-    AddCarShape(scene, "Car Wall Shape", scene.Cube(), scene.AddMaterial("Car Wall", unlit, kCarWallColor),
+    AddCarShape(scene, "Car Wall Shape", box,
+                SampleLook::Lit(scene, "Car Wall", SampleLook::Texture(scene, SampleLook::kBricks), kWhite,
+                                Vector2f(3.0f, 1.0f)),
                 Vector3f(0.0f, 0.0f, 0.0f), kCarWallSize, &wall);
 
     Orvel::GameObject& car = scene.AddGameObject("Car", kCarStart);
     car.GetComponentTransform().SetRotation(CarRampTilt());
     static_cast<BoxCollider&>(scene.AddComponent(car, ClassTraits_BoxCollider::kClassID)).SetSize(kCarBodySize);
     static_cast<Rigidbody&>(scene.AddComponent(car, ClassTraits_Rigidbody::kClassID)).SetMass(kCarMass);
-    AddCarShape(scene, "Car Body Shape", scene.Cube(), scene.AddMaterial("Car Body", unlit, kCarBodyColor),
+    Texture2D* paint = SampleLook::Texture(scene, SampleLook::kMetal);
+    AddCarShape(scene, "Car Body Shape", box, SampleLook::Lit(scene, "Car Body", paint, kCarBodyColor),
                 Vector3f(0.0f, 0.0f, 0.0f), kCarBodySize, &car);
-    AddCarShape(scene, "Car Cabin Shape", scene.Cube(), scene.AddMaterial("Car Cabin", unlit, kCarCabinColor),
+    AddCarShape(scene, "Car Cabin Shape", box, SampleLook::Lit(scene, "Car Cabin", paint, kCarCabinColor),
                 Vector3f(0.0f, 0.45f, -0.3f), Vector3f(1.6f, 0.4f, 2.0f), &car);
     WheelCollider* wheels[4] = {};
     std::vector<Object*> wheelObjects, tyres;
-    Orvel::Material* tyreMaterial = scene.AddMaterial("Car Tyre", unlit, kCarTyreColor);
+    Orvel::Material* tyreMaterial = SampleLook::Lit(scene, "Car Tyre", nullptr, kCarTyreColor);
     for (int i = 0; i < 4; ++i)
     {
         Orvel::GameObject& wheel = scene.AddGameObject(kCarWheelNames[i], Vector3f(0.0f, 0.0f, 0.0f), &car);

@@ -3,7 +3,11 @@
 // script (Scripts/Physics/PhysicsBox.cs) counts its collisions, the volume's
 // (PhysicsTrigger.cs) what enters it, and the watcher (PhysicsWatch.cs) logs
 // the positions at fixed steps and ends the scene after 300 of them. The
-// camera looks at the stack from the front; everything is unlit.
+// camera looks down at the stack from the front, over a yard of flagstones
+// set in a wider grass field, under a gradient sky and a sun from behind the
+// camera's left that casts soft shadows; the bodies are painted metal
+// crates, the ball plain yellow, all lit (check_physics.py projects the same
+// view).
 // Behind the stack a constant force pushes a box along the ground
 // (PhysicsPushed.cs logs where it is), and a kinematic gate that a script
 // moves through its transform (PhysicsGate.cs) passes through a static
@@ -24,6 +28,7 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 void WritePhysicsQueryObjects(SampleData::SceneWriter& scene, Mesh* cube);
 
@@ -31,22 +36,36 @@ void WritePhysicsJointObjects(SampleData::SceneWriter& scene);
 
 namespace
 {
-const ColorRGBAf kPhysicsClearColor(0.6f, 0.75f, 0.9f, 1.0f);
-const ColorRGBAf kPhysicsGroundColor(0.35f, 0.35f, 0.35f, 1.0f);
-const ColorRGBAf kPhysicsBallColor(0.95f, 0.9f, 0.2f, 1.0f);
-// The boxes from the bottom up, alternating so that their edges show.
-const ColorRGBAf kPhysicsBoxColors[] = {ColorRGBAf(0.85f, 0.25f, 0.2f, 1.0f), ColorRGBAf(0.2f, 0.45f, 0.85f, 1.0f),
-                                        ColorRGBAf(0.85f, 0.25f, 0.2f, 1.0f), ColorRGBAf(0.2f, 0.45f, 0.85f, 1.0f),
-                                        ColorRGBAf(0.85f, 0.25f, 0.2f, 1.0f)};
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const ColorRGBAf kPhysicsBallColor(1.0f, 0.9f, 0.15f, 1.0f);
+// The boxes' paint from the bottom up, alternating red and blue so that
+// their edges show.
+const ColorRGBAf kPhysicsBoxRed(1.0f, 0.3f, 0.22f, 1.0f);
+const ColorRGBAf kPhysicsBoxBlue(0.3f, 0.55f, 1.0f, 1.0f);
 const int kPhysicsBoxCount = 5;
+// The yard the bodies stand on (its mesh is the ground's collider), a
+// flagstone every 2 m; around it a grass field without a collider a little
+// lower, so that the picture shows land out to its horizon.
 const float kPhysicsGroundSize = 20.0f;
+const float kPhysicsGroundTile = 2.0f;
+const float kPhysicsFieldSize = 600.0f;
+const float kPhysicsFieldTile = 4.0f;
+const float kPhysicsFieldDepth = 0.05f;
 // Each box starts a little above the one below, so that the stack settles.
 const float kPhysicsBoxGap = 0.02f;
 const Vector3f kPhysicsBallStart(0.0f, 9.0f, 0.0f);
 // The trigger volume the ball falls through, above the stack's top.
 const Vector3f kPhysicsTriggerPlace(0.0f, 7.0f, 0.0f);
 const Vector3f kPhysicsTriggerSize(2.0f, 0.5f, 2.0f);
-const Vector3f kPhysicsCameraPlace(0.0f, 3.0f, -11.0f);
+// Above and in front of the stack, looking down on it, so that the yard,
+// the car right of the stack and the flag at its left show at an angle.
+const Vector3f kPhysicsCameraPlace(0.0f, 12.0f, -16.0f);
+const Vector3f kPhysicsCameraTarget(0.0f, 2.0f, 2.0f);
+// Far enough for the field to reach nearly to the horizon.
+const float kPhysicsCameraFar = 300.0f;
+// From behind the camera's left, low enough to light the hanging flag's face.
+const float kPhysicsSunYaw = 25.0f;
+const float kPhysicsSunPitch = 35.0f;
 const Vector3f kPhysicsConcavePlace(-6.0f, 2.0f, 6.0f);
 
 /// A physics manager in its slot while the scene is made: colliders take their
@@ -66,9 +85,9 @@ void EnsurePhysicsManager()
 
 namespace
 {
-const ColorRGBAf kPhysicsPushedColor(0.3f, 0.75f, 0.3f, 1.0f);
-const ColorRGBAf kPhysicsGateColor(0.55f, 0.3f, 0.7f, 1.0f);
-const ColorRGBAf kPhysicsShovedColor(0.95f, 0.55f, 0.15f, 1.0f);
+const ColorRGBAf kPhysicsPushedColor(0.35f, 0.95f, 0.35f, 1.0f);
+const ColorRGBAf kPhysicsGateColor(0.75f, 0.4f, 1.0f, 1.0f);
+const ColorRGBAf kPhysicsShovedColor(1.0f, 0.6f, 0.15f, 1.0f);
 // Behind the stack: a box that a constant force pushes along +x, and further
 // back the lane of a kinematic gate that passes through a static trigger and
 // shoves a dynamic box in its way.
@@ -84,10 +103,12 @@ const Vector3f kPhysicsGateTriggerSize(1.0f, 2.0f, 1.0f);
 const Vector3f kPhysicsShovedStart(0.0f, 0.5f, 7.0f);
 
 /// The pushed box, the gate, its trigger and the box the gate shoves.
-void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unlit)
+void WritePhysicsPushes(SampleData::SceneWriter& scene)
 {
+    Mesh* cube = SampleLook::Box(scene);
+    Texture2D* metal = SampleLook::Texture(scene, SampleLook::kMetal);
     Orvel::GameObject& pushed = scene.AddGameObject("Pushed Box", kPhysicsPushedStart);
-    scene.AddMeshRenderer(pushed, cube, scene.AddMaterial("Physics Pushed", unlit, kPhysicsPushedColor));
+    scene.AddMeshRenderer(pushed, cube, SampleLook::Lit(scene, "Physics Pushed", metal, kPhysicsPushedColor));
     BoxCollider& pushedCollider = static_cast<BoxCollider&>(scene.AddComponent(pushed, ClassTraits_BoxCollider::kClassID));
     PhysicMaterial* slippery = static_cast<PhysicMaterial*>(SampleData::Make(ClassTraits_PhysicMaterial::kClassID));
     slippery->SetName("Physics Slippery");
@@ -106,13 +127,15 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unli
     scene.AddScript(gateTrigger, "PhysicsGateTrigger");
 
     Orvel::GameObject& gate = scene.AddGameObject("Gate", kPhysicsGateStart);
-    scene.AddMeshRenderer(gate, cube, scene.AddMaterial("Physics Gate", unlit, kPhysicsGateColor));
+    scene.AddMeshRenderer(gate, cube, SampleLook::Lit(scene, "Physics Gate", metal, kPhysicsGateColor));
     scene.AddComponent(gate, ClassTraits_BoxCollider::kClassID);
     static_cast<Rigidbody&>(scene.AddComponent(gate, ClassTraits_Rigidbody::kClassID)).SetIsKinematic(true);
     DizoDadurized& gateScript = scene.AddScript(gate, "PhysicsGate");
 
     Orvel::GameObject& shoved = scene.AddGameObject("Shoved Box", kPhysicsShovedStart);
-    scene.AddMeshRenderer(shoved, cube, scene.AddMaterial("Physics Shoved", unlit, kPhysicsShovedColor));
+    scene.AddMeshRenderer(shoved, cube,
+                          SampleLook::Lit(scene, "Physics Shoved", SampleLook::Texture(scene, SampleLook::kPlanks),
+                                          kPhysicsShovedColor));
     scene.AddComponent(shoved, ClassTraits_BoxCollider::kClassID);
     scene.AddComponent(shoved, ClassTraits_Rigidbody::kClassID);
     scene.SetScriptFields(gateScript,
@@ -122,26 +145,35 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unli
 
 void WritePhysicsBodyObjects(SampleData::SceneWriter& scene);
 
-void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Shader* unlit);
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene);
 
 void WritePhysicsCar(SampleData::SceneWriter& scene);  // PhysicsCarObjects.cpp
 
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
-    scene.AddCamera("Physics Camera", kPhysicsCameraPlace, Quaternionf::identity(), kPhysicsClearColor);
-    Shader* unlit = scene.UnlitShader();
+    Camera& camera = scene.AddCamera("Physics Camera", kPhysicsCameraPlace,
+                                     SampleLook::LookAt(kPhysicsCameraPlace, kPhysicsCameraTarget), ColorRGBAf());
+    camera.SetFar(kPhysicsCameraFar);
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Physics Sun", kPhysicsSunYaw, kPhysicsSunPitch);
 
-    // The ground: a square plane at y = 0 with a mesh collider on its own
+    // The ground: a square yard at y = 0 with a mesh collider on its own
     // mesh, which the player cooks when it loads the scene.
     Orvel::GameObject& ground = scene.AddGameObject("Ground");
-    Mesh* groundMesh = scene.Ground(kPhysicsGroundSize);
-    scene.AddMeshRenderer(ground, groundMesh, scene.AddMaterial("Physics Ground", unlit, kPhysicsGroundColor));
+    Mesh* groundMesh = SampleLook::Field(scene, kPhysicsGroundSize, kPhysicsGroundTile);
+    scene.AddMeshRenderer(ground, groundMesh,
+                          SampleLook::Lit(scene, "Physics Yard", SampleLook::Texture(scene, SampleLook::kStone), kWhite));
     static_cast<MeshCollider&>(scene.AddComponent(ground, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(groundMesh);
+    SampleLook::AddProp(scene, "Field",
+                        SampleLook::Field(scene, kPhysicsFieldSize, kPhysicsFieldTile, 24),
+                        SampleLook::Lit(scene, "Physics Field", SampleLook::Texture(scene, SampleLook::kGrass), kWhite),
+                        Vector3f(0.0f, -kPhysicsFieldDepth, 0.0f));
 
-    Mesh* cube = scene.Cube();
-    Orvel::Material* boxMaterials[2] = {scene.AddMaterial("Physics Box Red", unlit, kPhysicsBoxColors[0]),
-                                        scene.AddMaterial("Physics Box Blue", unlit, kPhysicsBoxColors[1])};
+    Mesh* cube = SampleLook::Box(scene);
+    Texture2D* metal = SampleLook::Texture(scene, SampleLook::kMetal);
+    Orvel::Material* boxMaterials[2] = {SampleLook::Lit(scene, "Physics Box Red", metal, kPhysicsBoxRed),
+                                        SampleLook::Lit(scene, "Physics Box Blue", metal, kPhysicsBoxBlue)};
     for (int i = 0; i < kPhysicsBoxCount; ++i)
     {
         const std::string name = "Box " + std::to_string(i + 1);
@@ -155,7 +187,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
 
     // The ball, turning slowly, so that it comes to rest on the top box.
     Orvel::GameObject& ball = scene.AddGameObject("Ball", kPhysicsBallStart);
-    scene.AddMeshRenderer(ball, scene.Sphere(), scene.AddMaterial("Physics Ball", unlit, kPhysicsBallColor));
+    scene.AddMeshRenderer(ball, SampleLook::Ball(scene), SampleLook::Lit(scene, "Physics Ball", nullptr, kPhysicsBallColor));
     static_cast<SphereCollider&>(scene.AddComponent(ball, ClassTraits_SphereCollider::kClassID)).SetRadius(0.5f);
     static_cast<Rigidbody&>(scene.AddComponent(ball, ClassTraits_Rigidbody::kClassID)).SetAngularDrag(5.0f);
 
@@ -169,9 +201,11 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.SetScriptFields(scene.AddScript(watcher, "PhysicsWatch"),
                           SampleData::ScriptFields().Reference("ball", "Transform", ball.QueryComponentTransform()));
 
-    WritePhysicsPushes(scene, cube, unlit);
-    WritePhysicsQueryObjects(scene, cube);
-    WritePhysicsClothObjects(scene, unlit);
+    WritePhysicsPushes(scene);
+    // The collider meshes of the rock and of the concave body.
+    Mesh* colliderCube = scene.Cube();
+    WritePhysicsQueryObjects(scene, colliderCube);
+    WritePhysicsClothObjects(scene);
     WritePhysicsJointObjects(scene);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
@@ -181,7 +215,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     // the first fixed step logs why, once. Unseen, and held in place.
     Orvel::GameObject& concave = scene.AddGameObject("Concave Body", kPhysicsConcavePlace);
     static_cast<Rigidbody&>(scene.AddComponent(concave, ClassTraits_Rigidbody::kClassID)).SetUseGravity(false);
-    static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
+    static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(colliderCube);
     WritePhysicsBodyObjects(scene);
 
     WritePhysicsCar(scene);

@@ -17,9 +17,10 @@ import os
 import pictures
 import sample_run
 
-# The reports the scene makes (sample_run.check_reports): the built-in
-# resources hold no GUI skin.
-EXPECTED_REPORTS = ("The resource GameSkin/GameSkin.guiskin could not be loaded",)
+# The reports the scene makes on purpose (sample_run.check_reports): none.
+# The player ships the game skin, so a report that it could not be loaded
+# fails the check like any other.
+EXPECTED_REPORTS = ()
 
 CLEAR = (26, 31, 41)  # (0.1, 0.12, 0.16)
 # The driver captures at twice the screen size.

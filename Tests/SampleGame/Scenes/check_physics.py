@@ -10,10 +10,14 @@ transform that passes through a static trigger once and shoves a dynamic box
 out of its way; out of view, a wheel a configurable joint's velocity drive
 turns at the speed its script asks for, a weight a configurable joint's
 linear limit holds on a circle while it swings, and a character controller
-started inside a rock that ends standing on it. The picture, from the front:
-the stack of alternating red and blue boxes on the grey ground, the yellow
-ball on top, the sky around them."""
+started inside a rock that ends standing on it. The pictures, from above and
+in front of the stack, lit by a sun: the stack of alternating red and blue
+boxes on the yard's grey flagstones with its shadow, the yellow ball on top,
+grass beyond and the sky at the top, the teal car on its dark tyres right of
+the stack, and the pink flag left of it, lying flat on the first picture and
+hanging from its row on the later ones."""
 
+import os
 import re
 
 import pictures
@@ -36,11 +40,6 @@ STEP_SECONDS = 0.02
 # A resting box or ball sits within this much of its place on the one below.
 REST_TOLERANCE = 0.05
 
-CLEAR = (153, 191, 230)   # (0.6, 0.75, 0.9)
-GROUND = (89, 89, 89)     # (0.35, 0.35, 0.35), unlit
-RED = (217, 64, 51)       # (0.85, 0.25, 0.2), boxes 1, 3 and 5
-BLUE = (51, 115, 217)     # (0.2, 0.45, 0.85), boxes 2 and 4
-BALL = (242, 230, 51)     # (0.95, 0.9, 0.2)
 
 NUMBER = r"(-?[0-9]+\.[0-9]{2})"
 POSITION = re.compile(r"^Physics: step (\d+) (Box \d|Ball) at \(%s, %s, %s\)$" % (NUMBER, NUMBER, NUMBER))
@@ -467,52 +466,110 @@ def check_log(lines):
     return problems
 
 
-def box_row(y):
-    """The picture row of a point at height y on the stack's front face
-    (camera at (0, 3, -11) looking along z, 60 degrees high, 960 rows)."""
-    return round(480 + (y - 3.0) / (10.5 * 0.57735) * 480)
+# The camera (PhysicsScene.cpp): above and in front of the stack, looking down at it.
+CAMERA = (0.0, 12.0, -16.0)
+CAMERA_TARGET = (0.0, 2.0, 2.0)
+
+
+def at(point):
+    """The picture pixel of a world point."""
+    yaw, pitch = pictures.look_at(CAMERA, CAMERA_TARGET)
+    return pictures.pixel(point, CAMERA, yaw, pitch)
+
+
+# Kinds of colour of the lit materials (PhysicsScene.cpp, PhysicsCarObjects.cpp).
+def box_red(rgb):
+    return pictures.hue_near(rgb, 6, spread=15, saturation=0.5, value=0.3)
+
+
+def box_blue(rgb):
+    return pictures.hue_near(rgb, 220, spread=15, saturation=0.5, value=0.3)
+
+
+def ball_yellow(rgb):
+    return pictures.hue_near(rgb, 54, spread=10, saturation=0.6, value=0.7)
+
+
+def stone_grey(rgb):
+    _, saturation, value = pictures.hsv(rgb)
+    return saturation < 0.12 and 0.15 <= value <= 0.85
+
+
+def sky_blue(rgb):
+    return pictures.hue_near(rgb, 210, spread=15, saturation=0.1, value=0.65)
+
+
+def car_teal(rgb):
+    return pictures.hue_near(rgb, 185, spread=12, saturation=0.6, value=0.3)
+
+
+def tyre_black(rgb):
+    return max(rgb) < 30
+
+
+def value(rgb):
+    return max(rgb)
 
 
 def check_picture(path):
-    expected = [
-        ("the sky top left", (40, 920), CLEAR),
-        ("the sky top right", (1240, 900), CLEAR),
-        ("the ground in front of the stack", (640, 100), GROUND),
-        ("the ground left of the stack", (300, 300), GROUND),
-        ("the sky beside the top box", (540, box_row(4.5)), CLEAR),
-        ("the sky above the ball", (640, 760), CLEAR),
-        ("the ball on the stack", (640, 669), BALL),
-    ]
-    # Every box in its place, the bottom ones against the ground, the top
-    # ones above the ground's far edge.
+    problems = sample_run.check_colours(path, [])
+    if problems:
+        return problems
+    # Each box's front face, the ball on top of the stack.
     for i in range(1, BOXES + 1):
-        expected.append(("Box %d" % i, (640, box_row(HALF_SIZE + i - 1)), RED if i % 2 == 1 else BLUE))
-    return sample_run.check_colours(path, expected) + check_cloth_picture(path) + check_car_picture(path)
+        face = at((0.0, HALF_SIZE + i - 1, -HALF_SIZE))
+        problems += pictures.expect_area(path, "Box %d's front" % i, box_red if i % 2 == 1 else box_blue,
+                                         pictures.around(face, 8), 64)
+    problems += pictures.expect_area(path, "the ball on the stack", ball_yellow,
+                                     pictures.around(at((0.0, BOXES + BALL_RADIUS, -0.45)), 8), 64)
+    # The yard in front of the stack, the grass beyond it, the sky along the top.
+    for what, point in (("the yard in front of the stack", (0.0, 0.0, -6.0)),
+                        ("the yard in front of the flag", (-5.0, 0.0, -6.0))):
+        problems += pictures.expect_area(path, what, stone_grey, pictures.around(at(point), 30), 0.8 * 31 * 31)
+    problems += pictures.expect_area(path, "the grass beyond the yard", pictures.grass_green,
+                                     pictures.around(at((0.0, 0.0, 25.0)), 40), 0.8 * 41 * 41)
+    problems += pictures.expect_area(path, "the sky along the top", sky_blue, (0, 912, 1279, 959), 0.9 * 640 * 24)
+    # The sun behind the camera's left: the stack's shadow falls behind it to
+    # the right, darker than the open yard beside it.
+    shadow = pictures.mean(path, pictures.around(at((1.5, 0.0, 3.2)), 10))
+    lit = pictures.mean(path, pictures.around(at((-2.5, 0.0, 3.2)), 10))
+    if not value(shadow) < 0.8 * value(lit):
+        problems.append("the yard in the stack's shadow %s is not darker than the lit yard %s"
+                        % (tuple(round(c) for c in shadow), tuple(round(c) for c in lit)))
+    return problems + check_cloth_picture(path) + check_car_picture(path)
+
+
+# Where the car stops against its wall (PhysicsCarObjects.cpp): its body
+# about (5, 0.6, 0).
+CAR_STOP = (5.0, 0.6, 0.0)
 
 
 def check_car_picture(path):
     """The car right of the stack where it stopped against its wall: its teal
     body, and under it the dark tyres the script set on the wheel colliders'
     poses, their bottoms below the body's and spread along its length."""
-    area = (700, 150, 1279, 500)
-    body, body_hits = pictures.bounds(path, lambda rgb: pictures.hue_near(rgb, 180, spread=12, saturation=0.6, value=0.4),
-                                      area, step=1)
-    if body is None or body_hits < 6000:
-        return ["the car's body: %d teal pixels right of the stack, not at least 6000" % body_hits]
-    tyres, tyre_hits = pictures.bounds(path, lambda rgb: max(rgb) < 40, (body[0] - 20, 150, body[2] + 20, body[3]), step=1)
+    stop = at(CAR_STOP)
+    body, body_hits = pictures.bounds(path, car_teal, pictures.around(stop, 140), step=1)
+    if body is None or body_hits < 4000:
+        return ["the car's body: %d teal pixels about %s, not at least 4000" % (body_hits, stop)]
     problems = []
-    if tyres is None or tyre_hits < 2500:
-        problems.append("the car's tyres: %d dark pixels under its body %s, not at least 2500" % (tyre_hits, body))
-    elif not (tyres[1] < body[1] - 20 and tyres[2] - tyres[0] > 0.6 * (body[2] - body[0])):
+    if not (body[0] <= stop[0] <= body[2] and body[1] <= stop[1] <= body[3]):
+        problems.append("the car's body %s does not hold %s, where it stops against its wall" % (body, stop))
+    tyres, tyre_hits = pictures.bounds(path, tyre_black, (body[0] - 20, body[1] - 30, body[2] + 20, body[3]), step=1)
+    if tyres is None or tyre_hits < 500:
+        problems.append("the car's tyres: %d black pixels about its body %s, not at least 500" % (tyre_hits, body))
+    elif not (tyres[1] < body[1] - 5 and tyres[2] - tyres[0] > 0.6 * (body[2] - body[0])):
         problems.append("the car's tyres %s do not stand under its body %s" % (tyres, body))
     return problems
 
 
-# The flag to the right of the stack: a 4 m cloth hanging from its front row
-# at y 6, z 14, from x 14 to 18 (PhysicsClothObjects.cpp).
+# The flag left of the stack: a 4 m cloth hanging from its back row at y 8,
+# z -1, from x -7 to -3 (PhysicsClothObjects.cpp); flat, it reaches to z -5.
 FLAG_LENGTH = 4.0
-FLAG_TOP = 6.0
-FLAG = (230, 51, 153)     # (0.9, 0.2, 0.6), unlit
+FLAG_TOP = 8.0
+FLAG_ROW = ((-7.0, FLAG_TOP, -1.0), (-3.0, FLAG_TOP, -1.0))
+FLAG_FLAT_EDGE = ((-7.0, FLAG_TOP, -1.0 - FLAG_LENGTH), (-3.0, FLAG_TOP, -1.0 - FLAG_LENGTH))
+FLAG_HANGING_EDGE = ((-7.0, FLAG_TOP - FLAG_LENGTH, -1.0), (-3.0, FLAG_TOP - FLAG_LENGTH, -1.0))
 CLOTH_BOTTOM = re.compile(r"^Physics: Cloth bottom %s on frame (\d+)$" % r"(-?[0-9]+\.[0-9])")
 # The flag's 16 x 16 grid: one particle per distinct position. A wind along
 # +z from frame 60 pushes its far end further along z by frame 150.
@@ -520,13 +577,6 @@ FLAG_PARTICLES = 16 * 16
 WIND_FRAMES = [60, 150]
 CLOTH_PARTICLES = re.compile(r"^Physics: Cloth particles (\d+) on frame (\d+)$")
 CLOTH_FAR_Z = re.compile(r"^Physics: Cloth bounds max z (-?[0-9]+\.[0-9]{2}) on frame (\d+)$")
-# Below the fixed row's middle (x 16, y 4.5, z 14): camera at (0, 3, -11)
-# with 60 degrees high over 960 rows, 1280 columns.
-FLAG_DISTANCE = 25.0
-FLAG_POINT = (round(640 + 16.0 / (FLAG_DISTANCE * 0.57735 * 1280 / 960) * 640),
-              round(480 + (4.5 - 3.0) / (FLAG_DISTANCE * 0.57735) * 480))
-
-
 def check_cloth_log(lines):
     """The flag's bottom on frame 1 (still flat, at its row's height) and on
     frame 150, lower by more than half its length."""
@@ -573,10 +623,85 @@ def check_cloth_wind(lines):
     return problems
 
 
+def flag_pink(rgb):
+    """The flag's lit pink (0.95, 0.25, 0.65), in the sun or turned from it."""
+    return pictures.hue_near(rgb, 325, spread=20, saturation=0.5, value=0.25)
+
+
+# The pictures of the flag (PhysicsCloth.cs): flat on frame 1, hanging on
+# frame 58, blown back by the wind on frame 148 and on the last steps.
+FLAG_FLAT_PICTURE = "flag"
+FLAG_HANGING_PICTURES = ["flag-58", "flag-148", "flag-step-297", "flag-step-298", "flag-step-299"]
+# Where the camera shows the flag, whatever its pose, with a margin.
+FLAG_SEARCH = (80, 380, 580, 740)
+# Its face seen at an angle, never edge-on: pixels at step 2 (a quarter of
+# them), size and how much of its box it fills.
+FLAG_LEAST_PIXELS = 3000
+FLAG_LEAST_WIDTH = 180
+FLAG_LEAST_HEIGHT = 60
+FLAG_LEAST_FILL = 0.45
+# Pixels the flag's edges may lie from where the scene puts them (the cloth
+# stretches a little under its weight).
+FLAG_EDGE_TOLERANCE = 8
+FLAG_HANGING_TOLERANCE = 30
+# Hanging, its lower edge lies at least this far below the flat flag's near
+# edge; the wind lifts it back by at least this much from frame 58 to 148.
+FLAG_LEAST_DROP = 50
+FLAG_LEAST_LIFT = 30
+
+
+def flag_region(path, what):
+    """The box of the flag's pixels in a picture, or a problem."""
+    if not path or not os.path.isfile(path):
+        return None, ["no picture of %s at %s" % (what, path)]
+    box, hits = pictures.bounds(path, flag_pink, FLAG_SEARCH)
+    if box is None or hits < FLAG_LEAST_PIXELS:
+        return None, ["%s: %d pink pixels, not at least %d" % (what, hits, FLAG_LEAST_PIXELS)]
+    width, height = box[2] - box[0] + 1, box[3] - box[1] + 1
+    fill = hits * 4.0 / (width * height)
+    if width < FLAG_LEAST_WIDTH or height < FLAG_LEAST_HEIGHT or fill < FLAG_LEAST_FILL:
+        return None, ["%s: its pink pixels span %s (%d x %d, filling %.2f of it), not a face at least %d x %d "
+                      "filling %.2f" % (what, box, width, height, fill, FLAG_LEAST_WIDTH, FLAG_LEAST_HEIGHT,
+                                        FLAG_LEAST_FILL)]
+    return box, []
+
+
 def check_cloth_picture(path):
-    """Below the fixed row: the sky while the flag lies flat, the flag's colour
-    once it hangs."""
-    problems = sample_run.check_colours(path, [("the hanging flag", FLAG_POINT, FLAG)])
-    first = sample_run.extra_picture(path, "flag")
-    problems += sample_run.check_colours(first, [("the sky below the flat flag", FLAG_POINT, CLEAR)])
+    """Every picture of the flag shows its face at an angle, its top at its
+    fixed row: flat on the first (its near edge where the scene puts it),
+    hanging on the later ones (its lower edge well below the flat one's,
+    straight down on frame 58, lifted by the wind on frame 148)."""
+    row = [at(point) for point in FLAG_ROW]
+    flat_edge = [at(point) for point in FLAG_FLAT_EDGE]
+    hanging_edge = [at(point) for point in FLAG_HANGING_EDGE]
+    problems = []
+    flat, missing = flag_region(sample_run.extra_picture(path, FLAG_FLAT_PICTURE), "the flat flag")
+    problems += missing
+    if flat is not None:
+        expected = (min(p[0] for p in flat_edge), min(p[1] for p in flat_edge), max(p[0] for p in row),
+                    max(p[1] for p in row))
+        if any(abs(a - b) > FLAG_EDGE_TOLERANCE for a, b in zip(flat, expected)):
+            problems.append("the flat flag spans %s, not about %s" % (flat, expected))
+    bottoms = {}
+    for suffix in FLAG_HANGING_PICTURES + [None]:
+        what = "the flag in the picture %s" % (suffix or "of the last frame")
+        box, missing = flag_region(sample_run.extra_picture(path, suffix) if suffix else path, what)
+        problems += missing
+        if box is None:
+            continue
+        bottoms[suffix] = box[1]
+        top = max(p[1] for p in row)
+        if abs(box[3] - top) > FLAG_EDGE_TOLERANCE:
+            problems.append("%s: its top at row %d, not at its fixed row's %d" % (what, box[3], top))
+        if flat is not None and not box[1] <= flat[1] - FLAG_LEAST_DROP:
+            problems.append("%s: its lower edge at row %d, not at least %d below the flat flag's %d"
+                            % (what, box[1], FLAG_LEAST_DROP, flat[1]))
+    if "flag-58" in bottoms:
+        straight = max(p[1] for p in hanging_edge)
+        if abs(bottoms["flag-58"] - straight) > FLAG_HANGING_TOLERANCE:
+            problems.append("the flag on frame 58 ends at row %d, not about %d where it hangs straight down"
+                            % (bottoms["flag-58"], straight))
+        if "flag-148" in bottoms and not bottoms["flag-148"] >= bottoms["flag-58"] + FLAG_LEAST_LIFT:
+            problems.append("the flag's lower edge went from row %d on frame 58 to %d on frame 148, not lifted "
+                            "by the wind" % (bottoms["flag-58"], bottoms["flag-148"]))
     return problems

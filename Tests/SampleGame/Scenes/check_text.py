@@ -3,14 +3,16 @@ installed fonts, makes a dynamic font of "DejaVu Sans", asks it for the
 glyphs of "Orvel" at size 32, lays "Hello" out through a text generator
 (plainly, with best fit in a 120 x 40 box and without a font) and reads the
 GUI text's colour back. The picture shows the GUI text "ORVEL" in opaque red
-centred on the screen (Scenes/TextScene.cpp): its glyphs fill part of the
-centre box (a quarter of the picture's width, an eighth of its height), and
-the picture's top-left corner (a quarter of its width and height, where text
-placed from the wrong corner or mirrored would land) holds none."""
+centred on the screen (Scenes/TextScene.cpp) and nothing else red: one line
+of capitals 32 pixels high on the 640 x 480 screen, captured at twice that
+size, whose five glyphs stand apart side by side with thin strokes, the O a
+ring, the E three bars off its stem and the L a stem with a foot. Text
+placed from another anchor, mirrored, upside down, missing glyphs or drawn
+as filled quads fails one of those."""
 
 import re
 
-import png_pixels
+import pictures
 import sample_run
 
 LINES = [
@@ -24,10 +26,6 @@ LINES = [
 OS_FONTS = re.compile(r"^Text: os fonts ([0-9]+)$")
 CHARACTER = re.compile(r"^Text: character O true advance ([0-9]+\.[0-9]+) size 32$")
 BEST_FIT = re.compile(r"^Text: generator best fit ([0-9]+)$")
-# Glyph pixels: strongly red.
-MIN_RED_PIXELS = 50
-
-
 def find(lines, pattern):
     for line in lines:
         match = pattern.match(line)
@@ -50,29 +48,115 @@ def check_log(lines):
     return problems
 
 
-def is_red(pixel):
-    r, g, b = pixel
+def is_red(rgb):
+    """A glyph's pixel: strongly red (the edges' blend into the dark clear colour is left out)."""
+    r, g, b = rgb
     return r > 150 and g < 80 and b < 80
 
 
-def check_picture(path):
-    width, height, channels, rows = png_pixels.read_png(path)
-    box_w, box_h = width / 4.0, height / 8.0
-    x0, x1 = (width - box_w) / 2.0, (width + box_w) / 2.0
-    y0, y1 = (height - box_h) / 2.0, (height + box_h) / 2.0
-    centre = 0
-    top_left = 0
-    for row_index, row in enumerate(rows):
-        for x in range(width):
-            if not is_red(tuple(row[x * channels:x * channels + 3])):
-                continue
-            if x0 <= x < x1 and y0 <= row_index < y1:
-                centre += 1
-            if x < width / 4 and row_index < height / 4:
-                top_left += 1
+def is_ink(rgb):
+    """Any of a glyph's pixels, its blended edges too: red over the dark clear colour."""
+    r, g, b = rgb
+    return r > 90 and r > 2.5 * max(g, b)
+
+
+# The capture is twice the screen's size: the text's centre is the picture's,
+# its capitals about 0.73 of 32 screen pixels high (DejaVu Sans), 46 in the
+# picture, and the word about 200 wide.
+CENTRE = (640, 480)
+CENTRE_TOLERANCE = 8
+HEIGHT = (38, 56)
+WIDTH = (160, 250)
+GLYPHS = "ORVEL"
+# Each glyph is a capital of the line's full height, at least this wide; the
+# red ink covers this share of the text's box (thin strokes, not a filled box).
+GLYPH_LEAST_WIDTH = 14
+GLYPH_LEAST_HEIGHT = 0.9
+INK = (0.06, 0.4)
+
+
+def ink_runs(cells):
+    """The (first, last) indices of each run of true cells."""
+    runs, start = [], None
+    for i, cell in enumerate(list(cells) + [False]):
+        if cell and start is None:
+            start = i
+        elif not cell and start is not None:
+            runs.append((start, i - 1))
+            start = None
+    return runs
+
+
+def glyph_boxes(path, box):
+    """Each glyph's box (left, bottom, right, top) within the text's box (and
+    a margin of its blended edges): the runs of picture columns holding ink,
+    each trimmed to its inked rows; and the inked pixels."""
+    left, bottom, right, top = box
+    left, bottom, right, top = left - 2, bottom - 2, right + 2, top + 2
+    red = {(x, y) for x, y, rgb in pictures.scan(path, (left, bottom, right, top), step=1) if is_ink(rgb)}
+    glyphs = []
+    for first, last in ink_runs(any((x, y) in red for y in range(bottom, top + 1)) for x in range(left, right + 1)):
+        rows = [y for y in range(bottom, top + 1) if any((x, y) in red for x in range(left + first, left + last + 1))]
+        glyphs.append((left + first, min(rows), left + last, max(rows)))
+    return glyphs, red
+
+
+def check_shapes(glyphs, red):
+    """The O a ring (its middle clear, ink on each side), the E three bars
+    off a stem on its left, the L a stem on its left with a foot along the
+    bottom and its upper right clear."""
     problems = []
-    if centre < MIN_RED_PIXELS:
-        problems.append("%d red glyph pixels in the centre box, fewer than %d" % (centre, MIN_RED_PIXELS))
-    if top_left:
-        problems.append("%d red pixels in the picture's top-left corner" % top_left)
+    o, e, l = glyphs[0], glyphs[3], glyphs[4]
+
+    def ink(x0, y0, x1, y1):
+        return sum(1 for x in range(x0, x1 + 1) for y in range(y0, y1 + 1) if (x, y) in red)
+
+    def middle(box):
+        return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+    mx, my = middle(o)
+    if ink(mx - 4, my - 4, mx + 4, my + 4) or not all(
+            ink(*side) for side in ((o[0], my - 3, mx, my + 3), (mx, my - 3, o[2], my + 3),
+                                    (mx - 3, o[1], mx + 3, my), (mx - 3, my, mx + 3, o[3]))):
+        problems.append("the O %s is not a ring: ink in its middle or a side without ink" % (o,))
+    _, ey = middle(e)
+    bars = ink_runs(any((x, y) in red for x in range(e[2] - 4, e[2] + 1)) for y in range(e[1], e[3] + 1))
+    if len(bars) != 3 or ink(e[0], e[1], e[0] + 4, e[3]) < 0.8 * (e[3] - e[1]):
+        problems.append("the E %s has %d bars at its right, not 3 off a stem on its left" % (e, len(bars)))
+    lx, ly = middle(l)
+    if (ink(l[0], l[1], l[0] + 4, l[3]) < 0.8 * (l[3] - l[1]) or ink(lx, l[1], l[2], l[1] + 4) < 0.5 * (l[2] - lx)
+            or ink(lx + 2, ly, l[2], l[3])):
+        problems.append("the L %s is not a stem on its left with a foot along the bottom" % (l,))
     return problems
+
+
+def check_picture(path):
+    problems = sample_run.check_colours(path, [])
+    if problems:
+        return problems
+    box, hits = pictures.bounds(path, is_red, step=1)
+    if box is None:
+        return ["no red glyph pixels"]
+    left, bottom, right, top = box
+    width, height = right - left + 1, top - bottom + 1
+    centre = ((left + right) / 2.0, (bottom + top) / 2.0)
+    # All red lies in the text's box: a red pixel anywhere else widens it.
+    if any(abs(c - e) > CENTRE_TOLERANCE for c, e in zip(centre, CENTRE)):
+        problems.append("the red text's box %s is centred on (%.0f, %.0f), not about %s" % (box, centre[0], centre[1], CENTRE))
+    if not (WIDTH[0] <= width <= WIDTH[1] and HEIGHT[0] <= height <= HEIGHT[1]):
+        problems.append("the red text's box %s is %d x %d, not %d to %d wide and %d to %d high"
+                        % (box, width, height, WIDTH[0], WIDTH[1], HEIGHT[0], HEIGHT[1]))
+    ink = hits / float(width * height)
+    if not INK[0] <= ink <= INK[1]:
+        problems.append("red covers %.2f of the text's box %s, not %.2f to %.2f (thin strokes)" % (ink, box, INK[0], INK[1]))
+    if problems:
+        return problems
+    glyphs, red = glyph_boxes(path, box)
+    if len(glyphs) != len(GLYPHS):
+        return ["the text's box %s holds %d separate glyphs %s, not the %d of %s"
+                % (box, len(glyphs), glyphs, len(GLYPHS), GLYPHS)]
+    for name, glyph in zip(GLYPHS, glyphs):
+        if glyph[2] - glyph[0] + 1 < GLYPH_LEAST_WIDTH or glyph[3] - glyph[1] + 1 < GLYPH_LEAST_HEIGHT * height:
+            problems.append("the %s %s is not a capital at least %d wide of the line's height %d"
+                            % (name, glyph, GLYPH_LEAST_WIDTH, height))
+    return problems + check_shapes(glyphs, red)

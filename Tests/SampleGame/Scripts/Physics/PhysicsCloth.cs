@@ -9,20 +9,33 @@ using OrvelEngine;
 // was seen: further pictures on frames 58 and 148 and on the last frames
 // before the scene ends (the watcher ends it in the fixed step it counts as
 // its last) keep the renderer up to date for the lines and for the scene's
-// last picture.
+// last picture, and the camera renders in the frame before each of them, so
+// that each picture shows the flag where the cloth has it then.
 public class PhysicsCloth : DizoDadurized
 {
     static readonly int[] s_LoggedFrames = { 1, 150 };
     static readonly int[] s_WindFrames = { 60, 150 };
     const int WindFrom = 60;
-    static readonly Vector3 s_Wind = new Vector3(0.0f, 0.0f, 5.0f);
+    static readonly Vector3 s_Wind = new Vector3(0.0f, 0.0f, 3.0f);
     const int SeenBeforeLine = 2;
     const int SeenBeforeEnd = 3;
     int m_Frames;
+    Camera m_Camera;
+
+    void Awake() { m_Camera = (Camera)GameObject.Find("Physics Camera").GetComponent(typeof(Camera)); }
+
+    /// Whether the frame after this one takes a picture of the flag.
+    bool PictureNext()
+    {
+        return System.Array.IndexOf(s_WindFrames, m_Frames + 1 + SeenBeforeLine) >= 0 ||
+               PhysicsWatch.Steps + 1 == PhysicsWatch.LastStep - SeenBeforeEnd;
+    }
 
     void Update()
     {
         ++m_Frames;
+        if (PictureNext())
+            m_Camera.Render();
         if (m_Frames == 1)
             SampleDriver.CaptureExtra("flag");
         else if (System.Array.IndexOf(s_WindFrames, m_Frames + SeenBeforeLine) >= 0)
