@@ -1,5 +1,6 @@
 #include "Runtime/Player/Screenshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,6 +160,23 @@ Image* CaptureSuperSized(GfxDevice& device, int width, int height, int superSize
         {
             texture->SetMipMapBias(record.mipMapBias);
             texture->ApplySettings();
+        }
+    }
+    // Textures made during the capture (a camera's render textures or atlases
+    // on its first render) applied the capture's limits: they take the
+    // restored ones too, or keep the capture's filtering for good.
+    {
+        std::vector<int> recorded;
+        recorded.reserve(textures.size());
+        for (const TextureRecord& record : textures)
+            recorded.push_back(record.instanceID);
+        std::sort(recorded.begin(), recorded.end());
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(Texture::GetClassIDStatic(), found, false);
+        for (Object* object : found)
+        {
+            if (!std::binary_search(recorded.begin(), recorded.end(), object->GetInstanceID()))
+                static_cast<Texture&>(*object).ApplySettings();
         }
     }
     for (const CameraRecord& record : cameras)

@@ -255,7 +255,13 @@ def check_compared_scene(samples, scene, beyond=0):
 # a pixel, or missing an object, has far more).
 TOUR_OUTLIERS = {
     # The two far trees' imposter billboards, alpha-tested, part along their
-    # silhouettes in about ten pixels (cause not found).
+    # silhouettes in about a dozen pixels. Their atlas is made inside the
+    # super-sized capture, while anisotropic filtering is forced to 16, and
+    # keeps that level on the legacy device, whose render textures have no
+    # sampled depth buffer; the GL core device's atlas has one, which turns its
+    # anisotropy off. llvmpipe's anisotropic filter softens the atlas's edges
+    # where its plain filter does not: with the same level on both devices the
+    # two pictures are the same.
     "Terrain": 16,
 }
 

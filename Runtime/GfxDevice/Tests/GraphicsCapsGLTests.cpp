@@ -473,6 +473,48 @@ TEST_F(GraphicsCapsGLTest, DriverWorkaroundsByVendorAndRenderer)
     }
 }
 
+// Render textures take their mip maps from this flag: a device that left it
+// clear made every mip-mapped render texture (a tree imposter atlas among them)
+// with one level, sampled unlike the same texture on the other devices.
+TEST_F(GraphicsCapsGLTest, RenderTexturesHaveMipMapsWhereTheDriverGeneratesThem)
+{
+    struct Case
+    {
+        const char* what;
+        const char* version;
+        const char* vendor;
+        const char* renderer;
+        const char* extensions;
+        bool workaroundsDisabled;
+        bool mipMaps;
+    };
+    const Case cases[] = {
+        {"GL 2.1", "2.1", "Mesa/X.org", "llvmpipe", "", false, true},
+        {"GL 1.3", "1.3", "Mesa/X.org", "llvmpipe", "", false, false},
+        {"GL 1.3 generating mip maps", "1.3", "Mesa/X.org", "llvmpipe", "GL_SGIS_generate_mipmap", false, true},
+        {"GeForce 8600M GT", "2.1", "NVIDIA Corporation", "NVIDIA GeForce 8600M GT OpenGL Engine", "", false, false},
+        {"GMA 950", "2.1", "Intel Inc.", "Intel GMA 950 OpenGL Engine", "", false, false},
+        {"GMA 950 without workarounds", "2.1", "Intel Inc.", "Intel GMA 950 OpenGL Engine", "", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps = GraphicsCaps();
+        if (c.workaroundsDisabled)
+            setenv(kDisableWorkaroundsVariable, "yes", 1);
+        else
+            unsetenv(kDisableWorkaroundsVariable);
+        driver.version = c.version;
+        driver.vendor = c.vendor;
+        driver.renderer = c.renderer;
+        driver.extensions = c.extensions;
+        GfxTestLogCapture log;
+        GetGraphicsCaps().InitGL();
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        EXPECT_EQ(c.mipMaps, caps.supportsRenderTextureMipMaps) << c.what;
+        EXPECT_EQ(c.mipMaps, caps.hasAutoMipMapGeneration) << c.what;
+    }
+}
+
 TEST_F(GraphicsCapsGLTest, DisabledWorkaroundsPrintTwiceAndSetNothing)
 {
     const char* const values[] = {"yes", "YES", "Yes"};
@@ -627,6 +669,7 @@ TEST_F(GraphicsCapsGLLlvmpipeTest, CompatibilityContextCapabilities)
     EXPECT_FALSE(caps.gl.isAMD);
     EXPECT_FALSE(caps.gl.hasAppleFence);
     EXPECT_TRUE(caps.hasRenderToTexture);
+    EXPECT_TRUE(caps.supportsRenderTextureMipMaps);
     EXPECT_GE(caps.maxMRTs, 4);
     EXPECT_GE(caps.maxTextureSize, 2048);
     // Both deferred paths run on this device.

@@ -430,6 +430,11 @@ void GraphicsCaps::InitGL()
                                : 0;
 
     DetectDriverBugsGL(version);
+    // Render textures read this capability as supportsRenderTextureMipMaps,
+    // after the driver workarounds above may have cleared it. Without it every
+    // mip-mapped render texture (a tree imposter atlas, a reflection probe)
+    // would get its first level only on this device.
+    supportsRenderTextureMipMaps = hasAutoMipMapGeneration;
 
     shaderCaps = glVersion > 19 ? 30 : 20;
     unsigned char stereo = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,21 @@ public:
     }
     void SetSRGBWrite(bool enable) override { srgb = enable; }
     bool GetSRGBWrite() override { return srgb; }
+    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
+                          TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap,
+                          TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override
+    {
+        ClearRecordingGfxDevice::SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMipMap,
+                                                  colorSpace, shadowSamplingMode);
+        lastAniso[texture] = anisoLevel;
+    }
 
     int captures = 0;
     bool failCapture = false;
     bool srgb = true;
     RectT<int> lastRect;
     std::function<void()> onCapture;
+    std::map<TextureID, int> lastAniso;  ///< the anisotropy each texture was last given
 };
 
 class ScreenshotTest : public CameraRenderTest
@@ -316,6 +326,33 @@ TEST_F(ScreenshotTest, SuperSizeInterleavesTilesRendersCamerasAndRestoresState)
     EXPECT_EQ(3, red(0, 1)) << "tile (0, 1)";
     EXPECT_EQ(4, red(1, 1)) << "tile (1, 1)";
     EXPECT_EQ(2, red(3, 2));
+}
+
+// A texture made while a super-sized capture runs (a render texture or an
+// atlas that a camera makes on its first render, say) is given the limits in
+// force after the capture, not the capture's own.
+TEST_F(ScreenshotTest, ATextureMadeDuringASuperSizedCaptureEndsWithTheLimitsRestored)
+{
+    NewCamera();
+    GetRenderManager().AddRemoveCamerasDelayed();
+    Texture2D* made = nullptr;
+    capture.onCapture = [&] {
+        if (made != nullptr)
+            return;
+        made = NewObject<Texture2D>(ClassTraits_Texture2D::kClassID);
+        ASSERT_TRUE(made->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, -1, 0));
+        made->ApplySettings();
+        EXPECT_EQ(16, capture.lastAniso[made->GetTextureID()]) << "the capture's limits while it runs";
+    };
+
+    QueueScreenshot(Path("made.png"), 2);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+
+    ASSERT_NE(nullptr, made);
+    const int restored = made->GetSettings().GetAniso();
+    ASSERT_NE(16, restored) << "the limits in force outside the capture differ from the capture's";
+    EXPECT_EQ(restored, capture.lastAniso[made->GetTextureID()]);
 }
 
 TEST_F(ScreenshotTest, OrthographicTilesMoveTheTranslation)
