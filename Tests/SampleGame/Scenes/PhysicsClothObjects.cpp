@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/SceneLook.h"
@@ -69,7 +70,7 @@ void FillFlagMesh(Mesh& mesh)
 }
 }
 
-void WritePhysicsClothObjects(SampleData::SceneWriter& scene)
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Camera& camera)
 {
     Orvel::GameObject& sphere = scene.AddGameObject("Flag Sphere", kFlagSpherePlace);
     static_cast<SphereCollider&>(scene.AddComponent(sphere, ClassTraits_SphereCollider::kClassID)).SetRadius(kFlagSphereRadius);
@@ -94,5 +95,6 @@ void WritePhysicsClothObjects(SampleData::SceneWriter& scene)
     cloth.m_Damping = kFlagDamping;
     cloth.m_SphereColliders.push_back(Orvel::Cloth::SphereColliderPair(
         PPtr<SphereCollider>(sphere.QueryComponent<SphereCollider>()), PPtr<SphereCollider>()));
-    scene.AddScript(flag, "PhysicsCloth");
+    scene.SetScriptFields(scene.AddScript(flag, "PhysicsCloth"),
+                          SampleData::ScriptFields().Reference("view", "Camera", &camera));
 }

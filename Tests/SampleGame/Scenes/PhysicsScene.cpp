@@ -145,7 +145,7 @@ void WritePhysicsPushes(SampleData::SceneWriter& scene)
 
 void WritePhysicsBodyObjects(SampleData::SceneWriter& scene);
 
-void WritePhysicsClothObjects(SampleData::SceneWriter& scene);
+void WritePhysicsClothObjects(SampleData::SceneWriter& scene, Camera& camera);
 
 void WritePhysicsCar(SampleData::SceneWriter& scene);  // PhysicsCarObjects.cpp
 
@@ -205,7 +205,7 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     // The collider meshes of the rock and of the concave body.
     Mesh* colliderCube = scene.Cube();
     WritePhysicsQueryObjects(scene, colliderCube);
-    WritePhysicsClothObjects(scene);
+    WritePhysicsClothObjects(scene, camera);
     WritePhysicsJointObjects(scene);
 
     // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).

@@ -20,9 +20,8 @@ public class PhysicsCloth : DizoDadurized
     const int SeenBeforeLine = 2;
     const int SeenBeforeEnd = 3;
     int m_Frames;
-    Camera m_Camera;
-
-    void Awake() { m_Camera = (Camera)GameObject.Find("Physics Camera").GetComponent(typeof(Camera)); }
+    /// The scene's camera, which renders in the frame before each picture.
+    public Camera view;
 
     /// Whether the frame after this one takes a picture of the flag.
     bool PictureNext()
@@ -35,7 +34,7 @@ public class PhysicsCloth : DizoDadurized
     {
         ++m_Frames;
         if (PictureNext())
-            m_Camera.Render();
+            view.Render();
         if (m_Frames == 1)
             SampleDriver.CaptureExtra("flag");
         else if (System.Array.IndexOf(s_WindFrames, m_Frames + SeenBeforeLine) >= 0)
