@@ -52,6 +52,9 @@ Mesh* Cone(SampleData::SceneWriter& scene);
 /// A tree of height 1 standing on its origin in two sub-meshes: 0 its trunk
 /// (a thin column up to 0.45), 1 its crown (two cones from 0.3 to 1).
 Mesh* TreeShape(SampleData::SceneWriter& scene);
+/// The tree shape in one sub-mesh, its trunk's vertices coloured bark and
+/// its crown's leaves (for materials that take vertex colours, LitTree's).
+Mesh* TintedTreeShape(SampleData::SceneWriter& scene, const ColorRGBA32& bark, const ColorRGBA32& leaves);
 /// A square ground of side size in the xz plane, facing up, the texture
 /// repeated every tile units; cells on a side give its grid (finer grids light
 /// and fog alike; the surface is flat either way).
@@ -143,6 +146,27 @@ SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObj
 /// of the agent's height and a head in one lit material of tint, children
 /// named after name, without colliders.
 void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint);
+
+// Terrains.
+
+/// A tuft of grass blades for a terrain's details: green blades, clear
+/// (alpha 0) between them, rooted along the bottom row.
+Texture2D* GrassTuft(SampleData::SceneWriter& scene);
+/// "<scene>/Lit Terrain": a terrain's first splat pass lit as the lit shader
+/// lights, its albedo the four layers "_Splat0" to "_Splat3" (each with its
+/// tiling) weighted by the channels of "_Control", with its shadows; it casts
+/// shadows itself. The material of it is a terrain's template material
+/// (custom material type); further layers and the base map use the
+/// terrain's default shaders.
+Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name);
+/// A lit material (as Lit) whose shader, "<scene>/Lit Tree", names the
+/// sample game's tree imposter shader as its "BillboardShader": the
+/// material of a tree prototype's prefab, which terrains draw as meshes near
+/// and as billboards far. Its vertices are grown by the tree's
+/// "_TreeInstanceScale", which only the tree renderer sets, and its albedo
+/// tinted by their colours.
+Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
+                         const Vector2f& tiling = Vector2f(1.0f, 1.0f));
 
 /// Looking from eye at target: the rotation of a camera or light there
 /// (no roll; target must not lie straight above or below).
