@@ -3,7 +3,7 @@
 // joints and both arms at the shoulders. Boxes in lit materials hang from
 // the bones: a blue torso, head and arms, purple legs. Its generic avatar
 // "Showcase Walker Avatar" names the bones by the CRC-32s of their paths
-// below the root; the clip "Walk" (0.8 s, looping) swings each leg 32
+// below the root; the clip "Walk" (0.9 s, looping) swings each leg 32
 // degrees forward and back about its x axis and each arm 26 degrees against
 // the leg of its side; the controller "Showcase Walker Controller" plays it
 // in its one state "Walk". The root carries the Animator, the navigation
@@ -40,7 +40,7 @@
 namespace
 {
 const float kPi = 3.14159265f;
-const float kWalkCycle = 0.8f;
+const float kWalkCycle = 0.9f;
 
 struct WalkerBone
 {
