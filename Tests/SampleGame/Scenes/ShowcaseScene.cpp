@@ -1,13 +1,16 @@
 // "Showcase": one small level made of what the tour's other scenes show one
-// by one. A grass field with trees round its edge under a sun that casts soft
-// shadows and a gradient sky; a walker (a navigation agent with a blue
-// figure and a kinematic box collider) walks a baked floor from x 2 to x 18
-// along z 6 and shoves the two crates (rigid bodies) standing in its way; a
-// camp fire at its far end gives off soft orange particles and plays the
-// tone; an overlay canvas shows the walker's stamina as a green bar over a
-// dark one at the top left, and the canvas text "Orvel". The guide
-// (Scripts/Showcase/ShowcaseGuide.cs) sends the walker off, keeps the bar,
-// takes pictures at the start and half way and ends the scene on arrival;
+// by one. A terrain (ShowcaseTerrain.cpp: a flat play area in rolling hills,
+// grass, a flagstone path, soil on the slopes, trees and grass tufts) under a
+// sun that casts soft shadows and a gradient sky; a walker (ShowcaseWalker.cpp:
+// a rig whose Animator plays a walk clip, a navigation agent and a kinematic
+// box collider) walks a baked floor over the play area from x 2 to x 18
+// along z 6 and shoves the two crates (rigid bodies on the terrain's
+// collider) standing in its way; a camp fire at its far end gives off soft
+// orange particles and plays the tone; an overlay canvas shows the walker's
+// stamina as a green bar over a dark one at the top left, and the canvas
+// text "Orvel". The guide (Scripts/Showcase/ShowcaseGuide.cs) sends the
+// walker off, keeps the bar, takes pictures at the start and half way, logs
+// the Animator's state with each, and ends the scene on arrival;
 // check_showcase.py projects the same view.
 
 #include <cmath>

@@ -6,10 +6,10 @@
 // grass, a flagstone path along the walk (z 6, x -1 to 21) and bare soil
 // where the land is steeper than about 15 degrees. It is drawn with the
 // look's lit terrain material (sun, soft shadows, sky ambient), carries a
-// terrain collider the crates rest on, its trees (one prototype of a lit
-// trunk and crown, the ones round the play area at the places the scene's
-// check looks for and four on the hills) and tufts of grass either side of
-// the path. ShowcaseHeight gives the heights to the navigation data too.
+// terrain collider the crates rest on, its trees (one prototype, a lit
+// trunk and crown coloured bark and leaves; the ones round the play area at
+// the places the scene's check looks for, four on the hills) and tufts of
+// grass either side of the path. ShowcaseHeight gives the heights to the navigation data too.
 
 #include <algorithm>
 #include <cmath>
@@ -90,11 +90,11 @@ const ShowcaseTree kShowcaseTrees[] = {{1.5f, 11.0f, 4.0f},  {5.0f, 12.5f, 5.0f}
                                        {33.0f, 6.0f, 5.5f}};
 
 /// The prefab every tree of the land is drawn from: the look's tree shape
-/// (trunk and crown, 1 tall) in lit bark and leaves, kept in the shared assets.
+/// (trunk and crown, 1 tall) in one lit material, kept in the shared assets.
 Orvel::GameObject& AddShowcaseTreePrefab(SampleData::SceneWriter& scene)
 {
-    // The mesh's colours carry the bark's and the leaves' tones: the tree
-    // renderer draws the prefab's material as a plain white.
+    // The mesh's colours carry the bark's and the leaves' tones: the trees
+    // the terrain draws show neither the material's colour nor its texture.
     Orvel::Material* tree = SampleLook::LitTree(scene, "Showcase Tree", SampleLook::Texture(scene, SampleLook::kLeaves),
                                                 ColorRGBAf(1, 1, 1, 1), Vector2f(3.0f, 2.0f));
     Orvel::GameObject& prefab = *static_cast<Orvel::GameObject*>(SampleData::Make(ClassTraits_GameObject::kClassID));
