@@ -93,8 +93,8 @@ const ShowcaseTree kShowcaseTrees[] = {{1.5f, 11.0f, 4.0f},  {5.0f, 12.5f, 5.0f}
 /// (trunk and crown, 1 tall) in one lit material, kept in the shared assets.
 Orvel::GameObject& AddShowcaseTreePrefab(SampleData::SceneWriter& scene)
 {
-    // The mesh's colours carry the bark's and the leaves' tones: the trees
-    // the terrain draws show neither the material's colour nor its texture.
+    // One material draws the whole tree: the mesh's colours tint its leaf
+    // texture bark brown on the trunk and green on the crown.
     Orvel::Material* tree = SampleLook::LitTree(scene, "Showcase Tree", SampleLook::Texture(scene, SampleLook::kLeaves),
                                                 ColorRGBAf(1, 1, 1, 1), Vector2f(3.0f, 2.0f));
     Orvel::GameObject& prefab = *static_cast<Orvel::GameObject*>(SampleData::Make(ClassTraits_GameObject::kClassID));
@@ -211,7 +211,6 @@ TerrainData& MakeShowcaseLand(SampleData::SceneWriter& scene)
     for (int i = 0; i < splats.GetAlphaTextureCount(); ++i)
         scene.AddAsset(*splats.GetAlphaTexture(i));
     AddShowcaseGrass(scene, land);
-    AddShowcaseTrees(scene, land);
     return land;
 }
 
@@ -259,6 +258,8 @@ Terrain& WriteShowcaseTerrain(SampleData::SceneWriter& scene)
     terrain.m_TreeCrossFadeLength = 5.0f;
     terrain.m_DrawTreesAndFoliage = true;
     terrain.m_CastShadows = true;
+    // The trees go in once the terrain draws the land, as the Terrain scene adds its own.
+    AddShowcaseTrees(scene, land);
     TerrainCollider& collider = static_cast<TerrainCollider&>(scene.AddComponent(go, ClassTraits_TerrainCollider::kClassID));
     collider.m_TerrainData = PPtr<TerrainData>(&land);
     collider.m_EnableTreeColliders = false;
