@@ -559,17 +559,6 @@ std::string TreeScaled(std::string glsl)
     const std::string use = "* in_POSITION0";
     for (size_t at = glsl.find(use); at != std::string::npos; at = glsl.find(use, at))
         glsl.replace(at, use.size(), "* treePosition");
-    // The mesh's vertex colours tint the albedo (bark and leaves of one mesh).
-    const std::string albedo = "vec4 albedo = texture(_MainTex, uv) * _Color;";
-    const size_t tinted = glsl.find(albedo);
-    if (tinted != std::string::npos)
-    {
-        glsl.replace(tinted, albedo.size(), "vec4 albedo = texture(_MainTex, uv) * _Color * treeTint;");
-        glsl.insert(glsl.find(vertex) + vertex.size(), "in vec4 in_COLOR0;\nout vec4 treeTint;\n");
-        glsl.insert(glsl.find(entry) + entry.size(), " treeTint = in_COLOR0;");
-        const std::string fragment = "#ifdef FRAGMENT\n";
-        glsl.insert(glsl.find(fragment) + fragment.size(), "in vec4 treeTint;\n");
-    }
     return glsl;
 }
 
@@ -669,28 +658,6 @@ Mesh* TreeShape(SampleData::SceneWriter& scene)
     mesh->RecalculateBounds();
     scene.AddAsset(*mesh);
     assets.meshes["tree"] = mesh;
-    return mesh;
-}
-
-Mesh* TintedTreeShape(SampleData::SceneWriter& scene, const ColorRGBA32& bark, const ColorRGBA32& leaves)
-{
-    SceneAssets& assets = AssetsOf(scene);
-    auto found = assets.meshes.find("tinted tree");
-    if (found != assets.meshes.end())
-        return found->second;
-    Surface s;
-    AddSide(s, 0.04f, 0.0f, 0.03f, 0.45f, 12);
-    const size_t trunkVertices = s.positions.size();
-    AddSide(s, 0.26f, 0.3f, 0.0f, 0.8f, 24);
-    AddCap(s, 0.26f, 0.3f, -1.0f, 24);
-    AddSide(s, 0.19f, 0.6f, 0.0f, 1.0f, 24);
-    AddCap(s, 0.19f, 0.6f, -1.0f, 24);
-    std::vector<ColorRGBA32> colours(s.positions.size(), leaves);
-    std::fill(colours.begin(), colours.begin() + (std::ptrdiff_t)trunkVertices, bark);
-    Mesh* mesh = MakeMeshOf("Look Tinted Tree", s);
-    mesh->SetColors(colours.data(), colours.size());
-    scene.AddAsset(*mesh);
-    assets.meshes["tinted tree"] = mesh;
     return mesh;
 }
 

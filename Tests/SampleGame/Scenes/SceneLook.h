@@ -52,9 +52,6 @@ Mesh* Cone(SampleData::SceneWriter& scene);
 /// A tree of height 1 standing on its origin in two sub-meshes: 0 its trunk
 /// (a thin column up to 0.45), 1 its crown (two cones from 0.3 to 1).
 Mesh* TreeShape(SampleData::SceneWriter& scene);
-/// The tree shape in one sub-mesh, its trunk's vertices coloured bark and
-/// its crown's leaves (for materials that take vertex colours, LitTree's).
-Mesh* TintedTreeShape(SampleData::SceneWriter& scene, const ColorRGBA32& bark, const ColorRGBA32& leaves);
 /// A square ground of side size in the xz plane, facing up, the texture
 /// repeated every tile units; cells on a side give its grid (finer grids light
 /// and fog alike; the surface is flat either way).
@@ -163,8 +160,7 @@ Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name);
 /// sample game's tree imposter shader as its "BillboardShader": the
 /// material of a tree prototype's prefab, which terrains draw as meshes near
 /// and as billboards far. Its vertices are grown by the tree's
-/// "_TreeInstanceScale", which only the tree renderer sets, and its albedo
-/// tinted by their colours.
+/// "_TreeInstanceScale", which only the tree renderer sets.
 Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
                          const Vector2f& tiling = Vector2f(1.0f, 1.0f));
 

@@ -6,8 +6,8 @@
 // grass, a flagstone path along the walk (z 6, x -1 to 21) and bare soil
 // where the land is steeper than about 15 degrees. It is drawn with the
 // look's lit terrain material (sun, soft shadows, sky ambient), carries a
-// terrain collider the crates rest on, its trees (one prototype, a lit
-// trunk and crown coloured bark and leaves; the ones round the play area at
+// terrain collider the crates rest on, its trees (one prototype, a trunk
+// in lit bark under a crown of lit leaves; the ones round the play area at
 // the places the scene's check looks for, four on the hills) and tufts of
 // grass either side of the path. ShowcaseHeight gives the heights to the navigation data too.
 
@@ -90,23 +90,25 @@ const ShowcaseTree kShowcaseTrees[] = {{1.5f, 11.0f, 4.0f},  {5.0f, 12.5f, 5.0f}
                                        {33.0f, 6.0f, 5.5f}};
 
 /// The prefab every tree of the land is drawn from: the look's tree shape
-/// (trunk and crown, 1 tall) in one lit material, kept in the shared assets.
+/// (trunk and crown, 1 tall) in lit bark and leaves, kept in the shared assets.
 Orvel::GameObject& AddShowcaseTreePrefab(SampleData::SceneWriter& scene)
 {
-    // One material draws the whole tree: the mesh's colours tint its leaf
-    // texture bark brown on the trunk and green on the crown.
-    Orvel::Material* tree = SampleLook::LitTree(scene, "Showcase Tree", SampleLook::Texture(scene, SampleLook::kLeaves),
-                                                ColorRGBAf(1, 1, 1, 1), Vector2f(3.0f, 2.0f));
+    Orvel::Material* bark = SampleLook::LitTree(scene, "Showcase Tree Bark", SampleLook::Texture(scene, SampleLook::kBark),
+                                                ColorRGBAf(1, 1, 1, 1), Vector2f(2.0f, 1.0f));
+    Orvel::Material* crown = SampleLook::LitTree(scene, "Showcase Tree Crown",
+                                                 SampleLook::Texture(scene, SampleLook::kLeaves), ColorRGBAf(1, 1, 1, 1),
+                                                 Vector2f(3.0f, 2.0f));
     Orvel::GameObject& prefab = *static_cast<Orvel::GameObject*>(SampleData::Make(ClassTraits_GameObject::kClassID));
     prefab.SetName("Showcase Tree");
     AddComponentUnchecked(prefab, ClassTraits_Transform::kClassID, nullptr, nullptr);
     MeshFilter& filter =
         *static_cast<MeshFilter*>(AddComponentUnchecked(prefab, ClassTraits_MeshFilter::kClassID, nullptr, nullptr));
-    filter.SetSharedMesh(PPtr<Mesh>(SampleLook::TintedTreeShape(scene, ColorRGBA32(110, 72, 40, 255), ColorRGBA32(70, 150, 45, 255))));
+    filter.SetSharedMesh(PPtr<Mesh>(SampleLook::TreeShape(scene)));
     MeshRenderer& renderer = *static_cast<MeshRenderer*>(
         AddComponentUnchecked(prefab, ClassTraits_MeshRenderer::kClassID, nullptr, nullptr));
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<Orvel::Material>(tree), 0);
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterial(PPtr<Orvel::Material>(bark), 0);
+    renderer.SetMaterial(PPtr<Orvel::Material>(crown), 1);
     prefab.Activate();
     scene.AddAsset(prefab);
     for (int c = 0; c < prefab.GetComponentCount(); ++c)
