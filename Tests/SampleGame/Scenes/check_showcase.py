@@ -42,7 +42,7 @@ ARRIVED = re.compile(r"^Showcase: arrived at (1[78]\.\d) (\d+\.\d)$")
 SHOVED = re.compile(r"^Showcase: crate (\d) shoved (\d+\.\d) m$")
 POSE = re.compile(r"^Showcase: (start|half way|last): walker at (-?\d+\.\d) (-?\d+\.\d), state Walk (True|False), "
                   r"normalized time (-?\d+\.\d\d), left leg (-?\d+\.\d)$")
-# The clip's swing of the legs (degrees) and its length (s); a frame is 1/50 s.
+# How far (degrees) the walk clip swings the legs either way.
 LEG_SWING = 32.0
 
 
