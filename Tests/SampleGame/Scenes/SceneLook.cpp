@@ -21,6 +21,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Terrain/Tests/TerrainFixtureShaders.h"
+#include "Runtime/Terrain/Tests/TreeFixtureShaders.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
@@ -44,6 +46,9 @@ struct SceneAssets
     Shader* unlit = nullptr;
     Orvel::Material* bark = nullptr;
     Orvel::Material* crown = nullptr;
+    Shader* litTree = nullptr;
+    Shader* litTerrain = nullptr;
+    Texture2D* tuft = nullptr;
 };
 
 SceneAssets& AssetsOf(SampleData::SceneWriter& scene)
@@ -535,6 +540,72 @@ std::string SkyText(const std::string& name)
            "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
 }
 
+/// The lit shader's text with a dependency named before its closing brace.
+std::string WithDependency(const std::string& text, const std::string& dependency, const std::string& shader)
+{
+    const size_t close = text.rfind('}');
+    return text.substr(0, close) + "Dependency \"" + dependency + "\" = \"" + shader + "\"\n" + text.substr(close);
+}
+
+/// A vertex program of the lit shader grown by the terrain's
+/// "_TreeInstanceScale": the tree renderer places each tree's mesh by its
+/// position alone and hands the tree's size to the shader.
+std::string TreeScaled(std::string glsl)
+{
+    const std::string vertex = "#ifdef VERTEX\n";
+    glsl.insert(glsl.find(vertex) + vertex.size(), "uniform vec4 _TreeInstanceScale;\n");
+    const std::string entry = "void main() {";
+    glsl.insert(glsl.find(entry) + entry.size(), " vec4 treePosition = vec4(in_POSITION0.xyz * _TreeInstanceScale.xyz, 1.0);");
+    const std::string use = "* in_POSITION0";
+    for (size_t at = glsl.find(use); at != std::string::npos; at = glsl.find(use, at))
+        glsl.replace(at, use.size(), "* treePosition");
+    return glsl;
+}
+
+/// The lit surface of a terrain's first splat pass: its albedo the four
+/// layers weighted by the control map, lit as SurfaceGLSL lights.
+std::string TerrainSurfaceGLSL(const char* shadowUniforms, const char* shadowTerm)
+{
+    return std::string("#version 410\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nin vec4 in_TEXCOORD0;\n"
+                       "uniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\n"
+                       "uniform vec4 _Splat0_ST;\nuniform vec4 _Splat1_ST;\nuniform vec4 _Splat2_ST;\nuniform vec4 _Splat3_ST;\n"
+                       "out vec3 worldNormal;\nout vec4 worldPos;\nout vec2 controlUV;\n"
+                       "out vec2 uv0;\nout vec2 uv1;\nout vec2 uv2;\nout vec2 uv3;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                       "  worldNormal = mat3(_Object2World) * in_NORMAL0; worldPos = _Object2World * in_POSITION0;\n"
+                       "  controlUV = in_TEXCOORD0.xy;\n"
+                       "  uv0 = in_TEXCOORD0.xy * _Splat0_ST.xy + _Splat0_ST.zw; uv1 = in_TEXCOORD0.xy * _Splat1_ST.xy + _Splat1_ST.zw;\n"
+                       "  uv2 = in_TEXCOORD0.xy * _Splat2_ST.xy + _Splat2_ST.zw; uv3 = in_TEXCOORD0.xy * _Splat3_ST.xy + _Splat3_ST.zw; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\nuniform sampler2D _Control;\nuniform sampler2D _Splat0;\nuniform sampler2D _Splat1;\n"
+                       "uniform sampler2D _Splat2;\nuniform sampler2D _Splat3;\nuniform vec4 _LightColor0;\n"
+                       "uniform vec4 _WorldSpaceLightPos0;\n") +
+           shadowUniforms +
+           "in vec3 worldNormal;\nin vec4 worldPos;\nin vec2 controlUV;\nin vec2 uv0;\nin vec2 uv1;\nin vec2 uv2;\nin vec2 uv3;\n"
+           "out vec4 color;\n" + kAmbient +
+           "void main() { vec4 w = texture(_Control, controlUV);\n"
+           "  vec3 albedo = w.r * texture(_Splat0, uv0).rgb + w.g * texture(_Splat1, uv1).rgb +\n"
+           "                w.b * texture(_Splat2, uv2).rgb + w.a * texture(_Splat3, uv3).rgb;\n"
+           "  vec3 n = normalize(worldNormal);\n"
+           "  float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n"
+           "  float shadow = 1.0;\n" +
+           shadowTerm + "  color = vec4(albedo * (_LightColor0.rgb * d * shadow + ambient(n)), 1.0); }\n#endif\n";
+}
+
+/// The terrain's first pass drawn before the other opaque objects, as the
+/// terrain's own shaders are, with the lit shader's variants and caster.
+std::string TerrainSurfaceText(const std::string& name)
+{
+    std::string text = SurfaceText(name);
+    const std::string properties = "Properties { _MainTex (\"Base\", 2D) = \"white\" {} "
+                                   "_Color (\"Color\", Color) = (1, 1, 1, 1) }";
+    text.replace(text.find(properties), properties.size(), "Properties { " + TerrainFixtureShaders::SplatProperties() + " }");
+    const std::string queue = "\"Queue\"=\"Geometry\"";
+    text.replace(text.find(queue), queue.size(), "\"Queue\"=\"Geometry-100\"");
+    return text;
+}
+
 Quaternionf AxisAngle(const Vector3f& axis, float degrees)
 {
     const float half = degrees * 0.5f * kPi / 180.0f;
@@ -775,6 +846,80 @@ Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, con
     AddProp(scene, (std::string(name) + " Top").c_str(), Cone(scene), assets.crown,
             Vector3f(0, trunk * 0.8f + height * 0.3f, 0), Vector3f(height * 0.36f, height * 0.32f, height * 0.36f), &root);
     return root;
+}
+
+Texture2D* GrassTuft(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.tuft != nullptr)
+        return assets.tuft;
+    const int size = 64;
+    std::vector<ColorRGBA32> pixels((size_t)size * size, ColorRGBA32(0, 0, 0, 0));
+    // Blades rooted along the bottom row, leaning either way and tapering to
+    // their tips, each of its own height and shade.
+    const int blades = 14;
+    for (int b = 0; b < blades; ++b)
+    {
+        const float root = ((float)b + 0.5f) / (float)blades + (Lattice(b, 0, 64, 101u) - 0.5f) * 0.06f;
+        const float lean = (Lattice(b, 1, 64, 102u) - 0.5f) * 0.5f;
+        const float height = 0.55f + 0.45f * Lattice(b, 2, 64, 103u);
+        const ColorRGBAf shade = Mix(ColorRGBAf(0.35f, 0.6f, 0.16f, 1), ColorRGBAf(0.6f, 0.85f, 0.3f, 1),
+                                     Lattice(b, 3, 64, 104u));
+        for (int y = 0; y < size; ++y)
+        {
+            const float v = ((float)y + 0.5f) / (float)size;
+            if (v > height)
+                break;
+            const float along = v / height;
+            const float centre = root + lean * along * along;
+            const float halfWidth = 0.04f * (1.0f - along) + 0.008f;
+            for (int x = 0; x < size; ++x)
+            {
+                const float u = ((float)x + 0.5f) / (float)size;
+                if (std::fabs(u - centre) <= halfWidth)
+                    pixels[(size_t)y * size + (size_t)x] = Bytes(Scaled(shade, 0.75f + 0.35f * along));
+            }
+        }
+    }
+    assets.tuft = NewTexture("Look Grass Tuft", size, pixels, 1);
+    assets.tuft->SetWrapMode(1);
+    scene.AddAsset(*assets.tuft);
+    return assets.tuft;
+}
+
+Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.litTerrain == nullptr)
+    {
+        const std::vector<std::vector<uint8_t> > programs = {
+            Program(TerrainSurfaceGLSL("", ""), {"SHADOWS_OFF"}),
+            Program(TerrainSurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+            Program(TerrainSurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+            Program(CasterGLSL())};
+        assets.litTerrain = scene.AddShaderWithPrograms(scene.GetName() + "-Lit Terrain",
+                                                        TerrainSurfaceText(scene.GetName() + "/Lit Terrain"), programs);
+    }
+    return scene.AddMaterial(name, assets.litTerrain, ColorRGBAf(1, 1, 1, 1));
+}
+
+Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
+                         const Vector2f& tiling)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.litTree == nullptr)
+    {
+        const std::vector<std::vector<uint8_t> > programs = {
+            Program(TreeScaled(SurfaceGLSL("", "")), {"SHADOWS_OFF"}),
+            Program(TreeScaled(SurfaceGLSL(kShadowUniforms, kHardTerm)), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+            Program(TreeScaled(SurfaceGLSL(kShadowUniforms, kSoftTerm)), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+            Program(TreeScaled(CasterGLSL()))};
+        assets.litTree = scene.AddShaderWithPrograms(
+            scene.GetName() + "-Lit Tree",
+            WithDependency(SurfaceText(scene.GetName() + "/Lit Tree"), "BillboardShader", TreeFixture::kTreeImposterShaderName),
+            programs);
+    }
+    return Textured(scene, name, assets.litTree, texture, tint, tiling);
 }
 
 Texture2D* Disc(SampleData::SceneWriter& scene)

@@ -144,6 +144,26 @@ SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObj
 /// named after name, without colliders.
 void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint);
 
+// Terrains.
+
+/// A tuft of grass blades for a terrain's details: green blades, clear
+/// (alpha 0) between them, rooted along the bottom row.
+Texture2D* GrassTuft(SampleData::SceneWriter& scene);
+/// "<scene>/Lit Terrain": a terrain's first splat pass lit as the lit shader
+/// lights, its albedo the four layers "_Splat0" to "_Splat3" (each with its
+/// tiling) weighted by the channels of "_Control", with its shadows; it casts
+/// shadows itself. The material of it is a terrain's template material
+/// (custom material type); further layers and the base map use the
+/// terrain's default shaders.
+Orvel::Material* LitTerrain(SampleData::SceneWriter& scene, const char* name);
+/// A lit material (as Lit) whose shader, "<scene>/Lit Tree", names the
+/// sample game's tree imposter shader as its "BillboardShader": the
+/// material of a tree prototype's prefab, which terrains draw as meshes near
+/// and as billboards far. Its vertices are grown by the tree's
+/// "_TreeInstanceScale", which only the tree renderer sets.
+Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
+                         const Vector2f& tiling = Vector2f(1.0f, 1.0f));
+
 /// Looking from eye at target: the rotation of a camera or light there
 /// (no roll; target must not lie straight above or below).
 Quaternionf LookAt(const Vector3f& eye, const Vector3f& target);

@@ -1,13 +1,16 @@
 // "Showcase": one small level made of what the tour's other scenes show one
-// by one. A grass field with trees round its edge under a sun that casts soft
-// shadows and a gradient sky; a walker (a navigation agent with a blue
-// figure and a kinematic box collider) walks a baked floor from x 2 to x 18
-// along z 6 and shoves the two crates (rigid bodies) standing in its way; a
-// camp fire at its far end gives off soft orange particles and plays the
-// tone; an overlay canvas shows the walker's stamina as a green bar over a
-// dark one at the top left, and the canvas text "Orvel". The guide
-// (Scripts/Showcase/ShowcaseGuide.cs) sends the walker off, keeps the bar,
-// takes pictures at the start and half way and ends the scene on arrival;
+// by one. A terrain (ShowcaseTerrain.cpp: a flat play area in rolling hills,
+// grass, a flagstone path, soil on the slopes, trees and grass tufts) under a
+// sun that casts soft shadows and a gradient sky; a walker (ShowcaseWalker.cpp:
+// a rig whose Animator plays a walk clip, a navigation agent and a kinematic
+// box collider) walks a baked floor over the play area from x 2 to x 18
+// along z 6 and shoves the two crates (rigid bodies on the terrain's
+// collider) standing in its way; a camp fire at its far end gives off soft
+// orange particles and plays the tone; an overlay canvas shows the walker's
+// stamina as a green bar over a dark one at the top left, and the canvas
+// text "Orvel". The guide (Scripts/Showcase/ShowcaseGuide.cs) sends the
+// walker off, keeps the bar, takes pictures at the start and half way, logs
+// the Animator's state with each, and ends the scene on arrival;
 // check_showcase.py projects the same view.
 
 #include <cmath>
@@ -18,6 +21,7 @@
 #include "Runtime/AI/NavMeshData.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Math/Color.h"
@@ -27,11 +31,17 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/UI/Canvas.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/SceneLook.h"
 
 AudioClip* AddAudioToneClip(SampleData::SceneWriter& scene);  // AudioScene.cpp
+// The land, its trees and grass (ShowcaseTerrain.cpp).
+float ShowcaseHeight(float x, float z);
+Terrain& WriteShowcaseTerrain(SampleData::SceneWriter& scene);
+// The rig that walks (ShowcaseWalker.cpp).
+Orvel::GameObject& WriteShowcaseWalker(SampleData::SceneWriter& scene, const Vector3f& start, Transform*& leftLeg);
 ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, const Vector3f& position,
                            float yawDegrees, float rate, float speed, float size, const ColorRGBA32& colour,
                            Orvel::Material* material);  // ParticlesScene.cpp
@@ -47,54 +57,21 @@ const Vector3f kShowcaseWalkerStart(2.0f, 0.0f, 6.0f);
 const Vector3f kShowcaseWalkerGoal(18.0f, 0.0f, 6.0f);
 const Vector3f kShowcaseCrates[] = {Vector3f(7.0f, 0.5f, 6.0f), Vector3f(12.0f, 0.5f, 6.3f)};
 const Vector3f kShowcaseFire(16.0f, 0.1f, 9.0f);
-const struct
-{
-    Vector3f place;
-    float height;
-} kShowcaseTrees[] = {{Vector3f(1.5f, 0.0f, 11.0f), 4.0f}, {Vector3f(5.0f, 0.0f, 12.5f), 5.0f},
-                      {Vector3f(9.5f, 0.0f, 11.5f), 3.5f}, {Vector3f(19.0f, 0.0f, 12.0f), 4.5f},
-                      {Vector3f(21.0f, 0.0f, 4.0f), 4.0f}, {Vector3f(-1.0f, 0.0f, 3.0f), 3.5f}};
 const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const ColorRGBAf kWalkerTint(0.2f, 0.4f, 0.95f, 1.0f);
 
+/// The navigation data over the play area of the land, its one tile
+/// following the land's heights.
 void WriteShowcaseFloor(SampleData::SceneWriter& scene)
 {
     NavMeshData& floor = *static_cast<NavMeshData*>(SampleData::Make(ClassTraits_NavMeshData::kClassID));
     floor.SetName("ShowcaseFloor");
     NavTestWorld world(std::vector<std::string>(kShowcaseFloorDepth, std::string(kShowcaseFloorWidth, '.')), 24);
+    world.height = &ShowcaseHeight;
     FillNavMeshData(world, floor, 0.5f, true);
     scene.AddAsset(floor);
     NavMeshSettings& settings = *static_cast<NavMeshSettings*>(SampleData::Make(ClassTraits_NavMeshSettings::kClassID));
     settings.SetNavMeshData(&floor);
     scene.AddLevelManager(settings);
-
-    // The field the floor lies in, with a box collider under it for the crates.
-    Orvel::GameObject& ground = SampleLook::AddProp(
-        scene, "Showcase Ground", SampleLook::Field(scene, 30.0f, 3.0f),
-        SampleLook::Lit(scene, "Showcase Grass", SampleLook::Texture(scene, SampleLook::kGrass), kWhite),
-        Vector3f(10.0f, 0.0f, 6.0f));
-    BoxCollider& collider = static_cast<BoxCollider&>(scene.AddComponent(ground, ClassTraits_BoxCollider::kClassID));
-    collider.SetSize(Vector3f(30.0f, 0.2f, 30.0f));
-    collider.SetCenter(Vector3f(0.0f, -0.1f, 0.0f));
-    for (size_t i = 0; i < sizeof(kShowcaseTrees) / sizeof(kShowcaseTrees[0]); ++i)
-        SampleLook::AddTree(scene, ("Showcase Tree " + std::to_string(i + 1)).c_str(), kShowcaseTrees[i].place,
-                            kShowcaseTrees[i].height);
-}
-
-/// The walker: the agent off until the guide sends it, its figure, and the
-/// kinematic box that shoves what it walks into.
-Orvel::GameObject& WriteShowcaseWalker(SampleData::SceneWriter& scene)
-{
-    Orvel::GameObject& walker = scene.AddGameObject("Showcase Walker", kShowcaseWalkerStart);
-    NavMeshAgent& agent = static_cast<NavMeshAgent&>(scene.AddComponent(walker, ClassTraits_NavMeshAgent::kClassID));
-    agent.m_StoppingDistance = 0.3f;
-    agent.SetEnabled(false);
-    BoxCollider& box = static_cast<BoxCollider&>(scene.AddComponent(walker, ClassTraits_BoxCollider::kClassID));
-    box.SetSize(Vector3f(0.9f, 1.8f, 0.9f));
-    box.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
-    static_cast<Rigidbody&>(scene.AddComponent(walker, ClassTraits_Rigidbody::kClassID)).SetIsKinematic(true);
-    SampleLook::AddFigure(scene, "Showcase Walker", walker, kWalkerTint);
-    return walker;
 }
 } // namespace
 
@@ -104,8 +81,10 @@ void WriteShowcaseScene(SampleData::SceneWriter& scene)
                                      SampleLook::LookAt(kShowcaseCameraPlace, kShowcaseCameraTarget), ColorRGBAf());
     SampleLook::AddSky(scene, camera);
     SampleLook::AddSun(scene, "Showcase Sun", -30.0f, 50.0f);
+    WriteShowcaseTerrain(scene);
     WriteShowcaseFloor(scene);
-    Orvel::GameObject& walker = WriteShowcaseWalker(scene);
+    Transform* leftLeg = nullptr;
+    Orvel::GameObject& walker = WriteShowcaseWalker(scene, kShowcaseWalkerStart, leftLeg);
 
     std::vector<Object*> crates;
     Orvel::Material* planks = SampleLook::Lit(scene, "Showcase Crate", SampleLook::Texture(scene, SampleLook::kPlanks), kWhite);
@@ -149,5 +128,7 @@ void WriteShowcaseScene(SampleData::SceneWriter& scene)
                               .References("crates", "Rigidbody", crates)
                               .Reference("sound", "AudioSource", &sound)
                               .Reference("staminaBack", "RectTransform", back.QueryComponentTransform())
-                              .Reference("stamina", "RectTransform", bar.QueryComponentTransform()));
+                              .Reference("stamina", "RectTransform", bar.QueryComponentTransform())
+                              .Reference("animator", "Animator", walker.QueryComponent<Animator>())
+                              .Reference("leftLeg", "Transform", leftLeg));
 }

@@ -2,12 +2,18 @@
 ShowcaseGuide.cs), the tour's last scene, a small level of what the other
 scenes show one by one. The log: the walker set out on the baked floor,
 passed half way and arrived at its goal; it shoved both crates; the camp
-fire's sound plays. The three pictures along the walk ("start", "half-way"
+fire's sound plays; its Animator plays "Walk" with each picture, its
+normalized time advancing by cycles between them and the left leg swung
+within the clip's 32 degrees, differently at the start and half way. The three pictures along the walk ("start", "half-way"
 and the last): the walker's blue figure where the log puts it, the crates
 (where they stood at the start, shoved off that place at the end), the fire's
-orange flames (once they have risen), the trees' crowns against the sky, the soft shadows on the
+orange flames (once they have risen), the trees' crowns, the soft shadows on the
 lit grass, the stamina bar full at the start and down to a third at the end,
-and the canvas title "Orvel"."""
+and the canvas title "Orvel"; the terrain: the grey flagstones of the path
+along the walk, bare soil on the hillsides left and right behind the play
+area, and the hills rising above the line where a flat land as deep would
+end; the rig: its purple legs where the walker is, apart in a stride at
+the start and the end (standing, they would overlap in a quarter metre)."""
 
 import re
 
@@ -34,6 +40,10 @@ LINES = [
 ]
 ARRIVED = re.compile(r"^Showcase: arrived at (1[78]\.\d) (\d+\.\d)$")
 SHOVED = re.compile(r"^Showcase: crate (\d) shoved (\d+\.\d) m$")
+POSE = re.compile(r"^Showcase: (start|half way|last): walker at (-?\d+\.\d) (-?\d+\.\d), state Walk (True|False), "
+                  r"normalized time (-?\d+\.\d\d), left leg (-?\d+\.\d)$")
+# How far (degrees) the walk clip swings the legs either way.
+LEG_SWING = 32.0
 
 
 def check_log(lines):
@@ -45,6 +55,28 @@ def check_log(lines):
     shoved = {int(m.group(1)): float(m.group(2)) for m in map(SHOVED.match, lines) if m}
     if sorted(shoved) != [1, 2] or min(shoved.values()) < 1.0:
         problems.append("the crates were not both shoved by at least 1 m: %s" % shoved)
+    return problems + check_poses(lines)
+
+
+def check_poses(lines):
+    """The Animator's state, time and the left leg with each picture."""
+    poses = {m.group(1): m for m in map(POSE.match, lines) if m}
+    if sorted(poses) != ["half way", "last", "start"]:
+        return ["the walker's pose was not logged with the three pictures: %s" %
+                [l for l in lines if ", state Walk" in l]]
+    problems = []
+    times = [float(poses[w].group(5)) for w in ("start", "half way", "last")]
+    legs = {w: float(poses[w].group(6)) for w in poses}
+    for when, m in poses.items():
+        if m.group(4) != "True":
+            problems.append("%s: the Animator does not play Walk" % when)
+        if abs(legs[when]) > LEG_SWING + 0.5:
+            problems.append("%s: the left leg swung %.1f degrees, past the clip's %.0f" % (when, legs[when], LEG_SWING))
+    if not 0.0 < times[0] < 0.5 or not times[0] + 1.0 < times[1] < times[2] - 1.0:
+        problems.append("the Animator's normalized time did not advance by cycles: %s" % times)
+    if abs(legs["start"] - legs["half way"]) < 20.0:
+        problems.append("the left leg swung %.1f at the start and %.1f half way: not a different pose" %
+                        (legs["start"], legs["half way"]))
     return problems
 
 
@@ -70,6 +102,56 @@ def title(rgb):
 
 def shadowed_grass(rgb):
     return pictures.hue_near(rgb, 95, spread=35, saturation=0.3, value=0.02) and pictures.hsv(rgb)[2] < 0.2
+
+
+def legs(rgb):
+    """The walker's trousers (tint 0.55, 0.2, 0.7), lit."""
+    return pictures.hue_near(rgb, 282, spread=22, saturation=0.35, value=0.1)
+
+
+def flagstones(rgb):
+    h, s, v = pictures.hsv(rgb)
+    return s < 0.12 and 0.25 <= v <= 0.8
+
+
+def soil(rgb):
+    return pictures.hue_near(rgb, 30, spread=12, saturation=0.3, value=0.25)
+
+
+def land(rgb):
+    """Grass or soil of the terrain, lit or in shade."""
+    return pictures.hue_near(rgb, 60, spread=45, saturation=0.25, value=0.15)
+
+
+# The hillsides left and right behind the play area, where the land is steep
+# enough to be bare, clear of the trees and the head-up display.
+HILLSIDES = [(0, 740, 79, 819), (1160, 780, 1279, 859)]
+# Above the line where a flat land as deep as this one (to z 50) would end
+# (y 920), between the stamina bar and the title: only hills can show land there.
+ABOVE_FLAT_EDGE = (575, 930, 695, 959)
+PATH = (4.5, 0.0, 6.0)
+# A pixel is about 1/54 m at the walker; standing, its legs overlap in 0.22 m.
+STRIDE_PIXELS = 27
+
+
+def check_land(path, label):
+    problems = pictures.expect_area(path, "%s: the path's flagstones" % label, flagstones, at(PATH, 20), 1000, step=1)
+    for box in HILLSIDES:
+        if pictures.share(path, soil, box, step=2) < 0.6:
+            problems.append("%s: no bare soil on the hillside in %s" % (label, box))
+    if pictures.share(path, land, ABOVE_FLAT_EDGE, step=1) < 0.8:
+        problems.append("%s: no hills rising behind the play area in %s" % (label, ABOVE_FLAT_EDGE))
+    return problems
+
+
+def check_stride(path, label, walker_x, stride):
+    """The legs at the walker's place, apart by stride pixels or more when given."""
+    box, hits = pictures.bounds(path, legs, at((walker_x, 0.5, 6.0), 50), step=1)
+    if hits < 300:
+        return ["%s: %d pixels of the walker's legs at x %.1f, not at least 300" % (label, hits, walker_x)]
+    if stride and box[2] - box[0] + 1 < stride:
+        return ["%s: the walker's legs span %d pixels, not a stride of %d" % (label, box[2] - box[0] + 1, stride)]
+    return []
 
 
 def bar_width(path):
@@ -107,6 +189,11 @@ def check_picture(path):
     half = sample_run.extra_picture(path, "half-way")
     problems = check_one(start, "start", 2.0, True) + check_one(half, "half-way", 10.3, False) + \
         check_one(path, "the last picture", 17.4, False)
+    for picture, label in ((start, "start"), (half, "half-way"), (path, "the last picture")):
+        problems += check_land(picture, label)
+    # Half way the shoved crate hides part of the legs.
+    problems += check_stride(start, "start", 2.0, STRIDE_PIXELS) + check_stride(half, "half-way", 10.0, None) + \
+        check_stride(path, "the last picture", 17.4, STRIDE_PIXELS)
     full, last = bar_width(start), bar_width(path)
     if full < 0.95 * (BAR[2] - BAR[0]) or not 0.25 * full <= last <= 0.42 * full:
         problems.append("the stamina bar is %d pixels wide at the start and %d at the end, not full and a third" % (full, last))

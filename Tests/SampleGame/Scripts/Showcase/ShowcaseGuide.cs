@@ -7,7 +7,8 @@ using OrvelEngine;
 // pictures "start" on frame 5 and "half-way" once the walker has passed
 // x 10, logs where the walker is then, and ends the scene when the walker has
 // arrived (or after LastFrame frames), logging how far each crate was shoved
-// and whether the sound plays.
+// and whether the sound plays. With each picture it logs what the walker's
+// Animator plays (its state, normalized time and the left leg's swing).
 public class ShowcaseGuide : DizoDadurized
 {
     public const int LastFrame = 600;
@@ -19,6 +20,8 @@ public class ShowcaseGuide : DizoDadurized
     public AudioSource sound;
     public RectTransform staminaBack;
     public RectTransform stamina;
+    public Animator animator;
+    public Transform leftLeg;
 
     int m_Frame;
     int m_SavedLevel;
@@ -29,6 +32,27 @@ public class ShowcaseGuide : DizoDadurized
     static void Log(string text) { Debug.Log("Showcase: " + text); }
 
     static string Place(Vector3 p) { return SampleDriver.OneDecimal(p.x) + " " + SampleDriver.OneDecimal(p.z); }
+
+    /// degrees within (-180, 180].
+    static float Signed(float degrees)
+    {
+        while (degrees > 180.0f)
+            degrees -= 360.0f;
+        while (degrees <= -180.0f)
+            degrees += 360.0f;
+        return degrees;
+    }
+
+    // What the walker's Animator plays when a picture is taken: the state,
+    // how far into it (in cycles of the clip) and the left leg's swing.
+    void LogPose(string when)
+    {
+        AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+        bool walking = state.shortNameHash == Animator.StringToHash("Walk");
+        Log(when + ": walker at " + Place(walker.transform.position) + ", state Walk " + walking +
+            ", normalized time " + state.normalizedTime.ToString("0.00", System.Globalization.CultureInfo.InvariantCulture) +
+            ", left leg " + SampleDriver.OneDecimal(Signed(leftLeg.localEulerAngles.x)));
+    }
 
     void Start()
     {
@@ -54,12 +78,14 @@ public class ShowcaseGuide : DizoDadurized
         if (m_Frame == 5)
         {
             Log("start: walker at " + Place(at));
+            LogPose("start");
             SampleDriver.CaptureExtra("start");
         }
         else if (!m_HalfWay && at.x >= 10.0f)
         {
             m_HalfWay = true;
             Log("half way: walker past x 10");
+            LogPose("half way");
             SampleDriver.CaptureExtra("half-way");
         }
         float dx = at.x - goal.x, dz = at.z - goal.z;
@@ -67,6 +93,7 @@ public class ShowcaseGuide : DizoDadurized
         if (!arrived && m_Frame < LastFrame)
             return;
         Log((arrived ? "arrived" : "not arrived") + " at " + Place(at));
+        LogPose("last");
         for (int i = 0; i < crates.Length; ++i)
         {
             Vector3 p = crates[i].transform.position;
