@@ -727,6 +727,12 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
     return Textured(scene, name, LitShader(scene), texture, tint, tiling);
 }
 
+Orvel::Material* Painted(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)
+{
+    // The metal's texels average about 0.64.
+    return Lit(scene, name, Texture(scene, kMetal), ColorRGBAf(tint.r * 1.5f, tint.g * 1.5f, tint.b * 1.5f, tint.a));
+}
+
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)
 {
     SceneAssets& assets = AssetsOf(scene);

@@ -99,6 +99,9 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
                      const Vector2f& tiling = Vector2f(1.0f, 1.0f));
 /// "<scene>/Unlit": "_MainTex" times "_Color", no light (screens, signs).
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
+/// A lit material of painted metal: the brushed metal texture, brightened to
+/// about white on average, times tint (machines, rigs).
+Orvel::Material* Painted(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
 /// The soft spot drawn with the particle shader, tinted.
 Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
 /// The round sprite drawn with the particle shader, tinted.
