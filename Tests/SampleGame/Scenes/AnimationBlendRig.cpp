@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ const BlendRigBone kBlendRigBones[] = {
     {"BlendRig", -1, Vector3f(-3.0f, 0.0f, 0.0f), ColorRGBAf(0.6f, 0.4f, 0.1f, 1.0f)},
     {"Shoulder", 0, Vector3f(0.0f, 1.0f, 0.0f), ColorRGBAf(0.1f, 0.6f, 0.6f, 1.0f)},
     {"Arm", 1, Vector3f(1.0f, 0.0f, 0.0f), ColorRGBAf(0.6f, 0.1f, 0.6f, 1.0f)},
-    {"Hand", 2, Vector3f(1.0f, 0.0f, 0.0f), ColorRGBAf(0.9f, 0.9f, 0.9f, 1.0f)},
+    {"Hand", 2, Vector3f(1.0f, 0.0f, 0.0f), ColorRGBAf(0.95f, 0.45f, 0.35f, 1.0f)},
 };
 }
 
@@ -48,8 +49,8 @@ void WriteAnimationBlendRig(SampleData::SceneWriter& scene, Avatar& avatar, Runt
             scene.AddGameObject((std::string(bone.name) + " Blend Bar").c_str(), Vector3f(0.5f, 0.0f, 0.0f), &go);
         bar.QueryComponentTransform()->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
         bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.2f, 0.2f));
-        scene.AddMeshRenderer(bar, scene.Cube(),
-                              scene.AddMaterial((std::string(bone.name) + " Blend").c_str(), scene.UnlitShader(), bone.color));
+        scene.AddMeshRenderer(bar, SampleLook::Box(scene),
+                              SampleLook::Painted(scene, (std::string(bone.name) + " Blend").c_str(), bone.color));
     }
     Orvel::GameObject& root = *bones[0];
     Animator& animator = static_cast<Animator&>(scene.AddComponent(root, ClassTraits_Animator::kClassID));

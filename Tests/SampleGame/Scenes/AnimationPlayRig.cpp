@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -48,9 +49,8 @@ void WriteAnimationPlayRig(SampleData::SceneWriter& scene, Avatar& avatar, Anima
             scene.AddGameObject((std::string(bone.name) + " Bar").c_str(), Vector3f(0.5f, 0.0f, 0.0f), &go);
         bar.QueryComponentTransform()->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
         bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.2f, 0.2f));
-        scene.AddMeshRenderer(bar, scene.Cube(),
-                              scene.AddMaterial((std::string("PlayRig ") + bone.name).c_str(), scene.UnlitShader(),
-                                                bone.color));
+        scene.AddMeshRenderer(bar, SampleLook::Box(scene),
+                              SampleLook::Painted(scene, (std::string("PlayRig ") + bone.name).c_str(), bone.color));
     }
     Animator& animator = static_cast<Animator&>(scene.AddComponent(*bones[0], ClassTraits_Animator::kClassID));
     animator.SetAvatarInternal(PPtr<Avatar>(&avatar));

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ struct RecordRigBone
 };
 
 const RecordRigBone kRecordRigBones[] = {
-    {"RecordRig", -1, Vector3f(3.0f, 0.0f, 0.0f), ColorRGBAf(0.45f, 0.75f, 0.95f, 1.0f)},
+    {"RecordRig", -1, Vector3f(3.0f, 0.0f, 0.0f), ColorRGBAf(0.85f, 0.65f, 0.1f, 1.0f)},
     {"Shoulder", 0, Vector3f(0.0f, 1.0f, 0.0f), ColorRGBAf(0.95f, 0.75f, 0.45f, 1.0f)},
     {"Arm", 1, Vector3f(1.0f, 0.0f, 0.0f), ColorRGBAf(0.65f, 0.95f, 0.35f, 1.0f)},
     {"Hand", 2, Vector3f(1.0f, 0.0f, 0.0f), ColorRGBAf(0.75f, 0.45f, 0.95f, 1.0f)},
@@ -49,9 +50,8 @@ void WriteAnimationRecordRig(SampleData::SceneWriter& scene, Avatar& avatar, Ani
             scene.AddGameObject((std::string(bone.name) + " Bar").c_str(), Vector3f(0.5f, 0.0f, 0.0f), &go);
         bar.QueryComponentTransform()->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
         bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.2f, 0.2f));
-        scene.AddMeshRenderer(bar, scene.Cube(),
-                              scene.AddMaterial((std::string("RecordRig ") + bone.name).c_str(), scene.UnlitShader(),
-                                                bone.color));
+        scene.AddMeshRenderer(bar, SampleLook::Box(scene),
+                              SampleLook::Painted(scene, (std::string("RecordRig ") + bone.name).c_str(), bone.color));
     }
     Animator& animator = static_cast<Animator&>(scene.AddComponent(*bones[0], ClassTraits_Animator::kClassID));
     animator.SetAvatarInternal(PPtr<Avatar>(&avatar));

@@ -1,7 +1,8 @@
 // "Animation": a humanoid-free rig and its generic avatar. "Rig" (at the
 // origin) holds "Shoulder" at (0, 1, 0), which holds "Arm" at (1, 0, 0),
-// which holds "Hand" at (1, 0, 0); each bone carries a cube scaled into a bar
-// along its x axis in its own colour. The avatar "RigAvatar" is built from a
+// which holds "Hand" at (1, 0, 0); each bone carries a box scaled into a bar
+// along its x axis, painted metal in its own colour, lit by a sun over a
+// stone floor under a gradient sky. The avatar "RigAvatar" is built from a
 // skeleton of the four nodes whose identifiers are the CRC-32s of their paths
 // below the rig (the root 0), with no human and no root-motion bone; its table
 // maps each identifier to its path. The scene's load loads the avatar with
@@ -19,11 +20,17 @@
 #include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
-const ColorRGBAf kRigClearColor(0.15f, 0.15f, 0.2f, 1.0f);
+// The camera looks a little down at the middle of the four rigs: their
+// raised arms, up to 4.1 high, and their reach, from x -3.1 to 6.1, stay in
+// the frame in every pose they take (check_animation.py checks the border).
+const Vector3f kRigCameraPlace(1.5f, 2.6f, -8.5f);
+const Vector3f kRigCameraTarget(1.5f, 1.7f, 0.0f);
 
 struct RigBone
 {
@@ -76,8 +83,18 @@ void WriteAnimationRigPlaying(SampleData::SceneWriter& scene, Orvel::GameObject&
 
 void WriteAnimationScene(SampleData::SceneWriter& scene)
 {
-    // Far enough back that the rigs' raised arms stay in the frame.
-    scene.AddCamera("Rig Camera", Vector3f(1.5f, 1.5f, -9.0f), Quaternionf::identity(), kRigClearColor);
+    Camera& camera = scene.AddCamera("Rig Camera", kRigCameraPlace,
+                                     SampleLook::LookAt(kRigCameraPlace, kRigCameraTarget), ColorRGBAf());
+    camera.SetFar(500.0f);
+    SampleLook::AddSky(scene, camera);
+    // From behind the camera's left: the bars' fronts lit, their shadows cast
+    // back and to the right, clear of the rig behind the play rig.
+    SampleLook::AddSun(scene, "Rig Sun", 30.0f, 50.0f);
+    // Flagstones under the bars' lower faces (the roots' bars lie at y 0, 0.2 thick).
+    SampleLook::AddProp(scene, "Rig Floor", SampleLook::Field(scene, 400.0f, 4.0f, 16),
+                        SampleLook::Lit(scene, "Rig Stone", SampleLook::Texture(scene, SampleLook::kStone),
+                                        ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)),
+                        Vector3f(0.0f, -0.1f, 150.0f));
     std::vector<Orvel::GameObject*> bones;
     for (int i = 0; i < kRigBoneCount; ++i)
     {
@@ -90,7 +107,7 @@ void WriteAnimationScene(SampleData::SceneWriter& scene)
         Orvel::GameObject& bar = scene.AddGameObject((std::string(bone.name) + " Bar").c_str(), Vector3f(0.5f, 0.0f, 0.0f), &go);
         bar.QueryComponentTransform()->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
         bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.2f, 0.2f));
-        scene.AddMeshRenderer(bar, scene.Cube(), scene.AddMaterial(bone.name, scene.UnlitShader(), bone.color));
+        scene.AddMeshRenderer(bar, SampleLook::Box(scene), SampleLook::Painted(scene, bone.name, bone.color));
     }
     Avatar& avatar = RigAvatar();
     scene.AddPreloadedAsset(avatar);

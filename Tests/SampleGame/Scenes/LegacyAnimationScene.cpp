@@ -2,8 +2,9 @@
 // on as the scene loads ("Bob": position and rotation curves over one second,
 // ending where they start), looping by the component's wrap mode; the probe
 // script on the cube (Scripts/LegacyAnimation/LegacyAnimationProbe.cs) logs
-// where the clip has put it. The camera looks at the cube's path from the
-// front. check_legacyanimation.py holds the same keys and evaluates them.
+// where the clip has put it. The cube is a lit wooden crate over a grass field
+// at y -1.5, under a gradient sky and a sun; the camera looks at its path from
+// the front. check_legacyanimation.py holds the same keys and evaluates them.
 
 #include <cmath>
 
@@ -11,12 +12,13 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
-const ColorRGBAf kClearColor(0.1f, 0.12f, 0.18f, 1.0f);
-const ColorRGBAf kCubeColor(0.9f, 0.5f, 0.1f, 1.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const float kCameraDistance = 6.0f;
 
 // A key whose in and out slopes are both slope.
@@ -58,12 +60,22 @@ AnimationClip& BobClip()
 
 void WriteLegacyAnimationScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Animation Camera", Vector3f(0.0f, 0.0f, -kCameraDistance), Quaternionf::identity(), kClearColor);
+    Camera& camera = scene.AddCamera("Animation Camera", Vector3f(0.0f, 0.0f, -kCameraDistance),
+                                     Quaternionf::identity(), ColorRGBAf());
+    camera.SetFar(500.0f);
+    SampleLook::AddSky(scene, camera);
+    // From behind the camera's left: the crate's front lit, its shadow cast behind it.
+    SampleLook::AddSun(scene, "Animation Sun", 30.0f, 50.0f);
+    // Below the lowest the clip takes the crate (its centre at -0.5).
+    SampleLook::AddProp(scene, "Animation Field", SampleLook::Field(scene, 400.0f, 3.0f, 16),
+                        SampleLook::Lit(scene, "Animation Grass", SampleLook::Texture(scene, SampleLook::kGrass), kWhite),
+                        Vector3f(0.0f, -1.5f, 150.0f));
     AnimationClip& bob = BobClip();
     scene.AddAsset(bob);
     // The cube starts away from the clip's path: only the clip puts it there.
     Orvel::GameObject& cube = scene.AddGameObject("Animated Cube", Vector3f(0.0f, 2.5f, 0.0f));
-    scene.AddMeshRenderer(cube, scene.Cube(), scene.AddMaterial("Animated Cube", scene.UnlitShader(), kCubeColor));
+    scene.AddMeshRenderer(cube, SampleLook::Box(scene),
+                          SampleLook::Lit(scene, "Animated Cube", SampleLook::Texture(scene, SampleLook::kPlanks), kWhite));
     Animation& animation = static_cast<Animation&>(scene.AddComponent(cube, ClassTraits_Animation::kClassID));
     animation.SetClip(PPtr<AnimationClip>(&bob));
     animation.SetClips(Animation::Clips(1, PPtr<AnimationClip>(&bob)));

@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ void SetBirthConstant(MinMaxCurve& curve, float value)
 }
 }
 
-void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes)
+void WriteParticlesBirth(SampleData::SceneWriter& scene, ParticleSystem& cubes)
 {
     cubes.GetInitialModule().gravityModifier = 0.1f;
 
@@ -78,5 +79,5 @@ void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, Particl
         existing != nullptr ? *static_cast<ParticleSystemRenderer*>(existing)
                             : static_cast<ParticleSystemRenderer&>(scene.AddComponent(go, kParticleSystemRendererClassID));
     renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<Orvel::Material>(scene.AddMaterial("Cone", shader, ColorRGBAf(1, 1, 1, 1))), 0);
+    renderer.SetMaterial(PPtr<Orvel::Material>(SampleLook::RoundParticle(scene, "Cone", ColorRGBAf(1, 1, 1, 1))), 0);
 }

@@ -1,9 +1,10 @@
 // The colliding emitters of "Particles", left of the others: "Drop" at
 // (-3, 0, 0) sends orange particles straight down onto the plane of the empty
 // "Floor" at (-3, -2, 0), which takes their whole lifetime (they die where they
-// touch it); "Hit" at (-1, 2.5, 0) drops white-blue particles onto the box
-// collider of "Block" at (-1, 1.8, 0) (no renderer), against which they bounce
-// at half their speed with collision messages on. The scripts on "Hit" and
+// touch it), on top of a stone slab; "Hit" at (-1, 2.5, 0) drops white-blue
+// particles onto the box collider of "Block" at (-1, 1.8, 0) (drawn as a
+// plank of its size), against which they bounce at half their speed with
+// collision messages on. The scripts on "Hit" and
 // "Block" (Scripts/Particles/) count their messages; check_particles.py holds
 // the same placement.
 
@@ -18,6 +19,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -40,15 +42,19 @@ typedef ParticleSystem& (*ParticlesCollisionEmitterMaker)(SampleData::SceneWrite
                                                            float, float, float, float, const ColorRGBA32&,
                                                            Orvel::Material*);
 
-void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, ParticlesCollisionEmitterMaker addEmitter)
+void WriteParticlesCollision(SampleData::SceneWriter& scene, ParticlesCollisionEmitterMaker addEmitter)
 {
-    Orvel::Material* dropMaterial = scene.AddMaterial("Drop", shader, ColorRGBAf(1, 1, 1, 1));
+    Orvel::Material* dropMaterial = SampleLook::RoundParticle(scene, "Drop", ColorRGBAf(1, 1, 1, 1));
     ParticleSystem& drop = addEmitter(scene, "Drop", Vector3f(-3.0f, 0.0f, 0.0f), 0.0f, 30.0f, 2.0f, 0.3f,
                                       ColorRGBA32(255, 128, 0, 255), dropMaterial);
     PointDown(drop);
     drop.GetReadOnlyState().randomSeed = 11;
     SetCollisionConstant(drop.GetInitialModule().startLifetime, 3.0f);
     Orvel::GameObject& floor = scene.AddGameObject("Floor", Vector3f(-3.0f, -2.0f, 0.0f));
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    SampleLook::AddProp(scene, "Floor Slab", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Floor Stone", SampleLook::Texture(scene, SampleLook::kStone), white),
+                        Vector3f(-3.0f, -2.1f, 0.0f), Vector3f(1.6f, 0.2f, 1.6f));
     CollisionModule& planes = drop.GetCollisionModule();
     planes.enabled = true;
     planes.type = 0;
@@ -56,7 +62,7 @@ void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, Par
     SetCollisionConstant(planes.m_EnergyLossOnCollision, 1.0f);
     SetCollisionConstant(planes.m_Bounce, 0.0f);
 
-    Orvel::Material* hitMaterial = scene.AddMaterial("Hit", shader, ColorRGBAf(1, 1, 1, 1));
+    Orvel::Material* hitMaterial = SampleLook::RoundParticle(scene, "Hit", ColorRGBAf(1, 1, 1, 1));
     ParticleSystem& hit = addEmitter(scene, "Hit", Vector3f(-1.0f, 2.5f, 0.0f), 0.0f, 20.0f, 1.0f, 0.2f,
                                      ColorRGBA32(153, 204, 255, 255), hitMaterial);
     PointDown(hit);
@@ -72,5 +78,8 @@ void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, Par
     Orvel::GameObject& block = scene.AddGameObject("Block", Vector3f(-1.0f, 1.8f, 0.0f));
     BoxCollider& box = static_cast<BoxCollider&>(scene.AddComponent(block, ClassTraits_BoxCollider::kClassID));
     box.SetSize(Vector3f(1.0f, 0.2f, 1.0f));
+    SampleLook::AddProp(scene, "Block Plank", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Block Planks", SampleLook::Texture(scene, SampleLook::kPlanks), white),
+                        Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.2f, 1.0f), &block);
     scene.AddScript(block, "ParticlesCollisionCounter");
 }

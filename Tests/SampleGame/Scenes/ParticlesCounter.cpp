@@ -15,6 +15,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemScriptValues.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ void SetCounterConstants(MinMaxCurve& curve, float low, float high)
 }
 }
 
-void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader)
+void WriteParticlesCounter(SampleData::SceneWriter& scene)
 {
     Orvel::GameObject& go = scene.AddGameObject("Counter", Vector3f(0.0f, 3.5f, 0.0f));
     ParticleSystem& system = static_cast<ParticleSystem&>(scene.AddComponent(go, ClassTraits_ParticleSystem::kClassID));
@@ -61,5 +62,5 @@ void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader)
                             : static_cast<ParticleSystemRenderer&>(scene.AddComponent(go, kParticleSystemRendererClassID));
     renderer.SetRenderMode(kParticleRenderModeBillboard);
     renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<Orvel::Material>(scene.AddMaterial("Counter", shader, ColorRGBAf(1, 1, 1, 1))), 0);
+    renderer.SetMaterial(PPtr<Orvel::Material>(SampleLook::RoundParticle(scene, "Counter", ColorRGBAf(1, 1, 1, 1))), 0);
 }

@@ -1,11 +1,12 @@
 // The legacy particle components of "Particles", clear of the other emitters
-// and without renderers: "LegacyBurst" at (-3, 3, 0) emits one batch of 30
+// and without particle renderers: "LegacyBurst" at (-3, 3, 0) emits one batch of 30
 // particles living one second, and its animator destroys the game object once
 // they have died; "LegacyRain" at (3, 4.5, 3) rains particles at 3 units a
 // second onto the box collider of "RainCatcher" at (3, 2.5, 3), off which its
-// world particle collider bounces them with collision messages on. The
-// counting scripts on "LegacyRain" and "RainCatcher" (Scripts/Particles/) log
-// their messages; check_particles.py holds the same placement.
+// world particle collider bounces them with collision messages on (the
+// catcher drawn as a metal roof of its size). The counting scripts on
+// "LegacyRain" and "RainCatcher" (Scripts/Particles/) log their messages;
+// check_particles.py holds the same placement.
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticlesLegacy/EllipsoidParticleEmitter.h"
@@ -13,6 +14,7 @@
 #include "Runtime/ParticlesLegacy/WorldParticleCollider.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -49,5 +51,9 @@ void WriteParticlesLegacy(SampleData::SceneWriter& scene)
     Orvel::GameObject& catcher = scene.AddGameObject("RainCatcher", Vector3f(3.0f, 2.5f, 3.0f));
     BoxCollider& box = static_cast<BoxCollider&>(scene.AddComponent(catcher, ClassTraits_BoxCollider::kClassID));
     box.SetSize(Vector3f(3.0f, 0.2f, 3.0f));
+    SampleLook::AddProp(scene, "RainCatcher Roof", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "RainCatcher Metal", SampleLook::Texture(scene, SampleLook::kMetal),
+                                        ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)),
+                        Vector3f(0.0f, 0.0f, 0.0f), Vector3f(3.0f, 0.2f, 3.0f), &catcher);
     scene.AddScript(catcher, "ParticlesCollisionCounter");
 }

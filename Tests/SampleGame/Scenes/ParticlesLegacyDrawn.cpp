@@ -1,7 +1,8 @@
 // The drawn legacy particles of "Particles": "LegacyGlow" at (3, 3, 0), an
 // ellipsoid emitter of 40 particles a second living one second, coloured
 // (128, 255, 255) by all five keys of its animator and drawn as billboards
-// by a particle renderer with the scene's vertex-colour material. Its script
+// by a particle renderer in round soft-edged sprites (the look's round
+// particle). Its script
 // (Scripts/Particles/LegacyGlowProbe.cs) logs the particle count at frame 50,
 // clears the particles at frame 60 and logs the count again at frame 61.
 // check_particles.py holds the same placement.
@@ -12,8 +13,9 @@
 #include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
-void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene, Shader* shader)
+void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene)
 {
     Orvel::GameObject& glow = scene.AddGameObject("LegacyGlow", Vector3f(3.0f, 3.0f, 0.0f));
     EllipsoidParticleEmitter& emitter = static_cast<EllipsoidParticleEmitter&>(
@@ -32,6 +34,6 @@ void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene, Shader* shader)
         static_cast<ParticleRenderer&>(scene.AddComponent(glow, ClassTraits_ParticleRenderer::kClassID));
     renderer.m_StretchParticles = kBillboard;
     renderer.SetMaterialCount(1);
-    renderer.SetMaterial(PPtr<Orvel::Material>(scene.AddMaterial("LegacyGlow", shader, ColorRGBAf(1, 1, 1, 1))), 0);
+    renderer.SetMaterial(PPtr<Orvel::Material>(SampleLook::RoundParticle(scene, "LegacyGlow", ColorRGBAf(1, 1, 1, 1))), 0);
     scene.AddScript(glow, "LegacyGlowProbe");
 }

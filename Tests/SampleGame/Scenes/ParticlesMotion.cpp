@@ -13,6 +13,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -27,9 +28,9 @@ void SetMotionConstant(MinMaxCurve& curve, float value)
 typedef ParticleSystem& (*ParticlesEmitterMaker)(SampleData::SceneWriter&, const char*, const Vector3f&, float,
                                                   float, float, float, const ColorRGBA32&, Orvel::Material*);
 
-void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, ParticlesEmitterMaker addEmitter)
+void WriteParticlesMotion(SampleData::SceneWriter& scene, ParticlesEmitterMaker addEmitter)
 {
-    Orvel::Material* bentMaterial = scene.AddMaterial("Bent", shader, ColorRGBAf(1, 1, 1, 1));
+    Orvel::Material* bentMaterial = SampleLook::RoundParticle(scene, "Bent", ColorRGBAf(1, 1, 1, 1));
     ParticleSystem& bent = addEmitter(scene, "Bent", Vector3f(0.0f, -3.0f, 0.0f), 90.0f, 40.0f, 2.0f, 0.3f,
                                       ColorRGBA32(230, 26, 26, 255), bentMaterial);
     bent.GetReadOnlyState().randomSeed = 5;
@@ -46,7 +47,7 @@ void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, Partic
     SetMotionConstant(limit.magnitude, 1.5f);
     scene.AddScript(bent.GetGameObject(), "ParticlesMotion");
 
-    Orvel::Material* shrinkMaterial = scene.AddMaterial("Shrink", shader, ColorRGBAf(1, 1, 1, 1));
+    Orvel::Material* shrinkMaterial = SampleLook::RoundParticle(scene, "Shrink", ColorRGBAf(1, 1, 1, 1));
     ParticleSystem& shrink = addEmitter(scene, "Shrink", Vector3f(-2.5f, -3.0f, 0.0f), -90.0f, 20.0f, 1.0f, 0.3f,
                                         ColorRGBA32(255, 0, 255, 255), shrinkMaterial);
     SizeModule& size = shrink.GetSizeModule();

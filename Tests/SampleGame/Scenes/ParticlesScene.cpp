@@ -21,10 +21,11 @@
 #include "Runtime/Rendering/Tests/FixtureGeometry.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
-const ColorRGBAf kParticlesClear(0.2f, 0.3f, 0.5f, 1.0f);
+const ColorRGBAf kParticlesWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 void SetConstant(MinMaxCurve& curve, float value)
 {
@@ -76,27 +77,36 @@ ParticleSystem& AddEmitter(SampleData::SceneWriter& scene, const char* name, con
     return system;
 }
 
-void WriteParticlesMotion(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
+void WriteParticlesMotion(SampleData::SceneWriter& scene, decltype(&AddEmitter) addEmitter);
 
-void WriteParticlesBirth(SampleData::SceneWriter& scene, Shader* shader, ParticleSystem& cubes);
-void WriteParticlesCollision(SampleData::SceneWriter& scene, Shader* shader, decltype(&AddEmitter) addEmitter);
+void WriteParticlesBirth(SampleData::SceneWriter& scene, ParticleSystem& cubes);
+void WriteParticlesCollision(SampleData::SceneWriter& scene, decltype(&AddEmitter) addEmitter);
 
-void WriteParticlesCounter(SampleData::SceneWriter& scene, Shader* shader);
+void WriteParticlesCounter(SampleData::SceneWriter& scene);
 void WriteParticlesLegacy(SampleData::SceneWriter& scene);
 void WriteParticlesSkin(SampleData::SceneWriter& scene, Shader* shader);
-void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene, Shader* shader);
+void WriteParticlesLegacyDrawn(SampleData::SceneWriter& scene);
 
 void WriteParticlesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
         scene.AddCamera("Particles Camera", Vector3f(0.0f, 3.0f, -8.0f), SampleData::LookDownAtOrigin(3.0f, 8.0f),
-                        kParticlesClear);
+                        ColorRGBAf());
     scene.AddScript(camera.GetGameObject(), "ParticlesScene");
+    // Far enough that the field reaches the horizon.
+    camera.SetFar(500.0f);
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Particles Sun", -25.0f, 50.0f);
+    // Below every emitter that draws (the lowest, "Bent" and "Shrink", at y -3).
+    SampleLook::AddProp(scene, "Particles Ground", SampleLook::Field(scene, 400.0f, 3.0f, 16),
+                        SampleLook::Lit(scene, "Particles Grass", SampleLook::Texture(scene, SampleLook::kGrass),
+                                        kParticlesWhite),
+                        Vector3f(0.0f, -3.5f, 150.0f));
 
     Shader* shader =
         scene.AddOwnShader("Sample/Particle", FixtureShaders::UnlitShaderText("Sample/Particle"), FixtureShaders::kVertexColourGLSL);
-    Orvel::Material* streamMaterial = scene.AddMaterial("Stream", shader, ColorRGBAf(1, 1, 1, 1));
-    Orvel::Material* cubesMaterial = scene.AddMaterial("Cubes", shader, ColorRGBAf(1, 1, 1, 1));
+    Orvel::Material* streamMaterial = SampleLook::RoundParticle(scene, "Stream", kParticlesWhite);
+    Orvel::Material* cubesMaterial = scene.AddMaterial("Cubes", shader, kParticlesWhite);
 
     AddEmitter(scene, "Stream", Vector3f(0.0f, 1.0f, 0.0f), 90.0f, 40.0f, 2.0f, 0.4f, ColorRGBA32(255, 217, 26, 255),
                streamMaterial);
@@ -106,11 +116,11 @@ void WriteParticlesScene(SampleData::SceneWriter& scene)
         cubes.GetGameObject().QueryComponentExactTypeImplementation(kParticleSystemRendererClassID));
     cubeRenderer.SetRenderMode(kParticleRenderModeMesh);
     cubeRenderer.SetMesh(0, PPtr<Mesh>(scene.Cube()));
-    WriteParticlesMotion(scene, shader, &AddEmitter);
-    WriteParticlesBirth(scene, shader, cubes);
-    WriteParticlesCollision(scene, shader, &AddEmitter);
-    WriteParticlesCounter(scene, shader);
+    WriteParticlesMotion(scene, &AddEmitter);
+    WriteParticlesBirth(scene, cubes);
+    WriteParticlesCollision(scene, &AddEmitter);
+    WriteParticlesCounter(scene);
     WriteParticlesLegacy(scene);
     WriteParticlesSkin(scene, shader);
-    WriteParticlesLegacyDrawn(scene, shader);
+    WriteParticlesLegacyDrawn(scene);
 }

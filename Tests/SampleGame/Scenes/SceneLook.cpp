@@ -39,6 +39,7 @@ struct SceneAssets
     std::map<int, Texture2D*> textures;
     Texture2D* white = nullptr;
     Texture2D* spot = nullptr;
+    Texture2D* round = nullptr;
     Texture2D* disc = nullptr;
     Orvel::Material* sprites = nullptr;
     Shader* lit = nullptr;
@@ -729,6 +730,28 @@ Texture2D* SoftSpot(SampleData::SceneWriter& scene)
     return assets.spot;
 }
 
+Texture2D* RoundSpot(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.round != nullptr)
+        return assets.round;
+    const int size = 64;
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * 2.0f, 0.0f, 1.0f);
+            pixels.push_back(Bytes(ColorRGBAf(1.0f, 1.0f, 1.0f, edge * edge * (3.0f - 2.0f * edge))));
+        }
+    assets.round = NewTexture("Look Round Spot", size, pixels, 1);
+    // Clamped: the rim stays clear at the quad's edges.
+    assets.round->SetWrapMode(1);
+    scene.AddAsset(*assets.round);
+    return assets.round;
+}
+
 Shader* LitShader(SampleData::SceneWriter& scene)
 {
     SceneAssets& assets = AssetsOf(scene);
@@ -775,6 +798,12 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
     return Textured(scene, name, LitShader(scene), texture, tint, tiling);
 }
 
+Orvel::Material* Painted(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)
+{
+    // The metal's texels average about 0.64.
+    return Lit(scene, name, Texture(scene, kMetal), ColorRGBAf(tint.r * 1.5f, tint.g * 1.5f, tint.b * 1.5f, tint.a));
+}
+
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint)
 {
     SceneAssets& assets = AssetsOf(scene);
@@ -786,6 +815,11 @@ Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture
 Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)
 {
     return Textured(scene, name, ParticleShader(scene), SoftSpot(scene), tint, Vector2f(1.0f, 1.0f));
+}
+
+Orvel::Material* RoundParticle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)
+{
+    return Textured(scene, name, ParticleShader(scene), RoundSpot(scene), tint, Vector2f(1.0f, 1.0f));
 }
 
 Sky Day()

@@ -78,6 +78,10 @@ Texture2D* Texture(SampleData::SceneWriter& scene, Paint paint);
 /// A soft round spot: white, its alpha falling off from the centre to 0 at
 /// the rim (particles, glows).
 Texture2D* SoftSpot(SampleData::SceneWriter& scene);
+/// A round sprite: white, opaque over the inner half of its radius, its alpha
+/// falling off smoothly from there to 0 at the rim (particles that show their
+/// own colour, with soft edges).
+Texture2D* RoundSpot(SampleData::SceneWriter& scene);
 
 // Shaders and materials.
 
@@ -95,8 +99,13 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
                      const Vector2f& tiling = Vector2f(1.0f, 1.0f));
 /// "<scene>/Unlit": "_MainTex" times "_Color", no light (screens, signs).
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
+/// A lit material of painted metal: the brushed metal texture, brightened to
+/// about white on average, times tint (machines, rigs).
+Orvel::Material* Painted(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
 /// The soft spot drawn with the particle shader, tinted.
 Orvel::Material* Particle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
+/// The round sprite drawn with the particle shader, tinted.
+Orvel::Material* RoundParticle(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint);
 
 // Sky and sun.
 

@@ -3,8 +3,15 @@ its generic avatar "RigAvatar" and the human traits, no error about the
 avatar, and the picture of the rig's four bars (Scenes/AnimationScene.cpp);
 the rig played by its Animator (Scenes/AnimationRigPlaying.cpp,
 Scripts/Animation/RigProbe.cs): the angles logged on frames 10, 20 and 30 and
-the captures of frames 10 and 20."""
+the captures of frames 10 and 20.
 
+The bars are painted metal lit by the scene's sun over a stone floor under a
+gradient sky: a bar's pixels vary in brightness (its faces, the metal's
+brush, shadows) but keep its tint's hue, so a pixel is taken for a bar when
+its channels, each over the brightest, lie near the tint's (looks_like). No
+picture shows a bar in its border: each camera frames the rigs whole."""
+
+import math
 import os
 import re
 
@@ -14,19 +21,111 @@ import sample_run
 # avatar built with a root motion bone the rig lacks.
 EXPECTED_REPORTS = ("AvatarBuilder 'RecordRig': Cannot find root motion transform 'NoSuchBone'",)
 
-CLEAR = (38, 38, 51)  # (0.15, 0.15, 0.2)
-RIG = (204, 51, 51)  # (0.8, 0.2, 0.2), unlit
-SHOULDER = (51, 204, 51)
-ARM = (51, 51, 204)
-HAND = (204, 204, 51)
+# The tints of the rigs' bars (Scenes/Animation*.cpp), the rig's first.
+RIG = (0.8, 0.2, 0.2)
+SHOULDER = (0.2, 0.8, 0.2)
+ARM = (0.2, 0.2, 0.8)
+HAND = (0.8, 0.8, 0.2)
+OTHER_TINTS = ((0.95, 0.55, 0.05), (0.55, 0.05, 0.95), (0.05, 0.95, 0.75), (0.95, 0.35, 0.65),  # PlayRig
+               (0.85, 0.65, 0.1), (0.95, 0.75, 0.45), (0.65, 0.95, 0.35), (0.75, 0.45, 0.95),  # RecordRig
+               (0.6, 0.4, 0.1), (0.1, 0.6, 0.6), (0.6, 0.1, 0.6), (0.95, 0.45, 0.35))  # BlendRig
+ALL_TINTS = (RIG, SHOULDER, ARM, HAND) + OTHER_TINTS
+# The gradient sky in the top left corner and the lit stone floor at the
+# bottom's middle, each the mean of a patch.
+SKY = (112, 151, 214)
+FLOOR = (121, 121, 125)
+PATCH = 24
+BORDER = 3
 
-# The camera at (1.5, 1.5, -9) looks along +z (60 degrees, 1280x960): a point
-# (x, y) of the rig's plane lands at 640 + (x - 1.5) * 92.38, 480 + (y - 1.5) * 92.38.
-SCALE = 480.0 / (9.0 * 0.5773503)
+# The camera at (1.5, 2.6, -8.5) looks at (1.5, 1.7, 0), no roll (60 degrees, 1280x960).
+CAMERA = (1.5, 2.6, -8.5)
+TARGET = (1.5, 1.7, 0.0)
+WIDTH, HEIGHT = 1280, 960
+TAN_HALF_FOV = math.tan(math.radians(30.0))
 
 
-def project(x, y):
-    return int(round(640 + (x - 1.5) * SCALE)), int(round(480 + (y - 1.5) * SCALE))
+def project(x, y, z=0.0):
+    """(x, y counted from the bottom) in capture pixels of a world point."""
+    forward = [TARGET[i] - CAMERA[i] for i in range(3)]
+    length = math.sqrt(sum(f * f for f in forward))
+    forward = [f / length for f in forward]
+    right = [1.0, 0.0, 0.0]
+    up = [forward[1] * right[2] - forward[2] * right[1], forward[2] * right[0] - forward[0] * right[2],
+          forward[0] * right[1] - forward[1] * right[0]]
+    d = [p - e for p, e in zip((x, y, z), CAMERA)]
+    across = sum(a * b for a, b in zip(d, right))
+    above = sum(a * b for a, b in zip(d, up))
+    depth = sum(a * b for a, b in zip(d, forward))
+    aspect = WIDTH / float(HEIGHT)
+    sx = WIDTH / 2.0 + across / (depth * TAN_HALF_FOV * aspect) * WIDTH / 2.0
+    sy = HEIGHT / 2.0 + above / (depth * TAN_HALF_FOV) * HEIGHT / 2.0
+    return int(round(sx)), int(round(sy))
+
+
+def looks_like(colour, tint, tolerance=0.12):
+    """Whether a pixel shows a bar of tint: bright enough to tell its hue (its
+    brightest channel at least 40), each channel over the brightest within
+    tolerance of the tint's."""
+    brightest = max(colour)
+    if brightest < 40:
+        return False
+    top = max(tint)
+    return all(abs(c / float(brightest) - t / top) <= tolerance for c, t in zip(colour, tint))
+
+
+def patch_mean(rows, channels, left, top, size):
+    """The mean (r, g, b), rounded, of the size x size pixels from (left, top), top counted from the top row."""
+    sums = [0, 0, 0]
+    for y in range(top, top + size):
+        for x in range(left, left + size):
+            for i in range(3):
+                sums[i] += rows[y][x * channels + i]
+    return tuple(int(round(s / float(size * size))) for s in sums)
+
+
+def check_border(path, name):
+    """No pixel of the picture's border (BORDER wide) looks like a bar."""
+    width, height, channels, rows = sample_run.read_picture(path)
+    found = 0
+    for y in range(height):
+        row = rows[y]
+        xs = range(width) if y < BORDER or y >= height - BORDER else \
+            list(range(BORDER)) + list(range(width - BORDER, width))
+        for x in xs:
+            colour = tuple(row[x * channels:x * channels + 3])
+            if any(looks_like(colour, tint) for tint in ALL_TINTS):
+                found += 1
+    return ["%d pixels of the border of %s look like a bar: a rig leaves the frame" % (found, name)] if found else []
+
+
+def check_look(path):
+    """The picture's size, the sky and the floor, the rig's four bars at
+    their points (the tint of a 5 x 5 patch's mean), and its border."""
+    if not path or not os.path.isfile(path):
+        return ["no picture at %s" % path]
+    try:
+        width, height, channels, rows = sample_run.read_picture(path)
+    except (ValueError, IndexError, OSError) as error:
+        return ["%s is not a readable PNG: %s" % (path, error)]
+    if (width, height) != (WIDTH, HEIGHT):
+        return ["picture size %dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT)]
+    problems = []
+    for name, (left, top), expected, tolerance in (
+            ("the sky at the top left", (0, 0), SKY, 10),
+            ("the floor at the bottom", (WIDTH // 2 - PATCH // 2, HEIGHT - PATCH), FLOOR, 24)):
+        colour = patch_mean(rows, channels, left, top, PATCH)
+        if not sample_run.near(expected, colour, tolerance):
+            problems.append("%s is %s on average, not %s" % (name, colour, expected))
+    # The last picture follows frame 131, a second and more after "Raise"
+    # started on frame 30: the shoulder points up from (0, 1) and the arm and
+    # the hand, at their bind rotations, continue it.
+    for name, point, tint in (("the rig's bar", (0.5, 0.0), RIG), ("the shoulder's bar", (0.0, 1.5), SHOULDER),
+                              ("the arm's bar", (0.0, 2.5), ARM), ("the hand's bar", (0.0, 3.5), HAND)):
+        x, y = project(*point)
+        colour = patch_mean(rows, channels, x - 2, height - 1 - y - 2, 5)
+        if not looks_like(colour, tint):
+            problems.append("%s at %s is %s, not of the tint %s" % (name, (x, y), colour, tint))
+    return problems + check_border(path, "the last picture")
 
 
 FRAME_LINE = re.compile(r"^Animation: Frame (\d+): shoulder (-?\d+\.\d), arm (-?\d+\.\d)$")
@@ -76,7 +175,7 @@ def arm_pixels(path):
         y = height - 1 - row_index
         for x in range(width):
             colour = tuple(row[x * channels:x * channels + 3])
-            if sample_run.near(ARM, colour, 24):
+            if looks_like(colour, ARM):
                 found.add((x, y))
     return found
 
@@ -94,8 +193,10 @@ def check_playing_pictures(path):
     except (ValueError, IndexError, OSError) as error:
         return ["the frame captures are not readable PNGs: %s" % error]
     problems = []
+    for frame, picture in zip((10, 20), pictures):
+        problems += check_border(picture, "the capture of frame %d" % frame)
     if not early or not late:
-        return ["no arm in the capture of frame %d" % (10 if not early else 20)]
+        return problems + ["no arm in the capture of frame %d" % (10 if not early else 20)]
     changed = len(early ^ late)
     if changed <= 200:
         problems.append("the arm's pixels differ in %d places between frames 10 and 20, not more than 200" % changed)
@@ -147,13 +248,5 @@ def check_log(lines):
 
 
 def check_picture(path):
-    # The last picture follows frame 131, a second and more after "Raise"
-    # started on frame 30: the shoulder points up from (0, 1) and the arm and
-    # the hand, at their bind rotations, continue it.
-    return sample_run.check_colours(path, [
-        ("the clear colour at the top left", (0, 959), CLEAR),
-        ("the rig's bar", project(0.5, 0.0), RIG),
-        ("the shoulder's bar", project(0.0, 1.5), SHOULDER),
-        ("the arm's bar", project(0.0, 2.5), ARM),
-        ("the hand's bar", project(0.0, 3.5), HAND),
-    ]) + check_playing_pictures(path) + sample_run.checker("Animation_Lift").check_lift_pictures(path)
+    return check_look(path) + check_playing_pictures(path) + \
+        sample_run.checker("Animation_Lift").check_lift_pictures(path)

@@ -1,14 +1,15 @@
 """Checks of "Animation"'s script-driven parameter (Scripts/Animation/RigDriver.cs
 on "Rig"): "Lift" set in frame 30's update reaches the state machine in that
 frame's evaluation, the shoulder then turns with "Raise" (90 degrees a second,
-not looping), and the frame-100 capture shows the shoulder's bar pointing up."""
+not looping), and the frame-100 capture shows the shoulder's bar pointing up
+(its pixels found by their hue, check_animation.looks_like), the rigs inside
+its frame."""
 
 import os
 import re
 
 import sample_run
 
-SHOULDER = (51, 204, 51)  # (0.2, 0.8, 0.2), unlit
 SHOULDER_LINE = re.compile(r"^Animation: Frame (\d+): shoulder (-?\d+\.\d)$")
 
 
@@ -33,12 +34,13 @@ def check_lift_log(lines):
 
 def shoulder_centroid_height(path):
     """The mean height (from the bottom) of the shoulder bar's pixels, None without any."""
+    looks = sample_run.checker("Animation")
     width, height, channels, rows = sample_run.read_picture(path)
     total, count = 0, 0
     for row_index in range(height):
         row = rows[row_index]
         for x in range(width):
-            if sample_run.near(SHOULDER, tuple(row[x * channels:x * channels + 3]), 24):
+            if looks.looks_like(tuple(row[x * channels:x * channels + 3]), looks.SHOULDER):
                 total += height - 1 - row_index
                 count += 1
     return total / float(count) if count else None
@@ -54,8 +56,9 @@ def check_lift_pictures(path):
         early, late = shoulder_centroid_height(pictures[0]), shoulder_centroid_height(pictures[1])
     except (ValueError, IndexError, OSError) as error:
         return ["the frame captures are not readable PNGs: %s" % error]
+    problems = sample_run.checker("Animation").check_border(pictures[1], "the capture of frame 100")
     if early is None or late is None:
-        return ["no shoulder bar in the capture of frame %d" % (10 if early is None else 100)]
+        return problems + ["no shoulder bar in the capture of frame %d" % (10 if early is None else 100)]
     if late <= early:
-        return ["the shoulder bar's centroid is at %.1f on frame 100, not above %.1f on frame 10" % (late, early)]
-    return []
+        problems.append("the shoulder bar's centroid is at %.1f on frame 100, not above %.1f on frame 10" % (late, early))
+    return problems

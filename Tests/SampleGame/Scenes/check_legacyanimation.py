@@ -6,15 +6,21 @@ evaluated here from the same keys as the generator's
 (Scenes/LegacyAnimationScene.cpp) at the frame's time, within 1e-3. Frame 50
 is one length on: back at the start; frame 60 is 0.2 s into the second loop,
 not held at the clip's end. The picture, of frame 60, shows the cube there,
-turned as the clip turns it."""
+turned as the clip turns it: a lit wooden crate over a grass field under a
+gradient sky, so the crate's pixels are the warm ones (red the largest
+channel, well above blue, is_warm) and the sky and the grass are neither."""
 
 import math
+import os
 import re
 
 import sample_run
 
-CLEAR = (25, 31, 46)  # (0.1, 0.12, 0.18)
-CUBE = (230, 128, 25)  # (0.9, 0.5, 0.1), unlit
+# The means of a patch of the gradient sky in the top left corner and of the
+# lit grass in the bottom right one.
+SKY = (104, 145, 212)
+GRASS = (71, 109, 37)
+PATCH = 24
 TOLERANCE = 1e-3
 FRAME_SECONDS = 0.02
 LOGGED_FRAMES = [0, 30, 50, 60]
@@ -151,6 +157,21 @@ def project(point):
     return (x + 1.0) * 0.5 * WIDTH, (y + 1.0) * 0.5 * HEIGHT
 
 
+def is_warm(colour):
+    r, g, b = colour
+    return r > g and r > b and r - b >= 0.3 * r and r >= 20
+
+
+def patch_mean(rows, channels, left, top, size):
+    """The mean (r, g, b), rounded, of the size x size pixels from (left, top), top counted from the top row."""
+    sums = [0, 0, 0]
+    for y in range(top, top + size):
+        for x in range(left, left + size):
+            for i in range(3):
+                sums[i] += rows[y][x * channels + i]
+    return tuple(int(round(s / float(size * size))) for s in sums)
+
+
 def check_picture(path):
     position, rotation = pose(END_FRAME * FRAME_SECONDS)
     centre = project(position)
@@ -164,14 +185,32 @@ def check_picture(path):
     cy = int(centre[1])
     start = project(pose(0.0)[0])
     stored = project(STORED)
-    return sample_run.check_colours(path, [
-        ("top left corner", (0, 959), CLEAR),
-        ("bottom right corner", (1279, 0), CLEAR),
-        ("the cube where the clip puts it", (int(centre[0]), cy), CUBE),
-        ("inside the turned cube's left side", (int(left) + 8, cy), CUBE),
-        ("inside the turned cube's right side", (int(right) - 8, cy), CUBE),
-        ("beyond its left side", (int(left) - 8, cy), CLEAR),
-        ("beyond its right side", (int(right) + 8, cy), CLEAR),
-        ("where the clip starts", (int(start[0]), int(start[1])), CLEAR),
-        ("where the scene stored the cube", (int(stored[0]), int(stored[1])), CLEAR),
-    ])
+    if not path or not os.path.isfile(path):
+        return ["no picture at %s" % path]
+    try:
+        width, height, channels, rows = sample_run.read_picture(path)
+    except (ValueError, IndexError, OSError) as error:
+        return ["%s is not a readable PNG: %s" % (path, error)]
+    if (width, height) != (WIDTH, HEIGHT):
+        return ["picture size %dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT)]
+    problems = []
+    for name, (x, y), expected, tolerance in (("the sky in the top left corner", (0, 0), SKY, 10),
+                                              ("the grass in the bottom right corner",
+                                               (WIDTH - PATCH, HEIGHT - PATCH), GRASS, 24)):
+        colour = patch_mean(rows, channels, x, y, PATCH)
+        if not sample_run.near(expected, colour, tolerance):
+            problems.append("%s is %s on average, not %s" % (name, colour, expected))
+    for name, (x, y), crate in (
+            ("the cube where the clip puts it", (int(centre[0]), cy), True),
+            ("inside the turned cube's left side", (int(left) + 8, cy), True),
+            ("inside the turned cube's right side", (int(right) - 8, cy), True),
+            ("beyond its left side", (int(left) - 8, cy), False),
+            ("beyond its right side", (int(right) + 8, cy), False),
+            ("where the clip starts", (int(start[0]), int(start[1])), False),
+            ("where the scene stored the cube", (int(stored[0]), int(stored[1])), False)):
+        row = rows[height - 1 - y]
+        colour = tuple(row[x * channels:x * channels + 3])
+        if is_warm(colour) != crate:
+            problems.append("%s at %s is %s, %s" % (name, (x, y), colour,
+                                                    "not the crate's" if crate else "the crate's, not the sky or grass"))
+    return problems

@@ -1,21 +1,34 @@
 """Checks of "LOD": the levels the camera drew at each of the probe's places
 (Scripts/LOD/LODProbe.cs), from the renderers' visibility, and the pictures
-of those places: the red pillar of LOD 0 near, the yellow cube of LOD 1 in
-the middle, the blue slab of LOD 2 far, nothing beyond, and the pillar again
-in the scene's own picture, taken back near. Each picture's silhouette is
-measured against the box's front face at that distance (60 degrees of view)."""
+of those places: the red pillar of LOD 0 near, the wooden crate of LOD 1 in
+the middle, the yellow slab of LOD 2 far, nothing beyond, and the pillar
+again in the scene's own picture, taken back near. The boxes are lit and
+textured, standing on a grass field at y -0.9 under a gradient sky: a box's
+pixels are the warm ones (red the largest channel, well above blue; the
+grass is green and the sky blue, is_warm), and each picture's silhouette,
+the box round them, is measured against the box's corners projected from that
+distance (60 degrees of view). The middle of the front face shows the level's
+own look (the mean of a patch), the top left corner the sky and the bottom
+left one the grass."""
+
+import math
+import os
 
 import sample_run
 
-CLEAR = (26, 26, 31)  # (0.1, 0.1, 0.12)
 WIDTH, HEIGHT = 1280, 960
 EDGE_TOLERANCE = 4
+GROUND = -0.9
+TAN_HALF_FOV = math.tan(math.radians(30.0))
+PATCH = 24
+SKY = (104, 145, 212)
+GRASS = (80, 122, 41)
 
-# name: (width, height, depth, colour) of each level's box.
+# name: ((width, height, depth), the mean of the front face's middle patch) of each level's box.
 LEVELS = {
-    "Pillar": ((0.6, 1.8, 0.6), (230, 77, 51)),
-    "Cube": ((1.2, 1.2, 1.2), (230, 204, 51)),
-    "Slab": ((1.8, 0.6, 0.6), (51, 128, 230)),
+    "Pillar": ((0.6, 1.8, 0.6), (176, 60, 41)),
+    "Cube": ((1.2, 1.2, 1.2), (98, 66, 35)),
+    "Slab": ((1.8, 0.6, 0.6), (167, 151, 39)),
 }
 
 LINES = [
@@ -41,13 +54,48 @@ def check_log(lines):
     return problems
 
 
+def project(point, distance):
+    """(x, y counted from the bottom row) of a world point, the camera at (0, 0, -distance) looking along +z."""
+    depth = point[2] + distance
+    scale = (HEIGHT / 2) / (depth * TAN_HALF_FOV)
+    return WIDTH / 2 + point[0] * scale, HEIGHT / 2 + point[1] * scale
+
+
 def expected_box(distance, level):
-    """The front face of the level's box, centred in view, at distance."""
+    """(left, bottom, right, top) of the level's box standing on the field at
+    the origin seen from distance: the bounds of its corners projected."""
     (width, height, depth), _ = LEVELS[level]
-    scale = (HEIGHT / 2) / ((distance - depth / 2) * 0.57735027)
-    half_w, half_h = width / 2 * scale, height / 2 * scale
-    return (int(round(WIDTH / 2 - half_w)), int(round(HEIGHT / 2 - half_h)), int(round(WIDTH / 2 + half_w)),
-            int(round(HEIGHT / 2 + half_h)))
+    corners = [project((sx * width / 2, GROUND + sy * height, sz * depth / 2), distance)
+               for sx in (-1, 1) for sy in (0, 1) for sz in (-1, 1)]
+    return (int(round(min(x for x, _ in corners))), int(round(min(y for _, y in corners))),
+            int(round(max(x for x, _ in corners))), int(round(max(y for _, y in corners))))
+
+
+def is_warm(colour):
+    r, g, b = colour
+    return r > g and r > b and r - b >= 0.3 * r and r >= 20
+
+
+def warm_box(rows, channels, width, height):
+    """(left, bottom, right, top) of the warm pixels, y counted from the bottom; None without one."""
+    left, right, bottom, top = width, -1, height, -1
+    for row_index, row in enumerate(rows):
+        y = height - 1 - row_index
+        for x in range(width):
+            if is_warm(tuple(row[x * channels:x * channels + 3])):
+                left, right = min(left, x), max(right, x)
+                bottom, top = min(bottom, y), max(top, y)
+    return None if right < 0 else (left, bottom, right, top)
+
+
+def patch_mean(rows, channels, left, top, size):
+    """The mean (r, g, b), rounded, of the size x size pixels from (left, top), top counted from the top row."""
+    sums = [0, 0, 0]
+    for y in range(top, top + size):
+        for x in range(left, left + size):
+            for i in range(3):
+                sums[i] += rows[y][x * channels + i]
+    return tuple(int(round(s / float(size * size))) for s in sums)
 
 
 def check_picture(path):
@@ -55,16 +103,25 @@ def check_picture(path):
     for suffix, distance, level in PICTURES:
         picture = path if suffix is None else sample_run.extra_picture(path, suffix)
         label = suffix or "back near"
-        if level is None:
-            expectations = [("%s: the middle" % label, (WIDTH // 2, HEIGHT // 2), CLEAR)]
-        else:
-            expectations = [("%s: the %s" % (label, level.lower()), (WIDTH // 2, HEIGHT // 2), LEVELS[level][1])]
-        expectations.append(("%s: the corner" % label, (0, 0), CLEAR))
-        found_problems = sample_run.check_colours(picture, expectations)
-        problems += found_problems
-        if found_problems and found_problems[0].startswith("no picture"):
+        if not picture or not os.path.isfile(picture):
+            problems.append("%s: no picture at %s" % (label, picture))
             continue
-        found = sample_run.silhouette(picture, CLEAR)
+        width, height, channels, rows = sample_run.read_picture(picture)
+        if (width, height) != (WIDTH, HEIGHT):
+            problems.append("%s: picture size %dx%d" % (label, width, height))
+            continue
+        looks = [("the sky at the top left", (0, 0), SKY, 10),
+                 ("the grass at the bottom left", (0, HEIGHT - PATCH), GRASS, 24)]
+        if level is not None:
+            (_, box_height, depth), look = LEVELS[level]
+            x, y = project((0.0, GROUND + box_height / 2, -depth / 2), distance)
+            looks.append(("the %s's front" % level.lower(), (int(x) - 4, HEIGHT - 1 - int(y) - 4), look, 16))
+        for name, (left, top), expected, tolerance in looks:
+            size = 9 if name.endswith("front") else PATCH
+            colour = patch_mean(rows, channels, left, top, size)
+            if not sample_run.near(expected, colour, tolerance):
+                problems.append("%s: %s is %s on average, not %s" % (label, name, colour, expected))
+        found = warm_box(rows, channels, width, height)
         if level is None:
             if found is not None:
                 problems.append("%s: something is drawn at %s" % (label, found))

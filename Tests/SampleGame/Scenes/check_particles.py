@@ -1,12 +1,15 @@
 """Checks of "Particles": the yellow billboard stream flowing along world +x
 from (0, 1, 0) and the green cubes flowing along world -x from (-2.5, 1, 0)
 (Scenes/ParticlesScene.cpp), seen by the main scene's camera (3 up, 8 back,
-looking at the origin). The script (Scripts/Particles/ParticlesScene.cs)
-captures frame 50 at twice the screen's size and ends the scene at frame 210.
+looking at the origin) over a lit grass field under a gradient sky, the
+particles drawn as round soft-edged sprites. The script
+(Scripts/Particles/ParticlesScene.cs) captures frame 50 at twice the screen's
+size and ends the scene at frame 210.
 
-On the frame-50 picture: the corners show the clear colour; at least 2000
-pixels have the stream's colour, 95 % of them inside the screen box of
-(0, 1, 0) to (4, 1, 0) (where two seconds at 2 units a second take the
+On the frame-50 picture: the top corners show the sky's tone there, the bottom
+ones the lit grass (each the mean of a patch, the grass being textured); at
+least 2000 pixels have the stream's colour, 95 % of them inside the screen box
+of (0, 1, 0) to (4, 1, 0) (where two seconds at 2 units a second take the
 stream) padded by 60 pixels, and both halves of that box hold some; the
 cubes' colour lies left of the screen's centre and nowhere in the stream's box.
 The emitters of particle birth are checked by check_birth_log and
@@ -18,7 +21,11 @@ import re
 
 import sample_run
 
-CLEAR = (51, 76, 128)  # (0.2, 0.3, 0.5)
+# The gradient sky at the top corners (30 degrees above the view's centre, 20
+# below the camera's pitch), and the mean of the lit grass in the bottom ones.
+SKY_TOP = (140, 173, 222)
+GRASS = (80, 122, 41)
+CORNER_PATCH = 24
 STREAM = (255, 217, 26)  # (1, 0.85, 0.1)
 CUBES = (26, 230, 51)  # (0.1, 0.9, 0.2)
 CAMERA = (0.0, 3.0, -8.0)
@@ -65,6 +72,16 @@ def near(colour, expected, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
+def patch_mean(rows, channels, left, top, size):
+    """The mean (r, g, b), rounded, of the size x size pixels from (left, top)."""
+    sums = [0, 0, 0]
+    for y in range(top, top + size):
+        for x in range(left, left + size):
+            for i in range(3):
+                sums[i] += rows[y][x * channels + i]
+    return tuple(int(round(s / float(size * size))) for s in sums)
+
+
 def check_picture(path):
     picture = sample_run.extra_picture(path, "frame50")
     if picture is None:
@@ -74,10 +91,13 @@ def check_picture(path):
     if (width, height) != (SCREEN[0] * FACTOR, SCREEN[1] * FACTOR):
         problems.append("the frame-50 picture is %dx%d" % (width, height))
         return problems
-    for x, y in ((0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)):
-        colour = tuple(rows[y][x * channels:x * channels + 3])
-        if not near(colour, CLEAR, 4):
-            problems.append("corner (%d, %d) is %s, not the clear colour" % (x, y, colour))
+    for x, y, expected, tolerance, name in ((0, 0, SKY_TOP, 8, "the sky"),
+                                            (width - CORNER_PATCH, 0, SKY_TOP, 8, "the sky"),
+                                            (0, height - CORNER_PATCH, GRASS, 24, "the grass"),
+                                            (width - CORNER_PATCH, height - CORNER_PATCH, GRASS, 24, "the grass")):
+        colour = patch_mean(rows, channels, x, y, CORNER_PATCH)
+        if not near(colour, expected, tolerance):
+            problems.append("the corner patch at (%d, %d) is %s on average, not %s %s" % (x, y, colour, name, expected))
 
     left, top = project((0.0, 1.0, 0.0))
     right, bottom = project((4.0, 1.0, 0.0))
@@ -212,9 +232,22 @@ def check_birth_log(lines):
     return [] if want in lines else ['no line "%s"' % want]
 
 
+# Where the cone's particles can be: from the emitter to a little beyond the
+# four units two seconds at 2 units a second take them, within the cone's
+# widening (0.1 + 4 tan 15 degrees, about 1.2 units, and their size) of its
+# axis. The sky and the bluish hit particles lie well above it.
+CONE_REACH = ((0.0, -3.3, 4.0), (4.5, -0.7, 4.0))
+CONE_PAD = 30
+
+
+def cone_box():
+    (x0, y0), (x1, y1) = project(CONE_REACH[0]), project(CONE_REACH[1])
+    return min(x0, x1) - CONE_PAD, min(y0, y1) - CONE_PAD, max(x0, x1) + CONE_PAD, max(y0, y1) + CONE_PAD
+
+
 def is_cone_colour(colour):
     r, g, b = colour
-    return b >= r + 25 and b >= g + 25 and not near(colour, CLEAR, 8) and not near(colour, HIT, 12)
+    return b >= r + 25 and b >= g + 25 and not near(colour, HIT, 12)
 
 
 def mean_column_height(points):
@@ -234,11 +267,12 @@ def check_birth_picture(width, height, channels, rows):
     problems = []
     cone = []
     cubes = []
+    box = cone_box()
     for y in range(height):
         row = rows[y]
         for x in range(width):
             colour = tuple(row[x * channels:x * channels + 3])
-            if is_cone_colour(colour):
+            if box[0] <= x <= box[2] and box[1] <= y <= box[3] and is_cone_colour(colour):
                 cone.append((x, y, colour))
             elif near(colour, CUBES, 8):
                 cubes.append((x, y))
