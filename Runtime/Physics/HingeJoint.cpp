@@ -314,14 +314,20 @@ void HingeJoint::Create()
 
 float HingeJoint::GetAngle() const
 {
+    if (m_Joint == nullptr)
+        return 0.0f;
     const Rigidbody* own = GetOwnRigidbody();
-    if (m_Joint == nullptr || own == nullptr || own->m_Actor == nullptr)
+    if (own == nullptr || own->m_Actor == nullptr)
         return 0.0f;
     const Rigidbody* connected = GetConnectedRigidbody();
     const Quaternionf q0 = FromPxQuat(own->m_Actor->getGlobalPose().q);
-    const Quaternionf q1 = connected != nullptr && connected->m_Actor != nullptr ? FromPxQuat(connected->m_Actor->getGlobalPose().q)
-                                                                                 : Quaternionf::identity();
-    const Quaternionf m = q0 * Conjugate(q1) * m_ReferenceRotation;
+    // Hinged to the world, the connected rotation is the identity: its product
+    // would give q0 again (at most a zero of the other sign, which no step
+    // below tells apart), so it is left out.
+    Quaternionf m = q0;
+    if (connected != nullptr && connected->m_Actor != nullptr)
+        m = q0 * Conjugate(FromPxQuat(connected->m_Actor->getGlobalPose().q));
+    m = m * m_ReferenceRotation;
     const Vector3f xyz(m.x, m.y, m.z);
     if (SqrMagnitude(xyz) < 1e-16f)
         return 0.0f;

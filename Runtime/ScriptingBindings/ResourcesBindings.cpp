@@ -29,8 +29,7 @@ MonoArray* Resources_CUSTOM_FindObjectsOfTypeAll(MonoObject* type)
 MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoObject* systemTypeInstance)
 {
     Scripting::RaiseIfNull(systemTypeInstance);
-    const int instanceID = LoadResourceForScripting(ICallString(path).AsUTF8(), systemTypeInstance);
-    return instanceID != 0 ? Scripting::GetScriptingWrapperForInstanceID(instanceID) : nullptr;
+    return LoadResourceForScripting(ICallString(path).AsUTF8(), systemTypeInstance);
 }
 
 MonoObject* Resources_CUSTOM_LoadAsync(MonoString* path, MonoObject* type)

@@ -12,12 +12,12 @@
 /// The path with every backslash turned into a forward slash.
 std::string NormalizedResourcePath(const std::string& path);
 
-/// The instance ID of the first object stored under exactly that path
-/// (letters A-Z matched in either case) that answers the type: the object
-/// when its managed class is the type or derives from it, else the first
-/// component of the type on a game object. 0 when none answers or there is
-/// no resource table.
-int LoadResourceForScripting(const std::string& path, MonoObject* systemTypeInstance);
+/// The wrapper of the first object stored under exactly that path (every
+/// backslash read as a forward slash, letters A-Z matched in either case)
+/// that answers the type: the object when its managed class is the type or
+/// derives from it, else the first component of the type on a game object.
+/// Null when none answers or there is no resource table.
+MonoObject* LoadResourceForScripting(std::string path, MonoObject* systemTypeInstance);
 
 /// Appends, in path order, the instance ID of every object at or below the
 /// folder path (the empty path: every resource) that answers the type; an

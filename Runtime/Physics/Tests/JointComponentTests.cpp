@@ -470,6 +470,34 @@ TEST_F(HingeJointTest, AngleAndVelocityComeFromTheBodies)
     EXPECT_NEAR(2.0f * 57.29578f, hinge.GetVelocity(), 2e-3f);
 }
 
+// A hinge to the world measures the own body's turn from where it was created:
+// the sign follows the axis, and a turn past half a circle reads as the
+// shorter turn the other way.
+TEST_F(HingeJointTest, AngleToTheWorldFollowsTheAxisAndWrapsPastHalfACircle)
+{
+    struct Case
+    {
+        float turn;
+        float axisX;
+        float expected;
+    };
+    const Case cases[] = {
+        {30.0f, 1.0f, 30.0f}, {-30.0f, 1.0f, -30.0f}, {30.0f, -1.0f, -30.0f}, {90.0f, 1.0f, 90.0f},
+        {170.0f, 1.0f, 170.0f}, {200.0f, 1.0f, -160.0f}, {-200.0f, 1.0f, 160.0f}, {0.0f, 1.0f, 0.0f},
+    };
+    Orvel::GameObject& go = BodyObject("Door", Vector3f(0, 1, 0));
+    Orvel::HingeJoint& hinge = AddJoint<Orvel::HingeJoint>(go);
+    ASSERT_EQ(nullptr, hinge.GetConnectedRigidbody());
+    PxRigidActor* actor = OwnBody(go)->m_Actor;
+    const PxQuat start = actor->getGlobalPose().q;
+    for (const Case& c : cases)
+    {
+        hinge.m_Axis = Vector3f(c.axisX, 0, 0);
+        actor->setGlobalPose(PxTransform(PxVec3(0, 1, 0), PxQuat(c.turn * 0.017453292f, PxVec3(1, 0, 0)) * start));
+        EXPECT_NEAR(c.expected, hinge.GetAngle(), 1e-3f) << c.turn << " " << c.axisX;
+    }
+}
+
 // ---- fixed and spring --------------------------------------------------------------
 
 TEST_F(JointBaseTest, FixedJointAnchorsAtTheOwnOriginWithCoincidingFrames)

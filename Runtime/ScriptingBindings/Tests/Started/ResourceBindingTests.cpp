@@ -50,6 +50,7 @@ protected:
         m_Greeting->SetScriptDontDirty(OrvelStr("Hello\0World", 11));
         GameObject& crate = NewGameObjectWith({kMeshRenderer});
         crate.SetName("Crate");
+        m_Crate = &crate;
         GameObject& other = NewGameObject("Other");
         Add("sample/greeting", m_Greeting);
         Add("sample/props/crate", &crate);
@@ -71,6 +72,7 @@ protected:
     ResourceManager* m_Resources = nullptr;
     Object* m_SavedResources = nullptr;
     TextAsset* m_Greeting = nullptr;
+    GameObject* m_Crate = nullptr;
 };
 }
 
@@ -95,6 +97,25 @@ TEST_F(ResourceBindingTest, LoadTakesTheExactPathInEitherCaseWithEitherSlash)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CallText("Load", {Text(c.path), Text(c.type)})) << c.path << " " << c.type;
+}
+
+// The object a load answers is the engine's own wrapper of the stored object,
+// or of the component found on a stored game object; nothing else answers.
+TEST_F(ResourceBindingTest, LoadAnswersTheWrapperOfTheObjectOrOfItsComponent)
+{
+    MonoObject* crate = InvokeStatic("AssetCalls", "Calls", "LoadObject", {Text("Sample/Props/Crate"), Text("GameObject")});
+    ASSERT_NE(nullptr, crate);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(m_Crate), crate);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(m_Greeting),
+              InvokeStatic("AssetCalls", "Calls", "LoadObject", {Text("sample\\GREETING"), Text("TextAsset")}));
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(m_Greeting),
+              InvokeStatic("AssetCalls", "Calls", "LoadObject", {Text("sample/greeting"), Text("Object")}))
+        << "a class the stored object derives from";
+    MonoObject* renderer = InvokeStatic("AssetCalls", "Calls", "LoadObject", {Text("sample/props/crate"), Text("MeshRenderer")});
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(m_Crate->QueryComponentExactTypeImplementation(kMeshRenderer)), renderer);
+    EXPECT_EQ(nullptr, InvokeStatic("AssetCalls", "Calls", "LoadObject", {Text("sample/greeting"), Text("Texture2D")}))
+        << "a type the object neither is nor carries";
+    EXPECT_EQ(nullptr, InvokeStatic("AssetCalls", "Calls", "LoadObject", {Text("sample/missing"), Text("Object")}));
 }
 
 TEST_F(ResourceBindingTest, LoadAllTakesTheFolderAndWhatLiesBelowIt)
@@ -151,6 +172,16 @@ TEST_F(ResourceBindingTest, TextEndsAtTheFirstZeroByteWhileBytesTakeEverything)
     EXPECT_EQ("Hello 11", CallText("Text", {Scripting::ScriptingWrapperFor(m_Greeting)}));
     TextAsset* empty = NewObject<TextAsset>(ClassTraits_TextAsset::kClassID);
     EXPECT_EQ(" 0", CallText("Text", {Scripting::ScriptingWrapperFor(empty)}));
+}
+
+TEST_F(ResourceBindingTest, BytesAreEveryStoredByteInOrder)
+{
+    EXPECT_EQ("48 65 6C 6C 6F 00 57 6F 72 6C 64", CallText("BytesHex", {Scripting::ScriptingWrapperFor(m_Greeting)}));
+    TextAsset* binary = NewObject<TextAsset>(ClassTraits_TextAsset::kClassID);
+    binary->SetScriptDontDirty(OrvelStr("\0\xff\x80\0", 4));
+    EXPECT_EQ("00 FF 80 00", CallText("BytesHex", {Scripting::ScriptingWrapperFor(binary)}));
+    TextAsset* empty = NewObject<TextAsset>(ClassTraits_TextAsset::kClassID);
+    EXPECT_EQ("", CallText("BytesHex", {Scripting::ScriptingWrapperFor(empty)}));
 }
 
 TEST_F(ResourceBindingTest, UndoIsAnEditorFeatureAndDoesNothing)

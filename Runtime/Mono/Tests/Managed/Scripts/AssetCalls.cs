@@ -46,6 +46,12 @@ namespace AssetCalls
             return Describe(Resources.Load(path, TypeNamed(type)));
         }
 
+        // The object itself, for the tests that compare it with the engine's wrapper.
+        public static OrvelEngine.Object LoadObject(string path, string type)
+        {
+            return Resources.Load(path, TypeNamed(type));
+        }
+
         public static string LoadAll(string path, string type)
         {
             OrvelEngine.Object[] found = Resources.LoadAll(path, TypeNamed(type));
@@ -88,6 +94,12 @@ namespace AssetCalls
         public static string Text(TextAsset asset)
         {
             return asset.text + " " + asset.bytes.Length;
+        }
+
+        // Every byte in hexadecimal, separated by spaces.
+        public static string BytesHex(TextAsset asset)
+        {
+            return BitConverter.ToString(asset.bytes).Replace('-', ' ');
         }
 
         public static string TextOfNull()
