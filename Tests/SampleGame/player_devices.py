@@ -257,7 +257,7 @@ TOUR_OUTLIERS = {
     # The two far trees' imposter billboards, alpha-tested, part along their
     # silhouettes in about a dozen pixels. Their atlas is made inside the
     # super-sized capture, while anisotropic filtering is forced to 16, and
-    # keeps that level on the legacy device, whose render textures have no
+    # is drawn at that level on the legacy device, whose render textures have no
     # sampled depth buffer; the GL core device's atlas has one, which turns its
     # anisotropy off. llvmpipe's anisotropic filter softens the atlas's edges
     # where its plain filter does not: with the same level on both devices the
