@@ -146,8 +146,10 @@ def compare_to_core(name, core, picture, worst=48, beyond=0):
                         % (name, 100.0 * close / len(spread)))
     far = sum(1 for d in spread if d > worst)
     if far > beyond:
-        problems.append("%s: %d pixels more than %d levels off the GL core capture (largest %d)"
-                        % (name, far, worst, max(spread)))
+        largest = max(range(len(spread)), key=spread.__getitem__)
+        problems.append("%s: %d pixels more than %d levels off the GL core capture (largest %d, at x %d, "
+                        "row %d from the top)" % (name, far, worst, spread[largest], largest % core[0],
+                                                  largest // core[0]))
     return problems
 
 
