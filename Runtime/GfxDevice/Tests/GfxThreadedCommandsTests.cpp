@@ -709,6 +709,118 @@ TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
     EXPECT_EQ(3.0f, stream.client.GetGlobalSlopeDepthBias());
 }
 
+// Commands of a fixed payload: object pointers at 8-byte alignment, values
+// after them, blocks laid out as C structures.
+TEST(GfxThreadedCommands, FixedPayloadsAreLaidOutAsTheStreamFormatSays)
+{
+    static ComputeProgramCell s_Program = { (void*)(intptr_t)0x1000 };
+    static ThreadedVertexDeclaration s_Declaration;
+    static ClientDeviceRenderSurface* s_Color = GfxDeviceClient_AllocRenderSurface(true);
+    static ClientDeviceRenderSurface* s_Depth = GfxDeviceClient_AllocRenderSurface(false);
+    static int s_Kernel = 0;
+    static GpuProgram s_GpuProgram;
+    static ChannelAssigns s_Channels;
+    const uint64_t programAddress = (uint64_t)(uintptr_t)&s_Program;
+    const uint64_t declarationAddress = (uint64_t)(uintptr_t)&s_Declaration;
+    const uint64_t colorAddress = (uint64_t)(uintptr_t)s_Color;
+    const uint64_t depthAddress = (uint64_t)(uintptr_t)s_Depth;
+    const uint64_t kernelAddress = (uint64_t)(uintptr_t)&s_Kernel;
+    const RecordCase cases[] = {
+        { "BeginDynamicBatching, an 80-byte block",
+          [](GfxDeviceClient& c) {
+              c.BeginDynamicBatching(s_Channels, 0x13, 24, &s_Declaration, 300, 600, kPrimitiveTriangleStrip);
+          },
+          { { 0, 10038, false }, { 44, 0x13, false }, { 48, 24, false }, { 56, declarationAddress, true },
+            { 64, 300, true }, { 72, 600, true }, { 80, kPrimitiveTriangleStrip, false } },
+          88, false },
+        { "DestroyRenderSurfacePlatform",
+          [](GfxDeviceClient& c) { c.DestroyRenderSurfacePlatform(s_Color); },
+          { { 0, 10053, false }, { 8, colorAddress, true } }, 16, false },
+        { "CopyRenderSurfaceDesc, destination then source",
+          [](GfxDeviceClient& c) { c.CopyRenderSurfaceDesc(s_Depth, s_Color); },
+          { { 0, 10114, false }, { 8, depthAddress, true }, { 16, colorAddress, true } }, 24, false },
+        { "ResolveComputeProgramResources, a 40-byte block",
+          [](GfxDeviceClient& c) { c.ResolveComputeProgramResources(&s_Program, &s_Kernel, nullptr, nullptr, true); },
+          { { 0, 10137, false }, { 8, programAddress, true }, { 16, kernelAddress, true }, { 24, 0, true },
+            { 32, 0, true }, { 40, 1, false }, { 44, 0, false } },
+          48, true },
+        { "SetComputeProgram", [](GfxDeviceClient& c) { c.SetComputeProgram(&s_Program); },
+          { { 0, 10143, false }, { 8, programAddress, true } }, 16, false },
+        { "DispatchComputeProgram", [](GfxDeviceClient& c) { c.DispatchComputeProgram(&s_Program, 4, 5, 6); },
+          { { 0, 10145, false }, { 8, programAddress, true }, { 16, 4, false }, { 20, 5, false },
+            { 24, 6, false } },
+          28, false },
+        { "DestroyGpuProgram", [](GfxDeviceClient& c) { c.DestroyGpuProgram(&s_GpuProgram); },
+          { { 0, 10149, false }, { 8, (uint64_t)(uintptr_t)&s_GpuProgram, true } }, 16, false },
+        { "a null compute program resolves nothing",
+          [](GfxDeviceClient& c) { c.ResolveComputeProgramResources(nullptr, &s_Kernel, nullptr, nullptr, true); },
+          {}, 0, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+namespace
+{
+// Notes the surface operations that need a real surface.
+class SurfaceNotingDevice : public ArgsDevice
+{
+public:
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override
+    {
+        Note("DestroyRenderSurfacePlatform" + Args((int)(surface != nullptr)));
+    }
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override
+    {
+        Note("CopyRenderSurfaceDesc" + Args((int)(destination != nullptr), (int)(source != nullptr)));
+    }
+};
+
+// Destroys and copies surfaces with and without real surfaces; the device is
+// called only for the ones that have them.
+std::vector<std::string> DestroyAndCopySurfaces(GfxDeviceClient& client)
+{
+    RenderSurfaceBase* made = client.AllocRenderSurface(true);
+    RenderSurfaceBase* other = client.AllocRenderSurface(true);
+    ClientDeviceRenderSurface* unmade = GfxDeviceClient_AllocRenderSurface(true);
+    unmade->width = 32;
+    client.CopyRenderSurfaceDesc(made, unmade);
+    client.CopyRenderSurfaceDesc(unmade, made);
+    client.CopyRenderSurfaceDesc(other, made);
+    client.DestroyRenderSurfacePlatform(unmade);
+    client.DestroyRenderSurfacePlatform(made);
+    client.DestroyRenderSurfacePlatform(nullptr);
+    client.FinishRendering();
+    // The client's copy of the description keeps each surface's real one.
+    EXPECT_EQ(32, made->width);
+    EXPECT_EQ(nullptr, unmade->internalHandle);
+    EXPECT_NE(nullptr, static_cast<ClientDeviceRenderSurface*>(made)->internalHandle);
+    client.DeallocRenderSurface(made);
+    client.DeallocRenderSurface(other);
+    GfxDeviceClient_DeallocRenderSurface(unmade);
+    client.FinishRendering();
+    return { "CopyRenderSurfaceDesc 1 1", "DestroyRenderSurfacePlatform 1" };
+}
+}
+
+TEST(GfxThreadedCommands, SurfaceOperationsReachTheDeviceOnlyWithRealSurfaces)
+{
+    {
+        SurfaceNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = DestroyAndCopySurfaces(client);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        SurfaceNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = DestroyAndCopySurfaces(client);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
 TEST(GfxThreadedCommands, LargeUploadsAreStreamedInChunks)
 {
     // A streamed block starts with its size; each 4096-byte chunk is followed by a sentinel word.
