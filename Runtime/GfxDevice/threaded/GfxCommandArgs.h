@@ -8,6 +8,11 @@
 // real object it stands for). The client's direct path translates through the
 // same field, so both paths hand the real device the same thing.
 //
+// A parameter whose type alone does not say what it carries (an untyped handle,
+// a size the stream holds in 32 bits) gets traits of its own per operation
+// (GfxCmdParam). Traits with Present name an object the real device cannot do
+// without: when it is missing, neither path calls the real device.
+//
 // A record is either its fields one after the other, each at its own stream
 // alignment ("values"), or one block at the alignment of its widest field,
 // padded to a multiple of it ("block"), laid out like a C structure of the
@@ -90,6 +95,9 @@ GFX_CMD_PROXY_ARG(const DeviceStencilState, ClientDeviceStencilState, internalSt
 GFX_CMD_PROXY_ARG(const DeviceRasterState, ClientDeviceRasterState, internalState)
 GFX_CMD_PROXY_ARG(GfxBuffer, ThreadedBuffer, realBuffer)
 GFX_CMD_PROXY_ARG(GPUSkinPoseBuffer, ThreadedGPUSkinPoseBuffer, realBuffer)
+GFX_CMD_PROXY_ARG(VertexDeclaration, ThreadedVertexDeclaration, realDeclaration)
+GFX_CMD_PROXY_ARG(RenderSurfaceBase, ClientDeviceRenderSurface, internalHandle)
+GFX_CMD_PROXY_ARG(const RenderSurfaceBase, ClientDeviceRenderSurface, internalHandle)
 #undef GFX_CMD_PROXY_ARG
 
 /// A client render surface: the real device gets the surface's internalHandle.
@@ -122,6 +130,55 @@ struct GfxCmdArg<const VertexStreamSource&>
         return real;
     }
 };
+
+/// How parameter Index of an operation travels: as its type says, unless the
+/// operation names other traits for it below (a parameter whose type alone
+/// does not say what it carries).
+template<auto Operation, size_t Index, class P>
+struct GfxCmdParam : GfxCmdArg<P>
+{
+};
+
+/// A compute program the client handed out: its cell travels, the real device
+/// gets the program the worker stored in it.
+struct GfxCmdComputeProgramArg
+{
+    typedef void* Field;
+    static Field Encode(void* cell) { return cell; }
+    static void* Real(Field cell) { return cell != nullptr ? static_cast<ComputeProgramCell*>(cell)->program : nullptr; }
+};
+
+/// A value the command carries in a narrower field than its parameter's type.
+template<class P, class Narrow>
+struct GfxCmdNarrowArg
+{
+    typedef Narrow Field;
+    static Field Encode(P value) { return (Field)value; }
+    static P Real(Field field) { return (P)field; }
+};
+typedef GfxCmdNarrowArg<size_t, uint32_t> GfxCmdSize32Arg;
+
+/// A client render surface the operation cannot do without: the real device is
+/// called only when the surface has a real one (on either path).
+template<class Surface>
+struct GfxCmdRequiredSurfaceArg : GfxCmdArg<Surface*>
+{
+    static bool Present(Surface* surface) { return GfxCmdArg<Surface*>::Real(surface) != nullptr; }
+};
+
+#define GFX_CMD_PARAM_ARG(operation, index, traits) \
+    template<class P> \
+    struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
+    { \
+    };
+GFX_CMD_PARAM_ARG(BeginDynamicBatching, 2, GfxCmdSize32Arg)
+GFX_CMD_PARAM_ARG(DestroyRenderSurfacePlatform, 0, GfxCmdRequiredSurfaceArg<RenderSurfaceBase>)
+GFX_CMD_PARAM_ARG(CopyRenderSurfaceDesc, 0, GfxCmdRequiredSurfaceArg<RenderSurfaceBase>)
+GFX_CMD_PARAM_ARG(CopyRenderSurfaceDesc, 1, GfxCmdRequiredSurfaceArg<const RenderSurfaceBase>)
+GFX_CMD_PARAM_ARG(ResolveComputeProgramResources, 0, GfxCmdComputeProgramArg)
+GFX_CMD_PARAM_ARG(SetComputeProgram, 0, GfxCmdComputeProgramArg)
+GFX_CMD_PARAM_ARG(DispatchComputeProgram, 0, GfxCmdComputeProgramArg)
+#undef GFX_CMD_PARAM_ARG
 
 /// The place of each field in a block record (the fields' C layout).
 template<class... Fields>
@@ -197,73 +254,6 @@ bool GfxCmdGoesOn(Keeps keeps)
         return keeps();
 }
 
-/// The parameter and result types of a device operation, and the records of
-/// its command.
-template<class Operation>
-struct GfxCmdOperation;
-
-template<class R, class... P>
-struct GfxCmdOperation<R (GfxDevice::*)(P...)>
-{
-    typedef R Result;
-    /// The fields of a command: the arguments, then for a returning command the
-    /// address of the answer.
-    template<GfxCmdKind Kind>
-    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
-                                             std::tuple<typename GfxCmdArg<P>::Field..., R*>,
-                                             std::tuple<typename GfxCmdArg<P>::Field...> >::type;
-
-    /// Writes the record: the fields of the arguments, then the answer's address
-    /// for a returning command (nullptr for the others).
-    template<GfxCmdRecord Record, class Answer, class... A>
-    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args);
-
-    /// Calls the operation with the real objects of the given fields.
-    template<auto Operation, class... F>
-    static R CallWithFields(GfxDevice& device, const F&... fields)
-    {
-        std::tuple<decltype(GfxCmdArg<P>::Real(fields))...> real{ GfxCmdArg<P>::Real(fields)... };
-        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
-    }
-
-    /// The client calls the real device itself: each argument goes through its field.
-    template<auto Operation, class... A>
-    static R CallDirect(GfxDevice& device, A&&... args)
-    {
-        return CallWithFields<Operation>(device, GfxCmdArg<P>::Encode(std::forward<A>(args))...);
-    }
-
-    /// The worker's call: the real device gets the fields' real objects; a
-    /// returning command stores the answer where the record says.
-    template<auto Operation, GfxCmdKind Kind>
-    static void Replay(GfxDevice& device, const Fields<Kind>& fields)
-    {
-        if constexpr (Kind == kGfxCmdKind_Returns)
-        {
-            R answer = CallWithTuple<Operation>(device, fields, std::index_sequence_for<P...>());
-            if (R* result = std::get<sizeof...(P)>(fields))
-                *result = answer;
-        }
-        else
-            CallWithTuple<Operation>(device, fields, std::index_sequence_for<P...>());
-    }
-
-private:
-    template<auto Operation, class Tuple, size_t... I>
-    static R CallWithTuple(GfxDevice& device, const Tuple& fields, std::index_sequence<I...>)
-    {
-        return CallWithFields<Operation>(device, std::get<I>(fields)...);
-    }
-};
-
-/// The size of an operation's arguments as one block.
-template<auto Operation>
-constexpr size_t GfxCmdBlockSize()
-{
-    typedef typename GfxCmdOperation<decltype(Operation)>::template Fields<kGfxCmdKind_Async> Fields;
-    return GfxCmdBlockLayoutOf<Fields>::kSize;
-}
-
 /// Writes the fields of a record: values one after the other, or one block.
 struct GfxCmdRecordWriter
 {
@@ -328,14 +318,107 @@ struct GfxCmdRecordReader
     }
 };
 
+/// The number of parameters of a device operation.
+template<class Signature>
+struct GfxCmdArity;
 template<class R, class... P>
-template<GfxCmdRecord Record, class Answer, class... A>
-void GfxCmdOperation<R (GfxDevice::*)(P...)>::Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, sizeof...(P)>
 {
-    if constexpr (std::is_same<Answer, std::nullptr_t>::value)
-        GfxCmdRecordWriter::Write<Record, typename GfxCmdArg<P>::Field...>(
-            q, GfxCmdArg<P>::Encode(std::forward<A>(args))...);
+};
+
+/// Whether the traits' field names an object the real device can be called
+/// with: traits without Present always can.
+template<class Traits, class = void>
+struct GfxCmdHasPresent : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasPresent<Traits, std::void_t<decltype(&Traits::Present)> > : std::true_type
+{
+};
+template<class Traits, class Field>
+bool GfxCmdPresent(const Field& field)
+{
+    if constexpr (GfxCmdHasPresent<Traits>::value)
+        return Traits::Present(field);
     else
-        GfxCmdRecordWriter::Write<Record, typename GfxCmdArg<P>::Field..., R*>(
-            q, GfxCmdArg<P>::Encode(std::forward<A>(args))..., answer);
+        return true;
+}
+
+template<auto Operation, class Signature, class Indices>
+struct GfxCmdOperationOf;
+
+/// The parameter and result types of a device operation, and the records of
+/// its command. Parameter I travels by GfxCmdParam<Operation, I, P>.
+template<auto Operation, class R, class... P, size_t... I>
+struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<I...> >
+{
+    typedef R Result;
+    /// The fields of a command: the arguments, then for a returning command the
+    /// address of the answer.
+    template<GfxCmdKind Kind>
+    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
+                                             std::tuple<typename GfxCmdParam<Operation, I, P>::Field..., R*>,
+                                             std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> >::type;
+
+    /// Writes the record: the fields of the arguments, then the answer's address
+    /// for a returning command (nullptr for the others).
+    template<GfxCmdRecord Record, class Answer, class... A>
+    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+    {
+        if constexpr (std::is_same<Answer, std::nullptr_t>::value)
+            GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field...>(
+                q, GfxCmdParam<Operation, I, P>::Encode(std::forward<A>(args))...);
+        else
+            GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
+                q, GfxCmdParam<Operation, I, P>::Encode(std::forward<A>(args))..., answer);
+    }
+
+    /// Calls the operation with the real objects of the given fields; without
+    /// an object a parameter requires, it is not called and answers R().
+    template<class... F>
+    static R CallWithFields(GfxDevice& device, const F&... fields)
+    {
+        if (!(GfxCmdPresent<GfxCmdParam<Operation, I, P> >(fields) && ...))
+            return R();
+        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(fields))...> real{
+            GfxCmdParam<Operation, I, P>::Real(fields)...
+        };
+        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
+    }
+
+    /// The client calls the real device itself: each argument goes through its field.
+    template<class... A>
+    static R CallDirect(GfxDevice& device, A&&... args)
+    {
+        return CallWithFields(device, GfxCmdParam<Operation, I, P>::Encode(std::forward<A>(args))...);
+    }
+
+    /// The worker's call: the real device gets the fields' real objects; a
+    /// returning command stores the answer where the record says.
+    template<GfxCmdKind Kind>
+    static void Replay(GfxDevice& device, const Fields<Kind>& fields)
+    {
+        if constexpr (Kind == kGfxCmdKind_Returns)
+        {
+            R answer = CallWithFields(device, std::get<I>(fields)...);
+            if (R* result = std::get<sizeof...(P)>(fields))
+                *result = answer;
+        }
+        else
+            CallWithFields(device, std::get<I>(fields)...);
+    }
+};
+
+/// A device operation with its command's records.
+template<auto Operation>
+using GfxCmdOperation = GfxCmdOperationOf<Operation, decltype(Operation),
+                                          std::make_index_sequence<GfxCmdArity<decltype(Operation)>::value> >;
+
+/// The size of an operation's arguments as one block.
+template<auto Operation>
+constexpr size_t GfxCmdBlockSize()
+{
+    typedef typename GfxCmdOperation<Operation>::template Fields<kGfxCmdKind_Async> Fields;
+    return GfxCmdBlockLayoutOf<Fields>::kSize;
 }

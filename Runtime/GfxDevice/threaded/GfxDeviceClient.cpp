@@ -469,7 +469,7 @@ void GfxDeviceClient::WaitOnCPUFence(unsigned fence)
 template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
 auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 {
-    typedef GfxCmdOperation<decltype(Operation)> Op;
+    typedef GfxCmdOperation<Operation> Op;
     WriteCommand(Command);
     if constexpr (Kind == kGfxCmdKind_Returns)
     {
@@ -492,10 +492,10 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 template<auto Operation, class... Args>
 auto GfxDeviceClient::CallRealDevice(Args&&... args)
 {
-    typedef GfxCmdOperation<decltype(Operation)> Op;
+    typedef GfxCmdOperation<Operation> Op;
     if (m_RealDevice == nullptr)
         return typename Op::Result();
-    return Op::template CallDirect<Operation>(*m_RealDevice, std::forward<Args>(args)...);
+    return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
 }
 
 void GfxDeviceClient::ResetTransformCache()

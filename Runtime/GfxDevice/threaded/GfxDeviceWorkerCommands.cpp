@@ -88,13 +88,13 @@ RenderSurfaceBase* Real(const void* surface)
 template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
 void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
 {
-    typedef GfxCmdOperation<decltype(Operation)> Op;
+    typedef GfxCmdOperation<Operation> Op;
     const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
     constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
     // The record is copied out: a waiting client gets its space back at once.
     if constexpr (clientWaits)
         q.ReadReleaseData();
-    Op::template Replay<Operation, Kind>(*m_Device, fields);
+    Op::template Replay<Kind>(*m_Device, fields);
     if constexpr (clientWaits)
         Signal();
 }
