@@ -66,6 +66,8 @@ struct GfxCmdScheduleGeometryJobs
     uint32_t count;
 };
 
+/// BeginDynamicBatching's block as the stream format fixes it; GfxCommands.cpp
+/// checks the row's record against it.
 struct GfxCmdBeginDynamicBatching
 {
     ChannelAssigns channels;
@@ -110,12 +112,6 @@ struct GfxCmdSurfaceFormat
 {
     ClientDeviceRenderSurface* surface;
     int32_t format;
-};
-
-struct GfxCmdTwoSurfaces
-{
-    ClientDeviceRenderSurface* first;
-    ClientDeviceRenderSurface* second;
 };
 
 struct GfxCmdPresentFrame
@@ -299,14 +295,16 @@ struct GfxCmdCreateComputeProgram
     uint64_t size;
 };
 
+/// ResolveComputeProgramResources's block (the bool a 32-bit slot, its first
+/// byte 0 or 1); GfxCommands.cpp checks the row's record against it.
 struct GfxCmdResolveComputeProgramResources
 {
     ComputeProgramCell* cell;
     void* kernel;
     void* constantBuffers;
     void* params;
-    uint8_t preResolved;
-    uint8_t padding[7];
+    uint32_t preResolved;
+    uint32_t padding;
 };
 
 /// One constant buffer of UpdateComputeConstantBuffers: cell, size, offset, bind point.
@@ -348,7 +346,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdSetShaders, 96);
 GFX_CMD_RECORD_SIZE(GfxCmdBeginDynamicBatching, 80);
 GFX_CMD_RECORD_SIZE(GfxCmdThreeInts, 12);
 GFX_CMD_RECORD_SIZE(GfxCmdSkinOnGPU, 56);
-GFX_CMD_RECORD_SIZE(GfxCmdTwoSurfaces, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdPresentFrame, 8);
 GFX_CMD_RECORD_SIZE(GfxCmdUpdateBuffer, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdEndBufferWrite, 24);

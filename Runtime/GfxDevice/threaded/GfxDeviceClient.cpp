@@ -566,9 +566,11 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
 #define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
+#define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
 #define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
+#define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
@@ -583,9 +585,11 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_SERIALIZES_Serialized
 #undef GFX_CLIENT_SERIALIZES_Threaded
 #undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
+#undef GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner
 #undef GFX_CLIENT_DIRECT_Serialized
 #undef GFX_CLIENT_DIRECT_Threaded
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
+#undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
 
 // ---------------------------------------------------------------------------
 // State
@@ -791,18 +795,6 @@ void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const 
 bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
 {
     return m_CurrentContext != nullptr && (unsigned)shaderType < 6u && m_CurrentContext->shadersActive[shaderType];
-}
-
-void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
-{
-    if (m_Threaded && !IsCallingThreadRealDeviceOwner())
-    {
-        WriteCommand(kGfxCmd_DestroyGpuProgram);
-        WritePointer(program);
-        return;
-    }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DestroyGpuProgram(program);
 }
 
 // ---------------------------------------------------------------------------
@@ -1045,26 +1037,6 @@ void GfxDeviceClient::EndGeometryJobFrame()
     SubmitCommands();
 }
 
-void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
-                                           VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
-                                           GfxPrimitiveType topology)
-{
-    if (!m_Threaded)
-    {
-        // The real device draws the batch with its own declaration, not the client's proxy.
-        if (m_RealDevice != nullptr)
-            m_RealDevice->BeginDynamicBatching(
-                channels, channelMask, stride,
-                declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->realDeclaration : nullptr,
-                vertexCount, indexCount, topology);
-        return;
-    }
-    GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
-                                          indexCount, topology };
-    WriteCommand(kGfxCmd_BeginDynamicBatching);
-    WriteRecord(record);
-}
-
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
@@ -1175,36 +1147,12 @@ bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surfac
                                  &GfxDevice::CreateDepthRenderSurfacePlatform);
 }
 
-void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DestroyRenderSurfacePlatform);
-        WritePointer(surface);
-        return;
-    }
-    RenderSurfaceBase* real = RealSurface(RenderSurfaceHandle(surface));
-    if (m_RealDevice != nullptr && real != nullptr)
-        m_RealDevice->DestroyRenderSurfacePlatform(real);
-}
-
-void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+void GfxDeviceClient::KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
     ClientDeviceRenderSurface* target = static_cast<ClientDeviceRenderSurface*>(destination);
     RenderSurfaceBase* keep = target->internalHandle;
     std::memcpy(destination, source, sizeof(ClientDeviceRenderSurface));
     target->internalHandle = keep;
-    if (m_Serialize)
-    {
-        GfxCmdTwoSurfaces record = { target, const_cast<ClientDeviceRenderSurface*>(
-                                                 static_cast<const ClientDeviceRenderSurface*>(source)) };
-        WriteCommand(kGfxCmd_CopyRenderSurfaceDesc);
-        WriteRecord(record);
-        return;
-    }
-    RenderSurfaceBase* realSource = static_cast<const ClientDeviceRenderSurface*>(source)->internalHandle;
-    if (m_RealDevice != nullptr && keep != nullptr && realSource != nullptr)
-        m_RealDevice->CopyRenderSurfaceDesc(keep, realSource);
 }
 
 void GfxDeviceClient::BeforeRenderTargetChange(int, const RenderSurfaceHandle*, RenderSurfaceHandle) {}
@@ -1710,14 +1658,6 @@ void GfxDeviceClient::BeforeDrawCall()
 // ---------------------------------------------------------------------------
 // Compute and procedural drawing
 
-namespace
-{
-void* ProgramOf(void* handle)
-{
-    return handle != nullptr ? static_cast<ComputeProgramCell*>(handle)->program : nullptr;
-}
-}
-
 void GfxDeviceClient::WriteStreamedBlock(const void* data, uint64_t size)
 {
     m_CommandQueue->WriteStreamingData(data, (uint32_t)size, 4, kStreamChunkSize);
@@ -1778,25 +1718,6 @@ void GfxDeviceClient::DestroyComputeProgram(void*& program)
         ORVEL_FREE(kMemGfxThread, cell);
     }
     program = nullptr;
-}
-
-void GfxDeviceClient::ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
-                                                     bool preResolved)
-{
-    if (program == nullptr)
-        return;
-    CLIENT_DIRECT(ResolveComputeProgramResources(ProgramOf(program), kernel, constantBuffers, params, preResolved));
-    GfxCmdResolveComputeProgramResources record;
-    std::memset(&record, 0, sizeof(record));
-    record.cell = static_cast<ComputeProgramCell*>(program);
-    record.kernel = kernel;
-    record.constantBuffers = constantBuffers;
-    record.params = params;
-    record.preResolved = preResolved ? 1 : 0;
-    WriteCommand(kGfxCmd_ResolveComputeProgramResources);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
 }
 
 namespace
@@ -1908,15 +1829,6 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constan
     WriteStreamedBlock(data, dataSize);
 }
 
-void GfxDeviceClient::SetComputeProgram(void* program)
-{
-    if (program == nullptr)
-        return;
-    CLIENT_DIRECT(SetComputeProgram(ProgramOf(program)));
-    WriteCommand(kGfxCmd_SetComputeProgram);
-    WritePointer(program);
-}
-
 void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
                                              const void* samplers, unsigned bufferCount, const void* buffers,
                                              unsigned uavCount, const void* uavs)
@@ -1960,19 +1872,6 @@ void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* 
         q.WriteValueType<int32_t>(u->bindPoints[i]);
         q.WriteValueType(u->counters[i]);
     }
-}
-
-void GfxDeviceClient::DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
-                                             unsigned threadGroupsZ)
-{
-    if (program == nullptr)
-        return;
-    CLIENT_DIRECT(DispatchComputeProgram(ProgramOf(program), threadGroupsX, threadGroupsY, threadGroupsZ));
-    WriteCommand(kGfxCmd_DispatchComputeProgram);
-    WritePointer(program);
-    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsX);
-    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsY);
-    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsZ);
 }
 
 // ---------------------------------------------------------------------------

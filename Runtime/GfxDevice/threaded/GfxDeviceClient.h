@@ -106,7 +106,6 @@ public:
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
                               const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
-    void DestroyGpuProgram(GpuProgram* program) override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     GfxBuffer* CreateIndexBuffer() override;
@@ -128,9 +127,6 @@ public:
                                                 DynamicVBOChunkHandle* outHandle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
-    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
-                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
-                              GfxPrimitiveType topology) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
@@ -139,8 +135,6 @@ public:
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 
     // Render targets.
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
@@ -203,19 +197,14 @@ public:
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(void*& program) override;
-    void ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
-                                        bool preResolved) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindPoints) override;
-    void SetComputeProgram(void* program) override;
     void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
                                 const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
                                 const void* uavs) override;
-    void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
-                                unsigned threadGroupsZ) override;
 
     // Plug-ins, VR, displays and asynchronous upload.
     void* GetNativeGfxDevice() override;
@@ -261,6 +250,8 @@ private:
     /// The rectangle, and scissoring on.
     void KeepScissorRect(const RectT<int>& rect);
     void KeepGlobalDepthBias(float bias, float slopeBias);
+    /// The source's description, the destination's real surface kept.
+    void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// Writes a command code.

@@ -205,13 +205,6 @@ bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer&
     return false;
 }
 
-bool GfxDeviceWorker::ReplayDestroyGpuProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    m_Device->DestroyGpuProgram(rd.Pointer<GpuProgram>());
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayEndGeometryJobFrame(uint32_t, ThreadedStreamBuffer&)
 {
     m_Device->GetGeometryJobTasks().EndGeometryJobFrame(*m_Device);
@@ -354,24 +347,6 @@ bool GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(uint32_t code, Thre
 bool GfxDeviceWorker::ReplayCreateDepthRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
 {
     return ReplayCreateColorRenderSurfacePlatform(code, q);
-}
-
-bool GfxDeviceWorker::ReplayDestroyRenderSurfacePlatform(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    RenderSurfaceBase* real = Real(rd.Pointer<void>());
-    if (real != nullptr)
-        m_Device->DestroyRenderSurfacePlatform(real);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCopyRenderSurfaceDesc(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdTwoSurfaces s = rd.Read<GfxCmdTwoSurfaces>();
-    if (Real(s.first) != nullptr && Real(s.second) != nullptr)
-        m_Device->CopyRenderSurfaceDesc(Real(s.first), Real(s.second));
-    return false;
 }
 
 bool GfxDeviceWorker::ReplaySetRenderTargets(uint32_t, ThreadedStreamBuffer& q)
@@ -549,17 +524,6 @@ bool GfxDeviceWorker::ReplayScheduleGeometryJobsInternal(uint32_t code, Threaded
 bool GfxDeviceWorker::ReplayScheduleDynamicVBOGeometryJobsInternal(uint32_t code, ThreadedStreamBuffer& q)
 {
     return ReplayScheduleGeometryJobsInternal(code, q);
-}
-
-bool GfxDeviceWorker::ReplayBeginDynamicBatching(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdBeginDynamicBatching b = rd.Read<GfxCmdBeginDynamicBatching>();
-    VertexDeclaration* declaration =
-        b.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(b.declaration)->realDeclaration : nullptr;
-    m_Device->BeginDynamicBatching(b.channels, b.channelMask, b.stride, declaration, (size_t)b.vertexCount,
-                                   (size_t)b.indexCount, (GfxPrimitiveType)b.topology);
-    return false;
 }
 
 bool GfxDeviceWorker::ReplayHandleInvalidState(uint32_t, ThreadedStreamBuffer& q)
@@ -773,17 +737,6 @@ bool GfxDeviceWorker::ReplayDestroyComputeProgram(uint32_t, ThreadedStreamBuffer
     return false;
 }
 
-bool GfxDeviceWorker::ReplayResolveComputeProgramResources(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdResolveComputeProgramResources r = rd.Read<GfxCmdResolveComputeProgramResources>();
-    q.ReadReleaseData();
-    m_Device->ResolveComputeProgramResources(r.cell != nullptr ? r.cell->program : nullptr, r.kernel,
-                                             r.constantBuffers, r.params, r.preResolved != 0);
-    Signal();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayCreateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -860,14 +813,6 @@ bool GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(uint32_t code, Threaded
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySetComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
-    m_Device->SetComputeProgram(cell != nullptr ? cell->program : nullptr);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayUpdateComputeResources(uint32_t code, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -919,15 +864,6 @@ bool GfxDeviceWorker::ReplayUpdateComputeResources(uint32_t code, ThreadedStream
     }
     m_Device->UpdateComputeResources(textureCount, &textures, samplerCount, samplers, bufferCount, &buffers,
                                      uavCount, &uavs);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDispatchComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
-    const uint32_t x = rd.U32(), y = rd.U32(), z = rd.U32();
-    m_Device->DispatchComputeProgram(cell != nullptr ? cell->program : nullptr, x, y, z);
     return false;
 }
 
