@@ -180,6 +180,20 @@ GFX_CMD_PARAM_ARG(SetComputeProgram, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(DispatchComputeProgram, 0, GfxCmdComputeProgramArg)
 #undef GFX_CMD_PARAM_ARG
 
+/// What an operation answers while the real device has not (without one, or
+/// before the worker stores its answer): R().
+template<class R>
+struct GfxCmdAnswer
+{
+    static R Default() { return R(); }
+};
+/// A sparse texture's tile is one by one until the real device says otherwise.
+template<>
+struct GfxCmdAnswer<SparseTextureTileSize>
+{
+    static SparseTextureTileSize Default() { return SparseTextureTileSize(1, 1); }
+};
+
 /// The place of each field in a block record (the fields' C layout).
 template<class... Fields>
 struct GfxCmdBlockLayout
@@ -375,12 +389,12 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     }
 
     /// Calls the operation with the real objects of the given fields; without
-    /// an object a parameter requires, it is not called and answers R().
+    /// an object a parameter requires, it is not called (GfxCmdAnswer's answer).
     template<class... F>
     static R CallWithFields(GfxDevice& device, const F&... fields)
     {
         if (!(GfxCmdPresent<GfxCmdParam<Operation, I, P> >(fields) && ...))
-            return R();
+            return GfxCmdAnswer<R>::Default();
         std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(fields))...> real{
             GfxCmdParam<Operation, I, P>::Real(fields)...
         };

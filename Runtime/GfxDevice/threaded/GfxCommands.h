@@ -212,24 +212,6 @@ struct GfxCmdUploadTexture3D
     uint32_t uploadFlags;
 };
 
-/// The tile size a sparse texture was created with.
-struct SparseTextureInfo
-{
-    int32_t tileWidth;
-    int32_t tileHeight;
-};
-
-struct GfxCmdCreateSparseTexture
-{
-    TextureID texture;
-    int32_t width;
-    int32_t height;
-    uint32_t format;
-    int32_t mipCount;
-    uint32_t colorSpace;
-    SparseTextureInfo* result;
-};
-
 struct GfxCmdUploadSparseTextureTile
 {
     TextureID texture;
@@ -358,7 +340,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture2D, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureSubData2D, 36);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureCube, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture3D, 32);
-GFX_CMD_RECORD_SIZE(GfxCmdCreateSparseTexture, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadSparseTextureTile, 24);
 GFX_CMD_RECORD_SIZE(GfxCmdTextureName, 8);
 GFX_CMD_RECORD_SIZE(GfxCmdObjectName, 16);

@@ -473,7 +473,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     WriteCommand(Command);
     if constexpr (Kind == kGfxCmdKind_Returns)
     {
-        typename Op::Result answer = typename Op::Result();
+        typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
         Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
         SubmitCommands();
         WaitForReply();
@@ -494,7 +494,7 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
     if (m_RealDevice == nullptr)
-        return typename Op::Result();
+        return GfxCmdAnswer<typename Op::Result>::Default();
     return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
 }
 
@@ -1449,25 +1449,6 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
     WriteRecord(record);
     WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
     SubmitCommands();
-}
-
-std::pair<int, int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height,
-                                                         TextureFormat format, int mipCount,
-                                                         TextureColorSpace colorSpace)
-{
-    if (!m_Serialize)
-        return m_RealDevice != nullptr
-                   ? m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace)
-                   : std::pair<int, int>(1, 1);
-    m_CurrentContext->recordFailed = true;
-    SparseTextureInfo result = { 1, 1 };
-    GfxCmdCreateSparseTexture record = { texture, width, height, (uint32_t)format, mipCount, (uint32_t)colorSpace,
-                                         &result };
-    WriteCommand(kGfxCmd_CreateSparseTexture);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
-    return std::pair<int, int>(result.tileWidth, result.tileHeight);
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,

@@ -173,8 +173,6 @@ public:
                            TextureColorSpace colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          TextureFormat format, int mipCount, unsigned uploadFlags) override;
-    std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
-                                            int mipCount, TextureColorSpace colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
                                  int dataPitch) override;
     void SetTextureName(TextureID texture, const char* name) override;

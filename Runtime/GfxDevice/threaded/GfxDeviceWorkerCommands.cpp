@@ -607,22 +607,6 @@ bool GfxDeviceWorker::ReplayUploadTexture3D(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateSparseTexture(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdCreateSparseTexture c = rd.Read<GfxCmdCreateSparseTexture>();
-    const std::pair<int, int> tile = m_Device->CreateSparseTexture(
-        c.texture, c.width, c.height, (TextureFormat)c.format, c.mipCount, (TextureColorSpace)c.colorSpace);
-    if (c.result != nullptr)
-    {
-        c.result->tileWidth = tile.first;
-        c.result->tileHeight = tile.second;
-    }
-    q.ReadReleaseData();
-    Signal();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
