@@ -826,6 +826,79 @@ TEST(GfxThreadedCommands, SurfaceOperationsReachTheDeviceOnlyWithRealSurfaces)
     }
 }
 
+// Commands whose payload follows their record: names, optional channel
+// assignments, and a property sheet that travels with a reference of its own.
+TEST(GfxThreadedCommands, PayloadsAfterTheRecordAreLaidOutAsTheStreamFormatSays)
+{
+    static ClientDeviceRenderSurface* s_Surface = GfxDeviceClient_AllocRenderSurface(true);
+    static GpuProgram s_Program;
+    static ShaderPropertySheet s_Sheet;
+    const RecordCase cases[] = {
+        { "SetRenderSurfaceName, the object and the size as a block",
+          [](GfxDeviceClient& c) { c.SetRenderSurfaceName(s_Surface, "rt"); },
+          { { 0, 10157, false }, { 8, (uint64_t)(uintptr_t)s_Surface, true }, { 16, 3, false }, { 20, 0, false },
+            { 24, 0x7472u, false } },
+          28, false },
+        { "SetGpuProgramName of no name is the empty one",
+          [](GfxDeviceClient& c) { c.SetGpuProgramName(&s_Program, nullptr); },
+          { { 0, 10159, false }, { 8, (uint64_t)(uintptr_t)&s_Program, true }, { 16, 1, false }, { 24, 0, false } },
+          28, false },
+        { "SetTextureName of five, zero-padded",
+          [](GfxDeviceClient& c) { c.SetTextureName(9, "abcde"); },
+          { { 0, 10156, false }, { 4, 9, false }, { 8, 6, false }, { 12, 0x64636261u, false },
+            { 16, 0x65u, false } },
+          20, false },
+        { "SetShaderPropertiesShared, the sheet's address",
+          [](GfxDeviceClient& c) { c.SetShaderPropertiesShared(s_Sheet); },
+          { { 0, 10029, false }, { 8, (uint64_t)(uintptr_t)&s_Sheet, true } }, 16, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+    // Nobody replayed the command: the reference it took is still held.
+    EXPECT_EQ(2, s_Sheet.GetRefCount());
+    s_Sheet.Release();
+}
+
+TEST(GfxThreadedCommands, ASharedSheetsReferenceIsReleasedOnceReplayedAndNotTakenDirectly)
+{
+    ShaderPropertySheet sheet;
+    sheet.GetValues().push_back(4);
+    {
+        ReplayRig rig;
+        rig.client.SetShaderPropertiesShared(sheet);
+        rig.client.SetShaderPropertiesShared(sheet);
+        rig.Finish();
+        EXPECT_EQ(1, sheet.GetRefCount());
+    }
+    ArgsDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    client.SetShaderPropertiesShared(sheet);
+    EXPECT_EQ(1, sheet.GetRefCount());
+}
+
+// A name the stream carries without its terminating zero reaches the device as
+// the empty name; the command is still read whole.
+TEST(GfxThreadedCommands, AnUnterminatedNameIsTheEmptyName)
+{
+    ArgsDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_SetTextureName);
+    queue.WriteValueType<uint32_t>(7);
+    queue.WriteValueType<uint32_t>(4);
+    std::memcpy(queue.GetWriteDataPointer(4), "abcd", 4);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    const std::vector<std::string> expected = { "SetTextureName 7 ", "InsertCustomMarker 5" };
+    EXPECT_EQ(expected, device.Log());
+    EXPECT_FALSE(worker.HasFailed());
+}
+
 TEST(GfxThreadedCommands, LargeUploadsAreStreamedInChunks)
 {
     // A streamed block starts with its size; each 4096-byte chunk is followed by a sentinel word.
