@@ -340,8 +340,18 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 {
 };
 
-/// Whether the traits' field names an object the real device can be called
-/// with: traits without Present always can.
+// What traits may add to Field, Encode and Real (each optional):
+//   Present(field)      false when the field names no object the real device can
+//                       be called with; then neither path calls it.
+//   WriteTail(q, arg)   the part of the argument that follows the record, written
+//                       after all of the record's fields, in parameter order.
+//   Owned, Take(q, field)
+//                       what the worker holds for the argument during the call,
+//                       made from the field after the record is read (reading the
+//                       tail, in parameter order); Real takes it instead of the
+//                       field. It frees what it holds when destroyed, after the call.
+//   Direct(arg)         what the client's direct path hands the real device, when
+//                       that is not Real(Encode(arg)) (an Encode with an effect).
 template<class Traits, class = void>
 struct GfxCmdHasPresent : std::false_type
 {
@@ -350,6 +360,36 @@ template<class Traits>
 struct GfxCmdHasPresent<Traits, std::void_t<decltype(&Traits::Present)> > : std::true_type
 {
 };
+template<class Traits, class = void>
+struct GfxCmdHasTail : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasTail<Traits, std::void_t<decltype(&Traits::WriteTail)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasDirect : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
+{
+};
+/// What the worker holds for an argument: its Owned, else its field.
+template<class Traits, class = void>
+struct GfxCmdOwned
+{
+    typedef typename Traits::Field Type;
+    static Type Take(ThreadedStreamBuffer&, const typename Traits::Field& field) { return field; }
+};
+template<class Traits>
+struct GfxCmdOwned<Traits, std::void_t<typename Traits::Owned> >
+{
+    typedef typename Traits::Owned Type;
+    static Type Take(ThreadedStreamBuffer& q, const typename Traits::Field& field) { return Traits::Take(q, field); }
+};
+
 template<class Traits, class Field>
 bool GfxCmdPresent(const Field& field)
 {
@@ -357,6 +397,33 @@ bool GfxCmdPresent(const Field& field)
         return Traits::Present(field);
     else
         return true;
+}
+
+template<class Traits, class A>
+void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg)
+{
+    if constexpr (GfxCmdHasTail<Traits>::value)
+        Traits::WriteTail(q, arg);
+}
+
+/// Whether the client's direct path may call the real device with the argument.
+template<class Traits, class A>
+bool GfxCmdDirectPresent(A& arg)
+{
+    if constexpr (GfxCmdHasDirect<Traits>::value)
+        return true;
+    else
+        return GfxCmdPresent<Traits>(Traits::Encode(arg));
+}
+
+/// What the client's direct path hands the real device for the argument.
+template<class Traits, class A>
+decltype(auto) GfxCmdDirectArg(A&& arg)
+{
+    if constexpr (GfxCmdHasDirect<Traits>::value)
+        return Traits::Direct(std::forward<A>(arg));
+    else
+        return Traits::Real(Traits::Encode(std::forward<A>(arg)));
 }
 
 template<auto Operation, class Signature, class Indices>
@@ -374,53 +441,86 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field..., R*>,
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> >::type;
+    /// What the worker holds for the arguments during the call.
+    typedef std::tuple<typename GfxCmdOwned<GfxCmdParam<Operation, I, P> >::Type...> Owned;
+    /// Whether some argument has a part after the record.
+    static constexpr bool kHasTail = (GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value || ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
-    /// for a returning command (nullptr for the others).
+    /// for a returning command (nullptr for the others); then the arguments'
+    /// parts that follow it.
     template<GfxCmdRecord Record, class Answer, class... A>
     static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
     {
         if constexpr (std::is_same<Answer, std::nullptr_t>::value)
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field...>(
-                q, GfxCmdParam<Operation, I, P>::Encode(std::forward<A>(args))...);
+                q, GfxCmdParam<Operation, I, P>::Encode(args)...);
         else
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
-                q, GfxCmdParam<Operation, I, P>::Encode(std::forward<A>(args))..., answer);
+                q, GfxCmdParam<Operation, I, P>::Encode(args)..., answer);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args), ...);
     }
 
-    /// Calls the operation with the real objects of the given fields; without
-    /// an object a parameter requires, it is not called (GfxCmdAnswer's answer).
-    template<class... F>
-    static R CallWithFields(GfxDevice& device, const F&... fields)
-    {
-        if (!(GfxCmdPresent<GfxCmdParam<Operation, I, P> >(fields) && ...))
-            return GfxCmdAnswer<R>::Default();
-        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(fields))...> real{
-            GfxCmdParam<Operation, I, P>::Real(fields)...
-        };
-        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
-    }
-
-    /// The client calls the real device itself: each argument goes through its field.
+    /// The client calls the real device itself, unless an object the operation
+    /// requires is missing (GfxCmdAnswer's answer then).
     template<class... A>
     static R CallDirect(GfxDevice& device, A&&... args)
     {
-        return CallWithFields(device, GfxCmdParam<Operation, I, P>::Encode(std::forward<A>(args))...);
+        if (!(GfxCmdDirectPresent<GfxCmdParam<Operation, I, P> >(args) && ...))
+            return GfxCmdAnswer<R>::Default();
+        std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args)))...> real{
+            GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args))...
+        };
+        return CallWithReal(device, real);
     }
 
-    /// The worker's call: the real device gets the fields' real objects; a
-    /// returning command stores the answer where the record says.
-    template<GfxCmdKind Kind>
-    static void Replay(GfxDevice& device, const Fields<Kind>& fields)
+    /// The worker's hold on the arguments, made once the record is read (the
+    /// parts after the record are read here, in order).
+    template<class Fields>
+    static Owned Take(ThreadedStreamBuffer& q, const Fields& fields)
     {
+        (void)q;
+        (void)fields;
+        // Braces take the arguments in order.
+        return Owned{ GfxCmdOwned<GfxCmdParam<Operation, I, P> >::Take(q, std::get<I>(fields))... };
+    }
+
+    /// The worker's call: the real device gets the real objects of what the
+    /// worker holds, unless an object it requires is missing; a returning
+    /// command stores the answer where the record says.
+    template<GfxCmdKind Kind>
+    static void Replay(GfxDevice& device, const Fields<Kind>& fields, Owned& owned)
+    {
+        (void)fields;
+        (void)owned;
+        const bool present = (GfxCmdPresent<GfxCmdParam<Operation, I, P> >(std::get<I>(fields)) && ...);
+        if (!present)
+        {
+            if constexpr (Kind == kGfxCmdKind_Returns)
+                if (R* result = std::get<sizeof...(P)>(fields))
+                    *result = GfxCmdAnswer<R>::Default();
+            return;
+        }
+        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(std::get<I>(owned)))...> real{
+            GfxCmdParam<Operation, I, P>::Real(std::get<I>(owned))...
+        };
         if constexpr (Kind == kGfxCmdKind_Returns)
         {
-            R answer = CallWithFields(device, std::get<I>(fields)...);
+            R answer = CallWithReal(device, real);
             if (R* result = std::get<sizeof...(P)>(fields))
                 *result = answer;
         }
         else
-            CallWithFields(device, std::get<I>(fields)...);
+            CallWithReal(device, real);
+    }
+
+private:
+    /// Calls the operation with the real arguments, each an lvalue (an
+    /// operation may take a reference to an object made for the call).
+    template<class Real>
+    static R CallWithReal(GfxDevice& device, Real& real)
+    {
+        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
     }
 };
 
