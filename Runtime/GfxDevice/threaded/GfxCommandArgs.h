@@ -131,6 +131,99 @@ struct GfxCmdArg<const VertexStreamSource&>
     }
 };
 
+/// A name: its size (terminating zero included) in the record, its bytes after
+/// the record, padded to 4 with zeros. No name is the empty one; a name the
+/// stream holds without its zero is the empty one too. The worker's hold points
+/// into the stream, which is released after the call.
+template<>
+struct GfxCmdArg<const char*>
+{
+    typedef uint32_t Field;
+    typedef const char* Owned;
+    static const char* Direct(const char* name) { return name != nullptr ? name : ""; }
+    static Field Encode(const char* name) { return (Field)std::strlen(Direct(name)) + 1; }
+    static void WriteTail(ThreadedStreamBuffer& q, const char* name)
+    {
+        const uint32_t size = Encode(name);
+        const uint32_t padded = (size + 3u) & ~3u;
+        uint8_t* destination = static_cast<uint8_t*>(q.GetWriteDataPointer(padded));
+        std::memcpy(destination, Direct(name), size);
+        std::memset(destination + size, 0, padded - size);
+    }
+    static Owned Take(ThreadedStreamBuffer& q, Field size)
+    {
+        const char* name = static_cast<const char*>(q.GetReadDataPointer((size + 3u) & ~3u));
+        return size != 0 && name[size - 1] == 0 ? name : "";
+    }
+    static const char* Real(Owned name) { return name; }
+};
+
+/// Channel assignments the operation may go without: a flag in the record (1
+/// when they follow it), then the assignments.
+template<>
+struct GfxCmdArg<const ChannelAssigns*>
+{
+    typedef uint32_t Field;
+    struct Owned
+    {
+        bool present;
+        ChannelAssigns channels;
+    };
+    static const ChannelAssigns* Direct(const ChannelAssigns* channels) { return channels; }
+    static Field Encode(const ChannelAssigns* channels) { return channels != nullptr ? 1u : 0u; }
+    static void WriteTail(ThreadedStreamBuffer& q, const ChannelAssigns* channels)
+    {
+        if (channels == nullptr)
+            return;
+        q.AlignWriter(GfxCmdAlignment<ChannelAssigns>());
+        q.WriteValueType(*channels);
+    }
+    static Owned Take(ThreadedStreamBuffer& q, Field flag)
+    {
+        Owned owned{ flag != 0, ChannelAssigns() };
+        if (owned.present)
+        {
+            q.AlignReader(GfxCmdAlignment<ChannelAssigns>());
+            owned.channels = q.ReadValueType<ChannelAssigns>();
+        }
+        return owned;
+    }
+    static const ChannelAssigns* Real(const Owned& owned) { return owned.present ? &owned.channels : nullptr; }
+};
+
+/// A property sheet the render thread reads where it is: its address, with a
+/// reference the command takes when written and the replay releases once done.
+struct GfxCmdSharedSheetArg
+{
+    typedef const ShaderPropertySheet* Field;
+    /// The worker's reference, released when the hold goes.
+    class Owned
+    {
+    public:
+        explicit Owned(Field sheet) : m_Sheet(sheet) {}
+        Owned(Owned&& other) : m_Sheet(other.m_Sheet) { other.m_Sheet = nullptr; }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Sheet != nullptr)
+                m_Sheet->Release();
+        }
+        const ShaderPropertySheet& Get() const { return *m_Sheet; }
+
+    private:
+        Field m_Sheet;
+    };
+    static const ShaderPropertySheet& Direct(const ShaderPropertySheet& sheet) { return sheet; }
+    static Field Encode(const ShaderPropertySheet& sheet)
+    {
+        sheet.AddRef();
+        return &sheet;
+    }
+    static Owned Take(ThreadedStreamBuffer&, Field sheet) { return Owned(sheet); }
+    static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
+};
+
 /// How parameter Index of an operation travels: as its type says, unless the
 /// operation names other traits for it below (a parameter whose type alone
 /// does not say what it carries).
@@ -178,6 +271,7 @@ GFX_CMD_PARAM_ARG(CopyRenderSurfaceDesc, 1, GfxCmdRequiredSurfaceArg<const Rende
 GFX_CMD_PARAM_ARG(ResolveComputeProgramResources, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(SetComputeProgram, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(DispatchComputeProgram, 0, GfxCmdComputeProgramArg)
+GFX_CMD_PARAM_ARG(SetShaderPropertiesShared, 0, GfxCmdSharedSheetArg)
 #undef GFX_CMD_PARAM_ARG
 
 /// What an operation answers while the real device has not (without one, or

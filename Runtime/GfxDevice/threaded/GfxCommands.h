@@ -222,28 +222,6 @@ struct GfxCmdUploadSparseTextureTile
     int32_t dataPitch;
 };
 
-struct GfxCmdTextureName
-{
-    TextureID texture;
-    uint32_t nameSize;
-};
-
-/// A surface, buffer or program name: the object, then the name's size
-/// (terminating zero included); the name follows, padded to 4.
-struct GfxCmdObjectName
-{
-    const void* object;
-    uint32_t nameSize;
-    uint32_t padding;
-};
-
-struct GfxCmdImmediateBegin
-{
-    uint32_t primitive;
-    uint8_t hasChannels;
-    uint8_t padding[3];
-};
-
 /// The client's cell for a compute program: the real device's program once made.
 struct ComputeProgramCell
 {
@@ -341,9 +319,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureSubData2D, 36);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureCube, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture3D, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadSparseTextureTile, 24);
-GFX_CMD_RECORD_SIZE(GfxCmdTextureName, 8);
-GFX_CMD_RECORD_SIZE(GfxCmdObjectName, 16);
-GFX_CMD_RECORD_SIZE(GfxCmdImmediateBegin, 8);
 GFX_CMD_RECORD_SIZE(ComputeConstantBufferCell, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdComputeBufferData, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdGetComputeBufferData, 24);

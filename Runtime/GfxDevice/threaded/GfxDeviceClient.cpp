@@ -696,14 +696,6 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
     properties.SerializeTo((uint8_t*)m_CommandQueue->GetWriteDataPointer((uint32_t)size));
 }
 
-void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
-{
-    CLIENT_DIRECT(SetShaderPropertiesShared(properties));
-    properties.AddRef();
-    WriteCommand(kGfxCmd_SetShaderPropertiesShared);
-    WritePointer(&properties);
-}
-
 GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                               CreateGpuProgramOutput& output)
 {
@@ -1462,72 +1454,6 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
     WriteRecord(record);
     if (hasData)
         WriteBufferData(data, dataSize, false);
-}
-
-void GfxDeviceClient::WriteName(const char* name)
-{
-    const uint32_t size = (uint32_t)std::strlen(name) + 1;
-    uint8_t* destination = static_cast<uint8_t*>(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)));
-    std::memcpy(destination, name, size);
-    std::memset(destination + size, 0, RoundUp4(size) - size); // no stale bytes in the padding
-}
-
-void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetTextureName(texture, name));
-    GfxCmdTextureName record = { texture, (uint32_t)std::strlen(name) + 1 };
-    WriteCommand(kGfxCmd_SetTextureName);
-    WriteRecord(record);
-    WriteName(name);
-}
-
-void GfxDeviceClient::WriteObjectName(uint32_t command, const void* object, const char* name)
-{
-    GfxCmdObjectName record = { object, (uint32_t)std::strlen(name) + 1, 0 };
-    WriteCommand(command);
-    WriteRecord(record);
-    WriteName(name);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetRenderSurfaceName(
-        surface != nullptr ? static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle : nullptr, name));
-    WriteObjectName(kGfxCmd_SetRenderSurfaceName, surface, name);
-}
-
-void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetBufferName(RealBuffer(buffer), name));
-    WriteObjectName(kGfxCmd_SetBufferName, buffer, name);
-}
-
-void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetGpuProgramName(program, name));
-    WriteObjectName(kGfxCmd_SetGpuProgramName, program, name);
-}
-
-// ---------------------------------------------------------------------------
-// Immediate mode
-
-void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
-{
-    CLIENT_DIRECT(ImmediateBegin(type, channels));
-    GfxCmdImmediateBegin record = { (uint32_t)type, (uint8_t)(channels != nullptr ? 1 : 0), { 0, 0, 0 } };
-    WriteCommand(kGfxCmd_ImmediateBegin);
-    WriteRecord(record);
-    if (channels != nullptr)
-        WriteRecord(*channels);
-    SubmitCommands();
 }
 
 // ---------------------------------------------------------------------------

@@ -100,7 +100,6 @@ public:
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                  CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
@@ -175,13 +174,8 @@ public:
                          TextureFormat format, int mipCount, unsigned uploadFlags) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
                                  int dataPitch) override;
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetBufferName(GfxBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     // Immediate mode, recording, readback and contexts.
-    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
     /// False (with an error) while a list is already being recorded.
     bool BeginRecording() override;
     bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet& globalProperties) override;
@@ -280,8 +274,6 @@ private:
     /// Whether an upload writes its command (threaded or serialising); notes
     /// in the current context that a recording holding it cannot be kept.
     bool SerializesUploads();
-    void WriteName(const char* name);
-    void WriteObjectName(uint32_t command, const void* object, const char* name);
     /// Always streamed in 4096-byte chunks, whatever the size.
     void WriteStreamedBlock(const void* data, uint64_t size);
     /// Waits for a synchronous command's signal (not while recording).

@@ -46,12 +46,6 @@ struct Reader
         Client* state = Pointer<Client>();
         state->internalState = (worker.GetDevice()->*create)(state->sourceState);
     }
-    /// A name of size bytes (its zero included), padded to 4; never unterminated.
-    const char* Name(uint32_t size)
-    {
-        const char* name = (const char*)Bytes(size);
-        return size != 0 && name[size - 1] == 0 ? name : "";
-    }
     /// A block the client always streams, read into the worker's scratch buffer.
     const void* Streamed(uint64_t size)
     {
@@ -180,15 +174,6 @@ bool GfxDeviceWorker::ReplaySetShaderPropertiesCopied(uint32_t, ThreadedStreamBu
     ShaderPropertySheet sheet;
     if (sheet.DeserializeFrom(rd.Bytes((uint32_t)size), size))
         m_Device->SetShaderPropertiesCopied(sheet);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetShaderPropertiesShared(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const ShaderPropertySheet* sheet = rd.Pointer<const ShaderPropertySheet>();
-    m_Device->SetShaderPropertiesShared(*sheet);
-    sheet->Release();
     return false;
 }
 
@@ -618,50 +603,6 @@ bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuff
     q.ReadReleaseData();
     m_Device->UploadSparseTextureTile(u.texture, u.tileX, u.tileY, u.mipLevel, data, u.dataSize, u.dataPitch);
     ReadBufferDataComplete();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetTextureName(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdTextureName n = rd.Read<GfxCmdTextureName>();
-    m_Device->SetTextureName(n.texture, rd.Name(n.nameSize));
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetRenderSurfaceName(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdObjectName n = rd.Read<GfxCmdObjectName>();
-    const char* name = rd.Name(n.nameSize);
-    if (code == kGfxCmd_SetRenderSurfaceName)
-        m_Device->SetRenderSurfaceName(Real(n.object), name);
-    else if (code == kGfxCmd_SetBufferName)
-        m_Device->SetBufferName(
-            n.object != nullptr ? static_cast<const ThreadedBuffer*>(n.object)->realBuffer : nullptr, name);
-    else
-        m_Device->SetGpuProgramName((GpuProgram*)n.object, name);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetBufferName(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplaySetRenderSurfaceName(code, q);
-}
-
-bool GfxDeviceWorker::ReplaySetGpuProgramName(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplaySetRenderSurfaceName(code, q);
-}
-
-bool GfxDeviceWorker::ReplayImmediateBegin(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const GfxCmdImmediateBegin b = rd.Read<GfxCmdImmediateBegin>();
-    ChannelAssigns channels;
-    if (b.hasChannels)
-        channels = rd.Read<ChannelAssigns>();
-    m_Device->ImmediateBegin((GfxPrimitiveType)b.primitive, b.hasChannels ? &channels : nullptr);
     return false;
 }
 
