@@ -139,7 +139,17 @@ template<>
 struct GfxCmdArg<const char*>
 {
     typedef uint32_t Field;
-    typedef const char* Owned;
+    /// The name in the stream, or the empty one.
+    struct Owned
+    {
+        Owned(ThreadedStreamBuffer& q, Field size)
+        {
+            name = static_cast<const char*>(q.GetReadDataPointer((size + 3u) & ~3u));
+            if (size == 0 || name[size - 1] != 0)
+                name = "";
+        }
+        const char* name;
+    };
     static const char* Direct(const char* name) { return name != nullptr ? name : ""; }
     static Field Encode(const char* name) { return (Field)std::strlen(Direct(name)) + 1; }
     static void WriteTail(ThreadedStreamBuffer& q, const char* name)
@@ -150,12 +160,7 @@ struct GfxCmdArg<const char*>
         std::memcpy(destination, Direct(name), size);
         std::memset(destination + size, 0, padded - size);
     }
-    static Owned Take(ThreadedStreamBuffer& q, Field size)
-    {
-        const char* name = static_cast<const char*>(q.GetReadDataPointer((size + 3u) & ~3u));
-        return size != 0 && name[size - 1] == 0 ? name : "";
-    }
-    static const char* Real(Owned name) { return name; }
+    static const char* Real(const Owned& owned) { return owned.name; }
 };
 
 /// Channel assignments the operation may go without: a flag in the record (1
@@ -166,6 +171,13 @@ struct GfxCmdArg<const ChannelAssigns*>
     typedef uint32_t Field;
     struct Owned
     {
+        Owned(ThreadedStreamBuffer& q, Field flag) : present(flag != 0)
+        {
+            if (!present)
+                return;
+            q.AlignReader(GfxCmdAlignment<ChannelAssigns>());
+            channels = q.ReadValueType<ChannelAssigns>();
+        }
         bool present;
         ChannelAssigns channels;
     };
@@ -177,16 +189,6 @@ struct GfxCmdArg<const ChannelAssigns*>
             return;
         q.AlignWriter(GfxCmdAlignment<ChannelAssigns>());
         q.WriteValueType(*channels);
-    }
-    static Owned Take(ThreadedStreamBuffer& q, Field flag)
-    {
-        Owned owned{ flag != 0, ChannelAssigns() };
-        if (owned.present)
-        {
-            q.AlignReader(GfxCmdAlignment<ChannelAssigns>());
-            owned.channels = q.ReadValueType<ChannelAssigns>();
-        }
-        return owned;
     }
     static const ChannelAssigns* Real(const Owned& owned) { return owned.present ? &owned.channels : nullptr; }
 };
@@ -200,8 +202,7 @@ struct GfxCmdSharedSheetArg
     class Owned
     {
     public:
-        explicit Owned(Field sheet) : m_Sheet(sheet) {}
-        Owned(Owned&& other) : m_Sheet(other.m_Sheet) { other.m_Sheet = nullptr; }
+        Owned(ThreadedStreamBuffer&, Field sheet) : m_Sheet(sheet) {}
         Owned(const Owned&) = delete;
         Owned& operator=(const Owned&) = delete;
         ~Owned()
@@ -220,7 +221,6 @@ struct GfxCmdSharedSheetArg
         sheet.AddRef();
         return &sheet;
     }
-    static Owned Take(ThreadedStreamBuffer&, Field sheet) { return Owned(sheet); }
     static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
 };
 
@@ -439,11 +439,11 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       be called with; then neither path calls it.
 //   WriteTail(q, arg)   the part of the argument that follows the record, written
 //                       after all of the record's fields, in parameter order.
-//   Owned, Take(q, field)
-//                       what the worker holds for the argument during the call,
-//                       made from the field after the record is read (reading the
-//                       tail, in parameter order); Real takes it instead of the
-//                       field. It frees what it holds when destroyed, after the call.
+//   Owned               what the worker holds for the argument during the call,
+//                       made as Owned(q, field) once the record is read (reading
+//                       the tail, in parameter order); Real and Present take it
+//                       instead of the field. It frees what it holds when
+//                       destroyed, after the call.
 //   Direct(arg)         what the client's direct path hands the real device, when
 //                       that is not Real(Encode(arg)) (an Encode with an effect).
 template<class Traits, class = void>
@@ -470,28 +470,46 @@ template<class Traits>
 struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
 {
 };
-/// What the worker holds for an argument: its Owned, else its field.
-template<class Traits, class = void>
-struct GfxCmdOwned
-{
-    typedef typename Traits::Field Type;
-    static Type Take(ThreadedStreamBuffer&, const typename Traits::Field& field) { return field; }
-};
-template<class Traits>
-struct GfxCmdOwned<Traits, std::void_t<typename Traits::Owned> >
-{
-    typedef typename Traits::Owned Type;
-    static Type Take(ThreadedStreamBuffer& q, const typename Traits::Field& field) { return Traits::Take(q, field); }
-};
-
-template<class Traits, class Field>
-bool GfxCmdPresent(const Field& field)
+template<class Traits, class Held>
+bool GfxCmdPresent(const Held& held)
 {
     if constexpr (GfxCmdHasPresent<Traits>::value)
-        return Traits::Present(field);
+        return Traits::Present(held);
     else
         return true;
 }
+
+/// What the worker holds for parameter I during the call: its Owned, else its field.
+template<size_t I, class Traits, class = void>
+struct GfxCmdHold
+{
+    GfxCmdHold(ThreadedStreamBuffer&, const typename Traits::Field& field) : held(field) {}
+    typename Traits::Field held;
+};
+template<size_t I, class Traits>
+struct GfxCmdHold<I, Traits, std::void_t<typename Traits::Owned> >
+{
+    GfxCmdHold(ThreadedStreamBuffer& q, const typename Traits::Field& field) : held(q, field) {}
+    typename Traits::Owned held;
+};
+
+/// What the worker holds for all parameters, made in place in parameter order
+/// (base classes are initialised in the order they are listed).
+template<class Indices, class... Traits>
+struct GfxCmdHolds;
+template<size_t... I, class... Traits>
+struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>...
+{
+    template<class Fields>
+    GfxCmdHolds(ThreadedStreamBuffer& q, const Fields& fields) : GfxCmdHold<I, Traits>(q, std::get<I>(fields))...
+    {
+        (void)q;
+        (void)fields;
+    }
+    GfxCmdHolds(const GfxCmdHolds&) = delete;
+    GfxCmdHolds& operator=(const GfxCmdHolds&) = delete;
+    bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
+};
 
 template<class Traits, class A>
 void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg)
@@ -536,7 +554,7 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field..., R*>,
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> >::type;
     /// What the worker holds for the arguments during the call.
-    typedef std::tuple<typename GfxCmdOwned<GfxCmdParam<Operation, I, P> >::Type...> Owned;
+    typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
     /// Whether some argument has a part after the record.
     static constexpr bool kHasTail = (GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value || ...);
 
@@ -568,36 +586,23 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         return CallWithReal(device, real);
     }
 
-    /// The worker's hold on the arguments, made once the record is read (the
-    /// parts after the record are read here, in order).
-    template<class Fields>
-    static Owned Take(ThreadedStreamBuffer& q, const Fields& fields)
-    {
-        (void)q;
-        (void)fields;
-        // Braces take the arguments in order.
-        return Owned{ GfxCmdOwned<GfxCmdParam<Operation, I, P> >::Take(q, std::get<I>(fields))... };
-    }
-
     /// The worker's call: the real device gets the real objects of what the
     /// worker holds, unless an object it requires is missing; a returning
     /// command stores the answer where the record says.
     template<GfxCmdKind Kind>
-    static void Replay(GfxDevice& device, const Fields<Kind>& fields, Owned& owned)
+    static void Replay(GfxDevice& device, const Fields<Kind>& fields, const Holds& holds)
     {
         (void)fields;
-        (void)owned;
-        const bool present = (GfxCmdPresent<GfxCmdParam<Operation, I, P> >(std::get<I>(fields)) && ...);
-        if (!present)
+        if (!holds.Present())
         {
             if constexpr (Kind == kGfxCmdKind_Returns)
                 if (R* result = std::get<sizeof...(P)>(fields))
                     *result = GfxCmdAnswer<R>::Default();
             return;
         }
-        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(std::get<I>(owned)))...> real{
-            GfxCmdParam<Operation, I, P>::Real(std::get<I>(owned))...
-        };
+        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
+            holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
+            real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
         if constexpr (Kind == kGfxCmdKind_Returns)
         {
             R answer = CallWithReal(device, real);

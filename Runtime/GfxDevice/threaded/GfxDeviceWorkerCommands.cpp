@@ -84,14 +84,14 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
 {
     typedef GfxCmdOperation<Operation> Op;
     const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
-    typename Op::Owned owned = Op::Take(q, fields);
+    const typename Op::Holds holds(q, fields);
     constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
     // A part after the record may be read in place: only a record copied out
     // whole gives a waiting client its space back before the call.
     static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
     if constexpr (clientWaits)
         q.ReadReleaseData();
-    Op::template Replay<Kind>(*m_Device, fields, owned);
+    Op::template Replay<Kind>(*m_Device, fields, holds);
     if constexpr (clientWaits)
         Signal();
 }
