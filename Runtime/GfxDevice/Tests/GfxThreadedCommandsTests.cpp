@@ -877,6 +877,64 @@ TEST(GfxThreadedCommands, ASharedSheetsReferenceIsReleasedOnceReplayedAndNotTake
     EXPECT_EQ(1, sheet.GetRefCount());
 }
 
+namespace
+{
+// Notes the values of each copied property sheet it is handed.
+class SheetNotingDevice : public ArgsDevice
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override
+    {
+        std::string values;
+        for (uint8_t value : properties.GetValues())
+            values += Args((int)value);
+        Note("SetShaderPropertiesCopied" + values);
+    }
+};
+}
+
+// A copied sheet travels as its flat form after its 64-bit size; the worker
+// rebuilds it for the call, and one it cannot rebuild is not handed over.
+TEST(GfxThreadedCommands, ACopiedSheetIsRebuiltOnTheRenderThread)
+{
+    ShaderPropertySheet sheet;
+    sheet.GetValues().push_back(3);
+    sheet.GetValues().push_back(200);
+    const uint64_t size = sheet.GetSerializeSize();
+    {
+        StreamClient stream;
+        stream.client.SetShaderPropertiesCopied(sheet);
+        EXPECT_EQ((uint32_t)kGfxCmd_SetShaderPropertiesCopied, stream.U32At(0));
+        EXPECT_EQ(size, stream.ReadAt<uint64_t>(8));
+        std::vector<uint8_t> flat(size);
+        sheet.SerializeTo(flat.data());
+        EXPECT_EQ(0, std::memcmp(flat.data(), stream.Queue().GetBuffer() + 16, size));
+        EXPECT_TRUE(stream.EndsAt(16 + ((size + 3) & ~(uint64_t)3)));
+    }
+    {
+        SheetNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        client.SetShaderPropertiesCopied(sheet);
+        client.FinishRendering();
+        EXPECT_EQ(std::vector<std::string>{ "SetShaderPropertiesCopied" + Args(3, 200) }, device.Log());
+    }
+    SheetNotingDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_SetShaderPropertiesCopied);
+    queue.AlignWriter(8);
+    queue.WriteValueType<uint64_t>(8);
+    std::memset(queue.GetWriteDataPointer(8), 0xFF, 8);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    EXPECT_EQ(std::vector<std::string>{ "InsertCustomMarker 5" }, device.Log());
+}
+
 // A name the stream carries without its terminating zero reaches the device as
 // the empty name; the command is still read whole.
 TEST(GfxThreadedCommands, AnUnterminatedNameIsTheEmptyName)
