@@ -224,6 +224,38 @@ struct GfxCmdSharedSheetArg
     static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
 };
 
+/// A property sheet copied into the stream: the size of its flat form in the
+/// record (64 bits), the flat form after it. The worker's hold is a sheet
+/// rebuilt from it, destroyed after the call; one that cannot be rebuilt is not
+/// handed to the real device.
+struct GfxCmdCopiedSheetArg
+{
+    typedef uint64_t Field;
+    class Owned
+    {
+    public:
+        Owned(ThreadedStreamBuffer& q, Field size)
+        {
+            const uint8_t* flat = static_cast<const uint8_t*>(q.GetReadDataPointer(((uint32_t)size + 3u) & ~3u));
+            m_Rebuilt = m_Sheet.DeserializeFrom(flat, (size_t)size);
+        }
+        bool IsRebuilt() const { return m_Rebuilt; }
+        const ShaderPropertySheet& Get() const { return m_Sheet; }
+
+    private:
+        ShaderPropertySheet m_Sheet;
+        bool m_Rebuilt;
+    };
+    static const ShaderPropertySheet& Direct(const ShaderPropertySheet& sheet) { return sheet; }
+    static Field Encode(const ShaderPropertySheet& sheet) { return sheet.GetSerializeSize(); }
+    static void WriteTail(ThreadedStreamBuffer& q, const ShaderPropertySheet& sheet)
+    {
+        sheet.SerializeTo(static_cast<uint8_t*>(q.GetWriteDataPointer((uint32_t)sheet.GetSerializeSize())));
+    }
+    static bool Present(const Owned& owned) { return owned.IsRebuilt(); }
+    static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
+};
+
 /// How parameter Index of an operation travels: as its type says, unless the
 /// operation names other traits for it below (a parameter whose type alone
 /// does not say what it carries).
@@ -272,6 +304,7 @@ GFX_CMD_PARAM_ARG(ResolveComputeProgramResources, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(SetComputeProgram, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(DispatchComputeProgram, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(SetShaderPropertiesShared, 0, GfxCmdSharedSheetArg)
+GFX_CMD_PARAM_ARG(SetShaderPropertiesCopied, 0, GfxCmdCopiedSheetArg)
 #undef GFX_CMD_PARAM_ARG
 
 /// What an operation answers while the real device has not (without one, or

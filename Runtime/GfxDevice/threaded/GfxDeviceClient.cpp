@@ -686,16 +686,6 @@ void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTex
                     n * sizeof(GfxTextureParam));
 }
 
-void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
-{
-    CLIENT_DIRECT(SetShaderPropertiesCopied(properties));
-    const uint64_t size = properties.GetSerializeSize();
-    WriteCommand(kGfxCmd_SetShaderPropertiesCopied);
-    m_CommandQueue->AlignWriter(8);
-    m_CommandQueue->WriteValueType(size);
-    properties.SerializeTo((uint8_t*)m_CommandQueue->GetWriteDataPointer((uint32_t)size));
-}
-
 GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                               CreateGpuProgramOutput& output)
 {

@@ -99,7 +99,6 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                  CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,

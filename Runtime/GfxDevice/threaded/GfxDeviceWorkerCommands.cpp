@@ -167,16 +167,6 @@ bool GfxDeviceWorker::ReplaySetTextures(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySetShaderPropertiesCopied(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const uint64_t size = rd.Read<uint64_t>();
-    ShaderPropertySheet sheet;
-    if (sheet.DeserializeFrom(rd.Bytes((uint32_t)size), size))
-        m_Device->SetShaderPropertiesCopied(sheet);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
