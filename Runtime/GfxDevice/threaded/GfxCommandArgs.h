@@ -11,7 +11,10 @@
 // A parameter whose type alone does not say what it carries (an untyped handle,
 // a size the stream holds in 32 bits) gets traits of its own per operation
 // (GfxCmdParam). Traits with Present name an object the real device cannot do
-// without: when it is missing, neither path calls the real device.
+// without: when it is missing, neither path calls the real device. A payload
+// of its own size (a name, optional structures, a property sheet) travels as a
+// field in the record and a part after it, and the worker holds it through the
+// call in an object that frees what it holds afterwards (the traits' Owned).
 //
 // A record is either its fields one after the other, each at its own stream
 // alignment ("values"), or one block at the alignment of its widest field,
