@@ -848,6 +848,22 @@ TEST(GfxThreadedCommands, PayloadsAfterTheRecordAreLaidOutAsTheStreamFormatSays)
           { { 0, 10156, false }, { 4, 9, false }, { 8, 6, false }, { 12, 0x64636261u, false },
             { 16, 0x65u, false } },
           20, false },
+        { "SetTextures of two, the parameters after the count",
+          [](GfxDeviceClient& c) {
+              const GfxTextureParam params[2] = { { 1, 2, 3 }, { 4, 5, 6 } };
+              c.SetTextures(kShaderFragment, 2, params);
+          },
+          { { 0, 10026, false }, { 4, kShaderFragment, false }, { 8, 2, false }, { 12, 1, false },
+            { 20, 3, false }, { 24, 4, false }, { 32, 6, false } },
+          36, false },
+        { "SetTextures of a negative count sends none",
+          [](GfxDeviceClient& c) { c.SetTextures(kShaderVertex, -3, nullptr); },
+          { { 0, 10026, false }, { 8, 0, false } }, 12, false },
+        { "SetComputeBufferData, a block, then the data streamed",
+          [](GfxDeviceClient& c) { c.SetComputeBufferData(7, g_Bytes, 6); },
+          { { 0, 10129, false }, { 8, 7, false }, { 16, 6, true }, { 24, 6, false }, { 28, 0x04030201u, false },
+            { 32, 0x0605u, false } },
+          40, true },
         { "SetShaderPropertiesShared, the sheet's address",
           [](GfxDeviceClient& c) { c.SetShaderPropertiesShared(s_Sheet); },
           { { 0, 10029, false }, { 8, (uint64_t)(uintptr_t)&s_Sheet, true } }, 16, false },
