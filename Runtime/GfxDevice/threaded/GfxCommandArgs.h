@@ -29,10 +29,22 @@
 #include <utility>
 #include <type_traits>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
+
+/// The field of an argument that travels only after the record: it takes no
+/// place in the record.
+struct GfxCmdNoField
+{
+};
+template<class Field>
+constexpr bool GfxCmdTakesPlace()
+{
+    return !std::is_same<Field, GfxCmdNoField>::value;
+}
 
 /// Values passed as they are (numbers, pointers to objects the real device
 /// shares with the client, structures by value).
@@ -142,10 +154,12 @@ template<>
 struct GfxCmdArg<const char*>
 {
     typedef uint32_t Field;
+    static constexpr bool kHasTail = true;
     /// The name in the stream, or the empty one.
     struct Owned
     {
-        Owned(ThreadedStreamBuffer& q, Field size)
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field size, const Fields&)
         {
             name = static_cast<const char*>(q.GetReadDataPointer((size + 3u) & ~3u));
             if (size == 0 || name[size - 1] != 0)
@@ -155,7 +169,8 @@ struct GfxCmdArg<const char*>
     };
     static const char* Direct(const char* name) { return name != nullptr ? name : ""; }
     static Field Encode(const char* name) { return (Field)std::strlen(Direct(name)) + 1; }
-    static void WriteTail(ThreadedStreamBuffer& q, const char* name)
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const char* name, const Fields&)
     {
         const uint32_t size = Encode(name);
         const uint32_t padded = (size + 3u) & ~3u;
@@ -172,9 +187,11 @@ template<>
 struct GfxCmdArg<const ChannelAssigns*>
 {
     typedef uint32_t Field;
+    static constexpr bool kHasTail = true;
     struct Owned
     {
-        Owned(ThreadedStreamBuffer& q, Field flag) : present(flag != 0)
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field flag, const Fields&) : present(flag != 0)
         {
             if (!present)
                 return;
@@ -186,7 +203,8 @@ struct GfxCmdArg<const ChannelAssigns*>
     };
     static const ChannelAssigns* Direct(const ChannelAssigns* channels) { return channels; }
     static Field Encode(const ChannelAssigns* channels) { return channels != nullptr ? 1u : 0u; }
-    static void WriteTail(ThreadedStreamBuffer& q, const ChannelAssigns* channels)
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const ChannelAssigns* channels, const Fields&)
     {
         if (channels == nullptr)
             return;
@@ -205,7 +223,10 @@ struct GfxCmdSharedSheetArg
     class Owned
     {
     public:
-        Owned(ThreadedStreamBuffer&, Field sheet) : m_Sheet(sheet) {}
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, Field sheet, const Fields&) : m_Sheet(sheet)
+        {
+        }
         Owned(const Owned&) = delete;
         Owned& operator=(const Owned&) = delete;
         ~Owned()
@@ -234,10 +255,12 @@ struct GfxCmdSharedSheetArg
 struct GfxCmdCopiedSheetArg
 {
     typedef uint64_t Field;
+    static constexpr bool kHasTail = true;
     class Owned
     {
     public:
-        Owned(ThreadedStreamBuffer& q, Field size)
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field size, const Fields&)
         {
             const uint8_t* flat = static_cast<const uint8_t*>(q.GetReadDataPointer(((uint32_t)size + 3u) & ~3u));
             m_Rebuilt = m_Sheet.DeserializeFrom(flat, (size_t)size);
@@ -251,12 +274,100 @@ struct GfxCmdCopiedSheetArg
     };
     static const ShaderPropertySheet& Direct(const ShaderPropertySheet& sheet) { return sheet; }
     static Field Encode(const ShaderPropertySheet& sheet) { return sheet.GetSerializeSize(); }
-    static void WriteTail(ThreadedStreamBuffer& q, const ShaderPropertySheet& sheet)
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const ShaderPropertySheet& sheet, const Fields&)
     {
         sheet.SerializeTo(static_cast<uint8_t*>(q.GetWriteDataPointer((uint32_t)sheet.GetSerializeSize())));
     }
     static bool Present(const Owned& owned) { return owned.IsRebuilt(); }
     static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// A count the stream holds as a 32-bit value of at least 0; the direct path
+/// hands the real device the caller's.
+struct GfxCmdCountArg
+{
+    typedef uint32_t Field;
+    static int Direct(int count) { return count; }
+    static Field Encode(int count) { return count < 0 ? 0u : (Field)count; }
+    static int Real(Field count) { return (int)count; }
+};
+
+/// Items after the record, as many as the field of parameter CountIndex says;
+/// the worker reads them in place.
+template<class T, size_t CountIndex>
+struct GfxCmdItemsArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields)
+            : items(static_cast<const T*>(q.GetReadDataPointer(Size(fields))))
+        {
+        }
+        const T* items;
+    };
+    static const T* Direct(const T* items) { return items; }
+    static Field Encode(const T*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* items, const Fields& fields)
+    {
+        if (const uint32_t size = Size(fields))
+            std::memcpy(q.GetWriteDataPointer(size), items, size);
+    }
+    static const T* Real(const Owned& owned) { return owned.items; }
+
+private:
+    static_assert(sizeof(T) % 4 == 0, "items keep the stream at a multiple of 4");
+    template<class Fields>
+    static uint32_t Size(const Fields& fields)
+    {
+        return (uint32_t)(std::get<CountIndex>(fields) * sizeof(T));
+    }
+};
+
+/// Data after the record, always streamed in chunks, as many bytes as the
+/// field of parameter SizeIndex says. The worker's hold owns a copy, freed
+/// after the call (a size past 2 GB reads nothing).
+template<size_t SizeIndex>
+struct GfxCmdStreamedArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr uint32_t kChunkSize = 4096;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields)
+        {
+            const uint64_t size = std::get<SizeIndex>(fields);
+            const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
+            m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
+            q.ReadStreamingData(m_Data, bytes, 4, kChunkSize);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Data != nullptr)
+                ORVEL_FREE(kMemDynamicArray, m_Data);
+        }
+        const void* Get() const { return m_Data; }
+
+    private:
+        void* m_Data;
+    };
+    static const void* Direct(const void* data) { return data; }
+    static Field Encode(const void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const void* data, const Fields& fields)
+    {
+        q.WriteStreamingData(data, (uint32_t)std::get<SizeIndex>(fields), 4, kChunkSize);
+    }
+    static const void* Real(const Owned& owned) { return owned.Get(); }
 };
 
 /// How parameter Index of an operation travels: as its type says, unless the
@@ -294,6 +405,7 @@ struct GfxCmdRequiredSurfaceArg : GfxCmdArg<Surface*>
     static bool Present(Surface* surface) { return GfxCmdArg<Surface*>::Real(surface) != nullptr; }
 };
 
+typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -308,6 +420,9 @@ GFX_CMD_PARAM_ARG(SetComputeProgram, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(DispatchComputeProgram, 0, GfxCmdComputeProgramArg)
 GFX_CMD_PARAM_ARG(SetShaderPropertiesShared, 0, GfxCmdSharedSheetArg)
 GFX_CMD_PARAM_ARG(SetShaderPropertiesCopied, 0, GfxCmdCopiedSheetArg)
+GFX_CMD_PARAM_ARG(SetTextures, 1, GfxCmdCountArg)
+GFX_CMD_PARAM_ARG(SetTextures, 2, GfxCmdTextureParamsArg)
+GFX_CMD_PARAM_ARG(SetComputeBufferData, 1, GfxCmdStreamedArg<2>)
 #undef GFX_CMD_PARAM_ARG
 
 /// What an operation answers while the real device has not (without one, or
@@ -338,8 +453,8 @@ struct GfxCmdBlockLayout
     };
     static constexpr Offsets Compute()
     {
-        const size_t sizes[] = { ((sizeof(Fields) + 3u) & ~(size_t)3)..., 0 };
-        const size_t alignments[] = { alignof(Fields)..., 1 };
+        const size_t sizes[] = { (GfxCmdTakesPlace<Fields>() ? (sizeof(Fields) + 3u) & ~(size_t)3 : 0)..., 0 };
+        const size_t alignments[] = { (GfxCmdTakesPlace<Fields>() ? alignof(Fields) : 1)..., 1 };
         Offsets offsets{};
         size_t end = 0;
         for (size_t i = 0; i < kCount; ++i)
@@ -404,9 +519,17 @@ struct GfxCmdRecordWriter
     template<class Field>
     static void WriteValue(ThreadedStreamBuffer& q, const Field& field)
     {
+        if constexpr (!GfxCmdTakesPlace<Field>())
+            return;
         if constexpr (GfxCmdAlignment<Field>() > 4)
             q.AlignWriter(GfxCmdAlignment<Field>());
         q.WriteValueType(field);
+    }
+    template<class Field>
+    static void Place(uint8_t* at, const Field& field)
+    {
+        if constexpr (GfxCmdTakesPlace<Field>())
+            std::memcpy(at, &field, sizeof(Field));
     }
 
     template<GfxCmdRecord Record, class... Fields>
@@ -421,7 +544,7 @@ struct GfxCmdRecordWriter
             typedef GfxCmdBlockLayout<Fields...> Layout;
             alignas(8) uint8_t block[Layout::kSize] = {};
             size_t index = 0;
-            ((std::memcpy(block + Layout::kOffsets.at[index++], &fields, sizeof(Fields))), ...);
+            (Place(block + Layout::kOffsets.at[index++], fields), ...);
             q.AlignWriter(Layout::kAlignment);
             std::memcpy(q.GetWriteDataPointer((uint32_t)Layout::kSize), block, Layout::kSize);
         }
@@ -434,9 +557,20 @@ struct GfxCmdRecordReader
     template<class Field>
     static Field ReadValue(ThreadedStreamBuffer& q)
     {
-        if constexpr (GfxCmdAlignment<Field>() > 4)
-            q.AlignReader(GfxCmdAlignment<Field>());
-        return q.ReadValueType<Field>();
+        if constexpr (!GfxCmdTakesPlace<Field>())
+            return Field();
+        else
+        {
+            if constexpr (GfxCmdAlignment<Field>() > 4)
+                q.AlignReader(GfxCmdAlignment<Field>());
+            return q.ReadValueType<Field>();
+        }
+    }
+    template<class Field>
+    static void Take(const uint8_t* at, Field& field)
+    {
+        if constexpr (GfxCmdTakesPlace<Field>())
+            std::memcpy(&field, at, sizeof(Field));
     }
 
     template<GfxCmdRecord Record, class... Fields>
@@ -454,9 +588,7 @@ struct GfxCmdRecordReader
             const uint8_t* block = static_cast<const uint8_t*>(q.GetReadDataPointer((uint32_t)Layout::kSize));
             std::tuple<Fields...> fields;
             size_t index = 0;
-            std::apply([&](auto&... field) {
-                ((std::memcpy(&field, block + Layout::kOffsets.at[index++], sizeof(field))), ...);
-            }, fields);
+            std::apply([&](auto&... field) { (Take(block + Layout::kOffsets.at[index++], field), ...); }, fields);
             return fields;
         }
     }
@@ -473,11 +605,13 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 // What traits may add to Field, Encode and Real (each optional):
 //   Present(field)      false when the field names no object the real device can
 //                       be called with; then neither path calls it.
-//   WriteTail(q, arg)   the part of the argument that follows the record, written
-//                       after all of the record's fields, in parameter order.
+//   kHasTail, WriteTail(q, arg, fields)
+//                       the part of the argument that follows the record, written
+//                       after all of the record's fields, in parameter order (it
+//                       may be sized by another argument's field).
 //   Owned               what the worker holds for the argument during the call,
-//                       made as Owned(q, field) once the record is read (reading
-//                       the tail, in parameter order); Real and Present take it
+//                       made as Owned(q, field, fields) once the record is read
+//                       (reading the tail, in parameter order); Real and Present take it
 //                       instead of the field. It frees what it holds when
 //                       destroyed, after the call.
 //   Direct(arg)         what the client's direct path hands the real device, when
@@ -495,7 +629,7 @@ struct GfxCmdHasTail : std::false_type
 {
 };
 template<class Traits>
-struct GfxCmdHasTail<Traits, std::void_t<decltype(&Traits::WriteTail)> > : std::true_type
+struct GfxCmdHasTail<Traits, std::void_t<decltype(Traits::kHasTail)> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -519,13 +653,20 @@ bool GfxCmdPresent(const Held& held)
 template<size_t I, class Traits, class = void>
 struct GfxCmdHold
 {
-    GfxCmdHold(ThreadedStreamBuffer&, const typename Traits::Field& field) : held(field) {}
+    template<class Fields>
+    GfxCmdHold(ThreadedStreamBuffer&, const typename Traits::Field& field, const Fields&) : held(field)
+    {
+    }
     typename Traits::Field held;
 };
 template<size_t I, class Traits>
 struct GfxCmdHold<I, Traits, std::void_t<typename Traits::Owned> >
 {
-    GfxCmdHold(ThreadedStreamBuffer& q, const typename Traits::Field& field) : held(q, field) {}
+    template<class Fields>
+    GfxCmdHold(ThreadedStreamBuffer& q, const typename Traits::Field& field, const Fields& fields)
+        : held(q, field, fields)
+    {
+    }
     typename Traits::Owned held;
 };
 
@@ -537,7 +678,7 @@ template<size_t... I, class... Traits>
 struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>...
 {
     template<class Fields>
-    GfxCmdHolds(ThreadedStreamBuffer& q, const Fields& fields) : GfxCmdHold<I, Traits>(q, std::get<I>(fields))...
+    GfxCmdHolds(ThreadedStreamBuffer& q, const Fields& fields) : GfxCmdHold<I, Traits>(q, std::get<I>(fields), fields)...
     {
         (void)q;
         (void)fields;
@@ -547,11 +688,11 @@ struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>
     bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
 };
 
-template<class Traits, class A>
-void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg)
+template<class Traits, class A, class Fields>
+void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const Fields& fields)
 {
     if constexpr (GfxCmdHasTail<Traits>::value)
-        Traits::WriteTail(q, arg);
+        Traits::WriteTail(q, arg, fields);
 }
 
 /// Whether the client's direct path may call the real device with the argument.
@@ -600,13 +741,16 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     template<GfxCmdRecord Record, class Answer, class... A>
     static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
     {
+        // Braces encode the arguments in order.
+        const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
+            GfxCmdParam<Operation, I, P>::Encode(args)...
+        };
         if constexpr (std::is_same<Answer, std::nullptr_t>::value)
-            GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field...>(
-                q, GfxCmdParam<Operation, I, P>::Encode(args)...);
+            GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field...>(q, std::get<I>(fields)...);
         else
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
-                q, GfxCmdParam<Operation, I, P>::Encode(args)..., answer);
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args), ...);
+                q, std::get<I>(fields)..., answer);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
     }
 
     /// The client calls the real device itself, unless an object the operation

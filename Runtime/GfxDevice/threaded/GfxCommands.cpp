@@ -44,6 +44,7 @@ static_assert(RowsInOrder(), "command rows run from the first code to the last w
 // The records that tests write by hand have the layout of their rows.
 static_assert(sizeof(GfxCmdThreeInts) == GfxCmdBlockSize<&GfxDevice::AddBatchingStats>(), "batch statistics");
 static_assert(sizeof(GfxCmdSkinOnGPU) == GfxCmdBlockSize<&GfxDevice::SkinOnGPU>(), "skinning");
+static_assert(sizeof(GfxCmdSetTextures) == GfxCmdBlockSize<&GfxDevice::SetTextures>(), "texture sets");
 
 // The blocks whose layout the stream format fixes: each field of the row's
 // record where the structure has it.

@@ -39,6 +39,8 @@ struct CreateGpuProgramOutput;
 struct GeometryJobInstruction;
 struct ThreadedGPUSkinPoseBuffer;
 
+/// SetTextures's head (shader type, count) as tests write it by hand, the
+/// parameters following; GfxCommands.cpp checks the size against the row.
 struct GfxCmdSetTextures
 {
     uint32_t shaderType;
@@ -236,12 +238,6 @@ struct ComputeConstantBufferCell
     uint32_t padding;
 };
 
-struct GfxCmdComputeBufferData
-{
-    ComputeBufferID buffer;
-    uint64_t size;
-};
-
 struct GfxCmdGetComputeBufferData
 {
     ComputeBufferID buffer;
@@ -320,7 +316,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureCube, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture3D, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadSparseTextureTile, 24);
 GFX_CMD_RECORD_SIZE(ComputeConstantBufferCell, 16);
-GFX_CMD_RECORD_SIZE(GfxCmdComputeBufferData, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdGetComputeBufferData, 24);
 GFX_CMD_RECORD_SIZE(GfxCmdResolveComputeProgramResources, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdDynamicVBOChunk, 40);

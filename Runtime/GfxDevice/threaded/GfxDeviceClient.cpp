@@ -674,18 +674,6 @@ const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
     return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
 }
 
-void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
-{
-    CLIENT_DIRECT(SetTextures(shaderType, count, textures));
-    const uint32_t n = count < 0 ? 0u : (uint32_t)count;
-    WriteCommand(kGfxCmd_SetTextures);
-    GfxCmdSetTextures header = { (uint32_t)shaderType, n };
-    m_CommandQueue->WriteValueType(header);
-    if (n != 0)
-        std::memcpy(m_CommandQueue->GetWriteDataPointer(n * sizeof(GfxTextureParam)), textures,
-                    n * sizeof(GfxTextureParam));
-}
-
 GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                               CreateGpuProgramOutput& output)
 {
@@ -1558,16 +1546,6 @@ void GfxDeviceClient::BeforeDrawCall()
 void GfxDeviceClient::WriteStreamedBlock(const void* data, uint64_t size)
 {
     m_CommandQueue->WriteStreamingData(data, (uint32_t)size, 4, kStreamChunkSize);
-}
-
-void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
-{
-    CLIENT_DIRECT(SetComputeBufferData(buffer, data, size));
-    m_CurrentContext->recordFailed = true;
-    GfxCmdComputeBufferData record = { buffer, size };
-    WriteCommand(kGfxCmd_SetComputeBufferData);
-    WriteRecord(record);
-    WriteStreamedBlock(data, size);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)

@@ -98,7 +98,6 @@ public:
     RectT<int> GetViewport() const override { return m_Viewport; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
-    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                  CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
@@ -184,7 +183,6 @@ public:
     void BeforeDrawCall() override;
 
     // Compute and procedural drawing.
-    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(void*& program) override;

@@ -158,15 +158,6 @@ bool GfxDeviceWorker::ReplayCreateRasterState(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySetTextures(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdSetTextures header = rd.Read<GfxCmdSetTextures>();
-    const GfxTextureParam* params = (const GfxTextureParam*)rd.Bytes(header.count * sizeof(GfxTextureParam));
-    m_Device->SetTextures((ShaderType)header.shaderType, (int)header.count, params);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -611,16 +602,6 @@ bool GfxDeviceWorker::ReplaySyncAsyncResourceUpload(uint32_t, ThreadedStreamBuff
     const int bufferSizeMB = (int)rd.U32();
     q.ReadReleaseData();
     m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetComputeBufferData(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdComputeBufferData d = rd.Read<GfxCmdComputeBufferData>();
-    const void* data = rd.Streamed(d.size);
-    m_Device->SetComputeBufferData(d.buffer, data, (size_t)d.size);
-    ReadBufferDataComplete();
     return false;
 }
 
