@@ -519,11 +519,12 @@ struct GfxCmdRecordWriter
     template<class Field>
     static void WriteValue(ThreadedStreamBuffer& q, const Field& field)
     {
-        if constexpr (!GfxCmdTakesPlace<Field>())
-            return;
-        if constexpr (GfxCmdAlignment<Field>() > 4)
-            q.AlignWriter(GfxCmdAlignment<Field>());
-        q.WriteValueType(field);
+        if constexpr (GfxCmdTakesPlace<Field>())
+        {
+            if constexpr (GfxCmdAlignment<Field>() > 4)
+                q.AlignWriter(GfxCmdAlignment<Field>());
+            q.WriteValueType(field);
+        }
     }
     template<class Field>
     static void Place(uint8_t* at, const Field& field)
