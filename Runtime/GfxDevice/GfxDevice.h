@@ -61,6 +61,9 @@ struct GfxDeviceAsyncCommand
     struct Arg;
 };
 
+/// A sparse texture's tile size: width, height.
+typedef std::pair<int, int> SparseTextureTileSize;
+
 /// The one abstract interface through which everything draws. A back end
 /// implements the pure operations; the others have shared default bodies.
 class GfxDevice

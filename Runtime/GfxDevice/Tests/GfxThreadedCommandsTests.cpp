@@ -709,6 +709,270 @@ TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
     EXPECT_EQ(3.0f, stream.client.GetGlobalSlopeDepthBias());
 }
 
+// Commands of a fixed payload: object pointers at 8-byte alignment, values
+// after them, blocks laid out as C structures.
+TEST(GfxThreadedCommands, FixedPayloadsAreLaidOutAsTheStreamFormatSays)
+{
+    static ComputeProgramCell s_Program = { (void*)(intptr_t)0x1000 };
+    static ThreadedVertexDeclaration s_Declaration;
+    static ClientDeviceRenderSurface* s_Color = GfxDeviceClient_AllocRenderSurface(true);
+    static ClientDeviceRenderSurface* s_Depth = GfxDeviceClient_AllocRenderSurface(false);
+    static int s_Kernel = 0;
+    static GpuProgram s_GpuProgram;
+    static ChannelAssigns s_Channels;
+    const uint64_t programAddress = (uint64_t)(uintptr_t)&s_Program;
+    const uint64_t declarationAddress = (uint64_t)(uintptr_t)&s_Declaration;
+    const uint64_t colorAddress = (uint64_t)(uintptr_t)s_Color;
+    const uint64_t depthAddress = (uint64_t)(uintptr_t)s_Depth;
+    const uint64_t kernelAddress = (uint64_t)(uintptr_t)&s_Kernel;
+    const RecordCase cases[] = {
+        { "BeginDynamicBatching, an 80-byte block",
+          [](GfxDeviceClient& c) {
+              c.BeginDynamicBatching(s_Channels, 0x13, 24, &s_Declaration, 300, 600, kPrimitiveTriangleStrip);
+          },
+          { { 0, 10038, false }, { 44, 0x13, false }, { 48, 24, false }, { 56, declarationAddress, true },
+            { 64, 300, true }, { 72, 600, true }, { 80, kPrimitiveTriangleStrip, false } },
+          88, false },
+        { "DestroyRenderSurfacePlatform",
+          [](GfxDeviceClient& c) { c.DestroyRenderSurfacePlatform(s_Color); },
+          { { 0, 10053, false }, { 8, colorAddress, true } }, 16, false },
+        { "CopyRenderSurfaceDesc, destination then source",
+          [](GfxDeviceClient& c) { c.CopyRenderSurfaceDesc(s_Depth, s_Color); },
+          { { 0, 10114, false }, { 8, depthAddress, true }, { 16, colorAddress, true } }, 24, false },
+        { "ResolveComputeProgramResources, a 40-byte block",
+          [](GfxDeviceClient& c) { c.ResolveComputeProgramResources(&s_Program, &s_Kernel, nullptr, nullptr, true); },
+          { { 0, 10137, false }, { 8, programAddress, true }, { 16, kernelAddress, true }, { 24, 0, true },
+            { 32, 0, true }, { 40, 1, false }, { 44, 0, false } },
+          48, true },
+        { "SetComputeProgram", [](GfxDeviceClient& c) { c.SetComputeProgram(&s_Program); },
+          { { 0, 10143, false }, { 8, programAddress, true } }, 16, false },
+        { "DispatchComputeProgram", [](GfxDeviceClient& c) { c.DispatchComputeProgram(&s_Program, 4, 5, 6); },
+          { { 0, 10145, false }, { 8, programAddress, true }, { 16, 4, false }, { 20, 5, false },
+            { 24, 6, false } },
+          28, false },
+        { "DestroyGpuProgram", [](GfxDeviceClient& c) { c.DestroyGpuProgram(&s_GpuProgram); },
+          { { 0, 10149, false }, { 8, (uint64_t)(uintptr_t)&s_GpuProgram, true } }, 16, false },
+        { "CreateSparseTexture, a 32-byte block with the answer's address",
+          [](GfxDeviceClient& c) { c.CreateSparseTexture(3, 1024, 512, (TextureFormat)4, 2, (TextureColorSpace)1); },
+          { { 0, 10066, false }, { 8, 3, false }, { 12, 1024, false }, { 16, 512, false }, { 20, 4, false },
+            { 24, 2, false }, { 28, 1, false } },
+          40, true },
+        { "a null compute program resolves nothing",
+          [](GfxDeviceClient& c) { c.ResolveComputeProgramResources(nullptr, &s_Kernel, nullptr, nullptr, true); },
+          {}, 0, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+namespace
+{
+// Notes the surface operations that need a real surface.
+class SurfaceNotingDevice : public ArgsDevice
+{
+public:
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override
+    {
+        Note("DestroyRenderSurfacePlatform" + Args((int)(surface != nullptr)));
+    }
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override
+    {
+        Note("CopyRenderSurfaceDesc" + Args((int)(destination != nullptr), (int)(source != nullptr)));
+    }
+};
+
+// Destroys and copies surfaces with and without real surfaces; the device is
+// called only for the ones that have them.
+std::vector<std::string> DestroyAndCopySurfaces(GfxDeviceClient& client)
+{
+    RenderSurfaceBase* made = client.AllocRenderSurface(true);
+    RenderSurfaceBase* other = client.AllocRenderSurface(true);
+    ClientDeviceRenderSurface* unmade = GfxDeviceClient_AllocRenderSurface(true);
+    unmade->width = 32;
+    client.CopyRenderSurfaceDesc(made, unmade);
+    client.CopyRenderSurfaceDesc(unmade, made);
+    client.CopyRenderSurfaceDesc(other, made);
+    client.DestroyRenderSurfacePlatform(unmade);
+    client.DestroyRenderSurfacePlatform(made);
+    client.DestroyRenderSurfacePlatform(nullptr);
+    client.FinishRendering();
+    // The client's copy of the description keeps each surface's real one.
+    EXPECT_EQ(32, made->width);
+    EXPECT_EQ(nullptr, unmade->internalHandle);
+    EXPECT_NE(nullptr, static_cast<ClientDeviceRenderSurface*>(made)->internalHandle);
+    client.DeallocRenderSurface(made);
+    client.DeallocRenderSurface(other);
+    GfxDeviceClient_DeallocRenderSurface(unmade);
+    client.FinishRendering();
+    return { "CopyRenderSurfaceDesc 1 1", "DestroyRenderSurfacePlatform 1" };
+}
+}
+
+TEST(GfxThreadedCommands, SurfaceOperationsReachTheDeviceOnlyWithRealSurfaces)
+{
+    {
+        SurfaceNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = DestroyAndCopySurfaces(client);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        SurfaceNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = DestroyAndCopySurfaces(client);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+// Commands whose payload follows their record: names, optional channel
+// assignments, and a property sheet that travels with a reference of its own.
+TEST(GfxThreadedCommands, PayloadsAfterTheRecordAreLaidOutAsTheStreamFormatSays)
+{
+    static ClientDeviceRenderSurface* s_Surface = GfxDeviceClient_AllocRenderSurface(true);
+    static GpuProgram s_Program;
+    static ShaderPropertySheet s_Sheet;
+    const RecordCase cases[] = {
+        { "SetRenderSurfaceName, the object and the size as a block",
+          [](GfxDeviceClient& c) { c.SetRenderSurfaceName(s_Surface, "rt"); },
+          { { 0, 10157, false }, { 8, (uint64_t)(uintptr_t)s_Surface, true }, { 16, 3, false }, { 20, 0, false },
+            { 24, 0x7472u, false } },
+          28, false },
+        { "SetGpuProgramName of no name is the empty one",
+          [](GfxDeviceClient& c) { c.SetGpuProgramName(&s_Program, nullptr); },
+          { { 0, 10159, false }, { 8, (uint64_t)(uintptr_t)&s_Program, true }, { 16, 1, false }, { 24, 0, false } },
+          28, false },
+        { "SetTextureName of five, zero-padded",
+          [](GfxDeviceClient& c) { c.SetTextureName(9, "abcde"); },
+          { { 0, 10156, false }, { 4, 9, false }, { 8, 6, false }, { 12, 0x64636261u, false },
+            { 16, 0x65u, false } },
+          20, false },
+        { "SetTextures of two, the parameters after the count",
+          [](GfxDeviceClient& c) {
+              const GfxTextureParam params[2] = { { 1, 2, 3 }, { 4, 5, 6 } };
+              c.SetTextures(kShaderFragment, 2, params);
+          },
+          { { 0, 10026, false }, { 4, kShaderFragment, false }, { 8, 2, false }, { 12, 1, false },
+            { 20, 3, false }, { 24, 4, false }, { 32, 6, false } },
+          36, false },
+        { "SetTextures of a negative count sends none",
+          [](GfxDeviceClient& c) { c.SetTextures(kShaderVertex, -3, nullptr); },
+          { { 0, 10026, false }, { 8, 0, false } }, 12, false },
+        { "SetComputeBufferData, a block, then the data streamed",
+          [](GfxDeviceClient& c) { c.SetComputeBufferData(7, g_Bytes, 6); },
+          { { 0, 10129, false }, { 8, 7, false }, { 16, 6, true }, { 24, 6, false }, { 28, 0x04030201u, false },
+            { 32, 0x0605u, false } },
+          40, true },
+        { "SetShaderPropertiesShared, the sheet's address",
+          [](GfxDeviceClient& c) { c.SetShaderPropertiesShared(s_Sheet); },
+          { { 0, 10029, false }, { 8, (uint64_t)(uintptr_t)&s_Sheet, true } }, 16, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+    // Nobody replayed the command: the reference it took is still held.
+    EXPECT_EQ(2, s_Sheet.GetRefCount());
+    s_Sheet.Release();
+}
+
+TEST(GfxThreadedCommands, ASharedSheetsReferenceIsReleasedOnceReplayedAndNotTakenDirectly)
+{
+    ShaderPropertySheet sheet;
+    sheet.GetValues().push_back(4);
+    {
+        ReplayRig rig;
+        rig.client.SetShaderPropertiesShared(sheet);
+        rig.client.SetShaderPropertiesShared(sheet);
+        rig.Finish();
+        EXPECT_EQ(1, sheet.GetRefCount());
+    }
+    ArgsDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    client.SetShaderPropertiesShared(sheet);
+    EXPECT_EQ(1, sheet.GetRefCount());
+}
+
+namespace
+{
+// Notes the values of each copied property sheet it is handed.
+class SheetNotingDevice : public ArgsDevice
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override
+    {
+        std::string values;
+        for (uint8_t value : properties.GetValues())
+            values += Args((int)value);
+        Note("SetShaderPropertiesCopied" + values);
+    }
+};
+}
+
+// A copied sheet travels as its flat form after its 64-bit size; the worker
+// rebuilds it for the call, and one it cannot rebuild is not handed over.
+TEST(GfxThreadedCommands, ACopiedSheetIsRebuiltOnTheRenderThread)
+{
+    ShaderPropertySheet sheet;
+    sheet.GetValues().push_back(3);
+    sheet.GetValues().push_back(200);
+    const uint64_t size = sheet.GetSerializeSize();
+    {
+        StreamClient stream;
+        stream.client.SetShaderPropertiesCopied(sheet);
+        EXPECT_EQ((uint32_t)kGfxCmd_SetShaderPropertiesCopied, stream.U32At(0));
+        EXPECT_EQ(size, stream.ReadAt<uint64_t>(8));
+        std::vector<uint8_t> flat(size);
+        sheet.SerializeTo(flat.data());
+        EXPECT_EQ(0, std::memcmp(flat.data(), stream.Queue().GetBuffer() + 16, size));
+        EXPECT_TRUE(stream.EndsAt(16 + ((size + 3) & ~(uint64_t)3)));
+    }
+    {
+        SheetNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        client.SetShaderPropertiesCopied(sheet);
+        client.FinishRendering();
+        EXPECT_EQ(std::vector<std::string>{ "SetShaderPropertiesCopied" + Args(3, 200) }, device.Log());
+    }
+    SheetNotingDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_SetShaderPropertiesCopied);
+    queue.AlignWriter(8);
+    queue.WriteValueType<uint64_t>(8);
+    std::memset(queue.GetWriteDataPointer(8), 0xFF, 8);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    EXPECT_EQ(std::vector<std::string>{ "InsertCustomMarker 5" }, device.Log());
+}
+
+// A name the stream carries without its terminating zero reaches the device as
+// the empty name; the command is still read whole.
+TEST(GfxThreadedCommands, AnUnterminatedNameIsTheEmptyName)
+{
+    ArgsDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_SetTextureName);
+    queue.WriteValueType<uint32_t>(7);
+    queue.WriteValueType<uint32_t>(4);
+    std::memcpy(queue.GetWriteDataPointer(4), "abcd", 4);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    const std::vector<std::string> expected = { "SetTextureName 7 ", "InsertCustomMarker 5" };
+    EXPECT_EQ(expected, device.Log());
+    EXPECT_FALSE(worker.HasFailed());
+}
+
 TEST(GfxThreadedCommands, LargeUploadsAreStreamedInChunks)
 {
     // A streamed block starts with its size; each 4096-byte chunk is followed by a sentinel word.

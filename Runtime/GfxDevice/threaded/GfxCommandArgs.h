@@ -8,6 +8,14 @@
 // real object it stands for). The client's direct path translates through the
 // same field, so both paths hand the real device the same thing.
 //
+// A parameter whose type alone does not say what it carries (an untyped handle,
+// a size the stream holds in 32 bits) gets traits of its own per operation
+// (GfxCmdParam). Traits with Present name an object the real device cannot do
+// without: when it is missing, neither path calls the real device. A payload
+// of its own size (a name, optional structures, a property sheet) travels as a
+// field in the record and a part after it, and the worker holds it through the
+// call in an object that frees what it holds afterwards (the traits' Owned).
+//
 // A record is either its fields one after the other, each at its own stream
 // alignment ("values"), or one block at the alignment of its widest field,
 // padded to a multiple of it ("block"), laid out like a C structure of the
@@ -21,10 +29,22 @@
 #include <utility>
 #include <type_traits>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
+
+/// The field of an argument that travels only after the record: it takes no
+/// place in the record.
+struct GfxCmdNoField
+{
+};
+template<class Field>
+constexpr bool GfxCmdTakesPlace()
+{
+    return !std::is_same<Field, GfxCmdNoField>::value;
+}
 
 /// Values passed as they are (numbers, pointers to objects the real device
 /// shares with the client, structures by value).
@@ -90,6 +110,9 @@ GFX_CMD_PROXY_ARG(const DeviceStencilState, ClientDeviceStencilState, internalSt
 GFX_CMD_PROXY_ARG(const DeviceRasterState, ClientDeviceRasterState, internalState)
 GFX_CMD_PROXY_ARG(GfxBuffer, ThreadedBuffer, realBuffer)
 GFX_CMD_PROXY_ARG(GPUSkinPoseBuffer, ThreadedGPUSkinPoseBuffer, realBuffer)
+GFX_CMD_PROXY_ARG(VertexDeclaration, ThreadedVertexDeclaration, realDeclaration)
+GFX_CMD_PROXY_ARG(RenderSurfaceBase, ClientDeviceRenderSurface, internalHandle)
+GFX_CMD_PROXY_ARG(const RenderSurfaceBase, ClientDeviceRenderSurface, internalHandle)
 #undef GFX_CMD_PROXY_ARG
 
 /// A client render surface: the real device gets the surface's internalHandle.
@@ -123,6 +146,299 @@ struct GfxCmdArg<const VertexStreamSource&>
     }
 };
 
+/// A name: its size (terminating zero included) in the record, its bytes after
+/// the record, padded to 4 with zeros. No name is the empty one; a name the
+/// stream holds without its zero is the empty one too. The worker's hold points
+/// into the stream, which is released after the call.
+template<>
+struct GfxCmdArg<const char*>
+{
+    typedef uint32_t Field;
+    static constexpr bool kHasTail = true;
+    /// The name in the stream, or the empty one.
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field size, const Fields&)
+        {
+            name = static_cast<const char*>(q.GetReadDataPointer((size + 3u) & ~3u));
+            if (size == 0 || name[size - 1] != 0)
+                name = "";
+        }
+        const char* name;
+    };
+    static const char* Direct(const char* name) { return name != nullptr ? name : ""; }
+    static Field Encode(const char* name) { return (Field)std::strlen(Direct(name)) + 1; }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const char* name, const Fields&)
+    {
+        const uint32_t size = Encode(name);
+        const uint32_t padded = (size + 3u) & ~3u;
+        uint8_t* destination = static_cast<uint8_t*>(q.GetWriteDataPointer(padded));
+        std::memcpy(destination, Direct(name), size);
+        std::memset(destination + size, 0, padded - size);
+    }
+    static const char* Real(const Owned& owned) { return owned.name; }
+};
+
+/// Channel assignments the operation may go without: a flag in the record (1
+/// when they follow it), then the assignments.
+template<>
+struct GfxCmdArg<const ChannelAssigns*>
+{
+    typedef uint32_t Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field flag, const Fields&) : present(flag != 0)
+        {
+            if (!present)
+                return;
+            q.AlignReader(GfxCmdAlignment<ChannelAssigns>());
+            channels = q.ReadValueType<ChannelAssigns>();
+        }
+        bool present;
+        ChannelAssigns channels;
+    };
+    static const ChannelAssigns* Direct(const ChannelAssigns* channels) { return channels; }
+    static Field Encode(const ChannelAssigns* channels) { return channels != nullptr ? 1u : 0u; }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const ChannelAssigns* channels, const Fields&)
+    {
+        if (channels == nullptr)
+            return;
+        q.AlignWriter(GfxCmdAlignment<ChannelAssigns>());
+        q.WriteValueType(*channels);
+    }
+    static const ChannelAssigns* Real(const Owned& owned) { return owned.present ? &owned.channels : nullptr; }
+};
+
+/// A property sheet the render thread reads where it is: its address, with a
+/// reference the command takes when written and the replay releases once done.
+struct GfxCmdSharedSheetArg
+{
+    typedef const ShaderPropertySheet* Field;
+    /// The worker's reference, released when the hold goes.
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, Field sheet, const Fields&) : m_Sheet(sheet)
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Sheet != nullptr)
+                m_Sheet->Release();
+        }
+        const ShaderPropertySheet& Get() const { return *m_Sheet; }
+
+    private:
+        Field m_Sheet;
+    };
+    static const ShaderPropertySheet& Direct(const ShaderPropertySheet& sheet) { return sheet; }
+    static Field Encode(const ShaderPropertySheet& sheet)
+    {
+        sheet.AddRef();
+        return &sheet;
+    }
+    static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// A property sheet copied into the stream: the size of its flat form in the
+/// record (64 bits), the flat form after it. The worker's hold is a sheet
+/// rebuilt from it, destroyed after the call; one that cannot be rebuilt is not
+/// handed to the real device.
+struct GfxCmdCopiedSheetArg
+{
+    typedef uint64_t Field;
+    static constexpr bool kHasTail = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field size, const Fields&)
+        {
+            const uint8_t* flat = static_cast<const uint8_t*>(q.GetReadDataPointer(((uint32_t)size + 3u) & ~3u));
+            m_Rebuilt = m_Sheet.DeserializeFrom(flat, (size_t)size);
+        }
+        bool IsRebuilt() const { return m_Rebuilt; }
+        const ShaderPropertySheet& Get() const { return m_Sheet; }
+
+    private:
+        ShaderPropertySheet m_Sheet;
+        bool m_Rebuilt;
+    };
+    static const ShaderPropertySheet& Direct(const ShaderPropertySheet& sheet) { return sheet; }
+    static Field Encode(const ShaderPropertySheet& sheet) { return sheet.GetSerializeSize(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const ShaderPropertySheet& sheet, const Fields&)
+    {
+        sheet.SerializeTo(static_cast<uint8_t*>(q.GetWriteDataPointer((uint32_t)sheet.GetSerializeSize())));
+    }
+    static bool Present(const Owned& owned) { return owned.IsRebuilt(); }
+    static const ShaderPropertySheet& Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// A count the stream holds as a 32-bit value of at least 0; the direct path
+/// hands the real device the caller's.
+struct GfxCmdCountArg
+{
+    typedef uint32_t Field;
+    static int Direct(int count) { return count; }
+    static Field Encode(int count) { return count < 0 ? 0u : (Field)count; }
+    static int Real(Field count) { return (int)count; }
+};
+
+/// Items after the record, as many as the field of parameter CountIndex says;
+/// the worker reads them in place.
+template<class T, size_t CountIndex>
+struct GfxCmdItemsArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields)
+            : items(static_cast<const T*>(q.GetReadDataPointer(Size(fields))))
+        {
+        }
+        const T* items;
+    };
+    static const T* Direct(const T* items) { return items; }
+    static Field Encode(const T*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* items, const Fields& fields)
+    {
+        if (const uint32_t size = Size(fields))
+            std::memcpy(q.GetWriteDataPointer(size), items, size);
+    }
+    static const T* Real(const Owned& owned) { return owned.items; }
+
+private:
+    static_assert(sizeof(T) % 4 == 0, "items keep the stream at a multiple of 4");
+    template<class Fields>
+    static uint32_t Size(const Fields& fields)
+    {
+        return (uint32_t)(std::get<CountIndex>(fields) * sizeof(T));
+    }
+};
+
+/// Data after the record, always streamed in chunks, as many bytes as the
+/// field of parameter SizeIndex says. The worker's hold owns a copy, freed
+/// after the call (a size past 2 GB reads nothing).
+template<size_t SizeIndex>
+struct GfxCmdStreamedArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr uint32_t kChunkSize = 4096;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields)
+        {
+            const uint64_t size = std::get<SizeIndex>(fields);
+            const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
+            m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
+            q.ReadStreamingData(m_Data, bytes, 4, kChunkSize);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Data != nullptr)
+                ORVEL_FREE(kMemDynamicArray, m_Data);
+        }
+        const void* Get() const { return m_Data; }
+
+    private:
+        void* m_Data;
+    };
+    static const void* Direct(const void* data) { return data; }
+    static Field Encode(const void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const void* data, const Fields& fields)
+    {
+        q.WriteStreamingData(data, (uint32_t)std::get<SizeIndex>(fields), 4, kChunkSize);
+    }
+    static const void* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// How parameter Index of an operation travels: as its type says, unless the
+/// operation names other traits for it below (a parameter whose type alone
+/// does not say what it carries).
+template<auto Operation, size_t Index, class P>
+struct GfxCmdParam : GfxCmdArg<P>
+{
+};
+
+/// A compute program the client handed out: its cell travels, the real device
+/// gets the program the worker stored in it.
+struct GfxCmdComputeProgramArg
+{
+    typedef void* Field;
+    static Field Encode(void* cell) { return cell; }
+    static void* Real(Field cell) { return cell != nullptr ? static_cast<ComputeProgramCell*>(cell)->program : nullptr; }
+};
+
+/// A value the command carries in a narrower field than its parameter's type.
+template<class P, class Narrow>
+struct GfxCmdNarrowArg
+{
+    typedef Narrow Field;
+    static Field Encode(P value) { return (Field)value; }
+    static P Real(Field field) { return (P)field; }
+};
+typedef GfxCmdNarrowArg<size_t, uint32_t> GfxCmdSize32Arg;
+
+/// A client render surface the operation cannot do without: the real device is
+/// called only when the surface has a real one (on either path).
+template<class Surface>
+struct GfxCmdRequiredSurfaceArg : GfxCmdArg<Surface*>
+{
+    static bool Present(Surface* surface) { return GfxCmdArg<Surface*>::Real(surface) != nullptr; }
+};
+
+typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+#define GFX_CMD_PARAM_ARG(operation, index, traits) \
+    template<class P> \
+    struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
+    { \
+    };
+GFX_CMD_PARAM_ARG(BeginDynamicBatching, 2, GfxCmdSize32Arg)
+GFX_CMD_PARAM_ARG(DestroyRenderSurfacePlatform, 0, GfxCmdRequiredSurfaceArg<RenderSurfaceBase>)
+GFX_CMD_PARAM_ARG(CopyRenderSurfaceDesc, 0, GfxCmdRequiredSurfaceArg<RenderSurfaceBase>)
+GFX_CMD_PARAM_ARG(CopyRenderSurfaceDesc, 1, GfxCmdRequiredSurfaceArg<const RenderSurfaceBase>)
+GFX_CMD_PARAM_ARG(ResolveComputeProgramResources, 0, GfxCmdComputeProgramArg)
+GFX_CMD_PARAM_ARG(SetComputeProgram, 0, GfxCmdComputeProgramArg)
+GFX_CMD_PARAM_ARG(DispatchComputeProgram, 0, GfxCmdComputeProgramArg)
+GFX_CMD_PARAM_ARG(SetShaderPropertiesShared, 0, GfxCmdSharedSheetArg)
+GFX_CMD_PARAM_ARG(SetShaderPropertiesCopied, 0, GfxCmdCopiedSheetArg)
+GFX_CMD_PARAM_ARG(SetTextures, 1, GfxCmdCountArg)
+GFX_CMD_PARAM_ARG(SetTextures, 2, GfxCmdTextureParamsArg)
+GFX_CMD_PARAM_ARG(SetComputeBufferData, 1, GfxCmdStreamedArg<2>)
+#undef GFX_CMD_PARAM_ARG
+
+/// What an operation answers while the real device has not (without one, or
+/// before the worker stores its answer): R().
+template<class R>
+struct GfxCmdAnswer
+{
+    static R Default() { return R(); }
+};
+/// A sparse texture's tile is one by one until the real device says otherwise.
+template<>
+struct GfxCmdAnswer<SparseTextureTileSize>
+{
+    static SparseTextureTileSize Default() { return SparseTextureTileSize(1, 1); }
+};
+
 /// The place of each field in a block record (the fields' C layout).
 template<class... Fields>
 struct GfxCmdBlockLayout
@@ -137,8 +453,8 @@ struct GfxCmdBlockLayout
     };
     static constexpr Offsets Compute()
     {
-        const size_t sizes[] = { ((sizeof(Fields) + 3u) & ~(size_t)3)..., 0 };
-        const size_t alignments[] = { alignof(Fields)..., 1 };
+        const size_t sizes[] = { (GfxCmdTakesPlace<Fields>() ? (sizeof(Fields) + 3u) & ~(size_t)3 : 0)..., 0 };
+        const size_t alignments[] = { (GfxCmdTakesPlace<Fields>() ? alignof(Fields) : 1)..., 1 };
         Offsets offsets{};
         size_t end = 0;
         for (size_t i = 0; i < kCount; ++i)
@@ -197,82 +513,24 @@ bool GfxCmdGoesOn(Keeps keeps)
         return keeps();
 }
 
-/// The parameter and result types of a device operation, and the records of
-/// its command.
-template<class Operation>
-struct GfxCmdOperation;
-
-template<class R, class... P>
-struct GfxCmdOperation<R (GfxDevice::*)(P...)>
-{
-    typedef R Result;
-    /// The fields of a command: the arguments, then for a returning command the
-    /// address of the answer.
-    template<GfxCmdKind Kind>
-    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
-                                             std::tuple<typename GfxCmdArg<P>::Field..., R*>,
-                                             std::tuple<typename GfxCmdArg<P>::Field...> >::type;
-
-    /// Writes the record: the fields of the arguments, then the answer's address
-    /// for a returning command (nullptr for the others).
-    template<GfxCmdRecord Record, class Answer, class... A>
-    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args);
-
-    /// Calls the operation with the real objects of the given fields.
-    template<auto Operation, class... F>
-    static R CallWithFields(GfxDevice& device, const F&... fields)
-    {
-        std::tuple<decltype(GfxCmdArg<P>::Real(fields))...> real{ GfxCmdArg<P>::Real(fields)... };
-        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
-    }
-
-    /// The client calls the real device itself: each argument goes through its field.
-    template<auto Operation, class... A>
-    static R CallDirect(GfxDevice& device, A&&... args)
-    {
-        return CallWithFields<Operation>(device, GfxCmdArg<P>::Encode(std::forward<A>(args))...);
-    }
-
-    /// The worker's call: the real device gets the fields' real objects; a
-    /// returning command stores the answer where the record says.
-    template<auto Operation, GfxCmdKind Kind>
-    static void Replay(GfxDevice& device, const Fields<Kind>& fields)
-    {
-        if constexpr (Kind == kGfxCmdKind_Returns)
-        {
-            R answer = CallWithTuple<Operation>(device, fields, std::index_sequence_for<P...>());
-            if (R* result = std::get<sizeof...(P)>(fields))
-                *result = answer;
-        }
-        else
-            CallWithTuple<Operation>(device, fields, std::index_sequence_for<P...>());
-    }
-
-private:
-    template<auto Operation, class Tuple, size_t... I>
-    static R CallWithTuple(GfxDevice& device, const Tuple& fields, std::index_sequence<I...>)
-    {
-        return CallWithFields<Operation>(device, std::get<I>(fields)...);
-    }
-};
-
-/// The size of an operation's arguments as one block.
-template<auto Operation>
-constexpr size_t GfxCmdBlockSize()
-{
-    typedef typename GfxCmdOperation<decltype(Operation)>::template Fields<kGfxCmdKind_Async> Fields;
-    return GfxCmdBlockLayoutOf<Fields>::kSize;
-}
-
 /// Writes the fields of a record: values one after the other, or one block.
 struct GfxCmdRecordWriter
 {
     template<class Field>
     static void WriteValue(ThreadedStreamBuffer& q, const Field& field)
     {
-        if constexpr (GfxCmdAlignment<Field>() > 4)
-            q.AlignWriter(GfxCmdAlignment<Field>());
-        q.WriteValueType(field);
+        if constexpr (GfxCmdTakesPlace<Field>())
+        {
+            if constexpr (GfxCmdAlignment<Field>() > 4)
+                q.AlignWriter(GfxCmdAlignment<Field>());
+            q.WriteValueType(field);
+        }
+    }
+    template<class Field>
+    static void Place(uint8_t* at, const Field& field)
+    {
+        if constexpr (GfxCmdTakesPlace<Field>())
+            std::memcpy(at, &field, sizeof(Field));
     }
 
     template<GfxCmdRecord Record, class... Fields>
@@ -287,7 +545,7 @@ struct GfxCmdRecordWriter
             typedef GfxCmdBlockLayout<Fields...> Layout;
             alignas(8) uint8_t block[Layout::kSize] = {};
             size_t index = 0;
-            ((std::memcpy(block + Layout::kOffsets.at[index++], &fields, sizeof(Fields))), ...);
+            (Place(block + Layout::kOffsets.at[index++], fields), ...);
             q.AlignWriter(Layout::kAlignment);
             std::memcpy(q.GetWriteDataPointer((uint32_t)Layout::kSize), block, Layout::kSize);
         }
@@ -300,9 +558,20 @@ struct GfxCmdRecordReader
     template<class Field>
     static Field ReadValue(ThreadedStreamBuffer& q)
     {
-        if constexpr (GfxCmdAlignment<Field>() > 4)
-            q.AlignReader(GfxCmdAlignment<Field>());
-        return q.ReadValueType<Field>();
+        if constexpr (!GfxCmdTakesPlace<Field>())
+            return Field();
+        else
+        {
+            if constexpr (GfxCmdAlignment<Field>() > 4)
+                q.AlignReader(GfxCmdAlignment<Field>());
+            return q.ReadValueType<Field>();
+        }
+    }
+    template<class Field>
+    static void Take(const uint8_t* at, Field& field)
+    {
+        if constexpr (GfxCmdTakesPlace<Field>())
+            std::memcpy(&field, at, sizeof(Field));
     }
 
     template<GfxCmdRecord Record, class... Fields>
@@ -320,22 +589,230 @@ struct GfxCmdRecordReader
             const uint8_t* block = static_cast<const uint8_t*>(q.GetReadDataPointer((uint32_t)Layout::kSize));
             std::tuple<Fields...> fields;
             size_t index = 0;
-            std::apply([&](auto&... field) {
-                ((std::memcpy(&field, block + Layout::kOffsets.at[index++], sizeof(field))), ...);
-            }, fields);
+            std::apply([&](auto&... field) { (Take(block + Layout::kOffsets.at[index++], field), ...); }, fields);
             return fields;
         }
     }
 };
 
+/// The number of parameters of a device operation.
+template<class Signature>
+struct GfxCmdArity;
 template<class R, class... P>
-template<GfxCmdRecord Record, class Answer, class... A>
-void GfxCmdOperation<R (GfxDevice::*)(P...)>::Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, sizeof...(P)>
 {
-    if constexpr (std::is_same<Answer, std::nullptr_t>::value)
-        GfxCmdRecordWriter::Write<Record, typename GfxCmdArg<P>::Field...>(
-            q, GfxCmdArg<P>::Encode(std::forward<A>(args))...);
+};
+
+// What traits may add to Field, Encode and Real (each optional):
+//   Present(field)      false when the field names no object the real device can
+//                       be called with; then neither path calls it.
+//   kHasTail, WriteTail(q, arg, fields)
+//                       the part of the argument that follows the record, written
+//                       after all of the record's fields, in parameter order (it
+//                       may be sized by another argument's field).
+//   Owned               what the worker holds for the argument during the call,
+//                       made as Owned(q, field, fields) once the record is read
+//                       (reading the tail, in parameter order); Real and Present take it
+//                       instead of the field. It frees what it holds when
+//                       destroyed, after the call.
+//   Direct(arg)         what the client's direct path hands the real device, when
+//                       that is not Real(Encode(arg)) (an Encode with an effect).
+template<class Traits, class = void>
+struct GfxCmdHasPresent : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasPresent<Traits, std::void_t<decltype(&Traits::Present)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasTail : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasTail<Traits, std::void_t<decltype(Traits::kHasTail)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasDirect : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
+{
+};
+template<class Traits, class Held>
+bool GfxCmdPresent(const Held& held)
+{
+    if constexpr (GfxCmdHasPresent<Traits>::value)
+        return Traits::Present(held);
     else
-        GfxCmdRecordWriter::Write<Record, typename GfxCmdArg<P>::Field..., R*>(
-            q, GfxCmdArg<P>::Encode(std::forward<A>(args))..., answer);
+        return true;
+}
+
+/// What the worker holds for parameter I during the call: its Owned, else its field.
+template<size_t I, class Traits, class = void>
+struct GfxCmdHold
+{
+    template<class Fields>
+    GfxCmdHold(ThreadedStreamBuffer&, const typename Traits::Field& field, const Fields&) : held(field)
+    {
+    }
+    typename Traits::Field held;
+};
+template<size_t I, class Traits>
+struct GfxCmdHold<I, Traits, std::void_t<typename Traits::Owned> >
+{
+    template<class Fields>
+    GfxCmdHold(ThreadedStreamBuffer& q, const typename Traits::Field& field, const Fields& fields)
+        : held(q, field, fields)
+    {
+    }
+    typename Traits::Owned held;
+};
+
+/// What the worker holds for all parameters, made in place in parameter order
+/// (base classes are initialised in the order they are listed).
+template<class Indices, class... Traits>
+struct GfxCmdHolds;
+template<size_t... I, class... Traits>
+struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>...
+{
+    template<class Fields>
+    GfxCmdHolds(ThreadedStreamBuffer& q, const Fields& fields) : GfxCmdHold<I, Traits>(q, std::get<I>(fields), fields)...
+    {
+        (void)q;
+        (void)fields;
+    }
+    GfxCmdHolds(const GfxCmdHolds&) = delete;
+    GfxCmdHolds& operator=(const GfxCmdHolds&) = delete;
+    bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
+};
+
+template<class Traits, class A, class Fields>
+void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const Fields& fields)
+{
+    if constexpr (GfxCmdHasTail<Traits>::value)
+        Traits::WriteTail(q, arg, fields);
+}
+
+/// Whether the client's direct path may call the real device with the argument.
+template<class Traits, class A>
+bool GfxCmdDirectPresent(A& arg)
+{
+    if constexpr (GfxCmdHasDirect<Traits>::value)
+        return true;
+    else
+        return GfxCmdPresent<Traits>(Traits::Encode(arg));
+}
+
+/// What the client's direct path hands the real device for the argument.
+template<class Traits, class A>
+decltype(auto) GfxCmdDirectArg(A&& arg)
+{
+    if constexpr (GfxCmdHasDirect<Traits>::value)
+        return Traits::Direct(std::forward<A>(arg));
+    else
+        return Traits::Real(Traits::Encode(std::forward<A>(arg)));
+}
+
+template<auto Operation, class Signature, class Indices>
+struct GfxCmdOperationOf;
+
+/// The parameter and result types of a device operation, and the records of
+/// its command. Parameter I travels by GfxCmdParam<Operation, I, P>.
+template<auto Operation, class R, class... P, size_t... I>
+struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<I...> >
+{
+    typedef R Result;
+    /// The fields of a command: the arguments, then for a returning command the
+    /// address of the answer.
+    template<GfxCmdKind Kind>
+    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
+                                             std::tuple<typename GfxCmdParam<Operation, I, P>::Field..., R*>,
+                                             std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> >::type;
+    /// What the worker holds for the arguments during the call.
+    typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
+    /// Whether some argument has a part after the record.
+    static constexpr bool kHasTail = (GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value || ...);
+
+    /// Writes the record: the fields of the arguments, then the answer's address
+    /// for a returning command (nullptr for the others); then the arguments'
+    /// parts that follow it.
+    template<GfxCmdRecord Record, class Answer, class... A>
+    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+    {
+        // Braces encode the arguments in order.
+        const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
+            GfxCmdParam<Operation, I, P>::Encode(args)...
+        };
+        if constexpr (std::is_same<Answer, std::nullptr_t>::value)
+            GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field...>(q, std::get<I>(fields)...);
+        else
+            GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
+                q, std::get<I>(fields)..., answer);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+    }
+
+    /// The client calls the real device itself, unless an object the operation
+    /// requires is missing (GfxCmdAnswer's answer then).
+    template<class... A>
+    static R CallDirect(GfxDevice& device, A&&... args)
+    {
+        if (!(GfxCmdDirectPresent<GfxCmdParam<Operation, I, P> >(args) && ...))
+            return GfxCmdAnswer<R>::Default();
+        std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args)))...> real{
+            GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args))...
+        };
+        return CallWithReal(device, real);
+    }
+
+    /// The worker's call: the real device gets the real objects of what the
+    /// worker holds, unless an object it requires is missing; a returning
+    /// command stores the answer where the record says.
+    template<GfxCmdKind Kind>
+    static void Replay(GfxDevice& device, const Fields<Kind>& fields, const Holds& holds)
+    {
+        (void)fields;
+        if (!holds.Present())
+        {
+            if constexpr (Kind == kGfxCmdKind_Returns)
+                if (R* result = std::get<sizeof...(P)>(fields))
+                    *result = GfxCmdAnswer<R>::Default();
+            return;
+        }
+        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
+            holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
+            real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
+        if constexpr (Kind == kGfxCmdKind_Returns)
+        {
+            R answer = CallWithReal(device, real);
+            if (R* result = std::get<sizeof...(P)>(fields))
+                *result = answer;
+        }
+        else
+            CallWithReal(device, real);
+    }
+
+private:
+    /// Calls the operation with the real arguments, each an lvalue (an
+    /// operation may take a reference to an object made for the call).
+    template<class Real>
+    static R CallWithReal(GfxDevice& device, Real& real)
+    {
+        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
+    }
+};
+
+/// A device operation with its command's records.
+template<auto Operation>
+using GfxCmdOperation = GfxCmdOperationOf<Operation, decltype(Operation),
+                                          std::make_index_sequence<GfxCmdArity<decltype(Operation)>::value> >;
+
+/// The size of an operation's arguments as one block.
+template<auto Operation>
+constexpr size_t GfxCmdBlockSize()
+{
+    typedef typename GfxCmdOperation<Operation>::template Fields<kGfxCmdKind_Async> Fields;
+    return GfxCmdBlockLayoutOf<Fields>::kSize;
 }

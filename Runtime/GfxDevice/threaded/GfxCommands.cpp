@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/threaded/GfxCommandArgs.h"
 
+#include <cstddef>
+
 namespace
 {
 const char* const kCommandNames[kGfxCmd_Last - kGfxCmd_First + 1] = {
@@ -42,6 +44,31 @@ static_assert(RowsInOrder(), "command rows run from the first code to the last w
 // The records that tests write by hand have the layout of their rows.
 static_assert(sizeof(GfxCmdThreeInts) == GfxCmdBlockSize<&GfxDevice::AddBatchingStats>(), "batch statistics");
 static_assert(sizeof(GfxCmdSkinOnGPU) == GfxCmdBlockSize<&GfxDevice::SkinOnGPU>(), "skinning");
+static_assert(sizeof(GfxCmdSetTextures) == GfxCmdBlockSize<&GfxDevice::SetTextures>(), "texture sets");
+
+// The blocks whose layout the stream format fixes: each field of the row's
+// record where the structure has it.
+template<auto Operation>
+constexpr size_t BlockOffset(size_t field)
+{
+    typedef typename GfxCmdOperation<Operation>::template Fields<kGfxCmdKind_Async> Fields;
+    return GfxCmdBlockLayoutOf<Fields>::kOffsets.at[field];
+}
+#define GFX_CMD_BLOCK_FIELD(operation, record, index, field) \
+    static_assert(BlockOffset<&GfxDevice::operation>(index) == offsetof(record, field), #record "." #field)
+static_assert(sizeof(GfxCmdBeginDynamicBatching) == GfxCmdBlockSize<&GfxDevice::BeginDynamicBatching>(), "batching");
+GFX_CMD_BLOCK_FIELD(BeginDynamicBatching, GfxCmdBeginDynamicBatching, 1, channelMask);
+GFX_CMD_BLOCK_FIELD(BeginDynamicBatching, GfxCmdBeginDynamicBatching, 2, stride);
+GFX_CMD_BLOCK_FIELD(BeginDynamicBatching, GfxCmdBeginDynamicBatching, 3, declaration);
+GFX_CMD_BLOCK_FIELD(BeginDynamicBatching, GfxCmdBeginDynamicBatching, 4, vertexCount);
+GFX_CMD_BLOCK_FIELD(BeginDynamicBatching, GfxCmdBeginDynamicBatching, 5, indexCount);
+GFX_CMD_BLOCK_FIELD(BeginDynamicBatching, GfxCmdBeginDynamicBatching, 6, topology);
+static_assert(sizeof(GfxCmdResolveComputeProgramResources) ==
+                  GfxCmdBlockSize<&GfxDevice::ResolveComputeProgramResources>(),
+              "compute resources");
+GFX_CMD_BLOCK_FIELD(ResolveComputeProgramResources, GfxCmdResolveComputeProgramResources, 1, kernel);
+GFX_CMD_BLOCK_FIELD(ResolveComputeProgramResources, GfxCmdResolveComputeProgramResources, 4, preResolved);
+#undef GFX_CMD_BLOCK_FIELD
 }
 
 const char* GetGfxCommandName(uint32_t code)

@@ -39,6 +39,8 @@ struct CreateGpuProgramOutput;
 struct GeometryJobInstruction;
 struct ThreadedGPUSkinPoseBuffer;
 
+/// SetTextures's head (shader type, count) as tests write it by hand, the
+/// parameters following; GfxCommands.cpp checks the size against the row.
 struct GfxCmdSetTextures
 {
     uint32_t shaderType;
@@ -66,6 +68,8 @@ struct GfxCmdScheduleGeometryJobs
     uint32_t count;
 };
 
+/// BeginDynamicBatching's block as the stream format fixes it; GfxCommands.cpp
+/// checks the row's record against it.
 struct GfxCmdBeginDynamicBatching
 {
     ChannelAssigns channels;
@@ -110,12 +114,6 @@ struct GfxCmdSurfaceFormat
 {
     ClientDeviceRenderSurface* surface;
     int32_t format;
-};
-
-struct GfxCmdTwoSurfaces
-{
-    ClientDeviceRenderSurface* first;
-    ClientDeviceRenderSurface* second;
 };
 
 struct GfxCmdPresentFrame
@@ -216,24 +214,6 @@ struct GfxCmdUploadTexture3D
     uint32_t uploadFlags;
 };
 
-/// The tile size a sparse texture was created with.
-struct SparseTextureInfo
-{
-    int32_t tileWidth;
-    int32_t tileHeight;
-};
-
-struct GfxCmdCreateSparseTexture
-{
-    TextureID texture;
-    int32_t width;
-    int32_t height;
-    uint32_t format;
-    int32_t mipCount;
-    uint32_t colorSpace;
-    SparseTextureInfo* result;
-};
-
 struct GfxCmdUploadSparseTextureTile
 {
     TextureID texture;
@@ -242,28 +222,6 @@ struct GfxCmdUploadSparseTextureTile
     int32_t mipLevel;
     int32_t dataSize;
     int32_t dataPitch;
-};
-
-struct GfxCmdTextureName
-{
-    TextureID texture;
-    uint32_t nameSize;
-};
-
-/// A surface, buffer or program name: the object, then the name's size
-/// (terminating zero included); the name follows, padded to 4.
-struct GfxCmdObjectName
-{
-    const void* object;
-    uint32_t nameSize;
-    uint32_t padding;
-};
-
-struct GfxCmdImmediateBegin
-{
-    uint32_t primitive;
-    uint8_t hasChannels;
-    uint8_t padding[3];
 };
 
 /// The client's cell for a compute program: the real device's program once made.
@@ -280,12 +238,6 @@ struct ComputeConstantBufferCell
     uint32_t padding;
 };
 
-struct GfxCmdComputeBufferData
-{
-    ComputeBufferID buffer;
-    uint64_t size;
-};
-
 struct GfxCmdGetComputeBufferData
 {
     ComputeBufferID buffer;
@@ -299,14 +251,16 @@ struct GfxCmdCreateComputeProgram
     uint64_t size;
 };
 
+/// ResolveComputeProgramResources's block (the bool a 32-bit slot, its first
+/// byte 0 or 1); GfxCommands.cpp checks the row's record against it.
 struct GfxCmdResolveComputeProgramResources
 {
     ComputeProgramCell* cell;
     void* kernel;
     void* constantBuffers;
     void* params;
-    uint8_t preResolved;
-    uint8_t padding[7];
+    uint32_t preResolved;
+    uint32_t padding;
 };
 
 /// One constant buffer of UpdateComputeConstantBuffers: cell, size, offset, bind point.
@@ -348,7 +302,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdSetShaders, 96);
 GFX_CMD_RECORD_SIZE(GfxCmdBeginDynamicBatching, 80);
 GFX_CMD_RECORD_SIZE(GfxCmdThreeInts, 12);
 GFX_CMD_RECORD_SIZE(GfxCmdSkinOnGPU, 56);
-GFX_CMD_RECORD_SIZE(GfxCmdTwoSurfaces, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdPresentFrame, 8);
 GFX_CMD_RECORD_SIZE(GfxCmdUpdateBuffer, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdEndBufferWrite, 24);
@@ -361,13 +314,8 @@ GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture2D, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureSubData2D, 36);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureCube, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture3D, 32);
-GFX_CMD_RECORD_SIZE(GfxCmdCreateSparseTexture, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadSparseTextureTile, 24);
-GFX_CMD_RECORD_SIZE(GfxCmdTextureName, 8);
-GFX_CMD_RECORD_SIZE(GfxCmdObjectName, 16);
-GFX_CMD_RECORD_SIZE(GfxCmdImmediateBegin, 8);
 GFX_CMD_RECORD_SIZE(ComputeConstantBufferCell, 16);
-GFX_CMD_RECORD_SIZE(GfxCmdComputeBufferData, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdGetComputeBufferData, 24);
 GFX_CMD_RECORD_SIZE(GfxCmdResolveComputeProgramResources, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdDynamicVBOChunk, 40);

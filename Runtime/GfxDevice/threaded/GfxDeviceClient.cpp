@@ -469,11 +469,11 @@ void GfxDeviceClient::WaitOnCPUFence(unsigned fence)
 template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
 auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 {
-    typedef GfxCmdOperation<decltype(Operation)> Op;
+    typedef GfxCmdOperation<Operation> Op;
     WriteCommand(Command);
     if constexpr (Kind == kGfxCmdKind_Returns)
     {
-        typename Op::Result answer = typename Op::Result();
+        typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
         Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
         SubmitCommands();
         WaitForReply();
@@ -492,10 +492,10 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 template<auto Operation, class... Args>
 auto GfxDeviceClient::CallRealDevice(Args&&... args)
 {
-    typedef GfxCmdOperation<decltype(Operation)> Op;
+    typedef GfxCmdOperation<Operation> Op;
     if (m_RealDevice == nullptr)
-        return typename Op::Result();
-    return Op::template CallDirect<Operation>(*m_RealDevice, std::forward<Args>(args)...);
+        return GfxCmdAnswer<typename Op::Result>::Default();
+    return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
 }
 
 void GfxDeviceClient::ResetTransformCache()
@@ -566,9 +566,11 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
 #define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
+#define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
 #define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
+#define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
@@ -583,9 +585,11 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_SERIALIZES_Serialized
 #undef GFX_CLIENT_SERIALIZES_Threaded
 #undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
+#undef GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner
 #undef GFX_CLIENT_DIRECT_Serialized
 #undef GFX_CLIENT_DIRECT_Threaded
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
+#undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
 
 // ---------------------------------------------------------------------------
 // State
@@ -668,36 +672,6 @@ const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const
 const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
-}
-
-void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
-{
-    CLIENT_DIRECT(SetTextures(shaderType, count, textures));
-    const uint32_t n = count < 0 ? 0u : (uint32_t)count;
-    WriteCommand(kGfxCmd_SetTextures);
-    GfxCmdSetTextures header = { (uint32_t)shaderType, n };
-    m_CommandQueue->WriteValueType(header);
-    if (n != 0)
-        std::memcpy(m_CommandQueue->GetWriteDataPointer(n * sizeof(GfxTextureParam)), textures,
-                    n * sizeof(GfxTextureParam));
-}
-
-void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
-{
-    CLIENT_DIRECT(SetShaderPropertiesCopied(properties));
-    const uint64_t size = properties.GetSerializeSize();
-    WriteCommand(kGfxCmd_SetShaderPropertiesCopied);
-    m_CommandQueue->AlignWriter(8);
-    m_CommandQueue->WriteValueType(size);
-    properties.SerializeTo((uint8_t*)m_CommandQueue->GetWriteDataPointer((uint32_t)size));
-}
-
-void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
-{
-    CLIENT_DIRECT(SetShaderPropertiesShared(properties));
-    properties.AddRef();
-    WriteCommand(kGfxCmd_SetShaderPropertiesShared);
-    WritePointer(&properties);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
@@ -791,18 +765,6 @@ void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const 
 bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
 {
     return m_CurrentContext != nullptr && (unsigned)shaderType < 6u && m_CurrentContext->shadersActive[shaderType];
-}
-
-void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
-{
-    if (m_Threaded && !IsCallingThreadRealDeviceOwner())
-    {
-        WriteCommand(kGfxCmd_DestroyGpuProgram);
-        WritePointer(program);
-        return;
-    }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DestroyGpuProgram(program);
 }
 
 // ---------------------------------------------------------------------------
@@ -1045,26 +1007,6 @@ void GfxDeviceClient::EndGeometryJobFrame()
     SubmitCommands();
 }
 
-void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
-                                           VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
-                                           GfxPrimitiveType topology)
-{
-    if (!m_Threaded)
-    {
-        // The real device draws the batch with its own declaration, not the client's proxy.
-        if (m_RealDevice != nullptr)
-            m_RealDevice->BeginDynamicBatching(
-                channels, channelMask, stride,
-                declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->realDeclaration : nullptr,
-                vertexCount, indexCount, topology);
-        return;
-    }
-    GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
-                                          indexCount, topology };
-    WriteCommand(kGfxCmd_BeginDynamicBatching);
-    WriteRecord(record);
-}
-
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
@@ -1175,36 +1117,12 @@ bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surfac
                                  &GfxDevice::CreateDepthRenderSurfacePlatform);
 }
 
-void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DestroyRenderSurfacePlatform);
-        WritePointer(surface);
-        return;
-    }
-    RenderSurfaceBase* real = RealSurface(RenderSurfaceHandle(surface));
-    if (m_RealDevice != nullptr && real != nullptr)
-        m_RealDevice->DestroyRenderSurfacePlatform(real);
-}
-
-void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+void GfxDeviceClient::KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
     ClientDeviceRenderSurface* target = static_cast<ClientDeviceRenderSurface*>(destination);
     RenderSurfaceBase* keep = target->internalHandle;
     std::memcpy(destination, source, sizeof(ClientDeviceRenderSurface));
     target->internalHandle = keep;
-    if (m_Serialize)
-    {
-        GfxCmdTwoSurfaces record = { target, const_cast<ClientDeviceRenderSurface*>(
-                                                 static_cast<const ClientDeviceRenderSurface*>(source)) };
-        WriteCommand(kGfxCmd_CopyRenderSurfaceDesc);
-        WriteRecord(record);
-        return;
-    }
-    RenderSurfaceBase* realSource = static_cast<const ClientDeviceRenderSurface*>(source)->internalHandle;
-    if (m_RealDevice != nullptr && keep != nullptr && realSource != nullptr)
-        m_RealDevice->CopyRenderSurfaceDesc(keep, realSource);
 }
 
 void GfxDeviceClient::BeforeRenderTargetChange(int, const RenderSurfaceHandle*, RenderSurfaceHandle) {}
@@ -1503,25 +1421,6 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
     SubmitCommands();
 }
 
-std::pair<int, int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height,
-                                                         TextureFormat format, int mipCount,
-                                                         TextureColorSpace colorSpace)
-{
-    if (!m_Serialize)
-        return m_RealDevice != nullptr
-                   ? m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace)
-                   : std::pair<int, int>(1, 1);
-    m_CurrentContext->recordFailed = true;
-    SparseTextureInfo result = { 1, 1 };
-    GfxCmdCreateSparseTexture record = { texture, width, height, (uint32_t)format, mipCount, (uint32_t)colorSpace,
-                                         &result };
-    WriteCommand(kGfxCmd_CreateSparseTexture);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
-    return std::pair<int, int>(result.tileWidth, result.tileHeight);
-}
-
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
                                               int dataSize, int dataPitch)
 {
@@ -1533,72 +1432,6 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
     WriteRecord(record);
     if (hasData)
         WriteBufferData(data, dataSize, false);
-}
-
-void GfxDeviceClient::WriteName(const char* name)
-{
-    const uint32_t size = (uint32_t)std::strlen(name) + 1;
-    uint8_t* destination = static_cast<uint8_t*>(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)));
-    std::memcpy(destination, name, size);
-    std::memset(destination + size, 0, RoundUp4(size) - size); // no stale bytes in the padding
-}
-
-void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetTextureName(texture, name));
-    GfxCmdTextureName record = { texture, (uint32_t)std::strlen(name) + 1 };
-    WriteCommand(kGfxCmd_SetTextureName);
-    WriteRecord(record);
-    WriteName(name);
-}
-
-void GfxDeviceClient::WriteObjectName(uint32_t command, const void* object, const char* name)
-{
-    GfxCmdObjectName record = { object, (uint32_t)std::strlen(name) + 1, 0 };
-    WriteCommand(command);
-    WriteRecord(record);
-    WriteName(name);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetRenderSurfaceName(
-        surface != nullptr ? static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle : nullptr, name));
-    WriteObjectName(kGfxCmd_SetRenderSurfaceName, surface, name);
-}
-
-void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetBufferName(RealBuffer(buffer), name));
-    WriteObjectName(kGfxCmd_SetBufferName, buffer, name);
-}
-
-void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-    if (name == nullptr)
-        name = "";
-    CLIENT_DIRECT(SetGpuProgramName(program, name));
-    WriteObjectName(kGfxCmd_SetGpuProgramName, program, name);
-}
-
-// ---------------------------------------------------------------------------
-// Immediate mode
-
-void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
-{
-    CLIENT_DIRECT(ImmediateBegin(type, channels));
-    GfxCmdImmediateBegin record = { (uint32_t)type, (uint8_t)(channels != nullptr ? 1 : 0), { 0, 0, 0 } };
-    WriteCommand(kGfxCmd_ImmediateBegin);
-    WriteRecord(record);
-    if (channels != nullptr)
-        WriteRecord(*channels);
-    SubmitCommands();
 }
 
 // ---------------------------------------------------------------------------
@@ -1710,27 +1543,9 @@ void GfxDeviceClient::BeforeDrawCall()
 // ---------------------------------------------------------------------------
 // Compute and procedural drawing
 
-namespace
-{
-void* ProgramOf(void* handle)
-{
-    return handle != nullptr ? static_cast<ComputeProgramCell*>(handle)->program : nullptr;
-}
-}
-
 void GfxDeviceClient::WriteStreamedBlock(const void* data, uint64_t size)
 {
     m_CommandQueue->WriteStreamingData(data, (uint32_t)size, 4, kStreamChunkSize);
-}
-
-void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
-{
-    CLIENT_DIRECT(SetComputeBufferData(buffer, data, size));
-    m_CurrentContext->recordFailed = true;
-    GfxCmdComputeBufferData record = { buffer, size };
-    WriteCommand(kGfxCmd_SetComputeBufferData);
-    WriteRecord(record);
-    WriteStreamedBlock(data, size);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
@@ -1778,25 +1593,6 @@ void GfxDeviceClient::DestroyComputeProgram(void*& program)
         ORVEL_FREE(kMemGfxThread, cell);
     }
     program = nullptr;
-}
-
-void GfxDeviceClient::ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
-                                                     bool preResolved)
-{
-    if (program == nullptr)
-        return;
-    CLIENT_DIRECT(ResolveComputeProgramResources(ProgramOf(program), kernel, constantBuffers, params, preResolved));
-    GfxCmdResolveComputeProgramResources record;
-    std::memset(&record, 0, sizeof(record));
-    record.cell = static_cast<ComputeProgramCell*>(program);
-    record.kernel = kernel;
-    record.constantBuffers = constantBuffers;
-    record.params = params;
-    record.preResolved = preResolved ? 1 : 0;
-    WriteCommand(kGfxCmd_ResolveComputeProgramResources);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
 }
 
 namespace
@@ -1908,15 +1704,6 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constan
     WriteStreamedBlock(data, dataSize);
 }
 
-void GfxDeviceClient::SetComputeProgram(void* program)
-{
-    if (program == nullptr)
-        return;
-    CLIENT_DIRECT(SetComputeProgram(ProgramOf(program)));
-    WriteCommand(kGfxCmd_SetComputeProgram);
-    WritePointer(program);
-}
-
 void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
                                              const void* samplers, unsigned bufferCount, const void* buffers,
                                              unsigned uavCount, const void* uavs)
@@ -1960,19 +1747,6 @@ void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* 
         q.WriteValueType<int32_t>(u->bindPoints[i]);
         q.WriteValueType(u->counters[i]);
     }
-}
-
-void GfxDeviceClient::DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
-                                             unsigned threadGroupsZ)
-{
-    if (program == nullptr)
-        return;
-    CLIENT_DIRECT(DispatchComputeProgram(ProgramOf(program), threadGroupsX, threadGroupsY, threadGroupsZ));
-    WriteCommand(kGfxCmd_DispatchComputeProgram);
-    WritePointer(program);
-    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsX);
-    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsY);
-    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsZ);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,15 +98,11 @@ public:
     RectT<int> GetViewport() const override { return m_Viewport; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
-    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                  CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
                               const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
-    void DestroyGpuProgram(GpuProgram* program) override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     GfxBuffer* CreateIndexBuffer() override;
@@ -128,9 +124,6 @@ public:
                                                 DynamicVBOChunkHandle* outHandle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
-    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
-                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
-                              GfxPrimitiveType topology) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
@@ -139,8 +132,6 @@ public:
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 
     // Render targets.
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
@@ -179,17 +170,10 @@ public:
                            TextureColorSpace colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          TextureFormat format, int mipCount, unsigned uploadFlags) override;
-    std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
-                                            int mipCount, TextureColorSpace colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
                                  int dataPitch) override;
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetBufferName(GfxBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     // Immediate mode, recording, readback and contexts.
-    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
     /// False (with an error) while a list is already being recorded.
     bool BeginRecording() override;
     bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet& globalProperties) override;
@@ -199,23 +183,17 @@ public:
     void BeforeDrawCall() override;
 
     // Compute and procedural drawing.
-    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(void*& program) override;
-    void ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
-                                        bool preResolved) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindPoints) override;
-    void SetComputeProgram(void* program) override;
     void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
                                 const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
                                 const void* uavs) override;
-    void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
-                                unsigned threadGroupsZ) override;
 
     // Plug-ins, VR, displays and asynchronous upload.
     void* GetNativeGfxDevice() override;
@@ -261,6 +239,8 @@ private:
     /// The rectangle, and scissoring on.
     void KeepScissorRect(const RectT<int>& rect);
     void KeepGlobalDepthBias(float bias, float slopeBias);
+    /// The source's description, the destination's real surface kept.
+    void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// Writes a command code.
@@ -291,8 +271,6 @@ private:
     /// Whether an upload writes its command (threaded or serialising); notes
     /// in the current context that a recording holding it cannot be kept.
     bool SerializesUploads();
-    void WriteName(const char* name);
-    void WriteObjectName(uint32_t command, const void* object, const char* name);
     /// Always streamed in 4096-byte chunks, whatever the size.
     void WriteStreamedBlock(const void* data, uint64_t size);
     /// Waits for a synchronous command's signal (not while recording).

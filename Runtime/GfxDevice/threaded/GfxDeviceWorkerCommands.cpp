@@ -46,12 +46,6 @@ struct Reader
         Client* state = Pointer<Client>();
         state->internalState = (worker.GetDevice()->*create)(state->sourceState);
     }
-    /// A name of size bytes (its zero included), padded to 4; never unterminated.
-    const char* Name(uint32_t size)
-    {
-        const char* name = (const char*)Bytes(size);
-        return size != 0 && name[size - 1] == 0 ? name : "";
-    }
     /// A block the client always streams, read into the worker's scratch buffer.
     const void* Streamed(uint64_t size)
     {
@@ -88,13 +82,16 @@ RenderSurfaceBase* Real(const void* surface)
 template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
 void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
 {
-    typedef GfxCmdOperation<decltype(Operation)> Op;
+    typedef GfxCmdOperation<Operation> Op;
     const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
+    const typename Op::Holds holds(q, fields);
     constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
-    // The record is copied out: a waiting client gets its space back at once.
+    // A part after the record may be read in place: only a record copied out
+    // whole gives a waiting client its space back before the call.
+    static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
     if constexpr (clientWaits)
         q.ReadReleaseData();
-    Op::template Replay<Operation, Kind>(*m_Device, fields);
+    Op::template Replay<Kind>(*m_Device, fields, holds);
     if constexpr (clientWaits)
         Signal();
 }
@@ -161,34 +158,6 @@ bool GfxDeviceWorker::ReplayCreateRasterState(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySetTextures(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdSetTextures header = rd.Read<GfxCmdSetTextures>();
-    const GfxTextureParam* params = (const GfxTextureParam*)rd.Bytes(header.count * sizeof(GfxTextureParam));
-    m_Device->SetTextures((ShaderType)header.shaderType, (int)header.count, params);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetShaderPropertiesCopied(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const uint64_t size = rd.Read<uint64_t>();
-    ShaderPropertySheet sheet;
-    if (sheet.DeserializeFrom(rd.Bytes((uint32_t)size), size))
-        m_Device->SetShaderPropertiesCopied(sheet);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetShaderPropertiesShared(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const ShaderPropertySheet* sheet = rd.Pointer<const ShaderPropertySheet>();
-    m_Device->SetShaderPropertiesShared(*sheet);
-    sheet->Release();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -202,13 +171,6 @@ bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer&
         values[stage] = rd.Bytes(size);
     }
     m_Device->SetShadersThreadable(s.programs, s.params, values);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDestroyGpuProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    m_Device->DestroyGpuProgram(rd.Pointer<GpuProgram>());
     return false;
 }
 
@@ -354,24 +316,6 @@ bool GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(uint32_t code, Thre
 bool GfxDeviceWorker::ReplayCreateDepthRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
 {
     return ReplayCreateColorRenderSurfacePlatform(code, q);
-}
-
-bool GfxDeviceWorker::ReplayDestroyRenderSurfacePlatform(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    RenderSurfaceBase* real = Real(rd.Pointer<void>());
-    if (real != nullptr)
-        m_Device->DestroyRenderSurfacePlatform(real);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCopyRenderSurfaceDesc(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdTwoSurfaces s = rd.Read<GfxCmdTwoSurfaces>();
-    if (Real(s.first) != nullptr && Real(s.second) != nullptr)
-        m_Device->CopyRenderSurfaceDesc(Real(s.first), Real(s.second));
-    return false;
 }
 
 bool GfxDeviceWorker::ReplaySetRenderTargets(uint32_t, ThreadedStreamBuffer& q)
@@ -551,17 +495,6 @@ bool GfxDeviceWorker::ReplayScheduleDynamicVBOGeometryJobsInternal(uint32_t code
     return ReplayScheduleGeometryJobsInternal(code, q);
 }
 
-bool GfxDeviceWorker::ReplayBeginDynamicBatching(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdBeginDynamicBatching b = rd.Read<GfxCmdBeginDynamicBatching>();
-    VertexDeclaration* declaration =
-        b.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(b.declaration)->realDeclaration : nullptr;
-    m_Device->BeginDynamicBatching(b.channels, b.channelMask, b.stride, declaration, (size_t)b.vertexCount,
-                                   (size_t)b.indexCount, (GfxPrimitiveType)b.topology);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayHandleInvalidState(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -643,22 +576,6 @@ bool GfxDeviceWorker::ReplayUploadTexture3D(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateSparseTexture(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdCreateSparseTexture c = rd.Read<GfxCmdCreateSparseTexture>();
-    const std::pair<int, int> tile = m_Device->CreateSparseTexture(
-        c.texture, c.width, c.height, (TextureFormat)c.format, c.mipCount, (TextureColorSpace)c.colorSpace);
-    if (c.result != nullptr)
-    {
-        c.result->tileWidth = tile.first;
-        c.result->tileHeight = tile.second;
-    }
-    q.ReadReleaseData();
-    Signal();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -667,50 +584,6 @@ bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuff
     q.ReadReleaseData();
     m_Device->UploadSparseTextureTile(u.texture, u.tileX, u.tileY, u.mipLevel, data, u.dataSize, u.dataPitch);
     ReadBufferDataComplete();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetTextureName(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdTextureName n = rd.Read<GfxCmdTextureName>();
-    m_Device->SetTextureName(n.texture, rd.Name(n.nameSize));
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetRenderSurfaceName(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdObjectName n = rd.Read<GfxCmdObjectName>();
-    const char* name = rd.Name(n.nameSize);
-    if (code == kGfxCmd_SetRenderSurfaceName)
-        m_Device->SetRenderSurfaceName(Real(n.object), name);
-    else if (code == kGfxCmd_SetBufferName)
-        m_Device->SetBufferName(
-            n.object != nullptr ? static_cast<const ThreadedBuffer*>(n.object)->realBuffer : nullptr, name);
-    else
-        m_Device->SetGpuProgramName((GpuProgram*)n.object, name);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetBufferName(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplaySetRenderSurfaceName(code, q);
-}
-
-bool GfxDeviceWorker::ReplaySetGpuProgramName(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplaySetRenderSurfaceName(code, q);
-}
-
-bool GfxDeviceWorker::ReplayImmediateBegin(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const GfxCmdImmediateBegin b = rd.Read<GfxCmdImmediateBegin>();
-    ChannelAssigns channels;
-    if (b.hasChannels)
-        channels = rd.Read<ChannelAssigns>();
-    m_Device->ImmediateBegin((GfxPrimitiveType)b.primitive, b.hasChannels ? &channels : nullptr);
     return false;
 }
 
@@ -729,16 +602,6 @@ bool GfxDeviceWorker::ReplaySyncAsyncResourceUpload(uint32_t, ThreadedStreamBuff
     const int bufferSizeMB = (int)rd.U32();
     q.ReadReleaseData();
     m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetComputeBufferData(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdComputeBufferData d = rd.Read<GfxCmdComputeBufferData>();
-    const void* data = rd.Streamed(d.size);
-    m_Device->SetComputeBufferData(d.buffer, data, (size_t)d.size);
-    ReadBufferDataComplete();
     return false;
 }
 
@@ -770,17 +633,6 @@ bool GfxDeviceWorker::ReplayDestroyComputeProgram(uint32_t, ThreadedStreamBuffer
         return false;
     m_Device->DestroyComputeProgram(cell->program);
     ORVEL_FREE(kMemGfxThread, cell);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayResolveComputeProgramResources(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdResolveComputeProgramResources r = rd.Read<GfxCmdResolveComputeProgramResources>();
-    q.ReadReleaseData();
-    m_Device->ResolveComputeProgramResources(r.cell != nullptr ? r.cell->program : nullptr, r.kernel,
-                                             r.constantBuffers, r.params, r.preResolved != 0);
-    Signal();
     return false;
 }
 
@@ -860,14 +712,6 @@ bool GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(uint32_t code, Threaded
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySetComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
-    m_Device->SetComputeProgram(cell != nullptr ? cell->program : nullptr);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayUpdateComputeResources(uint32_t code, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -919,15 +763,6 @@ bool GfxDeviceWorker::ReplayUpdateComputeResources(uint32_t code, ThreadedStream
     }
     m_Device->UpdateComputeResources(textureCount, &textures, samplerCount, samplers, bufferCount, &buffers,
                                      uavCount, &uavs);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDispatchComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
-    const uint32_t x = rd.U32(), y = rd.U32(), z = rd.U32();
-    m_Device->DispatchComputeProgram(cell != nullptr ? cell->program : nullptr, x, y, z);
     return false;
 }
 
