@@ -5,28 +5,32 @@
 // "ColorA" (red), "ColorB" (white), "Tiling" (4), "$outputsize" (2^7 x 2^7)
 // and "$randomseed" (0), and a checker output "Diffuse" over the first three.
 // The procedural material "Tiles" (generated at load) of that graph fills its
-// procedural texture "Tiles_Diffuse" (raw RGBA, no baked pixels), which an
-// unlit textured shader shows as "_MainTex" on a square of 2 x 2 at the
-// origin, facing the camera at (0, 0, -3) over a black background. The probe
-// on the camera (Scripts/Procedural/ProceduralProbe.cs) logs the state at
-// load, has the red-and-white picture taken, turns "ColorA" blue, rebuilds
-// and ends the scene once the rebuild is uploaded. check_procedural.py holds
-// the same numbers.
+// procedural texture "Tiles_Diffuse" (raw RGBA, no baked pixels), which the
+// look's lit shader takes as its albedo ("_MainTex") on a box of 2 x 2 x 2
+// standing on a grass field at y -1, centred at (0, 0, 1): its front face
+// is the 2 x 2 square about the origin in the plane z 0, every face showing
+// the whole checker. A sun from behind the camera's left lights the front,
+// under a gradient sky. The camera at (1.8, 2.2, -3.6) looks at (0, -0.1, 0.8)
+// and sees the front, the top and the right side. The probe on the camera
+// (Scripts/Procedural/ProceduralProbe.cs) logs the state at load, has the
+// red-and-white picture taken, turns "ColorA" blue, rebuilds and ends the
+// scene once the rebuild is uploaded. check_procedural.py holds the same
+// numbers.
 
 #include <cstdint>
 #include <vector>
 
 #include "Platform/Substance/Tests/SubstancePackageWriter.h"
-#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceArchive.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -37,20 +41,13 @@ const uint32_t kTilesSize = 104;
 const uint32_t kTilesSeed = 105;
 const uint32_t kTilesDiffuse = 201;
 
-const char* const kTilesGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nin vec2 uv;\nout vec4 color;\n"
-    "void main() { color = vec4(texture(_MainTex, uv).rgb, 1.0); }\n#endif\n";
-
-std::string TilesShaderText()
-{
-    return "Shader \"Procedural/Unlit Textured\" {\nProperties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
-           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
-           "Pass { Cull Off Program \"vp\" { SubProgram { GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
-           "}\n}\n";
-}
+const Vector3f kProceduralCameraPlace(1.8f, 2.2f, -3.6f);
+const Vector3f kProceduralCameraTarget(0.0f, -0.1f, 0.8f);
+// The box's centre and side: its front face the 2 x 2 square about the origin.
+const Vector3f kTilesBoxCentre(0.0f, 0.0f, 1.0f);
+const float kTilesBoxSide = 2.0f;
+const float kProceduralGround = -1.0f;
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 struct TilesInput
 {
@@ -67,17 +64,6 @@ const TilesInput kTilesInputs[] = {
     {"$outputsize", 8, kTilesSize, {7.0f, 7.0f, 0.0f, 0.0f}},
     {"$randomseed", 4, kTilesSeed, {0.0f, 0.0f, 0.0f, 0.0f}},
 };
-
-/// A 2 x 2 square in the xy plane about the origin, uv 0 to 1 across it.
-void FillTilesQuad(Mesh& mesh)
-{
-    const std::vector<Vector3f> positions = {Vector3f(-1.0f, -1.0f, 0.0f), Vector3f(1.0f, -1.0f, 0.0f),
-                                             Vector3f(1.0f, 1.0f, 0.0f), Vector3f(-1.0f, 1.0f, 0.0f)};
-    const std::vector<Vector3f> normals(4, Vector3f(0.0f, 0.0f, -1.0f));
-    const std::vector<Vector2f> uv = {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 1.0f)};
-    FixtureShaders::FillMesh(mesh, positions, normals, {0, 2, 1, 0, 3, 2});
-    mesh.SetUv(0, uv.data(), uv.size());
-}
 
 std::vector<uint8_t> TilesPackage()
 {
@@ -97,9 +83,17 @@ std::vector<uint8_t> TilesPackage()
 
 void WriteProceduralScene(SampleData::SceneWriter& scene)
 {
-    Camera& camera = scene.AddCamera("Procedural Camera", Vector3f(0.0f, 0.0f, -3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
-                                     ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    Camera& camera = scene.AddCamera("Procedural Camera", kProceduralCameraPlace,
+                                     SampleLook::LookAt(kProceduralCameraPlace, kProceduralCameraTarget), ColorRGBAf());
+    camera.SetFar(500.0f);
     scene.AddScript(camera.GetGameObject(), "ProceduralProbe");
+    SampleLook::AddSky(scene, camera);
+    // From behind the camera's left and fairly high: the front face in full
+    // light, the top a little less, the right side in the ambient only.
+    SampleLook::AddSun(scene, "Procedural Sun", 20.0f, 35.0f);
+    SampleLook::AddProp(scene, "Procedural Field", SampleLook::Field(scene, 400.0f, 3.0f, 16),
+                        SampleLook::Lit(scene, "Procedural Grass", SampleLook::Texture(scene, SampleLook::kGrass), kWhite),
+                        Vector3f(0.0f, kProceduralGround, 150.0f));
 
     SubstanceArchive& archive = *static_cast<SubstanceArchive*>(SampleData::Make(ClassTraits_SubstanceArchive::kClassID));
     archive.SetName("Tiles");
@@ -140,13 +134,15 @@ void WriteProceduralScene(SampleData::SceneWriter& scene)
             input.visibleIf = "input.Tiling > 2";
         material.GetSubstanceInputs().push_back(input);
     }
-    material.SetShader(scene.AddOwnShader("Procedural/Unlit Textured", TilesShaderText(), kTilesGLSL));
-    material.SetTexture(Lumora::FastPropertyName("_MainTex").index, &texture);
+    // The look's lit material, its albedo the generated texture.
+    material.SetShader(SampleLook::LitShader(scene));
+    const int mainTex = Lumora::FastPropertyName("_MainTex").index;
+    material.SetTexture(mainTex, &texture);
+    material.SetTextureScaleAndOffset(mainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    material.SetColor(Lumora::FastPropertyName("_Color").index, kWhite);
     texture.SetSubstanceMaterial(&material);
     scene.AddAsset(material);
 
-    Mesh* mesh = SampleData::MakeMesh("Tiles Quad", &FillTilesQuad);
-    scene.AddAsset(*mesh);
-    Orvel::GameObject& quad = scene.AddGameObject("Tiles Quad");
-    scene.AddMeshRenderer(quad, mesh, &material);
+    SampleLook::AddProp(scene, "Tiles Box", SampleLook::Box(scene), &material, kTilesBoxCentre,
+                        Vector3f(kTilesBoxSide, kTilesBoxSide, kTilesBoxSide));
 }

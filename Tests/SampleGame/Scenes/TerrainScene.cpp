@@ -1,12 +1,14 @@
 // "Terrain": a terrain asset, "Hill", built through the asset's own calls: a
 // round hill of resolution 129 (three patch levels) over 200 x 200 with a
-// height of 40, two one-colour texture layers (green, and brown where x lies
-// past the middle) on 64-texel alphamap and base map, kept in the scene's
-// shared assets and preloaded with the scene. A game object "Terrain" at the
-// origin carries the terrain component drawing it with the legacy diffuse
-// splat shaders; a camera looks at the hill from the near border. The scene's
+// height of 40, two texture layers of the look (grass, and soil where x lies
+// past the middle, each repeated every 10 m) on 64-texel alphamap and base
+// map, kept in the scene's shared assets and preloaded with the scene. A game
+// object "Terrain" at the origin carries the terrain component drawing it
+// with the look's lit splat shader as its template material, under a
+// gradient sky and a sun from behind the camera's left that casts the trees'
+// shadows; a camera looks at the hill from the near border. The scene's
 // script (Scripts/Terrain/TerrainProbe.cs) finds the asset and reads its base map.
-// The asset's details: one yellow waving grass texture on a 64-cell detail
+// The asset's details: one texture of golden waving straw on a 64-cell detail
 // grid of 8-cell patches, growing 8 to a cell in a band right of the centre
 // line in front of the camera. "Terrain" also carries a terrain collider bound
 // to the hill, which a second script (TerrainColliderProbe.cs) casts rays onto.
@@ -18,35 +20,65 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
-#include "Runtime/TextureFormats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
 const int kHillResolution = 129;
 const int kHillMapResolution = 64;
 
-/// A 16 x 16 texture of one colour.
-Texture2D* MakeTerrainLayerTexture(const char* name, const ColorRGBA32& colour)
+/// Golden straw, 32 x 32: bright blades rising from the bottom row, each of
+/// its own height and shade and tapering to its tip, over darker straw
+/// between them. Opaque throughout: the detail shader cuts off at half
+/// coverage (and the foot of each quad), and the gaps of a sparse tuft would
+/// swallow its blades in the atlas's smaller mipmaps at the distance the
+/// camera sees the band from.
+Texture2D* MakeGoldenStraw(const char* name)
 {
+    const int size = 32;
+    std::vector<ColorRGBA32> pixels((size_t)size * size, ColorRGBA32(170, 140, 45, 255));
+    const int blades = 8;
+    for (int blade = 0; blade < blades; ++blade)
+    {
+        // A fixed scatter of roots, heights and shades (no random source: the same texels every run).
+        const float root = ((float)blade + 0.5f) / (float)blades;
+        const float height = 0.75f + 0.25f * (float)((blade * 7) % 5) / 4.0f;
+        const float lean = ((float)((blade * 3) % 5) - 2.0f) * 0.05f;
+        const float shade = 0.85f + 0.15f * (float)((blade * 5) % 3) / 2.0f;
+        for (int y = 0; y < size; ++y)
+        {
+            const float v = ((float)y + 0.5f) / (float)size;
+            if (v > height)
+                break;
+            const float along = v / height;
+            const float centre = root + lean * along;
+            const float halfWidth = 0.05f * (1.0f - along) + 0.015f;
+            for (int x = 0; x < size; ++x)
+                if (std::fabs(((float)x + 0.5f) / (float)size - centre) <= halfWidth)
+                    pixels[(size_t)y * size + (size_t)x] = ColorRGBA32(
+                        (uint8_t)(240.0f * shade), (uint8_t)(215.0f * shade), (uint8_t)(70.0f * shade), 255);
+        }
+    }
     Texture2D* texture = static_cast<Texture2D*>(SampleData::Make(ClassTraits_Texture2D::kClassID));
     texture->SetName(name);
-    texture->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kMipmapMask);
-    std::vector<ColorRGBA32> pixels(16 * 16, colour);
+    texture->InitTexture(size, size, kTexFormatRGBA32, Texture2D::kMipmapMask);
     texture->SetPixels32(0, pixels.data(), (int)pixels.size());
     texture->RebuildMipMap();
+    texture->SetWrapMode(1);
     return texture;
 }
 
-/// The yellow waving grass: normalised x 0.56 to 0.64 and z 0.12 to 0.16 of
+/// The golden waving straw: normalised x 0.56 to 0.64 and z 0.12 to 0.16 of
 /// the 64-cell grid (cells 36 to 40 and 8 to 9), 8 instances a cell.
 void AddHillGrass(SampleData::SceneWriter& scene, TerrainData& hill)
 {
-    Texture2D* yellow = MakeTerrainLayerTexture("Hill Waving Grass", ColorRGBA32(230, 220, 40, 255));
+    Texture2D* yellow = MakeGoldenStraw("Hill Waving Grass");
     scene.AddAsset(*yellow);
     DetailDatabase& details = hill.GetDetailDatabase();
     details.SetDetailResolution(64, 8);
@@ -87,10 +119,8 @@ TerrainData& MakeHill(SampleData::SceneWriter& scene)
 
     SplatDatabase& splats = hill.GetSplatDatabase();
     splats.Init(kHillMapResolution, kHillMapResolution);
-    Texture2D* grass = MakeTerrainLayerTexture("Hill Grass", ColorRGBA32(60, 140, 60, 255));
-    Texture2D* soil = MakeTerrainLayerTexture("Hill Soil", ColorRGBA32(150, 110, 70, 255));
-    scene.AddAsset(*grass);
-    scene.AddAsset(*soil);
+    Texture2D* grass = SampleLook::Texture(scene, SampleLook::kGrass);
+    Texture2D* soil = SampleLook::Texture(scene, SampleLook::kSoil);
     std::vector<SplatPrototype> layers(2);
     layers[0].texture = PPtr<Texture2D>(grass);
     layers[1].texture = PPtr<Texture2D>(soil);
@@ -134,12 +164,16 @@ void WriteTerrainScene(SampleData::SceneWriter& scene)
     // the bottom of the view meets the ground just inside the border and the
     // hill rises above the horizon.
     Camera& camera = scene.AddCamera("Terrain Camera", Vector3f(100.0f, 20.0f, -20.0f),
-                                     SampleData::LookDownAtOrigin(10.0f, 120.0f), ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+                                     SampleData::LookDownAtOrigin(10.0f, 120.0f), ColorRGBAf());
     camera.SetFar(500.0f);
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Terrain Sun", 30.0f, 45.0f);
     Orvel::GameObject& go = scene.AddGameObject("Terrain");
     Terrain& terrain = static_cast<Terrain&>(scene.AddComponent(go, Terrain::GetClassIDStatic()));
     terrain.SetTerrainData(PPtr<TerrainData>(&hill));
-    terrain.SetMaterialType(Terrain::kMaterialLegacyDiffuse);
+    terrain.SetMaterialType(Terrain::kMaterialCustom);
+    terrain.SetMaterialTemplate(PPtr<Orvel::Material>(SampleLook::LitTerrain(scene, "Hill Land")));
+    terrain.m_CastShadows = true;
     terrain.m_SplatMapDistance = 1000.0f;
     terrain.m_DetailObjectDistance = 80.0f;
     WriteTerrainTrees(scene, hill, terrain);

@@ -1,7 +1,8 @@
 """Checks of "Services": what the core bindings give its probe script
 (Scripts/Services/ServicesProbe.cs), line by line, and its picture: the
-scene's clear colour around an unlit blue box (the room it loads stands out of
-view). Extra case "Prefs": two runs with one home; the second reads back
+scene's marker, a lit wooden crate in the middle, on a grass field under a
+gradient sky (the mean of a patch at each place; the room it loads stands out
+of view, its own sun off). Extra case "Prefs": two runs with one home; the second reads back
 what the first stored. "TwoPlayers": players of the game two at once, from
 one working folder without TMPDIR."""
 
@@ -29,8 +30,12 @@ EXPECTED_REPORTS = (
     "/level1' is corrupted! Remove it and launch orvel again! / [Position out of bounds!]",
 )
 
-CLEAR = (38, 38, 51)  # (0.15, 0.15, 0.2)
-BOX = (51, 153, 230)  # (0.2, 0.6, 0.9), unlit
+# name: (left, top counted from the top row) of a 24 x 24 patch, its mean and the tolerance.
+LOOKS = [
+    ("the sky at the top left", (0, 0), (131, 166, 219), 10),
+    ("the grass at the bottom right", (1256, 936), (82, 124, 42), 24),
+    ("the crate in the middle", (628, 468), (104, 70, 37), 16),
+]
 
 JSON = ('{"title":"tour","version":3,"scale":1.5,"first":{"name":"start","seconds":0.25,"marks":[1,2]},'
         '"steps":[{"name":"step 0","seconds":0.5,"marks":[0]},{"name":"step 1","seconds":1.5,"marks":[10]}],'
@@ -65,7 +70,7 @@ LINES = [
     # The room loaded beside the scene through a yielded asynchronous load.
     "Services: room load started, done False",
     "Services: room load finished, progress 1, done True",
-    "Services: room scene loaded True, build index 2, roots Room Camera, Room Lamp",
+    "Services: room scene loaded True, build index 2, roots Room Camera, Room Floor, Room Lamp, Room Sun",
     'Services: room root object found "Room Lamp"',
 ]
 
@@ -233,11 +238,8 @@ def check_counts(lines):
 
 
 def check_picture(path):
-    return sample_run.check_colours(path, [
-        ("top left corner", (0, 959), CLEAR),
-        ("bottom right corner", (1279, 0), CLEAR),
-        ("the box", (640, 480), BOX),
-    ])
+    # The room's checker holds the patch measure that both pictures use.
+    return sample_run.checker("ServicesRoom").check_looks(path, LOOKS)
 
 
 def two_runs_share_preferences(samples, play_once):

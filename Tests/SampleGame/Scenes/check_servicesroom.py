@@ -1,10 +1,17 @@
 """Checks of "ServicesRoom" played on its own: its lines, and its picture:
-the room's clear colour around its lamp, an unlit ball in the middle."""
+the gradient sky at the top left, the room's flagstone floor at the bottom
+right and, in the middle, its lamp, a ball of lit yellow paint standing on
+the floor before a brick wall (the mean of a patch at each place)."""
 
 import sample_run
 
-CLEAR = (128, 102, 77)  # (0.5, 0.4, 0.3)
-LAMP = (242, 217, 77)  # (0.95, 0.85, 0.3), unlit
+PATCH = 24
+# name: (left, top counted from the top row) of a patch, its mean and the tolerance.
+LOOKS = [
+    ("the sky at the top left", (0, 0), (104, 145, 212), 10),
+    ("the floor at the bottom right", (1280 - PATCH, 960 - PATCH), (107, 108, 114), 24),
+    ("the lamp in the middle", (640 - PATCH // 2, 480 - PATCH // 2), (182, 165, 60), 16),
+]
 
 
 def check_log(lines):
@@ -14,9 +21,31 @@ def check_log(lines):
     ])
 
 
+def patch_mean(rows, channels, left, top, size):
+    """The mean (r, g, b), rounded, of the size x size pixels from (left, top)."""
+    sums = [0, 0, 0]
+    for y in range(top, top + size):
+        for x in range(left, left + size):
+            for i in range(3):
+                sums[i] += rows[y][x * channels + i]
+    return tuple(int(round(s / float(size * size))) for s in sums)
+
+
+def check_looks(path, looks, size=(1280, 960)):
+    """Problems of a picture: its size, and the mean of each patch of looks."""
+    try:
+        width, height, channels, rows = sample_run.read_picture(path)
+    except (ValueError, IndexError, OSError, TypeError) as error:
+        return ["no readable picture at %s: %s" % (path, error)]
+    if (width, height) != size:
+        return ["picture size %dx%d" % (width, height)]
+    problems = []
+    for name, (left, top), expected, tolerance in looks:
+        colour = patch_mean(rows, channels, left, top, PATCH)
+        if not sample_run.near(expected, colour, tolerance):
+            problems.append("%s is %s on average, not %s" % (name, colour, expected))
+    return problems
+
+
 def check_picture(path):
-    return sample_run.check_colours(path, [
-        ("top left corner", (0, 959), CLEAR),
-        ("bottom right corner", (1279, 0), CLEAR),
-        ("the lamp", (640, 480), LAMP),
-    ])
+    return check_looks(path, LOOKS)

@@ -1,12 +1,13 @@
 """Checks of "Terrain" (Scripts/Terrain/TerrainProbe.cs): the terrain asset
-"Hill" loads with the scene, and its base map, blended from the green and the
-brown layer at full weight, shows each layer's colour on its half; no splat
-map or base map problem is logged. The picture: the terrain drawn with its splat
-material, green on the left half and brown on the right, the hill rising
-above the horizon in the middle under the clear colour, no terrain shader
+"Hill" loads with the scene, and its base map, blended from the grass and the
+soil layer at full weight, shows each layer's mean colour on its half; no splat
+map or base map problem is logged. The picture: the terrain drawn with the
+look's lit splat material, grass on the left half and soil on the right (told
+by their hue: the light and the textures vary the levels), the hill rising
+above the horizon in the middle under the gradient sky, no terrain shader
 missing, no detail shader missing; the
-yellow waving grass standing in its band right of the centre line with the
-splat colour beside it on the same rows. The terrain collider
+golden waving straw standing in its band right of the centre line with the
+soil beside it on the same rows. The terrain collider
 (Scripts/Terrain/TerrainColliderProbe.cs): rays straight down onto the hill's
 centre and onto its slope stop on the heightmap's surface, on the collider of
 "Terrain", at the texture coordinate of their place across the terrain, at
@@ -26,9 +27,10 @@ FOUND = "Terrain: asset Hill found 1"
 STORED_FIELD = "Terrain: stored field hill Hill"
 CORRUPTED = "is corrupted"
 BASEMAP = re.compile(r"^Terrain: basemap 64 left (\d+) (\d+) (\d+) right (\d+) (\d+) (\d+)$")
-GREEN = (60, 140, 60)
-BROWN = (150, 110, 70)
-CLEAR = (51, 51, 51)  # (0.2, 0.2, 0.2)
+# The look's grass and soil textures averaged (their smallest mipmaps, which
+# the base map samples at the layers' 10 m tiling).
+GREEN = (80, 120, 37)
+BROWN = (119, 87, 57)
 # The scene's camera: above the middle of the near border, pitched down by
 # atan(10 / 120), a 60 degree field of view over a 1280 x 960 picture.
 CAMERA_POSITION = (100.0, 20.0, -20.0)
@@ -136,12 +138,28 @@ def check_log(lines):
     return problems + check_collider(lines) + check_script_calls(lines)
 
 
+def is_sky(colour):
+    """The gradient sky, down to its pale horizon (the ground tone below it is not)."""
+    r, g, b = colour
+    return b > r + 30 and b > g + 10
+
+
+def is_grass(colour):
+    r, g, b = colour
+    return g > r + 20 and g > b + 40
+
+
+def is_soil(colour):
+    r, g, b = colour
+    return r > g + 15 and g > b + 15 and r < 200
+
+
 def first_ground_row(path, x):
-    """Rows down from the top of column x to its first pixel that is not the clear colour (None: none)."""
+    """Rows down from the top of column x to its first pixel that is not the sky (None: none)."""
     width, height, channels, rows = sample_run.read_picture(path)
     for row in range(height):
         value = tuple(rows[row][x * channels:x * channels + 3])
-        if not sample_run.near(CLEAR, value):
+        if not is_sky(value):
             return row
     return None
 
@@ -166,13 +184,13 @@ def project(point):
 
 
 def yellow(colour):
-    """The grass texture (230, 220, 40) under vertex colours that darken it towards its foot."""
+    """The golden straw (bright blades over darker straw) under vertex colours that darken it towards its foot."""
     r, g, b = colour
     return r > 150 and g > 140 and b < 90 and abs(r - g) < 40
 
 
 def check_grass(path):
-    """Several pixels over the band are yellow; the same rows beside it keep the brown layer."""
+    """Several pixels over the band are yellow; the same rows beside it keep the soil layer."""
     samples = []
     for u in (0.2, 0.35, 0.5, 0.65, 0.8):
         for v in (0.25, 0.5, 0.75):
@@ -196,16 +214,24 @@ def check_grass(path):
         beside.append((int(round(px)), int(round(py))))
     _, values = sample_run.pixels(path, beside)
     for point, value in zip(beside, values):
-        if not close(value, BROWN):
-            problems.append("beside the grass band at %s: %s, not the brown layer %s" % (point, value, BROWN))
+        if not is_soil(value):
+            problems.append("beside the grass band at %s: %s, not the soil layer" % (point, value))
     return problems
 
 
 def check_picture(path):
-    problems = sample_run.check_colours(path, [("the clear colour at the top left", (0, 959), CLEAR),
-                                               ("the clear colour at the top right", (1279, 959), CLEAR),
-                                               ("the green layer in the lower left", (320, 100), GREEN),
-                                               ("the brown layer in the lower right", (960, 100), BROWN)])
+    looks = [("the sky at the top left", (0, 959), is_sky, "sky"),
+             ("the sky at the top right", (1279, 959), is_sky, "sky"),
+             ("the grass layer in the lower left", (320, 100), is_grass, "grass"),
+             ("the soil layer in the lower right", (960, 100), is_soil, "soil")]
+    try:
+        size, values = sample_run.pixels(path, [point for _, point, _, _ in looks])
+    except (ValueError, IndexError, OSError, TypeError) as error:
+        return ["no readable picture at %s: %s" % (path, error)]
+    if size != PICTURE:
+        return ["picture size %dx%d" % size]
+    problems = ["%s at %s is %s, not %s" % (name, point, value, what)
+                for (name, point, test, what), value in zip(looks, values) if not test(value)]
     if problems:
         return problems
     rows = [first_ground_row(path, x) for x in (320, 640, 960)]
@@ -261,12 +287,11 @@ def check_script_calls(lines):
 
 # The hill's trees (Scripts/Terrain/TerrainTreeProbe.cs): the prefab "Hill
 # Tree" loads with the terrain asset; its four trees stand on the hill's
-# surface; two near ones drawn as meshes and two far ones as imposter
-# billboards show the bark's magenta a little above their bases, which the
-# camera's projection finds; no tree warning is logged.
+# surface; two near ones drawn as meshes (lit) and two far ones as imposter
+# billboards (flat) show the blossom's pink a little above their bases,
+# which the camera's projection finds; no tree warning is logged.
 TREE_PREFAB = "Terrain: tree prefab Hill Tree found 1"
 TREE = re.compile(r"^Terrain: tree (\S+) (\S+) height (\S+)$")
-MAGENTA = (200, 40, 160)
 # The generator's normalised places: near, near, far left, far right.
 TREE_PLACES = ((0.45, 0.09), (0.4, 0.1), (0.2, 0.45), (0.8, 0.45))
 # Where on the trees to look: above the trunk, on the cone (radius 2 from 1 to 8).
@@ -295,12 +320,14 @@ def check_trees_log(lines):
     return problems
 
 
-def magenta(value):
-    return all(abs(a - b) <= 12 for a, b in zip(value, MAGENTA))
+def pink(value):
+    """The blossom (0.85, 0.35, 0.65), lit or flat: red well above green, blue above green."""
+    r, g, b = value
+    return r > g + 70 and b > g + 40 and r > b
 
 
 def check_trees_picture(path):
-    """Each tree shows the magenta in a few pixels around its point above the base."""
+    """Each tree shows the pink in a few pixels around its point above the base."""
     problems = []
     width, height = PICTURE
     for x, z in tree_places():
@@ -311,8 +338,8 @@ def check_trees_picture(path):
             continue
         points = [(int(round(px)) + dx, int(round(py)) + dy) for dx in (-2, 0, 2) for dy in (-2, 0, 2)]
         _, values = sample_run.pixels(path, points)
-        if sum(1 for value in values if magenta(value)) < 5:
-            problems.append("the tree at %g %g (base at pixel %d %d) is not magenta above its base: %s" %
+        if sum(1 for value in values if pink(value)) < 5:
+            problems.append("the tree at %g %g (base at pixel %d %d) is not pink above its base: %s" %
                             (x, z, int(base[0]), int(base[1]), values))
     return problems
 

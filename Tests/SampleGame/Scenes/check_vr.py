@@ -5,7 +5,9 @@ without it (the row's own case and the tour) the null device stays, off,
 and its further pictures are named for what they show: "Mono" on frame 10,
 "Mono-Off" on frame 30, after VR was turned off, no "Split". The last frame
 is drawn in mono either way: one white bar run across the
-middle row, centred, black elsewhere.
+middle row, centred, the courtyard's wooden wall beside it (warm brown: red
+above green above blue, far from white), the sky above and the flagstone
+floor below (the bar is the only white surface in view).
 
 The Split case plays in a 640 x 480 window (a private Xvfb; skipped without
 one); the Batch case plays the batch player, whose captures render the
@@ -33,7 +35,36 @@ SPLIT_LINES = [
     "VR: head 0 0 0",
 ]
 WHITE = (255, 255, 255)
-BLACK = (0, 0, 0)
+
+
+def is_wall(colour):
+    r, g, b = colour
+    return r > g > b and r - b >= 60 and b < 200
+
+
+def is_sky(colour):
+    r, g, b = colour
+    return b > r + 40 and b > g + 20
+
+
+def is_floor(colour):
+    """The grey flagstones or the dark joints between them."""
+    return max(colour) - min(colour) <= 30 and max(colour) < 200
+
+
+LOOKS = {"the wall": is_wall, "the sky": is_sky, "the floor": is_floor}
+
+
+def check_looks(path, expectations, size):
+    """Problems of a picture: its size, and each (name, (x, y) counted from the bottom, look) expected."""
+    try:
+        found_size, values = sample_run.pixels(path, [point for _, point, _ in expectations])
+    except (ValueError, IndexError, OSError) as error:
+        return ["%s is not a readable PNG: %s" % (path, error)]
+    if found_size != size:
+        return ["picture size %dx%d, not %dx%d" % (found_size + size)]
+    return ["%s at %s is %s, not %s" % (name, point, value, look)
+            for (name, point, look), value in zip(expectations, values) if not LOOKS[look](value)]
 
 
 def scene_part(lines):
@@ -101,8 +132,10 @@ def check_picture(path, size=(1280, 960)):
     centre = (runs[0][0] + runs[0][1]) / 2.0
     if abs(centre - (width - 1) / 2.0) > 3:
         return ["the bar's run is centred at x %.1f, not in the middle" % centre]
-    return sample_run.check_colours(path, [("black left of the bar", (width * 5 // 64, row), BLACK),
-                                           ("black right of the bar", (width * 59 // 64, row), BLACK)], size)
+    return check_looks(path, [("left of the bar", (width * 5 // 64, row), "the wall"),
+                              ("right of the bar", (width * 59 // 64, row), "the wall"),
+                              ("above the bar", (width // 2, height * 15 // 16), "the sky"),
+                              ("below the bar", (width // 2, height // 32), "the floor")], size)
 
 
 def bar_rows(path, first, last):
@@ -140,12 +173,12 @@ def check_split_picture(path, factor=1):
     if not left or left != right:
         problems.append("the halves show the bar on different rows: %s against %s" %
                         (left[:1] + left[-1:], right[:1] + right[-1:]))
-    elsewhere = [("black left of eye 0's bar", (40, SPLIT_ROW)), ("black between the bars", (320, SPLIT_ROW)),
-                 ("black right of eye 1's bar", (600, SPLIT_ROW)), ("black above the bars", (173, 440)),
-                 ("black below the bars", (467, 40))]
-    problems += sample_run.check_colours(path, [(label, (x * factor, y * factor), BLACK)
-                                                for label, (x, y) in elsewhere],
-                                         (WINDOW_SIZE[0] * factor, WINDOW_SIZE[1] * factor))
+    elsewhere = [("left of eye 0's bar", (40, SPLIT_ROW), "the wall"),
+                 ("between the bars", (320, SPLIT_ROW), "the wall"),
+                 ("right of eye 1's bar", (600, SPLIT_ROW), "the wall"), ("above the bars", (173, 440), "the sky"),
+                 ("below the bars", (467, 40), "the floor")]
+    problems += check_looks(path, [(label, (x * factor, y * factor), look) for label, (x, y), look in elsewhere],
+                            (WINDOW_SIZE[0] * factor, WINDOW_SIZE[1] * factor))
     return problems, [run[1] - run[0] + 1 for run in runs]
 
 

@@ -2,7 +2,7 @@ using OrvelEngine;
 
 // On the camera of "Procedural": logs at frame 1
 // "Procedural: generated <texture generated> processing <material busy>" from
-// the quad's procedural material "Tiles" and its texture "Tiles_Diffuse" and
+// the box's procedural material "Tiles" and its texture "Tiles_Diffuse" and
 // "Procedural: inputs <n> Tiling <has it> supported <supported> textures <n>", has
 // the red-and-white picture ("tiles") taken at frame 2, turns "ColorA" blue and
 // rebuilds at frame 3, then counts the frames until the material is no longer
@@ -48,8 +48,8 @@ public class ProceduralProbe : DizoDadurized
     void Awake()
     {
         m_LoadFrame = Time.frameCount;
-        GameObject quad = GameObject.Find("Tiles Quad");
-        Renderer renderer = quad != null ? (Renderer)quad.GetComponent(typeof(Renderer)) : null;
+        GameObject box = GameObject.Find("Tiles Box");
+        Renderer renderer = box != null ? (Renderer)box.GetComponent(typeof(Renderer)) : null;
         m_Material = renderer != null ? renderer.sharedMaterial as ProceduralMaterial : null;
     }
 

@@ -1,8 +1,8 @@
 using OrvelEngine;
 
-// The room "Services" loads beside itself: there its camera stays off, so that
-// the picture is the probe's. Played on its own (the tour), it shows its lamp
-// and ends after a few frames.
+// The room "Services" loads beside itself: there its camera and its sun stay
+// off, so that the picture is the probe's, lit by the probe's sun alone. Played
+// on its own (the tour), it shows its lamp and ends after a few frames.
 public class ServicesRoom : DizoDadurized
 {
     public const int EndFrame = 10;
@@ -15,8 +15,12 @@ public class ServicesRoom : DizoDadurized
     void Awake()
     {
         m_Alone = !besideAnotherScene;
-        if (!m_Alone)
-            ((Camera)gameObject.GetComponent(typeof(Camera))).enabled = false;
+        if (m_Alone)
+            return;
+        ((Camera)gameObject.GetComponent(typeof(Camera))).enabled = false;
+        GameObject sun = GameObject.Find("Room Sun");
+        if (sun != null)
+            ((Light)sun.GetComponent(typeof(Light))).enabled = false;
     }
 
     void Start()
