@@ -31,6 +31,7 @@ checks in the mix that its centre is heard on both sides and its front right
 on the right only. No line of the log tells of a call made off the main
 thread (loading the movies touches no sound channel)."""
 
+import math
 import re
 
 import pictures
@@ -158,10 +159,11 @@ def check_log(lines, on_device=False):
 
 
 # The level meter of AudioScene.cpp: the camera, the bars' places (their
-# front faces), the height of a level of 1, and how many of the scene's
-# frames each bar measures.
+# front faces), the height of a level of 1, and the segments a bar lights
+# whole (Scripts/Audio/AudioMeter.cs).
 EYE = (0.0, 1.0, -6.0)
 METER_BASE, METER_FRONT, METER_STEP, FULL_HEIGHT = -2.4, 1.9, 1.2, 12.0
+METER_SEGMENTS = 50
 METER = re.compile(r"^Audio: meter((?: \d+){7})$")
 
 
@@ -198,8 +200,8 @@ def green(rgb):
 
 
 def check_meter_picture(path, lines):
-    """Each bar's green column tops out where its logged level puts it (its
-    top face, seen from above, adds up to a dozen pixels)."""
+    """Each bar's green column tops out at the last whole segment its logged
+    level fills (its top face, seen from above, adds up to a dozen pixels)."""
     levels = meter_levels(lines)
     if levels is None or not path:
         return []
@@ -207,7 +209,8 @@ def check_meter_picture(path, lines):
     for i, level in enumerate(levels):
         x = (i - 3) * METER_STEP
         base = pictures.pixel((x, METER_BASE, METER_FRONT), EYE)
-        top = pictures.pixel((x, METER_BASE + level / 1000.0 * FULL_HEIGHT, METER_FRONT), EYE)
+        lit = math.floor(level / 1000.0 * METER_SEGMENTS) / METER_SEGMENTS
+        top = pictures.pixel((x, METER_BASE + max(0.02, lit * FULL_HEIGHT), METER_FRONT), EYE)
         box, hits = pictures.bounds(path, green, (base[0] - 8, base[1] - 6, base[0] + 8, 959), step=1)
         height = 0 if box is None else box[3] - base[1]
         if not -4 <= height - (top[1] - base[1]) <= 14:
@@ -230,7 +233,6 @@ def check_picture(path):
 # check's own (Platform/FMOD/Tests/pulse_server.py) with a null sink, whose
 # monitor parec records (and which is also the player's microphone).
 
-import math
 import os
 import struct
 import sys

@@ -4,14 +4,18 @@ using OrvelEngine;
 // hears. Every frame it reads the listener's output (1024 samples of the
 // first channel) and takes their root mean square; the scene's frames fall
 // in stretches of "framesPerBar", one for each of the meter's bars (the
-// scene's stored "bars", left to right), and each bar stands as high as the loudest frame
-// of its stretch, at "fullHeight" for a level of 1. On the scene's last
-// frame of the last stretch it logs the bars' levels in thousandths.
+// scene's stored "bars", left to right), and each bar lights as many of its
+// 50 segments as the loudest frame of its stretch fills, at "fullHeight" for
+// all of them (a level of 1). On the scene's last frame of the last stretch
+// it logs the bars' levels in thousandths. The listener's output follows the
+// mixer's own clock, so a level moves by a thousandth or so from run to run;
+// whole segments keep the picture the same.
 public class AudioMeter : DizoDadurized
 {
     public Transform[] bars;
     public float fullHeight = 12.0f;
     public int framesPerBar = 48;
+    const int Segments = 50;
 
     float[] m_Samples = new float[1024];
     float[] m_Levels;
@@ -38,7 +42,8 @@ public class AudioMeter : DizoDadurized
             m_Levels[bar] = level;
             Transform t = bars[bar];
             Vector3 scale = t.localScale;
-            float height = System.Math.Max(0.02f, level * fullHeight);
+            float lit = (float)System.Math.Floor(level * Segments) / Segments;
+            float height = System.Math.Max(0.02f, lit * fullHeight);
             t.localScale = new Vector3(scale.x, height, scale.z);
             Vector3 p = t.localPosition;
             t.localPosition = new Vector3(p.x, height * 0.5f, p.z);
