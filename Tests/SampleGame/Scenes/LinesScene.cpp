@@ -1,8 +1,9 @@
-// "Lines": a perspective camera at (0, 0, -10) looking along +z over black,
-// and one material of the fixture vertex-colour shader (both faces drawn)
+// "Lines": a perspective camera at (0, 0, -10) looking along +z over a
+// stone yard at y -1.5 under a gradient sky, lit by a sun from behind the
+// camera's left, and one material of the fixture vertex-colour shader (both faces drawn)
 // that the line and the trail draw with. "Ribbon" is a line renderer in world
 // space through (-3, 2, 0), (0, 2, 0) and (3, 2, 0), widths 0.2 to 0.6, red to
-// blue. "Mover", a grey cube at (-3, -1, 0), carries on its child "Mover
+// blue. "Mover", a cube of grey paint at (-3, -1, 0), carries on its child "Mover
 // Trail" a trail renderer (time 100, widths 0.4 to 0.1, minimum distance 0.1,
 // keys green to blue, opaque).
 // "Leaver" is an empty object at (0, -3, 0) whose place a culling group
@@ -19,10 +20,15 @@
 #include "Runtime/Rendering/Tests/FixtureGeometry.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
+// The yard under the mover (a unit cube at y -1).
+const float kLinesGround = -1.5f;
+
 /// Key i of five spread evenly from green (key 0, the newest point) to blue.
 ColorRGBA32 LinesTrailKey(int i)
 {
@@ -38,7 +44,15 @@ void WriteLinesScene(SampleData::SceneWriter& scene)
 {
     Camera& camera =
         scene.AddCamera("Lines Camera", Vector3f(0.0f, 0.0f, -10.0f), Quaternionf::identity(), ColorRGBAf(0, 0, 0, 1));
+    camera.SetFar(500.0f);
     scene.AddScript(camera.GetGameObject(), "LineProbe");
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Lines Sun", 30.0f, 50.0f);
+    Orvel::GameObject& yard = SampleLook::AddProp(
+        scene, "Lines Yard", SampleLook::Field(scene, 400.0f, 4.0f, 16),
+        SampleLook::Lit(scene, "Lines Stone", SampleLook::Texture(scene, SampleLook::kStone), ColorRGBAf(1, 1, 1, 1)),
+        Vector3f(0.0f, kLinesGround, 150.0f));
+    yard.QueryComponent<MeshRenderer>()->SetShadowCastingMode(0);
 
     Shader* shader = scene.AddOwnShader("Lines/VertexColour", FixtureShaders::VertexColourShaderText("Lines/VertexColour"),
                                         FixtureShaders::kVertexColourGLSL);
@@ -55,8 +69,8 @@ void WriteLinesScene(SampleData::SceneWriter& scene)
     line.SetColors(ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255));
 
     Orvel::GameObject& mover = scene.AddGameObject("Mover", Vector3f(-3.0f, -1.0f, 0.0f));
-    scene.AddMeshRenderer(mover, scene.Cube(),
-                          scene.AddMaterial("Mover", scene.UnlitShader(), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
+    scene.AddMeshRenderer(mover, SampleLook::Box(scene),
+                          SampleLook::Painted(scene, "Mover", ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
     // The trail on a child of its own, so that its renderer is the one its game
     // object's bounds come from.
     Orvel::GameObject& trailObject = scene.AddGameObject("Mover Trail", Vector3f(0.0f, 0.0f, 0.0f), &mover);

@@ -2,7 +2,8 @@
 // stay drawn: "Uploaded", a cube a script builds at run time and uploads with
 // UploadMeshData(true) (Scripts/Meshes/MeshUpload.cs), and "Unreadable", a cube
 // stored with m_IsReadable false, which the player uploads and drops at load.
-// Both sit above the spheres; check_meshes_upload.py holds the same layout.
+// Both sit above the spheres, lit as the spheres are; check_meshes_upload.py
+// holds the same layout.
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,10 +15,11 @@ namespace
 // The stored cube's colour; the script's cube is gold (MeshUpload.cs).
 const ColorRGBA32 kMeshesUnreadableColour(200, 60, 200, 255);
 
-/// A unit cube of 24 vertices (four per face) in one colour.
+/// A unit cube of 24 vertices (four per face, facing its way) in one colour.
 void FillUnreadableCube(Mesh& mesh)
 {
     std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
     std::vector<uint32_t> indices;
     for (int axis = 0; axis < 3; ++axis)
         for (float side : {-0.5f, 0.5f})
@@ -32,6 +34,9 @@ void FillUnreadableCube(Mesh& mesh)
                 p[u] = corner[0];
                 p[v] = corner[1];
                 positions.push_back(Vector3f(p[0], p[1], p[2]));
+                float n[3] = {0.0f, 0.0f, 0.0f};
+                n[axis] = side;
+                normals.push_back(Vector3f(n[0], n[1], n[2]));
             }
             // Outward winding on both sides of the axis.
             if (side > 0)
@@ -40,6 +45,7 @@ void FillUnreadableCube(Mesh& mesh)
                 indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
         }
     mesh.SetVertices(positions.data(), positions.size());
+    mesh.SetNormals(normals.data(), normals.size());
     const std::vector<ColorRGBA32> colours(positions.size(), kMeshesUnreadableColour);
     mesh.SetColors(colours.data(), colours.size());
     mesh.SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);

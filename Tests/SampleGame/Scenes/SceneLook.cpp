@@ -49,6 +49,7 @@ struct SceneAssets
     Orvel::Material* crown = nullptr;
     Shader* litTree = nullptr;
     Shader* litTerrain = nullptr;
+    Shader* litVertexColour = nullptr;
     Texture2D* tuft = nullptr;
 };
 
@@ -470,6 +471,21 @@ std::string SurfaceText(const std::string& name)
            "Program \"fp\" { SubProgram { GpuProgramIndex 3 } } }\n}\n}\n";
 }
 
+/// A program of the lit shader whose albedo is also times the mesh's vertex
+/// colour.
+std::string VertexColoured(std::string glsl)
+{
+    const std::string vertex = "#ifdef VERTEX\n";
+    glsl.insert(glsl.find(vertex) + vertex.size(), "in vec4 in_COLOR0;\nout vec4 vertexColour;\n");
+    const std::string entry = "void main() {";
+    glsl.insert(glsl.find(entry) + entry.size(), " vertexColour = in_COLOR0;");
+    const std::string fragment = "#ifdef FRAGMENT\n";
+    glsl.insert(glsl.find(fragment) + fragment.size(), "in vec4 vertexColour;\n");
+    const std::string albedo = "texture(_MainTex, uv) * _Color";
+    glsl.replace(glsl.find(albedo), albedo.size(), "texture(_MainTex, uv) * vertexColour * _Color");
+    return glsl;
+}
+
 Shader* SurfaceShader(SampleData::SceneWriter& scene)
 {
     const std::string kind = "Lit";
@@ -796,6 +812,24 @@ Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D
                      const Vector2f& tiling)
 {
     return Textured(scene, name, LitShader(scene), texture, tint, tiling);
+}
+
+Orvel::Material* LitVertexColour(SampleData::SceneWriter& scene, const char* name, Texture2D* texture,
+                                 const ColorRGBAf& tint)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.litVertexColour == nullptr)
+    {
+        const std::vector<std::vector<uint8_t> > programs = {
+            Program(VertexColoured(SurfaceGLSL("", "")), {"SHADOWS_OFF"}),
+            Program(VertexColoured(SurfaceGLSL(kShadowUniforms, kHardTerm)), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+            Program(VertexColoured(SurfaceGLSL(kShadowUniforms, kSoftTerm)),
+                    {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+            Program(CasterGLSL())};
+        assets.litVertexColour = scene.AddShaderWithPrograms(
+            scene.GetName() + "-Lit Vertex Colour", SurfaceText(scene.GetName() + "/Lit Vertex Colour"), programs);
+    }
+    return Textured(scene, name, assets.litVertexColour, texture, tint, Vector2f(1.0f, 1.0f));
 }
 
 Orvel::Material* Painted(SampleData::SceneWriter& scene, const char* name, const ColorRGBAf& tint)

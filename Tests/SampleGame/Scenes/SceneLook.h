@@ -97,6 +97,10 @@ Shader* ParticleShader(SampleData::SceneWriter& scene);
 /// repeated tiling times over the mesh's texture coordinates.
 Orvel::Material* Lit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint,
                      const Vector2f& tiling = Vector2f(1.0f, 1.0f));
+/// A material of "<scene>/Lit Vertex Colour": lit as Lit, its albedo the
+/// texture (white when null) times the mesh's vertex colour times tint.
+Orvel::Material* LitVertexColour(SampleData::SceneWriter& scene, const char* name, Texture2D* texture,
+                                 const ColorRGBAf& tint);
 /// "<scene>/Unlit": "_MainTex" times "_Color", no light (screens, signs).
 Orvel::Material* Unlit(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, const ColorRGBAf& tint);
 /// A lit material of painted metal: the brushed metal texture, brightened to

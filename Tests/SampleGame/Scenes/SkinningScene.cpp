@@ -9,9 +9,13 @@
 // the top of the left half by 0.6; the scene stores its weight at 0.001 (a
 // rise of 6e-6: nothing to see, but a weight above 0.0001 keeps a renderer
 // skinning on the CPU where the device could skin it) and the probe script
-// (Scripts/Skinning/SkinningProbe.cs) sets it. A copy of the bar 4 below it
-// with the weight at 0, stored inactive, is what the probe makes the device skin.
-// check_skinning.py holds the same measures.
+// (Scripts/Skinning/SkinningProbe.cs) sets it. A copy of the bar 20 to its
+// right with the weight at 0, stored inactive, is what the probe makes the
+// device skin. The bars are orange painted metal, lit by a sun from behind the
+// camera's left, lying on a grass field under a gradient sky; the field's
+// grass repeats every 2 units, so that the camera moved 20 along x sees the
+// copy on the same ground as it saw the bar. check_skinning.py holds the same
+// measures.
 
 #include <cmath>
 #include <vector>
@@ -22,17 +26,20 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/MeshTopology.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
-const ColorRGBAf kClearColor(0.12f, 0.1f, 0.16f, 1.0f);
-const ColorRGBAf kBarColor(0.3f, 0.85f, 0.4f, 1.0f);
+const ColorRGBAf kBarColor(0.9f, 0.45f, 0.15f, 1.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const float kCameraDistance = 7.0f;
 
 const float kBarLength = 4.0f;
@@ -43,10 +50,16 @@ const float kBlendStart = -0.5f;
 const float kBlendEnd = 0.5f;
 // The blend shape's full frame raises the left half's top by this much.
 const float kSwell = 0.6f;
-// How far below the bar its device-skinned copy stands: the camera moved as
-// far down sees the copy as it saw the bar (each shows at the edge of the
-// other's view, away from the bar seen).
-const float kDeviceCopyDrop = 4.0f;
+// How far right of the bar its device-skinned copy stands: the camera moved as
+// far sees the copy as it saw the bar, each out of the other's view. A whole
+// number of the grass's repeats and of the field's cells.
+const float kDeviceCopyShift = 20.0f;
+// The field the bars lie on, just below their bottom faces; its grass repeats
+// every kGrassTile units over kFieldCells cells a side.
+const float kGround = -0.31f;
+const float kFieldSize = 400.0f;
+const float kGrassTile = 2.0f;
+const int kFieldCells = 20;
 // The bar's stored weight of "Swell": above the 0.0001 up to which a renderer
 // may be skinned on the device.
 const float kCPUHoldingWeight = 0.001f;
@@ -213,6 +226,10 @@ Orvel::GameObject& AddSkinnedBar(SampleData::SceneWriter& scene, const char* nam
     // follow the bones.
     renderer.SetQuality(2);
     renderer.SetUpdateWhenOffscreen(true);
+    // The bar casts its shadow on the field but takes none: its own shadow
+    // map's texels would fall differently on the bar and on its copy, seen
+    // from two places, where the check compares the two views.
+    renderer.SetReceiveShadows(false);
 
     Animation& animation = static_cast<Animation&>(scene.AddComponent(root, ClassTraits_Animation::kClassID));
     animation.SetClip(PPtr<AnimationClip>(&bend));
@@ -225,22 +242,35 @@ Orvel::GameObject& AddSkinnedBar(SampleData::SceneWriter& scene, const char* nam
 
 void WriteSkinningScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Skinning Camera", Vector3f(0.0f, 0.0f, -kCameraDistance), Quaternionf::identity(), kClearColor);
+    Camera& camera = scene.AddCamera("Skinning Camera", Vector3f(0.0f, 0.0f, -kCameraDistance),
+                                     Quaternionf::identity(), ColorRGBAf());
+    camera.SetFar(500.0f);
+    SampleLook::AddSky(scene, camera);
+    // From behind the camera's left: the bars' fronts lit, their shadows
+    // cast behind them and to the right, never on the bar's own left half.
+    SampleLook::AddSun(scene, "Skinning Sun", 30.0f, 50.0f);
+    Orvel::GameObject& field = SampleLook::AddProp(
+        scene, "Skinning Field", SampleLook::Field(scene, kFieldSize, kGrassTile, kFieldCells),
+        SampleLook::Lit(scene, "Skinning Grass", SampleLook::Texture(scene, SampleLook::kGrass), kWhite),
+        Vector3f(0.0f, kGround, 0.0f));
+    // The flat field casts on nothing; left out of the shadow map, it cannot
+    // shade itself where the map's texels fall differently for the two views.
+    field.QueryComponent<MeshRenderer>()->SetShadowCastingMode(0);
 
     AnimationClip& bend = BendClip();
     scene.AddAsset(bend);
     Mesh* barMesh = SampleData::MakeMesh("Skinned Bar", &FillSkinnedBar);
     scene.AddAsset(*barMesh);
-    Orvel::Material& material = *scene.AddMaterial("Skinned Bar", scene.UnlitShader(), kBarColor);
+    Orvel::Material& material = *SampleLook::Painted(scene, "Skinned Bar", kBarColor);
 
     Orvel::GameObject& root =
         AddSkinnedBar(scene, "Skinned Bar", Vector3f(0.0f, 0.0f, 0.0f), *barMesh, bend, material, kCPUHoldingWeight);
-    // The same bar kDeviceCopyDrop below without the holding weight, stored
+    // The same bar kDeviceCopyShift to the right without the holding weight, stored
     // inactive: the probe copies it once the device reports skinning on the
     // device (a renderer takes its bone buffer as it awakes), and the copy
     // skins there while the bar above stays on the CPU.
     Orvel::GameObject& copy =
-        AddSkinnedBar(scene, "Device Skinned Bar", Vector3f(0.0f, -kDeviceCopyDrop, 0.0f), *barMesh, bend, material, 0.0f);
+        AddSkinnedBar(scene, "Device Skinned Bar", Vector3f(kDeviceCopyShift, 0.0f, 0.0f), *barMesh, bend, material, 0.0f);
     scene.SetInactive(copy);
     scene.SetScriptReferences(scene.AddScript(root, "SkinningProbe"), {&copy});
 }

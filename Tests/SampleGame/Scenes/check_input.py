@@ -3,7 +3,11 @@ box under the camera hears the mouse through the player's mouse events.
 
 In batch mode no pointer reaches the player: the box logs that it is ready
 and ends after a few frames with no pointer event heard, and the picture
-shows it blue (the mouse lies over no collider, so nothing is sent).
+shows it blue (the mouse lies over no collider, so nothing is sent). The box
+is lit by the sun over a grass field under a gradient sky: its front face
+(facing -z) takes the sun's (1, 0.96, 0.88) at the cosine 0.557 and the
+ambient (0.25, 0.26, 0.29) (Scenes/SceneLook.cpp); the grass shows at the
+bottom left, the sky at the top right.
 
 Extra case "Windowed": the scene in a 640 x 480 window under a private Xvfb;
 the real pointer is moved onto the box, pressed, released and moved off it
@@ -22,9 +26,16 @@ import time
 
 import sample_run
 
-CLEAR = (26, 26, 38)  # (0.1, 0.1, 0.15)
-BLUE = (51, 102, 230)  # (0.2, 0.4, 0.9), unlit
-RED = (230, 51, 51)  # (0.9, 0.2, 0.2), unlit
+# The light the box's front face takes in each channel.
+FRONT_LIGHT = (0.807, 0.795, 0.780)
+
+
+def lit(colour):
+    return tuple(int(round(255 * c * k)) for c, k in zip(colour, FRONT_LIGHT))
+
+
+BLUE = lit((0.2, 0.4, 0.9))
+RED = lit((0.9, 0.2, 0.2))
 READY = "Input: ready, the box is blue"
 EVENTS = ["Input: enter", "Input: down", "Input: up", "Input: exit"]
 THROWN = "InvalidOperationException: the thrower refuses the click"
@@ -46,12 +57,18 @@ def check_log(lines):
 
 def picture_problems(path, size, box):
     width, height = size
-    return sample_run.check_colours(path, [
-        ("the clear colour at the bottom left", (4, 4), CLEAR),
-        ("the clear colour at the top right", (width - 5, height - 5), CLEAR),
+    problems = sample_run.check_colours(path, [
         ("the box at the centre", (width // 2, height // 2), box),
         ("the box left of the centre", (width // 2 - width // 20, height // 2), box),
     ], size)
+    if problems:
+        return problems
+    _, (grass, sky) = sample_run.pixels(path, [(4, 4), (width - 5, height - 5)])
+    if not (grass[1] > grass[0] and grass[1] > grass[2]):
+        problems.append("the bottom left is %s, not the grass's green" % (grass,))
+    if not (sky[2] > sky[0] and sky[2] > sky[1] and sky[2] > box[2] + 10):
+        problems.append("the top right is %s, not the sky's blue" % (sky,))
+    return problems
 
 
 def check_picture(path):

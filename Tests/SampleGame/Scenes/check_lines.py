@@ -17,7 +17,10 @@ points (and the origin, where they start). The Animator of "Swatch" (a cube at
 frame: on frame 40 the renderer's own "_Color" override shows (red falling
 from 1 to 0, green rising from 0 to 1 over the clip) over the plain
 material; by the last frame the clip has swapped the slot's material for
-"Swatch Tint", which draws its own white and not the override."""
+"Swatch Tint", which draws its own white and not the override. The strokes
+stand over a lit stone yard at y -1.5 under a gradient sky: the ribbon's
+pixels are those without green (the sky's green is high), the trail's those
+without red (the stones are grey)."""
 
 import math
 import re
@@ -156,22 +159,28 @@ def check_trail_bounds(lines):
     return problems
 
 
-def lit(colour):
-    return max(colour) > 40
+def is_ribbon(colour):
+    r, g, b = colour
+    return g < 40 and max(r, b) > 60
+
+
+def is_trail(colour):
+    r, g, b = colour
+    return r < 30 and max(g, b) > 60
 
 
 def column_height(path, x, y):
-    """The rows around world height y whose pixels at world x are not black."""
+    """The rows around world height y whose pixels at world x show the ribbon."""
     column, row = pixel(x, y)
     (_, _), values = sample_run.pixels(path, [(column, r) for r in range(max(0, row - 60), min(HEIGHT, row + 61))])
     middle = row - max(0, row - 60)
-    if not lit(values[middle]):
+    if not is_ribbon(values[middle]):
         return 0
     low = middle
-    while low > 0 and lit(values[low - 1]):
+    while low > 0 and is_ribbon(values[low - 1]):
         low -= 1
     high = middle
-    while high + 1 < len(values) and lit(values[high + 1]):
+    while high + 1 < len(values) and is_ribbon(values[high + 1]):
         high += 1
     return high - low + 1
 
@@ -224,7 +233,7 @@ def trail_problems(path):
                         (values[0], values[-1]))
     # Nothing ahead of the cube: the trail ends at the object.
     ahead = sample_run.pixels(path, [pixel(head + 1.0, MOVER_Y)])[1][0]
-    if lit(ahead):
+    if is_trail(ahead):
         problems.append("something drawn ahead of the cube at x = %.1f: %s" % (head + 1.0, ahead))
     return problems
 

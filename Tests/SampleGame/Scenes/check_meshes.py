@@ -5,10 +5,14 @@ picture. The spheres stored at compression levels 1 ("Fine") and 3
 sphere's range of 1); a render inside a frame of statistics draws the row of
 20 cubes as one dynamic batch of 20 objects (nothing else in the scene
 batches: the spheres have too many vertices, the uploaded cube keeps no
-indices in memory). In the picture each sphere's disc, projected from the
-camera, is covered up to its rim, the compressed spheres' colours match
-those of "Raw" at the same offsets from their centres, and every cube of the
-batched row shows its colour at its projected centre."""
+indices in memory). The spheres are lit, from red at their feet to gold at
+their tops, over a grass field under a gradient sky, on grey stone posts: a
+sphere's pixels are the warm ones (red the largest channel, well above blue).
+In the picture each sphere's disc, projected from the camera, is warm up to
+its rim and not beyond it, the compressed spheres' colours match those of
+"Raw" at the same points of their surfaces (facing alike, and the spheres
+take no shadows, so they are lit alike), every cube of the batched row shows its lit green
+paint at its projected centre, and the top left corner shows the sky."""
 
 import math
 import re
@@ -20,9 +24,11 @@ import sample_run
 EXPECTED_REPORTS = ("Not allowed to access vertices on mesh 'Uploaded Cube'",)
 
 WIDTH, HEIGHT = 1280, 960
-CLEAR = (13, 13, 20)  # (0.05, 0.05, 0.08)
-BATCH = (77, 230, 102)  # (0.3, 0.9, 0.4)
-MIDDLE = (140, 102, 128)  # the gradient halfway up the sphere
+# The painted cubes' front faces at their centres, lit by the sun.
+BATCH = (59, 180, 82)
+BATCH_TOLERANCE = 10
+# The gradient halfway up the sphere, where it faces the camera, lit.
+MIDDLE = (162, 100, 25)
 CAMERA_Z = -8.0
 FOCAL = (HEIGHT / 2) / math.tan(math.radians(30))
 RADIUS = 0.5
@@ -97,14 +103,19 @@ def rim_distance(centre, angle, centre_x):
     return low
 
 
-def differs(colour, background, tolerance=24):
-    return any(abs(a - b) > tolerance for a, b in zip(colour, background))
+def is_sphere(colour):
+    # The sun saturates the gold top to (255, 255, b).
+    r, g, b = colour
+    return r >= g and r > b and r - b >= 0.3 * r and r >= 20
 
 
 def check_picture(path):
-    problems = sample_run.check_colours(path, [("the top left corner", (0, HEIGHT - 1), CLEAR)])
+    problems = sample_run.check_colours(path, [])
     if problems:
         return problems
+    _, (corner,) = sample_run.pixels(path, [(0, HEIGHT - 1)])
+    if not (corner[2] > corner[0] and corner[2] > corner[1]):
+        problems.append("the top left corner is %s, not the sky's blue" % (corner,))
     problems += sample_run.checker("Meshes_Upload").check_picture(path)
     centres = {name: project(x, 0.0, 0.0) for name, x in SPHERES.items()}
     for name, x in sorted(SPHERES.items()):
@@ -119,28 +130,40 @@ def check_picture(path):
         _, inner = sample_run.pixels(path, inside)
         _, outer = sample_run.pixels(path, outside)
         for point, colour in zip(inside, inner):
-            if not differs(colour, CLEAR):
-                problems.append("%s: %s inside the rim shows the background" % (name, point))
+            if not is_sphere(colour):
+                problems.append("%s: %s inside the rim shows %s, not the sphere" % (name, point, colour))
         for point, colour in zip(outside, outer):
-            if differs(colour, CLEAR):
-                problems.append("%s: %s outside the rim shows %s" % (name, point, colour))
+            if is_sphere(colour):
+                problems.append("%s: %s outside the rim shows the sphere's %s" % (name, point, colour))
     _, (middle,) = sample_run.pixels(path, [(int(centres["Raw"][0]), int(centres["Raw"][1]))])
     if not sample_run.near(MIDDLE, middle, COLOUR_TOLERANCE):
         problems.append("Raw's middle is %s, not the gradient's middle %s" % (middle, MIDDLE))
 
-    offsets = [(dx, dy) for dx in range(-30, 31, 10) for dy in range(-30, 31, 10) if dx * dx + dy * dy <= 900]
-    raw_points = [(int(round(centres["Raw"][0] + dx)), int(round(centres["Raw"][1] + dy))) for dx, dy in offsets]
-    _, raw_colours = sample_run.pixels(path, raw_points)
+    # The same points of the three surfaces face the same way, so the sun
+    # lights them alike wherever the camera sees them from: points of the
+    # front within 50 degrees of the camera's axis.
+    normals = []
+    for ring in range(0, 50, 10):
+        for step in range(0, 360, 30 if ring else 360):
+            tilt, turn = math.radians(ring), math.radians(step)
+            normals.append((math.sin(tilt) * math.cos(turn), math.sin(tilt) * math.sin(turn), -math.cos(tilt)))
+
+    def surface_points(name):
+        x = SPHERES[name]
+        return [tuple(int(round(v)) for v in project(x + RADIUS * n[0], RADIUS * n[1], RADIUS * n[2]))
+                for n in normals]
+
+    _, raw_colours = sample_run.pixels(path, surface_points("Raw"))
     for name in ("Fine", "Coarse"):
-        points = [(int(round(centres[name][0] + dx)), int(round(centres[name][1] + dy))) for dx, dy in offsets]
-        _, colours = sample_run.pixels(path, points)
-        for offset, colour, reference in zip(offsets, colours, raw_colours):
+        _, colours = sample_run.pixels(path, surface_points(name))
+        for normal, colour, reference in zip(normals, colours, raw_colours):
             if not sample_run.near(reference, colour, COLOUR_TOLERANCE):
-                problems.append("%s at offset %s is %s, Raw %s" % (name, offset, colour, reference))
+                problems.append("%s at the normal (%.2f, %.2f, %.2f) is %s, Raw %s" % ((name,) + normal +
+                                                                                      (colour, reference)))
 
     cubes = [project(-4.75 + 0.5 * i, -2.0, 0.0) for i in range(20)]
     _, colours = sample_run.pixels(path, [(int(round(x)), int(round(y))) for x, y in cubes])
     for index, colour in enumerate(colours):
-        if not sample_run.near(BATCH, colour):
+        if not sample_run.near(BATCH, colour, BATCH_TOLERANCE):
             problems.append("Batch %d's centre is %s, not %s" % (index, colour, BATCH))
     return problems

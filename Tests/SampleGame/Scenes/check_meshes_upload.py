@@ -2,7 +2,10 @@
 (Scenes/MeshesUpload.cpp, Scripts/Meshes/MeshUpload.cs): the upload's line and
 the one refused read of its vertices in the log, and in the picture both
 cubes, the run-time "Uploaded" and the stored "Unreadable", drawn where they
-stand in their colours: their device copies survive the dropped CPU copies."""
+stand in their colours, lit: their device copies survive the dropped CPU
+copies. A front face (facing -z) is lit by the sun, which shines from
+-(0.32, -0.77, 0.56) in (1, 0.96, 0.88), over the ambient tone halfway
+between the ground's and the sky's (Scenes/SceneLook.cpp)."""
 
 import math
 import re
@@ -12,7 +15,12 @@ import sample_run
 WIDTH, HEIGHT = 1280, 960
 CAMERA_Z = -8.0
 FOCAL = (HEIGHT / 2) / math.tan(math.radians(30))
-CUBES = {"Uploaded": ((-2.5, 2.2), (230, 200, 40)), "Unreadable": ((2.5, 2.2), (200, 60, 200))}
+# The light a front face takes in each channel: the sun's colour times the
+# cosine to it (0.557), plus the ambient (0.25, 0.26, 0.29).
+FRONT_LIGHT = (0.807, 0.795, 0.780)
+CUBES = {name: (place, tuple(int(round(c * k)) for c, k in zip(colour, FRONT_LIGHT)))
+         for name, (place, colour) in {"Uploaded": ((-2.5, 2.2), (230, 200, 40)),
+                                       "Unreadable": ((2.5, 2.2), (200, 60, 200))}.items()}
 HALF_SIZE = 0.4  # the cubes are scaled to 0.8
 COLOUR_TOLERANCE = 12
 

@@ -1,6 +1,7 @@
 using OrvelEngine;
 
-// On "Uploaded" in "Meshes": builds a gold cube of 24 vertices, shows it
+// On "Uploaded" in "Meshes": builds a gold cube of 24 vertices (lit: its
+// normals recalculated, each face flat), shows it
 // through the object's filter and uploads it with UploadMeshData(true), which
 // drops its CPU copy: logs "Meshes: uploaded readable <isReadable> vertices
 // <vertexCount>", then reads its vertices once (refused with an error line).
@@ -48,6 +49,8 @@ public class MeshUpload : DizoDadurized
         mesh.vertices = vertices;
         mesh.colors32 = colours;
         mesh.triangles = triangles;
+        // Each face's four vertices face its way: the scene's shader lights them.
+        mesh.RecalculateNormals();
 
         MeshFilter filter = (MeshFilter)gameObject.GetComponent(typeof(MeshFilter));
         filter.sharedMesh = mesh;

@@ -13,10 +13,10 @@ using OrvelEngineInternal;
 // The bar is skinned on the CPU: its stored "Swell" weight (0.001, nothing to
 // see) holds it there. The GL core device does not report skinning on the
 // device; once the scene has awoken the probe has it report it (the game's
-// player settings allow it) and copies the stored inactive bar below
+// player settings allow it) and copies the stored inactive bar to its right
 // ("deviceTemplate", its weight 0): the copy's renderer awakes with a bone
 // buffer and is skinned on the device. On the frame after each capture of the
-// bar the camera stands as far below, renders once (batch mode skins on the
+// bar the camera stands as far to the right as the copy, renders once (batch mode skins on the
 // device only what a camera saw before the frame's skinning pass) and the copy
 // is captured as the bar was ("straight-device", "bent-device"). It logs the meshes skinned
 // on the device over one frame: "Skinning: frame <n> device-skinned meshes
@@ -32,8 +32,8 @@ public class SkinningProbe : DizoDadurized
     public const int SwellFrame = 71;
     public const int EndFrame = 73;
     public const float FullWeight = 100.0f;
-    // The copy stands this far below the bar (Scenes/SkinningScene.cpp).
-    public const float DeviceCopyDrop = 4.0f;
+    // The copy stands this far right of the bar (Scenes/SkinningScene.cpp).
+    public const float DeviceCopyShift = 20.0f;
     // The skinning pass of the frame after a capture (batch mode skins what
     // its last capture drew): the copy's, the first view of it.
     public const int StatisticsFrame = StraightFrame + 1;
@@ -101,11 +101,11 @@ public class SkinningProbe : DizoDadurized
             DeviceSkinning.capability = m_HadDeviceSkinning;
     }
 
-    // The camera on the bar, or as far below it as the copy stands.
+    // The camera on the bar, or as far right of it as the copy stands.
     void AimAt(bool copy)
     {
         if (m_Camera != null)
-            m_Camera.position = new Vector3(m_CameraAt.x, m_CameraAt.y - (copy ? DeviceCopyDrop : 0.0f), m_CameraAt.z);
+            m_Camera.position = new Vector3(m_CameraAt.x + (copy ? DeviceCopyShift : 0.0f), m_CameraAt.y, m_CameraAt.z);
     }
 
     void Update()
