@@ -101,6 +101,38 @@ uint32_t PathHash(const std::string& path)
 }
 }
 
+namespace
+{
+/// Whether the first stream holds only what the device's skinning writes:
+/// the position and optionally the normal and tangent, as floats packed in
+/// that order. The draw reads the skinned buffer with the first stream's
+/// layout, so any other channel there would be read from misplaced bytes.
+bool FirstStreamIsWhatTheDeviceSkins(const VertexData& vertices)
+{
+    const StreamInfo& stream = vertices.GetStream(0);
+    const uint32_t skinned = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    if ((stream.channelMask & (1u << kShaderChannelVertex)) == 0 || (stream.channelMask & ~skinned) != 0)
+        return false;
+    uint32_t offset = 0;
+    const struct
+    {
+        int channel;
+        uint8_t dimension;
+    } order[] = { { kShaderChannelVertex, 3 }, { kShaderChannelNormal, 3 }, { kShaderChannelTangent, 4 } };
+    for (const auto& entry : order)
+    {
+        if ((stream.channelMask & (1u << entry.channel)) == 0)
+            continue;
+        const ChannelInfo& channel = vertices.GetChannel(entry.channel);
+        if (channel.stream != 0 || channel.offset != offset || channel.format != kChannelFormatFloat ||
+            channel.dimension != entry.dimension)
+            return false;
+        offset += 4u * entry.dimension;
+    }
+    return stream.stride == offset;
+}
+}
+
 bool SkinnedMeshRenderer::DoesQualifyForGPUSkinning() const
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -312,9 +344,11 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
                 return nullptr;
             skinned = true;
             // More bones than the device's bone storage takes are skinned on
-            // the CPU: the device could not hold the pose.
+            // the CPU: the device could not hold the pose; so is a first
+            // stream the device would not write whole.
             deviceSkinning = (flags & kPrepareAllowDeviceSkinning) != 0 && weightCount == 0 &&
-                             DoesQualifyForGPUSkinning() && bindPoseCount <= GetGraphicsCaps().maxGPUSkinningBones;
+                             DoesQualifyForGPUSkinning() && bindPoseCount <= GetGraphicsCaps().maxGPUSkinningBones &&
+                             FirstStreamIsWhatTheDeviceSkins(shared.m_VertexData);
         }
     }
     const int boneCount = skinned ? bindPoseCount : 0;

@@ -974,6 +974,46 @@ TEST_F(SkinnedMeshRendererTest, MoreBonesThanTheDeviceHoldsAreSkinnedOnTheCPU)
     }
 }
 
+// The device writes position, normal and tangent packed as floats, and the
+// draw reads the skinned buffer with the first stream's layout: a first
+// stream holding anything else (texture coordinates put there before the mesh
+// had a skin) would be drawn from misplaced bytes, so it is skinned on the CPU.
+TEST_F(SkinnedMeshRendererTest, AFirstStreamWithMoreThanTheSkinnedChannelsIsSkinnedOnTheCPU)
+{
+    ScopedJobQueue jobs(2);
+    ScopedDeviceSkinning allowed;
+    for (const bool uvsFirst : { false, true })
+    {
+        SCOPED_TRACE(uvsFirst);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+        const Vector3f positions[3] = { Vector3f(1, 1, 1), Vector3f(0, 0, 0), Vector3f(2, 0, 0) };
+        const Vector2f uvs[3] = { Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1) };
+        if (uvsFirst)
+        {
+            mesh->SetVertices(positions, 3);
+            mesh->SetUv(0, uvs, 3);
+        }
+        NewSkinnedMesh(mesh, 0.4f, 0.6f);
+        if (!uvsFirst)
+            mesh->SetUv(0, uvs, 3);
+        ASSERT_EQ(uvsFirst, (mesh->GetVertexData().GetStream(0).channelMask & (1u << kShaderChannelTexCoord0)) != 0)
+            << "a mesh that had its skin first keeps its texture coordinates in the second stream";
+        SkinnedMeshRenderer& r = NewRenderer();
+        r.SetMesh(mesh);
+        SetOwnBones(r, 2);
+        r.ReloadToGfxDevice();
+        r.BecameVisible();
+        const size_t deviceSkinned = device.deviceSkinned.size(), schedules = device.schedules.size();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+        EXPECT_EQ(uvsFirst ? 0u : 1u, device.deviceSkinned.size() - deviceSkinned);
+        EXPECT_EQ(uvsFirst ? 1u : 0u, device.schedules.size() - schedules);
+        if (uvsFirst)
+            Settle(r);
+        r.BecameInvisible();
+        r.UnloadFromGfxDevice();
+    }
+}
+
 TEST_F(SkinnedMeshRendererTest, DeviceSkinningReadsTheFirstStreamAndTheInfluenceBuffer)
 {
     ScopedJobQueue jobs(2);
