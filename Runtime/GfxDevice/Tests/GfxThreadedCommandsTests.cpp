@@ -859,10 +859,12 @@ TEST(GfxThreadedCommands, PayloadsAfterTheRecordAreLaidOutAsTheStreamFormatSays)
         { "SetTextures of a negative count sends none",
           [](GfxDeviceClient& c) { c.SetTextures(kShaderVertex, -3, nullptr); },
           { { 0, 10026, false }, { 8, 0, false } }, 12, false },
+        // Eight bytes fill their slots: the stream leaves the padding after a
+        // shorter block as it finds it.
         { "SetComputeBufferData, a block, then the data streamed",
-          [](GfxDeviceClient& c) { c.SetComputeBufferData(7, g_Bytes, 6); },
-          { { 0, 10129, false }, { 8, 7, false }, { 16, 6, true }, { 24, 6, false }, { 28, 0x04030201u, false },
-            { 32, 0x0605u, false } },
+          [](GfxDeviceClient& c) { c.SetComputeBufferData(7, g_Bytes, 8); },
+          { { 0, 10129, false }, { 8, 7, false }, { 16, 8, true }, { 24, 8, false }, { 28, 0x04030201u, false },
+            { 32, 0x08070605u, false } },
           40, true },
         { "SetShaderPropertiesShared, the sheet's address",
           [](GfxDeviceClient& c) { c.SetShaderPropertiesShared(s_Sheet); },
