@@ -167,6 +167,24 @@ def read_picture(path):
 _PICTURES = {}
 
 
+def patch_mean(rows, channels, left, top, size):
+    """The mean (r, g, b), rounded, of the size x size pixels from (left, top)
+    of a picture's rows (read_picture), top counted from the top row."""
+    sums = [0, 0, 0]
+    for y in range(top, top + size):
+        for x in range(left, left + size):
+            for i in range(3):
+                sums[i] += rows[y][x * channels + i]
+    return tuple(int(round(s / float(size * size))) for s in sums)
+
+
+def is_warm(colour):
+    """A warm colour, red above green and well above blue: wood and paint, not
+    grass or sky."""
+    r, g, b = colour
+    return r > g and r > b and r - b >= 0.3 * r and r >= 20
+
+
 def silhouette(path, background, tolerance=24, rows_between=None):
     """What a picture shows on its background: the box (left, bottom, right,
     top; y counted from the bottom row, edges included) of the pixels that

@@ -73,16 +73,6 @@ def looks_like(colour, tint, tolerance=0.12):
     return all(abs(c / float(brightest) - t / top) <= tolerance for c, t in zip(colour, tint))
 
 
-def patch_mean(rows, channels, left, top, size):
-    """The mean (r, g, b), rounded, of the size x size pixels from (left, top), top counted from the top row."""
-    sums = [0, 0, 0]
-    for y in range(top, top + size):
-        for x in range(left, left + size):
-            for i in range(3):
-                sums[i] += rows[y][x * channels + i]
-    return tuple(int(round(s / float(size * size))) for s in sums)
-
-
 def check_border(path, name):
     """No pixel of the picture's border (BORDER wide) looks like a bar."""
     width, height, channels, rows = sample_run.read_picture(path)
@@ -113,7 +103,7 @@ def check_look(path):
     for name, (left, top), expected, tolerance in (
             ("the sky at the top left", (0, 0), SKY, 10),
             ("the floor at the bottom", (WIDTH // 2 - PATCH // 2, HEIGHT - PATCH), FLOOR, 24)):
-        colour = patch_mean(rows, channels, left, top, PATCH)
+        colour = sample_run.patch_mean(rows, channels, left, top, PATCH)
         if not sample_run.near(expected, colour, tolerance):
             problems.append("%s is %s on average, not %s" % (name, colour, expected))
     # The last picture follows frame 131, a second and more after "Raise"
@@ -122,7 +112,7 @@ def check_look(path):
     for name, point, tint in (("the rig's bar", (0.5, 0.0), RIG), ("the shoulder's bar", (0.0, 1.5), SHOULDER),
                               ("the arm's bar", (0.0, 2.5), ARM), ("the hand's bar", (0.0, 3.5), HAND)):
         x, y = project(*point)
-        colour = patch_mean(rows, channels, x - 2, height - 1 - y - 2, 5)
+        colour = sample_run.patch_mean(rows, channels, x - 2, height - 1 - y - 2, 5)
         if not looks_like(colour, tint):
             problems.append("%s at %s is %s, not of the tint %s" % (name, (x, y), colour, tint))
     return problems + check_border(path, "the last picture")

@@ -8,7 +8,7 @@ is one length on: back at the start; frame 60 is 0.2 s into the second loop,
 not held at the clip's end. The picture, of frame 60, shows the cube there,
 turned as the clip turns it: a lit wooden crate over a grass field under a
 gradient sky, so the crate's pixels are the warm ones (red the largest
-channel, well above blue, is_warm) and the sky and the grass are neither."""
+channel, well above blue, sample_run.is_warm) and the sky and the grass are neither."""
 
 import math
 import os
@@ -157,21 +157,6 @@ def project(point):
     return (x + 1.0) * 0.5 * WIDTH, (y + 1.0) * 0.5 * HEIGHT
 
 
-def is_warm(colour):
-    r, g, b = colour
-    return r > g and r > b and r - b >= 0.3 * r and r >= 20
-
-
-def patch_mean(rows, channels, left, top, size):
-    """The mean (r, g, b), rounded, of the size x size pixels from (left, top), top counted from the top row."""
-    sums = [0, 0, 0]
-    for y in range(top, top + size):
-        for x in range(left, left + size):
-            for i in range(3):
-                sums[i] += rows[y][x * channels + i]
-    return tuple(int(round(s / float(size * size))) for s in sums)
-
-
 def check_picture(path):
     position, rotation = pose(END_FRAME * FRAME_SECONDS)
     centre = project(position)
@@ -197,7 +182,7 @@ def check_picture(path):
     for name, (x, y), expected, tolerance in (("the sky in the top left corner", (0, 0), SKY, 10),
                                               ("the grass in the bottom right corner",
                                                (WIDTH - PATCH, HEIGHT - PATCH), GRASS, 24)):
-        colour = patch_mean(rows, channels, x, y, PATCH)
+        colour = sample_run.patch_mean(rows, channels, x, y, PATCH)
         if not sample_run.near(expected, colour, tolerance):
             problems.append("%s is %s on average, not %s" % (name, colour, expected))
     for name, (x, y), crate in (
@@ -210,7 +195,7 @@ def check_picture(path):
             ("where the scene stored the cube", (int(stored[0]), int(stored[1])), False)):
         row = rows[height - 1 - y]
         colour = tuple(row[x * channels:x * channels + 3])
-        if is_warm(colour) != crate:
+        if sample_run.is_warm(colour) != crate:
             problems.append("%s at %s is %s, %s" % (name, (x, y), colour,
                                                     "not the crate's" if crate else "the crate's, not the sky or grass"))
     return problems

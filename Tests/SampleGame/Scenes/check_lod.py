@@ -5,7 +5,7 @@ the middle, the yellow slab of LOD 2 far, nothing beyond, and the pillar
 again in the scene's own picture, taken back near. The boxes are lit and
 textured, standing on a grass field at y -0.9 under a gradient sky: a box's
 pixels are the warm ones (red the largest channel, well above blue; the
-grass is green and the sky blue, is_warm), and each picture's silhouette,
+grass is green and the sky blue, sample_run.is_warm), and each picture's silhouette,
 the box round them, is measured against the box's corners projected from that
 distance (60 degrees of view). The middle of the front face shows the level's
 own look (the mean of a patch), the top left corner the sky and the bottom
@@ -71,31 +71,17 @@ def expected_box(distance, level):
             int(round(max(x for x, _ in corners))), int(round(max(y for _, y in corners))))
 
 
-def is_warm(colour):
-    r, g, b = colour
-    return r > g and r > b and r - b >= 0.3 * r and r >= 20
-
-
 def warm_box(rows, channels, width, height):
     """(left, bottom, right, top) of the warm pixels, y counted from the bottom; None without one."""
     left, right, bottom, top = width, -1, height, -1
+    warm = sample_run.is_warm
     for row_index, row in enumerate(rows):
         y = height - 1 - row_index
         for x in range(width):
-            if is_warm(tuple(row[x * channels:x * channels + 3])):
+            if warm(tuple(row[x * channels:x * channels + 3])):
                 left, right = min(left, x), max(right, x)
                 bottom, top = min(bottom, y), max(top, y)
     return None if right < 0 else (left, bottom, right, top)
-
-
-def patch_mean(rows, channels, left, top, size):
-    """The mean (r, g, b), rounded, of the size x size pixels from (left, top), top counted from the top row."""
-    sums = [0, 0, 0]
-    for y in range(top, top + size):
-        for x in range(left, left + size):
-            for i in range(3):
-                sums[i] += rows[y][x * channels + i]
-    return tuple(int(round(s / float(size * size))) for s in sums)
 
 
 def check_picture(path):
@@ -118,7 +104,7 @@ def check_picture(path):
             looks.append(("the %s's front" % level.lower(), (int(x) - 4, HEIGHT - 1 - int(y) - 4), look, 16))
         for name, (left, top), expected, tolerance in looks:
             size = 9 if name.endswith("front") else PATCH
-            colour = patch_mean(rows, channels, left, top, size)
+            colour = sample_run.patch_mean(rows, channels, left, top, size)
             if not sample_run.near(expected, colour, tolerance):
                 problems.append("%s: %s is %s on average, not %s" % (label, name, colour, expected))
         found = warm_box(rows, channels, width, height)

@@ -72,16 +72,6 @@ def near(colour, expected, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
-def patch_mean(rows, channels, left, top, size):
-    """The mean (r, g, b), rounded, of the size x size pixels from (left, top)."""
-    sums = [0, 0, 0]
-    for y in range(top, top + size):
-        for x in range(left, left + size):
-            for i in range(3):
-                sums[i] += rows[y][x * channels + i]
-    return tuple(int(round(s / float(size * size))) for s in sums)
-
-
 def check_picture(path):
     picture = sample_run.extra_picture(path, "frame50")
     if picture is None:
@@ -95,7 +85,7 @@ def check_picture(path):
                                             (width - CORNER_PATCH, 0, SKY_TOP, 8, "the sky"),
                                             (0, height - CORNER_PATCH, GRASS, 24, "the grass"),
                                             (width - CORNER_PATCH, height - CORNER_PATCH, GRASS, 24, "the grass")):
-        colour = patch_mean(rows, channels, x, y, CORNER_PATCH)
+        colour = sample_run.patch_mean(rows, channels, x, y, CORNER_PATCH)
         if not near(colour, expected, tolerance):
             problems.append("the corner patch at (%d, %d) is %s on average, not %s %s" % (x, y, colour, name, expected))
 

@@ -21,16 +21,6 @@ def check_log(lines):
     ])
 
 
-def patch_mean(rows, channels, left, top, size):
-    """The mean (r, g, b), rounded, of the size x size pixels from (left, top)."""
-    sums = [0, 0, 0]
-    for y in range(top, top + size):
-        for x in range(left, left + size):
-            for i in range(3):
-                sums[i] += rows[y][x * channels + i]
-    return tuple(int(round(s / float(size * size))) for s in sums)
-
-
 def check_looks(path, looks, size=(1280, 960)):
     """Problems of a picture: its size, and the mean of each patch of looks."""
     try:
@@ -41,7 +31,7 @@ def check_looks(path, looks, size=(1280, 960)):
         return ["picture size %dx%d" % (width, height)]
     problems = []
     for name, (left, top), expected, tolerance in looks:
-        colour = patch_mean(rows, channels, left, top, PATCH)
+        colour = sample_run.patch_mean(rows, channels, left, top, PATCH)
         if not sample_run.near(expected, colour, tolerance):
             problems.append("%s is %s on average, not %s" % (name, colour, expected))
     return problems
