@@ -42,6 +42,14 @@ struct ShadowCullData
     float shadowDistance = 0.0f;
     float projectionNear = 0.3f;
     float projectionFar = 1000.0f;
+    /// What the shadow jobs read of the camera, taken on the main thread when
+    /// the record is set up: its implicit projection between the two planes
+    /// above, its camera-to-world matrix and the shadow sphere offset of its
+    /// field of view. The jobs run while the main thread goes on with the
+    /// camera (a stereo camera moves for each eye), so they never read it.
+    Matrix4x4f implicitProjection = Matrix4x4f::identity;
+    Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+    float shadowSphereOffset = 0.4f;
     /// The camera's culling mask and clip planes, as the lights' culling reads
     /// them; without a camera every layer, the projection's near plane and 1000.
     uint32_t cameraCullingMask = 0xFFFFFFFFu;

@@ -103,6 +103,9 @@ void SetupShadowCullData(const Camera& camera, const Vector3f& position, const S
     data.shadowDistance = camera.CalculateShadowDistance();
     data.projectionNear = camera.GetProjectionNear();
     data.projectionFar = camera.GetProjectionFar();
+    camera.GetImplicitProjectionMatrix(data.projectionNear, data.projectionFar, data.implicitProjection);
+    data.cameraToWorld = camera.GetCameraToWorldMatrix();
+    data.shadowSphereOffset = CalculateShadowSphereOffset(camera);
     data.cameraCullingMask = camera.GetCullingMask();
     data.cameraNear = camera.GetNear();
     data.cameraFar = camera.GetFar();

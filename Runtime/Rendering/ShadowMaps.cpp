@@ -87,7 +87,6 @@ void BuildCascade(ShadowMapJobHeader& header, int i, int projection, const Vecto
 {
     ShadowCascadeInfo& cascade = header.cascades[i];
     const ShadowCullData& cull = header.shadowCullData;
-    const Camera& camera = *cull.camera;
     cascade.shadowMatrix.SetIdentity();
     cascade.outerSphereCentre = Vector3f(0.0f, 0.0f, 0.0f);
     cascade.outerSphereRadius = -1e9f;
@@ -101,8 +100,7 @@ void BuildCascade(ShadowMapJobHeader& header, int i, int projection, const Vecto
     Matrix4x4f frustum = cull.clipToWorld;
     if (projection == 1)
     {
-        Matrix4x4f implicit;
-        camera.GetImplicitProjectionMatrix(cull.projectionNear, cull.projectionFar, implicit);
+        const Matrix4x4f& implicit = cull.implicitProjection;
         Matrix4x4f inverse;
         InvertMatrix4x4_Full(implicit.GetPtr(), inverse.GetPtr());
         const float* m = inverse.GetPtr();
@@ -114,7 +112,7 @@ void BuildCascade(ShadowMapJobHeader& header, int i, int projection, const Vecto
             const Vector3f c(corner[0] / corner[3], corner[1] / corner[3], corner[2] / corner[3]);
             const float a = Magnitude(c) / cull.projectionFar;
             const float k = a * a;
-            const float f = CalculateShadowSphereOffset(camera);
+            const float f = cull.shadowSphereOffset;
             scale = (std::sqrt(f * f + k * (1.0f - f) * (1.0f - f) - k * f * f) + f) / k;
             frustum = inverse;
         }
@@ -185,7 +183,7 @@ void BuildCascade(ShadowMapJobHeader& header, int i, int projection, const Vecto
         float sphereRadius;
         CalculateBoundingSphereFromFrustumPoints(portion, c, sphereRadius);
         cascade.farDistance = std::min(std::fabs(c.z) + sphereRadius, cull.shadowDistance);
-        c = camera.GetCameraToWorldMatrix().MultiplyPoint3(c);
+        c = cull.cameraToWorld.MultiplyPoint3(c);
         cascade.outerSphereCentre = c;
         cascade.outerSphereRadius = sphereRadius;
         grow(c - x * sphereRadius - y * sphereRadius);
