@@ -318,6 +318,10 @@ TEST_F(MemoryFileSystemTest, LockedContentsAreUnlockedWithoutWaitingForTheFileSy
         {
             if (fs.Size(entry) != 8)
                 ADD_FAILURE() << "size";
+            // Without a pause this loop can keep the lock from the locker for
+            // most of a time slice: under a race detector on a loaded machine
+            // the locker's 3,000 rounds then took longer than the deadline.
+            std::this_thread::yield();
         }
         ++finished;
     });
