@@ -45,8 +45,6 @@ struct SceneAssets
     Shader* lit = nullptr;
     Shader* particle = nullptr;
     Shader* unlit = nullptr;
-    Orvel::Material* bark = nullptr;
-    Orvel::Material* crown = nullptr;
     Shader* litTree = nullptr;
     Shader* litTerrain = nullptr;
     Shader* litVertexColour = nullptr;
@@ -210,14 +208,6 @@ Surface ColumnSurface()
     Surface s;
     AddSide(s, 0.5f, 0.0f, 0.5f, 1.0f, 24);
     AddCap(s, 0.5f, 1.0f, 1.0f, 24);
-    AddCap(s, 0.5f, 0.0f, -1.0f, 24);
-    return s;
-}
-
-Surface ConeSurface()
-{
-    Surface s;
-    AddSide(s, 0.5f, 0.0f, 0.0f, 1.0f, 24);
     AddCap(s, 0.5f, 0.0f, -1.0f, 24);
     return s;
 }
@@ -646,11 +636,6 @@ Mesh* Column(SampleData::SceneWriter& scene)
     return Cached(scene, "column", "Look Column", &ColumnSurface);
 }
 
-Mesh* Cone(SampleData::SceneWriter& scene)
-{
-    return Cached(scene, "cone", "Look Cone", &ConeSurface);
-}
-
 Mesh* TreeShape(SampleData::SceneWriter& scene)
 {
     SceneAssets& assets = AssetsOf(scene);
@@ -724,11 +709,15 @@ Texture2D* Texture(SampleData::SceneWriter& scene, Paint paint)
     return texture;
 }
 
-Texture2D* SoftSpot(SampleData::SceneWriter& scene)
+namespace
 {
-    SceneAssets& assets = AssetsOf(scene);
-    if (assets.spot != nullptr)
-        return assets.spot;
+/// A white round sprite whose alpha rises smoothly from 0 at the rim to 1 at
+/// 1 / sharpness of the radius in from it, clamped so the rim stays clear at
+/// the quad's edges; kept in cached.
+Texture2D* RadialSpot(SampleData::SceneWriter& scene, Texture2D*& cached, const char* name, float sharpness)
+{
+    if (cached != nullptr)
+        return cached;
     const int size = 64;
     std::vector<ColorRGBA32> pixels;
     for (int y = 0; y < size; ++y)
@@ -736,36 +725,24 @@ Texture2D* SoftSpot(SampleData::SceneWriter& scene)
         {
             const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
             const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
-            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-            pixels.push_back(Bytes(ColorRGBAf(1.0f, 1.0f, 1.0f, falloff * falloff * (3.0f - 2.0f * falloff))));
+            const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * sharpness, 0.0f, 1.0f);
+            pixels.push_back(Bytes(ColorRGBAf(1.0f, 1.0f, 1.0f, edge * edge * (3.0f - 2.0f * edge))));
         }
-    assets.spot = NewTexture("Look Soft Spot", size, pixels, 1);
-    // Clamped: the rim stays clear at the quad's edges.
-    assets.spot->SetWrapMode(1);
-    scene.AddAsset(*assets.spot);
-    return assets.spot;
+    cached = NewTexture(name, size, pixels, 1);
+    cached->SetWrapMode(1);
+    scene.AddAsset(*cached);
+    return cached;
+}
+} // namespace
+
+Texture2D* SoftSpot(SampleData::SceneWriter& scene)
+{
+    return RadialSpot(scene, AssetsOf(scene).spot, "Look Soft Spot", 1.0f);
 }
 
 Texture2D* RoundSpot(SampleData::SceneWriter& scene)
 {
-    SceneAssets& assets = AssetsOf(scene);
-    if (assets.round != nullptr)
-        return assets.round;
-    const int size = 64;
-    std::vector<ColorRGBA32> pixels;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-        {
-            const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
-            const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
-            const float edge = std::clamp((1.0f - std::sqrt(dx * dx + dy * dy)) * 2.0f, 0.0f, 1.0f);
-            pixels.push_back(Bytes(ColorRGBAf(1.0f, 1.0f, 1.0f, edge * edge * (3.0f - 2.0f * edge))));
-        }
-    assets.round = NewTexture("Look Round Spot", size, pixels, 1);
-    // Clamped: the rim stays clear at the quad's edges.
-    assets.round->SetWrapMode(1);
-    scene.AddAsset(*assets.round);
-    return assets.round;
+    return RadialSpot(scene, AssetsOf(scene).round, "Look Round Spot", 2.0f);
 }
 
 Shader* LitShader(SampleData::SceneWriter& scene)
@@ -895,25 +872,6 @@ Orvel::GameObject& AddProp(SampleData::SceneWriter& scene, const char* name, Mes
     go.QueryComponentTransform()->SetLocalScale(scale);
     scene.AddMeshRenderer(go, mesh, material);
     return go;
-}
-
-Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height)
-{
-    SceneAssets& assets = AssetsOf(scene);
-    if (assets.bark == nullptr)
-    {
-        assets.bark = Lit(scene, "Look Bark", Texture(scene, kBark), ColorRGBAf(1, 1, 1, 1), Vector2f(2.0f, 1.0f));
-        assets.crown = Lit(scene, "Look Crown", Texture(scene, kLeaves), ColorRGBAf(1, 1, 1, 1), Vector2f(3.0f, 2.0f));
-    }
-    Orvel::GameObject& root = scene.AddGameObject(name, position);
-    const float trunk = height * 0.4f;
-    AddProp(scene, (std::string(name) + " Trunk").c_str(), Column(scene), assets.bark, Vector3f(0, 0, 0),
-            Vector3f(height * 0.08f, trunk, height * 0.08f), &root);
-    AddProp(scene, (std::string(name) + " Crown").c_str(), Cone(scene), assets.crown, Vector3f(0, trunk * 0.8f, 0),
-            Vector3f(height * 0.5f, height * 0.45f, height * 0.5f), &root);
-    AddProp(scene, (std::string(name) + " Top").c_str(), Cone(scene), assets.crown,
-            Vector3f(0, trunk * 0.8f + height * 0.3f, 0), Vector3f(height * 0.36f, height * 0.32f, height * 0.36f), &root);
-    return root;
 }
 
 Texture2D* GrassTuft(SampleData::SceneWriter& scene)

@@ -47,8 +47,6 @@ Mesh* Ball(SampleData::SceneWriter& scene);
 /// An upright cylinder of diameter 1 and height 1 standing on its origin,
 /// capped at both ends (trunks, posts, wheels turned on their side).
 Mesh* Column(SampleData::SceneWriter& scene);
-/// An upright cone of base diameter 1 and height 1 standing on its origin (crowns).
-Mesh* Cone(SampleData::SceneWriter& scene);
 /// A tree of height 1 standing on its origin in two sub-meshes: 0 its trunk
 /// (a thin column up to 0.45), 1 its crown (two cones from 0.3 to 1).
 Mesh* TreeShape(SampleData::SceneWriter& scene);
@@ -135,9 +133,6 @@ Light& AddSun(SampleData::SceneWriter& scene, const char* name, float yawDegrees
 Orvel::GameObject& AddProp(SampleData::SceneWriter& scene, const char* name, Mesh* mesh, Orvel::Material* material,
                            const Vector3f& position, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f),
                            Orvel::GameObject* parent = nullptr);
-/// A tree of height metres standing at position: a bark trunk and a leafy
-/// crown (two cones over a ball), children of the returned root.
-Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height);
 
 // Sprites (2D scenes).
 
