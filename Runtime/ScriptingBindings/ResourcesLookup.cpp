@@ -1,6 +1,7 @@
 #include "Runtime/ScriptingBindings/ResourcesLookup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
@@ -89,11 +90,10 @@ void WaitForProceduralTextures()
 }
 }
 
-std::string NormalizedResourcePath(const std::string& path)
+std::string NormalizedResourcePath(std::string path)
 {
-    std::string normalized(path);
-    std::replace(normalized.begin(), normalized.end(), '\\', '/');
-    return normalized;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 MonoObject* LoadResourceForScripting(std::string path, MonoObject* systemTypeInstance)
@@ -104,7 +104,7 @@ MonoObject* LoadResourceForScripting(std::string path, MonoObject* systemTypeIns
     MonoClass* requested = ClassOfSystemType(systemTypeInstance);
     // Normalised in the caller's own copy: a path of more than a few letters
     // would cost a second allocation.
-    std::replace(path.begin(), path.end(), '\\', '/');
+    path = NormalizedResourcePath(std::move(path));
     ResourceManager::range range = resources->GetPathRange(path);
     MonoObject* accepted = nullptr;
     for (ResourceManager::iterator it = range.first; it != range.second && accepted == nullptr; ++it)

@@ -10,7 +10,7 @@
 #include "Runtime/MonoTypes/ScriptingTypes.h"
 
 /// The path with every backslash turned into a forward slash.
-std::string NormalizedResourcePath(const std::string& path);
+std::string NormalizedResourcePath(std::string path);
 
 /// The wrapper of the first object stored under exactly that path (every
 /// backslash read as a forward slash, letters A-Z matched in either case)
