@@ -46,6 +46,8 @@
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include <regex>
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -77,6 +79,7 @@
 #include "Tests/SampleGame/SampleMetalPrograms.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/CanvasGUILayer.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
 #include "Tests/Support/LeakCheck.h"
 
@@ -139,10 +142,8 @@ const int kSceneGameObjects = 100;
 const int kDefaultFontSize = 16;
 const int kMeshFilterClassID = 33;
 
-// The camera clears to this colour (solid colour clearing) from 3 units up and
-// 8 back; captures show it where nothing is drawn.
-const int kSampleCameraClearFlags = 2;
-const ColorRGBAf kSampleClearColor(0.2f, 0.3f, 0.5f, 1.0f);
+// The camera sees the gradient sky (skybox clearing) from 3 units up and 8
+// back; captures show it where nothing is drawn.
 const float kSampleCameraHeight = 3.0f;
 const float kSampleCameraDistance = 8.0f;
 
@@ -156,54 +157,184 @@ struct SampleScript
     MonoScript* asset;
 };
 
-/// The scene's shared assets, in "sharedassets0.assets": two shaders, three
-/// materials and three meshes.
+/// The scene's shared assets, in "sharedassets0.assets": three shaders, two
+/// painted textures, five materials and three meshes.
 struct SceneAssets
 {
     Shader* unlit = nullptr;
-    Shader* diffuse = nullptr;
+    Shader* lit = nullptr;
+    Shader* sky = nullptr;
+    std::vector<uint8_t> unlitBlob, litBlob, skyBlob;
+    Texture2D* grass = nullptr;
+    Texture2D* metal = nullptr;
     Orvel::Material* ground = nullptr;
     Orvel::Material* spinner = nullptr;
     Orvel::Material* ball = nullptr;
+    Orvel::Material* band = nullptr;
+    Orvel::Material* skybox = nullptr;
     Mesh* cube = nullptr;
     Mesh* plane = nullptr;
     Mesh* sphere = nullptr;
 };
 
-// The scene's colours: the ground and the spinner are lit by the sun, the ball is unlit.
-const ColorRGBAf kGroundColor(0.3f, 0.7f, 0.3f, 1.0f);
+// The scene's colours: the grass field, the spinner's and the ball's painted
+// metal are lit by the sun and the sky, the spinner's band is unlit. The metal's
+// texels average about 0.64, so its tints are raised by 1.5 (about their own
+// colour on average).
 const ColorRGBAf kSpinnerColor(0.9f, 0.3f, 0.2f, 1.0f);
 const ColorRGBAf kBallColor(0.9f, 0.9f, 0.2f, 1.0f);
-// The sun shines down at 50 degrees from the horizon, away from the camera.
+const ColorRGBAf kBandColor(0.9f, 0.9f, 0.2f, 1.0f);
+const float kPaintedMetal = 1.5f;
+// The sun shines down at 50 degrees from the horizon, away from the camera and
+// turned 30 degrees to its right, so that the spinner's shadow falls behind
+// it and to the right, on the ground in view.
 const float kSunPitchDegrees = 50.0f;
+const float kSunYawDegrees = 30.0f;
+// The grass field: 160 units a side round the origin (to the far plane's
+// distance), the grass repeated every 2 units.
+const float kFieldSize = 160.0f;
+const float kGrassTile = 2.0f;
+const int kFieldCells = 16;
 
-// The scene's two shaders: GLSL, legacy GLSL and Metal programs.
+// The unlit shader's programs: GLSL, legacy GLSL and Metal.
 std::vector<uint8_t> SampleUnlitBlob()
 {
     return SampleMetal::BlobWithMetal(FixtureShaders::kUnlitGLSL, FixtureShaders::kUnlitLegacyGLSL,
                                       SampleMetal::UnlitVertex(), SampleMetal::UnlitFragment());
 }
 
-std::vector<uint8_t> SampleDiffuseBlob()
+/// text with, beside each sub-program of blob entry i (with its keywords), one
+/// of entry vertex[i] in the vertex program blocks and one of fragment[i] in
+/// the fragment ones: the Metal device loads those.
+std::string WithMetalBeside(const std::string& text, const std::map<int, int>& vertex, const std::map<int, int>& fragment)
 {
-    return SampleMetal::BlobWithMetal(FixtureShaders::kDiffuseGLSL, FixtureShaders::kDiffuseLegacyGLSL,
-                                      SampleMetal::DiffuseVertex(), SampleMetal::DiffuseFragment());
+    const std::regex subProgram("SubProgram \\{ (Keywords \\{[^}]*\\} )?GpuProgramIndex (\\d+) \\}");
+    std::string result;
+    std::smatch found;
+    std::string::const_iterator from = text.begin();
+    while (std::regex_search(from, text.end(), found, subProgram))
+    {
+        result.append(from, found[0].second);
+        const size_t at = (size_t)(found[0].first - text.begin());
+        const size_t vp = text.rfind("Program \"vp\"", at), fp = text.rfind("Program \"fp\"", at);
+        const bool inFragment = fp != std::string::npos && (vp == std::string::npos || fp > vp);
+        const std::map<int, int>& twins = inFragment ? fragment : vertex;
+        const auto twin = twins.find(std::stoi(found[2].str()));
+        if (twin != twins.end())
+            result += " SubProgram { " + found[1].str() + "GpuProgramIndex " + std::to_string(twin->second) + " }";
+        from = found[0].second;
+    }
+    result.append(from, text.end());
+    return result;
+}
+
+/// A shader of GLSL 4.10 programs with their legacy twins and Metal programs:
+/// the blob holds the programs, their twins, then metal in order; each
+/// sub-program of program i gains one of its twin and, where metalOf maps i,
+/// one of Metal program metalOf[i].first (vertex) or .second (fragment).
+Shader* SampleShaderWithMetal(const std::string& assetName, const std::string& text,
+                              const std::vector<std::vector<uint8_t> >& programs,
+                              const std::vector<SampleMetal::Program>& metal,
+                              const std::map<int, std::pair<int, int> >& metalOf, std::vector<uint8_t>& blob)
+{
+    std::vector<std::vector<uint8_t> > entries = programs;
+    std::vector<int> twinOf(programs.size(), -1);
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        twinOf[i] = (int)entries.size();
+        entries.push_back(FixtureShaders::LegacyTwinEntry(programs[i]));
+    }
+    const int firstMetal = (int)entries.size();
+    for (const SampleMetal::Program& program : metal)
+        entries.push_back(SampleMetal::Entry(program));
+    std::map<int, int> vertex, fragment;
+    for (const auto& entry : metalOf)
+    {
+        vertex[entry.first] = firstMetal + entry.second.first;
+        fragment[entry.first] = firstMetal + entry.second.second;
+    }
+    blob = ShaderTests::MakeShaderBlob(entries);
+    return SampleData::MakeShaderFromBlob(
+        assetName, WithMetalBeside(FixtureShaders::WithLegacySubPrograms(text, twinOf), vertex, fragment), blob);
+}
+
+/// A blob entry of one GLSL 4.10 program (both stages), without keywords.
+std::vector<uint8_t> GLSLProgram(const char* code)
+{
+    ShaderTests::BlobWriter program;
+    program.Header(6, {}).Code(code).U32(0).U32(0).U32(0).U32(0);
+    return program.bytes;
+}
+
+/// The unlit Metal fragment program reading the colour at offset 0 from the
+/// named property instead of "_Color".
+SampleMetal::Program ConstantFragment(const char* property)
+{
+    SampleMetal::Program program = SampleMetal::UnlitFragment();
+    const std::string from = "_Color";
+    for (size_t at = program.source.find(from); at != std::string::npos; at = program.source.find(from, at))
+    {
+        program.source.replace(at, from.size(), property);
+        at += std::strlen(property);
+    }
+    program.constants = {SampleMetal::Vector(property, 0)};
+    return program;
+}
+
+Orvel::Material* LookMaterial(const char* name, Shader* shader, Texture2D* texture, const ColorRGBAf& tint,
+                              const Vector2f& tiling = Vector2f(1.0f, 1.0f))
+{
+    Orvel::Material* material = MakeMaterial(shader, tint);
+    material->SetName(name);
+    const int mainTex = Lumora::FastPropertyName("_MainTex").index;
+    material->SetTexture(mainTex, texture);
+    material->SetTextureScaleAndOffset(mainTex, tiling, Vector2f(0.0f, 0.0f));
+    return material;
+}
+
+ColorRGBAf Raised(const ColorRGBAf& c, float k)
+{
+    return ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a);
 }
 
 SceneAssets MakeSceneAssets()
 {
     SceneAssets assets;
+    assets.unlitBlob = SampleUnlitBlob();
     assets.unlit = SampleData::MakeShaderFromBlob(
-        "Sample-Unlit", SampleMetal::WithMetalSubPrograms(FixtureShaders::UnlitShaderText("Sample/Unlit")), SampleUnlitBlob());
-    assets.diffuse = SampleData::MakeShaderFromBlob(
-        "Sample-Diffuse", SampleMetal::WithMetalSubPrograms(FixtureShaders::DiffuseShaderText("Sample/Diffuse")),
-        SampleDiffuseBlob());
-    assets.ground = MakeMaterial(assets.diffuse, kGroundColor);
-    assets.spinner = MakeMaterial(assets.diffuse, kSpinnerColor);
-    assets.ball = MakeMaterial(assets.unlit, kBallColor);
-    assets.cube = MakeMesh("Cube", [](Mesh& mesh) { FixtureShaders::FillCube(mesh); });
-    assets.plane = MakeMesh("Ground", [](Mesh& mesh) { FixtureShaders::FillGround(mesh, 40.0f); });
-    assets.sphere = MakeMesh("Sphere", [](Mesh& mesh) { FixtureShaders::FillSphere(mesh); });
+        "Sample-Unlit", SampleMetal::WithMetalSubPrograms(FixtureShaders::UnlitShaderText("Sample/Unlit")), assets.unlitBlob);
+    // The Metal stand-in draws no texture under a light: there the lit shader
+    // is the fixture's diffuse one (the tint times the sun's light), and the
+    // shadow caster writes depth alone.
+    const std::vector<SampleMetal::Program> litMetal = {SampleMetal::DiffuseVertex(), SampleMetal::DiffuseFragment(),
+                                                        SampleMetal::UnlitVertex(), SampleMetal::UnlitFragment()};
+    assets.lit = SampleShaderWithMetal("Sample-Lit", SampleLook::LitShaderText("Sample/Lit"),
+                                       SampleLook::LitShaderPrograms(), litMetal,
+                                       {{0, {0, 1}}, {1, {0, 1}}, {2, {0, 1}}, {3, {2, 3}}}, assets.litBlob);
+    // The stand-in's sky is its horizon tone throughout.
+    assets.sky = SampleShaderWithMetal(
+        "Sample-Sky", SampleLook::SkyShaderText("Sample/Sky"),
+        {GLSLProgram(SampleLook::SkyShaderProgram())},
+        {SampleMetal::UnlitVertex(), ConstantFragment("_Horizon")}, {{0, {0, 1}}}, assets.skyBlob);
+    assets.grass = SampleLook::PaintTexture(SampleLook::kGrass);
+    assets.metal = SampleLook::PaintTexture(SampleLook::kMetal);
+    assets.ground = LookMaterial("Grass", assets.lit, assets.grass, ColorRGBAf(1, 1, 1, 1));
+    assets.spinner = LookMaterial("Spinner", assets.lit, assets.metal, Raised(kSpinnerColor, kPaintedMetal));
+    assets.ball = LookMaterial("Ball", assets.lit, assets.metal, Raised(kBallColor, kPaintedMetal));
+    assets.band = MakeMaterial(assets.unlit, kBandColor);
+    assets.band->SetName("Spinner Band");
+    const SampleLook::Sky sky = SampleLook::Day();
+    assets.skybox = MakeMaterial(assets.sky, ColorRGBAf(1, 1, 1, 1));
+    assets.skybox->SetName("Sky");
+    assets.skybox->SetColor(Lumora::FastPropertyName("_Zenith").index, sky.zenith);
+    assets.skybox->SetColor(Lumora::FastPropertyName("_Horizon").index, sky.horizon);
+    assets.skybox->SetColor(Lumora::FastPropertyName("_Ground").index, sky.ground);
+    assets.cube = SampleLook::BoxMesh();
+    assets.cube->SetName("Cube");
+    assets.plane = SampleLook::FieldMesh(kFieldSize, kGrassTile, kFieldCells);
+    assets.plane->SetName("Ground");
+    assets.sphere = SampleLook::BallMesh();
+    assets.sphere->SetName("Sphere");
     return assets;
 }
 
@@ -211,8 +342,11 @@ SceneAssets MakeSceneAssets()
 /// path ID 2; a shader's programs go in their compressed stored form.
 void WriteSceneAssets(DataFile& shared, FileWriterPersistentManager& persistent, const SceneAssets& assets)
 {
-    const std::vector<Object*> objects = { assets.unlit, assets.diffuse, assets.ground, assets.spinner,
-                                           assets.ball, assets.cube, assets.plane, assets.sphere };
+    const std::vector<Object*> objects = {assets.unlit,   assets.lit,     assets.sky,  assets.grass, assets.metal,
+                                          assets.ground,  assets.spinner, assets.ball, assets.band,  assets.skybox,
+                                          assets.cube,    assets.plane,   assets.sphere};
+    const std::map<Object*, const std::vector<uint8_t>*> blobs = {
+        {assets.unlit, &assets.unlitBlob}, {assets.lit, &assets.litBlob}, {assets.sky, &assets.skyBlob}};
     for (size_t i = 0; i < objects.size(); ++i)
         persistent.pathIDs[objects[i]->GetInstanceID()] = (int64_t)i + 2;
     for (size_t i = 0; i < objects.size(); ++i)
@@ -221,8 +355,7 @@ void WriteSceneAssets(DataFile& shared, FileWriterPersistentManager& persistent,
         if (shader == nullptr)
             Add(shared, (int64_t)i + 2, *objects[i], kFileLocalReferences);
         else
-            SampleData::AddShaderBlob(shared, (int64_t)i + 2, *shader,
-                                      shader == assets.unlit ? SampleUnlitBlob() : SampleDiffuseBlob());
+            SampleData::AddShaderBlob(shared, (int64_t)i + 2, *shader, *blobs.at(objects[i]));
     }
     // The level refers to them in its second external file.
     for (Object* object : objects)
@@ -287,8 +420,8 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));
     }
-    // The camera: perspective, clearing to a solid colour, above and behind the
-    // origin and looking down at it.
+    // The camera: perspective, clearing to the gradient sky, above and behind
+    // the origin and looking down at it.
     {
         Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
             Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -297,8 +430,8 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
         AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
         Camera* camera = static_cast<Camera*>(
             AddComponentUnchecked(*go, ClassTraits_Camera::kClassID, (MonoScript*)nullptr, nullptr));
-        camera->SetClearFlags(kSampleCameraClearFlags);
-        camera->SetBackgroundColor(kSampleClearColor);
+        camera->SetClearFlags(Camera::kSkybox);
+        camera->SetBackgroundColor(SampleLook::Day().horizon);
         camera->SetFov(60.0f);
         camera->SetNear(0.3f);
         camera->SetFar(100.0f);
@@ -311,7 +444,8 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));
     }
-    // The sun: a directional light turned down towards the scene.
+    // The sun: a warm white directional light turned down towards the scene,
+    // casting soft shadows.
     {
         Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
             Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -320,10 +454,15 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
         AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
         Light* light = static_cast<Light*>(AddComponentUnchecked(*go, ClassTraits_Light::kClassID, (MonoScript*)nullptr, nullptr));
         light->SetType(kLightDirectional);
-        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetColor(ColorRGBAf(1.0f, 0.96f, 0.88f, 1.0f));
         light->SetIntensity(1.0f);
-        const float half = kSunPitchDegrees * 0.5f * 3.14159265f / 180.0f;
-        go->QueryComponentTransform()->SetRotation(Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+        light->SetShadowType(kShadowSoft);
+        light->UnshareLightData();
+        light->GetWritableLightData().m_Shadows.m_Strength = 0.75f;
+        const float yaw = kSunYawDegrees * 0.5f * 3.14159265f / 180.0f;
+        const float pitch = kSunPitchDegrees * 0.5f * 3.14159265f / 180.0f;
+        go->QueryComponentTransform()->SetRotation(Quaternionf(0.0f, std::sin(yaw), 0.0f, std::cos(yaw)) *
+                                                   Quaternionf(std::sin(pitch), 0.0f, 0.0f, std::cos(pitch)));
         go->Activate();
         written.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
@@ -366,7 +505,7 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
                 Orvel::Material* material;
                 Vector3f place, scale;
             } marks[] = {{"Spinner Nose", assets.spinner, Vector3f(0.75f, 0.0f, 0.0f), Vector3f(0.5f, 0.4f, 0.4f)},
-                         {"Spinner Band", assets.ball, Vector3f(0.0f, 0.3f, -0.51f), Vector3f(0.9f, 0.2f, 0.02f)}};
+                         {"Spinner Band", assets.band, Vector3f(0.0f, 0.3f, -0.51f), Vector3f(0.9f, 0.2f, 0.02f)}};
             for (const auto& mark : marks)
             {
                 Orvel::GameObject* part =
@@ -380,6 +519,11 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
         level.AddScriptType(1, script.pathID);
         scripted.push_back(std::make_pair(behaviour, scriptTypeCount++));
     }
+    // The render settings, a level manager after the game objects: the sky
+    // the camera clears to.
+    RenderSettings* settings = static_cast<RenderSettings*>(SampleData::Make(ClassTraits_RenderSettings::kClassID));
+    settings->SetSkyboxMaterial(assets.skybox);
+    written.push_back(settings);
     for (size_t i = 0; i < written.size(); ++i)
         persistent.pathIDs[written[i]->GetInstanceID()] = (int64_t)i + 1;
     for (size_t i = 0; i < written.size(); ++i)

@@ -187,7 +187,7 @@ TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
     EXPECT_EQ(10, inactive);
     EXPECT_EQ(14, withTwoComponents);
     ASSERT_NE(nullptr, camera) << "the scene's camera";
-    EXPECT_EQ(2, camera->GetClearFlags()) << "solid colour";
+    EXPECT_EQ(1, camera->GetClearFlags()) << "the sky";
     EXPECT_FALSE(camera->GetOrthographic());
     EXPECT_TRUE(camera->GetGameObject().IsSelfActive());
     for (int i = 1; i < 100; ++i)
@@ -453,25 +453,38 @@ TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
         if (Mesh* mesh = dynamic_cast<Mesh*>(object))
             meshes[mesh->GetName()] = mesh;
     }
-    ASSERT_EQ(2u, shaders.size());
+    ASSERT_EQ(3u, shaders.size());
     for (const auto& entry : shaders)
     {
         EXPECT_NE(std::string::npos, entry.second->GetScript().find("Shader \"Sample/")) << entry.first;
         EXPECT_NE(nullptr, entry.second->GetParsedShader()) << entry.first;
     }
-    ASSERT_EQ(3u, materials.size());
+    // The painted ones lit by the sun, the spinner's band unlit, the sky's tones.
+    ASSERT_EQ(5u, materials.size());
+    std::map<std::string, Shader*> materialShaders;
+    for (Orvel::Material* material : materials)
+        materialShaders[material->GetName()] = material->GetShader();
+    EXPECT_EQ((std::map<std::string, Shader*>{{"Ball", shaders["Sample/Lit"]},
+                                              {"Grass", shaders["Sample/Lit"]},
+                                              {"Sky", shaders["Sample/Sky"]},
+                                              {"Spinner", shaders["Sample/Lit"]},
+                                              {"Spinner Band", shaders["Sample/Unlit"]}}),
+              materialShaders);
     for (Orvel::Material* material : materials)
     {
-        Shader* shader = material->GetShader();
-        ASSERT_NE(nullptr, shader) << material->GetName();
-        EXPECT_TRUE(shader == shaders["Sample/Unlit"] || shader == shaders["Sample/Diffuse"]) << shader->GetName();
+        if (material->GetShader() == shaders["Sample/Lit"])
+        {
+            EXPECT_NE(nullptr, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"))) << material->GetName();
+        }
     }
     ASSERT_EQ(3u, meshes.size());
     EXPECT_EQ(24u, meshes["Cube"]->GetVertexData().GetVertexCount());
     EXPECT_EQ(36u, meshes["Cube"]->GetTotalIndexCount());
     EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), meshes["Cube"]->GetLocalAABB().m_Extent);
-    EXPECT_EQ(6u, meshes["Ground"]->GetTotalIndexCount());
-    EXPECT_EQ(4u, meshes["Ground"]->GetVertexData().GetVertexCount());
+    // A grass field of 16 x 16 cells, 160 a side.
+    EXPECT_EQ(16u * 16u * 6u, meshes["Ground"]->GetTotalIndexCount());
+    EXPECT_EQ(17u * 17u, meshes["Ground"]->GetVertexData().GetVertexCount());
+    EXPECT_EQ(80.0f, meshes["Ground"]->GetLocalAABB().m_Extent.x);
     EXPECT_GT(meshes["Sphere"]->GetVertexData().GetVertexCount(), 100u);
 }
 

@@ -663,13 +663,10 @@ Mesh* TreeShape(SampleData::SceneWriter& scene)
     return mesh;
 }
 
-Mesh* Field(SampleData::SceneWriter& scene, float size, float tile, int cells)
+namespace
 {
-    SceneAssets& assets = AssetsOf(scene);
-    const std::string key = "field " + std::to_string(size) + " " + std::to_string(tile) + " " + std::to_string(cells);
-    auto found = assets.meshes.find(key);
-    if (found != assets.meshes.end())
-        return found->second;
+Surface FieldSurface(float size, float tile, int cells)
+{
     Surface s;
     const Vector3f up(0.0f, 1.0f, 0.0f);
     const float half = size * 0.5f;
@@ -685,6 +682,18 @@ Mesh* Field(SampleData::SceneWriter& scene, float size, float tile, int cells)
             const uint32_t a = (uint32_t)(j * (cells + 1) + i), b = a + 1, c = b + (uint32_t)cells + 1, d = c - 1;
             s.Quad(a, b, c, d, up);
         }
+    return s;
+}
+} // namespace
+
+Mesh* Field(SampleData::SceneWriter& scene, float size, float tile, int cells)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    const std::string key = "field " + std::to_string(size) + " " + std::to_string(tile) + " " + std::to_string(cells);
+    auto found = assets.meshes.find(key);
+    if (found != assets.meshes.end())
+        return found->second;
+    const Surface s = FieldSurface(size, tile, cells);
     Mesh* mesh = MakeMeshOf("Look Field", s);
     scene.AddAsset(*mesh);
     assets.meshes[key] = mesh;
@@ -1018,5 +1027,54 @@ Quaternionf LookAt(const Vector3f& eye, const Vector3f& target)
     const float yaw = std::atan2(d.x, d.z) * 180.0f / kPi;
     const float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f)) * 180.0f / kPi;
     return AxisAngle(Vector3f(0, 1, 0), yaw) * AxisAngle(Vector3f(1, 0, 0), pitch);
+}
+
+std::string LitShaderText(const std::string& name)
+{
+    return SurfaceText(name);
+}
+
+std::vector<std::vector<uint8_t> > LitShaderPrograms()
+{
+    return {Program(SurfaceGLSL("", ""), {"SHADOWS_OFF"}),
+            Program(SurfaceGLSL(kShadowUniforms, kHardTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+            Program(SurfaceGLSL(kShadowUniforms, kSoftTerm), {"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+            Program(CasterGLSL())};
+}
+
+std::string SkyShaderText(const std::string& name)
+{
+    return SkyText(name);
+}
+
+const char* SkyShaderProgram()
+{
+    return kSkyGLSL;
+}
+
+Texture2D* PaintTexture(Paint paint)
+{
+    const int size = 128;
+    std::vector<ColorRGBA32> pixels;
+    pixels.reserve((size_t)size * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(Bytes(PaintAt(paint, ((float)x + 0.5f) / (float)size, ((float)y + 0.5f) / (float)size)));
+    return NewTexture(std::string("Look ") + kPaintNames[paint], size, pixels, 2);
+}
+
+Mesh* BoxMesh()
+{
+    return MakeMeshOf("Look Box", BoxSurface());
+}
+
+Mesh* BallMesh()
+{
+    return MakeMeshOf("Look Ball", BallSurface());
+}
+
+Mesh* FieldMesh(float size, float tile, int cells)
+{
+    return MakeMeshOf("Look Field", FieldSurface(size, tile, cells));
 }
 }

@@ -13,6 +13,8 @@
 // scene.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
@@ -175,4 +177,26 @@ Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Textu
 /// Looking from eye at target: the rotation of a camera or light there
 /// (no roll; target must not lie straight above or below).
 Quaternionf LookAt(const Vector3f& eye, const Vector3f& target);
+
+// The first scene's look. That scene is written without a scene writer (its
+// objects and assets keep the places the first build scene has always had
+// them in), so it makes and writes its own assets of these.
+
+/// The lit shader's text, named name, its sub-programs those of entries 0 to
+/// 3 of LitShaderPrograms.
+std::string LitShaderText(const std::string& name);
+/// The lit shader's GLSL 4.10 programs: 0 without shadows, 1 with hard ones,
+/// 2 with soft ones (each with its keywords), 3 the shadow caster.
+std::vector<std::vector<uint8_t> > LitShaderPrograms();
+/// The gradient sky's text, named name, its sub-programs those of entry 0;
+/// its material's "_Zenith", "_Horizon" and "_Ground" are the Sky's tones.
+std::string SkyShaderText(const std::string& name);
+/// The gradient sky's GLSL 4.10 program (both stages).
+const char* SkyShaderProgram();
+/// A new texture of paint, the texels Texture gives a scene, owned by the caller.
+Texture2D* PaintTexture(Paint paint);
+/// New meshes, as Box and Field give a scene, owned by the caller.
+Mesh* BoxMesh();
+Mesh* BallMesh();
+Mesh* FieldMesh(float size, float tile, int cells = 8);
 }
