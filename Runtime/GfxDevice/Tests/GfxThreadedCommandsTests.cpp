@@ -1079,3 +1079,131 @@ TEST(GfxThreadedCommands, ImmediateGeometryIsDrawnByTheRenderThreadsBatcher)
     SetGfxDevice(previous);
     GetGraphicsCaps() = savedCaps;
 }
+
+// Uploads and skinning matrices: their values as one block, then the bulk data
+// by pointer (8-aligned), in place (padded to 4, published before and after) or
+// streamed when larger than half the ring.
+TEST(GfxThreadedCommands, BulkPayloadsAreLaidOutAsTheStreamFormatSays)
+{
+    static ThreadedGPUSkinPoseBuffer s_Poses;
+    static Matrix4x4f s_Bone;
+    s_Bone.SetIdentity();
+    s_Bone.Get(0, 3) = 2.0f;
+    const uint64_t bytesAddress = (uint64_t)(uintptr_t)g_Bytes;
+    const uint64_t posesAddress = (uint64_t)(uintptr_t)&s_Poses;
+    const RecordCase cases[] = {
+        { "UploadTexture3D handed over",
+          [](GfxDeviceClient& c) { c.UploadTexture3D(5, g_Bytes, 48, 2, 3, 4, (TextureFormat)6, 2, 1); },
+          { { 0, 10064, false }, { 4, 5, false }, { 8, 48, false }, { 12, 2, false }, { 16, 3, false },
+            { 20, 4, false }, { 24, 6, false }, { 28, 2, false }, { 32, 1, false }, { 40, bytesAddress, true } },
+          48, true },
+        { "UploadTexture3D of 6 bytes in place",
+          [](GfxDeviceClient& c) { c.UploadTexture3D(5, g_Bytes, 6, 1, 1, 1, (TextureFormat)6, 1, 0); },
+          { { 0, 10064, false }, { 8, 6, false }, { 32, 0, false }, { 36, 0x04030201u, false },
+            { 40, 0x0605u, false } },
+          44, true },
+        { "UploadTexture2D handed over",
+          [](GfxDeviceClient& c) {
+              c.UploadTexture2D(4, kTexDim2D, g_Bytes, 64, 4, 4, (TextureFormat)4, 1, 1, (TextureUsageMode)2,
+                                (TextureColorSpace)1);
+          },
+          { { 0, 10061, false }, { 4, 4, false }, { 8, kTexDim2D, false }, { 12, 64, false }, { 32, 1, false },
+            { 36, 2, false }, { 40, 1, false }, { 48, bytesAddress, true } },
+          56, true },
+        { "UploadTextureCube of 8 bytes in place",
+          [](GfxDeviceClient& c) {
+              c.UploadTextureCube(4, g_Bytes, 8, 1, 1, (TextureFormat)4, 1, 0, (TextureColorSpace)1);
+          },
+          { { 0, 10063, false }, { 8, 8, false }, { 12, 1, false }, { 32, 1, false }, { 36, 0x04030201u, false },
+            { 40, 0x08070605u, false } },
+          44, true },
+        { "UpdateSkinPoseBuffer of one bone",
+          [](GfxDeviceClient& c) { c.UpdateSkinPoseBuffer(&s_Poses, &s_Bone, 1); },
+          { { 0, 10049, false }, { 8, posesAddress, true }, { 16, 1, false }, { 24, FloatBits(1), false },
+            { 24 + 48, FloatBits(2), false } },
+          24 + 64, true },
+        { "UpdateSkinPoseBuffer of a negative count sends no bones",
+          [](GfxDeviceClient& c) { c.UpdateSkinPoseBuffer(&s_Poses, &s_Bone, -2); },
+          { { 0, 10049, false }, { 8, posesAddress, true }, { 16, 0, false } }, 24, true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+
+    // While the main thread owns the device, uploads still go to the render thread.
+    StreamClient owned;
+    owned.client.AcquireThreadOwnership();
+    owned.client.UploadTexture3D(5, g_Bytes, 4, 1, 1, 1, (TextureFormat)6, 1, 0);
+    EXPECT_EQ((uint32_t)kGfxCmd_UploadTexture3D, owned.U32At(4));
+    owned.client.ReleaseThreadOwnership();
+}
+
+namespace
+{
+// Notes the skinning matrices it is given, and whether it got its own buffer.
+class PoseNotingDevice : public ArgsDevice
+{
+public:
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return &m_Poses; }
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override
+    {
+        Note("UpdateSkinPoseBuffer" + Args((int)(buffer == &m_Poses), boneCount,
+                                           Sum(bones, boneCount * (int)sizeof(Matrix4x4f))));
+    }
+
+private:
+    GPUSkinPoseBuffer m_Poses;
+};
+}
+
+TEST(GfxThreadedCommands, SkinningMatricesReachTheDeviceOnBothPaths)
+{
+    std::vector<Matrix4x4f> bones(3);
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        bones[i].SetIdentity();
+        bones[i].Get(1, 3) = (float)i;
+    }
+    const uint32_t sum = Sum(bones.data(), 3 * (int)sizeof(Matrix4x4f));
+    const std::vector<std::string> expected = { "UpdateSkinPoseBuffer 1 3" + Args(sum),
+                                                "UpdateSkinPoseBuffer 1 0 0" };
+    {
+        PoseNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        GPUSkinPoseBuffer* poses = client.CreateGPUSkinPoseBuffer();
+        client.UpdateSkinPoseBuffer(poses, bones.data(), 3);
+        client.UpdateSkinPoseBuffer(poses, bones.data(), -1);
+        client.DeleteGPUSkinPoseBuffer(poses);
+        client.FinishRendering();
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        PoseNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        GPUSkinPoseBuffer* poses = client.CreateGPUSkinPoseBuffer();
+        client.UpdateSkinPoseBuffer(poses, bones.data(), 3);
+        client.UpdateSkinPoseBuffer(poses, bones.data(), -1);
+        client.DeleteGPUSkinPoseBuffer(poses);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+// Recorded, an upload larger than half the ring stays in place in the list; the
+// list, called once before it is dropped (an upload cannot be kept), hands the
+// device the whole of it.
+TEST(GfxThreadedCommands, ARecordedLargeUploadIsReplayedFromTheList)
+{
+    const std::vector<uint8_t> big = Pattern(5 * 1024 * 1024 + 8);
+    ReplayRig rig;
+    ShaderPropertySheet sheet;
+    ASSERT_TRUE(rig.client.BeginRecording());
+    rig.client.UploadTexture2D(3, kTexDim2D, big.data(), (int)big.size(), 1024, 1280, (TextureFormat)4, 1, 0,
+                               (TextureUsageMode)0, (TextureColorSpace)0);
+    GfxDisplayList* list = nullptr;
+    EXPECT_FALSE(rig.client.EndRecording(&list, sheet));
+    EXPECT_EQ(nullptr, list);
+    const std::vector<std::string> expected = { "UploadTexture2D 3 2" + Args((int)big.size()) + " 1024 1280 4 1 0 0 0" +
+                                                Args(Sum(big.data(), (int)big.size())) };
+    EXPECT_EQ(expected, rig.Finish());
+}

@@ -15,6 +15,8 @@
 // of its own size (a name, optional structures, a property sheet) travels as a
 // field in the record and a part after it, and the worker holds it through the
 // call in an object that frees what it holds afterwards (the traits' Owned).
+// Bulk data (uploads, skinning matrices) follows the record by the stream's
+// bulk-data rule, and its hold empties the worker's scratch buffer afterwards.
 //
 // A record is either its fields one after the other, each at its own stream
 // alignment ("values"), or one block at the alignment of its widest field,
@@ -33,6 +35,7 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 
 /// The field of an argument that travels only after the record: it takes no
@@ -370,6 +373,99 @@ struct GfxCmdStreamedArg
     static const void* Real(const Owned& owned) { return owned.Get(); }
 };
 
+/// Writes bulk data by the stream's rule: its address only (byPointer); streamed
+/// in chunks when larger than half the ring and not recording a display list;
+/// else in place, padded to 4 with zeros, with what was written before it
+/// published first (the worker publishes its read position before reading it
+/// in place) and the data published after it.
+inline void GfxCmdWriteBulkData(ThreadedStreamBuffer& q, const void* data, int size, bool byPointer, bool recording)
+{
+    if (byPointer)
+    {
+        q.AlignWriter(8);
+        q.WriteValueType(data);
+        return;
+    }
+    const uint32_t bytes = size < 0 ? 0u : (uint32_t)size;
+    if (bytes > q.GetMaxNonStreamSize() && !recording)
+    {
+        q.WriteStreamingData(data, bytes, 4, 4096);
+        return;
+    }
+    const uint32_t padded = (bytes + 3u) & ~3u;
+    q.WriteSubmitData();
+    uint8_t* destination = static_cast<uint8_t*>(q.GetWriteDataPointer(padded));
+    if (bytes != 0)
+        std::memcpy(destination, data, bytes);
+    std::memset(destination + bytes, 0, padded - bytes);
+    q.WriteSubmitData();
+}
+
+/// Says that bulk data never travels by its address.
+constexpr size_t kGfxCmdNeverByPointer = ~(size_t)0;
+
+/// Bulk data after the record: as many items as the field of parameter
+/// CountIndex says, by the bulk-data rule (by its address when bit 0 of the
+/// field of parameter FlagsIndex is set). The worker's hold reads it as the
+/// rule says (in place inside a display list) and empties the worker's scratch
+/// buffer once the call is done.
+template<class T, size_t CountIndex, size_t FlagsIndex>
+struct GfxCmdBulkArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
+            : m_Worker(worker), m_Data(worker.ReadBufferData(q, Size(fields), ByPointer(fields)))
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.ReadBufferDataComplete(); }
+        const T* Get() const { return static_cast<const T*>(m_Data); }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        const void* m_Data;
+    };
+    static const T* Direct(const T* data) { return data; }
+    static Field Encode(const T*) { return Field(); }
+    /// The recording buffer is the client's only growable stream.
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
+    {
+        GfxCmdWriteBulkData(q, data, Size(fields), ByPointer(fields),
+                            q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+    }
+    static const T* Real(const Owned& owned) { return owned.Get(); }
+
+private:
+    template<class Fields>
+    static int Size(const Fields& fields)
+    {
+        return (int)((int64_t)std::get<CountIndex>(fields) * (int64_t)sizeof(T));
+    }
+    template<class Fields>
+    static bool ByPointer(const Fields& fields)
+    {
+        if constexpr (FlagsIndex == kGfxCmdNeverByPointer)
+            return false;
+        else
+            return (std::get<FlagsIndex>(fields) & 1u) != 0;
+    }
+};
+
+/// A count the stream holds as a 32-bit value of at least 0, on both paths.
+struct GfxCmdClampedCountArg
+{
+    typedef uint32_t Field;
+    static Field Encode(int count) { return count < 0 ? 0u : (Field)count; }
+    static int Real(Field count) { return (int)count; }
+};
+
 /// How parameter Index of an operation travels: as its type says, unless the
 /// operation names other traits for it below (a parameter whose type alone
 /// does not say what it carries).
@@ -406,6 +502,13 @@ struct GfxCmdRequiredSurfaceArg : GfxCmdArg<Surface*>
 };
 
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+// The uploads' pixels, sized by the data size, by address when the upload
+// flags say so (never for a sub-image); the skinning matrices, one per bone.
+typedef GfxCmdBulkArg<uint8_t, 3, 8> GfxCmdUpload2DDataArg;
+typedef GfxCmdBulkArg<uint8_t, 2, kGfxCmdNeverByPointer> GfxCmdUploadSubDataArg;
+typedef GfxCmdBulkArg<uint8_t, 2, 7> GfxCmdUploadCubeDataArg;
+typedef GfxCmdBulkArg<uint8_t, 2, 8> GfxCmdUpload3DDataArg;
+typedef GfxCmdBulkArg<Matrix4x4f, 2, kGfxCmdNeverByPointer> GfxCmdBonesArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -423,6 +526,12 @@ GFX_CMD_PARAM_ARG(SetShaderPropertiesCopied, 0, GfxCmdCopiedSheetArg)
 GFX_CMD_PARAM_ARG(SetTextures, 1, GfxCmdCountArg)
 GFX_CMD_PARAM_ARG(SetTextures, 2, GfxCmdTextureParamsArg)
 GFX_CMD_PARAM_ARG(SetComputeBufferData, 1, GfxCmdStreamedArg<2>)
+GFX_CMD_PARAM_ARG(UploadTexture2D, 2, GfxCmdUpload2DDataArg)
+GFX_CMD_PARAM_ARG(UploadTextureSubData2D, 1, GfxCmdUploadSubDataArg)
+GFX_CMD_PARAM_ARG(UploadTextureCube, 1, GfxCmdUploadCubeDataArg)
+GFX_CMD_PARAM_ARG(UploadTexture3D, 1, GfxCmdUpload3DDataArg)
+GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 1, GfxCmdBonesArg)
+GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 2, GfxCmdClampedCountArg)
 #undef GFX_CMD_PARAM_ARG
 
 /// What an operation answers while the real device has not (without one, or
@@ -611,7 +720,8 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       after all of the record's fields, in parameter order (it
 //                       may be sized by another argument's field).
 //   Owned               what the worker holds for the argument during the call,
-//                       made as Owned(q, field, fields) once the record is read
+//                       made as Owned(q, field, fields), or Owned(q, worker, field,
+//                       fields) when it reads by the worker's rules, once the record is read
 //                       (reading the tail, in parameter order); Real and Present take it
 //                       instead of the field. It frees what it holds when
 //                       destroyed, after the call.
@@ -655,7 +765,8 @@ template<size_t I, class Traits, class = void>
 struct GfxCmdHold
 {
     template<class Fields>
-    GfxCmdHold(ThreadedStreamBuffer&, const typename Traits::Field& field, const Fields&) : held(field)
+    GfxCmdHold(ThreadedStreamBuffer&, GfxDeviceWorker&, const typename Traits::Field& field, const Fields&)
+        : held(field)
     {
     }
     typename Traits::Field held;
@@ -663,12 +774,27 @@ struct GfxCmdHold
 template<size_t I, class Traits>
 struct GfxCmdHold<I, Traits, std::void_t<typename Traits::Owned> >
 {
+    typedef typename Traits::Owned Owned;
     template<class Fields>
-    GfxCmdHold(ThreadedStreamBuffer& q, const typename Traits::Field& field, const Fields& fields)
-        : held(q, field, fields)
+    GfxCmdHold(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, const typename Traits::Field& field,
+               const Fields& fields)
+        : held(Make(q, worker, field, fields))
     {
     }
-    typename Traits::Owned held;
+    Owned held;
+
+private:
+    /// An Owned that reads by the worker's rules is made with the worker.
+    template<class Fields>
+    static Owned Make(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, const typename Traits::Field& field,
+                      const Fields& fields)
+    {
+        if constexpr (std::is_constructible<Owned, ThreadedStreamBuffer&, GfxDeviceWorker&,
+                                            const typename Traits::Field&, const Fields&>::value)
+            return Owned(q, worker, field, fields);
+        else
+            return Owned(q, field, fields);
+    }
 };
 
 /// What the worker holds for all parameters, made in place in parameter order
@@ -679,9 +805,11 @@ template<size_t... I, class... Traits>
 struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>...
 {
     template<class Fields>
-    GfxCmdHolds(ThreadedStreamBuffer& q, const Fields& fields) : GfxCmdHold<I, Traits>(q, std::get<I>(fields), fields)...
+    GfxCmdHolds(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, const Fields& fields)
+        : GfxCmdHold<I, Traits>(q, worker, std::get<I>(fields), fields)...
     {
         (void)q;
+        (void)worker;
         (void)fields;
     }
     GfxCmdHolds(const GfxCmdHolds&) = delete;

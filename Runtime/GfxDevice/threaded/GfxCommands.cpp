@@ -68,6 +68,18 @@ static_assert(sizeof(GfxCmdResolveComputeProgramResources) ==
               "compute resources");
 GFX_CMD_BLOCK_FIELD(ResolveComputeProgramResources, GfxCmdResolveComputeProgramResources, 1, kernel);
 GFX_CMD_BLOCK_FIELD(ResolveComputeProgramResources, GfxCmdResolveComputeProgramResources, 4, preResolved);
+static_assert(sizeof(GfxCmdUploadTexture2D) == GfxCmdBlockSize<&GfxDevice::UploadTexture2D>(), "2D upload");
+GFX_CMD_BLOCK_FIELD(UploadTexture2D, GfxCmdUploadTexture2D, 3, dataSize);
+GFX_CMD_BLOCK_FIELD(UploadTexture2D, GfxCmdUploadTexture2D, 8, uploadFlags);
+static_assert(sizeof(GfxCmdUploadTextureSubData2D) == GfxCmdBlockSize<&GfxDevice::UploadTextureSubData2D>(),
+              "sub-image upload");
+GFX_CMD_BLOCK_FIELD(UploadTextureSubData2D, GfxCmdUploadTextureSubData2D, 2, dataSize);
+static_assert(sizeof(GfxCmdUploadTextureCube) == GfxCmdBlockSize<&GfxDevice::UploadTextureCube>(), "cube upload");
+GFX_CMD_BLOCK_FIELD(UploadTextureCube, GfxCmdUploadTextureCube, 7, uploadFlags);
+static_assert(sizeof(GfxCmdUploadTexture3D) == GfxCmdBlockSize<&GfxDevice::UploadTexture3D>(), "3D upload");
+GFX_CMD_BLOCK_FIELD(UploadTexture3D, GfxCmdUploadTexture3D, 8, uploadFlags);
+static_assert(sizeof(GfxCmdUpdateSkinPoseBuffer) == GfxCmdBlockSize<&GfxDevice::UpdateSkinPoseBuffer>(), "bones");
+GFX_CMD_BLOCK_FIELD(UpdateSkinPoseBuffer, GfxCmdUpdateSkinPoseBuffer, 2, boneCount);
 #undef GFX_CMD_BLOCK_FIELD
 }
 

@@ -90,6 +90,8 @@ struct GfxCmdThreeInts
     int32_t objects;
 };
 
+/// UpdateSkinPoseBuffer's block, the bones after it; GfxCommands.cpp checks it
+/// against the row.
 struct GfxCmdUpdateSkinPoseBuffer
 {
     ThreadedGPUSkinPoseBuffer* buffer;
@@ -162,7 +164,8 @@ struct GfxCmdAllocRenderSurface
     uint32_t colorSurface;
 };
 
-/// UploadTexture2D's arguments in order (the data pointer excepted).
+/// The uploads' blocks: the operations' arguments in order, the data pointer
+/// excepted; GfxCommands.cpp checks them against the rows.
 struct GfxCmdUploadTexture2D
 {
     TextureID texture;

@@ -345,24 +345,7 @@ void GfxDeviceClient::WakeRenderThread()
 
 void GfxDeviceClient::WriteBufferData(const void* data, int size, bool passPointer)
 {
-    if (passPointer)
-    {
-        WritePointer(data);
-        return;
-    }
-    const uint32_t bytes = size < 0 ? 0u : (uint32_t)size;
-    if (bytes > m_CommandQueue->GetMaxNonStreamSize() && m_RecordingDepth == 0)
-    {
-        m_CommandQueue->WriteStreamingData(data, bytes, 4, kStreamChunkSize);
-        return;
-    }
-    SubmitCommands();
-    uint8_t* destination = static_cast<uint8_t*>(m_CommandQueue->GetWriteDataPointer(RoundUp4(bytes)));
-    if (bytes != 0)
-        std::memcpy(destination, data, bytes);
-    // The padding up to the next word is zeroed: no stale memory goes into the stream.
-    std::memset(destination + bytes, 0, RoundUp4(bytes) - bytes);
-    SubmitCommands();
+    GfxCmdWriteBulkData(*m_CommandQueue, data, size, passPointer, m_RecordingDepth > 0);
 }
 
 void GfxDeviceClient::SetRecordingDepth(int depth)
@@ -567,10 +550,12 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
+#define GFX_CLIENT_SERIALIZES_ThreadedOrSerialized (m_Threaded || m_Serialize)
 #define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
 #define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedOrSerialized(name) CallRealDevice<&GfxDevice::name>
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
@@ -586,10 +571,12 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_SERIALIZES_Threaded
 #undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
 #undef GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner
+#undef GFX_CLIENT_SERIALIZES_ThreadedOrSerialized
 #undef GFX_CLIENT_DIRECT_Serialized
 #undef GFX_CLIENT_DIRECT_Threaded
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
 #undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
+#undef GFX_CLIENT_DIRECT_ThreadedOrSerialized
 
 // ---------------------------------------------------------------------------
 // State
@@ -1027,22 +1014,6 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
         ORVEL_DELETE(threaded, kMemGfxThread);
 }
 
-void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
-{
-    ThreadedGPUSkinPoseBuffer* threaded = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
-    const uint32_t count = boneCount < 0 ? 0u : (uint32_t)boneCount;
-    if (!m_Threaded)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UpdateSkinPoseBuffer(threaded ? threaded->realBuffer : nullptr, bones, (int)count);
-        return;
-    }
-    GfxCmdUpdateSkinPoseBuffer record = { threaded, count };
-    WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
-    WriteRecord(record);
-    WriteBufferData(bones, (int)(count * sizeof(Matrix4x4f)), false);
-    SubmitCommands();
-}
 
 // ---------------------------------------------------------------------------
 // Render surfaces and targets
@@ -1338,88 +1309,10 @@ void GfxDeviceClient::SynchronizeStats()
 // ---------------------------------------------------------------------------
 // Textures
 
-bool GfxDeviceClient::SerializesUploads()
-{
-    if (!m_Threaded && !m_Serialize)
-        return false;
-    m_CurrentContext->recordFailed = true;
-    return true;
-}
 
-void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data,
-                                      int dataSize, int width, int height, TextureFormat format, int mipCount,
-                                      unsigned uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
-{
-    if (!SerializesUploads())
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
-                                          uploadFlags, usageMode, colorSpace);
-        return;
-    }
-    GfxCmdUploadTexture2D record = { texture, (uint32_t)dimension, dataSize, width, height, (uint32_t)format,
-                                     mipCount, uploadFlags, (uint32_t)usageMode, (uint32_t)colorSpace };
-    WriteCommand(kGfxCmd_UploadTexture2D);
-    WriteRecord(record);
-    WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
-    SubmitCommands();
-}
 
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel,
-                                             int x, int y, int width, int height, TextureFormat format,
-                                             TextureColorSpace colorSpace)
-{
-    if (!SerializesUploads())
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
-                                                 colorSpace);
-        return;
-    }
-    GfxCmdUploadTextureSubData2D record = { texture, dataSize, mipLevel, x, y, width, height, (uint32_t)format,
-                                            (uint32_t)colorSpace };
-    WriteCommand(kGfxCmd_UploadTextureSubData2D);
-    WriteRecord(record);
-    WriteBufferData(data, dataSize, false);
-    SubmitCommands();
-}
 
-void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize,
-                                        int size, TextureFormat format, int mipCount, unsigned uploadFlags,
-                                        TextureColorSpace colorSpace)
-{
-    if (!SerializesUploads())
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
-                                            uploadFlags, colorSpace);
-        return;
-    }
-    GfxCmdUploadTextureCube record = { texture, dataSize, faceDataSize, size, (uint32_t)format, mipCount,
-                                       uploadFlags, (uint32_t)colorSpace };
-    WriteCommand(kGfxCmd_UploadTextureCube);
-    WriteRecord(record);
-    WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
-    SubmitCommands();
-}
 
-void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
-                                      int depth, TextureFormat format, int mipCount, unsigned uploadFlags)
-{
-    if (!SerializesUploads())
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
-                                          uploadFlags);
-        return;
-    }
-    GfxCmdUploadTexture3D record = { texture, dataSize, width, height, depth, (uint32_t)format, mipCount,
-                                     uploadFlags };
-    WriteCommand(kGfxCmd_UploadTexture3D);
-    WriteRecord(record);
-    WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
-    SubmitCommands();
-}
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
                                               int dataSize, int dataPitch)

@@ -126,7 +126,6 @@ public:
     void EndGeometryJobFrame() override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
-    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
     RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
@@ -160,16 +159,6 @@ public:
     void SynchronizeStats() override;
 
     // Textures.
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
-                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
-                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
-                                int width, int height, TextureFormat format, TextureColorSpace colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
-                           TextureFormat format, int mipCount, unsigned uploadFlags,
-                           TextureColorSpace colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
-                         TextureFormat format, int mipCount, unsigned uploadFlags) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
                                  int dataPitch) override;
 
@@ -268,9 +257,6 @@ private:
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);
     RenderSurfaceBase* RealSurface(RenderSurfaceHandle handle) const;
-    /// Whether an upload writes its command (threaded or serialising); notes
-    /// in the current context that a recording holding it cannot be kept.
-    bool SerializesUploads();
     /// Always streamed in 4096-byte chunks, whatever the size.
     void WriteStreamedBlock(const void* data, uint64_t size);
     /// Waits for a synchronous command's signal (not while recording).

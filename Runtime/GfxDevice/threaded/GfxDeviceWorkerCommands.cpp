@@ -84,7 +84,7 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
 {
     typedef GfxCmdOperation<Operation> Op;
     const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
-    const typename Op::Holds holds(q, fields);
+    const typename Op::Holds holds(q, *this, fields);
     constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
     // A part after the record may be read in place: only a record copied out
     // whole gives a waiting client its space back before the call.
@@ -430,14 +430,6 @@ bool GfxDeviceWorker::ReplayDeleteGPUSkinPoseBuffer(uint32_t, ThreadedStreamBuff
     return false;
 }
 
-bool GfxDeviceWorker::ReplayUpdateSkinPoseBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUpdateSkinPoseBuffer u = rd.Read<GfxCmdUpdateSkinPoseBuffer>();
-    std::vector<uint8_t> data = rd.BufferData((uint64_t)u.boneCount * sizeof(Matrix4x4f), false);
-    m_Device->UpdateSkinPoseBuffer(u.buffer->realBuffer, (const Matrix4x4f*)data.data(), (int)u.boneCount);
-    return false;
-}
 
 bool GfxDeviceWorker::ReplayAcquireThreadOwnership(uint32_t, ThreadedStreamBuffer& q)
 {
@@ -527,54 +519,9 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
     return true;
 }
 
-bool GfxDeviceWorker::ReplayUploadTexture2D(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUploadTexture2D u = rd.Read<GfxCmdUploadTexture2D>();
-    const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, (u.uploadFlags & 1u) != 0);
-    q.ReadReleaseData();
-    m_Device->UploadTexture2D(u.texture, (TextureDimension)u.dimension, data, u.dataSize, u.width, u.height,
-                              (TextureFormat)u.format, u.mipCount, u.uploadFlags,
-                              (TextureUsageMode)u.usageMode, (TextureColorSpace)u.colorSpace);
-    ReadBufferDataComplete();
-    return false;
-}
 
-bool GfxDeviceWorker::ReplayUploadTextureSubData2D(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUploadTextureSubData2D u = rd.Read<GfxCmdUploadTextureSubData2D>();
-    const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, false);
-    q.ReadReleaseData();
-    m_Device->UploadTextureSubData2D(u.texture, data, u.dataSize, u.mipLevel, u.x, u.y, u.width, u.height,
-                                     (TextureFormat)u.format, (TextureColorSpace)u.colorSpace);
-    ReadBufferDataComplete();
-    return false;
-}
 
-bool GfxDeviceWorker::ReplayUploadTextureCube(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUploadTextureCube u = rd.Read<GfxCmdUploadTextureCube>();
-    const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, (u.uploadFlags & 1u) != 0);
-    q.ReadReleaseData();
-    m_Device->UploadTextureCube(u.texture, data, u.dataSize, u.faceDataSize, u.size, (TextureFormat)u.format,
-                                u.mipCount, u.uploadFlags, (TextureColorSpace)u.colorSpace);
-    ReadBufferDataComplete();
-    return false;
-}
 
-bool GfxDeviceWorker::ReplayUploadTexture3D(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUploadTexture3D u = rd.Read<GfxCmdUploadTexture3D>();
-    const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, (u.uploadFlags & 1u) != 0);
-    q.ReadReleaseData();
-    m_Device->UploadTexture3D(u.texture, data, u.dataSize, u.width, u.height, u.depth,
-                              (TextureFormat)u.format, u.mipCount, u.uploadFlags);
-    ReadBufferDataComplete();
-    return false;
-}
 
 bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuffer& q)
 {
