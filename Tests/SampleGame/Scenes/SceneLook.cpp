@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
@@ -49,6 +50,8 @@ struct SceneAssets
     Shader* litTerrain = nullptr;
     Shader* litVertexColour = nullptr;
     Texture2D* tuft = nullptr;
+    Orvel::Material* bark = nullptr;
+    Orvel::Material* leaves = nullptr;
 };
 
 SceneAssets& AssetsOf(SampleData::SceneWriter& scene)
@@ -1010,6 +1013,22 @@ SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObj
     renderer.SetColor(tint);
     renderer.SetSortingOrder((int16_t)order);
     return renderer;
+}
+
+Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.bark == nullptr)
+    {
+        assets.bark = Lit(scene, "Look Tree Bark", Texture(scene, kBark), ColorRGBAf(1, 1, 1, 1));
+        assets.leaves = Lit(scene, "Look Tree Leaves", Texture(scene, kLeaves), ColorRGBAf(1, 1, 1, 1));
+    }
+    Orvel::GameObject& go =
+        AddProp(scene, name, TreeShape(scene), assets.bark, position, Vector3f(height, height, height));
+    MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterial(PPtr<Orvel::Material>(assets.leaves), 1);
+    return go;
 }
 
 void AddFigure(SampleData::SceneWriter& scene, const char* name, Orvel::GameObject& parent, const ColorRGBAf& tint)

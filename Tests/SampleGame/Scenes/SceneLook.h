@@ -149,6 +149,11 @@ Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* te
 SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
                                   const ColorRGBAf& tint, int order = 0);
 
+/// A tree of height standing on its ground at position: the tree's shape
+/// with a lit bark trunk and a lit crown of leaves (one material each, made
+/// once a scene), casting its shadow.
+Orvel::GameObject& AddTree(SampleData::SceneWriter& scene, const char* name, const Vector3f& position, float height);
+
 /// A walker's figure on parent (a navigation agent's game object): a body
 /// of the agent's height and a head in one lit material of tint, children
 /// named after name, without colliders.

@@ -8,7 +8,14 @@ generator and hands the glyphs to its canvas renderer: the picture shows the
 yellow word at the left of the element's rectangle, centred on its height. The script calls of
 the canvas (CanvasScripting.cs) are checked by the check_scripting_*
 functions: snapped points and rectangles, screen-point tests, sorting,
-vertex streams, depths, and the two images they draw."""
+vertex streams, depths, the two images they draw and the health bar.
+
+The HUD lies over the game's view (Scenes/CanvasScene.cpp): a lit grass
+field under a gradient sky, two trees on the left and a wooden crate on the
+right, seen from a walker's eye turned 10 degrees up. The sky shows at the top
+left, the grass at the bottom right and inside the text's "O", the crate and
+the trees where the camera puts them, and the faded image blends half and
+half with the sky round it."""
 
 import re
 
@@ -22,7 +29,12 @@ import sample_run
 # fails the check like any other.
 EXPECTED_REPORTS = ()
 
-CLEAR = (26, 31, 41)  # (0.1, 0.12, 0.16)
+# The game's view behind the HUD: the camera at EYE turned 10 degrees up
+# (yaw 0), the crate's front face and the trees' crowns in the world.
+EYE = (0.0, 1.2, -8.0)
+PITCH = -10.0
+CRATE_FRONT = (5.9, 0.55, 1.95)
+TREE_CROWNS = ((-7.0, 3.5, 9.0), (-2.5, 5.0, 16.0))
 # The driver captures at twice the screen size.
 FACTOR = 2
 # Screen rectangles (x, y, width, height, lower left corner first) of the
@@ -61,12 +73,36 @@ def check_log(lines):
 
 
 def check_picture(path):
-    expectations = [
-        ("top left corner", (0, 959), CLEAR),
-        ("bottom right corner", (1279, 0), CLEAR),
-    ]
-    return (sample_run.check_colours(path, expectations) + check_text_picture(path) + check_scripting_picture(path) +
+    problems = sample_run.check_colours(path, [])
+    if problems:
+        return problems
+    return (check_view(path) + check_text_picture(path) + check_scripting_picture(path) + check_health_bar(path) +
             check_gui_layer(path) + sample_run.checker("Canvas_IMGUI").check_imgui_picture(path))
+
+
+def sky_blue(rgb):
+    r, g, b = rgb
+    return b > r + 30 and b > g and b > 150
+
+
+def check_view(path):
+    """The game's view behind the HUD: the sky at the top left, the grass at
+    the bottom right, the crate's planks and the trees' leaves."""
+    _, (sky, grass) = sample_run.pixels(path, [(0, 959), (1279, 0)])
+    problems = []
+    if not sky_blue(sky):
+        problems.append("the top left corner is %s, not the sky's blue" % (sky,))
+    if not pictures.grass_green(grass):
+        problems.append("the bottom right corner is %s, not the grass's green" % (grass,))
+    for what, predicate, point, half, least in (
+            ("the crate's planks", pictures.planks_brown, CRATE_FRONT, 30, 0.8),
+            ("the near tree's leaves", pictures.grass_green, TREE_CROWNS[0], 20, 0.8),
+            ("the far tree's leaves", pictures.grass_green, TREE_CROWNS[1], 16, 0.8)):
+        box = pictures.around(pictures.pixel(point, EYE, 0.0, PITCH), half)
+        share = pictures.share(path, predicate, box, step=2)
+        if share < least:
+            problems.append("%s %s: %.2f of its pixels, not at least %.2f" % (what, box, share, least))
+    return problems
 
 
 def text_colour(rgb):
@@ -76,7 +112,7 @@ def text_colour(rgb):
 def check_text_picture(path):
     """The word's glyphs inside the text element's rectangle: left-aligned in
     it, about as high as the font's 96 pixels (twice that in the capture),
-    centred on its height, none outside it; the clear colour between the
+    centred on its height, none outside it; the view behind it between the
     "O"'s strokes."""
     if not path:
         return ["no picture"]
@@ -93,10 +129,12 @@ def check_text_picture(path):
     middle = (bottom + top) / 2.0
     if abs((box[1] + box[3]) / 2.0 - middle) > 30:
         problems.append("the text's middle is at y %d, not near its rectangle's %d" % ((box[1] + box[3]) // 2, middle))
-    # The "O": its hollow keeps the clear colour.
+    # The "O": its hollow shows the grass behind it.
     o_width = (box[3] - box[1]) * 0.8
     hollow = (int(box[0] + o_width / 2), int((box[1] + box[3]) / 2))
-    problems += sample_run.check_colours(path, [("inside the text's O", hollow, CLEAR)])
+    _, (inside,) = sample_run.pixels(path, [hollow])
+    if not pictures.grass_green(inside):
+        problems.append("inside the text's O at %s is %s, not the grass behind it" % (hollow, inside))
     problems += pictures.expect_none(path, "the text's colour above its rectangle", text_colour, (left, top + 4, right, top + 60))
     return problems
 
@@ -104,6 +142,13 @@ def check_text_picture(path):
 # The second image, under a canvas group at half alpha: the anchors
 # (0.55, 0.42)-(0.9, 0.53) on 640 x 480.
 FADED_IMAGE = (352, 201.6, 224, 52.8)
+
+# The health bar (CanvasScripting.cs): its dark frame at the anchors
+# (0.55, 0.915)-(0.9, 0.975), the red fill over (0.02, 0.2)-(0.72, 0.8) of it.
+HEALTH_FRAME = (352, 439.2, 224, 28.8)
+HEALTH_FILL = (0.02, 0.2, 0.72, 0.8)
+HEALTH_DARK = (26, 28, 36)  # (0.1, 0.11, 0.14)
+HEALTH_RED = (217, 38, 31)  # (0.85, 0.15, 0.12)
 
 SCRIPTING_LINES = [
     # (10.3, 20.6) on the canvas's pixel grid, at scale 1.
@@ -139,23 +184,72 @@ def check_scripting_log(lines):
     return problems
 
 
+def faded_over(background):
+    """The opaque blue image at half alpha over a background colour."""
+    return tuple(0.5 * c for c in background[:2]) + (0.5 * 255 + 0.5 * background[2],)
+
+
 def check_scripting_picture(path):
-    """The first image opaque green, the second blue at about half
-    intensity over the clear colour, at three points of each."""
+    """The first image opaque green at three points; the second, opaque blue
+    under its group's half alpha, half and half with the sky behind it at
+    three points, the sky read just below and just above it at the same x and
+    interpolated (its gradient is smooth there)."""
     if not path:
         return []
     problems = []
-    for name, rect, accept in (
-            ("the green image", IMAGE, lambda r, g, b: g > 200 and r < 60 and b < 60),
-            ("the faded blue image", FADED_IMAGE, lambda r, g, b: 100 <= b <= 156 and r < 40 and g < 40)):
-        for fx, fy in ((0.5, 0.5), (0.1, 0.2), (0.9, 0.8)):
-            point = picture_point(rect, fx, fy)
-            try:
-                _, values = sample_run.pixels(path, [point])
-            except (ValueError, IndexError, OSError) as error:
-                return ["%s is not a readable PNG: %s" % (path, error)]
-            if not accept(*values[0]):
-                problems.append("%s at %.1f, %.1f of it %s is %s" % (name, fx, fy, point, values[0]))
+    for fx, fy in ((0.5, 0.5), (0.1, 0.2), (0.9, 0.8)):
+        point = picture_point(IMAGE, fx, fy)
+        try:
+            _, values = sample_run.pixels(path, [point])
+        except (ValueError, IndexError, OSError) as error:
+            return ["%s is not a readable PNG: %s" % (path, error)]
+        r, g, b = values[0]
+        if not (g > 200 and r < 60 and b < 60):
+            problems.append("the green image at %.1f, %.1f of it %s is %s" % (fx, fy, point, values[0]))
+    below = picture_point(FADED_IMAGE, 0.0, 0.0)[1] - 3
+    above = picture_point(FADED_IMAGE, 0.0, 1.0)[1] + 4
+    for fx, fy in ((0.5, 0.5), (0.1, 0.2), (0.9, 0.8)):
+        x, y = picture_point(FADED_IMAGE, fx, fy)
+        _, (value, low, high) = sample_run.pixels(path, [(x, y), (x, below), (x, above)])
+        if not (sky_blue(low) and sky_blue(high)):
+            problems.append("the sky round the faded image at x %d is %s below and %s above it" % (x, low, high))
+            continue
+        t = (y - below) / float(above - below)
+        expected = faded_over([a + t * (b - a) for a, b in zip(low, high)])
+        if not all(abs(v - e) <= 10 for v, e in zip(value, expected)):
+            problems.append("the faded blue image at %.1f, %.1f of it %s is %s, not (%.0f, %.0f, %.0f): blue at half alpha "
+                            "over the sky" % ((fx, fy, (x, y), value) + expected))
+    return problems
+
+
+def check_health_bar(path):
+    """The bar's red fill from its frame's left to 72 percent of it along
+    the middle row, the dark frame round and right of it, the sky above it."""
+    if not path:
+        return []
+    left, right = HEALTH_FILL[0], HEALTH_FILL[2]
+    points = [("the fill at its left", picture_point(HEALTH_FRAME, left + 0.02, 0.5), HEALTH_RED),
+              ("the fill's middle", picture_point(HEALTH_FRAME, (left + right) / 2, 0.5), HEALTH_RED),
+              ("the fill at its right", picture_point(HEALTH_FRAME, right - 0.02, 0.5), HEALTH_RED),
+              ("the frame right of the fill", picture_point(HEALTH_FRAME, (right + 1.0) / 2, 0.5), HEALTH_DARK),
+              ("the frame below the fill", picture_point(HEALTH_FRAME, 0.4, 0.1), HEALTH_DARK),
+              ("the frame above the fill", picture_point(HEALTH_FRAME, 0.4, 0.9), HEALTH_DARK)]
+    _, values = sample_run.pixels(path, [point for _, point, _ in points])
+    problems = ["the health bar: %s at %s is %s, not %s" % (name, point, value, colour)
+                for (name, point, colour), value in zip(points, values) if not sample_run.near(colour, value, 10)]
+    # Where the fill ends along the middle row: 70 percent of the frame's width.
+    x0, y = picture_point(HEALTH_FRAME, 0.0, 0.5)
+    x1, _ = picture_point(HEALTH_FRAME, 1.0, 0.5)
+    _, row = sample_run.pixels(path, [(x, y) for x in range(x0, x1)])
+    red = [x0 + i for i, value in enumerate(row) if sample_run.near(HEALTH_RED, value, 10)]
+    expected = (picture_point(HEALTH_FRAME, left, 0.5)[0], picture_point(HEALTH_FRAME, right, 0.5)[0])
+    if (not red or abs(red[0] - expected[0]) > 2 or abs(red[-1] + 1 - expected[1]) > 2
+            or len(red) != red[-1] + 1 - red[0]):
+        problems.append("the health bar's fill covers %d pixels from %s along its middle row, not all of x %d to %d" %
+                        (len(red), (red[0], red[-1] + 1) if red else "nothing", expected[0], expected[1]))
+    _, (above,) = sample_run.pixels(path, [picture_point(HEALTH_FRAME, 0.5, 1.0 + 6.0 / HEALTH_FRAME[3])])
+    if not sky_blue(above):
+        problems.append("above the health bar is %s, not the sky" % (above,))
     return problems
 
 

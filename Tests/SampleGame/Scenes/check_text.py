@@ -3,12 +3,15 @@ installed fonts, makes a dynamic font of "DejaVu Sans", asks it for the
 glyphs of "Orvel" at size 32, lays "Hello" out through a text generator
 (plainly, with best fit in a 120 x 40 box and without a font) and reads the
 GUI text's colour back. The picture shows the GUI text "ORVEL" in opaque red
-centred on the screen (Scenes/TextScene.cpp) and nothing else red: one line
-of capitals 32 pixels high on the 640 x 480 screen, captured at twice that
-size, whose five glyphs stand apart side by side with thin strokes, the O a
-ring, the E three bars off its stem and the L a stem with a foot. Text
-placed from another anchor, mirrored, upside down, missing glyphs or drawn
-as filled quads fails one of those."""
+centred on the screen (Scenes/TextScene.cpp), the game's title on a dark
+plate framed in gold, and nothing else red: one line of capitals 32 pixels
+high on the 640 x 480 screen, captured at twice that size, whose five glyphs
+stand apart side by side with thin strokes, the O a ring, the E three bars
+off its stem and the L a stem with a foot. Text placed from another anchor,
+mirrored, upside down, missing glyphs or drawn as filled quads fails one of
+those. Round the plate the lit yard shows: the gradient sky above, the grass
+field below, the wooden crates on the left and the stone pillar on the
+right."""
 
 import re
 
@@ -49,13 +52,13 @@ def check_log(lines):
 
 
 def is_red(rgb):
-    """A glyph's pixel: strongly red (the edges' blend into the dark clear colour is left out)."""
+    """A glyph's pixel: strongly red (the edges' blend into the dark plate is left out)."""
     r, g, b = rgb
     return r > 150 and g < 80 and b < 80
 
 
 def is_ink(rgb):
-    """Any of a glyph's pixels, its blended edges too: red over the dark clear colour."""
+    """Any of a glyph's pixels, its blended edges too: red over the dark plate."""
     r, g, b = rgb
     return r > 90 and r > 2.5 * max(g, b)
 
@@ -134,6 +137,12 @@ def check_picture(path):
     problems = sample_run.check_colours(path, [])
     if problems:
         return problems
+    return check_title(path) + check_plate(path) + check_yard(path)
+
+
+def check_title(path):
+    """The red title's box, its ink and its five glyphs' shapes."""
+    problems = []
     box, hits = pictures.bounds(path, is_red, step=1)
     if box is None:
         return ["no red glyph pixels"]
@@ -160,3 +169,79 @@ def check_picture(path):
             problems.append("the %s %s is not a capital at least %d wide of the line's height %d"
                             % (name, glyph, GLYPH_LEAST_WIDTH, height))
     return problems + check_shapes(glyphs, red)
+
+
+# The title's plate (a GUI texture beneath the text): 200 x 60 screen pixels
+# about the centre, a dark slate at alpha 224 / 255 framed by 3 pixels of gold.
+PLATE = (CENTRE[0] - 200, CENTRE[1] - 60, CENTRE[0] + 199, CENTRE[1] + 59)
+PLATE_FRAME = 6
+
+
+def is_plate(rgb):
+    """The plate's fill: dark slate, the yard behind it showing through a little."""
+    return max(rgb) < 72 and rgb[2] >= rgb[0]
+
+
+def is_gold(rgb):
+    return pictures.hue_near(rgb, 42, spread=10, saturation=0.5, value=0.7)
+
+
+def check_plate(path):
+    """The plate's fill round the text (inside its frame, beyond the glyphs'
+    box) and its gold frame on all four sides."""
+    left, bottom, right, top = PLATE
+    inner = PLATE_FRAME + 2
+    problems = []
+    for name, box in (("left of the text", (left + inner, bottom + inner, left + 60, top - inner)),
+                      ("right of the text", (right - 60, bottom + inner, right - inner, top - inner)),
+                      ("above the text", (left + inner, top - inner - 20, right - inner, top - inner)),
+                      ("below the text", (left + inner, bottom + inner, right - inner, bottom + inner + 20))):
+        share = pictures.share(path, is_plate, box, step=3)
+        if share < 0.98:
+            problems.append("the title's plate %s %s is its dark fill at %.2f of its pixels, not all" % (name, box, share))
+    for name, box in (("left", (left, bottom + 10, left + PLATE_FRAME - 2, top - 10)),
+                      ("right", (right - PLATE_FRAME + 2, bottom + 10, right, top - 10)),
+                      ("bottom", (left + 10, bottom, right - 10, bottom + PLATE_FRAME - 2)),
+                      ("top", (left + 10, top - PLATE_FRAME + 2, right - 10, top))):
+        share = pictures.share(path, is_gold, box, step=2)
+        if share < 0.9:
+            problems.append("the plate's %s frame %s is gold at %.2f of its pixels" % (name, box, share))
+    # Just outside the plate the yard shows, not the plate.
+    outside = pictures.share(path, is_plate, (left - 24, bottom, left - 8, top), step=2)
+    if outside > 0.5:
+        problems.append("left of the plate its dark fill shows at %.2f of the pixels: the plate is wider" % outside)
+    return problems
+
+
+# The yard (Scenes/TextScene.cpp): the camera at EYE looking at TARGET, the
+# crates' and the pillar's fronts facing it.
+EYE = (0.0, 2.6, -9.0)
+TARGET = (0.0, 0.8, 0.0)
+CRATE = (-3.6, 0.6, 0.4)  # the big crate's front face
+PILLAR = (3.4, 1.3, 1.05)  # the pillar's front, half way up
+
+
+def sky_blue(rgb):
+    r, g, b = rgb
+    return b > r + 30 and b > g and b > 150
+
+
+def stone_grey(rgb):
+    """Flagstones and their mortar: grey, neither sky nor grass nor wood."""
+    return max(rgb) - min(rgb) < 20 and max(rgb) >= 30
+
+
+def check_yard(path):
+    """The sky along the top, the grass along the bottom, the crate's planks
+    and the pillar's stone where the camera shows them."""
+    at = pictures.looking(EYE, TARGET)
+    problems = []
+    for what, predicate, box, least in (
+            ("the sky along the top", sky_blue, (0, 900, 1279, 959), 0.98),
+            ("the grass along the bottom", pictures.grass_green, (0, 0, 1279, 120), 0.9),
+            ("the crate's planks", pictures.planks_brown, at(CRATE, 30), 0.6),
+            ("the pillar's stone", stone_grey, at(PILLAR, 16), 0.8)):
+        share = pictures.share(path, predicate, box, step=3)
+        if share < least:
+            problems.append("%s %s: %.2f of its pixels, not at least %.2f" % (what, box, share, least))
+    return problems

@@ -5,24 +5,28 @@ probe (Scripts/TextMesh/TextMeshProbe.cs) logs the text mesh's settings, its
 material, the renderer's bounds (the glyphs' quads) and their corners on the
 screen, and the canvas text's rectangle.
 
-The glyphs' sizes are the system font's (whichever face of "DejaVu Sans" the
-font finds), so the bounds are checked against ranges and the picture
-against the rectangle the logged bounds project to: every pixel that is not
-the clear colour lies inside it, the glyphs reach its four sides, and the
-text colour fills part of each fifth of it (one letter each, roughly).
+The text mesh is the lettering of a sign: a board of dark green paint on two
+wooden posts on a grass field under a gradient sky, lit by the sun; the board
+takes no shadows, so its face is one colour round the letters. The glyphs'
+sizes are the system font's (whichever face of "DejaVu Sans" the font
+finds), so the bounds are checked against ranges and the picture against the
+rectangle the logged bounds project to: every pixel of the board that is not
+the board's colour lies inside it, the glyphs reach its four sides, the text
+colour fills part of each fifth of it (one letter each, roughly), and no
+pixel of the text colour shows elsewhere.
 
 The canvas text (Scripts/Canvas/CanvasText.cs, at the text mesh's 64
 pixels) lays "Orvel" out with the text generator at the left of its
 rectangle, again whenever the text mesh's requests rebuild the font's
-texture: its glyphs lie inside that rectangle, none elsewhere."""
+texture: its glyphs lie inside that rectangle, none elsewhere; it stands over
+the sky and the field."""
 
 import math
 import re
 
-import png_pixels
+import pictures
 import sample_run
 
-CLEAR = (26, 31, 41)  # (0.1, 0.12, 0.16)
 TEXT = (255, 220, 60)
 # The text mesh stands at (-3, 0.5, 0), centred on it (anchor 4, alignment 1).
 POSITION = (-3.0, 0.5, 0.0)
@@ -38,8 +42,18 @@ FACTOR = 2
 TAN_HALF_FOV = math.tan(math.radians(30.0))
 # The canvas text: anchors (0.55, 0.35)-(0.95, 0.65) of the screen.
 CANVAS_TEXT = (352, 168, 256, 144)
-# Pixels this far from the clear colour in a channel are drawn ones.
+# The sign's board (Scenes/TextMeshScene.cpp): its face's corners in the
+# world, just behind the text's plane.
+BOARD = ((-5.8, -0.9, 0.02), (-0.2, 1.9, 0.02))
+# Points of the board's face (fractions of it) clear of the text, where its
+# colour is read.
+BOARD_SAMPLES = ((0.03, 0.05), (0.97, 0.05), (0.03, 0.95), (0.97, 0.95), (0.5, 0.04), (0.5, 0.96))
+# Pixels this far from the board's colour in a channel are drawn ones.
 DRAWN = 12
+# Pixels this near the text colour in each channel are glyphs wherever they are.
+TEXT_LIKE = 60
+# The sign's posts below the board and the crate, in the world.
+POSTS = ((-5.2, -1.7, 0.13), (-0.8, -1.7, 0.13))
 # Pixels of the text colour (glyph cores) each fifth of the rectangle holds at least.
 TEXT_PIXELS_PER_FIFTH = 40
 
@@ -108,25 +122,71 @@ def check_log(lines):
     return problems
 
 
+def picture_point(point):
+    """A world point's picture pixel (x, y from the bottom)."""
+    x, y = project(point)
+    return x * FACTOR, y * FACTOR
+
+
+def board_box():
+    """The board's face in the picture (left, bottom, right, top)."""
+    (x0, y0), (x1, y1) = picture_point(BOARD[0]), picture_point(BOARD[1])
+    return x0, y0, x1, y1
+
+
 def check_picture(path):
-    problems = sample_run.check_colours(path, [("top left corner", (0, 959), CLEAR),
-                                               ("bottom right corner", (1279, 0), CLEAR)])
+    problems = sample_run.check_colours(path, [])
     if problems:
         return problems
+    _, (sky, grass) = sample_run.pixels(path, [(0, 959), (1279, 0)])
+    if not (sky[2] > sky[0] + 30 and sky[2] > sky[1]):
+        problems.append("the top left corner is %s, not the sky's blue" % (sky,))
+    if not pictures.grass_green(grass):
+        problems.append("the bottom right corner is %s, not the grass's green" % (grass,))
+    for index, post in enumerate(POSTS):
+        x, y = picture_point(post)
+        box = (x - 4, y - 20, x + 4, y + 20)
+        share = pictures.share(path, pictures.planks_brown, box, step=2)
+        if share < 0.7:
+            problems.append("the sign's post %d %s is wood at %.2f of its pixels" % (index + 1, box, share))
     rect = _LAST_RECT.get("rect")
     if rect is None:
-        return ["no bounds logged for the picture's text rectangle"]
-    return check_text(path, [v * FACTOR for v in rect])
+        return problems + ["no bounds logged for the picture's text rectangle"]
+    return problems + check_text(path, [v * FACTOR for v in rect])
+
+
+def board_colour(path):
+    """The board's one colour, read at points of its face clear of the text;
+    and problems: the points disagree, or it is not the dark green paint."""
+    left, bottom, right, top = board_box()
+    points = [(int(left + fx * (right - left)), int(bottom + fy * (top - bottom))) for fx, fy in BOARD_SAMPLES]
+    _, values = sample_run.pixels(path, points)
+    colour = values[0]
+    problems = []
+    if any(not sample_run.near(colour, value, 3) for value in values):
+        problems.append("the sign's board is not one colour round the text: %s at %s" % (values, points))
+    r, g, b = colour
+    if not (g > r + 15 and g > b and max(colour) < 130):
+        problems.append("the sign's board is %s, not its dark green paint" % (colour,))
+    return colour, problems
 
 
 def check_text(path, rect):
     """The drawn pixels of the picture against the text mesh's rectangle (x,
-    y, width, height in picture pixels, y from the bottom)."""
-    width, height, channels, rows = png_pixels.read_png(path)
+    y, width, height in picture pixels, y from the bottom): on the sign's
+    board, the pixels not of its colour; elsewhere, those of the text's."""
+    width, height, channels, rows = sample_run.read_picture(path)
+    board, problems = board_colour(path)
+    # The board's face, but for its anti-aliased rim.
+    bx0, by0, bx1, by1 = board_box()
+    bx0, by0, bx1, by1 = bx0 + 2, by0 + 2, bx1 - 2, by1 - 2
     x0, y0, w, h = rect
     x1, y1 = x0 + w, y0 + h
     # Anti-aliased edges and the glyphs' own bearings: a pixel's slack.
     slack = 1.5
+    if not (bx0 <= x0 - slack and x1 + slack <= bx1 and by0 <= y0 - slack and y1 + slack <= by1):
+        return problems + ["the text mesh's rectangle %s is not on the sign's board %s" %
+                           (" ".join("%.1f" % v for v in rect), " ".join("%.1f" % v for v in (bx0, by0, bx1, by1)))]
     drawn = []  # (x, y) of every drawn pixel
     # The canvas text's rectangle in the picture, and its text-coloured pixels.
     cx0, cy0 = CANVAS_TEXT[0] * FACTOR - slack, CANVAS_TEXT[1] * FACTOR - slack
@@ -139,25 +199,28 @@ def check_text(path, rect):
         y = height - 1 - row_index
         for x in range(width):
             r, g, b = row[x * channels:x * channels + 3]
-            if abs(r - CLEAR[0]) <= DRAWN and abs(g - CLEAR[1]) <= DRAWN and abs(b - CLEAR[2]) <= DRAWN:
-                continue
             cx, cy = x + 0.5, y + 0.5
             if cx0 <= cx <= cx1 and cy0 <= cy <= cy1:
                 canvas_text += 1 if sample_run.near(TEXT, (r, g, b), 40) else 0
                 continue
-            if not (x0 - slack <= cx <= x1 + slack and y0 - slack <= cy <= y1 + slack):
-                outside += 1
-                if first_outside is None:
-                    first_outside = (x, y, (r, g, b))
+            on_board = bx0 <= cx <= bx1 and by0 <= cy <= by1
+            if on_board and abs(r - board[0]) <= DRAWN and abs(g - board[1]) <= DRAWN and abs(b - board[2]) <= DRAWN:
+                continue
+            in_rect = x0 - slack <= cx <= x1 + slack and y0 - slack <= cy <= y1 + slack
+            if not in_rect:
+                if on_board or sample_run.near(TEXT, (r, g, b), TEXT_LIKE):
+                    outside += 1
+                    if first_outside is None:
+                        first_outside = (x, y, (r, g, b))
                 continue
             drawn.append((x, y))
             if sample_run.near(TEXT, (r, g, b), 24):
                 fifths[min(4, max(0, int((cx - x0) / w * 5)))] += 1
-    problems = []
     if canvas_text < 2000:
         problems.append("the canvas text: %d pixels of the text colour in its rectangle, not at least 2000" % canvas_text)
     if outside:
-        problems.append("%d drawn pixels outside the text mesh's and the canvas text's rectangles %s, the first %s" %
+        problems.append("%d pixels off the board's colour on it, or of the text's colour off it, outside the text "
+                        "mesh's and the canvas text's rectangles %s, the first %s" %
                         (outside, " ".join("%.1f" % v for v in rect), first_outside))
     if not drawn:
         return problems + ["nothing drawn in the text mesh's rectangle %s" % " ".join("%.1f" % v for v in rect)]

@@ -5,8 +5,9 @@ using OrvelEngine;
 // tests screen points against the first image, overrides the nested canvas's
 // sorting, splits a quad into vertex streams, and gives the two images their
 // geometry (a quad over their rectangles) and colours: opaque green, and
-// opaque blue under a canvas group at half alpha. After the canvases have
-// batched it logs the first image's depths.
+// opaque blue under a canvas group at half alpha; and the health bar its dark
+// frame and red fill. After the canvases have batched it logs the first
+// image's depths.
 public class CanvasScripting : DizoDadurized
 {
     int m_Frames;
@@ -46,6 +47,8 @@ public class CanvasScripting : DizoDadurized
         m_Image = Draw("Canvas Image", new Color { r = 0, g = 1, b = 0, a = 1 });
         Draw("Canvas Faded Image", new Color { r = 0, g = 0, b = 1, a = 1 });
         Component<CanvasGroup>("Canvas Faded Image").alpha = 0.5f;
+        Draw("Canvas Health Frame", new Color { r = 0.1f, g = 0.11f, b = 0.14f, a = 1 });
+        Draw("Canvas Health", new Color { r = 0.85f, g = 0.15f, b = 0.12f, a = 1 });
     }
 
     void Update()
