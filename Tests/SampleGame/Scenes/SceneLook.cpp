@@ -52,6 +52,8 @@ struct SceneAssets
     Texture2D* tuft = nullptr;
     Orvel::Material* bark = nullptr;
     Orvel::Material* leaves = nullptr;
+    Texture2D* landscape = nullptr;
+    Texture2D* turf = nullptr;
 };
 
 SceneAssets& AssetsOf(SampleData::SceneWriter& scene)
@@ -982,6 +984,97 @@ Texture2D* Disc(SampleData::SceneWriter& scene)
     assets.disc->SetWrapMode(1);
     scene.AddAsset(*assets.disc);
     return assets.disc;
+}
+
+namespace
+{
+/// A new texture of width x height pixels (rows from the bottom), mipmapped, clamped at its edges.
+Texture2D* NewClampedTexture(const std::string& name, int width, int height, const std::vector<ColorRGBA32>& pixels,
+                             int filter)
+{
+    Texture2D* texture = static_cast<Texture2D*>(SampleData::Make(ClassTraits_Texture2D::kClassID));
+    texture->SetName(name.c_str());
+    texture->InitTexture(width, height, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    texture->RebuildMipMap();
+    texture->SetFilterMode(filter);
+    texture->SetWrapMode(1);
+    return texture;
+}
+
+/// How much of a texel at v lies below an edge at height (both in 0..1 of
+/// texels rows): a one-texel ramp that keeps painted edges smooth.
+float Below(float v, float height, int texels)
+{
+    return std::clamp((height - v) * (float)texels + 0.5f, 0.0f, 1.0f);
+}
+
+/// The landscape's ridges across u, in parts of its height.
+float NearRidge(float u)
+{
+    return 0.25f + 0.025f * std::sin(2.0f * kPi * 2.0f * u + 0.6f) + 0.015f * std::sin(2.0f * kPi * 5.0f * u + 2.2f);
+}
+
+float FarRidge(float u)
+{
+    return 0.43f + 0.035f * std::sin(2.0f * kPi * u + 1.9f) + 0.02f * std::sin(2.0f * kPi * 3.0f * u + 0.4f);
+}
+} // namespace
+
+Texture2D* Landscape(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.landscape != nullptr)
+        return assets.landscape;
+    const int width = 512, height = 256;
+    const Sky day = Day();
+    const ColorRGBAf haze(0.5f, 0.64f, 0.62f, 1.0f);
+    const ColorRGBAf foot(0.2f, 0.4f, 0.16f, 1.0f), crest(0.36f, 0.56f, 0.24f, 1.0f);
+    std::vector<ColorRGBA32> pixels;
+    pixels.reserve((size_t)width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const float u = ((float)x + 0.5f) / (float)width, v = ((float)y + 0.5f) / (float)height;
+            ColorRGBAf c = Mix(day.horizon, day.zenith, (v - 0.3f) / 0.7f);
+            c = Mix(c, haze, Below(v, FarRidge(u), height));
+            c = Mix(c, Mix(foot, crest, v / 0.29f), Below(v, NearRidge(u), height));
+            pixels.push_back(Bytes(c));
+        }
+    assets.landscape = NewClampedTexture("Look Landscape", width, height, pixels, 1);
+    scene.AddAsset(*assets.landscape);
+    return assets.landscape;
+}
+
+Texture2D* Turf(SampleData::SceneWriter& scene)
+{
+    SceneAssets& assets = AssetsOf(scene);
+    if (assets.turf != nullptr)
+        return assets.turf;
+    const int size = 128, blades = 32;
+    std::vector<ColorRGBA32> pixels;
+    pixels.reserve((size_t)size * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float u = ((float)x + 0.5f) / (float)size, v = ((float)y + 0.5f) / (float)size;
+            // The grass's roots wander a little about 0.6 of the height.
+            const float roots = 0.58f + 0.04f * Noise(u, 0.5f, 16, 101u);
+            ColorRGBAf c = PaintAt(kSoil, u, v);
+            const ColorRGBAf grass = Scaled(PaintAt(kGrass, u, v), 1.0f + 0.25f * std::clamp((v - 0.6f) / 0.4f, 0.0f, 1.0f));
+            c = Mix(grass, c, Below(v, roots, size));
+            // Above 0.9 the blades: pointed, each of its own height, clear
+            // between them (in the grass's colour, so that filtering darkens no edge).
+            const float across = u * (float)blades;
+            const int blade = (int)std::floor(across);
+            const float point = 1.0f - std::fabs(2.0f * (across - (float)blade) - 1.0f);
+            const float tip = 0.9f + 0.1f * point * (0.55f + 0.45f * Lattice(blade, 0, blades, 102u));
+            c.a = Below(v, tip, size);
+            pixels.push_back(Bytes(c));
+        }
+    assets.turf = NewClampedTexture("Look Turf", size, size, pixels, 1);
+    scene.AddAsset(*assets.turf);
+    return assets.turf;
 }
 
 Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* texture, float unitsAcross)

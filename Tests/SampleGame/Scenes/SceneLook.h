@@ -148,6 +148,20 @@ Sprite* SpriteOf(SampleData::SceneWriter& scene, const char* name, Texture2D* te
 /// material (texture times tint, alpha blended) in sorting order.
 SpriteRenderer& AddSpriteRenderer(SampleData::SceneWriter& scene, Orvel::GameObject& go, Sprite* sprite,
                                   const ColorRGBAf& tint, int order = 0);
+/// A 2D game's painted backdrop, 512 x 256 texels (twice as wide as high):
+/// the day's sky graded from its horizon tone at 0.3 of the height to its
+/// zenith tone at the top; in front of it a range of far hills in one flat
+/// haze, (0.5, 0.64, 0.62), whose ridge runs between 0.375 and 0.485 of the
+/// height; in front of those green near hills shaded from (0.2, 0.4, 0.16) at
+/// the foot to (0.36, 0.56, 0.24) at 0.29 of the height, their ridge between
+/// 0.21 and 0.29. Opaque, sampled bilinearly, clamped at its edges.
+Texture2D* Landscape(SampleData::SceneWriter& scene);
+/// A 2D game's ground seen from the side, a square tile: the soil paint up
+/// to about 0.6 of the height (so that soil tiles below continue it), grass
+/// over it up to 0.9, and above that the pointed tips of its blades, clear
+/// between them. Sampled bilinearly, clamped at its edges; side by side the
+/// tiles join without a seam.
+Texture2D* Turf(SampleData::SceneWriter& scene);
 
 /// A tree of height standing on its ground at position: the tree's shape
 /// with a lit bark trunk and a lit crown of leaves (one material each, made

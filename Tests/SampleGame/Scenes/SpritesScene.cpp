@@ -3,13 +3,18 @@
 // four sprites of its rectangles at 32 pixels per unit with centred pivots
 // (the disc's mesh traced from its alpha, the others quads), all drawn with
 // one material of the scene's own sprite shader (texture times vertex colour,
-// alpha blended) under an orthographic camera of size 3 at z = -10 over black.
+// alpha blended) under an orthographic camera of size 3 at z = -10.
 // "Red", "Green" and "Blue" overlap by half their width at x = -0.5, 0 and 0.5
 // with sorting orders 2, 0 and 1; "Disc" at (2, 1.5) is tinted orange and
 // mirrored along x; "Crowd" holds 400 small red sprites in a grid around
-// y = -2, which the renderer batches. The probe (Scripts/Sprites/SpriteProbe.cs)
-// reads the orders back and later raises "Green" above the others;
-// check_sprites.py projects the same layout.
+// y = -2, which the renderer batches. Behind them all stands a 2D game's
+// backdrop, written after them and in their plane, its sorting orders below
+// theirs: "Landscape" (order -3), the painted sky and distant hills, 8 x 4
+// units centred on (0, 1); and "Ground", a row of turf tiles (order -1) whose
+// blades' tips reach y = -0.5, where the red, green and blue sprites stand,
+// over two rows of soil tiles (order -2) down past the frame's bottom. The
+// probe (Scripts/Sprites/SpriteProbe.cs) reads the orders back and later
+// raises "Green" above the others; check_sprites.py projects the same layout.
 
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 #include "Tests/SampleGame/Scenes/SpritesScene.h"
 
 namespace
@@ -57,6 +63,45 @@ SpriteRenderer& AddSprite(SampleData::SceneWriter& scene, Orvel::GameObject& go,
     renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
     renderer.m_Sprite = PPtr<Sprite>(sprite);
     return renderer;
+}
+
+// The backdrop's sorting orders, below every other sprite's: the landscape
+// under the ground (whose blades show it between them), the soil and the
+// turf apart so that each draws as one batch.
+const int16_t kLandscapeOrder = -3;
+const int16_t kSoilOrder = -2;
+const int16_t kTurfOrder = -1;
+// Its tiles are a unit square; the frame spans x from -4 to 4 and y from -3 to 3.
+const int kGroundTiles = 8;
+const float kTurfCentre = -1.0f;
+
+/// The painted sky and hills over the whole frame above the ground, and the
+/// ground: turf tiles whose blades end at y = -0.5 over soil tiles.
+void AddBackdrop(SampleData::SceneWriter& scene, Orvel::Material* material)
+{
+    Orvel::GameObject& landscape = scene.AddGameObject("Landscape", Vector3f(0.0f, 1.0f, 0.0f));
+    AddSprite(scene, landscape, SampleLook::SpriteOf(scene, "Landscape", SampleLook::Landscape(scene), 8.0f), material)
+        .SetSortingOrder(kLandscapeOrder);
+
+    Sprite* turf = SampleLook::SpriteOf(scene, "Turf", SampleLook::Turf(scene), 1.0f);
+    Sprite* soil = SampleLook::SpriteOf(scene, "Soil", SampleLook::Texture(scene, SampleLook::kSoil), 1.0f);
+    Orvel::GameObject& ground = scene.AddGameObject("Ground");
+    for (int i = 0; i < kGroundTiles; ++i)
+    {
+        const float x = -0.5f * (float)kGroundTiles + 0.5f + (float)i;
+        const std::string name = "Turf " + std::to_string(i);
+        Orvel::GameObject& tile = scene.AddGameObject(name.c_str(), Vector3f(x, kTurfCentre, 0.0f), &ground);
+        AddSprite(scene, tile, turf, material).SetSortingOrder(kTurfOrder);
+    }
+    for (int row = 1; row <= 2; ++row)
+        for (int i = 0; i < kGroundTiles; ++i)
+        {
+            const float x = -0.5f * (float)kGroundTiles + 0.5f + (float)i;
+            const std::string name = "Soil " + std::to_string((row - 1) * kGroundTiles + i);
+            Orvel::GameObject& tile =
+                scene.AddGameObject(name.c_str(), Vector3f(x, kTurfCentre - (float)row, 0.0f), &ground);
+            AddSprite(scene, tile, soil, material).SetSortingOrder(kSoilOrder);
+        }
 }
 } // namespace
 
@@ -126,6 +171,8 @@ void WriteSpritesScene(SampleData::SceneWriter& scene)
             go.QueryComponentTransform()->SetLocalScale(Vector3f(0.2f, 0.2f, 1.0f));
             AddSprite(scene, go, sprites[0], material);
         }
+
+    AddBackdrop(scene, material);
 }
 
 void AddSpriteDefaultResources(SampleData::DataFile& resources, SampleData::FileWriterPersistentManager& persistent)
