@@ -249,7 +249,9 @@ TEST_F(AnimatorSampleTest, LegacyCurvesFindTheirTransformsAmongManySiblingsAsThe
     for (size_t i = 0; i < numbered.size(); ++i)
     {
         if (i != 3 && i != 5 && i != 11)
+        {
             EXPECT_EQ(0.0f, numbered[i]->GetLocalPosition().x) << i;
+        }
     }
     for (size_t i = 0; i + 1 < deepChildren.size(); ++i)
         EXPECT_EQ(0.0f, deepChildren[i]->GetLocalPosition().x) << i;
