@@ -5,6 +5,7 @@
 #include "Benchmarks/AnimatorBenchmarkRigs.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Settings/TimeManager.h"
@@ -15,7 +16,10 @@
 // - SetFloat by hash through the Animator's routing over a graph of one controller playable against the
 //   controller playable's own SetFloat;
 // - both passes over 500 Animators culled with kCullingSkipAll (invisible, first evaluation done) against a
-//   hand-written loop over the same jobs that reads each one's culling mode, visibility and first-evaluation flag.
+//   hand-written loop over the same jobs that reads each one's culling mode, visibility and first-evaluation flag,
+//   and against the hand-written form of what each of the two passes must do per job (skip a job of a destroyed
+//   controller, test the enabled flag, write the speed into the controller input, test the set-up, then the
+//   culling test of the pass).
 
 namespace
 {
@@ -152,3 +156,42 @@ static void BM_HandWrittenCulledLoop500(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandWrittenCulledLoop500)->UseRealTime();
+
+static void BM_HandWrittenCulledPasses500(benchmark::State& state)
+{
+    CulledRigs rigs(500, Animator::kCullingSkipAll);
+    for (auto _ : state)
+    {
+        int forward = 0;
+        int visible = 0;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const DirectorJob& job : rigs.jobs)
+            {
+                if (job.player == nullptr || (job.controller != nullptr && job.controller->IsDestroyed()))
+                    continue;
+                Animator& animator = *static_cast<Animator*>(job.player);
+                if (!animator.GetEnabled())
+                    continue;
+                if (kinetra::animation::ControllerInput* input = animator.GetControllerInput())
+                    input->m_Speed = animator.GetSpeed();
+                if (!animator.IsInitialized())
+                    continue;
+                if (pass == 0)
+                {
+                    if (animator.GetCullingMode() != Animator::kCullingSkipAll || animator.IsVisible() ||
+                        animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval)
+                        ++forward;
+                }
+                else if (animator.IsVisible())
+                {
+                    ++visible;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(forward);
+        benchmark::DoNotOptimize(visible);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HandWrittenCulledPasses500)->UseRealTime();

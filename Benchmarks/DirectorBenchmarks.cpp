@@ -12,8 +12,14 @@
 
 // The Director's costs, each against a hand-written form of the same work:
 // one stage of 1000 controllers whose players share one callback (the
-// manager's deferral checks, prepares and grouping) against handing the same
-// 1000 jobs to the callback in one call; a bucket-0 connection list from the
+// manager's deferral checks, prepares and grouping) against a hand-written
+// stage that prepares the same 1000 graphs (the prepare call of each root
+// playable and its topology hash compared with the stored one) and hands the
+// 1000 jobs to the callback in one call (handing over the jobs alone, which
+// leaves out the prepares every stage must make, is kept as an info line);
+// both are measured without a job queue, so the prepares run on the calling
+// thread (run the pair alone: the Animator benchmarks start worker threads);
+// a bucket-0 connection list from the
 // pool against malloc and free of a list with its two arrays; and the prepare
 // traversal of a 1000-node graph against a recursive walk calling the same visitor.
 
@@ -95,6 +101,50 @@ void BM_DirectorHandLoop1000(benchmark::State& state)
     benchmark::DoNotOptimize(g_DirectorBenchJobs);
 }
 BENCHMARK(BM_DirectorHandLoop1000);
+
+void BM_DirectorHandStage1000(benchmark::State& state)
+{
+    DirectorBenchScene scene;
+    DirectorManager& manager = GetDirectorManager();
+    dynamic_array<DirectorJob> prepares;
+    prepares = manager.GetMainThreadPrepareJobs(kDirectorBenchStage);
+    for (const DirectorJob& job : manager.GetMultithreadedPrepareJobs(kDirectorBenchStage))
+        prepares.push_back(job);
+    dynamic_array<DirectorJob> jobs;
+    for (const ProcessFrameJobGroup& group : manager.GetProcessFrameJobGroups(kDirectorBenchStage))
+    {
+        if (group.callback == &DirectorBenchCallback)
+            jobs = group.jobs;
+    }
+    if (prepares.size() != (size_t)kDirectorBenchCount || jobs.size() != (size_t)kDirectorBenchCount)
+    {
+        state.SkipWithError("the stage does not hold one prepare and one job per controller");
+        return;
+    }
+    const uint64_t factor = 0x106689d45497fdb5ull;
+    for (auto _ : state)
+    {
+        for (DirectorJob& job : prepares)
+        {
+            job.playable->PrepareFrame(job.controller->GetFrameData(), nullptr);
+            uint64_t hash = 0;
+            const dynamic_array<PlayableConnection>& inputs = job.playable->GetConnections().m_Inputs;
+            for (size_t i = 0; i < inputs.size(); ++i)
+            {
+                const uint64_t value = (uint64_t)(uintptr_t)inputs[i].m_Playable * factor;
+                const unsigned bits = (unsigned)(i + 1) & 63u;
+                if (inputs[i].m_Playable != nullptr)
+                    hash ^= bits == 0 ? value : (value << bits) | (value >> (64u - bits));
+            }
+            if (hash != job.topologyHash)
+                job.topologyHash = hash;
+        }
+        DirectorBenchCallback(jobs);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(g_DirectorBenchJobs);
+}
+BENCHMARK(BM_DirectorHandStage1000);
 
 void BM_ConnectionPoolAllocateFree(benchmark::State& state)
 {

@@ -216,23 +216,32 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* target, const char
     else if (classID == kBinderClassTransform)
     {
         int type = kUnbound;
+        int kind = 0;
         const char* field = attribute;
         if (std::strcmp(attribute, "m_LocalPosition") == 0)
-            type = kBindTransformPosition;
+            type = kBindTransformPosition, kind = 0;
         else if (std::strcmp(attribute, "m_LocalScale") == 0)
-            type = kBindTransformScale;
+            type = kBindTransformScale, kind = 1;
         else if (std::strcmp(attribute, "m_LocalRotation") == 0)
-            type = kBindTransformRotation;
+            type = kBindTransformRotation, kind = 2;
         else if (std::strcmp(attribute, "m_LocalEuler") == 0)
-            type = kBindTransformEuler, field = "m_LocalRotation";
+            type = kBindTransformEuler, kind = 3, field = "m_LocalRotation";
         if (type != kUnbound)
         {
-            // The field's place comes from the class's type tree, like any other field.
-            TypeTreeIterator found = FindAttributeInTypeTreeNoArrays(GetCachedTypeTree(classID, *target).Root(), field);
-            if (!found.IsNull() && found.ByteOffset() != kUnknownByteOffset && (found.ByteOffset() & 0x80000000u) == 0)
+            // The field's place comes from the class's type tree, like any other field; the tree is cached per
+            // class for good, so its answer is too.
+            if (!m_TransformFieldLooked[kind])
+            {
+                TypeTreeIterator found =
+                    FindAttributeInTypeTreeNoArrays(GetCachedTypeTree(classID, *target).Root(), field);
+                m_TransformFieldOffsets[kind] = found.IsNull() ? kUnknownByteOffset : found.ByteOffset();
+                m_TransformFieldLooked[kind] = true;
+            }
+            const uint32_t offset = m_TransformFieldOffsets[kind];
+            if (offset != kUnknownByteOffset && (offset & 0x80000000u) == 0)
             {
                 *targetType = type;
-                *targetPtr = reinterpret_cast<char*>(target) + found.ByteOffset();
+                *targetPtr = reinterpret_cast<char*>(target) + offset;
                 return true;
             }
         }
@@ -295,18 +304,13 @@ TypeTree& AnimationBinder::GetCachedTypeTree(int classID, Object& target)
     return *tree;
 }
 
-Object* AnimationBinder::ResolveTarget(const CurveID& curve, Transform& root, Transform*& transform)
+Object* AnimationBinder::ResolveTargetOn(const CurveID& curve, Transform& transform)
 {
-    transform = &root;
-    if (curve.path[0] != '\0')
-        transform = FindRelativeTransformWithPath(root, curve.path, false);
-    if (transform == nullptr)
-        return nullptr;
-    Orvel::GameObject* go = transform->GetGameObjectPtr();
+    Orvel::GameObject* go = transform.GetGameObjectPtr();
     if (go == nullptr)
         return nullptr;
     if (curve.classID == kClassLight)
-        return transform;
+        return &transform;
     if (curve.classID == kClassMaterial)
         return GetComponentWithScript(*go, kClassRenderer, curve.script);
     if (curve.classID == kBinderClassGameObject)
@@ -316,15 +320,22 @@ Object* AnimationBinder::ResolveTarget(const CurveID& curve, Transform& root, Tr
 
 bool AnimationBinder::BindCurve(const CurveID& curve, BoundCurveDeprecated& bound, Transform& root)
 {
-    Transform* transform = nullptr;
-    Object* target = ResolveTarget(curve, root, transform);
+    Transform* transform = &root;
+    if (curve.path[0] != '\0')
+        transform = FindRelativeTransformWithPath(root, curve.path, false);
+    return transform != nullptr && BindCurveToTransform(curve, bound, *transform);
+}
+
+bool AnimationBinder::BindCurveToTransform(const CurveID& curve, BoundCurveDeprecated& bound, Transform& transform)
+{
+    Object* target = ResolveTargetOn(curve, transform);
     if (target == nullptr)
         return false;
     void* targetPtr = nullptr;
     uint32_t targetType = 0;
     OrvelEngine::Animation::GenericBinding binding;
     if (curve.classID == kClassLight)
-        BindGenericFloatCurve(curve, target, *transform->GetGameObjectPtr(), *transform, &targetPtr, &targetType,
+        BindGenericFloatCurve(curve, target, *transform.GetGameObjectPtr(), transform, &targetPtr, &targetType,
                               binding);
     if (!CalculateTargetPtr(curve.classID, target, curve.attribute, &targetPtr, &targetType))
         return false;

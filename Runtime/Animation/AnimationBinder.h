@@ -12,6 +12,7 @@
 
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 class MonoScript;
 class Object;
@@ -128,6 +129,8 @@ public:
     static void RemoveUnboundCurves(CurveIDLookup& lookup, dynamic_array<BoundCurveDeprecated>& bound);
     /// Binds one curve; on failure bound is left unchanged.
     bool BindCurve(const CurveID& curve, BoundCurveDeprecated& bound, Transform& root);
+    /// Binds one curve whose path the caller has already resolved to transform, as BindCurve does from there.
+    bool BindCurveToTransform(const CurveID& curve, BoundCurveDeprecated& bound, Transform& transform);
     bool CalculateTargetPtr(int classID, Object* target, const char* attribute, void** targetPtr,
                             uint32_t* targetType);
 
@@ -139,12 +142,18 @@ public:
     size_t GetCachedTypeTreeCount() const { return m_Classes.size(); }
 
 private:
-    /// Resolves the object a curve writes; null when there is none.
-    Object* ResolveTarget(const CurveID& curve, Transform& root, Transform*& transform);
+    /// The object a curve of the transform's game object writes; null when there is none.
+    Object* ResolveTargetOn(const CurveID& curve, Transform& transform);
     /// The type tree of a class, generated from target the first time and kept.
     TypeTree& GetCachedTypeTree(int classID, Object& target);
 
     std::map<int, TypeTree*> m_Classes;
+    /// Where the transform's cached type tree puts the fields of the four transform curve kinds (position,
+    /// scale, rotation, Euler angles into the rotation), looked up once; kUnknownByteOffset before that and
+    /// for a field the tree does not place.
+    uint32_t m_TransformFieldOffsets[4] = {kUnknownByteOffset, kUnknownByteOffset, kUnknownByteOffset,
+                                           kUnknownByteOffset};
+    bool m_TransformFieldLooked[4] = {false, false, false, false};
 };
 
 AnimationBinder& GetAnimationBinder();

@@ -404,11 +404,6 @@ bool Animator::HasAnimatorController() const
     return m_Controller.GetInstanceID() != 0 && m_ControllerPlayable != nullptr;
 }
 
-bool Animator::IsInitialized() const
-{
-    return m_AvatarDataSet.m_IsInitialized && m_BindingsDataSet.m_GenericBindingConstant != nullptr;
-}
-
 bool Animator::IsHuman() const
 {
     Avatar* avatar = m_Avatar.GetInstanceID() != 0 ? static_cast<Avatar*>(m_Avatar) : nullptr;

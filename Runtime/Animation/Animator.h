@@ -450,7 +450,10 @@ public:
     // Small queries.
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     bool HasAnimatorController() const;
-    bool IsInitialized() const;
+    bool IsInitialized() const
+    {
+        return m_AvatarDataSet.m_IsInitialized && m_BindingsDataSet.m_GenericBindingConstant != nullptr;
+    }
     bool IsHuman() const;
     float GetSpeed() const { return m_Speed; }
     const kinetra::animation::ControllerConstant* GetControllerConstant() const;

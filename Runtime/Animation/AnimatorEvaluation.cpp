@@ -166,14 +166,30 @@ void Animator::BatchedIKPass(const dynamic_array<DirectorJob>& jobs)
     UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
 }
 
+void Animator::WriteSpeedToControllerInput()
+{
+    if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
+        return;
+    kinetra::animation::ControllerInput* input = m_ControllerPlayable->GetMemory().m_ControllerInput;
+    if (input != nullptr)
+        input->m_Speed = m_Speed;
+}
+
 void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool doFK, bool doIK, bool force)
 {
     if (jobCount == 0 || jobList == nullptr)
         return;
-    // A copy: rebuilding an Animator plays its controller again, which adds jobs to the manager's lists.
+    // Rebuilding an Animator plays its controller again, and scripts may add Animators: both add jobs to the
+    // manager's lists, which may move the caller's array. The jobs are copied before the first call that may
+    // do either; a frame of Animators that need no rebuild reads the caller's array and copies nothing.
     dynamic_array<DirectorJob> jobCopy(kMemTempAlloc);
-    jobCopy.assign(jobList, jobList + jobCount);
-    const DirectorJob* jobs = jobCopy.data();
+    const DirectorJob* jobs = jobList;
+    auto ownJobs = [&]() {
+        if (jobs != jobList)
+            return;
+        jobCopy.assign(jobList, jobList + jobCount);
+        jobs = jobCopy.data();
+    };
     // The job of a controller replaced during this stage (destroyed, its removal still queued) is stale, and
     // an Animator joins each list once.
     const uint32_t pass = ++s_PassStamp;
@@ -200,12 +216,18 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     {
         // Rebuilds that a worker-thread prepare of this stage found due run here, on the main thread.
         for (size_t i = 0; i < jobCount; ++i)
-            if (!stale(jobs[i]) && static_cast<Animator*>(jobs[i].player)->m_TopologyRebuildPending)
-                static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
+        {
+            if (jobs[i].player == nullptr || !static_cast<Animator*>(jobs[i].player)->m_TopologyRebuildPending ||
+                stale(jobs[i]))
+                continue;
+            ownJobs();
+            static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
+        }
         dynamic_array<Animator*> forward(kMemTempAlloc);
         for (size_t i = 0; i < jobCount; ++i)
         {
-            const DirectorJob& job = jobs[i];
+            // By value: the call that copies the jobs may come before the last read of this one.
+            const DirectorJob job = jobs[i];
             if (job.playable == nullptr || stale(job))
                 continue;
             Animator& animator = *static_cast<Animator*>(job.player);
@@ -213,11 +235,17 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
                 continue;
             AnimationPlayable* playable = static_cast<AnimationPlayable*>(job.playable);
             if (animator.m_BoundPlayable != playable)
+            {
+                ownJobs();
                 animator.SetPlayable(playable);
+            }
             if (!animator.GetEnabled() && !force)
                 continue;
             if (!animator.IsInitialized())
+            {
+                ownJobs();
                 animator.CreateObject();
+            }
             animator.WriteSpeedToControllerInput();
             if (!animator.IsInitialized())
                 continue;
@@ -230,6 +258,9 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         }
         if (!forward.empty())
         {
+            // The IK pass below reads the jobs again after the script callbacks of this one.
+            if (doIK)
+                ownJobs();
             for (Animator* animator : forward)
             {
                 animator->InitStep(deltaOf(*animator));
@@ -275,7 +306,10 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
             continue;
         if (!animator.IsInitialized())
+        {
+            ownJobs();
             animator.CreateObject();
+        }
         animator.WriteSpeedToControllerInput();
         if (!animator.IsInitialized() || !animator.m_Visible)
             continue;

@@ -355,15 +355,6 @@ void Animator::SetPlayable(AnimationPlayable* playable)
     m_BoundPlayable = playable;
 }
 
-void Animator::WriteSpeedToControllerInput()
-{
-    if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
-        return;
-    kinetra::animation::ControllerInput* input = m_ControllerPlayable->GetMemory().m_ControllerInput;
-    if (input != nullptr)
-        input->m_Speed = m_Speed;
-}
-
 bool Animator::Prepare()
 {
     if (!IsInitialized())

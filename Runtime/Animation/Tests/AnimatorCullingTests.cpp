@@ -171,3 +171,30 @@ TEST_F(AnimatorCulling, RenderersWithAnimatedMaterialsAreCollectedOncePerRun)
                                             animator.GetRelatedPropertyBlocks().end()));
     bindings.m_GenericBindingConstant = nullptr;
 }
+
+TEST_F(AnimatorCulling, AnInvisibleSkipAllAnimatorPastItsFirstEvaluationSkipsBothPassesButTakesItsSpeedInEach)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    animator.UpdateWithDelta(0.5f);
+    ASSERT_FALSE(animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval);
+    animator.SetCullingMode(Animator::kCullingSkipAll);
+    ASSERT_FALSE(animator.IsVisible());
+    ArmOf(rig).SetLocalRotation(Quaternionf::identity());
+    m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+    Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        GetDirectorManager().OnAdvanceTime();
+        animator.SetSpeedInternal(2.0f + (float)frame);
+        GetDirectorManager().ExecuteStage(kStageAnimationBegin);
+        EXPECT_EQ(2.0f + (float)frame, animator.GetControllerInput()->m_Speed) << frame;
+        animator.SetSpeedInternal(4.0f + (float)frame);
+        GetDirectorManager().ExecuteStage(kStageAnimationEnd);
+        EXPECT_EQ(4.0f + (float)frame, animator.GetControllerInput()->m_Speed) << frame;
+    }
+    // Neither evaluated nor written, and its first evaluation stays done.
+    EXPECT_EQ(0, Animator::GetPassStatistics().jobGroups);
+    EXPECT_EQ(0.0f, CullingZDegrees(ArmOf(rig).GetLocalRotation()));
+    EXPECT_FALSE(animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval);
+}

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
@@ -194,6 +195,67 @@ TEST_F(AnimatorSampleTest, LegacyRotationsAreNormalisedAndEulerCurvesConvertedIn
     shoulder.m_LocalScale = Vector3f(1.0f, 3.0f, 1.0f);
     SampleAnimation(rig, *clip, 0.0f, 0);
     EXPECT_EQ(kUniformScaleTransform, shoulder.m_LocalTransformType);
+}
+
+TEST_F(AnimatorSampleTest, LegacyCurvesFindTheirTransformsAmongManySiblingsAsTheirPathsResolve)
+{
+    // Twelve children "N0" to "N11", two "Twin"s of which only the second has a "Leaf", and "Deep" with ten
+    // children of its own.
+    Orvel::GameObject& root = NewGameObject("Many");
+    auto child = [this](const std::string& name, Orvel::GameObject& parent) -> Transform& {
+        Orvel::GameObject& go = NewGameObject(name.c_str());
+        Attach(go, parent);
+        return go.GetComponentTransform();
+    };
+    std::vector<Transform*> numbered;
+    for (int i = 0; i < 12; ++i)
+        numbered.push_back(&child("N" + std::to_string(i), root));
+    Transform& firstTwin = child("Twin", root);
+    Transform& secondTwin = child("Twin", root);
+    Transform& leaf = child("Leaf", secondTwin.GetGameObject());
+    Transform& deep = child("Deep", root);
+    std::vector<Transform*> deepChildren;
+    for (int i = 0; i < 10; ++i)
+        deepChildren.push_back(&child("D" + std::to_string(i), deep.GetGameObject()));
+
+    struct Case
+    {
+        const char* path;
+        float x;
+    };
+    const Case cases[] = {{"N3", 3.0f},       {"Twin/Leaf", 7.0f}, {"Twin", 8.0f},     {"Deep/D9", 9.0f},
+                          {"Missing", 10.0f}, {"N11/", 11.0f},     {"Deep/../N5", 5.0f}, {"Deep/Missing", 12.0f},
+                          {"", 13.0f}};
+    AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    clip->SetLegacy(true);
+    for (const Case& c : cases)
+    {
+        AnimationClip::Vector3Curve curve;
+        curve.path = c.path;
+        curve.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(c.x, 0.0f, 0.0f)));
+        clip->GetPositionCurves().push_back(curve);
+    }
+    SampleAnimation(root, *clip, 0.0f, 0);
+    EXPECT_EQ(3.0f, numbered[3]->GetLocalPosition().x);
+    EXPECT_EQ(7.0f, leaf.GetLocalPosition().x);
+    // The first of two siblings of a name takes a one-name path; a longer one goes on with the one that holds it.
+    EXPECT_EQ(8.0f, firstTwin.GetLocalPosition().x);
+    EXPECT_EQ(0.0f, secondTwin.GetLocalPosition().x);
+    EXPECT_EQ(9.0f, deepChildren[9]->GetLocalPosition().x);
+    EXPECT_EQ(11.0f, numbered[11]->GetLocalPosition().x);
+    EXPECT_EQ(5.0f, numbered[5]->GetLocalPosition().x);
+    EXPECT_EQ(13.0f, root.GetComponentTransform().GetLocalPosition().x);
+    // Paths that name nothing write nothing.
+    for (size_t i = 0; i < numbered.size(); ++i)
+    {
+        if (i != 3 && i != 5 && i != 11)
+        {
+            EXPECT_EQ(0.0f, numbered[i]->GetLocalPosition().x) << i;
+        }
+    }
+    for (size_t i = 0; i + 1 < deepChildren.size(); ++i)
+        EXPECT_EQ(0.0f, deepChildren[i]->GetLocalPosition().x) << i;
+    EXPECT_EQ(0.0f, deep.GetLocalPosition().x);
 }
 
 // Skin matrices from the Animator's pose.
