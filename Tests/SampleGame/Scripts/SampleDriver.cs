@@ -136,17 +136,29 @@ public partial class SampleDriver : DizoDadurized
         m_ReportEvery = ReportInterval();
         m_CaptureFolder = CaptureFolder();
         string scenes = ScenesToPlay();
-        // Copies of the scene's spinner, each turning on its own.
+        // Copies of the scene's spinner, each turning on its own. The copies are
+        // the spinner's cube alone: its marks (the nose and the band that show
+        // its turn in the pictures) stay on the scene's own spinner, so that a
+        // copy is the one object with a renderer and a script that the game
+        // benchmark has always counted as a spinner.
         int spinners = SpinnersToRun();
         if (Spinner.current != null && spinners > 1)
         {
             GameObject original = Spinner.current.gameObject;
-            PlaceOnGrid(original.transform, 0, spinners);
+            Transform body = original.transform;
+            PlaceOnGrid(body, 0, spinners);
+            Transform[] marks = new Transform[body.childCount];
+            for (int i = 0; i < marks.Length; ++i)
+                marks[i] = body.GetChild(i);
+            foreach (Transform mark in marks)
+                mark.SetParent(null, true);
             for (int i = 1; i < spinners; ++i)
             {
                 GameObject copy = (GameObject)OrvelEngine.Object.Instantiate(original);
                 PlaceOnGrid(copy.transform, i, spinners);
             }
+            foreach (Transform mark in marks)
+                mark.SetParent(body, true);
         }
         Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
         if (scenes != "")
