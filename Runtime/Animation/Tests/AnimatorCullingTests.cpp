@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Renderers/Renderer.h"
