@@ -2,7 +2,8 @@
 // all workers, then on one), against a hand-written single-threaded loop that
 // writes the same vertices (position by the world matrix, colour, texture
 // coordinate) and 16-bit indices into a plain buffer. Drawn on a recording
-// device whose dynamic buffer hands out real chunk memory.
+// device whose dynamic buffer keeps one block of vertices and one of indices
+// between frames, as the loop keeps its buffers.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/OneBlockDynamicVBO.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -39,6 +41,31 @@ void EnsureSpriteClasses()
     }
     initialized = true;
 }
+
+/// Keeps one block of vertices and one of indices between frames; draws nothing.
+class SpriteBenchVBO : public OneBlockDynamicVBO
+{
+public:
+    std::vector<uint16_t> indexMemory;
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive,
+                  DynamicVBOChunkHandle* handle) override
+    {
+        OneBlockDynamicVBO::GetChunk(stride, vertexCount, indexCount, primitive, handle);
+        indexMemory.resize(indexCount);
+        handle->indexData = reinterpret_cast<uint8_t*>(indexMemory.data());
+        return true;
+    }
+    void DrawChunk(const DynamicVBOChunkHandle&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+                   const DrawParams*) override
+    {
+    }
+};
+
+class SpriteBenchDevice : public RecordingGfxDevice
+{
+public:
+    DynamicVBO* CreateDynamicVBO() override { return ORVEL_NEW(SpriteBenchVBO, kMemGfxDevice)(); }
+};
 
 /// One quad sprite drawn by 8,000 renderers, each at its own place.
 struct SpriteCrowd
@@ -98,7 +125,7 @@ void BM_SpriteRenderMultiple8000(benchmark::State& state)
     if (ownQueue)
         CreateJobQueueWithWorkerCountForTests(workers);
     {
-        RecordingGfxDevice* device = new RecordingGfxDevice();
+        SpriteBenchDevice* device = new SpriteBenchDevice();
         SetRealGfxDevice(device);
         SetGfxDevice(device);
         {
@@ -120,7 +147,7 @@ void BM_SpriteRenderMultiple8000(benchmark::State& state)
     if (ownQueue)
         DestroyJobQueue();
 }
-BENCHMARK(BM_SpriteRenderMultiple8000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SpriteRenderMultiple8000)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The baseline: the same vertices and indices written by one plain loop.
 void BM_SpriteVerticesPlainLoop8000(benchmark::State& state)

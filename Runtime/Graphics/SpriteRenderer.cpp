@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -356,6 +357,9 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     const int colorSpace = GetActiveColorSpace();
     const bool swizzleColors = GetGraphicsCaps().needsToSwizzleVertexColors;
 
+    bool lastLookup = false;
+    int lastSpriteID = 0;
+    SharedSpriteRenderData* lastGeometry = nullptr;
     uint32_t next = 0;
     while (next < data.count)
     {
@@ -385,8 +389,20 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         {
             const BatchInstanceData& item = data.instances[next];
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
-            // The entry's reference is taken when its job closes.
-            SharedSpriteRenderData* geometry = renderer.FindGeometry();
+            // The entry's reference is taken when its job closes. Renderers of
+            // one sprite side by side find the same geometry: it is looked up
+            // once per run of them.
+            SharedSpriteRenderData* geometry;
+            const int spriteID = renderer.m_Sprite.GetInstanceID();
+            if (lastLookup && spriteID == lastSpriteID)
+                geometry = lastGeometry;
+            else
+            {
+                geometry = renderer.FindGeometry();
+                lastLookup = true;
+                lastSpriteID = spriteID;
+                lastGeometry = geometry;
+            }
             if (geometry == nullptr)
             {
                 ++next;
@@ -414,6 +430,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             {
                 job = (SpriteRendererGeometryJob*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc,
                                                                        sizeof(SpriteRendererGeometryJob), 16);
+                for (size_t line = 0; line < sizeof(SpriteRendererGeometryJob); line += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(job) + line, 1, 3);
                 job->vertexData = nullptr;
                 job->indexData = nullptr;
                 job->schedulerOwned = 0;
@@ -429,7 +447,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             job->color[entry] = renderer.m_Color;
             job->channelMask[entry] = mask;
             job->matrix[entry] = item.xform;
-            ApplySpriteFlips(job->matrix[entry], renderer.m_FlipX, renderer.m_FlipY);
+            if (renderer.m_FlipX || renderer.m_FlipY)
+                ApplySpriteFlips(job->matrix[entry], renderer.m_FlipX, renderer.m_FlipY);
             jobVertices += vertexCount;
             jobIndices += indexCount;
             totalVertices += vertexCount;
@@ -474,16 +493,37 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     uint16_t* indexCursor = static_cast<uint16_t*>(job->indexData);
     const bool write = vertexCursor != nullptr && indexCursor != nullptr;
     uint32_t indexBase = job->indexBase;
-    for (uint32_t k = 0; k < job->entryCount; ++k)
+    const uint32_t litBits = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
-        SharedSpriteRenderData* geometry = job->geometry[k];
-        if (write)
+        const SharedSpriteRenderData* geometry = job->geometry[k];
+        const SpriteVertex* vertices = geometry->vertices.data();
+        const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
+        const uint16_t* indices = geometry->indices.data();
+        const uint32_t indexCount = (uint32_t)geometry->indices.size();
+        const ColorRGBA32 color = GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors);
+        if ((job->channelMask[k] & litBits) != 0)
+            TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], vertices,
+                            (int)vertexCount, indices, (int)indexCount, color, (int)indexBase);
+        else
         {
-            TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], geometry->vertices.data(),
-                            (int)geometry->vertices.size(), geometry->indices.data(), (int)geometry->indices.size(),
-                            GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
-            indexBase += (uint32_t)geometry->vertices.size();
+            // Position, colour and texture coordinate, as TransformSprite
+            // writes them without a normal or tangent, in one tight loop.
+            const Matrix4x4f& m = job->matrix[k];
+            for (uint32_t v = 0; v < vertexCount; ++v)
+            {
+                const Vector3f p = m.MultiplyPoint3(vertices[v].pos);
+                std::memcpy(vertexCursor, &p, 12);
+                std::memcpy(vertexCursor + 12, &color, 4);
+                std::memcpy(vertexCursor + 16, &vertices[v].uv, 8);
+                vertexCursor += 24;
+            }
+            const uint16_t offset = (uint16_t)indexBase;
+            for (uint32_t i = 0; i < indexCount; ++i)
+                indexCursor[i] = (uint16_t)(indices[i] + offset);
+            indexCursor += indexCount;
         }
+        indexBase += vertexCount;
     }
     ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });
     ORVEL_FREE(kMemTempJobAlloc, job);

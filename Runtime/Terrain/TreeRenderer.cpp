@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <utility>
 
@@ -84,6 +85,9 @@ struct TreeAllocatorScope
     ~TreeAllocatorScope() { TreeIntermediateRenderer::s_Allocator = nullptr; }
 };
 
+/// The vertex count from which a mesh refuses its positions.
+const size_t kTreeBillboardMeshVertexLimit = 65536;
+
 /// One tree's two billboard triangles.
 void WriteBillboardQuad(uint16_t* out, unsigned tree)
 {
@@ -99,7 +103,9 @@ void WriteBillboardQuad(uint16_t* out, unsigned tree)
 uint8_t TreeBillboardChannel(float value)
 {
     value = std::min(std::max(value, 0.0f), 1.0f);
-    return (uint8_t)std::floor(value * 255.0f + 0.5f);
+    // value * 255 + 0.5 lies in [0.5, 255.5]: truncation is its floor, without
+    // the library call or its emulation.
+    return (uint8_t)(int)(value * 255.0f + 0.5f);
 }
 
 /// The instance colour times its lightmap colour, in linear space when asked.
@@ -958,20 +964,62 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<unsigne
     const size_t vertexCount = count * 4;
     const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
                               (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
-    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
-    dynamic_array<Vector2f> atlas(kMemTempAlloc);
-    dynamic_array<Vector2f> corners(kMemTempAlloc);
-    positions.resize_uninitialized(vertexCount);
-    colors.resize_uninitialized(vertexCount);
-    atlas.resize_uninitialized(vertexCount);
-    corners.resize_uninitialized(vertexCount);
+    // The vertices go straight into the mesh, its four channels in their
+    // default formats (a reused mesh whose channels were stored otherwise is
+    // reformatted). No trees, or more vertices than a mesh takes, go through
+    // the channel setters from packed arrays instead, with what they do then
+    // (the empty arrays drop the channels, the too-large one is refused).
+    const bool inPlace = count != 0 && vertexCount < kTreeBillboardMeshVertexLimit;
+    dynamic_array<uint8_t> packed(kMemTempAlloc);
+    uint8_t* positionOut;
+    uint8_t* colorOut;
+    uint8_t* atlasOut;
+    uint8_t* cornerOut;
+    size_t positionStride, colorStride, atlasStride, cornerStride;
+    if (inPlace)
+    {
+        uint32_t reformat = 0;
+        for (int channel : {kShaderChannelVertex, kShaderChannelColor, kShaderChannelTexCoord0, kShaderChannelTexCoord1})
+        {
+            const ChannelInfo& info = mesh.GetVertexData().GetChannel(channel);
+            const ChannelFormatDimension& wanted = VertexLayouts::kVertexChannelsDefault.channels[channel];
+            if (info.IsValid() && (info.format != wanted.format || info.dimension != wanted.dimension))
+                reformat |= 1u << channel;
+        }
+        mesh.ResizeVertices(vertexCount, channels, reformat, VertexLayouts::kVertexChannelsDefault);
+        // The colours are written unswizzled; the device's order is applied after.
+        mesh.UnswizzleVertexColors(false);
+        VertexData& vertexData = mesh.GetWritableSharedData().m_VertexData;
+        positionOut = vertexData.GetChannelPointer(kShaderChannelVertex);
+        colorOut = vertexData.GetChannelPointer(kShaderChannelColor);
+        atlasOut = vertexData.GetChannelPointer(kShaderChannelTexCoord0);
+        cornerOut = vertexData.GetChannelPointer(kShaderChannelTexCoord1);
+        positionStride = vertexData.GetChannelStride(kShaderChannelVertex);
+        colorStride = vertexData.GetChannelStride(kShaderChannelColor);
+        atlasStride = vertexData.GetChannelStride(kShaderChannelTexCoord0);
+        cornerStride = vertexData.GetChannelStride(kShaderChannelTexCoord1);
+    }
+    else
+    {
+        positionStride = sizeof(Vector3f);
+        colorStride = sizeof(ColorRGBA32);
+        atlasStride = cornerStride = sizeof(Vector2f);
+        packed.resize_uninitialized(vertexCount * (positionStride + colorStride + atlasStride + cornerStride));
+        positionOut = packed.data();
+        colorOut = positionOut + vertexCount * positionStride;
+        atlasOut = colorOut + vertexCount * colorStride;
+        cornerOut = atlasOut + vertexCount * atlasStride;
+    }
+    uint8_t* const positions = positionOut;
+    uint8_t* const colors = colorOut;
+    uint8_t* const atlases = atlasOut;
+    uint8_t* const corners = cornerOut;
 
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
     const std::vector<Rectf>* areas = m_ImposterTexture != nullptr ? &m_ImposterTexture->GetAreas() : nullptr;
     const bool linear = m_ColorSpace == kLinearColorSpace;
-    MinMaxAABB bounds;
+    Vector3f boundsMin(0.0f, 0.0f, 0.0f), boundsMax(0.0f, 0.0f, 0.0f);
     for (size_t k = 0; k < count; ++k)
     {
         const TreeInstance& tree = trees[(size_t)instances[k]];
@@ -996,36 +1044,46 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<unsigne
             right = area.x + area.width;
         }
         const ColorRGBA32 color = TreeBillboardColor(tree.color, tree.lightmapColor, linear);
-        const size_t v = k * 4;
+        const Vector2f atlas[4] = {Vector2f(left, -h), Vector2f(right, -h), Vector2f(left, h), Vector2f(right, h)};
+        const Vector2f corner[4] = {Vector2f(-w, bottom), Vector2f(w, bottom), Vector2f(-w, top), Vector2f(w, top)};
         for (size_t i = 0; i < 4; ++i)
         {
-            positions[v + i] = p;
-            colors[v + i] = color;
+            std::memcpy(positionOut, &p, sizeof(Vector3f));
+            std::memcpy(colorOut, &color, sizeof(ColorRGBA32));
+            std::memcpy(atlasOut, &atlas[i], sizeof(Vector2f));
+            std::memcpy(cornerOut, &corner[i], sizeof(Vector2f));
+            positionOut += positionStride;
+            colorOut += colorStride;
+            atlasOut += atlasStride;
+            cornerOut += cornerStride;
         }
-        atlas[v + 0] = Vector2f(left, -h);
-        atlas[v + 1] = Vector2f(right, -h);
-        atlas[v + 2] = Vector2f(left, h);
-        atlas[v + 3] = Vector2f(right, h);
-        corners[v + 0] = Vector2f(-w, bottom);
-        corners[v + 1] = Vector2f(w, bottom);
-        corners[v + 2] = Vector2f(-w, top);
-        corners[v + 3] = Vector2f(w, top);
 
         const AABB box(Vector3f(p.x, p.y + (T - H * 0.5f) * heightScale, p.z), Vector3f(w, H * 0.5f * heightScale, w));
+        const Vector3f boxMin = box.CalculateMin(), boxMax = box.CalculateMax();
         if (k == 0)
-            bounds = MinMaxAABB(box);
+        {
+            boundsMin = boxMin;
+            boundsMax = boxMax;
+        }
         else
         {
-            bounds.Encapsulate(box.CalculateMin());
-            bounds.Encapsulate(box.CalculateMax());
+            // What MinMaxAABB::Encapsulate of both corners does, kept in registers.
+            boundsMin = min(min(boundsMin, boxMin), boxMax);
+            boundsMax = max(max(boundsMax, boxMin), boxMax);
         }
     }
+    const MinMaxAABB bounds(boundsMin, boundsMax);
 
-    mesh.ResizeVertices(vertexCount, channels);
-    mesh.SetVertices(positions.data(), vertexCount);
-    mesh.SetColors(colors.data(), vertexCount);
-    mesh.SetUv(0, atlas.data(), vertexCount);
-    mesh.SetUv(1, corners.data(), vertexCount);
+    if (inPlace)
+        mesh.SwizzleVertexColorsIfNeeded(true);
+    else
+    {
+        mesh.ResizeVertices(vertexCount, channels);
+        mesh.SetVertices(reinterpret_cast<const Vector3f*>(positions), vertexCount);
+        mesh.SetColors(reinterpret_cast<const ColorRGBA32*>(colors), vertexCount);
+        mesh.SetUv(0, reinterpret_cast<const Vector2f*>(atlases), vertexCount);
+        mesh.SetUv(1, reinterpret_cast<const Vector2f*>(corners), vertexCount);
+    }
     if (withIndices)
     {
         dynamic_array<uint16_t> indices(kMemTempAlloc);

@@ -57,13 +57,20 @@ int32_t ParseCacheInt32(const std::string& text)
 }
 
 /// Writes the text as the whole file, flags 2 and 8 set once it is open.
+/// An existing file is overwritten in place and cut to the text's length
+/// instead of being emptied first: a file emptied and written again is
+/// flushed to the disk on close, and an entry's info file is rewritten on
+/// every load of the entry.
 size_t WriteCacheTextFile(const std::string& path, const std::string& text)
 {
     File file;
-    if (!file.Open(path, kWritePermission))
+    if (!file.Open(path, kReadWritePermission))
         return 0;
     SetFileFlags(path, 10, 10);
-    const bool written = file.Write(text.data(), text.size());
+    const uint64_t oldLength = file.GetFileLength();
+    bool written = file.Write(0, text.data(), text.size());
+    if (written && oldLength > text.size())
+        written = file.SetFileLength(text.size());
     const bool closed = file.Close();
     return written && closed ? text.size() : 0;
 }

@@ -120,6 +120,32 @@ TEST_F(CachingTest, EntryInfoFilesAreCheckedLineByLine)
     EXPECT_EQ(0u, CachingManager::WriteInfoFile(folder + "/missing", { "__data" }, 42));
 }
 
+TEST_F(CachingTest, RewrittenInfoFilesHoldExactlyTheNewText)
+{
+    // Each write leaves only its own text, whether it is longer, shorter or as
+    // long as what the file held, over an entry's and a stranger's file.
+    const std::string folder = m_Folder.Path();
+    struct Case
+    {
+        std::vector<std::string> files;
+        int64_t timeStamp;
+        const char* text;
+    };
+    const Case cases[] = {
+        { { "__data", "extra", "more" }, 1700000000, "-1\n1700000000\n3\n__data\nextra\nmore\n" },
+        { { "__data" }, 5, "-1\n5\n1\n__data\n" },
+        { { "__data" }, 7, "-1\n7\n1\n__data\n" },
+        { { "__data", "x" }, 123456, "-1\n123456\n2\n__data\nx\n" },
+        { {}, 9, "-1\n9\n0\n" },
+    };
+    filestest::WriteFile(folder + "/__info", std::string(300, 'z'));
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(std::string(c.text).size(), CachingManager::WriteInfoFile(folder, c.files, c.timeStamp)) << c.text;
+        EXPECT_EQ(c.text, filestest::ReadFile(folder + "/__info"));
+    }
+}
+
 TEST_F(CachingTest, TheCacheInfoFileHoldsExpirationVersionAndOldestEntry)
 {
     Cache cache;

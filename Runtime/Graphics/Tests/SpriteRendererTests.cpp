@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -456,6 +457,86 @@ TEST_F(SpriteRendererTest, JobsWriteWhatDrawingAloneWritesInWorldSpace)
     EXPECT_EQ(firstVertex * kSpriteStride, batch.vertices.size());
     EXPECT_EQ(Matrix4x4f().m_Data[0], device.GetWorldMatrix().m_Data[0]);
     EXPECT_EQ(0.0f, device.GetWorldMatrix().m_Data[12]) << "positions are in world space";
+}
+
+TEST_F(SpriteRendererTest, BatchedBytesAreThoseOfTransformSpriteForEveryChannelSet)
+{
+    // Every entry of a batch, bit for bit as TransformSprite writes it alone
+    // with the entry's mirrored world matrix, colour and index base: with the
+    // sprite channels only and with a normal and a tangent asked for.
+    Texture2D* texture = NewTexture(4, 4);
+    std::vector<Sprite*> sprites = {NewQuadSprite(texture), NewSpriteOfVertices(6), NewQuadSprite(texture)};
+    for (Sprite* sprite : sprites)
+        sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 70; ++i)
+    {
+        SpriteRenderer& renderer = NewRenderer("Item", sprites[i % 5 == 4 ? 1 : (i / 9) % 2 == 0 ? 0 : 2]);
+        renderer.SetColor(ColorRGBAf(0.1f * (float)(i % 11), 0.7f, 1.5f - 0.02f * (float)i, 0.25f));
+        renderer.SetFlipX(i % 3 == 1);
+        renderer.SetFlipY(i % 4 == 2);
+        renderers.push_back(&renderer);
+    }
+    std::vector<Matrix4x4f> matrices(renderers.size());
+    for (size_t i = 0; i < matrices.size(); ++i)
+    {
+        matrices[i].Get(0, 0) = 0.3f + 0.11f * (float)(i % 7);
+        matrices[i].Get(1, 0) = 0.2f;
+        matrices[i].Get(0, 1) = -0.35f * (float)(i % 3);
+        matrices[i].Get(2, 2) = 1.7f;
+        matrices[i].Get(0, 3) = 0.37f * (float)i;
+        matrices[i].Get(1, 3) = -1.3f;
+        matrices[i].Get(2, 3) = 5.1f;
+    }
+    ChannelAssigns lit = SpriteShaderChannels();
+    lit.Bind(kShaderChannelNormal, (VertexComponent)(kVertexCompAttrib0 + 2));
+    lit.Bind(kShaderChannelTangent, (VertexComponent)(kVertexCompAttrib0 + 3));
+    SetActiveColorSpaceForTests(kLinearColorSpace);
+    for (const ChannelAssigns& channels : {SpriteShaderChannels(), lit})
+    {
+        const uint32_t mask = CalculateSpriteChannelMask(channels);
+        SCOPED_TRACE(mask);
+        std::vector<BatchInstanceData> instances(renderers.size());
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            instances[i].xform = matrices[i];
+            instances[i].renderer = renderers[i];
+            instances[i].nodeIndex = -1;
+            instances[i].subsetIndex = 0;
+            instances[i].transformType = 2;
+        }
+        device.vbo->draws.clear();
+        RenderMultipleMeshData data = {instances.data(), (uint32_t)instances.size(), true};
+        renderers[0]->RenderMultiple(data, channels);
+        ASSERT_EQ(1u, device.vbo->draws.size());
+        const SpriteChunkVBO::Chunk& batch = device.vbo->draws[0].chunk;
+
+        std::vector<uint8_t> vertices(batch.vertices.size() + 64);
+        std::vector<uint16_t> indices(batch.indices.size() + 8);
+        uint8_t* vertexCursor = vertices.data();
+        uint16_t* indexCursor = indices.data();
+        int base = 0;
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            const SharedSpriteRenderData& geometry = Geometry(*renderers[i]->GetSprite());
+            Matrix4x4f world = matrices[i];
+            for (int row = 0; row < 4; ++row)
+            {
+                if (renderers[i]->GetFlipX())
+                    world.Get(row, 0) = -world.Get(row, 0);
+                if (renderers[i]->GetFlipY())
+                    world.Get(row, 1) = -world.Get(row, 1);
+            }
+            TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
+                            (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
+                            SpriteRenderer::GetDeviceColor(renderers[i]->GetColor()), base);
+            base += (int)geometry.vertices.size();
+        }
+        ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
+        ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
+        EXPECT_EQ(0, std::memcmp(vertices.data(), batch.vertices.data(), batch.vertices.size()));
+        EXPECT_TRUE(std::equal(batch.indices.begin(), batch.indices.end(), indices.begin()));
+    }
 }
 
 TEST_F(SpriteRendererTest, DeviceColoursFollowTheColourSpaceAndByteOrder)

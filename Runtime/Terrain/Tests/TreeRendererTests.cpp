@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -840,6 +841,123 @@ TEST_F(FarTreesTest, BillboardColoursAreTheInstanceTimesLightmapColourAndFollowT
             EXPECT_EQ(c.rgb, color.g);
             EXPECT_EQ(c.rgb, color.b);
             EXPECT_EQ(255, color.a);
+        }
+    }
+}
+
+TEST_F(FarTreesTest, BillboardMeshVerticesBoundsAndFormatsAreTheSameInAFreshAndAReusedMesh)
+{
+    // Trees of varied tints, lightmap colours and scales, filled in reverse
+    // order into a new mesh and into one that held other channels in other
+    // formats with its colours swizzled, under both colour byte orders.
+    std::vector<Vector2f> places;
+    for (int i = 0; i < 40; ++i)
+        places.push_back(Vector2f(0.3f + 0.01f * (float)i, 0.2f + 0.005f * (float)i));
+    TreeDatabase& trees = Grove(places);
+    for (int i = 0; i < 40; ++i)
+    {
+        TreeInstance& tree = trees.m_Instances[(size_t)i];
+        tree.color = ColorRGBA32((uint8_t)(i * 37), (uint8_t)(255 - i * 5), (uint8_t)(i * 11), (uint8_t)(128 + i));
+        tree.lightmapColor = ColorRGBA32((uint8_t)(255 - i * 3), (uint8_t)(127 + i), (uint8_t)(i * 29), 255);
+        tree.widthScale = 0.5f + 0.05f * (float)i;
+        tree.heightScale = 1.5f - 0.02f * (float)i;
+    }
+    SetActiveColorSpaceQuery(ReportGammaColorSpace);
+    TreeRenderer renderer(trees, Vector3f(3, 1, 2));
+    renderer.Render(Viewer(Vector3f(50, 0, 0), 0), m_NoLights, 5000, 10, 5, 50, 0);
+    dynamic_array<unsigned long> order(kMemTempAlloc);
+    for (unsigned long i = 40; i-- > 0;)
+        order.push_back(i);
+
+    const TreeDatabase::Prototype& prototype = trees.GetPrototypes()[0];
+    const float W = prototype.treeWidth, H = prototype.treeHeight, T = prototype.treeVisibleHeight;
+    const float S = std::max(W, H), pad = (S - H) * 0.5f;
+    const Rectf& area = renderer.GetImposterTexture()->GetAreas()[0];
+    auto channel = [](uint8_t c, uint8_t l) {
+        const float v = std::min(std::max((c / 255.0f) * (l / 255.0f), 0.0f), 1.0f);
+        return (uint8_t)std::floor(v * 255.0f + 0.5f);
+    };
+    for (bool swizzle : {false, true})
+    {
+        SCOPED_TRACE(swizzle);
+        auto newMesh = [&]() {
+            Mesh* mesh = NewObject<Mesh>(Mesh::GetClassIDStatic());
+            mesh->Reset();
+            mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            return mesh;
+        };
+        Mesh* fresh = newMesh();
+        Mesh* reused = newMesh();
+        {
+            std::vector<Vector3f> points(10, Vector3f(1, 2, 3));
+            std::vector<ColorRGBA32> tints(10, ColorRGBA32(1, 2, 3, 4));
+            std::vector<float> uvw(30, 0.25f);
+            GetGraphicsCaps().needsToSwizzleVertexColors = true;
+            reused->SetVertices(points.data(), points.size());
+            reused->SetNormals(points.data(), points.size());
+            reused->SetColors(tints.data(), tints.size());
+            reused->SetUv(0, uvw.data(), 3, 10);
+        }
+        GetGraphicsCaps().needsToSwizzleVertexColors = swizzle;
+        for (Mesh* mesh : {fresh, reused})
+        {
+            SCOPED_TRACE(mesh == fresh ? "fresh" : "reused");
+            renderer.GenerateBillboardMesh(*mesh, order, true);
+            const VertexData& data = mesh->GetVertexData();
+            ASSERT_EQ(160u, data.GetVertexCount());
+            const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                      (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
+            EXPECT_EQ(channels, data.GetChannelMask());
+            EXPECT_EQ(kChannelFormatColor, data.GetChannel(kShaderChannelColor).format);
+            EXPECT_EQ(2, data.GetChannel(kShaderChannelTexCoord0).dimension);
+            std::vector<Vector3f> positions(160);
+            std::vector<float> uv0(320), uv1(320);
+            mesh->ExtractVertexArray(positions.data());
+            mesh->ExtractUvArray(0, uv0.data(), 2);
+            mesh->ExtractUvArray(1, uv1.data(), 2);
+            const uint8_t* colourBytes = data.GetChannelPointer(kShaderChannelColor);
+            const unsigned colourStride = data.GetChannelStride(kShaderChannelColor);
+            MinMaxAABB bounds;
+            for (size_t k = 0; k < 40; ++k)
+            {
+                const TreeInstance& tree = trees.m_Instances[(size_t)order[k]];
+                const Vector3f p = renderer.GetTreePosition(tree);
+                const float hs = tree.heightScale * prototype.scale.y;
+                const float w = tree.widthScale * prototype.scale.x * W * 0.5f;
+                const float h = tree.widthScale * prototype.scale.x * S * 0.5f;
+                const float bottom = (T - H - pad) * hs, top = (T + pad) * hs;
+                const float l = area.x, r = area.x + area.width;
+                const float atlas[8] = {l, -h, r, -h, l, h, r, h};
+                const float corners[8] = {-w, bottom, w, bottom, -w, top, w, top};
+                uint8_t rgba[4] = {channel(tree.color.r, tree.lightmapColor.r), channel(tree.color.g, tree.lightmapColor.g),
+                                   channel(tree.color.b, tree.lightmapColor.b), channel(tree.color.a, tree.lightmapColor.a)};
+                if (swizzle)
+                    std::swap(rgba[0], rgba[2]);
+                for (size_t v = 0; v < 4; ++v)
+                {
+                    const size_t index = k * 4 + v;
+                    EXPECT_EQ(p, positions[index]);
+                    EXPECT_EQ(0, std::memcmp(rgba, colourBytes + index * colourStride, 4)) << index;
+                    EXPECT_EQ(atlas[v * 2], uv0[index * 2]);
+                    EXPECT_EQ(atlas[v * 2 + 1], uv0[index * 2 + 1]);
+                    EXPECT_EQ(corners[v * 2], uv1[index * 2]);
+                    EXPECT_EQ(corners[v * 2 + 1], uv1[index * 2 + 1]);
+                }
+                const AABB box(Vector3f(p.x, p.y + (T - H * 0.5f) * hs, p.z), Vector3f(w, H * 0.5f * hs, w));
+                if (k == 0)
+                    bounds = MinMaxAABB(box);
+                else
+                {
+                    bounds.Encapsulate(box.CalculateMin());
+                    bounds.Encapsulate(box.CalculateMax());
+                }
+            }
+            EXPECT_EQ(AABB(bounds).GetCenter(), mesh->GetLocalAABB().GetCenter());
+            EXPECT_EQ(AABB(bounds).GetExtent(), mesh->GetLocalAABB().GetExtent());
+            const std::vector<unsigned> quads = QuadOrder(*mesh);
+            ASSERT_EQ(40u, quads.size());
+            for (unsigned k = 0; k < 40; ++k)
+                EXPECT_EQ(k, quads[k]);
         }
     }
 }
