@@ -6,7 +6,7 @@ using OrvelEngine;
 // of the movie, which runs on frame time: AudioScene sets the capture rate),
 // logs at frame 126 that the movie ended and what the web cameras give on a
 // machine without one, and takes the screen away again (the scene's own
-// picture shows the clear colour only, as before the movie came). At frame 1
+// picture shows the jukebox behind it, as before the movie came). At frame 1
 // it also tries the 4:4:4 movie of its field, which does not play.
 public class AudioMovie : DizoDadurized
 {
