@@ -26,7 +26,6 @@
 #include "Runtime/Audio/Tests/TwoGroupMixer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
 #include "Tests/SampleGame/Scenes/SceneLook.h"
@@ -92,7 +91,7 @@ void AddAudioMicrophone(SampleData::SceneWriter& scene);
 namespace
 {
 // The meter's bars on the jukebox's display: their spacing and width, the
-// place of the first bar's foot (its front face at the display's), the
+// meter's foot (under the middle bar, just before the display's face), the
 // height a level of 1 would reach, the bars' glow and the display's.
 const int kMeterBars = 7;
 const float kMeterBarStep = 0.6f;
@@ -110,7 +109,7 @@ void AddJukebox(SampleData::SceneWriter& scene, Camera& camera)
     camera.SetFar(300.0f);
     SampleLook::AddSky(scene, camera);
     // From behind the camera's left: the jukebox's face lit, its shadow cast
-    // back and to the right onto the wall.
+    // back and to the right, behind it.
     SampleLook::AddSun(scene, "Audio Sun", 25.0f, 45.0f);
     SampleLook::AddProp(scene, "Audio Terrace", SampleLook::Field(scene, 200.0f, 2.0f, 16),
                         SampleLook::Lit(scene, "Audio Flagstones", SampleLook::Texture(scene, SampleLook::kStone), kWhite),
