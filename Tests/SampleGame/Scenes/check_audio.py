@@ -17,9 +17,10 @@ on the kit's WAV output.
 
 The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs)
 on a framed flat box in the middle of the view: its red half is captured at the
-script's frame 26, its blue half at frame 76; the movie has ended by frame
-126, when the script takes the box away: the scene's own picture shows the
-jukebox alone. The web camera lines are those of a machine without a camera.
+script's frame 206, its blue half at frame 256 (after the tone has stopped:
+the pictures take real time, which the tone's own clock runs on through);
+the movie has ended by frame 306, when the script takes the box away: the
+scene's own picture shows the jukebox alone. The web camera lines are those of a machine without a camera.
 A second movie, in 4:4:4, is refused with the decoder's message naming its
 format, does not play, and the scene goes on.
 
