@@ -3,7 +3,8 @@
 // writer: frames 0-9 flat YUV (81, 90, 240), which the video tables turn into
 // (254, 0, 0), frames 10-19 flat (41, 240, 110), turned into (0, 0, 255). A
 // movie texture holds it on an unlit material (the texture's centre texel) of
-// a flat box that fills the middle of the camera's view; the script
+// a flat box in a frame of dark paint that fills the middle of the camera's
+// view, in front of the jukebox; the script
 // (Scripts/Audio/AudioMovie.cs) plays it and captures the screen twice. A
 // second movie, "Full Chroma Movie", holds the same red pictures in 4:4:4,
 // which the player refuses by name; the script tries to play it.
@@ -15,6 +16,7 @@
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/Tests/MovieWriter.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -73,9 +75,14 @@ void AddAudioMovie(SampleData::SceneWriter& scene)
     material->SetTexture(Lumora::FastPropertyName("_MainTex").index, &movie);
 
     Orvel::GameObject& screen = scene.AddGameObject("Movie Screen");
-    screen.QueryComponentTransform()->SetLocalPosition(Vector3f(0.0f, 1.0f, -3.0f));
+    // At the listener's eye height, 3 in front of it.
+    screen.QueryComponentTransform()->SetLocalPosition(Vector3f(0.0f, 2.2f, -3.0f));
     screen.QueryComponentTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 0.1f));
     scene.AddMeshRenderer(screen, scene.Cube(), material);
+    // The frame just behind the picture, a tenth wider; it goes with the screen.
+    SampleLook::AddProp(scene, "Movie Screen Frame", SampleLook::Box(scene),
+                        SampleLook::Painted(scene, "Movie Screen Frame", ColorRGBAf(0.2f, 0.2f, 0.22f, 1.0f)),
+                        Vector3f(0.0f, 0.0f, 0.6f), Vector3f(1.1f, 1.1f, 0.5f), &screen);
 
     MovieTexture& refused = *static_cast<MovieTexture*>(SampleData::Make(MovieTexture::GetClassIDStatic()));
     refused.SetName("Full Chroma Movie");

@@ -12,7 +12,10 @@
 // (AudioSpread.cpp), and a recorder records from the first microphone.
 // The camera's level meter (Scripts/Audio/AudioMeter.cs) draws what the
 // listener hears as seven bars, each the loudest level of its stretch of
-// 48 frames, in front of a dark panel.
+// 48 frames: the glowing display of a jukebox of cream paint under a red
+// arch, which stands on a flagstone terrace against a brick wall, lit by the
+// sun under a gradient sky. The display and its bars glow (unlit), so the
+// bars' whole segments show alike whatever the light.
 // check_audio.py checks the log; player-audio.sh the mix the kit writes, and
 // player-audio-device.py what reaches a sound server.
 
@@ -25,6 +28,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 #include <cmath>
 #include <string>
@@ -32,7 +36,6 @@
 
 namespace
 {
-const ColorRGBAf kAudioClearColor(0.08f, 0.1f, 0.14f, 1.0f);
 const int kToneRate = 48000;
 const float kToneSeconds = 5.0f;
 const float kToneHertz = 440.0f;
@@ -87,45 +90,81 @@ void AddAudioMicrophone(SampleData::SceneWriter& scene);
 
 namespace
 {
+// The meter's bars on the jukebox's display: their spacing and width, the
+// meter's foot (under the middle bar, just before the display's face), the
+// height a level of 1 would reach, the bars' glow and the display's.
 const int kMeterBars = 7;
-const float kMeterBarStep = 1.2f;
-const float kMeterBarWidth = 0.9f;
-const Vector3f kMeterPlace(0.0f, -2.4f, 2.0f);
+const float kMeterBarStep = 0.6f;
+const float kMeterBarWidth = 0.45f;
+const Vector3f kMeterPlace(0.0f, 1.4f, 1.3f);
+const float kMeterFullHeight = 6.0f;
 const ColorRGBAf kMeterBarColor(0.3f, 0.95f, 0.35f, 1.0f);
-const ColorRGBAf kMeterPanelColor(0.2f, 0.22f, 0.28f, 1.0f);
+const ColorRGBAf kMeterDisplayColor(0.04f, 0.05f, 0.07f, 1.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
-/// The meter's bars, children of "Meter" standing on its base, flat until
-/// the meter's script raises them; the script on the camera gets them in
-/// its stored fields.
+/// The jukebox the meter is the display of, the terrace it stands on and
+/// the wall behind it, under the sun and the sky.
+void AddJukebox(SampleData::SceneWriter& scene, Camera& camera)
+{
+    camera.SetFar(300.0f);
+    SampleLook::AddSky(scene, camera);
+    // From behind the camera's left: the jukebox's face lit, its shadow cast
+    // back and to the right, behind it.
+    SampleLook::AddSun(scene, "Audio Sun", 25.0f, 45.0f);
+    SampleLook::AddProp(scene, "Audio Terrace", SampleLook::Field(scene, 200.0f, 2.0f, 16),
+                        SampleLook::Lit(scene, "Audio Flagstones", SampleLook::Texture(scene, SampleLook::kStone), kWhite),
+                        Vector3f(0.0f, 0.0f, 0.0f));
+    SampleLook::AddProp(scene, "Audio Wall", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Audio Bricks", SampleLook::Texture(scene, SampleLook::kBricks), kWhite,
+                                        Vector2f(9.0f, 2.0f)),
+                        Vector3f(0.0f, 1.6f, 3.4f), Vector3f(18.0f, 3.2f, 0.4f));
+    // The cabinet, 5 wide and 4.2 high, its face at z 1.4; a red arch (a
+    // column lying along x) rounds its top.
+    Orvel::Material* cream = SampleLook::Painted(scene, "Jukebox Cabinet", ColorRGBAf(0.86f, 0.76f, 0.58f, 1.0f));
+    Orvel::Material* red = SampleLook::Painted(scene, "Jukebox Arch", ColorRGBAf(0.75f, 0.14f, 0.1f, 1.0f));
+    Orvel::Material* grey = SampleLook::Painted(scene, "Jukebox Grille", ColorRGBAf(0.3f, 0.3f, 0.32f, 1.0f));
+    SampleLook::AddProp(scene, "Jukebox Cabinet", SampleLook::Box(scene), cream, Vector3f(0.0f, 2.1f, 2.0f),
+                        Vector3f(5.0f, 4.2f, 1.2f));
+    Orvel::GameObject& arch = SampleLook::AddProp(scene, "Jukebox Arch", SampleLook::Column(scene), red,
+                                                  Vector3f(2.6f, 4.2f, 2.0f), Vector3f(1.3f, 5.2f, 1.3f));
+    arch.QueryComponentTransform()->SetLocalRotation(SampleLook::Turn(Vector3f(0.0f, 0.0f, 1.0f), 90.0f));
+    SampleLook::AddProp(scene, "Jukebox Grille", SampleLook::Box(scene), grey, Vector3f(0.0f, 0.7f, 1.38f),
+                        Vector3f(4.2f, 0.8f, 0.06f));
+    SampleLook::AddProp(scene, "Jukebox Display", SampleLook::Box(scene),
+                        SampleLook::Unlit(scene, "Jukebox Display", nullptr, kMeterDisplayColor),
+                        Vector3f(0.0f, 2.55f, 1.38f), Vector3f(4.4f, 2.5f, 0.06f));
+}
+
+/// The meter's bars, children of "Meter" standing on the display's foot,
+/// flat until the meter's script raises them; the script on the camera gets
+/// them in its stored fields.
 void AddAudioMeter(SampleData::SceneWriter& scene, Orvel::GameObject& camera)
 {
     Orvel::GameObject& meter = scene.AddGameObject("Meter", kMeterPlace);
-    Shader* unlit = scene.UnlitShader();
-    Orvel::GameObject& panel = scene.AddGameObject("Meter Panel", Vector3f(0.0f, 2.6f, 0.6f), &meter);
-    panel.QueryComponentTransform()->SetLocalScale(Vector3f(kMeterBars * kMeterBarStep + 0.4f, 5.6f, 0.1f));
-    scene.AddMeshRenderer(panel, scene.Cube(), scene.AddMaterial("Meter Panel", unlit, kMeterPanelColor));
-    Orvel::Material* barMaterial = scene.AddMaterial("Meter Bar", unlit, kMeterBarColor);
+    Orvel::Material* barMaterial = SampleLook::Unlit(scene, "Meter Bar", nullptr, kMeterBarColor);
     std::vector<Object*> bars;
     for (int i = 0; i < kMeterBars; ++i)
     {
         const std::string name = "Meter Bar " + std::to_string(i + 1);
         const float x = ((float)i - 0.5f * (float)(kMeterBars - 1)) * kMeterBarStep;
+        // The bar's box is 0.1 deep, its front face 0.05 in front of the meter's place.
         Orvel::GameObject& bar = scene.AddGameObject(name.c_str(), Vector3f(x, 0.01f, 0.0f), &meter);
-        bar.QueryComponentTransform()->SetLocalScale(Vector3f(kMeterBarWidth, 0.02f, 0.2f));
+        bar.QueryComponentTransform()->SetLocalScale(Vector3f(kMeterBarWidth, 0.02f, 0.1f));
         scene.AddMeshRenderer(bar, scene.Cube(), barMaterial);
         bars.push_back(bar.QueryComponentTransform());
     }
     scene.SetScriptFields(scene.AddScript(camera, "AudioMeter"), SampleData::ScriptFields()
                                                                     .References("bars", "Transform", bars)
-                                                                    .Float("fullHeight", 12.0f)
+                                                                    .Float("fullHeight", kMeterFullHeight)
                                                                     .Int("framesPerBar", 48));
 }
 } // namespace
 
 void WriteAudioScene(SampleData::SceneWriter& scene)
 {
-    const Vector3f listener(0.0f, 1.0f, -6.0f);
-    Camera& camera = scene.AddCamera("Audio Camera", listener, Quaternionf::identity(), kAudioClearColor);
+    // The listener stands before the jukebox at eye height, facing it.
+    const Vector3f listener(0.0f, 2.2f, -6.0f);
+    Camera& camera = scene.AddCamera("Audio Camera", listener, Quaternionf::identity(), ColorRGBAf());
     scene.AddComponent(camera.GetGameObject(), AudioListener::GetClassIDStatic());
 
     AudioMixerGroup* music = AddSampleMixer(scene);
@@ -144,5 +183,6 @@ void WriteAudioScene(SampleData::SceneWriter& scene)
     AddAudioSurround(scene);
     AddAudioSpread(scene, *tone, listener);
     AddAudioMicrophone(scene);
+    AddJukebox(scene, camera);
     AddAudioMeter(scene, camera.GetGameObject());
 }

@@ -1,4 +1,4 @@
-// "Network": a camera over a dark clear colour, the scene's driver
+// "Network": a camera over a lit grass field under a gradient sky, the scene's driver
 // (Scripts/Network/NetworkDriver.cs) and one game object per half of the
 // scene, each with its half's script. The scene's pair case
 // (player-network.sh) plays it in two players, a server and a client
@@ -10,9 +10,11 @@
 // the prefab "Token" of the scene's shared assets (a network view observing
 // its transform and the script NetworkToken), which the network manager of
 // "globalgamemanagers" maps as a network-instantiable prefab
-// (AddNetworkScenePrefabs). Below the cube the driver's status panel holds a
-// bar of its own colour for each half, which the driver raises once the half
-// is done.
+// (AddNetworkScenePrefabs). The two networked objects stand on the field as
+// figures (NetworkViewObjects.cpp); behind them the driver's status board, a
+// glowing display in a housing of lit paint on two posts, holds a bar of its
+// own colour for each half, which the driver raises once the half is done.
+// The display and its bars glow (unlit) in their own colours.
 
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/SampleGame/SceneWriting.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 
 namespace
 {
@@ -38,8 +41,10 @@ const char* const kNetworkHalves[] = {
     "NetworkMasterServer",
 };
 // The status panel: its base's place, the bars' spacing and full height, the
-// panel's colour and each half's bar's.
-const Vector3f kNetworkPanelPlace(0.0f, -4.4f, 0.0f);
+// panel's colour and each half's bar's; the ground the figures and the
+// board's posts stand on.
+const Vector3f kNetworkPanelPlace(0.0f, 1.6f, 2.9f);
+const float kNetworkGround = -1.0f;
 const float kNetworkBarStep = 1.5f;
 const float kNetworkBarHeight = 2.0f;
 const ColorRGBAf kNetworkPanelColor(0.2f, 0.22f, 0.26f, 1.0f);
@@ -89,24 +94,39 @@ void WriteNetworkViewObjects(SampleData::SceneWriter& scene, Orvel::GameObject& 
 
 void WriteNetworkScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Network Camera", Vector3f(0.0f, 0.0f, -10.0f), Quaternionf::identity(),
-                    ColorRGBAf(0.1f, 0.15f, 0.2f, 1.0f));
+    // Above and behind the figures, looking down over them at the board.
+    const Vector3f eye(0.0f, 3.0f, -9.0f);
+    Camera& camera = scene.AddCamera("Network Camera", eye, SampleLook::LookAt(eye, Vector3f(0.0f, 1.0f, 1.0f)), ColorRGBAf());
+    camera.SetFar(300.0f);
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Network Sun", 30.0f, 50.0f);
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    SampleLook::AddProp(scene, "Network Field", SampleLook::Field(scene, 200.0f, 2.0f, 16),
+                        SampleLook::Lit(scene, "Network Grass", SampleLook::Texture(scene, SampleLook::kGrass), white),
+                        Vector3f(0.0f, kNetworkGround, 0.0f));
+    // The board's housing behind the display, on its posts.
+    Orvel::Material* housing = SampleLook::Painted(scene, "Network Board", ColorRGBAf(0.3f, 0.32f, 0.36f, 1.0f));
+    SampleLook::AddProp(scene, "Network Board", SampleLook::Box(scene), housing, Vector3f(0.0f, 2.6f, 3.4f),
+                        Vector3f(8.6f, 3.2f, 0.4f));
+    for (float x : {-3.6f, 3.6f})
+        SampleLook::AddProp(scene, x < 0.0f ? "Network Board Left Post" : "Network Board Right Post",
+                            SampleLook::Column(scene), housing, Vector3f(x, kNetworkGround, 3.4f),
+                            Vector3f(0.25f, 2.0f, 0.25f));
     DizoDadurized& driver = scene.AddScript(scene.AddGameObject("Network Driver"), "NetworkDriver");
     std::vector<Object*> halves, bars;
     for (const char* half : kNetworkHalves)
         halves.push_back(&scene.AddScript(scene.AddGameObject(half), half));
-    Shader* unlit = scene.UnlitShader();
     Orvel::GameObject& panel = scene.AddGameObject("Network Panel", kNetworkPanelPlace);
     Orvel::GameObject& back = scene.AddGameObject("Network Panel Back", Vector3f(0.0f, 1.0f, 0.3f), &panel);
     back.QueryComponentTransform()->SetLocalScale(Vector3f(8.0f, 2.6f, 0.1f));
-    scene.AddMeshRenderer(back, scene.Cube(), scene.AddMaterial("Network Panel", unlit, kNetworkPanelColor));
+    scene.AddMeshRenderer(back, scene.Cube(), SampleLook::Unlit(scene, "Network Panel", nullptr, kNetworkPanelColor));
     for (size_t i = 0; i < halves.size(); ++i)
     {
         const std::string name = std::string(kNetworkHalves[i]) + " Bar";
         const float x = ((float)i - 2.0f) * kNetworkBarStep;
         Orvel::GameObject& bar = scene.AddGameObject(name.c_str(), Vector3f(x, 0.05f, 0.0f), &panel);
         bar.QueryComponentTransform()->SetLocalScale(Vector3f(1.0f, 0.1f, 0.2f));
-        scene.AddMeshRenderer(bar, scene.Cube(), scene.AddMaterial(name.c_str(), unlit, kNetworkBarColors[i]));
+        scene.AddMeshRenderer(bar, scene.Cube(), SampleLook::Unlit(scene, name.c_str(), nullptr, kNetworkBarColors[i]));
         bars.push_back(bar.QueryComponentTransform());
     }
     scene.SetScriptFields(driver, SampleData::ScriptFields()

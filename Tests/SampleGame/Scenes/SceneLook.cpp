@@ -1189,4 +1189,9 @@ Mesh* FieldMesh(float size, float tile, int cells)
 {
     return MakeMeshOf("Look Field", FieldSurface(size, tile, cells));
 }
+
+Quaternionf Turn(const Vector3f& axis, float degrees)
+{
+    return AxisAngle(axis, degrees);
+}
 }

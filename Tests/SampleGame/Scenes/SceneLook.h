@@ -196,6 +196,9 @@ Orvel::Material* LitTree(SampleData::SceneWriter& scene, const char* name, Textu
 /// Looking from eye at target: the rotation of a camera or light there
 /// (no roll; target must not lie straight above or below).
 Quaternionf LookAt(const Vector3f& eye, const Vector3f& target);
+/// A turn of degrees about axis (a unit vector), as the sun's are made:
+/// props laid on their side, dials.
+Quaternionf Turn(const Vector3f& axis, float degrees);
 
 // The first scene's look. That scene is written without a scene writer (its
 // objects and assets keep the places the first build scene has always had

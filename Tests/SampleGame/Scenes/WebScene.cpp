@@ -10,9 +10,12 @@
 // third (Scripts/Web/WebAnalytics.cs) sends one analytics event through the
 // cloud event service to the server's "/record" route once the fetches are
 // done; the connect settings allow uploads to 127.0.0.1 only.
-// The picture shows a screen in a dark frame: the fetching script puts the
-// downloaded 8x8 picture on the screen's material (its stored field); with no
-// server the screen keeps its grey "no signal" test card.
+// The picture shows an outdoor screen in a housing of dark paint on two posts,
+// standing on a grass field beside a crate, a hedge behind, lit by the sun
+// under a gradient sky: the fetching script puts the downloaded 8x8 picture on
+// the screen's material (its stored field); with no server the screen keeps
+// its grey "no signal" test card. The screen glows (unlit), so what it shows
+// is the picture's own colour.
 
 #include <cctype>
 #include <cerrno>
@@ -38,7 +41,9 @@
 
 namespace
 {
-const ColorRGBAf kWebClearColor(0.2f, 0.25f, 0.3f, 1.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+// The ground the screen's posts stand on, 2.6 below the screen's middle.
+const float kWebGround = -1.6f;
 const unsigned char kSwatch[3] = {200, 40, 90};
 const int kSwatchSize = 8;
 
@@ -93,13 +98,31 @@ void SetWebSceneSettings(Object& manager);
 
 void WriteWebScene(SampleData::SceneWriter& scene)
 {
-    Orvel::GameObject& camera =
-        scene.AddCamera("Web Camera", Vector3f(0.0f, 1.0f, -5.0f), Quaternionf::identity(), kWebClearColor).GetGameObject();
-    // The screen faces the camera, 3 wide and 2.25 high, in its frame.
-    Orvel::GameObject& frame = scene.AddGameObject("Web Screen Frame", Vector3f(0.0f, 1.0f, 0.1f));
-    frame.QueryComponentTransform()->SetLocalScale(Vector3f(3.4f, 2.65f, 0.1f));
-    scene.AddMeshRenderer(frame, scene.Cube(), scene.AddMaterial("Web Screen Frame", scene.UnlitShader(),
-                                                                 ColorRGBAf(0.08f, 0.08f, 0.1f, 1.0f)));
+    Camera& view = scene.AddCamera("Web Camera", Vector3f(0.0f, 1.0f, -5.0f), Quaternionf::identity(), ColorRGBAf());
+    view.SetFar(300.0f);
+    Orvel::GameObject& camera = view.GetGameObject();
+    SampleLook::AddSky(scene, view);
+    // From behind the camera's left: the housing's front lit, the shadows cast
+    // back and to the right.
+    SampleLook::AddSun(scene, "Web Sun", 30.0f, 45.0f);
+    SampleLook::AddProp(scene, "Web Field", SampleLook::Field(scene, 200.0f, 2.0f, 16),
+                        SampleLook::Lit(scene, "Web Grass", SampleLook::Texture(scene, SampleLook::kGrass), kWhite),
+                        Vector3f(0.0f, kWebGround, 0.0f));
+    SampleLook::AddProp(scene, "Web Hedge", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Web Hedge", SampleLook::Texture(scene, SampleLook::kLeaves), kWhite,
+                                        Vector2f(12.0f, 1.0f)),
+                        Vector3f(0.0f, kWebGround + 0.75f, 10.0f), Vector3f(30.0f, 1.5f, 1.0f));
+    SampleLook::AddProp(scene, "Web Crate", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Web Crate", SampleLook::Texture(scene, SampleLook::kPlanks), kWhite),
+                        Vector3f(-2.6f, kWebGround + 0.45f, 0.8f), Vector3f(0.9f, 0.9f, 0.9f));
+    // The screen faces the camera, 3 wide and 2.25 high, in its housing 0.2
+    // wider each side and 0.3 deep, on two posts down to the ground.
+    Orvel::Material* housing = SampleLook::Painted(scene, "Web Screen Housing", ColorRGBAf(0.22f, 0.24f, 0.28f, 1.0f));
+    SampleLook::AddProp(scene, "Web Screen Frame", SampleLook::Box(scene), housing, Vector3f(0.0f, 1.0f, 0.15f),
+                        Vector3f(3.4f, 2.65f, 0.3f));
+    for (float x : {-1.1f, 1.1f})
+        SampleLook::AddProp(scene, x < 0.0f ? "Web Screen Left Post" : "Web Screen Right Post", SampleLook::Column(scene),
+                            housing, Vector3f(x, kWebGround, 0.15f), Vector3f(0.18f, 1.3f, 0.18f));
     Texture2D* card = SampleData::MakeFramedTexture("Web No Signal", 16, ColorRGBA32(110, 110, 115, 255), 2,
                                                     ColorRGBA32(170, 170, 175, 255));
     scene.AddAsset(*card);

@@ -6,17 +6,21 @@ its frame 60. The log holds what the script reads through the audio calls
 snapshot's mixer, the exposed volume after the transition, the refused
 unknown name with its warning, the stopped source and the DSP clock), the
 transition's frame, and none of the mixer's or the audio kit's errors. The
-picture is the camera's level meter (Scripts/Audio/AudioMeter.cs): seven
-bars, each as high as the loudest level the listener heard in its stretch of
-48 frames, which its log line gives: the open tone at full height, the
-muffled one low, none while nothing plays. What the mix sounds like is player-audio.sh's check,
+picture is the camera's level meter (Scripts/Audio/AudioMeter.cs), the
+glowing display of a jukebox on a lit flagstone terrace against a brick wall
+under a gradient sky: seven green bars, each as high as the loudest level the
+listener heard in its stretch of 48 frames, which its log line gives: the open
+tone at full height, the muffled one low, none while nothing plays. The
+display glows in its own dark colour above the bars; the cabinet's cream
+paint and its red arch frame it, the sky shows above, the terrace below. What the mix sounds like is player-audio.sh's check,
 on the kit's WAV output.
 
 The scene also plays a movie (Scenes/AudioMovie.cpp, Scripts/Audio/AudioMovie.cs)
-on a flat box in the middle of the view: its red half is captured at the
-script's frame 26, its blue half at frame 76; the movie has ended by frame
-126, when the script takes the box away: the scene's own picture shows the
-meter alone. The web camera lines are those of a machine without a camera.
+on a framed flat box in the middle of the view: its red half is captured at the
+script's frame 206, its blue half at frame 256 (after the tone has stopped:
+the pictures take real time, which the tone's own clock runs on through);
+the movie has ended by frame 306, when the script takes the box away: the
+scene's own picture shows the jukebox alone. The web camera lines are those of a machine without a camera.
 A second movie, in 4:4:4, is refused with the decoder's message naming its
 format, does not play, and the scene goes on.
 
@@ -41,7 +45,6 @@ import sample_run
 # snapshot parameter the mixer does not expose.
 EXPECTED_REPORTS = ("Exposed name does not exist: Nope",)
 
-CLEAR = (20, 26, 36)  # (0.08, 0.1, 0.14)
 SIZE = (1280, 960)
 
 LINES = [
@@ -119,15 +122,32 @@ def check_movie_log(lines):
 
 
 def check_movie_picture(path, suffix, colour):
-    """The movie's colour at the box's centre, the clear colour outside it."""
+    """The movie's colour at the box's centre; the sky at the top corners and
+    the terrace at the bottom ones, outside the movie."""
     picture = sample_run.extra_picture(path, suffix)
     label = suffix
-    problems = sample_run.check_colours(picture, [("%s: outside the movie" % label, point, CLEAR) for point in CORNERS], SIZE)
-    if problems and problems[0].startswith("no picture"):
-        return problems
-    _, values = sample_run.pixels(picture, [MOVIE_CENTRE])
+    problems = sample_run.check_colours(picture, [], SIZE)
+    if problems:
+        return ["%s: %s" % (label, p) for p in problems]
+    _, values = sample_run.pixels(picture, [MOVIE_CENTRE] + CORNERS)
     if not sample_run.near(colour, values[0], MOVIE_TOLERANCE):
         problems.append("%s: the movie at %s is %s, not %s" % (label, MOVIE_CENTRE, values[0], colour))
+    for point, value in zip(CORNERS, values[1:]):
+        look = sky if point[1] > SIZE[1] // 2 else stone
+        if sample_run.near(colour, value, MOVIE_TOLERANCE):
+            problems.append("%s: outside the movie, %s is the movie's %s" % (label, point, value))
+        problems += looks_problems(picture, [("%s: outside the movie" % label, point, look)])
+    return problems
+
+
+def looks_problems(path, looks):
+    """Problems of (name, point, look) where the mean colour of the patch
+    round point (textures mix light and dark texels) is not of look's kind."""
+    problems = []
+    for name, point, look in looks:
+        value = tuple(int(round(c)) for c in pictures.mean(path, pictures.around(point, 12), step=3))
+        if not look(value):
+            problems.append("%s at %s is %s on average, not %s" % (name, point, value, look.__name__))
     return problems
 
 
@@ -160,10 +180,14 @@ def check_log(lines, on_device=False):
 
 # The level meter of AudioScene.cpp: the camera, the bars' places (their
 # front faces), the height of a level of 1, and the segments a bar lights
-# whole (Scripts/Audio/AudioMeter.cs).
-EYE = (0.0, 1.0, -6.0)
-METER_BASE, METER_FRONT, METER_STEP, FULL_HEIGHT = -2.4, 1.9, 1.2, 12.0
+# whole (Scripts/Audio/AudioMeter.cs); the display they stand on, its glow,
+# and the jukebox round it (its face at z 1.4, 5 wide, the arch's front at
+# 1.35 round its top at 4.2), the brick wall behind at 3.2.
+EYE = (0.0, 2.2, -6.0)
+METER_BASE, METER_FRONT, METER_STEP, FULL_HEIGHT = 1.4, 1.25, 0.6, 6.0
 METER_SEGMENTS = 50
+DISPLAY_FRONT = 1.35
+DISPLAY = (10, 13, 18)  # (0.04, 0.05, 0.07)
 METER = re.compile(r"^Audio: meter((?: \d+){7})$")
 
 
@@ -218,10 +242,54 @@ def check_meter_picture(path, lines):
     return problems
 
 
+def sky(rgb):
+    """The gradient sky: blue the largest channel, bright."""
+    r, g, b = rgb
+    return b > r and b > g and b >= 120
+
+
+def stone(rgb):
+    """The lit flagstones: grey, neither dark nor saturated."""
+    _, s, v = pictures.hsv(rgb)
+    return s <= 0.25 and v >= 0.15
+
+
+def cream(rgb):
+    return pictures.hue_near(rgb, 40, spread=20, saturation=0.15, value=0.35)
+
+
+def arch_red(rgb):
+    return pictures.hue_near(rgb, 5, spread=15, saturation=0.5, value=0.2)
+
+
+def bricks(rgb):
+    return sample_run.is_warm(rgb)
+
+
 def check_picture(path):
-    points = [(40, 40), (1240, 920), (40, 920), (1240, 40)]
-    problems = sample_run.check_colours(path, [("clear colour", point, CLEAR) for point in points], SIZE)
-    problems += pictures.expect_area(path, "the meter's bars", green, (200, 150, 1080, 600), 20000)
+    """The jukebox in its setting round the meter: the sky above, the
+    terrace below, the wall beside, the cabinet's cream either side of the
+    display and its red arch over it, the display's own glow between the
+    bars, and the bars' green on the display (their heights against the log
+    are check_meter_picture's)."""
+    problems = sample_run.check_colours(path, [], SIZE)
+    if problems:
+        return problems
+    looks = [("the sky at the top left", (40, 920), sky), ("the sky at the top right", (1240, 920), sky),
+             ("the terrace at the bottom left", (40, 40), stone), ("the terrace at the bottom right", (1240, 40), stone),
+             ("the wall left of the jukebox", pictures.pixel((-4.0, 1.0, 3.2), EYE), bricks),
+             ("the wall right of the jukebox", pictures.pixel((4.0, 2.5, 3.2), EYE), bricks),
+             ("the cabinet left of the display", pictures.pixel((-2.35, 2.5, 1.4), EYE), cream),
+             ("the cabinet right of the display", pictures.pixel((2.35, 2.5, 1.4), EYE), cream),
+             ("the arch above the display", pictures.pixel((0.0, 4.3, 1.35), EYE), arch_red)]
+    problems += looks_problems(path, looks)
+    # Between the bars, above the tallest of them, the display shows its glow.
+    gaps = [("the display between bars %d and %d" % (i + 1, i + 2),
+             pictures.pixel(((i - 2.5) * METER_STEP, 3.7, DISPLAY_FRONT), EYE), DISPLAY) for i in range(6)]
+    problems += sample_run.check_colours(path, gaps, SIZE)
+    left = pictures.pixel((-2.2, METER_BASE, METER_FRONT), EYE)
+    right = pictures.pixel((2.2, METER_BASE + 2.3, METER_FRONT), EYE)
+    problems += pictures.expect_area(path, "the meter's bars", green, left + right, 8000)
     problems += check_movie_picture(path, "movie-red", MOVIE_RED)
     problems += check_movie_picture(path, "movie-blue", MOVIE_BLUE)
     return problems

@@ -5,7 +5,9 @@ The script logs one line of its frames when it ends: their range, the node,
 whether the wheel followed the frame, the stick's values and the digest of
 what the frames shared. Its picture shows the dial the script turns: the
 arm at as many degrees as the wheel's value on the last frame (half the
-frame before's number), the stick's bar at its base height for no stick.
+frame before's number), the stick's bar at its base height for no stick,
+both glowing on the dark display of a console of lit paint that stands on a
+flagstone floor under a gradient sky.
 
 Case Pair plays a cluster: the fake device server (device "Joystick", analog
 channel 0 = 0.25 every 10 ms), a master "-server 1 127.0.0.1:P" and a slave
@@ -71,8 +73,8 @@ def check_frames(summary, node, label=""):
     return problems
 
 
-# The dial of ClusterScene.cpp, seen by the camera at (0, 1, -5).
-EYE = (0.0, 1.0, -5.0)
+# The dial of ClusterScene.cpp, seen by the camera at (0, 1, -6).
+EYE = (0.0, 1.0, -6.0)
 HUB = (-1.0, 1.0, 0.0)
 DIAL_RADIUS = 1.2
 BAR_BASE = (1.6, -0.2, 0.0)
@@ -128,10 +130,48 @@ def check_log(lines):
     return problems
 
 
+# The glowing colours of the dial's face and the display round it (unlit).
+DIAL = (26, 26, 31)  # (0.1, 0.1, 0.12)
+DISPLAY = (13, 18, 26)  # (0.05, 0.07, 0.1)
+HUB_RED = (230, 77, 51)  # (0.9, 0.3, 0.2)
+
+
+def sky(rgb):
+    r, g, b = rgb
+    return b > r and b > g and b >= 120
+
+
+def stone(rgb):
+    _, s, v = pictures.hsv(rgb)
+    return s <= 0.25 and v >= 0.15
+
+
+def console(rgb):
+    """The console's slate-blue paint, lit."""
+    return pictures.hue_near(rgb, 213, spread=25, saturation=0.12, value=0.2)
+
+
 def check_picture(path):
+    """The console in its setting: the dial's face away from the arm (the
+    last wheel turns the arm to about 60 degrees, up and right), its red hub,
+    the display between the dial and the bar, the console's paint beside the
+    display, the sky above, the floor below. Where the arm and the bar stand
+    is check_dial's."""
     if not path or not os.path.isfile(path):
         return ["no picture at %s" % path]
-    return []
+    glows = [("the dial's face below left of the hub", pictures.pixel((HUB[0] - 0.7, HUB[1] - 0.7, 0.075), EYE), DIAL),
+             ("the hub", pictures.pixel((HUB[0], HUB[1], -0.075), EYE), HUB_RED),
+             ("the display between the dial and the bar", pictures.pixel((0.7, 1.8, 0.15), EYE), DISPLAY)]
+    problems = sample_run.check_colours(path, glows)
+    looks = [("the console left of the display", pictures.pixel((-2.55, 0.5, 0.2), EYE), console),
+             ("the console below the display", pictures.pixel((0.3, -1.2, 0.2), EYE), console),
+             ("the sky at a top corner", (40, 920), sky), ("the sky at the other", (1240, 920), sky),
+             ("the floor at the bottom left", (40, 40), stone), ("the floor at the bottom right", (1240, 40), stone)]
+    for name, point, look in looks:
+        value = tuple(int(round(c)) for c in pictures.mean(path, pictures.around(point, 8), step=2))
+        if not look(value):
+            problems.append("%s at %s is %s on average, not %s" % (name, point, value, look.__name__))
+    return problems
 
 
 def free_udp_port():

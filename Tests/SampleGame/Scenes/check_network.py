@@ -18,8 +18,6 @@ CLIENT_LINES, as patterns) and the error texts neither log may hold
 import re
 import sys
 
-CLEAR = (26, 38, 51)  # (0.1, 0.15, 0.2)
-MOVER = (255, 128, 26)  # the unlit cube "Mover" (1, 0.5, 0.1) at the origin, in the middle of the picture
 
 # The lines of each role, in order within a half: regular expressions matched against whole lines.
 SERVER_LINES = [
@@ -135,30 +133,63 @@ def check_log(lines):
 
 # The driver's status panel (NetworkScene.cpp): a bar for each half, in the
 # scene's order (QNET, WebSocket, legacy, legacy services, master server),
-# raised to 2 from the panel's base at y -4.4 once the half is done; the
-# camera at (0, 0, -10).
+# raised to 2 from the panel's base at y 1.6 once the half is done, their
+# fronts at z 2.8, on the glowing display whose front is at 3.15; the camera
+# at (0, 3, -9) looking at (0, 1, 1). Before the board the two networked
+# objects' figures stand on the grass field at y -1: "Mover" orange at x
+# -1.2, "Network Synced" blue at 1.2, their bodies' fronts at z -0.4.
+EYE, TARGET = (0.0, 3.0, -9.0), (0.0, 1.0, 1.0)
 HALF_BARS = [(77, 217, 89), (64, 153, 255), (255, 217, 51), (230, 89, 217), (242, 89, 64)]
 PANEL = (51, 56, 66)  # (0.2, 0.22, 0.26)
+PANEL_BASE, BAR_FRONT, PANEL_FRONT = 1.6, 2.8, 3.15
 
 
-def bar_point(i, y):
-    """The picture point of bar i's front at height y."""
+def seen(point):
     import pictures
-    return pictures.pixel(((i - 2) * 1.5, y, -0.1), (0.0, 0.0, -10.0))
+    return pictures.pixel(point, EYE, *pictures.look_at(EYE, TARGET))
+
+
+def bar_point(i, y, z=BAR_FRONT):
+    """The picture point of bar i's front (or the panel's) at height y."""
+    return seen(((i - 2) * 1.5, y, z))
+
+
+def mover_orange(rgb):
+    import pictures
+    return pictures.hue_near(rgb, 28, spread=15, saturation=0.5)
+
+
+def sky(rgb):
+    r, g, b = rgb
+    return b > r and b > g and b >= 120
 
 
 def check_picture(path):
-    """The cube in the middle over the clear colour, and below it the status
-    panel with every half's bar raised: played alone every half is done at
-    once, as in a pair that ended with "Network: done"."""
+    """The two figures on the grass, and behind them the status panel with
+    every half's bar raised: played alone every half is done at once, as in
+    a pair that ended with "Network: done"; the sky above, the grass
+    below."""
+    import pictures
     import sample_run
-    expected = [("clear colour", (100, 100), CLEAR), ("clear colour", (1180, 860), CLEAR),
-                ("the cube Mover", (640, 480), MOVER)]
+    expected = []
     for i, colour in enumerate(HALF_BARS):
-        expected += [("half %d's bar at its foot" % (i + 1), bar_point(i, -4.2), colour),
-                     ("half %d's bar near its top" % (i + 1), bar_point(i, -2.5), colour),
-                     ("the panel above half %d's bar" % (i + 1), bar_point(i, -2.25), PANEL)]
-    return sample_run.check_colours(path, expected)
+        expected += [("half %d's bar at its foot" % (i + 1), bar_point(i, PANEL_BASE + 0.2), colour),
+                     ("half %d's bar near its top" % (i + 1), bar_point(i, PANEL_BASE + 1.85), colour),
+                     ("the panel above half %d's bar" % (i + 1), bar_point(i, PANEL_BASE + 2.15, PANEL_FRONT), PANEL)]
+    problems = sample_run.check_colours(path, expected)
+    if problems and problems[0].startswith("no picture"):
+        return problems
+    looks = [("the figure of Mover", seen((-1.2, -0.25, -0.4)), mover_orange),
+             ("the figure of Network Synced", seen((1.2, -0.25, -0.4)), pictures.figure_blue),
+             ("the sky at a top corner", (40, 920), sky), ("the sky at the other", (1240, 920), sky),
+             ("the grass at the bottom left", (40, 40), pictures.grass_green),
+             ("the grass at the bottom right", (1240, 40), pictures.grass_green)]
+    for name, point, look in looks:
+        half = 4 if "figure" in name else 12
+        value = tuple(int(round(c)) for c in pictures.mean(path, pictures.around(point, half), step=2))
+        if not look(value):
+            problems.append("%s at %s is %s on average, not %s" % (name, point, value, look.__name__))
+    return problems
 
 
 def lines_in_order(lines, patterns):

@@ -13,8 +13,10 @@ bytes in memory; each of the three loads gives the asset "Crate".
 of its own: the script's one event reaches the server's "/record" route as
 one block with its header; with ORVEL_SAMPLE_ANALYTICS "off" the upload is
 refused and the event stays in the archive folder.
-The picture shows the scene's screen in its frame: the downloaded 8x8
-swatch on it after a fetch, its grey test card without a server."""
+The picture shows the scene's outdoor screen in its housing of dark paint on
+a lit grass field under a gradient sky: the downloaded 8x8 swatch on it
+after a fetch, its grey test card without a server. The screen glows in the
+picture's own colours (unlit); the housing round it is lit."""
 
 import hashlib
 import json
@@ -24,9 +26,9 @@ import subprocess
 import sys
 import tempfile
 
+import pictures
 import sample_run
 
-CLEAR = (51, 64, 77)  # (0.2, 0.25, 0.3)
 SERVER = os.path.join(sample_run.HERE, "..", "..", "Runtime", "WebRequest", "Tests", "web_test_server.py")
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                    "no_proxy", "NO_PROXY", "ORVEL_PROXYSERVER")
@@ -128,12 +130,11 @@ def check_log(lines):
 
 
 # The screen of WebScene.cpp in the picture: its middle and a point near
-# each corner, inside its frame; the grey test card it shows without a
+# each corner, inside its housing; the grey test card it shows without a
 # server, and the downloaded swatch's colour.
 SCREEN_POINTS = [(640, 480), (520, 400), (760, 560), (520, 560), (760, 400)]
 CARD = (110, 110, 115)
 SWATCH = (200, 40, 90)
-FRAME = (20, 20, 26)  # (0.08, 0.08, 0.1)
 
 
 def check_screen(lines, colour, what):
@@ -159,11 +160,44 @@ def check_fetches(lines, web):
     return problems
 
 
+def housing(rgb):
+    """The housing's dark paint, lit: grey, darker than the test card."""
+    _, saturation, value = pictures.hsv(rgb)
+    return saturation <= 0.3 and 0.08 <= value <= 0.4
+
+
+def sky(rgb):
+    r, g, b = rgb
+    return b > r and b > g and b >= 120
+
+
+def crate(rgb):
+    return sample_run.is_warm(rgb)
+
+
+# (what, picture point, its kind): the housing below the screen and beside it,
+# the sky above and beside the housing, the grass at the bottom corners and
+# the crate at the screen's left foot; each the mean of the patch round the
+# point, as the textures mix light and dark texels.
+LOOKS = [("the housing below the screen", (640, 277), housing), ("the housing left of the screen", (374, 480), housing),
+         ("the sky at a top corner", (40, 920), sky), ("the sky beside the housing", (200, 600), sky),
+         ("the grass at the bottom left", (40, 40), pictures.grass_green),
+         ("the grass at the bottom right", (1240, 40), pictures.grass_green),
+         ("the crate at the screen's left foot", (254, 200), crate)]
+
+
 def check_picture(path):
-    """The screen in its frame over the clear colour; what the screen shows
-    follows the log (check_fetches)."""
-    return sample_run.check_colours(path, [("the frame below the screen", (640, 277), FRAME),
-                                           ("a corner", (0, 0), CLEAR), ("beside the frame", (200, 480), CLEAR)])
+    """The screen's housing and its setting; what the screen shows follows
+    the log (check_fetches)."""
+    problems = sample_run.check_colours(path, [])
+    if problems:
+        return problems
+    for name, point, look in LOOKS:
+        half = 4 if look is housing else 12
+        value = tuple(int(round(c)) for c in pictures.mean(path, pictures.around(point, half), step=2))
+        if not look(value):
+            problems.append("%s at %s is %s on average, not %s" % (name, point, value, look.__name__))
+    return problems
 
 
 def count(lines, text):

@@ -1,22 +1,26 @@
 using OrvelEngine;
 
-// On the movie screen of "Audio" (Scenes/AudioMovie.cpp): at its frame 1 takes
+// On the movie screen of "Audio" (Scenes/AudioMovie.cpp): at its frame 181 takes
 // the screen material's main texture as the movie, plays it and logs its
-// duration; captures the screen at frames 26 and 76 (the red and the blue half
+// duration; captures the screen at frames 206 and 256 (the red and the blue half
 // of the movie, which runs on frame time: AudioScene sets the capture rate),
-// logs at frame 126 that the movie ended and what the web cameras give on a
+// logs at frame 306 that the movie ended and what the web cameras give on a
 // machine without one, and takes the screen away again (the scene's own
-// picture shows the clear colour only, as before the movie came). At frame 1
+// picture shows the jukebox behind it, as before the movie came). At frame 181
 // it also tries the 4:4:4 movie of its field, which does not play.
+// The movie waits for the tone to stop (AudioScene, frame 180): the tone plays
+// from the scene's load on the mixer's clock, which runs on while a frame
+// takes a picture, so a picture taken while the tone plays would bring its end
+// frames earlier, by as much as the picture took.
 public class AudioMovie : DizoDadurized
 {
     // A 4:4:4 movie, which the player refuses: it stays unplayable and the scene goes on.
     public MovieTexture fullChroma;
 
-    public const int PlayFrame = 1;
-    public const int RedFrame = 26;
-    public const int BlueFrame = 76;
-    public const int EndFrame = 126;
+    public const int PlayFrame = 181;
+    public const int RedFrame = 206;
+    public const int BlueFrame = 256;
+    public const int EndFrame = 306;
 
     int m_Frame;
     MovieTexture m_Movie;
