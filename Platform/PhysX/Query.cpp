@@ -4,6 +4,7 @@
 #include "Platform/PhysX/QueryInternal.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -206,13 +207,29 @@ struct NearestRay : btCollisionWorld::RayResultCallback
         m_collisionObject = r.m_collisionObject;
         m_Normal = normalInWorldSpace ? r.m_hitNormalLocal : m_Basis * r.m_hitNormalLocal;
         m_Triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ++m_Accepted;
         return m_closestHitFraction;
     }
     btMatrix3x3 m_Basis;
     btVector3 m_Normal;
     int m_Triangle = -1;
+    int m_Accepted = 0;  // hits taken as the nearest so far
     bool m_SurfaceFromAboveOnly = false;
 };
+
+// The barycentric coordinates (u, v) of a point on a triangle; false (and u, v
+// untouched) for a triangle without area.
+bool Barycentric(const btVector3* t, const btVector3& point, float& u, float& v)
+{
+    const btVector3 e0 = t[1] - t[0], e1 = t[2] - t[0], p = point - t[0];
+    const btScalar d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1), d20 = p.dot(e0), d21 = p.dot(e1);
+    const btScalar den = d00 * d11 - d01 * d01;
+    if (std::fabs(den) < 1e-20f)
+        return false;
+    u = (d11 * d20 - d01 * d21) / den;
+    v = (d00 * d21 - d01 * d20) / den;
+    return true;
+}
 
 // The barycentric coordinates of a point on one triangle of a concave shape.
 class TriangleCoordinates : public btTriangleCallback
@@ -223,14 +240,7 @@ public:
     {
         if (index != m_Triangle || m_Found)
             return;
-        const btVector3 e0 = t[1] - t[0], e1 = t[2] - t[0], p = m_Point - t[0];
-        const btScalar d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1), d20 = p.dot(e0), d21 = p.dot(e1);
-        const btScalar den = d00 * d11 - d01 * d01;
-        if (std::fabs(den) < 1e-20f)
-            return;
-        u = (d11 * d20 - d01 * d21) / den;
-        v = (d00 * d21 - d01 * d20) / den;
-        m_Found = true;
+        m_Found = Barycentric(t, m_Point, u, v);
     }
     float u = 0, v = 0;
 
@@ -238,6 +248,45 @@ private:
     int m_Triangle;
     btVector3 m_Point;
     bool m_Found = false;
+};
+
+// A ray down a height field's own walk of the cells it crosses (what
+// rayTestSingle runs for one), keeping the corners of the triangle of the
+// nearest hit so that its coordinates need no second walk over the field.
+class HeightFieldRay : public btTriangleRaycastCallback
+{
+public:
+    HeightFieldRay(const btVector3& from, const btVector3& to, NearestRay& result, const btCollisionObject* object,
+                   const btMatrix3x3& basis)
+        : btTriangleRaycastCallback(from, to, result.m_flags), m_Result(result), m_Object(object), m_Basis(basis)
+    {
+        m_hitFraction = result.m_closestHitFraction;
+    }
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
+    {
+        m_Current = triangle;
+        btTriangleRaycastCallback::processTriangle(triangle, partId, triangleIndex);
+    }
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int partId, int triangleIndex) override
+    {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = partId;
+        info.m_triangleIndex = triangleIndex;
+        btCollisionWorld::LocalRayResult r(m_Object, &info, m_Basis * normal, fraction);
+        const int accepted = m_Result.m_Accepted;
+        const btScalar answer = m_Result.addSingleResult(r, true);
+        if (m_Result.m_Accepted != accepted)
+            for (int i = 0; i < 3; ++i)
+                m_Hit[i] = m_Current[i];
+        return answer;
+    }
+    btVector3 m_Hit[3];
+
+private:
+    NearestRay& m_Result;
+    const btCollisionObject* m_Object;
+    const btMatrix3x3& m_Basis;
+    const btVector3* m_Current = nullptr;
 };
 
 bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, const PxTransform& pose, const PxVec3& o,
@@ -275,11 +324,27 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
         else
             cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
-    probe.setWorldTransform(st);
-    probe.setCollisionShape(const_cast<btCollisionShape*>(&shape));
     const btVector3 from = origin + ToBt(d) * t0, to = origin + ToBt(d) * t1;
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
-                                    &probe, &shape, st, cb);
+    btVector3 hitTriangle[3];
+    bool haveTriangle = false;
+    if (shape.getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
+        !(cb.m_flags & btTriangleRaycastCallback::kF_DisableHeightfieldAccelerator))
+    {
+        const btTransform toShape = st.inverse();
+        const btVector3 fromLocal = toShape * from, toLocal = toShape * to;
+        HeightFieldRay field(fromLocal, toLocal, cb, &probe, st.getBasis());
+        static_cast<const btHeightfieldTerrainShape&>(shape).performRaycast(&field, fromLocal, toLocal);
+        for (int i = 0; i < 3; ++i)
+            hitTriangle[i] = field.m_Hit[i];
+        haveTriangle = true;
+    }
+    else
+    {
+        probe.setWorldTransform(st);
+        probe.setCollisionShape(const_cast<btCollisionShape*>(&shape));
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+                                        &probe, &shape, st, cb);
+    }
     if (!cb.hasHit())
         return false;
     hit.distance = t0 + cb.m_closestHitFraction * (t1 - t0);
@@ -294,11 +359,18 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     {
         hit.faceIndex = static_cast<PxU32>(cb.m_Triangle);
         const btVector3 local = st.invXform(ToBt(hit.position));
-        const btVector3 pad(1e-3f, 1e-3f, 1e-3f);
-        TriangleCoordinates coords(cb.m_Triangle, local);
-        static_cast<const btConcaveShape&>(shape).processAllTriangles(&coords, local - pad, local + pad);
-        hit.u = coords.u;
-        hit.v = coords.v;
+        hit.u = 0.0f;
+        hit.v = 0.0f;
+        if (haveTriangle)
+            Barycentric(hitTriangle, local, hit.u, hit.v);
+        else
+        {
+            const btVector3 pad(1e-3f, 1e-3f, 1e-3f);
+            TriangleCoordinates coords(cb.m_Triangle, local);
+            static_cast<const btConcaveShape&>(shape).processAllTriangles(&coords, local - pad, local + pad);
+            hit.u = coords.u;
+            hit.v = coords.v;
+        }
     }
     return true;
 }

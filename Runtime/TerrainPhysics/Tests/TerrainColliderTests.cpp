@@ -328,6 +328,37 @@ TEST_F(TerrainColliderBulletTest, DownwardRaysHitTheInterpolatedHeightEverywhere
     EXPECT_FALSE(RayDown(at.x + 10, at.z + 97, miss));
 }
 
+TEST_F(TerrainColliderBulletTest, ARaysBarycentricCoordinatesLieInsideTheTriangleItHit)
+{
+    TerrainData& data = NewAsset(33, Vector3f(2 * 32, 600, 3 * 32));
+    Heightmap& heightmap = data.GetHeightmap();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> heights(33 * 33);
+    for (float& h : heights)
+        h = unit(rng);
+    heightmap.SetHeights(0, 0, 33, 33, heights.data(), false);
+    const Vector3f at(10, 5, -20);
+    NewTerrainCollider(&data, at);
+    // Downward and slanted rays, some through cell corners and edges; the
+    // hit point is single precision, so the corners are met within 1 %.
+    for (int i = 0; i < 2000; ++i)
+    {
+        Vector3f origin(at.x + unit(rng) * 64, 610.0f, at.z + unit(rng) * 96), direction(0, -1, 0);
+        if (i % 4 == 1)
+            origin = Vector3f(at.x + (float)(i % 129) * 0.5f, 610.0f, at.z + (float)(i % 193) * 0.5f);
+        else if (i % 4 == 2)
+            direction = Normalize(Vector3f(unit(rng) - 0.5f, -unit(rng) - 0.1f, unit(rng) - 0.5f));
+        RaycastHit hit;
+        if (!GetPhysicsManager().Raycast(Ray(origin, direction), 2000.0f, hit, -1, kQueryTriggersGlobalSetting))
+            continue;
+        const Vector2f b = hit.barycentricUV;
+        EXPECT_GE(b.x, -1e-2f) << i;
+        EXPECT_GE(b.y, -1e-2f) << i;
+        EXPECT_LE(b.x + b.y, 1.01f) << i;
+    }
+}
+
 TEST_F(TerrainColliderBulletTest, RaysFollowHeightEditsAndTheTextureCoordinateIsThePlaceAcross)
 {
     TerrainData& data = NewAsset(33, Vector3f(32, 10, 32));
@@ -379,3 +410,4 @@ TEST_F(TerrainColliderBulletTest, ABodyRestsOnATreeBoxAndQueriesSeeTheTreeOnItsL
     EXPECT_NEAR(3.5f, ball.QueryComponentTransform()->GetPosition().y, 0.05f);
 }
 } // namespace
+
