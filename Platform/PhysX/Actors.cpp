@@ -314,6 +314,7 @@ void ActorData::RebuildCompound()
     for (ShapeImpl* s : shapes)
         compound->addChildShape(toCom * ToBt(s->BulletLocalPose()), s->m_Bt.get());
     compound->recalculateLocalAabb();
+    boundsBeforeLastKnown = false;
     ApplyMeshContactFlag(*this);
     ApplyContinuous();
     if (scene)
@@ -329,6 +330,9 @@ void ActorData::CompoundShapeAppended()
     if (shapes.empty() || (size_t)count + 1 != shapes.size())
         return RebuildCompound();
     const ShapeImpl* s = shapes.back();
+    boundsBeforeLastMin = compound->LocalBoundsMin();
+    boundsBeforeLastMax = compound->LocalBoundsMax();
+    boundsBeforeLastKnown = true;
     compound->addChildShape(ToBt(cmass.getInverse()) * ToBt(s->BulletLocalPose()), s->m_Bt.get());
     // The other shapes are as the flag was last set for them.
     if (s->m_Type == PxGeometryType::eTRIANGLEMESH || s->m_Type == PxGeometryType::eHEIGHTFIELD)
@@ -350,7 +354,28 @@ void ActorData::CompoundShapeMoved(const ShapeImpl& shape)
         return RebuildCompound();
     // The mesh contact flag and the swept sphere depend on the shapes' kinds
     // and sizes, which a move leaves.
-    compound->updateChildTransform(i, ToBt(cmass.getInverse()) * ToBt(shape.BulletLocalPose()), true);
+    const btTransform local = ToBt(cmass.getInverse()) * ToBt(shape.BulletLocalPose());
+    if (boundsBeforeLastKnown && i == count - 1)
+    {
+        // The others' bounds widened by the moved child's, component by
+        // component as recalculateLocalAabb widens them: the same bounds.
+        compound->updateChildTransform(i, local, false);
+        btVector3 lo = boundsBeforeLastMin, hi = boundsBeforeLastMax, childLo, childHi;
+        shape.m_Bt->getAabb(local, childLo, childHi);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (lo[k] > childLo[k])
+                lo[k] = childLo[k];
+            if (hi[k] < childHi[k])
+                hi[k] = childHi[k];
+        }
+        compound->SetLocalBounds(lo, hi);
+    }
+    else
+    {
+        compound->updateChildTransform(i, local, true);
+        boundsBeforeLastKnown = false;
+    }
     if (scene)
         scene->RefreshBroadphase(*this);
 }
@@ -850,7 +875,7 @@ PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
     StaticImpl* a = new StaticImpl;
     ActorData& d = a->d;
     d.self = a;
-    d.compound.reset(new btCompoundShape(false, 0));
+    d.compound.reset(new ActorCompound);
     d.object.reset(new btCollisionObject);
     d.object->setCollisionShape(d.compound.get());
     d.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
@@ -878,7 +903,7 @@ PxRigidDynamic* internal::NewRigidDynamic(const PxTransform& pose)
     ActorData& d = a->d;
     d.self = a;
     d.isDynamic = true;
-    d.compound.reset(new btCompoundShape(false, 0));
+    d.compound.reset(new ActorCompound);
     btRigidBody::btRigidBodyConstructionInfo info(d.mass, nullptr, d.compound.get(), ToBt(d.inertia));
     info.m_startWorldTransform = ToBt(pose);
     info.m_friction = 0.5f;

@@ -342,6 +342,22 @@ const float kNoDepenetrationLimit = 1e32f;
 
 // What static and dynamic actors share; the Bullet object's user pointer
 // points here.
+/// An actor's compound, whose local bounds the actor can read and set: moving
+/// the child appended last widens the bounds the others had before it instead
+/// of walking every child again.
+class ActorCompound : public btCompoundShape
+{
+public:
+    ActorCompound() : btCompoundShape(false, 0) {}
+    const btVector3& LocalBoundsMin() const { return m_localAabbMin; }
+    const btVector3& LocalBoundsMax() const { return m_localAabbMax; }
+    void SetLocalBounds(const btVector3& lo, const btVector3& hi)
+    {
+        m_localAabbMin = lo;
+        m_localAabbMax = hi;
+    }
+};
+
 struct ActorData
 {
     PxRigidActor* self = nullptr;
@@ -350,7 +366,11 @@ struct ActorData
     SceneImpl* scene = nullptr;
     PxActorFlags actorFlags = PxActorFlag::eVISUALIZATION;
     std::vector<ShapeImpl*> shapes;
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<ActorCompound> compound;
+    // The compound's bounds over every child but the last, while known (from
+    // the last child's append until another child changes).
+    btVector3 boundsBeforeLastMin, boundsBeforeLastMax;
+    bool boundsBeforeLastKnown = false;
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody for dynamic actors
     PxTransform cmass;                          // centre of mass in actor space
 

@@ -6,6 +6,7 @@
 
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -672,6 +673,51 @@ TEST_F(PhysXQueryTest, AddedAndMovedShapesLeaveTheCompoundARebuildWouldMake)
         EXPECT_EQ(0, std::memcmp(&wantHi, &gotHi, 3 * sizeof(btScalar))) << c.name;
         actor->release();
     }
+}
+// After every step of shapes created and then posed one by one (as the
+// terrain's tree colliders are), and of earlier or last shapes moved again, the
+// compound's bounds are exactly those its children give.
+TEST_F(PhysXQueryTest, TheCompoundsBoundsFollowEveryAppendAndMoveExactly)
+{
+    auto expectExactBounds = [](const internal::ActorCompound& compound, const char* step) {
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        for (int j = 0; j < compound.getNumChildShapes(); ++j)
+        {
+            btVector3 childLo, childHi;
+            compound.getChildShape(j)->getAabb(compound.getChildTransform(j), childLo, childHi);
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], childLo[k]);
+                hi[k] = std::max(hi[k], childHi[k]);
+            }
+        }
+        EXPECT_EQ(0, std::memcmp(&lo, &compound.LocalBoundsMin(), 3 * sizeof(btScalar))) << step;
+        EXPECT_EQ(0, std::memcmp(&hi, &compound.LocalBoundsMax(), 3 * sizeof(btScalar))) << step;
+    };
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(1, 2, 3)));
+    scene->addActor(*actor);
+    std::vector<PxShape*> shapes;
+    for (int i = 0; i < 8; ++i)
+    {
+        shapes.push_back(actor->createShape(PxBoxGeometry(0.5f, 0.5f + i, 0.5f), *material, 3));
+        const internal::ActorCompound& compound = *static_cast<internal::ShapeImpl*>(shapes[0])->m_Actor->compound;
+        expectExactBounds(compound, "appended");
+        // Outwards, then back inside the others' bounds: the bounds shrink again.
+        shapes.back()->setLocalPose(PxTransform(PxVec3(40.0f - 10.0f * i, 3.0f * i, -2.0f), PxQuat(0.2f * i, PxVec3(0, 1, 0))));
+        expectExactBounds(compound, "last moved");
+        shapes.back()->setLocalPose(PxTransform(PxVec3(1.0f * i, -0.5f * i, 0.25f * i)));
+        expectExactBounds(compound, "last moved again");
+        if (i == 4)
+        {
+            shapes[1]->setLocalPose(PxTransform(PxVec3(-30, 0, 0)));
+            expectExactBounds(compound, "earlier moved");
+            shapes[1]->setLocalPose(PxTransform(PxVec3(0, 0, 0)));
+            expectExactBounds(compound, "earlier moved back");
+            shapes.back()->setLocalPose(PxTransform(PxVec3(0, 20, 0)));
+            expectExactBounds(compound, "last moved after an earlier one");
+        }
+    }
+    actor->release();
 }
 } // namespace
 } // namespace physx_test
