@@ -3,7 +3,10 @@
 // against btCollisionWorld::rayTest on a bare world holding the same
 // btHeightfieldTerrainShape; and CreateTrees for 10,000 trees (a 13 x 13 grid,
 // 169 actors) against the same 169 compound objects with their 10,000 child
-// boxes built directly in Bullet. Compare each pair as a ratio.
+// boxes built directly in Bullet, each compound's bounds rebuilt after every
+// box as the layer once did (and, for information, the same compounds built
+// the plain way: bounds widened box by box, each object added once when
+// built). Compare each pair as a ratio.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -241,4 +244,50 @@ void BM_BulletTreeCompounds10000(benchmark::State& state)
     state.counters["actors"] = (double)objects;
 }
 BENCHMARK(BM_BulletTreeCompounds10000)->Unit(benchmark::kMillisecond);
+
+void BM_BulletTreeCompoundsPlain10000(benchmark::State& state)
+{
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &config);
+    const int n = 13;
+    size_t objects = 0;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<btCompoundShape>> compounds(n * n);
+        std::vector<std::unique_ptr<btCollisionObject>> cells(n * n);
+        std::vector<std::unique_ptr<btBoxShape>> boxes;
+        boxes.reserve(kColliderBenchTrees);
+        for (int i = 0; i < kColliderBenchTrees; ++i)
+        {
+            const Vector3f p = ColliderBenchTreePosition(i);
+            const int cell = std::min(n * n - 1, (int)(p.z * n) * n + (int)(p.x * n));
+            if (!cells[cell])
+            {
+                compounds[cell].reset(new btCompoundShape(false, 0));
+                cells[cell].reset(new btCollisionObject);
+                cells[cell]->setCollisionShape(compounds[cell].get());
+            }
+            boxes.emplace_back(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)));
+            compounds[cell]->addChildShape(
+                btTransform(btQuaternion::getIdentity(), btVector3(p.x * kColliderBenchSize, 0.0f, p.z * kColliderBenchSize)),
+                boxes.back().get());
+        }
+        for (auto& cell : cells)
+            if (cell)
+                world.addCollisionObject(cell.get());
+        objects = 0;
+        state.PauseTiming();
+        for (auto& cell : cells)
+            if (cell)
+            {
+                world.removeCollisionObject(cell.get());
+                ++objects;
+            }
+        state.ResumeTiming();
+    }
+    state.counters["actors"] = (double)objects;
+}
+BENCHMARK(BM_BulletTreeCompoundsPlain10000)->Unit(benchmark::kMillisecond);
 } // namespace
