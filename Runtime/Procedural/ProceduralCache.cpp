@@ -100,20 +100,27 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     File file;
     if (!file.Open(pathOut.c_str(), kReadPermission))
         return false;
+    // The whole header in one read: the fields are taken from it as far as
+    // the file reaches.
+    uint8_t bytes[kSubstanceCacheHeaderSize] = {};
+    const size_t got = file.Read(0, bytes, kSubstanceCacheHeaderSize);
     uint32_t magic = 0;
     uint32_t compressedSize = 0;
+    std::memcpy(&magic, bytes, 4);
+    std::memcpy(&compressedSize, bytes + 12, 4);
     const uint64_t length = file.GetFileLength();
-    const bool valid = file.Read(0, &magic, 4) == 4 && magic == kSubstanceCachePreamble
-        && file.Read(12, &compressedSize, 4) == 4 && length == (uint64_t)compressedSize + kSubstanceCacheHeaderSize;
+    const bool valid = got >= 4 && magic == kSubstanceCachePreamble
+        && got >= 16 && length == (uint64_t)compressedSize + kSubstanceCacheHeaderSize;
     if (checkOnly)
     {
         file.Close();
         return valid;
     }
     SubstanceTexture_& entry = results[texture.m_ProceduralTexture.GetInstanceID()];
-    uint8_t header[8];
+    const uint8_t* header = bytes + 4;
     uint32_t uncompressedSize = 0;
-    if (!valid || file.Read(4, header, 8) != 8 || file.Read(16, &uncompressedSize, 4) != 4 || uncompressedSize == 0)
+    std::memcpy(&uncompressedSize, bytes + 16, 4);
+    if (!valid || got != kSubstanceCacheHeaderSize || uncompressedSize == 0)
     {
         file.Close();
         return false;
