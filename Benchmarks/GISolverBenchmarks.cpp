@@ -8,12 +8,16 @@
 #include "Platform/Enlighten/EnlightenSolve.h"
 #include "Platform/Enlighten/Tests/MemoryGeoStream.h"
 #include "Platform/Enlighten/Tests/SolverTestSupport.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/GI/HLRTThreadGroup.h"
 
 // One Update of the GI kit's solver over 100 systems of 1,000 clusters and
 // 4,096 output texels each, lit by 8 point lights, against a hand-written loop
 // over the same texels that computes the same irradiance from the same
 // radiances and writes the same RGBM bytes. The thread-count family gives the
-// speed-up of 2, 4 and 8 threads over one.
+// speed-up of 2, 4 and 8 threads over one: one runs every phase on the calling
+// thread, more run them on the player's worker group (threads started once and
+// parked between phases), as the runtime manager does.
 
 namespace
 {
@@ -124,7 +128,9 @@ struct BenchSolver
     explicit BenchSolver(int threads) : allocator(&calls)
     {
         BenchWorld& world = World();
-        IThreadGroup* group = threads == 1 ? static_cast<IThreadGroup*>(new CallingThreadGroup(1, nullptr)) : new ThreadedGroup(threads, nullptr);
+        // The worker group reports its threads on the console.
+        SetLogEntryHandler(&QuietConsole);
+        IThreadGroup* group = threads == 1 ? static_cast<IThreadGroup*>(new CallingThreadGroup(1, nullptr)) : HLRTThreadGroup::Create(threads);
         manager = MultithreadCpuUpdateManager::Create(EngineProperties(&allocator, group));
         manager->EnqueueSetWorkerProperties(PushedWorkerProperties(1.0f, 0.9f, 1.0f));
         Geo::GeoGuid environmentGuid;
@@ -147,7 +153,9 @@ struct BenchSolver
     {
         manager->FlushCommands();
         manager->Release();
+        SetLogEntryHandler(nullptr);
     }
+    static bool QuietConsole(LogType, const char*, va_list) { return false; }
     TextureCalls calls;
     ByteBlockAllocator allocator;
     std::vector<float> environment;

@@ -5,8 +5,11 @@
 // uploads it makes.
 
 #include <benchmark/benchmark.h>
+#include <lz4.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -136,7 +139,9 @@ BENCHMARK(BM_SubstanceDirectUploadsOf100Results)->Unit(benchmark::kMillisecond);
 
 // A cache hit (the start of a generation reading one 512 x 512 RGBA output
 // with its full chain from its cache file: the file read and the LZ4
-// decompression) against the kit generating the same output.
+// decompression) against the same file read with stdio and decompressed by
+// hand into a fresh block, the floor of a hit; beside them, the kit
+// generating the same output.
 namespace
 {
 const int kCacheBenchSide = 512;
@@ -163,41 +168,95 @@ std::vector<uint8_t> CacheBenchPackage()
     return writer.Bytes();
 }
 
+// The material of the cache pair with its one output written to the cache of
+// a temporary home.
+struct CacheBench
+{
+    filestest::TempFolder home;
+    ScopedEnv scopedHome;
+    ProceduralMaterialData data;
+
+    CacheBench() : scopedHome("HOME", home.Path().c_str())
+    {
+        EnsureObjectModelForBenchmarks();
+        if (gFileSystem == nullptr)
+            FileSystem::Start();
+        GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(INT64_MAX);
+        data.m_LoadingBehavior = kProceduralCache;
+        std::memset(data.m_Hash.hashData.bytes, 0x42, 16);
+        ProceduralTextureData texture;
+        texture.m_ProceduralTexture.SetInstanceID(77);
+        texture.m_RuntimeFormat = kTexFormatRGBA32;
+        texture.m_SubstanceTextureUID = ((uint64_t)kCacheBenchOutput << 32) | kCacheBenchOutput;
+        data.m_Textures.push_back(texture);
+
+        const int levels = CalculateMipMapCount3D(kCacheBenchSide, kCacheBenchSide, 1);
+        std::vector<uint8_t> pixels((size_t)CalculateMipMapOffset(kCacheBenchSide, kCacheBenchSide, kTexFormatRGBA32, levels));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (uint8_t)(((i / 4) / 64 + (i / 4) / (64 * kCacheBenchSide)) & 1 ? 255 : (i % 4 == 0 || i % 4 == 3 ? 255 : 0));
+        SubstanceTexture_ record{};
+        record.buffer = pixels.data();
+        record.level0Width = (uint16_t)kCacheBenchSide;
+        record.level0Height = (uint16_t)kCacheBenchSide;
+        std::map<int, SubstanceTexture_> results{{77, record}};
+        data.PostProcess(results, {});
+    }
+
+    std::string CacheFilePath() const
+    {
+        return std::string(data.GetCacheFolder().c_str()) + "/" + data.GetCacheFilename(data.m_Textures[0]).c_str();
+    }
+};
+
 void BM_ProceduralCacheHitOf512Output(benchmark::State& state)
 {
-    EnsureObjectModelForBenchmarks();
-    if (gFileSystem == nullptr)
-        FileSystem::Start();
-    filestest::TempFolder home;
-    ScopedEnv scopedHome("HOME", home.Path().c_str());
-    GetCachingManager().GetCurrentCache().SetMaximumDiskSpaceAvailable(INT64_MAX);
-    ProceduralMaterialData data;
-    data.m_LoadingBehavior = kProceduralCache;
-    std::memset(data.m_Hash.hashData.bytes, 0x42, 16);
-    ProceduralTextureData texture;
-    texture.m_ProceduralTexture.SetInstanceID(77);
-    texture.m_RuntimeFormat = kTexFormatRGBA32;
-    texture.m_SubstanceTextureUID = ((uint64_t)kCacheBenchOutput << 32) | kCacheBenchOutput;
-    data.m_Textures.push_back(texture);
-
-    const int levels = CalculateMipMapCount3D(kCacheBenchSide, kCacheBenchSide, 1);
-    std::vector<uint8_t> pixels((size_t)CalculateMipMapOffset(kCacheBenchSide, kCacheBenchSide, kTexFormatRGBA32, levels));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = (uint8_t)(((i / 4) / 64 + (i / 4) / (64 * kCacheBenchSide)) & 1 ? 255 : (i % 4 == 0 || i % 4 == 3 ? 255 : 0));
-    SubstanceTexture_ record{};
-    record.buffer = pixels.data();
-    record.level0Width = (uint16_t)kCacheBenchSide;
-    record.level0Height = (uint16_t)kCacheBenchSide;
-    std::map<int, SubstanceTexture_> results{{77, record}};
-    data.PostProcess(results, {});
+    CacheBench bench;
+    // Without a substance system the hit frees the pixels it read, as the
+    // floor does; a system would keep them for uploads that never come here,
+    // and every hit would leave 1.4 MB behind.
+    SubstanceSystem* system = SubstanceSystem::g_SubstanceSystem;
+    SubstanceSystem::g_SubstanceSystem = nullptr;
     for (auto _ : state)
     {
         std::set<unsigned> cached;
-        if (!data.PreProcess(cached))
+        if (!bench.data.PreProcess(cached))
             state.SkipWithError("no cache hit");
     }
+    SubstanceSystem::g_SubstanceSystem = system;
 }
 BENCHMARK(BM_ProceduralCacheHitOf512Output)->Unit(benchmark::kMillisecond);
+
+// The floor of a hit: open the cache file, read its 20-byte header and its
+// compressed bytes, decompress them into a new block and free both.
+void BM_ProceduralCacheFileReadAndLz4ByHand(benchmark::State& state)
+{
+    CacheBench bench;
+    const std::string path = bench.CacheFilePath();
+    for (auto _ : state)
+    {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        uint32_t header[5] = {};
+        if (file == nullptr || std::fread(header, 4, 5, file) != 5)
+        {
+            state.SkipWithError("no cache file");
+            if (file != nullptr)
+                std::fclose(file);
+            break;
+        }
+        char* compressed = static_cast<char*>(std::malloc(header[3]));
+        char* pixels = static_cast<char*>(std::aligned_alloc(16, (header[4] + 15u) & ~15u));
+        const bool read = std::fread(compressed, 1, header[3], file) == header[3];
+        std::fclose(file);
+        const int decompressed = read ? LZ4_decompress_safe(compressed, pixels, (int)header[3], (int)header[4]) : -1;
+        if (decompressed != (int)header[4])
+            state.SkipWithError("bad cache file");
+        benchmark::DoNotOptimize(pixels);
+        benchmark::ClobberMemory();
+        std::free(compressed);
+        std::free(pixels);
+    }
+}
+BENCHMARK(BM_ProceduralCacheFileReadAndLz4ByHand)->Unit(benchmark::kMillisecond);
 
 void BM_ProceduralKitGenerationOf512Output(benchmark::State& state)
 {

@@ -44,6 +44,31 @@ void RemoveCachePath(std::vector<std::string>& paths, const std::string& path)
     paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
+/// The text CachingManager::WriteInfoFile writes for files and timestamp.
+std::string InfoFileText(const std::vector<std::string>& files, int64_t timestamp)
+{
+    std::string text = Format("-1\n%d\n%d\n", (int32_t)timestamp, (int)files.size());
+    for (const std::string& file : files)
+        text += file + "\n";
+    return text;
+}
+
+/// Whether the folder's info file holds exactly text.
+bool InfoFileHolds(const std::string& folder, const std::string& text)
+{
+    File file;
+    if (!file.Open(folder + "/__info", kReadPermission))
+        return false;
+    bool same = file.GetFileLength() == (uint64_t)text.size();
+    if (same)
+    {
+        std::string held(text.size(), '\0');
+        same = file.Read(0, &held[0], held.size()) == held.size() && held == text;
+    }
+    file.Close();
+    return same;
+}
+
 /// The bytes of levels mip levels of a w x h texture in format, the full
 /// chain for 0.
 uint64_t CachedLevelBytes(int width, int height, int levels, TextureFormat format)
@@ -75,20 +100,27 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     File file;
     if (!file.Open(pathOut.c_str(), kReadPermission))
         return false;
+    // The whole header in one read: the fields are taken from it as far as
+    // the file reaches.
+    uint8_t bytes[kSubstanceCacheHeaderSize] = {};
+    const size_t got = file.Read(0, bytes, kSubstanceCacheHeaderSize);
     uint32_t magic = 0;
     uint32_t compressedSize = 0;
+    std::memcpy(&magic, bytes, 4);
+    std::memcpy(&compressedSize, bytes + 12, 4);
     const uint64_t length = file.GetFileLength();
-    const bool valid = file.Read(0, &magic, 4) == 4 && magic == kSubstanceCachePreamble
-        && file.Read(12, &compressedSize, 4) == 4 && length == (uint64_t)compressedSize + kSubstanceCacheHeaderSize;
+    const bool valid = got >= 4 && magic == kSubstanceCachePreamble
+        && got >= 16 && length == (uint64_t)compressedSize + kSubstanceCacheHeaderSize;
     if (checkOnly)
     {
         file.Close();
         return valid;
     }
     SubstanceTexture_& entry = results[texture.m_ProceduralTexture.GetInstanceID()];
-    uint8_t header[8];
+    const uint8_t* header = bytes + 4;
     uint32_t uncompressedSize = 0;
-    if (!valid || file.Read(4, header, 8) != 8 || file.Read(16, &uncompressedSize, 4) != 4 || uncompressedSize == 0)
+    std::memcpy(&uncompressedSize, bytes + 16, 4);
+    if (!valid || got != kSubstanceCacheHeaderSize || uncompressedSize == 0)
     {
         file.Close();
         return false;
@@ -217,7 +249,9 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
     std::vector<std::string> paths;
     if (folder.empty())
         return false;
-    CachingManager::ReadInfoFile(folder.c_str(), nullptr, &paths);
+    int64_t storedTimestamp = -1;
+    if (!CachingManager::ReadInfoFile(folder.c_str(), &storedTimestamp, &paths))
+        storedTimestamp = -1;
     if (paths.empty())
         return false;
     std::map<int, SubstanceTexture_> results;
@@ -248,7 +282,12 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
         return false;
     }
     const int64_t now = CachingManager::GenerateTimeStamp();
-    CachingManager::WriteInfoFile(folder.c_str(), paths, now);
+    // Rewriting the info file is most of a hit's cost (the file system
+    // truncates it and flushes it on close): when it already holds exactly
+    // the text the write would give, as after an earlier hit in the same
+    // second, it is left as it is.
+    if (storedTimestamp != (int64_t)(int32_t)now || !InfoFileHolds(folder.c_str(), InfoFileText(paths, now)))
+        CachingManager::WriteInfoFile(folder.c_str(), paths, now);
     GetCachingManager().GetCurrentCache().UpdateTimestamp(folder.c_str(), now);
     return allHit;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,3 +158,57 @@ TEST_F(ProceduralCacheTest, CachedDataIsAvailableOnlyWhenEveryOutputHasAFile)
     EXPECT_FALSE(data.IsCachedDataAvailable());
 }
 } // namespace
+
+TEST_F(ProceduralCacheTest, AHitLeavesTheInfoFileWithTheListAndTheTimeOfTheHit)
+{
+    // One output written to the cache, then its info file replaced before
+    // each hit; the hit must leave "-1", its time, the count and the list,
+    // whatever the file held (the reader drops empty lines and ignores lines
+    // beyond the list).
+    ProceduralMaterialData data;
+    data.m_LoadingBehavior = kProceduralCache;
+    std::memset(data.m_Hash.hashData.bytes, 0x33, 16);
+    ProceduralTextureData texture;
+    texture.m_ProceduralTexture.SetInstanceID(91);
+    texture.m_RuntimeFormat = kTexFormatRGBA32;
+    texture.m_SubstanceTextureUID = ((uint64_t)kDiffuseUID << 32) | kDiffuseUID;
+    data.m_Textures.push_back(texture);
+    std::vector<uint8_t> pixels(16 * 16 * 4 * 4 / 3 + 64, 0x5C);
+    SubstanceTexture_ record{};
+    record.buffer = pixels.data();
+    record.level0Width = 16;
+    record.level0Height = 16;
+    data.PostProcess({{91, record}}, {});
+    const std::string folder = data.GetCacheFolder().c_str();
+    const std::string info = folder + "/__info";
+    const std::string file = folder + "/" + std::to_string(kDiffuseUID) + ".cache";
+    ASSERT_TRUE(IsFileCreated(file));
+
+    SubstanceSystem* system = SubstanceSystem::g_SubstanceSystem;
+    SubstanceSystem::g_SubstanceSystem = nullptr;
+    const std::string canonicalTail = "\n1\n" + file + "\n";
+    const std::vector<std::function<std::string(int32_t now)>> before = {
+        [&](int32_t) { return "-1\n1000\n1\n" + file + "\n"; },
+        [&](int32_t now) { return "-1\n" + std::to_string(now) + canonicalTail; },
+        [&](int32_t now) { return "-1\n" + std::to_string(now) + "\n1\n" + file + "\nextra\n"; },
+        [&](int32_t now) { return "-1\n\n" + std::to_string(now) + "\n1\n\n" + file + "\n"; },
+        [&](int32_t now) { return "-7\n" + std::to_string(now) + canonicalTail; },
+    };
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        const int32_t start = (int32_t)CachingManager::GenerateTimeStamp();
+        const std::string text = before[i](start);
+        WriteBytes(info, std::vector<uint8_t>(text.begin(), text.end()));
+        std::set<unsigned> cached;
+        EXPECT_TRUE(data.PreProcess(cached)) << i;
+        EXPECT_EQ(1u, cached.count(kDiffuseUID)) << i;
+        const int32_t end = (int32_t)CachingManager::GenerateTimeStamp();
+        const std::vector<uint8_t> after = ReadBytes(info);
+        const std::string written(after.begin(), after.end());
+        bool matches = false;
+        for (int32_t t = start; t <= end; ++t)
+            matches = matches || written == "-1\n" + std::to_string(t) + canonicalTail;
+        EXPECT_TRUE(matches) << i << ": " << written;
+    }
+    SubstanceSystem::g_SubstanceSystem = system;
+}
