@@ -53,22 +53,26 @@ export ORVEL_SAMPLE_CAPTURE_FACTOR=1 ORVEL_SAMPLE_CAPTURES="$scratch"
 ORVEL_SAMPLE_FRAMES=30 timeout 120 "$player" -screen-fullscreen 0 -screen-width 640 -screen-height 480 \
     -logFile "$scratch/player.log" >/dev/null 2>&1 || fail "the windowed capture run ended with status $?"
 unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES
-pixels="$(dirname "$0")/../../../Tests/SampleGame/png_pixels.py"
+samples="$(dirname "$0")/../../../Tests/SampleGame"
 # shows_scene <png> <width> <height>: the capture has that size and shows the
-# sky at the top, the lit ground at the bottom and the lit cube in the middle.
+# gradient sky's tone at the top (the sample scene's check predicts it), lit
+# grass at the bottom and the red lit cube in the middle.
 shows_scene() {
-    python3 - "$pixels" "$1" "$2" "$3" <<'PY'
+    python3 - "$samples" "$1" "$2" "$3" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1].rsplit('/', 1)[0])
+sys.path[:0] = [sys.argv[1], sys.argv[1] + "/Scenes"]
+import check_main
 import png_pixels
 width, height, channels, rows = png_pixels.read_png(sys.argv[2])
 def at(x, y):
     row = rows[height - 1 - y]
-    return row[x * channels:x * channels + 3]
+    return tuple(row[x * channels:x * channels + 3])
 near = lambda a, b: all(abs(x - y) <= 4 for x, y in zip(a, b))
 if (width, height) != (int(sys.argv[3]), int(sys.argv[4])):
     sys.exit(1)
-ok = near(at(2, height - 3), (51, 77, 128)) and near(at(2, 2), (59, 137, 59))
+# The scene's check speaks of a 1280x960 capture: the same view at another size.
+sky = check_main.sky_colour(2 * check_main.WIDTH // width, (height - 3) * check_main.HEIGHT // height)
+ok = near(at(2, height - 3), sky) and check_main.is_grass(at(2, 2))
 cube = at(width // 2, height * 250 // 480)
 ok = ok and cube[0] > cube[1] + 40 and cube[0] > cube[2] + 40
 sys.exit(0 if ok else 1)
@@ -97,12 +101,22 @@ while [ ! -s "$scratch/orvel-sample-frame-1.png" ] && [ $i -lt 600 ]; do sleep 0
 sleep 0.5
 shows_scene "$scratch/orvel-sample-frame-1.png" 1024 768 || fail "the full-screen capture does not show the scene"
 [ "$("$tool" size "Sample Game")" = "1280 1024" ] || fail "the full-screen window does not cover the display"
-near() { # near <r g b> <r g b>: every channel within 6 levels
-    python3 -c 'import sys; a = sys.argv[1].split(); b = sys.argv[2].split(); sys.exit(0 if all(abs(int(x) - int(y)) <= 6 for x, y in zip(a, b)) and len(a) == 3 else 1)' "$1" "$2"
+# window_shows <r g b at the top left> <r g b at the bottom left>: the sky's
+# tone of the frame's top left corner (within 6 levels) and lit grass.
+window_shows() {
+    python3 - "$samples" "$1" "$2" <<'PY'
+import sys
+sys.path[:0] = [sys.argv[1], sys.argv[1] + "/Scenes"]
+import check_main
+top, bottom = (tuple(int(v) for v in a.split()) for a in sys.argv[2:4])
+sky = check_main.sky_colour(0, check_main.HEIGHT - 1)
+ok = len(top) == 3 and len(bottom) == 3 and all(abs(a - b) <= 6 for a, b in zip(top, sky))
+sys.exit(0 if ok and check_main.is_grass(bottom) else 1)
+PY
 }
 # The window is drawn every frame: wait (bounded) for the scaled frame.
 i=0
-until near "$("$tool" pixel "Sample Game" 5 5)" "51 77 128" && near "$("$tool" pixel "Sample Game" 5 1018)" "59 137 59"; do
+until window_shows "$("$tool" pixel "Sample Game" 5 5)" "$("$tool" pixel "Sample Game" 5 1018)"; do
     i=$((i + 1))
     [ $i -lt 100 ] || fail "the full-screen window does not show the scene ($("$tool" pixel "Sample Game" 5 5) / $("$tool" pixel "Sample Game" 5 1018))"
     sleep 0.2
