@@ -1,6 +1,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #include <climits>
+#include <sched.h>
 #include <new>
 
 #include "Platform/Linux/SystemInfo.h"
@@ -99,6 +100,32 @@ void FlushWorkerBatches(WorkerBatches& batches)
     FlushNodes(batches.groups, JobQueue::g_GroupPool);
 }
 
+// A thread that is not a worker batches what the jobs it runs while it waits
+// give back as well; the batches go back to the pools before the wait returns.
+// (A wait nested in a job keeps the batches of the thread it runs on.)
+class WaiterBatches
+{
+public:
+    WaiterBatches() : m_Own(t_WorkerBatches == nullptr)
+    {
+        if (m_Own)
+            t_WorkerBatches = &m_Batches;
+    }
+    ~WaiterBatches()
+    {
+        if (!m_Own)
+            return;
+        t_WorkerBatches = nullptr;
+        FlushWorkerBatches(m_Batches);
+    }
+    WaiterBatches(const WaiterBatches&) = delete;
+    WaiterBatches& operator=(const WaiterBatches&) = delete;
+
+private:
+    WorkerBatches m_Batches;
+    bool m_Own;
+};
+
 inline void ReleaseNode(AtomicNode* node, NodeBatch* batch, AtomicStack* pool)
 {
     if (batch == nullptr)
@@ -133,6 +160,9 @@ inline void ReleaseGroupNode(AtomicNode* node)
 // job per thread, say) still spread one job per thread. The jobs it does not
 // run at once wait in its stash, where every other thread can still take them.
 const unsigned kJobTakeBatch = 16;
+
+// A group's records are taken off the pool up to this many at a time.
+const unsigned kRecordTake = 32;
 
 struct TakeContext
 {
@@ -346,6 +376,11 @@ AtomicNode* JobQueue::AllocateGroupNode()
 
 JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 {
+    return CreateGroupOfJobs(jobCount, dependency, nullptr, nullptr);
+}
+
+JobGroup* JobQueue::CreateGroupOfJobs(unsigned jobCount, JobGroupID dependency, JobForEachFunc forEach, void* userData)
+{
     AtomicNode* node = AllocateGroupNode();
     JobGroup* group = GroupOfNode(node);
     group->queueNode = node;
@@ -370,15 +405,38 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
         return group;
     }
 
-    JobInfo* first = AllocateJob();
-    JobInfo* last = first;
-    first->group = group;
-    for (unsigned i = 1; i < jobCount; ++i)
+    // The records come off the pool a run at a time, one exchange per run
+    // instead of one per record, in the order single pops would give them; a
+    // for-each job's function is written as its record is linked, so that a
+    // large group's records are walked once.
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    unsigned made = 0;
+    while (made < jobCount)
     {
-        JobInfo* job = AllocateJob();
-        job->group = group;
-        last->Link(job);
-        last = job;
+        const unsigned wanted = jobCount - made < kRecordTake ? jobCount - made : kRecordTake;
+        AtomicNode* runLast;
+        unsigned taken = 0;
+        JobInfo* job = wanted > 1 ? (JobInfo*)g_JobPool->PopMany(wanted, runLast, taken) : nullptr;
+        if (job == nullptr)
+        {
+            job = AllocateJob();
+            taken = 1;
+        }
+        for (unsigned i = 0; i < taken; ++i, ++made)
+        {
+            // (The run's last record still links to the pool's next one.)
+            JobInfo* next = i + 1 < taken ? job->NextJob() : nullptr;
+            job->group = group;
+            if (forEach != nullptr)
+                SetJobFunction(job, (void*)forEach, userData, made | kForEachJobBit);
+            if (last != nullptr)
+                last->Link(job);
+            else
+                first = job;
+            last = job;
+            job = next;
+        }
     }
     last->Link(nullptr);
     group->lastJob = last;
@@ -398,10 +456,7 @@ JobGroup* JobQueue::CreateJob(JobFunc function, void* userData, JobGroupID depen
 JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
                                       JobGroupID dependency)
 {
-    JobGroup* group = CreateGroup(count, dependency);
-    unsigned index = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job->NextJob(), ++index)
-        SetJobFunction(job, (void*)function, userData, index | kForEachJobBit);
+    JobGroup* group = CreateGroupOfJobs(count, dependency, function, userData);
     group->SetCompletionFunction(completion, userData);
     return group;
 }
@@ -766,6 +821,8 @@ void JobQueue::ProcessJobs()
     t_StashQueue = this;
     t_Stash = &m_Stashes[stash];
     UncountedJobs uncounted;
+    const unsigned kBusyLooksBeforeYield = 16;
+    unsigned busyLooks = 0;
     while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
     {
         if (JobInfo* job = TakeReadyJobs(uncounted))
@@ -781,9 +838,20 @@ void JobQueue::ProcessJobs()
         // the same, but writes the line every idle worker reads.)
         if (__atomic_load_n(&m_BusyDequeuers, __ATOMIC_SEQ_CST) != 0)
         {
-            Pause();
+            // With many workers one of them is nearly always mid-dequeue, and
+            // the others would keep every processor busy looking: after a
+            // while of it a worker lets other threads run (the thread
+            // scheduling the jobs among them) before it looks again.
+            if (++busyLooks < kBusyLooksBeforeYield)
+                Pause();
+            else
+            {
+                busyLooks = 0;
+                sched_yield();
+            }
             continue;
         }
+        busyLooks = 0;
         if (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) == kShutdownWhenIdle)
             break;
         if (SpinForWork())
@@ -1127,6 +1195,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
     JobGroup* group = id.group;
     if (group != nullptr)
     {
+        WaiterBatches batches;
         const uint32_t scheduled = id.tag - 2;
         const uint32_t running = id.tag - 1;
         const bool isMainThread = Thread::CurrentThreadIsMainThread();

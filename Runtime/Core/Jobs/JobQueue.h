@@ -203,6 +203,8 @@ private:
     /// dependency (the chain is then parked or pushed). Without workers, nobody looks.
     bool PublishesJobsWhenClaimed(const JobGroup* group, const JobInfo* head) const;
     JobInfo* AllocateJob();
+    /// CreateGroup; with forEach given, job i calls forEach(userData, i).
+    JobGroup* CreateGroupOfJobs(unsigned jobCount, JobGroupID dependency, JobForEachFunc forEach, void* userData);
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
     bool Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement);
