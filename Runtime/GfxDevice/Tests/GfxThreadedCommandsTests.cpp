@@ -765,6 +765,59 @@ TEST(GfxThreadedCommands, FixedPayloadsAreLaidOutAsTheStreamFormatSays)
         CheckRecordCase(test);
 }
 
+// Commands that make or free an object for the client: the client's object
+// travels at 8-byte alignment, before the arguments; the buffers and pose
+// buffers are published at once, the others go with the next submission
+// (streamed code is published as it is written).
+TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
+{
+    static ThreadedGPUSkinPoseBuffer s_Pose;
+    static ThreadedBuffer s_Buffer(kGfxBufferTargetVertex);
+    static ClientDeviceRenderSurface* s_Surface = GfxDeviceClient_AllocRenderSurface(true);
+    static ComputeProgramCell s_Cell = { nullptr };
+    const RecordCase cases[] = {
+        { "CreateGPUSkinPoseBuffer",
+          [](GfxDeviceClient& c) { ORVEL_DELETE(static_cast<ThreadedGPUSkinPoseBuffer*>(c.CreateGPUSkinPoseBuffer()), kMemGfxThread); },
+          { { 0, 10047, false } }, 16, true },
+        { "DeleteGPUSkinPoseBuffer", [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(&s_Pose); },
+          { { 0, 10048, false }, { 8, (uint64_t)(uintptr_t)&s_Pose, true } }, 16, true },
+        { "CreateIndexBuffer", [](GfxDeviceClient& c) { c.CreateIndexBuffer(); }, { { 0, 10095, false } }, 16, true },
+        { "CreateVertexBuffer", [](GfxDeviceClient& c) { c.CreateVertexBuffer(); }, { { 0, 10096, false } }, 16,
+          true },
+        { "DeleteBuffer", [](GfxDeviceClient& c) { c.DeleteBuffer(&s_Buffer); },
+          { { 0, 10097, false }, { 8, (uint64_t)(uintptr_t)&s_Buffer, true } }, 16, true },
+        { "AllocRenderSurface, a 16-byte block",
+          [](GfxDeviceClient& c) { GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(true))); },
+          { { 0, 10113, false }, { 16, 1, false } }, 24, false },
+        { "AllocRenderSurface of depth",
+          [](GfxDeviceClient& c) { GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(false))); },
+          { { 0, 10113, false }, { 16, 0, false } }, 24, false },
+        { "DeallocRenderSurface", [](GfxDeviceClient& c) { c.DeallocRenderSurface(s_Surface); },
+          { { 0, 10115, false }, { 8, (uint64_t)(uintptr_t)s_Surface, true } }, 16, false },
+        { "CreateComputeProgram, the code streamed after the size",
+          [](GfxDeviceClient& c) { ORVEL_FREE(kMemGfxThread, c.CreateComputeProgram(g_Bytes, 8)); },
+          { { 0, 10135, false }, { 16, 8, true }, { 24, 8, false }, { 28, 0x04030201u, false },
+            { 32, 0x08070605u, false } },
+          40, true },
+        { "DestroyComputeProgram",
+          [](GfxDeviceClient& c) {
+              void* program = &s_Cell;
+              c.DestroyComputeProgram(program);
+              EXPECT_EQ(nullptr, program);
+          },
+          { { 0, 10136, false }, { 8, (uint64_t)(uintptr_t)&s_Cell, true } }, 16, false },
+        { "null objects are freed without a command",
+          [](GfxDeviceClient& c) {
+              c.DeleteGPUSkinPoseBuffer(nullptr);
+              c.DeleteBuffer(nullptr);
+              c.DeallocRenderSurface(nullptr);
+          },
+          {}, 0, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
 namespace
 {
 // Notes the surface operations that need a real surface.
