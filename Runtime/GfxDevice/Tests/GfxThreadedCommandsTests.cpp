@@ -820,6 +820,93 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
 
 namespace
 {
+// Hands out real objects for the client's and notes what it makes and frees;
+// it has no pose buffers to give.
+class ObjectNotingDevice : public ArgsDevice
+{
+public:
+    ThreadedBuffer index{ kGfxBufferTargetIndex };
+    ThreadedBuffer vertex{ kGfxBufferTargetVertex };
+    ClientDeviceRenderSurface surface;
+    GfxBuffer* CreateIndexBuffer() override
+    {
+        Note("CreateIndexBuffer");
+        return &index;
+    }
+    GfxBuffer* CreateVertexBuffer() override
+    {
+        Note("CreateVertexBuffer");
+        return &vertex;
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override { Note(buffer == &index ? "DeleteBuffer index" : "DeleteBuffer other"); }
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        Note("CreateGPUSkinPoseBuffer");
+        return nullptr;
+    }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { Note("DeleteGPUSkinPoseBuffer"); }
+    RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override
+    {
+        Note("AllocRenderSurface" + Args((int)colorSurface));
+        return &surface;
+    }
+    void DeallocRenderSurface(RenderSurfaceBase* real) override
+    {
+        Note("DeallocRenderSurface" + Args((int)(real == &surface)));
+    }
+};
+
+// Makes and frees one object of each kind: the client's objects carry the
+// real ones once made, and an object without a real one is freed without the
+// device.
+std::vector<std::string> MakeAndFreeObjects(GfxDeviceClient& client, ObjectNotingDevice& device)
+{
+    GfxBuffer* index = client.CreateIndexBuffer();
+    GfxBuffer* vertex = client.CreateVertexBuffer();
+    GPUSkinPoseBuffer* poses = client.CreateGPUSkinPoseBuffer();
+    RenderSurfaceBase* surface = client.AllocRenderSurface(false);
+    void* program = client.CreateComputeProgram(g_Bytes, 8);
+    client.FinishRendering();
+    EXPECT_EQ(&device.index, static_cast<ThreadedBuffer*>(index)->realBuffer);
+    EXPECT_EQ(&device.vertex, static_cast<ThreadedBuffer*>(vertex)->realBuffer);
+    EXPECT_EQ(kGfxBufferTargetIndex, index->GetTarget());
+    EXPECT_EQ(nullptr, static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->realBuffer);
+    EXPECT_EQ(&device.surface, static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle);
+    EXPECT_FALSE(surface->colorSurface);
+    EXPECT_EQ((void*)(intptr_t)0x1000, static_cast<ComputeProgramCell*>(program)->program);
+    client.DeleteBuffer(index);
+    client.DeleteBuffer(vertex);
+    client.DeleteGPUSkinPoseBuffer(poses);
+    client.DeallocRenderSurface(surface);
+    client.DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+    client.FinishRendering();
+    return { "CreateIndexBuffer", "CreateVertexBuffer", "CreateGPUSkinPoseBuffer", "AllocRenderSurface 0",
+             "CreateComputeProgram" + Args(8, Sum(g_Bytes, 8)), "DeleteBuffer index", "DeleteBuffer other",
+             "DeallocRenderSurface 1", "DestroyComputeProgram" + Args(0x1000) };
+}
+}
+
+TEST(GfxThreadedCommands, ObjectsAreMadeAndFreedWithTheirRealOnesOnBothPaths)
+{
+    {
+        ObjectNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = MakeAndFreeObjects(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        ObjectNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = MakeAndFreeObjects(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+namespace
+{
 // Notes the surface operations that need a real surface.
 class SurfaceNotingDevice : public ArgsDevice
 {
