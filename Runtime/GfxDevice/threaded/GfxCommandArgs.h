@@ -334,7 +334,7 @@ private:
 /// Data after the record, always streamed in chunks, as many bytes as the
 /// field of parameter SizeIndex says. The worker's hold owns a copy, freed
 /// after the call (a size past 2 GB reads nothing).
-template<size_t SizeIndex>
+template<size_t SizeIndex, class T = void>
 struct GfxCmdStreamedArg
 {
     typedef GfxCmdNoField Field;
@@ -358,19 +358,19 @@ struct GfxCmdStreamedArg
             if (m_Data != nullptr)
                 ORVEL_FREE(kMemDynamicArray, m_Data);
         }
-        const void* Get() const { return m_Data; }
+        const T* Get() const { return static_cast<const T*>(m_Data); }
 
     private:
         void* m_Data;
     };
-    static const void* Direct(const void* data) { return data; }
-    static Field Encode(const void*) { return Field(); }
+    static const T* Direct(const T* data) { return data; }
+    static Field Encode(const T*) { return Field(); }
     template<class Fields>
-    static void WriteTail(ThreadedStreamBuffer& q, const void* data, const Fields& fields)
+    static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
     {
         q.WriteStreamingData(data, (uint32_t)std::get<SizeIndex>(fields), 4, kChunkSize);
     }
-    static const void* Real(const Owned& owned) { return owned.Get(); }
+    static const T* Real(const Owned& owned) { return owned.Get(); }
 };
 
 /// Writes bulk data by the stream's rule: its address only (byPointer); streamed
@@ -501,7 +501,105 @@ struct GfxCmdRequiredSurfaceArg : GfxCmdArg<Surface*>
     static bool Present(Surface* surface) { return GfxCmdArg<Surface*>::Real(surface) != nullptr; }
 };
 
+/// A client object the command frees with the real object it stands for: the
+/// real device frees the real one (when there is one), then the client object
+/// is released, on either path (the worker's hold releases it after the call).
+template<class Base, class Proxy, auto Member, void (*Release)(Proxy*)>
+struct GfxCmdFreedArg
+{
+    typedef Base* Field;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, Field object, const Fields&) : m_Object(object)
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { ReleaseDirect(m_Object); }
+        Field Get() const { return m_Object; }
+
+    private:
+        Field m_Object;
+    };
+    static Field Encode(Base* object) { return object; }
+    static bool Present(Field object) { return object != nullptr && static_cast<Proxy*>(object)->*Member != nullptr; }
+    static bool Present(const Owned& owned) { return Present(owned.Get()); }
+    static auto Real(Field object) { return static_cast<Proxy*>(object)->*Member; }
+    static auto Real(const Owned& owned) { return Real(owned.Get()); }
+    static void ReleaseDirect(Base* object)
+    {
+        if (object != nullptr)
+            Release(static_cast<Proxy*>(object));
+    }
+};
+
+inline void GfxCmdReleasePoseBuffer(ThreadedGPUSkinPoseBuffer* buffer)
+{
+    ORVEL_DELETE(buffer, kMemGfxThread);
+}
+/// A buffer goes with the data staged for a write that never ended.
+inline void GfxCmdReleaseBuffer(ThreadedBuffer* buffer)
+{
+    if (buffer->stagingData != nullptr)
+        ORVEL_FREE(kMemGfxThread, buffer->stagingData);
+    ORVEL_DELETE(buffer, kMemGfxThread);
+}
+typedef GfxCmdFreedArg<GPUSkinPoseBuffer, ThreadedGPUSkinPoseBuffer, &ThreadedGPUSkinPoseBuffer::realBuffer,
+                       &GfxCmdReleasePoseBuffer>
+    GfxCmdFreedPoseBufferArg;
+typedef GfxCmdFreedArg<GfxBuffer, ThreadedBuffer, &ThreadedBuffer::realBuffer, &GfxCmdReleaseBuffer>
+    GfxCmdFreedBufferArg;
+typedef GfxCmdFreedArg<RenderSurfaceBase, ClientDeviceRenderSurface, &ClientDeviceRenderSurface::internalHandle,
+                       &GfxDeviceClient_DeallocRenderSurface>
+    GfxCmdFreedSurfaceArg;
+
+/// A compute program cell the command frees: the real device gets the cell's
+/// program (also none) and clears it; the cell is freed after the call, and the
+/// client's handle is cleared when the command is written.
+struct GfxCmdFreedComputeProgramArg
+{
+    typedef void* Field;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, Field cell, const Fields&) : m_Cell(static_cast<ComputeProgramCell*>(cell))
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Cell != nullptr)
+                ORVEL_FREE(kMemGfxThread, m_Cell);
+        }
+        ComputeProgramCell* Get() const { return m_Cell; }
+
+    private:
+        ComputeProgramCell* m_Cell;
+    };
+    static Field Encode(void*& program)
+    {
+        Field cell = program;
+        program = nullptr;
+        return cell;
+    }
+    static void*& Direct(void*& program) { return static_cast<ComputeProgramCell*>(program)->program; }
+    static bool Present(const Owned& owned) { return owned.Get() != nullptr; }
+    static void*& Real(const Owned& owned) { return owned.Get()->program; }
+    static void ReleaseDirect(void*& program)
+    {
+        if (program != nullptr)
+            ORVEL_FREE(kMemGfxThread, program);
+        program = nullptr;
+    }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+// A compute program's code, as many bytes as the code size says.
+typedef GfxCmdStreamedArg<1, uint8_t> GfxCmdComputeCodeArg;
 // The uploads' pixels, sized by the data size, by address when the upload
 // flags say so (never for a sub-image); the skinning matrices, one per bone.
 typedef GfxCmdBulkArg<uint8_t, 3, 8> GfxCmdUpload2DDataArg;
@@ -532,7 +630,72 @@ GFX_CMD_PARAM_ARG(UploadTextureCube, 1, GfxCmdUploadCubeDataArg)
 GFX_CMD_PARAM_ARG(UploadTexture3D, 1, GfxCmdUpload3DDataArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 1, GfxCmdBonesArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 2, GfxCmdClampedCountArg)
+GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
+GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
+GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
+GFX_CMD_PARAM_ARG(CreateComputeProgram, 0, GfxCmdComputeCodeArg)
+GFX_CMD_PARAM_ARG(DestroyComputeProgram, 0, GfxCmdFreedComputeProgramArg)
 #undef GFX_CMD_PARAM_ARG
+
+/// The object a making command's client hands out for the real device's answer
+/// (GfxCmdMade): made by the client on either path, and filled in with the
+/// answer by whoever calls the real device.
+template<class Object, auto Member>
+struct GfxCmdMadeObject
+{
+    typedef Object Made;
+    template<class Answer>
+    static void Store(Made& made, Answer answer)
+    {
+        made.*Member = answer;
+    }
+};
+
+/// What each making operation's client hands out: Make(client, arguments).
+template<auto Operation>
+struct GfxCmdMade;
+template<>
+struct GfxCmdMade<&GfxDevice::CreateGPUSkinPoseBuffer>
+    : GfxCmdMadeObject<ThreadedGPUSkinPoseBuffer, &ThreadedGPUSkinPoseBuffer::realBuffer>
+{
+    static Made* Make(GfxDevice&) { return ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)(); }
+};
+/// A buffer joins the client's list of buffers of its target.
+template<GfxBufferTarget Target>
+struct GfxCmdMadeBuffer : GfxCmdMadeObject<ThreadedBuffer, &ThreadedBuffer::realBuffer>
+{
+    static Made* Make(GfxDevice& client)
+    {
+        ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(Target);
+        client.OnCreateBuffer(buffer);
+        return buffer;
+    }
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateIndexBuffer> : GfxCmdMadeBuffer<kGfxBufferTargetIndex>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateVertexBuffer> : GfxCmdMadeBuffer<kGfxBufferTargetVertex>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::AllocRenderSurface>
+    : GfxCmdMadeObject<ClientDeviceRenderSurface, &ClientDeviceRenderSurface::internalHandle>
+{
+    static Made* Make(GfxDevice&, bool colorSurface) { return GfxDeviceClient_AllocRenderSurface(colorSurface); }
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateComputeProgram> : GfxCmdMadeObject<ComputeProgramCell, &ComputeProgramCell::program>
+{
+    static Made* Make(GfxDevice&, const uint8_t*, size_t)
+    {
+        ComputeProgramCell* cell =
+            static_cast<ComputeProgramCell*>(ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeProgramCell), 16));
+        cell->program = nullptr;
+        return cell;
+    }
+};
 
 /// What an operation answers while the real device has not (without one, or
 /// before the worker stores its answer): R().
@@ -596,8 +759,20 @@ enum GfxCmdKind : int
     kGfxCmdKind_Sync,
     /// Submitted with a pointer to the client's answer after the arguments; the
     /// worker stores the real device's answer there and signals, the client waits.
-    kGfxCmdKind_Returns
+    kGfxCmdKind_Returns,
+    /// Written with the object the client hands out for the answer before the
+    /// arguments (GfxCmdMade); the worker stores the real device's answer in it.
+    /// It goes with the next submission.
+    kGfxCmdKind_Makes,
+    /// As Makes, submitted at once.
+    kGfxCmdKind_MakesSubmitted
 };
+
+/// Whether a command of the kind makes an object for the client.
+constexpr bool GfxCmdKindMakes(GfxCmdKind kind)
+{
+    return kind == kGfxCmdKind_Makes || kind == kGfxCmdKind_MakesSubmitted;
+}
 
 enum GfxCmdRecord : int
 {
@@ -727,12 +902,16 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       destroyed, after the call.
 //   Direct(arg)         what the client's direct path hands the real device, when
 //                       that is not Real(Encode(arg)) (an Encode with an effect).
-template<class Traits, class = void>
+//   ReleaseDirect(arg)  what the client's direct path does with the argument after
+//                       the call, also when the real device is not called (frees
+//                       the client object a freeing command is done with).
+template<class Traits, class Held, class = void>
 struct GfxCmdHasPresent : std::false_type
 {
 };
-template<class Traits>
-struct GfxCmdHasPresent<Traits, std::void_t<decltype(&Traits::Present)> > : std::true_type
+template<class Traits, class Held>
+struct GfxCmdHasPresent<Traits, Held, std::void_t<decltype(Traits::Present(std::declval<const Held&>()))> >
+    : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -751,10 +930,24 @@ template<class Traits>
 struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
 {
 };
+template<class Traits, class = void>
+struct GfxCmdHasReleaseDirect : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasReleaseDirect<Traits, std::void_t<decltype(&Traits::ReleaseDirect)> > : std::true_type
+{
+};
+template<class Traits, class A>
+void GfxCmdReleaseDirect(A& arg)
+{
+    if constexpr (GfxCmdHasReleaseDirect<Traits>::value)
+        Traits::ReleaseDirect(arg);
+}
 template<class Traits, class Held>
 bool GfxCmdPresent(const Held& held)
 {
-    if constexpr (GfxCmdHasPresent<Traits>::value)
+    if constexpr (GfxCmdHasPresent<Traits, Held>::value)
         return Traits::Present(held);
     else
         return true;
@@ -882,17 +1075,73 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
     }
 
+    /// A making command's record: the client's object, then the fields of the
+    /// arguments; then the arguments' parts that follow it.
+    template<GfxCmdRecord Record, class Made, class... A>
+    static void WriteMade(ThreadedStreamBuffer& q, Made* made, A&&... args)
+    {
+        const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
+            GfxCmdParam<Operation, I, P>::Encode(args)...
+        };
+        GfxCmdRecordWriter::Write<Record, Made*, typename GfxCmdParam<Operation, I, P>::Field...>(
+            q, made, std::get<I>(fields)...);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+    }
+
+    /// Reads a making command's record as WriteMade wrote it: the client's
+    /// object, and the fields of the arguments.
+    template<GfxCmdRecord Record, class Made>
+    static std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> ReadMade(ThreadedStreamBuffer& q, Made*& made)
+    {
+        const auto all = GfxCmdRecordReader::Read<Record>(
+            q, (std::tuple<Made*, typename GfxCmdParam<Operation, I, P>::Field...>*)nullptr);
+        made = std::get<0>(all);
+        return std::tuple<typename GfxCmdParam<Operation, I, P>::Field...>{ std::get<I + 1>(all)... };
+    }
+
+    /// The worker's call of a making command: the answer goes into the client's object.
+    template<class Made>
+    static void ReplayMade(GfxDevice& device, Made* made, const Holds& holds)
+    {
+        if (made == nullptr || !holds.Present())
+            return;
+        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
+            holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
+            real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
+        GfxCmdMade<Operation>::Store(*made, CallWithReal(device, real));
+    }
+
+    /// What the client's direct path does with the arguments after the call.
+    template<class... A>
+    static void ReleaseDirect(A&... args)
+    {
+        (GfxCmdReleaseDirect<GfxCmdParam<Operation, I, P> >(args), ...);
+    }
+
     /// The client calls the real device itself, unless an object the operation
     /// requires is missing (GfxCmdAnswer's answer then).
     template<class... A>
     static R CallDirect(GfxDevice& device, A&&... args)
     {
         if (!(GfxCmdDirectPresent<GfxCmdParam<Operation, I, P> >(args) && ...))
+        {
+            ReleaseDirect(args...);
             return GfxCmdAnswer<R>::Default();
+        }
         std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args)))...> real{
             GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args))...
         };
-        return CallWithReal(device, real);
+        if constexpr (std::is_void<R>::value)
+        {
+            CallWithReal(device, real);
+            ReleaseDirect(args...);
+        }
+        else
+        {
+            R answer = CallWithReal(device, real);
+            ReleaseDirect(args...);
+            return answer;
+        }
     }
 
     /// The worker's call: the real device gets the real objects of what the

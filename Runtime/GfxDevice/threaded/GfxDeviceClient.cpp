@@ -454,7 +454,15 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
     WriteCommand(Command);
-    if constexpr (Kind == kGfxCmdKind_Returns)
+    if constexpr (GfxCmdKindMakes(Kind))
+    {
+        auto* made = GfxCmdMade<Operation>::Make(*this, args...);
+        Op::template WriteMade<Record>(*m_CommandQueue, made, std::forward<Args>(args)...);
+        if constexpr (Kind == kGfxCmdKind_MakesSubmitted)
+            SubmitCommands();
+        return made;
+    }
+    else if constexpr (Kind == kGfxCmdKind_Returns)
     {
         typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
         Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
@@ -472,13 +480,26 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     }
 }
 
-template<auto Operation, class... Args>
+template<GfxCmdKind Kind, auto Operation, class... Args>
 auto GfxDeviceClient::CallRealDevice(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
-    if (m_RealDevice == nullptr)
-        return GfxCmdAnswer<typename Op::Result>::Default();
-    return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
+    if constexpr (GfxCmdKindMakes(Kind))
+    {
+        auto* made = GfxCmdMade<Operation>::Make(*this, args...);
+        if (m_RealDevice != nullptr)
+            GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
+        return made;
+    }
+    else
+    {
+        if (m_RealDevice == nullptr)
+        {
+            Op::ReleaseDirect(args...);
+            return GfxCmdAnswer<typename Op::Result>::Default();
+        }
+        return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
+    }
 }
 
 void GfxDeviceClient::ResetTransformCache()
@@ -516,6 +537,14 @@ void GfxDeviceClient::KeepGlobalDepthBias(float bias, float slopeBias)
     m_GlobalSlopeDepthBias = slopeBias;
 }
 
+bool GfxDeviceClient::ForgetsBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return false;
+    OnDeleteBuffer(buffer);
+    return true;
+}
+
 bool GfxDeviceClient::ClosesFrame()
 {
     if (!m_InsideFrame)
@@ -551,18 +580,18 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
 #define GFX_CLIENT_SERIALIZES_ThreadedOrSerialized (m_Threaded || m_Serialize)
-#define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
-#define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
-#define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
-#define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(name) CallRealDevice<&GfxDevice::name>
-#define GFX_CLIENT_DIRECT_ThreadedOrSerialized(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_Serialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_Threaded(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
+#define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
         if (!GfxCmdGoesOn([&] { return keeps; })) \
-            return result(); \
+            return GfxCmdAnswer<result>::Default(); \
         if (!GFX_CLIENT_SERIALIZES_##gate) \
-            return GFX_CLIENT_DIRECT_##gate(name) args; \
+            return GFX_CLIENT_DIRECT_##gate(kind, name) args; \
         prepares; \
         return WriteRowCommand<code, kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name> args; \
     }
@@ -765,27 +794,6 @@ GfxBuffer* RealBuffer(GfxBuffer* buffer)
 }
 }
 
-GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)())
-{
-    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(target);
-    OnCreateBuffer(buffer);
-    if (m_Serialize)
-        WriteObjectCommand(command, buffer);
-    else if (m_RealDevice != nullptr)
-        buffer->realBuffer = (m_RealDevice->*create)();
-    return buffer;
-}
-
-GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
-{
-    return CreateBuffer(kGfxBufferTargetIndex, kGfxCmd_CreateIndexBuffer, &GfxDevice::CreateIndexBuffer);
-}
-
-GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
-{
-    return CreateBuffer(kGfxBufferTargetVertex, kGfxCmd_CreateVertexBuffer, &GfxDevice::CreateVertexBuffer);
-}
-
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
                                    const void* data, unsigned flags)
 {
@@ -838,35 +846,6 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
         ORVEL_FREE(kMemGfxThread, threaded->stagingData);
     threaded->stagingData = nullptr;
     threaded->stagingOffset = threaded->stagingSize = 0;
-}
-
-template<class Proxy, class Buffer>
-Proxy* GfxDeviceClient::DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer,
-                                         void (GfxDevice::*destroy)(Buffer*))
-{
-    if (serialize)
-    {
-        WriteObjectCommand(command, buffer);
-        return nullptr;
-    }
-    Proxy* proxy = static_cast<Proxy*>(buffer);
-    if (m_RealDevice != nullptr && proxy->realBuffer != nullptr)
-        (m_RealDevice->*destroy)(proxy->realBuffer);
-    return proxy;
-}
-
-void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    OnDeleteBuffer(buffer);
-    ThreadedBuffer* threaded =
-        DeleteRealBuffer<ThreadedBuffer>(m_Serialize, kGfxCmd_DeleteBuffer, buffer, &GfxDevice::DeleteBuffer);
-    if (threaded == nullptr)
-        return;
-    if (threaded->stagingData != nullptr)
-        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
-    ORVEL_DELETE(threaded, kMemGfxThread);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
@@ -994,26 +973,6 @@ void GfxDeviceClient::EndGeometryJobFrame()
     SubmitCommands();
 }
 
-GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
-{
-    ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
-    if (m_Threaded)
-        WriteObjectCommand(kGfxCmd_CreateGPUSkinPoseBuffer, buffer);
-    else if (m_RealDevice != nullptr)
-        buffer->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
-    return buffer;
-}
-
-void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    ThreadedGPUSkinPoseBuffer* threaded = DeleteRealBuffer<ThreadedGPUSkinPoseBuffer>(
-        m_Threaded, kGfxCmd_DeleteGPUSkinPoseBuffer, buffer, &GfxDevice::DeleteGPUSkinPoseBuffer);
-    if (threaded != nullptr)
-        ORVEL_DELETE(threaded, kMemGfxThread);
-}
-
 
 // ---------------------------------------------------------------------------
 // Render surfaces and targets
@@ -1026,36 +985,6 @@ size_t GfxDeviceClient::RenderSurfaceStructMemorySize(bool)
 RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceHandle handle) const
 {
     return handle.IsValid() ? static_cast<ClientDeviceRenderSurface*>(handle.object)->internalHandle : nullptr;
-}
-
-RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
-{
-    ClientDeviceRenderSurface* surface = GfxDeviceClient_AllocRenderSurface(colorSurface);
-    if (m_Serialize)
-    {
-        GfxCmdAllocRenderSurface record = { surface, colorSurface ? 1u : 0u };
-        WriteCommand(kGfxCmd_AllocRenderSurface);
-        WriteRecord(record);
-    }
-    else if (m_RealDevice != nullptr)
-        surface->internalHandle = m_RealDevice->AllocRenderSurface(colorSurface);
-    return surface;
-}
-
-void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
-{
-    if (surface == nullptr)
-        return;
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DeallocRenderSurface);
-        WritePointer(surface);
-        return;
-    }
-    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
-    if (m_RealDevice != nullptr && client->internalHandle != nullptr)
-        m_RealDevice->DeallocRenderSurface(client->internalHandle);
-    GfxDeviceClient_DeallocRenderSurface(client);
 }
 
 template<class Format>
@@ -1449,43 +1378,6 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destina
     WriteRecord(record);
     SubmitCommands();
     WaitForReply();
-}
-
-void* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
-{
-    ComputeProgramCell* cell =
-        (ComputeProgramCell*)ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeProgramCell), 16);
-    cell->program = nullptr;
-    if (m_Serialize)
-    {
-        m_CurrentContext->recordFailed = true;
-        GfxCmdCreateComputeProgram record = { cell, codeSize };
-        WriteCommand(kGfxCmd_CreateComputeProgram);
-        WriteRecord(record);
-        WriteStreamedBlock(code, codeSize);
-    }
-    else if (m_RealDevice != nullptr)
-        cell->program = m_RealDevice->CreateComputeProgram(code, codeSize);
-    return cell;
-}
-
-void GfxDeviceClient::DestroyComputeProgram(void*& program)
-{
-    if (program == nullptr)
-        return;
-    ComputeProgramCell* cell = static_cast<ComputeProgramCell*>(program);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DestroyComputeProgram);
-        WritePointer(cell);
-    }
-    else
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->DestroyComputeProgram(cell->program);
-        ORVEL_FREE(kMemGfxThread, cell);
-    }
-    program = nullptr;
 }
 
 namespace

@@ -105,13 +105,10 @@ public:
     bool IsShaderActive(ShaderType shaderType) const override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
-    GfxBuffer* CreateIndexBuffer() override;
-    GfxBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
                       unsigned flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
@@ -124,11 +121,7 @@ public:
                                                 DynamicVBOChunkHandle* outHandle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
-    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
-    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
-    RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;
-    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
 
@@ -173,8 +166,6 @@ public:
 
     // Compute and procedural drawing.
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
-    void DestroyComputeProgram(void*& program) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
@@ -208,8 +199,9 @@ private:
     template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
     auto WriteRowCommand(Args&&... args);
     /// Calls the operation on the real device, when there is one, with the real
-    /// objects of the arguments.
-    template<auto Operation, class... Args>
+    /// objects of the arguments; a making kind hands out the client's object
+    /// with the real device's answer in it.
+    template<GfxCmdKind Kind, auto Operation, class... Args>
     auto CallRealDevice(Args&&... args);
     /// Identity transforms, all dirty.
     void ResetTransformCache();
@@ -232,6 +224,8 @@ private:
     void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
+    /// Whether there is a buffer to delete; takes it off the client's lists.
+    bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.
     void WriteCommand(uint32_t command);
     /// Writes a command whose record is one client object, and submits it.
@@ -241,11 +235,6 @@ private:
     template<class Client, class Description, class Map, class Real>
     const Client* FindOrCreateState(Map& states, const Description& state, uint32_t command,
                                     Real (GfxDevice::*create)(const Description&));
-    GfxBuffer* CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)());
-    /// Serialising, writes the deletion for the worker and answers null;
-    /// otherwise deletes the real buffer and answers the client's, to be freed.
-    template<class Proxy, class Buffer>
-    Proxy* DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer, void (GfxDevice::*destroy)(Buffer*));
     template<class Format>
     bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
                                bool (GfxDevice::*create)(RenderSurfaceBase*, Format));

@@ -83,17 +83,28 @@ template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
 void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
 {
     typedef GfxCmdOperation<Operation> Op;
-    const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
-    const typename Op::Holds holds(q, *this, fields);
-    constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
-    // A part after the record may be read in place: only a record copied out
-    // whole gives a waiting client its space back before the call.
-    static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
-    if constexpr (clientWaits)
-        q.ReadReleaseData();
-    Op::template Replay<Kind>(*m_Device, fields, holds);
-    if constexpr (clientWaits)
-        Signal();
+    if constexpr (GfxCmdKindMakes(Kind))
+    {
+        // The client's object leads the record; the real device's answer goes into it.
+        typename GfxCmdMade<Operation>::Made* made = nullptr;
+        const auto fields = Op::template ReadMade<Record>(q, made);
+        const typename Op::Holds holds(q, *this, fields);
+        Op::ReplayMade(*m_Device, made, holds);
+    }
+    else
+    {
+        const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
+        const typename Op::Holds holds(q, *this, fields);
+        constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
+        // A part after the record may be read in place: only a record copied out
+        // whole gives a waiting client its space back before the call.
+        static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
+        if constexpr (clientWaits)
+            q.ReadReleaseData();
+        Op::template Replay<Kind>(*m_Device, fields, holds);
+        if constexpr (clientWaits)
+            Signal();
+    }
 }
 
 namespace
@@ -187,32 +198,6 @@ bool GfxDeviceWorker::ReplayPutGeometryJobFence(uint32_t, ThreadedStreamBuffer& 
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateIndexBuffer(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedBuffer* buffer = rd.Pointer<ThreadedBuffer>();
-    buffer->realBuffer =
-        code == kGfxCmd_CreateIndexBuffer ? m_Device->CreateIndexBuffer() : m_Device->CreateVertexBuffer();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateVertexBuffer(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayCreateIndexBuffer(code, q);
-}
-
-bool GfxDeviceWorker::ReplayDeleteBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedBuffer* buffer = rd.Pointer<ThreadedBuffer>();
-    if (buffer->realBuffer != nullptr)
-        m_Device->DeleteBuffer(buffer->realBuffer);
-    if (buffer->stagingData != nullptr)
-        ORVEL_FREE(kMemGfxThread, buffer->stagingData);
-    ORVEL_DELETE(buffer, kMemGfxThread);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayUpdateBuffer(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -272,24 +257,6 @@ bool GfxDeviceWorker::ReplayDrawBuffers(uint32_t, ThreadedStreamBuffer& q)
     m_Device->DrawBuffers(d.indexBuffer ? d.indexBuffer->realBuffer : nullptr, streams.data(),
                        (int)d.streamCount, ranges, (int)d.rangeCount,
                        d.declaration ? d.declaration->realDeclaration : nullptr, d.channels);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayAllocRenderSurface(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdAllocRenderSurface a = rd.Read<GfxCmdAllocRenderSurface>();
-    a.surface->internalHandle = m_Device->AllocRenderSurface(a.colorSurface != 0);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDeallocRenderSurface(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ClientDeviceRenderSurface* surface = rd.Pointer<ClientDeviceRenderSurface>();
-    if (surface->internalHandle != nullptr)
-        m_Device->DeallocRenderSurface(surface->internalHandle);
-    GfxDeviceClient_DeallocRenderSurface(surface);
     return false;
 }
 
@@ -409,24 +376,6 @@ bool GfxDeviceWorker::ReplayCreateGpuProgram(uint32_t, ThreadedStreamBuffer& q)
     *c.result = c.output != nullptr ? m_Device->CreateGpuProgram((ShaderGpuProgramType)c.type, source, *c.output)
                                     : nullptr;
     Signal();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateGPUSkinPoseBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedGPUSkinPoseBuffer* pose = rd.Pointer<ThreadedGPUSkinPoseBuffer>();
-    pose->realBuffer = m_Device->CreateGPUSkinPoseBuffer();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDeleteGPUSkinPoseBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedGPUSkinPoseBuffer* pose = rd.Pointer<ThreadedGPUSkinPoseBuffer>();
-    if (pose->realBuffer != nullptr)
-        m_Device->DeleteGPUSkinPoseBuffer(pose->realBuffer);
-    ORVEL_DELETE(pose, kMemGfxThread);
     return false;
 }
 
@@ -559,27 +508,6 @@ bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer&
     q.ReadReleaseData();
     m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
     Signal();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdCreateComputeProgram c = rd.Read<GfxCmdCreateComputeProgram>();
-    const uint8_t* bytecode = (const uint8_t*)rd.Streamed(c.size);
-    c.cell->program = m_Device->CreateComputeProgram(bytecode, (size_t)c.size);
-    ReadBufferDataComplete();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDestroyComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
-    if (cell == nullptr)
-        return false;
-    m_Device->DestroyComputeProgram(cell->program);
-    ORVEL_FREE(kMemGfxThread, cell);
     return false;
 }
 
