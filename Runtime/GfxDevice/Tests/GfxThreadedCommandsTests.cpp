@@ -818,6 +818,72 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
         CheckRecordCase(test);
 }
 
+// Commands the client answers from its caches first: a state or declaration
+// it has (or one of the fast states) writes nothing; a new one travels as the
+// client's object alone (a declaration with its layout), published at once.
+TEST(GfxThreadedCommands, CachedAnswersAreLaidOutAsTheStreamFormatSays)
+{
+    const RecordCase cases[] = {
+        { "CreateBlendState of a new blend, once",
+          [](GfxDeviceClient& c) {
+              GfxBlendState blend = {};
+              blend.renderTargetWriteMask = 15;
+              blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+              blend.dstBlend = blend.dstBlendAlpha = kBlendOne;
+              const DeviceBlendState* made = c.CreateBlendState(blend);
+              EXPECT_EQ(made, c.CreateBlendState(blend));
+              EXPECT_EQ(blend.dstBlend, made->sourceState.dstBlend);
+          },
+          { { 0, 10009, false } }, 16, true },
+        { "CreateBlendState of the default blend",
+          [](GfxDeviceClient& c) {
+              GfxBlendState blend = {};
+              blend.renderTargetWriteMask = 15;
+              blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+              blend.dstBlend = blend.dstBlendAlpha = kBlendZero;
+              blend.blendOp = blend.blendOpAlpha = kBlendOpAdd;
+              c.CreateBlendState(blend);
+          },
+          {}, 0, false },
+        { "CreateDepthState is always a fast state",
+          [](GfxDeviceClient& c) {
+              GfxDepthState depth = { true, 4 };
+              c.CreateDepthState(depth);
+          },
+          {}, 0, false },
+        { "CreateStencilState, once",
+          [](GfxDeviceClient& c) {
+              GfxStencilState stencil;
+              std::memset(&stencil, 1, sizeof(stencil));
+              EXPECT_EQ(c.CreateStencilState(stencil), c.CreateStencilState(stencil));
+          },
+          { { 0, 10011, false } }, 16, true },
+        { "CreateRasterState with a depth bias",
+          [](GfxDeviceClient& c) {
+              GfxRasterState raster = { kCullBack, 2, 0.0f };
+              c.CreateRasterState(raster);
+          },
+          { { 0, 10012, false } }, 16, true },
+        { "CreateRasterState without a bias is a fast state",
+          [](GfxDeviceClient& c) {
+              GfxRasterState raster = { kCullBack, 0, 0.0f };
+              c.CreateRasterState(raster);
+          },
+          {}, 0, false },
+        { "GetVertexDeclaration, a 40-byte block, once",
+          [](GfxDeviceClient& c) {
+              VertexChannelsInfo channels;
+              std::memset(&channels, 0x11, sizeof(channels));
+              VertexDeclaration* declaration = c.GetVertexDeclaration(channels);
+              EXPECT_EQ(declaration, c.GetVertexDeclaration(channels));
+              EXPECT_TRUE(static_cast<ThreadedVertexDeclaration*>(declaration)->initialized);
+          },
+          { { 0, 10100, false }, { 16, 0x11111111u, false }, { 44, 0x11111111u, false } }, 48, true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
 namespace
 {
 // Hands out real objects for the client's and notes what it makes and frees;
