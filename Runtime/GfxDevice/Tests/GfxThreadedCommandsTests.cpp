@@ -886,6 +886,91 @@ TEST(GfxThreadedCommands, CachedAnswersAreLaidOutAsTheStreamFormatSays)
 
 namespace
 {
+// Answers each state and declaration with a real object of its own and notes
+// what it is asked for.
+class StateNotingDevice : public ArgsDevice
+{
+public:
+    DeviceBlendState blend;
+    DeviceStencilState stencil;
+    DeviceRasterState raster;
+    VertexDeclaration declaration;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override
+    {
+        Note("CreateBlendState" + Args(state.dstBlend));
+        return &blend;
+    }
+    const DeviceStencilState* CreateStencilState(const GfxStencilState&) override
+    {
+        Note("CreateStencilState");
+        return &stencil;
+    }
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override
+    {
+        Note("CreateRasterState" + Args(state.depthBias));
+        return &raster;
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        Note("GetVertexDeclaration" + Args((int)((const uint8_t*)&channels)[5]));
+        return &declaration;
+    }
+};
+
+// Asks twice for each state and declaration: the real device is asked once,
+// and the client's objects carry its answers. Answers what the device was
+// asked for (the fast states it made before left out).
+std::vector<std::string> AskForStatesTwice(GfxDeviceClient& client, StateNotingDevice& device)
+{
+    client.FinishRendering();
+    const size_t before = device.Log().size();
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+    blend.dstBlend = blend.dstBlendAlpha = kBlendOne;
+    GfxStencilState stencil;
+    std::memset(&stencil, 1, sizeof(stencil));
+    const GfxRasterState raster = { kCullBack, 3, 0.0f };
+    VertexChannelsInfo channels;
+    std::memset(&channels, 7, sizeof(channels));
+    for (int round = 0; round < 2; ++round)
+    {
+        const DeviceBlendState* b = client.CreateBlendState(blend);
+        const DeviceStencilState* s = client.CreateStencilState(stencil);
+        const DeviceRasterState* r = client.CreateRasterState(raster);
+        VertexDeclaration* d = client.GetVertexDeclaration(channels);
+        client.FinishRendering();
+        EXPECT_EQ(&device.blend, static_cast<const ClientDeviceBlendState*>(b)->internalState);
+        EXPECT_EQ(&device.stencil, static_cast<const ClientDeviceStencilState*>(s)->internalState);
+        EXPECT_EQ(&device.raster, static_cast<const ClientDeviceRasterState*>(r)->internalState);
+        EXPECT_EQ(&device.declaration, static_cast<ThreadedVertexDeclaration*>(d)->realDeclaration);
+    }
+    const std::vector<std::string> log = device.Log();
+    return std::vector<std::string>(log.begin() + (std::ptrdiff_t)before, log.end());
+}
+
+const std::vector<std::string> kAskedForOnce = { "CreateBlendState 1", "CreateStencilState", "CreateRasterState 3",
+                                                 "GetVertexDeclaration 7" };
+}
+
+TEST(GfxThreadedCommands, StatesAndDeclarationsAreAskedForOnceOnBothPaths)
+{
+    {
+        StateNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        EXPECT_EQ(kAskedForOnce, AskForStatesTwice(client, device));
+    }
+    {
+        StateNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        EXPECT_EQ(kAskedForOnce, AskForStatesTwice(client, device));
+    }
+}
+
+namespace
+{
 // Hands out real objects for the client's and notes what it makes and frees;
 // it has no pose buffers to give.
 class ObjectNotingDevice : public ArgsDevice
