@@ -597,6 +597,17 @@ struct GfxCmdFreedComputeProgramArg
     }
 };
 
+/// An argument kept in the object the client makes for the answer (a state's
+/// description): it takes no place in the record, and the worker's call takes
+/// it from that object (GfxCmdMade's Call); the direct path hands it over.
+template<class P>
+struct GfxCmdKeptArg
+{
+    typedef GfxCmdNoField Field;
+    static Field Encode(const P&) { return Field(); }
+    static const P& Direct(const P& value) { return value; }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
 // A compute program's code, as many bytes as the code size says.
 typedef GfxCmdStreamedArg<1, uint8_t> GfxCmdComputeCodeArg;
@@ -635,6 +646,10 @@ GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
 GFX_CMD_PARAM_ARG(CreateComputeProgram, 0, GfxCmdComputeCodeArg)
 GFX_CMD_PARAM_ARG(DestroyComputeProgram, 0, GfxCmdFreedComputeProgramArg)
+GFX_CMD_PARAM_ARG(CreateBlendState, 0, GfxCmdKeptArg<GfxBlendState>)
+GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
+GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
+GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
 #undef GFX_CMD_PARAM_ARG
 
 /// The object a making command's client hands out for the real device's answer
@@ -652,8 +667,66 @@ struct GfxCmdMadeObject
 };
 
 /// What each making operation's client hands out: Make(client, arguments).
+/// The client may answer first (Answer(client, arguments), not null): it then
+/// hands out that object, and neither path calls the real device. Call(device,
+/// made), when there, is the worker's call, with the arguments the object keeps.
 template<auto Operation>
 struct GfxCmdMade;
+class GfxDeviceClient;
+/// A state object of the client's caches: a fast state or one of the client's
+/// maps answers first; a new one keeps its description (GfxDeviceClient.cpp).
+template<class Object, auto Create, class Description>
+struct GfxCmdMadeState : GfxCmdMadeObject<Object, &Object::internalState>
+{
+    static Object* Answer(GfxDeviceClient& client, const Description& state);
+    static Object* Make(GfxDeviceClient& client, const Description& state);
+    static auto Call(GfxDevice& device, const Object& made) { return (device.*Create)(made.sourceState); }
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateBlendState>
+    : GfxCmdMadeState<ClientDeviceBlendState, &GfxDevice::CreateBlendState, GfxBlendState>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateDepthState>
+    : GfxCmdMadeState<ClientDeviceDepthState, &GfxDevice::CreateDepthState, GfxDepthState>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateStencilState>
+    : GfxCmdMadeState<ClientDeviceStencilState, &GfxDevice::CreateStencilState, GfxStencilState>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateRasterState>
+    : GfxCmdMadeState<ClientDeviceRasterState, &GfxDevice::CreateRasterState, GfxRasterState>
+{
+};
+/// A declaration of the client's cache answers once initialised.
+template<>
+struct GfxCmdMade<&GfxDevice::GetVertexDeclaration>
+    : GfxCmdMadeObject<ThreadedVertexDeclaration, &ThreadedVertexDeclaration::realDeclaration>
+{
+    static Made* Answer(GfxDeviceClient& client, const VertexChannelsInfo& channels);
+    static Made* Make(GfxDeviceClient& client, const VertexChannelsInfo& channels);
+};
+
+template<auto Operation, class = void>
+struct GfxCmdMadeAnswers : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdMadeAnswers<Operation, std::void_t<decltype(&GfxCmdMade<Operation>::Answer)> > : std::true_type
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdMadeCalls : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdMadeCalls<Operation, std::void_t<decltype(&GfxCmdMade<Operation>::Call)> > : std::true_type
+{
+};
 template<>
 struct GfxCmdMade<&GfxDevice::CreateGPUSkinPoseBuffer>
     : GfxCmdMadeObject<ThreadedGPUSkinPoseBuffer, &ThreadedGPUSkinPoseBuffer::realBuffer>
@@ -1105,12 +1178,23 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     {
         if (made == nullptr || !holds.Present())
             return;
+        if constexpr (GfxCmdMadeCalls<Operation>::value)
+            GfxCmdMade<Operation>::Store(*made, GfxCmdMade<Operation>::Call(device, *made));
+        else
+            ReplayMadeWithReal(device, made, holds);
+    }
+
+private:
+    template<class Made>
+    static void ReplayMadeWithReal(GfxDevice& device, Made* made, const Holds& holds)
+    {
         std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
             holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
             real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
         GfxCmdMade<Operation>::Store(*made, CallWithReal(device, real));
     }
 
+public:
     /// What the client's direct path does with the arguments after the call.
     template<class... A>
     static void ReleaseDirect(A&... args)

@@ -81,6 +81,23 @@ GFX_CMD_BLOCK_FIELD(UploadTexture3D, GfxCmdUploadTexture3D, 8, uploadFlags);
 static_assert(sizeof(GfxCmdUpdateSkinPoseBuffer) == GfxCmdBlockSize<&GfxDevice::UpdateSkinPoseBuffer>(), "bones");
 GFX_CMD_BLOCK_FIELD(UpdateSkinPoseBuffer, GfxCmdUpdateSkinPoseBuffer, 2, boneCount);
 #undef GFX_CMD_BLOCK_FIELD
+
+// A making command's block: the client's object, then the arguments' fields.
+template<auto Operation, class Fields = typename GfxCmdOperation<Operation>::template Fields<kGfxCmdKind_Makes> >
+struct MadeBlock;
+template<auto Operation, class... Fields>
+struct MadeBlock<Operation, std::tuple<Fields...> >
+    : GfxCmdBlockLayout<typename GfxCmdMade<Operation>::Made*, Fields...>
+{
+};
+static_assert(sizeof(GfxCmdGetVertexDeclaration) == MadeBlock<&GfxDevice::GetVertexDeclaration>::kSize, "declaration");
+static_assert(MadeBlock<&GfxDevice::GetVertexDeclaration>::kOffsets.at[1] ==
+                  offsetof(GfxCmdGetVertexDeclaration, channels),
+              "GfxCmdGetVertexDeclaration.channels");
+static_assert(sizeof(GfxCmdAllocRenderSurface) == MadeBlock<&GfxDevice::AllocRenderSurface>::kSize, "surface");
+static_assert(MadeBlock<&GfxDevice::AllocRenderSurface>::kOffsets.at[1] ==
+                  offsetof(GfxCmdAllocRenderSurface, colorSurface),
+              "GfxCmdAllocRenderSurface.colorSurface");
 }
 
 const char* GetGfxCommandName(uint32_t code)

@@ -143,6 +143,8 @@ struct GfxCmdEndBufferWrite
     uint64_t bytesWritten;
 };
 
+/// GetVertexDeclaration's block (the client's declaration, then the layout);
+/// GfxCommands.cpp checks the row's record against it.
 struct GfxCmdGetVertexDeclaration
 {
     ThreadedVertexDeclaration* declaration;
@@ -158,6 +160,8 @@ struct GfxCmdDrawBuffers
     ChannelAssigns channels;
 };
 
+/// AllocRenderSurface's block (the client's surface, then whether it is a
+/// colour surface); GfxCommands.cpp checks the row's record against it.
 struct GfxCmdAllocRenderSurface
 {
     ClientDeviceRenderSurface* surface;
@@ -246,12 +250,6 @@ struct GfxCmdGetComputeBufferData
     ComputeBufferID buffer;
     uint64_t size;
     void* destination;
-};
-
-struct GfxCmdCreateComputeProgram
-{
-    ComputeProgramCell* cell;
-    uint64_t size;
 };
 
 /// ResolveComputeProgramResources's block (the bool a 32-bit slot, its first

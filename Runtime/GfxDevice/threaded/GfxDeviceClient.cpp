@@ -453,10 +453,13 @@ template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation,
 auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
-    WriteCommand(Command);
     if constexpr (GfxCmdKindMakes(Kind))
     {
+        if constexpr (GfxCmdMadeAnswers<Operation>::value)
+            if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
+                return answer;
         auto* made = GfxCmdMade<Operation>::Make(*this, args...);
+        WriteCommand(Command);
         Op::template WriteMade<Record>(*m_CommandQueue, made, std::forward<Args>(args)...);
         if constexpr (Kind == kGfxCmdKind_MakesSubmitted)
             SubmitCommands();
@@ -464,6 +467,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     }
     else if constexpr (Kind == kGfxCmdKind_Returns)
     {
+        WriteCommand(Command);
         typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
         Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
         SubmitCommands();
@@ -472,6 +476,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     }
     else
     {
+        WriteCommand(Command);
         Op::template Write<Record>(*m_CommandQueue, nullptr, std::forward<Args>(args)...);
         if constexpr (Kind != kGfxCmdKind_Async)
             SubmitCommands();
@@ -486,6 +491,9 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
     typedef GfxCmdOperation<Operation> Op;
     if constexpr (GfxCmdKindMakes(Kind))
     {
+        if constexpr (GfxCmdMadeAnswers<Operation>::value)
+            if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
+                return answer;
         auto* made = GfxCmdMade<Operation>::Make(*this, args...);
         if (m_RealDevice != nullptr)
             GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
@@ -618,49 +626,79 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
         return; \
     }
 
-template<class Client, class Description, class Map, class Real>
-const Client* GfxDeviceClient::FindOrCreateState(Map& states, const Description& state, uint32_t command,
-                                                 Real (GfxDevice::*create)(const Description&))
+// The state objects the client answers from its fast states and maps first;
+// a new one keeps its description for the real device.
+template<class Object, auto Create, class Description>
+Object* GfxCmdMadeState<Object, Create, Description>::Answer(GfxDeviceClient& client, const Description& state)
+{
+    return client.AnswerState(state);
+}
+
+template<class Object, auto Create, class Description>
+Object* GfxCmdMadeState<Object, Create, Description>::Make(GfxDeviceClient& client, const Description& state)
+{
+    return client.MakeState(state);
+}
+
+template<class Client, class Map, class Description>
+Client* GfxDeviceClient::FoundState(Map& states, const Description& state)
 {
     auto found = states.find(state);
-    if (found != states.end())
-        return found->second;
+    return found != states.end() ? found->second : nullptr;
+}
+
+template<class Client, class Map, class Description>
+Client* GfxDeviceClient::NewState(Map& states, const Description& state)
+{
     Client* object = ORVEL_NEW(Client, kMemGfxThread)();
     object->sourceState = state;
     object->internalState = nullptr;
     states.emplace(state, object);
-    if (m_Serialize)
-        WriteObjectCommand(command, object);
-    else if (m_RealDevice != nullptr)
-        object->internalState = (m_RealDevice->*create)(state);
     return object;
 }
 
-const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+ClientDeviceBlendState* GfxDeviceClient::AnswerState(const GfxBlendState& state)
 {
     if (IsDefaultBlend(state))
         return GetFastBlendState(state);
-    return FindOrCreateState<ClientDeviceBlendState>(m_BlendStateMap, state, kGfxCmd_CreateBlendState,
-                                                     &GfxDevice::CreateBlendState);
+    return FoundState<ClientDeviceBlendState>(m_BlendStateMap, state);
 }
 
-const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+ClientDeviceBlendState* GfxDeviceClient::MakeState(const GfxBlendState& state)
+{
+    return NewState<ClientDeviceBlendState>(m_BlendStateMap, state);
+}
+
+ClientDeviceDepthState* GfxDeviceClient::AnswerState(const GfxDepthState& state)
 {
     return GetFastDepthState(state);
 }
 
-const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+ClientDeviceDepthState* GfxDeviceClient::MakeState(const GfxDepthState& state)
 {
-    return FindOrCreateState<ClientDeviceStencilState>(m_StencilStateMap, state, kGfxCmd_CreateStencilState,
-                                                       &GfxDevice::CreateStencilState);
+    return GetFastDepthState(state);
 }
 
-const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+ClientDeviceStencilState* GfxDeviceClient::AnswerState(const GfxStencilState& state)
+{
+    return FoundState<ClientDeviceStencilState>(m_StencilStateMap, state);
+}
+
+ClientDeviceStencilState* GfxDeviceClient::MakeState(const GfxStencilState& state)
+{
+    return NewState<ClientDeviceStencilState>(m_StencilStateMap, state);
+}
+
+ClientDeviceRasterState* GfxDeviceClient::AnswerState(const GfxRasterState& state)
 {
     if (state.depthBias == 0 && state.slopeScaledDepthBias == 0.0f && (uint32_t)state.cullMode < 3u)
         return GetFastRasterState(state);
-    return FindOrCreateState<ClientDeviceRasterState>(m_RasterStateMap, state, kGfxCmd_CreateRasterState,
-                                                      &GfxDevice::CreateRasterState);
+    return FoundState<ClientDeviceRasterState>(m_RasterStateMap, state);
+}
+
+ClientDeviceRasterState* GfxDeviceClient::MakeState(const GfxRasterState& state)
+{
+    return NewState<ClientDeviceRasterState>(m_RasterStateMap, state);
 }
 
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
@@ -848,20 +886,19 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     threaded->stagingOffset = threaded->stagingSize = 0;
 }
 
-VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+// The cache's declaration of a layout answers once it is initialised; a new
+// one is initialised when the command for its real one is written.
+ThreadedVertexDeclaration* GfxCmdMade<&GfxDevice::GetVertexDeclaration>::Answer(GfxDeviceClient& client,
+                                                                               const VertexChannelsInfo& channels)
 {
-    ThreadedVertexDeclaration* declaration = m_VertexDeclarationCache.GetVertexDecl(channels);
-    if (declaration->initialized)
-        return declaration;
-    if (m_Threaded)
-    {
-        GfxCmdGetVertexDeclaration record = { declaration, channels };
-        WriteCommand(kGfxCmd_GetVertexDeclaration);
-        WriteRecord(record);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        declaration->realDeclaration = m_RealDevice->GetVertexDeclaration(channels);
+    ThreadedVertexDeclaration* declaration = client.m_VertexDeclarationCache.GetVertexDecl(channels);
+    return declaration->initialized ? declaration : nullptr;
+}
+
+ThreadedVertexDeclaration* GfxCmdMade<&GfxDevice::GetVertexDeclaration>::Make(GfxDeviceClient& client,
+                                                                             const VertexChannelsInfo& channels)
+{
+    ThreadedVertexDeclaration* declaration = client.m_VertexDeclarationCache.GetVertexDecl(channels);
     declaration->initialized = true;
     return declaration;
 }

@@ -9,6 +9,10 @@ class GfxDeviceWorker;
 class ThreadedStreamBuffer;
 enum GfxCmdKind : int;
 enum GfxCmdRecord : int;
+template<auto Operation>
+struct GfxCmdMade;
+template<class Object, auto Create, class Description>
+struct GfxCmdMadeState;
 
 /// The device the main thread talks to when the API device sits behind a
 /// render thread. Every operation either calls the real device or writes one
@@ -84,10 +88,6 @@ public:
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
     bool GetWireframe() const override { return m_Wireframe; }
-    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
     void SetStencilRefWhenStencilWasSkipped(int stencilRef) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     const Matrix4x4f& GetWorldViewMatrix() const override;
@@ -109,7 +109,6 @@ public:
                       unsigned flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
@@ -230,11 +229,24 @@ private:
     void WriteCommand(uint32_t command);
     /// Writes a command whose record is one client object, and submits it.
     void WriteObjectCommand(uint32_t command, const void* object);
-    /// A client state object for the description, made (and its real one
-    /// asked for) when the map has none yet.
-    template<class Client, class Description, class Map, class Real>
-    const Client* FindOrCreateState(Map& states, const Description& state, uint32_t command,
-                                    Real (GfxDevice::*create)(const Description&));
+    // The state objects the state commands answer first (a fast state, or the
+    // map's), or make (a new one in the map, its real one still to come).
+    template<class Object, auto Create, class Description>
+    friend struct GfxCmdMadeState;
+    template<auto Operation>
+    friend struct GfxCmdMade;
+    template<class Client, class Map, class Description>
+    static Client* FoundState(Map& states, const Description& state);
+    template<class Client, class Map, class Description>
+    static Client* NewState(Map& states, const Description& state);
+    ClientDeviceBlendState* AnswerState(const GfxBlendState& state);
+    ClientDeviceBlendState* MakeState(const GfxBlendState& state);
+    ClientDeviceDepthState* AnswerState(const GfxDepthState& state);
+    ClientDeviceDepthState* MakeState(const GfxDepthState& state);
+    ClientDeviceStencilState* AnswerState(const GfxStencilState& state);
+    ClientDeviceStencilState* MakeState(const GfxStencilState& state);
+    ClientDeviceRasterState* AnswerState(const GfxRasterState& state);
+    ClientDeviceRasterState* MakeState(const GfxRasterState& state);
     template<class Format>
     bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
                                bool (GfxDevice::*create)(RenderSurfaceBase*, Format));

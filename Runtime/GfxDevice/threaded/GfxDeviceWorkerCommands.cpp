@@ -39,13 +39,6 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
-    /// Stores the real device's state in the client state object that follows.
-    template<class Client, class Description, class State>
-    void CreateRealState(State (GfxDevice::*create)(const Description&))
-    {
-        Client* state = Pointer<Client>();
-        state->internalState = (worker.GetDevice()->*create)(state->sourceState);
-    }
     /// A block the client always streams, read into the worker's scratch buffer.
     const void* Streamed(uint64_t size)
     {
@@ -141,34 +134,6 @@ DynamicVBOChunkHandle GfxDeviceWorker::IssuedChunk(const DynamicVBOChunkHandle& 
 // writes it; true when it released the record (or left it) itself, false when
 // RunKnownCommand is to release it.
 
-bool GfxDeviceWorker::ReplayCreateBlendState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceBlendState>(&GfxDevice::CreateBlendState);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateDepthState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceDepthState>(&GfxDevice::CreateDepthState);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateStencilState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceStencilState>(&GfxDevice::CreateStencilState);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateRasterState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceRasterState>(&GfxDevice::CreateRasterState);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -231,14 +196,6 @@ bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
             std::memcpy(target, data, (size_t)e.bytesWritten);
         m_Device->EndBufferWrite(real, (size_t)e.bytesWritten);
     }
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayGetVertexDeclaration(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdGetVertexDeclaration g = rd.Read<GfxCmdGetVertexDeclaration>();
-    g.declaration->realDeclaration = m_Device->GetVertexDeclaration(g.channels);
     return false;
 }
 
