@@ -408,8 +408,9 @@ constexpr size_t kGfxCmdNeverByPointer = ~(size_t)0;
 /// CountIndex says, by the bulk-data rule (by its address when bit 0 of the
 /// field of parameter FlagsIndex is set). The worker's hold reads it as the
 /// rule says (in place inside a display list) and empties the worker's scratch
-/// buffer once the call is done.
-template<class T, size_t CountIndex, size_t FlagsIndex>
+/// buffer once the call is done. With OnlySized, a count of 0 sends nothing
+/// and the real device gets no data.
+template<class T, size_t CountIndex, size_t FlagsIndex, bool OnlySized = false>
 struct GfxCmdBulkArg
 {
     typedef GfxCmdNoField Field;
@@ -419,7 +420,8 @@ struct GfxCmdBulkArg
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
-            : m_Worker(worker), m_Data(worker.ReadBufferData(q, Size(fields), ByPointer(fields)))
+            : m_Worker(worker)
+            , m_Data(Sends(fields) ? worker.ReadBufferData(q, Size(fields), ByPointer(fields)) : nullptr)
         {
         }
         Owned(const Owned&) = delete;
@@ -437,12 +439,18 @@ struct GfxCmdBulkArg
     template<class Fields>
     static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
     {
-        GfxCmdWriteBulkData(q, data, Size(fields), ByPointer(fields),
-                            q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+        if (Sends(fields))
+            GfxCmdWriteBulkData(q, data, Size(fields), ByPointer(fields),
+                                q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
     }
     static const T* Real(const Owned& owned) { return owned.Get(); }
 
 private:
+    template<class Fields>
+    static bool Sends(const Fields& fields)
+    {
+        return !OnlySized || std::get<CountIndex>(fields) != 0;
+    }
     template<class Fields>
     static int Size(const Fields& fields)
     {
@@ -618,6 +626,8 @@ typedef GfxCmdBulkArg<uint8_t, 2, kGfxCmdNeverByPointer> GfxCmdUploadSubDataArg;
 typedef GfxCmdBulkArg<uint8_t, 2, 7> GfxCmdUploadCubeDataArg;
 typedef GfxCmdBulkArg<uint8_t, 2, 8> GfxCmdUpload3DDataArg;
 typedef GfxCmdBulkArg<Matrix4x4f, 2, kGfxCmdNeverByPointer> GfxCmdBonesArg;
+// A sparse tile's pixels, when it has any (the client sends a size of 0 for none).
+typedef GfxCmdBulkArg<uint8_t, 5, kGfxCmdNeverByPointer, true> GfxCmdSparseTileDataArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -641,6 +651,7 @@ GFX_CMD_PARAM_ARG(UploadTextureCube, 1, GfxCmdUploadCubeDataArg)
 GFX_CMD_PARAM_ARG(UploadTexture3D, 1, GfxCmdUpload3DDataArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 1, GfxCmdBonesArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 2, GfxCmdClampedCountArg)
+GFX_CMD_PARAM_ARG(UploadSparseTextureTile, 4, GfxCmdSparseTileDataArg)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)

@@ -80,6 +80,10 @@ static_assert(sizeof(GfxCmdUploadTexture3D) == GfxCmdBlockSize<&GfxDevice::Uploa
 GFX_CMD_BLOCK_FIELD(UploadTexture3D, GfxCmdUploadTexture3D, 8, uploadFlags);
 static_assert(sizeof(GfxCmdUpdateSkinPoseBuffer) == GfxCmdBlockSize<&GfxDevice::UpdateSkinPoseBuffer>(), "bones");
 GFX_CMD_BLOCK_FIELD(UpdateSkinPoseBuffer, GfxCmdUpdateSkinPoseBuffer, 2, boneCount);
+static_assert(sizeof(GfxCmdUploadSparseTextureTile) == GfxCmdBlockSize<&GfxDevice::UploadSparseTextureTile>(),
+              "sparse tile upload");
+GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 5, dataSize);
+GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 6, dataPitch);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

@@ -221,6 +221,8 @@ struct GfxCmdUploadTexture3D
     uint32_t uploadFlags;
 };
 
+/// UploadSparseTextureTile's block, the data pointer excepted (the pixels
+/// follow when the size is not 0); GfxCommands.cpp checks it against the row.
 struct GfxCmdUploadSparseTextureTile
 {
     TextureID texture;

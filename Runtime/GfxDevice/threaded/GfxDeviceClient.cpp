@@ -545,6 +545,13 @@ void GfxDeviceClient::KeepGlobalDepthBias(float bias, float slopeBias)
     m_GlobalSlopeDepthBias = slopeBias;
 }
 
+void GfxDeviceClient::PrepareSparseTile(const uint8_t* data, int& dataSize)
+{
+    m_CurrentContext->recordFailed = true;
+    if (data == nullptr || dataSize < 0)
+        dataSize = 0;
+}
+
 bool GfxDeviceClient::ForgetsBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
@@ -1279,19 +1286,6 @@ void GfxDeviceClient::SynchronizeStats()
 
 
 
-
-void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
-                                              int dataSize, int dataPitch)
-{
-    CLIENT_DIRECT(UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataPitch));
-    m_CurrentContext->recordFailed = true;
-    const bool hasData = data != nullptr && dataSize > 0;
-    GfxCmdUploadSparseTextureTile record = { texture, tileX, tileY, mip, hasData ? dataSize : 0, dataPitch };
-    WriteCommand(kGfxCmd_UploadSparseTextureTile);
-    WriteRecord(record);
-    if (hasData)
-        WriteBufferData(data, dataSize, false);
-}
 
 // ---------------------------------------------------------------------------
 // Recording

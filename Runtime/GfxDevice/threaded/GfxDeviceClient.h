@@ -150,10 +150,6 @@ public:
     void EndFrameStats() override;
     void SynchronizeStats() override;
 
-    // Textures.
-    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
-                                 int dataPitch) override;
-
     // Immediate mode, recording, readback and contexts.
     /// False (with an error) while a list is already being recorded.
     bool BeginRecording() override;
@@ -223,6 +219,9 @@ private:
     void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
+    /// A sparse tile's upload leaves a list unusable; it sends data only when
+    /// it has some (a size of 0 otherwise).
+    void PrepareSparseTile(const uint8_t* data, int& dataSize);
     /// Whether there is a buffer to delete; takes it off the client's lists.
     bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.

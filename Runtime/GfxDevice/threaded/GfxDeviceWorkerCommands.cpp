@@ -429,17 +429,6 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
 
 
 
-bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUploadSparseTextureTile u = rd.Read<GfxCmdUploadSparseTextureTile>();
-    const uint8_t* data = u.dataSize != 0 ? (const uint8_t*)ReadBufferData(q, u.dataSize, false) : nullptr;
-    q.ReadReleaseData();
-    m_Device->UploadSparseTextureTile(u.texture, u.tileX, u.tileY, u.mipLevel, data, u.dataSize, u.dataPitch);
-    ReadBufferDataComplete();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetDisplayTarget(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
