@@ -892,6 +892,62 @@ TEST(GfxThreadedCommands, CachedAnswersAreLaidOutAsTheStreamFormatSays)
 
 namespace
 {
+// Notes each buffer update with what it got: whether the buffer is the real
+// one, the description and the data.
+class UpdateNotingDevice : public ArgsDevice
+{
+public:
+    ThreadedBuffer real{ kGfxBufferTargetVertex };
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override
+    {
+        Note("UpdateBuffer" + Args((int)(buffer == &real), (int)mode, (int)label, size, (int)(data != nullptr),
+                                   flags, Sum(data, data != nullptr ? (int)size : 0)));
+    }
+};
+
+std::vector<std::string> UpdateBuffers(GfxDeviceClient& client, UpdateNotingDevice& device)
+{
+    static std::vector<uint8_t> s_Large = Pattern(5 * 1024 * 1024);
+    ThreadedBuffer buffer(kGfxBufferTargetVertex);
+    buffer.realBuffer = &device.real;
+    client.UpdateBuffer(&buffer, kGfxBufferModeDynamic, kGfxBufferLabelInternal, 24, g_Bytes, 0);
+    client.UpdateBuffer(&buffer, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 16, g_Bytes, 1);
+    client.UpdateBuffer(&buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 40, nullptr, 2);
+    client.UpdateBuffer(&buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, s_Large.size(), s_Large.data(), 0);
+    client.FinishRendering();
+    EXPECT_EQ(s_Large.size(), buffer.GetBufferSize());
+    const int dynamic = kGfxBufferModeDynamic, immutable = kGfxBufferModeImmutable;
+    const int internal = kGfxBufferLabelInternal, plain = kGfxBufferLabelDefault;
+    return { "UpdateBuffer 1" + Args(dynamic, internal, 24, 1, 0, Sum(g_Bytes, 24)),
+             "UpdateBuffer 1" + Args(immutable, plain, 16, 1, 1, Sum(g_Bytes, 16)),
+             "UpdateBuffer 1" + Args(dynamic, plain, 40, 0, 2, 0),
+             "UpdateBuffer 1" + Args(dynamic, plain, s_Large.size(), 1, 0, Sum(s_Large.data(), (int)s_Large.size())) };
+}
+}
+
+// Updates inline, by address, without data and streamed reach the device with
+// the real buffer and the client's data on both paths.
+TEST(GfxThreadedCommands, BufferUpdatesReachTheDeviceWithTheirDataOnBothPaths)
+{
+    {
+        UpdateNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = UpdateBuffers(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        UpdateNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = UpdateBuffers(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+namespace
+{
 // Answers each state and declaration with a real object of its own and notes
 // what it is asked for.
 class StateNotingDevice : public ArgsDevice
