@@ -466,6 +466,54 @@ private:
     }
 };
 
+/// A buffer's new contents, which it may go without: a flag after the record
+/// (1 when data follows), then the data by the bulk-data rule, as many bytes
+/// as the size's field says (parameter 3), by its address when bit 0 of the
+/// flags' field is set (parameter 5). The real device gets no data for none or
+/// for a size of 0.
+struct GfxCmdBufferDataArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
+            : m_Worker(worker), m_Data(nullptr), m_Read(q.ReadValueType<uint32_t>() != 0)
+        {
+            if (m_Read)
+                m_Data = worker.ReadBufferData(q, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0);
+            if (std::get<3>(fields) == 0)
+                m_Data = nullptr;
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Read)
+                m_Worker.ReadBufferDataComplete();
+        }
+        const void* Get() const { return m_Data; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        const void* m_Data;
+        bool m_Read;
+    };
+    static const void* Direct(const void* data) { return data; }
+    static Field Encode(const void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const void* data, const Fields& fields)
+    {
+        q.WriteValueType<uint32_t>(data != nullptr ? 1u : 0u);
+        if (data != nullptr)
+            GfxCmdWriteBulkData(q, data, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0,
+                                q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+    }
+    static const void* Real(const Owned& owned) { return owned.Get(); }
+};
+
 /// A count the stream holds as a 32-bit value of at least 0, on both paths.
 struct GfxCmdClampedCountArg
 {
@@ -652,6 +700,7 @@ GFX_CMD_PARAM_ARG(UploadTexture3D, 1, GfxCmdUpload3DDataArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 1, GfxCmdBonesArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 2, GfxCmdClampedCountArg)
 GFX_CMD_PARAM_ARG(UploadSparseTextureTile, 4, GfxCmdSparseTileDataArg)
+GFX_CMD_PARAM_ARG(UpdateBuffer, 4, GfxCmdBufferDataArg)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)

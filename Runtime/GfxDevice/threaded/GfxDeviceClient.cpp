@@ -552,6 +552,11 @@ void GfxDeviceClient::PrepareSparseTile(const uint8_t* data, int& dataSize)
         dataSize = 0;
 }
 
+void GfxDeviceClient::KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size)
+{
+    buffer->SetDescription(mode, label, size);
+}
+
 bool GfxDeviceClient::ForgetsBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
@@ -837,24 +842,6 @@ GfxBuffer* RealBuffer(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
 }
-}
-
-void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
-                                   const void* data, unsigned flags)
-{
-    buffer->SetDescription(mode, label, size);
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UpdateBuffer(RealBuffer(buffer), mode, label, size, data, flags);
-        return;
-    }
-    GfxCmdUpdateBuffer record = { static_cast<ThreadedBuffer*>(buffer), mode, label, size, flags,
-                                  data != nullptr ? 1u : 0u };
-    WriteCommand(kGfxCmd_UpdateBuffer);
-    WriteRecord(record);
-    if (data != nullptr)
-        WriteBufferData(data, (int)size, (flags & 1u) != 0);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)

@@ -105,8 +105,6 @@ public:
     bool IsShaderActive(ShaderType shaderType) const override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
-    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
-                      unsigned flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -222,6 +220,8 @@ private:
     /// A sparse tile's upload leaves a list unusable; it sends data only when
     /// it has some (a size of 0 otherwise).
     void PrepareSparseTile(const uint8_t* data, int& dataSize);
+    /// The buffer's description, as the update gives it.
+    void KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size);
     /// Whether there is a buffer to delete; takes it off the client's lists.
     bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.

@@ -163,18 +163,6 @@ bool GfxDeviceWorker::ReplayPutGeometryJobFence(uint32_t, ThreadedStreamBuffer& 
     return false;
 }
 
-bool GfxDeviceWorker::ReplayUpdateBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUpdateBuffer u = rd.Read<GfxCmdUpdateBuffer>();
-    std::vector<uint8_t> data;
-    if (u.hasData)
-        data = rd.BufferData(u.size, (u.flags & 1u) != 0);
-    m_Device->UpdateBuffer(u.buffer->realBuffer, (GfxBufferMode)u.mode, (GfxBufferLabel)u.label, u.size,
-                        u.hasData ? data.data() : nullptr, u.flags);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
