@@ -890,6 +890,102 @@ TEST(GfxThreadedCommands, CachedAnswersAreLaidOutAsTheStreamFormatSays)
         CheckRecordCase(test);
 }
 
+// A draw's block, then its streams at 8-byte alignment, then its ranges,
+// published at once.
+TEST(GfxThreadedCommands, DrawsAreLaidOutAsTheStreamFormatSays)
+{
+    static ThreadedBuffer s_Index(kGfxBufferTargetIndex);
+    static ThreadedVertexDeclaration s_Declaration;
+    const size_t rangeSize = sizeof(DrawBuffersRange);
+    const RecordCase cases[] = {
+        { "DrawBuffers of two streams and a range",
+          [](GfxDeviceClient& c) {
+              VertexStreamSource streams[2] = { { &g_NameBuffer, 12, 0 }, { nullptr, 20, 0 } };
+              DrawBuffersRange range = {};
+              range.topology = kPrimitiveTriangleStrip;
+              range.vertexCount = 5;
+              c.DrawBuffers(&s_Index, streams, 2, &range, 1, &s_Declaration, g_ImmediateChannels);
+          },
+          { { 0, 10101, false }, { 8, (uint64_t)(uintptr_t)&s_Index, true }, { 16, 2, false }, { 20, 1, false },
+            { 24, (uint64_t)(uintptr_t)&s_Declaration, true }, { 72, (uint64_t)(uintptr_t)&g_NameBuffer, true },
+            { 80, 12, false }, { 88, 0, true }, { 96, 20, false }, { 104, kPrimitiveTriangleStrip, false } },
+          104 + rangeSize, true },
+        { "DrawBuffers of negative counts sends none",
+          [](GfxDeviceClient& c) { c.DrawBuffers(nullptr, nullptr, -1, nullptr, -2, nullptr, g_ImmediateChannels); },
+          { { 0, 10101, false }, { 8, 0, true }, { 16, 0, false }, { 20, 0, false } }, 72, true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+namespace
+{
+// Notes what each draw got: whether its buffers and declaration are the real
+// ones, its streams' strides and its ranges.
+class DrawNotingDevice : public ArgsDevice
+{
+public:
+    ThreadedBuffer index{ kGfxBufferTargetIndex };
+    ThreadedBuffer vertices{ kGfxBufferTargetVertex };
+    VertexDeclaration declaration;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* used,
+                     const ChannelAssigns& channels) override
+    {
+        std::string text = "DrawBuffers" + Args((int)(indexBuffer == &index), streamCount);
+        for (int i = 0; i < streamCount; ++i)
+            text += Args((int)(streams[i].buffer == &vertices), streams[i].stride);
+        text += Args(rangeCount);
+        for (int i = 0; i < rangeCount; ++i)
+            text += Args(ranges[i].vertexCount);
+        Note(text + Args((int)(used == &declaration), (int)(std::memcmp(&channels, &g_ImmediateChannels,
+                                                                          sizeof(channels)) == 0)));
+    }
+};
+
+// Two draws: one of two streams (one without a buffer) and two ranges, one of
+// nine streams, of which the direct path hands the real device eight.
+std::vector<std::string> DrawTwice(GfxDeviceClient& client, DrawNotingDevice& device, int directStreams)
+{
+    ThreadedBuffer index(kGfxBufferTargetIndex), vertices(kGfxBufferTargetVertex);
+    index.realBuffer = &device.index;
+    vertices.realBuffer = &device.vertices;
+    ThreadedVertexDeclaration declaration;
+    declaration.realDeclaration = &device.declaration;
+    VertexStreamSource streams[9];
+    for (int i = 0; i < 9; ++i)
+        streams[i] = { i == 1 ? nullptr : &vertices, (uint32_t)(4 * i + 4), 0 };
+    DrawBuffersRange ranges[2] = {};
+    ranges[0].vertexCount = 3;
+    ranges[1].vertexCount = 6;
+    client.DrawBuffers(&index, streams, 2, ranges, 2, &declaration, g_ImmediateChannels);
+    client.DrawBuffers(nullptr, streams, 9, ranges, 1, nullptr, g_ImmediateChannels);
+    client.FinishRendering();
+    std::string nine = "DrawBuffers 0" + Args(directStreams);
+    for (int i = 0; i < directStreams; ++i)
+        nine += Args((int)(i != 1), 4 * i + 4);
+    return { "DrawBuffers 1 2 1 4 0 8 2 3 6 1 1", nine + " 1 3 0 1" };
+}
+}
+
+TEST(GfxThreadedCommands, DrawsReachTheDeviceWithTheRealBuffersOnBothPaths)
+{
+    {
+        DrawNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = DrawTwice(client, device, 9);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        DrawNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = DrawTwice(client, device, 8);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
 namespace
 {
 // Notes each buffer update with what it got: whether the buffer is the real
