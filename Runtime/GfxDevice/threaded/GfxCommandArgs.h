@@ -30,6 +30,7 @@
 #include <tuple>
 #include <utility>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
@@ -514,6 +515,65 @@ struct GfxCmdBufferDataArg
     static const void* Real(const Owned& owned) { return owned.Get(); }
 };
 
+/// A draw's streams after the record, as many as the field of parameter 2
+/// says, each at 8-byte alignment; the real device gets them with the real
+/// buffers of the client's (on the direct path at most kMaxStreams of them).
+struct GfxCmdDrawStreamsArg
+{
+    static constexpr int kMaxStreams = 8;
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : streams(std::get<2>(fields))
+        {
+            for (VertexStreamSource& stream : streams)
+            {
+                q.AlignReader(GfxCmdAlignment<VertexStreamSource>());
+                stream = GfxCmdArg<const VertexStreamSource&>::Real(q.ReadValueType<VertexStreamSource>());
+            }
+        }
+        std::vector<VertexStreamSource> streams;
+    };
+    /// The direct path's copy of the streams, with the real buffers.
+    struct Direct
+    {
+        VertexStreamSource real[kMaxStreams];
+        operator const VertexStreamSource*() const { return real; }
+    };
+    template<class All>
+    static Direct DirectWith(const VertexStreamSource* streams, const All& all)
+    {
+        Direct direct{};
+        const int count = std::min(std::max((int)std::get<2>(all), 0), kMaxStreams);
+        for (int i = 0; i < count; ++i)
+            direct.real[i] = GfxCmdArg<const VertexStreamSource&>::Real(streams[i]);
+        return direct;
+    }
+    static Field Encode(const VertexStreamSource*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const VertexStreamSource* streams, const Fields& fields)
+    {
+        for (uint32_t i = 0; i < std::get<2>(fields); ++i)
+        {
+            q.AlignWriter(GfxCmdAlignment<VertexStreamSource>());
+            q.WriteValueType(streams[i]);
+        }
+    }
+    static const VertexStreamSource* Real(const Owned& owned) { return owned.streams.data(); }
+};
+
+/// A draw's stream count: at least 0 in the stream, and at most the streams
+/// the direct path copies there.
+struct GfxCmdDrawStreamCountArg
+{
+    typedef uint32_t Field;
+    static int Direct(int count) { return std::min(std::max(count, 0), GfxCmdDrawStreamsArg::kMaxStreams); }
+    static Field Encode(int count) { return count < 0 ? 0u : (Field)count; }
+    static int Real(Field count) { return (int)count; }
+};
+
 /// A count the stream holds as a 32-bit value of at least 0, on both paths.
 struct GfxCmdClampedCountArg
 {
@@ -665,6 +725,8 @@ struct GfxCmdKeptArg
 };
 
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+// A draw's ranges, as many as the range count says.
+typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
 // A compute program's code, as many bytes as the code size says.
 typedef GfxCmdStreamedArg<1, uint8_t> GfxCmdComputeCodeArg;
 // The uploads' pixels, sized by the data size, by address when the upload
@@ -701,6 +763,10 @@ GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 1, GfxCmdBonesArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 2, GfxCmdClampedCountArg)
 GFX_CMD_PARAM_ARG(UploadSparseTextureTile, 4, GfxCmdSparseTileDataArg)
 GFX_CMD_PARAM_ARG(UpdateBuffer, 4, GfxCmdBufferDataArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 1, GfxCmdDrawStreamsArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 2, GfxCmdDrawStreamCountArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 3, GfxCmdDrawRangesArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 4, GfxCmdClampedCountArg)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
@@ -1035,6 +1101,10 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       destroyed, after the call.
 //   Direct(arg)         what the client's direct path hands the real device, when
 //                       that is not Real(Encode(arg)) (an Encode with an effect).
+//   Direct, DirectWith(arg, arguments)
+//                       a type, and what of it the client's direct path hands the
+//                       real device, made with all arguments at hand (a copy sized
+//                       by another argument).
 //   ReleaseDirect(arg)  what the client's direct path does with the argument after
 //                       the call, also when the real device is not called (frees
 //                       the client object a freeing command is done with).
@@ -1061,6 +1131,14 @@ struct GfxCmdHasDirect : std::false_type
 };
 template<class Traits>
 struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasDirectWith : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasDirectWith<Traits, std::void_t<typename Traits::Direct> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -1154,17 +1232,20 @@ void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const Fields& fields
 template<class Traits, class A>
 bool GfxCmdDirectPresent(A& arg)
 {
-    if constexpr (GfxCmdHasDirect<Traits>::value)
+    if constexpr (GfxCmdHasDirect<Traits>::value || GfxCmdHasDirectWith<Traits>::value)
         return true;
     else
         return GfxCmdPresent<Traits>(Traits::Encode(arg));
 }
 
 /// What the client's direct path hands the real device for the argument.
-template<class Traits, class A>
-decltype(auto) GfxCmdDirectArg(A&& arg)
+template<class Traits, class A, class All>
+decltype(auto) GfxCmdDirectArg(A&& arg, const All& all)
 {
-    if constexpr (GfxCmdHasDirect<Traits>::value)
+    (void)all;
+    if constexpr (GfxCmdHasDirectWith<Traits>::value)
+        return Traits::DirectWith(arg, all);
+    else if constexpr (GfxCmdHasDirect<Traits>::value)
         return Traits::Direct(std::forward<A>(arg));
     else
         return Traits::Real(Traits::Encode(std::forward<A>(arg)));
@@ -1272,8 +1353,9 @@ public:
             ReleaseDirect(args...);
             return GfxCmdAnswer<R>::Default();
         }
-        std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args)))...> real{
-            GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args))...
+        const std::tuple<A&...> all{ args... };
+        std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args), all))...> real{
+            GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args), all)...
         };
         if constexpr (std::is_void<R>::value)
         {

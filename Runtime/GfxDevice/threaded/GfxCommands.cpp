@@ -84,6 +84,11 @@ static_assert(sizeof(GfxCmdUploadSparseTextureTile) == GfxCmdBlockSize<&GfxDevic
               "sparse tile upload");
 GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 5, dataSize);
 GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 6, dataPitch);
+static_assert(sizeof(GfxCmdDrawBuffers) == GfxCmdBlockSize<&GfxDevice::DrawBuffers>(), "draw");
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 2, streamCount);
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 4, rangeCount);
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 5, declaration);
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 6, channels);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

@@ -151,6 +151,8 @@ struct GfxCmdGetVertexDeclaration
     VertexChannelsInfo channels;
 };
 
+/// DrawBuffers's block, the streams and ranges after it; GfxCommands.cpp
+/// checks it against the row.
 struct GfxCmdDrawBuffers
 {
     ThreadedBuffer* indexBuffer;

@@ -897,40 +897,6 @@ ThreadedVertexDeclaration* GfxCmdMade<&GfxDevice::GetVertexDeclaration>::Make(Gf
     return declaration;
 }
 
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                  const ChannelAssigns& channels)
-{
-    ThreadedVertexDeclaration* clientDeclaration = static_cast<ThreadedVertexDeclaration*>(declaration);
-    const uint32_t nStreams = streamCount < 0 ? 0u : (uint32_t)streamCount;
-    const uint32_t nRanges = rangeCount < 0 ? 0u : (uint32_t)rangeCount;
-    if (!m_Threaded)
-    {
-        if (m_RealDevice == nullptr)
-            return;
-        VertexStreamSource realStreams[8];
-        const uint32_t n = nStreams < 8 ? nStreams : 8;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            realStreams[i] = streams[i];
-            realStreams[i].buffer = RealBuffer(streams[i].buffer);
-        }
-        m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), realStreams, (int)n, ranges, (int)nRanges,
-                                  clientDeclaration ? clientDeclaration->realDeclaration : nullptr, channels);
-        return;
-    }
-    GfxCmdDrawBuffers header = { static_cast<ThreadedBuffer*>(indexBuffer), nStreams, nRanges, clientDeclaration,
-                                 channels };
-    WriteCommand(kGfxCmd_DrawBuffers);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < nStreams; ++i)
-        WriteRecord(streams[i]);
-    if (nRanges != 0)
-        std::memcpy(m_CommandQueue->GetWriteDataPointer(nRanges * sizeof(DrawBuffersRange)), ranges,
-                    nRanges * sizeof(DrawBuffersRange));
-    SubmitCommands();
-}
-
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
     return ORVEL_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);

@@ -107,9 +107,6 @@ public:
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ChannelAssigns& channels) override;
     DynamicVBO* CreateDynamicVBO() override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
                                       uint32_t count) override;

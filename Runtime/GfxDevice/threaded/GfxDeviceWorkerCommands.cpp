@@ -187,24 +187,6 @@ bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplayDrawBuffers(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdDrawBuffers d = rd.Read<GfxCmdDrawBuffers>();
-    std::vector<VertexStreamSource> streams(d.streamCount);
-    for (VertexStreamSource& stream : streams)
-    {
-        stream = rd.Read<VertexStreamSource>();
-        if (stream.buffer != nullptr)
-            stream.buffer = static_cast<ThreadedBuffer*>(stream.buffer)->realBuffer;
-    }
-    const DrawBuffersRange* ranges = (const DrawBuffersRange*)rd.Bytes(d.rangeCount * sizeof(DrawBuffersRange));
-    m_Device->DrawBuffers(d.indexBuffer ? d.indexBuffer->realBuffer : nullptr, streams.data(),
-                       (int)d.streamCount, ranges, (int)d.rangeCount,
-                       d.declaration ? d.declaration->realDeclaration : nullptr, d.channels);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
