@@ -781,6 +781,7 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
     static ThreadedBuffer s_Buffer(kGfxBufferTargetVertex);
     static ClientDeviceRenderSurface* s_Surface = GfxDeviceClient_AllocRenderSurface(true);
     static ComputeProgramCell s_Cell = { nullptr };
+    static ComputeConstantBufferCell s_Cells[2];
     const RecordCase cases[] = {
         { "CreateGPUSkinPoseBuffer",
           [](GfxDeviceClient& c) { ORVEL_DELETE(static_cast<ThreadedGPUSkinPoseBuffer*>(c.CreateGPUSkinPoseBuffer()), kMemGfxThread); },
@@ -812,6 +813,26 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
               EXPECT_EQ(nullptr, program);
           },
           { { 0, 10136, false }, { 8, (uint64_t)(uintptr_t)&s_Cell, true } }, 16, false },
+        { "CreateComputeConstantBuffers of two, the count then the cells",
+          [](GfxDeviceClient& c) {
+              const uint32_t sizes[2] = { 16, 48 };
+              void* cells[2] = {};
+              c.CreateComputeConstantBuffers(2, sizes, cells);
+              EXPECT_EQ(48u, static_cast<ComputeConstantBufferCell*>(cells[1])->size);
+              for (void* cell : cells)
+                  ORVEL_FREE(kMemGfxThread, cell);
+          },
+          { { 0, 10138, false }, { 4, 2, false } }, 24, false },
+        { "DestroyComputeConstantBuffers of two clears the handles",
+          [](GfxDeviceClient& c) {
+              void* cells[2] = { &s_Cells[0], &s_Cells[1] };
+              c.DestroyComputeConstantBuffers(2, cells);
+              EXPECT_EQ(nullptr, cells[0]);
+              EXPECT_EQ(nullptr, cells[1]);
+          },
+          { { 0, 10139, false }, { 4, 2, false }, { 8, (uint64_t)(uintptr_t)&s_Cells[0], true },
+            { 16, (uint64_t)(uintptr_t)&s_Cells[1], true } },
+          24, false },
         { "null objects are freed without a command",
           [](GfxDeviceClient& c) {
               c.DeleteGPUSkinPoseBuffer(nullptr);
