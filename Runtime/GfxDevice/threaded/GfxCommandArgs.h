@@ -33,11 +33,13 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
+#include "Runtime/Objects/ErrorReporting.h"
 
 /// The field of an argument that travels only after the record: it takes no
 /// place in the record.
@@ -574,6 +576,156 @@ struct GfxCmdDrawStreamCountArg
     static int Real(Field count) { return (int)count; }
 };
 
+/// Whether a command may carry that many constant buffers; says what is wrong
+/// (naming the operation) when not.
+inline bool GfxCmdTakesConstantBuffers(const char* operation, uint32_t count)
+{
+    if (count <= kMaxComputeResources)
+        return true;
+    ErrorString(Format("%s: %u constant buffers, at most %d are allowed", operation, count,
+                       (int)kMaxComputeResources));
+    return false;
+}
+
+/// The client's constant-buffer cells of a command that makes (Makes) or frees
+/// them: their addresses after the record, each at 8-byte alignment, as many
+/// as the count's field (parameter 0) says. The real device gets the real
+/// handles: for made ones the worker's hold fills the cells with them after
+/// the call (on the direct path, the copy does); freed cells are freed and the
+/// client's handles cleared when the command is written. A command of more
+/// than kMaxComputeResources reaches no device and frees nothing.
+template<bool Makes>
+struct GfxCmdConstantBufferCellsArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static const char* Operation() { return Makes ? "CreateComputeConstantBuffers" : "DestroyComputeConstantBuffers"; }
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : m_Count(std::get<0>(fields))
+        {
+            for (uint32_t i = 0; i < m_Count; ++i)
+            {
+                q.AlignReader(8);
+                ComputeConstantBufferCell* cell = static_cast<ComputeConstantBufferCell*>(q.ReadValueType<void*>());
+                if (i < kMaxComputeResources)
+                    m_Cells[i] = cell;
+            }
+            m_Taken = GfxCmdTakesConstantBuffers(Operation(), m_Count);
+            for (uint32_t i = 0; m_Taken && i < m_Count; ++i)
+            {
+                if (m_Cells[i] == nullptr)
+                    continue;
+                if constexpr (Makes)
+                    m_Sizes[i] = m_Cells[i]->size;
+                else
+                {
+                    m_Handles[i] = m_Cells[i]->handle;
+                    ORVEL_FREE(kMemGfxThread, m_Cells[i]);
+                    m_Cells[i] = nullptr;
+                }
+            }
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            for (uint32_t i = 0; Makes && m_Taken && i < m_Count; ++i)
+                if (m_Cells[i] != nullptr)
+                    m_Cells[i]->handle = m_Handles[i];
+        }
+        bool IsTaken() const { return m_Taken; }
+        const uint32_t* Sizes() const { return m_Sizes; }
+        void* Handles() const { return m_Handles; }
+
+    private:
+        uint32_t m_Count;
+        bool m_Taken = false;
+        ComputeConstantBufferCell* m_Cells[kMaxComputeResources] = {};
+        uint32_t m_Sizes[kMaxComputeResources] = {};
+        mutable void* m_Handles[kMaxComputeResources] = {};
+    };
+    /// The direct path's real handles; made ones go into the cells once the
+    /// call is done.
+    class Direct
+    {
+    public:
+        Direct(void** cells, uint32_t count) : m_Cells(cells), m_Count(std::min<uint32_t>(count, kMaxComputeResources))
+        {
+            for (uint32_t i = 0; !Makes && i < m_Count; ++i)
+                if (const ComputeConstantBufferCell* cell = static_cast<const ComputeConstantBufferCell*>(cells[i]))
+                    m_Real[i] = cell->handle;
+        }
+        Direct(Direct&& other) : m_Cells(other.m_Cells), m_Count(other.m_Count)
+        {
+            std::memcpy(m_Real, other.m_Real, sizeof(m_Real));
+            other.m_Cells = nullptr;
+        }
+        Direct(const Direct&) = delete;
+        Direct& operator=(const Direct&) = delete;
+        ~Direct()
+        {
+            for (uint32_t i = 0; Makes && m_Cells != nullptr && i < m_Count; ++i)
+                static_cast<ComputeConstantBufferCell*>(m_Cells[i])->handle = m_Real[i];
+        }
+        operator void*() { return m_Real; }
+
+    private:
+        void** m_Cells;
+        uint32_t m_Count;
+        void* m_Real[kMaxComputeResources] = {};
+    };
+    template<class All>
+    static Direct DirectWith(void* cells, const All& all)
+    {
+        return Direct(static_cast<void**>(cells), (uint32_t)std::get<0>(all));
+    }
+    /// Freed cells go once the direct call is done (or without one).
+    template<class All>
+    static void ReleaseDirectWith(void* cells, const All& all)
+    {
+        void** handles = static_cast<void**>(cells);
+        for (uint32_t i = 0; !Makes && i < (uint32_t)std::get<0>(all); ++i)
+        {
+            if (handles[i] != nullptr)
+                ORVEL_FREE(kMemGfxThread, handles[i]);
+            handles[i] = nullptr;
+        }
+    }
+    static Field Encode(void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, void* cells, const Fields& fields)
+    {
+        void** handles = static_cast<void**>(cells);
+        for (uint32_t i = 0; i < std::get<0>(fields); ++i)
+        {
+            q.AlignWriter(8);
+            q.WriteValueType(handles[i]);
+            if constexpr (!Makes)
+                handles[i] = nullptr;
+        }
+    }
+    static bool Present(const Owned& owned) { return owned.IsTaken(); }
+    static void* Real(const Owned& owned) { return owned.Handles(); }
+};
+
+/// The sizes of constant buffers being made: they travel in the cells, and
+/// the worker's call takes them from the cells' hold (parameter 2).
+struct GfxCmdConstantBufferSizesArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr size_t kHeldWith = 2;
+    static Field Encode(const uint32_t*) { return Field(); }
+    static const uint32_t* Direct(const uint32_t* sizes) { return sizes; }
+    template<class Cells>
+    static const uint32_t* Real(const Cells& cells)
+    {
+        return cells.Sizes();
+    }
+};
+
 /// A count the stream holds as a 32-bit value of at least 0, on both paths.
 struct GfxCmdClampedCountArg
 {
@@ -767,6 +919,9 @@ GFX_CMD_PARAM_ARG(DrawBuffers, 1, GfxCmdDrawStreamsArg)
 GFX_CMD_PARAM_ARG(DrawBuffers, 2, GfxCmdDrawStreamCountArg)
 GFX_CMD_PARAM_ARG(DrawBuffers, 3, GfxCmdDrawRangesArg)
 GFX_CMD_PARAM_ARG(DrawBuffers, 4, GfxCmdClampedCountArg)
+GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 1, GfxCmdConstantBufferSizesArg)
+GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 2, GfxCmdConstantBufferCellsArg<true>)
+GFX_CMD_PARAM_ARG(DestroyComputeConstantBuffers, 1, GfxCmdConstantBufferCellsArg<false>)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
@@ -1105,9 +1260,12 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       a type, and what of it the client's direct path hands the
 //                       real device, made with all arguments at hand (a copy sized
 //                       by another argument).
-//   ReleaseDirect(arg)  what the client's direct path does with the argument after
+//   ReleaseDirect(arg), ReleaseDirectWith(arg, arguments)
+//                       what the client's direct path does with the argument after
 //                       the call, also when the real device is not called (frees
 //                       the client object a freeing command is done with).
+//   kHeldWith           the parameter whose hold the worker's Real takes instead
+//                       of the argument's own (a part that travels inside another).
 template<class Traits, class Held, class = void>
 struct GfxCmdHasPresent : std::false_type
 {
@@ -1149,12 +1307,32 @@ template<class Traits>
 struct GfxCmdHasReleaseDirect<Traits, std::void_t<decltype(&Traits::ReleaseDirect)> > : std::true_type
 {
 };
-template<class Traits, class A>
-void GfxCmdReleaseDirect(A& arg)
+template<class Traits, class = void>
+struct GfxCmdHasReleaseDirectWith : std::false_type
 {
+};
+template<class Traits>
+struct GfxCmdHasReleaseDirectWith<Traits, std::void_t<decltype(&Traits::template ReleaseDirectWith<std::tuple<> >)> >
+    : std::true_type
+{
+};
+template<class Traits, class A, class All>
+void GfxCmdReleaseDirect(A& arg, const All& all)
+{
+    (void)all;
     if constexpr (GfxCmdHasReleaseDirect<Traits>::value)
         Traits::ReleaseDirect(arg);
+    else if constexpr (GfxCmdHasReleaseDirectWith<Traits>::value)
+        Traits::ReleaseDirectWith(arg, all);
 }
+template<class Traits, class = void>
+struct GfxCmdHeldWith : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHeldWith<Traits, std::void_t<decltype(Traits::kHeldWith)> > : std::true_type
+{
+};
 template<class Traits, class Held>
 bool GfxCmdPresent(const Held& held)
 {
@@ -1326,12 +1504,24 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     }
 
 private:
+    template<size_t Index>
+    using ParamAt = GfxCmdParam<Operation, Index, typename std::tuple_element<Index, std::tuple<P...> >::type>;
+    /// The real argument of parameter Index, from its hold, or from the hold it
+    /// is kept with.
+    template<size_t Index>
+    static decltype(auto) RealOf(const Holds& holds)
+    {
+        typedef ParamAt<Index> Traits;
+        if constexpr (GfxCmdHeldWith<Traits>::value)
+            return Traits::Real(holds.GfxCmdHold<Traits::kHeldWith, ParamAt<Traits::kHeldWith> >::held);
+        else
+            return Traits::Real(holds.GfxCmdHold<Index, Traits>::held);
+    }
+
     template<class Made>
     static void ReplayMadeWithReal(GfxDevice& device, Made* made, const Holds& holds)
     {
-        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
-            holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
-            real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
+        std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
         GfxCmdMade<Operation>::Store(*made, CallWithReal(device, real));
     }
 
@@ -1340,7 +1530,8 @@ public:
     template<class... A>
     static void ReleaseDirect(A&... args)
     {
-        (GfxCmdReleaseDirect<GfxCmdParam<Operation, I, P> >(args), ...);
+        const std::tuple<A&...> all{ args... };
+        (GfxCmdReleaseDirect<GfxCmdParam<Operation, I, P> >(args, all), ...);
     }
 
     /// The client calls the real device itself, unless an object the operation
@@ -1384,9 +1575,7 @@ public:
                     *result = GfxCmdAnswer<R>::Default();
             return;
         }
-        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
-            holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
-            real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
+        std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
         if constexpr (Kind == kGfxCmdKind_Returns)
         {
             R answer = CallWithReal(device, real);

@@ -1364,88 +1364,32 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destina
     WaitForReply();
 }
 
-namespace
-{
-bool RefuseConstantBufferCount(const char* operation, unsigned count)
-{
-    if (count <= kMaxComputeResources)
-        return false;
-    ErrorString(Format("%s: %u constant buffers, at most %d are allowed", operation, count,
-                       (int)kMaxComputeResources));
-    return true;
-}
-}
-
-void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
+bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
 {
     void** handles = static_cast<void**>(outConstantBuffers);
-    if (RefuseConstantBufferCount("CreateComputeConstantBuffers", count))
+    if (!GfxCmdTakesConstantBuffers("CreateComputeConstantBuffers", count))
     {
         for (unsigned i = 0; i < count; ++i)
             handles[i] = nullptr;
-        return;
-    }
-    ComputeConstantBufferCell* cells[kMaxComputeResources];
-    for (unsigned i = 0; i < count; ++i)
-    {
-        cells[i] = (ComputeConstantBufferCell*)ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeConstantBufferCell),
-                                                                    16);
-        cells[i]->handle = nullptr;
-        cells[i]->size = sizes[i];
-        cells[i]->padding = 0;
-        handles[i] = cells[i];
-    }
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
-        m_CommandQueue->WriteValueType<uint32_t>(count);
-        for (unsigned i = 0; i < count; ++i)
-            WritePointer(cells[i]);
-        return;
-    }
-    if (m_RealDevice == nullptr)
-        return;
-    void* real[kMaxComputeResources] = {};
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, real);
-    for (unsigned i = 0; i < count; ++i)
-        cells[i]->handle = real[i];
-}
-
-void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, void* constantBuffers)
-{
-    void** handles = static_cast<void**>(constantBuffers);
-    if (RefuseConstantBufferCount("DestroyComputeConstantBuffers", count))
-        return;
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
-        m_CommandQueue->WriteValueType<uint32_t>(count);
-        for (unsigned i = 0; i < count; ++i)
-            WritePointer(handles[i]);
-    }
-    else
-    {
-        void* real[kMaxComputeResources] = {};
-        for (unsigned i = 0; i < count; ++i)
-        {
-            ComputeConstantBufferCell* cell = static_cast<ComputeConstantBufferCell*>(handles[i]);
-            if (cell == nullptr)
-                continue;
-            real[i] = cell->handle;
-            ORVEL_FREE(kMemGfxThread, cell);
-        }
-        if (m_RealDevice != nullptr)
-            m_RealDevice->DestroyComputeConstantBuffers(count, real);
+        return false;
     }
     for (unsigned i = 0; i < count; ++i)
-        handles[i] = nullptr;
+    {
+        ComputeConstantBufferCell* cell = (ComputeConstantBufferCell*)ORVEL_MALLOC_ALIGNED(
+            kMemGfxThread, sizeof(ComputeConstantBufferCell), 16);
+        cell->handle = nullptr;
+        cell->size = sizes[i];
+        cell->padding = 0;
+        handles[i] = cell;
+    }
+    return true;
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask,
                                                    size_t dataSize, const uint8_t* data, const uint32_t* sizes,
                                                    const uint32_t* offsets, const int* bindPoints)
 {
-    if (count == 0 || RefuseConstantBufferCount("UpdateComputeConstantBuffers", count))
+    if (count == 0 || !GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", count))
         return;
     void** handles = static_cast<void**>(constantBuffers);
     if (!m_Serialize)

@@ -156,8 +156,6 @@ public:
 
     // Compute and procedural drawing.
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
-    void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindPoints) override;
@@ -219,6 +217,9 @@ private:
     void PrepareSparseTile(const uint8_t* data, int& dataSize);
     /// The buffer's description, as the update gives it.
     void KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size);
+    /// Whether the count of constant buffers is one a command carries; then the
+    /// caller's handles are new cells of the sizes, else they are cleared.
+    bool MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers);
     /// Whether there is a buffer to delete; takes it off the client's lists.
     bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.

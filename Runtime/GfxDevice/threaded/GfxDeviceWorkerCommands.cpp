@@ -427,51 +427,6 @@ bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer&
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const uint32_t count = rd.U32();
-    ComputeConstantBufferCell* cells[kMaxComputeResources] = {};
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        ComputeConstantBufferCell* cell = rd.Pointer<ComputeConstantBufferCell>();
-        if (i < kMaxComputeResources)
-            cells[i] = cell;
-    }
-    if (count > kMaxComputeResources)
-    {
-        ErrorString(Format("%s: %u constant buffers, at most %d are allowed", GetGfxCommandName(code), count,
-                           (int)kMaxComputeResources));
-        return false;
-    }
-    void* handles[kMaxComputeResources] = {};
-    if (code == kGfxCmd_CreateComputeConstantBuffers)
-    {
-        uint32_t sizes[kMaxComputeResources] = {};
-        for (uint32_t i = 0; i < count; ++i)
-            sizes[i] = cells[i] != nullptr ? cells[i]->size : 0;
-        m_Device->CreateComputeConstantBuffers(count, sizes, handles);
-        for (uint32_t i = 0; i < count; ++i)
-            if (cells[i] != nullptr)
-                cells[i]->handle = handles[i];
-        return false;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (cells[i] == nullptr)
-            continue;
-        handles[i] = cells[i]->handle;
-        ORVEL_FREE(kMemGfxThread, cells[i]);
-    }
-    m_Device->DestroyComputeConstantBuffers(count, handles);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDestroyComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayCreateComputeConstantBuffers(code, q);
-}
-
 bool GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
