@@ -1009,6 +1009,52 @@ TEST(GfxThreadedCommands, DrawsReachTheDeviceWithTheRealBuffersOnBothPaths)
 
 namespace
 {
+// Makes a program of its own for any source and notes what it was given.
+class ProgramNotingDevice : public ArgsDevice
+{
+public:
+    GpuProgram program;
+    CreateGpuProgramOutput* expectedOutput = nullptr;
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                 CreateGpuProgramOutput& output) override
+    {
+        Note("CreateGpuProgram" + Args((int)type, source.size(), Sum(source.data(), (int)source.size()),
+                                       (int)(&output == expectedOutput)));
+        return &program;
+    }
+};
+}
+
+// The client waits for the program on either path and gets the device's; the
+// device gets the client's source and output.
+TEST(GfxThreadedCommands, ProgramsAreMadeFromTheClientsSourceOnBothPaths)
+{
+    dynamic_array<uint8_t> source(kMemTempAlloc);
+    source.resize_uninitialized(10);
+    std::memcpy(source.data(), g_Bytes, 10);
+    const dynamic_array<uint8_t> empty(kMemTempAlloc);
+    for (bool threaded : { true, false })
+    {
+        SCOPED_TRACE(threaded);
+        ProgramNotingDevice device;
+        GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
+        if (threaded)
+            StartTestReplay(client, device);
+        else
+            client.SetRealGfxDevice(&device);
+        CreateGpuProgramOutput output;
+        device.expectedOutput = &output;
+        EXPECT_EQ(&device.program, client.CreateGpuProgram((ShaderGpuProgramType)6, source, output));
+        EXPECT_EQ(&device.program, client.CreateGpuProgram((ShaderGpuProgramType)7, empty, output));
+        client.FinishRendering();
+        const std::vector<std::string> expected = { "CreateGpuProgram 6 10" + Args(Sum(g_Bytes, 10), 1),
+                                                    "CreateGpuProgram 7 0 0 1" };
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+namespace
+{
 // Notes each buffer update with what it got: whether the buffer is the real
 // one, the description and the data.
 class UpdateNotingDevice : public ArgsDevice
