@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -726,6 +727,48 @@ struct GfxCmdConstantBufferSizesArg
     }
 };
 
+/// A program's source: its address and size in the record (the client waits
+/// while the worker reads it); the worker's hold is a copy.
+struct GfxCmdProgramSourceArg
+{
+    struct Field
+    {
+        const uint8_t* data;
+        uint32_t size;
+    };
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, const Field& field, const Fields&) : m_Source(kMemTempAlloc)
+        {
+            if (field.size == 0 || field.data == nullptr)
+                return;
+            m_Source.resize_uninitialized(field.size);
+            std::memcpy(m_Source.data(), field.data, field.size);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        const dynamic_array<uint8_t>& Get() const { return m_Source; }
+
+    private:
+        dynamic_array<uint8_t> m_Source;
+    };
+    static const dynamic_array<uint8_t>& Direct(const dynamic_array<uint8_t>& source) { return source; }
+    static Field Encode(const dynamic_array<uint8_t>& source)
+    {
+        return Field{ source.data(), (uint32_t)source.size() };
+    }
+    static const dynamic_array<uint8_t>& Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// An object the device fills in and cannot do without: its address.
+template<class T>
+struct GfxCmdRequiredOutputArg : GfxCmdArg<T&>
+{
+    static bool Present(T* output) { return output != nullptr; }
+};
+
 /// A count the stream holds as a 32-bit value of at least 0, on both paths.
 struct GfxCmdClampedCountArg
 {
@@ -919,6 +962,8 @@ GFX_CMD_PARAM_ARG(DrawBuffers, 1, GfxCmdDrawStreamsArg)
 GFX_CMD_PARAM_ARG(DrawBuffers, 2, GfxCmdDrawStreamCountArg)
 GFX_CMD_PARAM_ARG(DrawBuffers, 3, GfxCmdDrawRangesArg)
 GFX_CMD_PARAM_ARG(DrawBuffers, 4, GfxCmdClampedCountArg)
+GFX_CMD_PARAM_ARG(CreateGpuProgram, 1, GfxCmdProgramSourceArg)
+GFX_CMD_PARAM_ARG(CreateGpuProgram, 2, GfxCmdRequiredOutputArg<CreateGpuProgramOutput>)
 GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 1, GfxCmdConstantBufferSizesArg)
 GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 2, GfxCmdConstantBufferCellsArg<true>)
 GFX_CMD_PARAM_ARG(DestroyComputeConstantBuffers, 1, GfxCmdConstantBufferCellsArg<false>)
@@ -1114,6 +1159,9 @@ enum GfxCmdKind : int
     /// Submitted with a pointer to the client's answer after the arguments; the
     /// worker stores the real device's answer there and signals, the client waits.
     kGfxCmdKind_Returns,
+    /// As Returns, written to the ring the render thread reads even while a
+    /// display list is recorded (the answer is needed now, and once).
+    kGfxCmdKind_ReturnsNow,
     /// Written with the object the client hands out for the answer before the
     /// arguments (GfxCmdMade); the worker stores the real device's answer in it.
     /// It goes with the next submission.
@@ -1121,6 +1169,12 @@ enum GfxCmdKind : int
     /// As Makes, submitted at once.
     kGfxCmdKind_MakesSubmitted
 };
+
+/// Whether a command of the kind stores its answer where the record says.
+constexpr bool GfxCmdKindReturns(GfxCmdKind kind)
+{
+    return kind == kGfxCmdKind_Returns || kind == kGfxCmdKind_ReturnsNow;
+}
 
 /// Whether a command of the kind makes an object for the client.
 constexpr bool GfxCmdKindMakes(GfxCmdKind kind)
@@ -1441,7 +1495,7 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     /// The fields of a command: the arguments, then for a returning command the
     /// address of the answer.
     template<GfxCmdKind Kind>
-    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
+    using Fields = typename std::conditional<GfxCmdKindReturns(Kind),
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field..., R*>,
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> >::type;
     /// What the worker holds for the arguments during the call.
@@ -1570,13 +1624,13 @@ public:
         (void)fields;
         if (!holds.Present())
         {
-            if constexpr (Kind == kGfxCmdKind_Returns)
+            if constexpr (GfxCmdKindReturns(Kind))
                 if (R* result = std::get<sizeof...(P)>(fields))
                     *result = GfxCmdAnswer<R>::Default();
             return;
         }
         std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
-        if constexpr (Kind == kGfxCmdKind_Returns)
+        if constexpr (GfxCmdKindReturns(Kind))
         {
             R answer = CallWithReal(device, real);
             if (R* result = std::get<sizeof...(P)>(fields))

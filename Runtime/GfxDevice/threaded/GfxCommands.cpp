@@ -84,6 +84,13 @@ static_assert(sizeof(GfxCmdUploadSparseTextureTile) == GfxCmdBlockSize<&GfxDevic
               "sparse tile upload");
 GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 5, dataSize);
 GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 6, dataPitch);
+typedef GfxCmdBlockLayoutOf<GfxCmdOperation<&GfxDevice::CreateGpuProgram>::Fields<kGfxCmdKind_ReturnsNow> >
+    ProgramBlock;
+static_assert(sizeof(GfxCmdCreateGpuProgram) == ProgramBlock::kSize, "program");
+static_assert(ProgramBlock::kOffsets.at[3] == offsetof(GfxCmdCreateGpuProgram, result),
+              "GfxCmdCreateGpuProgram.result");
+GFX_CMD_BLOCK_FIELD(CreateGpuProgram, GfxCmdCreateGpuProgram, 1, sourceData);
+GFX_CMD_BLOCK_FIELD(CreateGpuProgram, GfxCmdCreateGpuProgram, 2, output);
 static_assert(sizeof(GfxCmdDrawBuffers) == GfxCmdBlockSize<&GfxDevice::DrawBuffers>(), "draw");
 GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 2, streamCount);
 GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 4, rangeCount);

@@ -47,6 +47,8 @@ struct GfxCmdSetTextures
     uint32_t count;
 };
 
+/// CreateGpuProgram's block: the type, the source's address and size, the
+/// output and the answer's address; GfxCommands.cpp checks it against the row.
 struct GfxCmdCreateGpuProgram
 {
     int32_t type;

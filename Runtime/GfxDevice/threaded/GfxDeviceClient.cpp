@@ -465,6 +465,24 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
             SubmitCommands();
         return made;
     }
+    else if constexpr (Kind == kGfxCmdKind_ReturnsNow)
+    {
+        // The answer is made now and once: while a display list is being
+        // recorded (a material's first pass of a shader variant compiles its
+        // program), the command goes into the ring the render thread reads, not
+        // into the recording, which would reach the render thread only after
+        // this wait and again on every call.
+        ThreadedStreamBuffer* recording = m_CommandQueue;
+        if (m_RecordingDepth > 0)
+            m_CommandQueue = m_DisplayListContext.commandQueue;
+        WriteCommand(Command);
+        typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
+        Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
+        SubmitCommands();
+        WaitForSignal(); // acquires the worker's write of the answer
+        m_CommandQueue = recording;
+        return answer;
+    }
     else if constexpr (Kind == kGfxCmdKind_Returns)
     {
         WriteCommand(Command);
@@ -738,28 +756,6 @@ const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const
 const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
-}
-
-GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
-                                              CreateGpuProgramOutput& output)
-{
-    if (!m_Threaded)
-        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(type, source, output) : nullptr;
-    GpuProgram* result = nullptr;
-    GfxCmdCreateGpuProgram record = { type, source.data(), (uint32_t)source.size(), &output, &result };
-    // The program is made now and once: while a display list is being recorded
-    // (a material's first pass of a shader variant compiles it), the command
-    // goes into the ring the render thread reads, not into the recording, which
-    // would reach the render thread only after this wait and again on every call.
-    ThreadedStreamBuffer* recording = m_CommandQueue;
-    if (m_RecordingDepth > 0)
-        m_CommandQueue = m_DisplayListContext.commandQueue;
-    WriteCommand(kGfxCmd_CreateGpuProgram);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForSignal(); // acquires the worker's write of the result
-    m_CommandQueue = recording;
-    return result;
 }
 
 void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,

@@ -98,8 +98,6 @@ public:
     RectT<int> GetViewport() const override { return m_Viewport; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
-    GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
-                                 CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
                               const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;

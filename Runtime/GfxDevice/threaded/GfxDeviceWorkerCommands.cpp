@@ -88,7 +88,7 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
     {
         const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
         const typename Op::Holds holds(q, *this, fields);
-        constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
+        constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || GfxCmdKindReturns(Kind);
         // A part after the record may be read in place: only a record copied out
         // whole gives a waiting client its space back before the call.
         static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
@@ -285,24 +285,6 @@ bool GfxDeviceWorker::ReplaySynchronizeStats(uint32_t, ThreadedStreamBuffer&)
     Mutex::AutoLock lock(m_StatsMutex);
     m_Device->GetFrameStats().AccumulateUsedTextureUsage();
     m_Stats.CopyAllDrawStats(m_Device->GetFrameStats());
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateGpuProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdCreateGpuProgram c = rd.Read<GfxCmdCreateGpuProgram>();
-    q.ReadReleaseData();
-    // The client waits for the answer, so its source and output are still there.
-    dynamic_array<uint8_t> source(kMemTempAlloc);
-    if (c.sourceSize != 0 && c.sourceData != nullptr)
-    {
-        source.resize_uninitialized(c.sourceSize);
-        std::memcpy(source.data(), c.sourceData, c.sourceSize);
-    }
-    *c.result = c.output != nullptr ? m_Device->CreateGpuProgram((ShaderGpuProgramType)c.type, source, *c.output)
-                                    : nullptr;
-    Signal();
     return false;
 }
 
