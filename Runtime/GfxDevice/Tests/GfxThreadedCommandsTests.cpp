@@ -784,7 +784,9 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
     static ComputeConstantBufferCell s_Cells[2];
     const RecordCase cases[] = {
         { "CreateGPUSkinPoseBuffer",
-          [](GfxDeviceClient& c) { ORVEL_DELETE(static_cast<ThreadedGPUSkinPoseBuffer*>(c.CreateGPUSkinPoseBuffer()), kMemGfxThread); },
+          [](GfxDeviceClient& c) {
+              ORVEL_DELETE(static_cast<ThreadedGPUSkinPoseBuffer*>(c.CreateGPUSkinPoseBuffer()), kMemGfxThread);
+          },
           { { 0, 10047, false } }, 16, true },
         { "DeleteGPUSkinPoseBuffer", [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(&s_Pose); },
           { { 0, 10048, false }, { 8, (uint64_t)(uintptr_t)&s_Pose, true } }, 16, true },
@@ -794,10 +796,14 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
         { "DeleteBuffer", [](GfxDeviceClient& c) { c.DeleteBuffer(&s_Buffer); },
           { { 0, 10097, false }, { 8, (uint64_t)(uintptr_t)&s_Buffer, true } }, 16, true },
         { "AllocRenderSurface, a 16-byte block",
-          [](GfxDeviceClient& c) { GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(true))); },
+          [](GfxDeviceClient& c) {
+              GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(true)));
+          },
           { { 0, 10113, false }, { 16, 1, false } }, 24, false },
         { "AllocRenderSurface of depth",
-          [](GfxDeviceClient& c) { GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(false))); },
+          [](GfxDeviceClient& c) {
+              GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(false)));
+          },
           { { 0, 10113, false }, { 16, 0, false } }, 24, false },
         { "DeallocRenderSurface", [](GfxDeviceClient& c) { c.DeallocRenderSurface(s_Surface); },
           { { 0, 10115, false }, { 8, (uint64_t)(uintptr_t)s_Surface, true } }, 16, false },
@@ -1214,7 +1220,10 @@ public:
         Note("CreateVertexBuffer");
         return &vertex;
     }
-    void DeleteBuffer(GfxBuffer* buffer) override { Note(buffer == &index ? "DeleteBuffer index" : "DeleteBuffer other"); }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        Note(buffer == &index ? "DeleteBuffer index" : "DeleteBuffer other");
+    }
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
     {
         Note("CreateGPUSkinPoseBuffer");
