@@ -660,6 +660,12 @@ TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
         { "UploadSparseTextureTile without data",
           [](GfxDeviceClient& c) { c.UploadSparseTextureTile(2, 0, 0, 0, nullptr, 0, 16); },
           { { 0, 10067, false }, { 20, 0, false } }, 28, false },
+        { "UploadSparseTextureTile of a size without data sends none",
+          [](GfxDeviceClient& c) { c.UploadSparseTextureTile(2, 0, 0, 0, nullptr, 64, 16); },
+          { { 0, 10067, false }, { 20, 0, false }, { 24, 16, false } }, 28, false },
+        { "UploadSparseTextureTile of a negative size sends none",
+          [](GfxDeviceClient& c) { c.UploadSparseTextureTile(2, 0, 0, 0, g_Bytes, -4, 16); },
+          { { 0, 10067, false }, { 20, 0, false } }, 28, false },
         { "InsertCustomMarkerCallback", [](GfxDeviceClient& c) { c.InsertCustomMarkerCallback(&MarkerCallback, 7); },
           { { 0, 10128, false }, { 8, callbackAddress, true }, { 16, 7, false } }, 20, false },
         { "SetGlobalDepthBias", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(-0.5f, 3); },
@@ -763,6 +769,525 @@ TEST(GfxThreadedCommands, FixedPayloadsAreLaidOutAsTheStreamFormatSays)
     };
     for (const RecordCase& test : cases)
         CheckRecordCase(test);
+}
+
+// Commands that make or free an object for the client: the client's object
+// travels at 8-byte alignment, before the arguments; the buffers and pose
+// buffers are published at once, the others go with the next submission
+// (streamed code is published as it is written).
+TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
+{
+    static ThreadedGPUSkinPoseBuffer s_Pose;
+    static ThreadedBuffer s_Buffer(kGfxBufferTargetVertex);
+    static ClientDeviceRenderSurface* s_Surface = GfxDeviceClient_AllocRenderSurface(true);
+    static ComputeProgramCell s_Cell = { nullptr };
+    static ComputeConstantBufferCell s_Cells[2];
+    const RecordCase cases[] = {
+        { "CreateGPUSkinPoseBuffer",
+          [](GfxDeviceClient& c) {
+              ORVEL_DELETE(static_cast<ThreadedGPUSkinPoseBuffer*>(c.CreateGPUSkinPoseBuffer()), kMemGfxThread);
+          },
+          { { 0, 10047, false } }, 16, true },
+        { "DeleteGPUSkinPoseBuffer", [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(&s_Pose); },
+          { { 0, 10048, false }, { 8, (uint64_t)(uintptr_t)&s_Pose, true } }, 16, true },
+        { "CreateIndexBuffer", [](GfxDeviceClient& c) { c.CreateIndexBuffer(); }, { { 0, 10095, false } }, 16, true },
+        { "CreateVertexBuffer", [](GfxDeviceClient& c) { c.CreateVertexBuffer(); }, { { 0, 10096, false } }, 16,
+          true },
+        { "DeleteBuffer", [](GfxDeviceClient& c) { c.DeleteBuffer(&s_Buffer); },
+          { { 0, 10097, false }, { 8, (uint64_t)(uintptr_t)&s_Buffer, true } }, 16, true },
+        { "AllocRenderSurface, a 16-byte block",
+          [](GfxDeviceClient& c) {
+              GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(true)));
+          },
+          { { 0, 10113, false }, { 16, 1, false } }, 24, false },
+        { "AllocRenderSurface of depth",
+          [](GfxDeviceClient& c) {
+              GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(c.AllocRenderSurface(false)));
+          },
+          { { 0, 10113, false }, { 16, 0, false } }, 24, false },
+        { "DeallocRenderSurface", [](GfxDeviceClient& c) { c.DeallocRenderSurface(s_Surface); },
+          { { 0, 10115, false }, { 8, (uint64_t)(uintptr_t)s_Surface, true } }, 16, false },
+        { "CreateComputeProgram, the code streamed after the size",
+          [](GfxDeviceClient& c) { ORVEL_FREE(kMemGfxThread, c.CreateComputeProgram(g_Bytes, 8)); },
+          { { 0, 10135, false }, { 16, 8, true }, { 24, 8, false }, { 28, 0x04030201u, false },
+            { 32, 0x08070605u, false } },
+          40, true },
+        { "DestroyComputeProgram",
+          [](GfxDeviceClient& c) {
+              void* program = &s_Cell;
+              c.DestroyComputeProgram(program);
+              EXPECT_EQ(nullptr, program);
+          },
+          { { 0, 10136, false }, { 8, (uint64_t)(uintptr_t)&s_Cell, true } }, 16, false },
+        { "CreateComputeConstantBuffers of two, the count then the cells",
+          [](GfxDeviceClient& c) {
+              const uint32_t sizes[2] = { 16, 48 };
+              void* cells[2] = {};
+              c.CreateComputeConstantBuffers(2, sizes, cells);
+              EXPECT_EQ(48u, static_cast<ComputeConstantBufferCell*>(cells[1])->size);
+              for (void* cell : cells)
+                  ORVEL_FREE(kMemGfxThread, cell);
+          },
+          { { 0, 10138, false }, { 4, 2, false } }, 24, false },
+        { "DestroyComputeConstantBuffers of two clears the handles",
+          [](GfxDeviceClient& c) {
+              void* cells[2] = { &s_Cells[0], &s_Cells[1] };
+              c.DestroyComputeConstantBuffers(2, cells);
+              EXPECT_EQ(nullptr, cells[0]);
+              EXPECT_EQ(nullptr, cells[1]);
+          },
+          { { 0, 10139, false }, { 4, 2, false }, { 8, (uint64_t)(uintptr_t)&s_Cells[0], true },
+            { 16, (uint64_t)(uintptr_t)&s_Cells[1], true } },
+          24, false },
+        { "null objects are freed without a command",
+          [](GfxDeviceClient& c) {
+              c.DeleteGPUSkinPoseBuffer(nullptr);
+              c.DeleteBuffer(nullptr);
+              c.DeallocRenderSurface(nullptr);
+          },
+          {}, 0, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+// Commands the client answers from its caches first: a state or declaration
+// it has (or one of the fast states) writes nothing; a new one travels as the
+// client's object alone (a declaration with its layout), published at once.
+TEST(GfxThreadedCommands, CachedAnswersAreLaidOutAsTheStreamFormatSays)
+{
+    const RecordCase cases[] = {
+        { "CreateBlendState of a new blend, once",
+          [](GfxDeviceClient& c) {
+              GfxBlendState blend = {};
+              blend.renderTargetWriteMask = 15;
+              blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+              blend.dstBlend = blend.dstBlendAlpha = kBlendOne;
+              const DeviceBlendState* made = c.CreateBlendState(blend);
+              EXPECT_EQ(made, c.CreateBlendState(blend));
+              EXPECT_EQ(blend.dstBlend, made->sourceState.dstBlend);
+          },
+          { { 0, 10009, false } }, 16, true },
+        { "CreateBlendState of the default blend",
+          [](GfxDeviceClient& c) {
+              GfxBlendState blend = {};
+              blend.renderTargetWriteMask = 15;
+              blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+              blend.dstBlend = blend.dstBlendAlpha = kBlendZero;
+              blend.blendOp = blend.blendOpAlpha = kBlendOpAdd;
+              c.CreateBlendState(blend);
+          },
+          {}, 0, false },
+        { "CreateDepthState is always a fast state",
+          [](GfxDeviceClient& c) {
+              GfxDepthState depth = { true, 4 };
+              c.CreateDepthState(depth);
+          },
+          {}, 0, false },
+        { "CreateStencilState, once",
+          [](GfxDeviceClient& c) {
+              GfxStencilState stencil;
+              std::memset(&stencil, 1, sizeof(stencil));
+              EXPECT_EQ(c.CreateStencilState(stencil), c.CreateStencilState(stencil));
+          },
+          { { 0, 10011, false } }, 16, true },
+        { "CreateRasterState with a depth bias",
+          [](GfxDeviceClient& c) {
+              GfxRasterState raster = { kCullBack, 2, 0.0f };
+              c.CreateRasterState(raster);
+          },
+          { { 0, 10012, false } }, 16, true },
+        { "CreateRasterState without a bias is a fast state",
+          [](GfxDeviceClient& c) {
+              GfxRasterState raster = { kCullBack, 0, 0.0f };
+              c.CreateRasterState(raster);
+          },
+          {}, 0, false },
+        { "GetVertexDeclaration, a 40-byte block, once",
+          [](GfxDeviceClient& c) {
+              VertexChannelsInfo channels;
+              std::memset(&channels, 0x11, sizeof(channels));
+              VertexDeclaration* declaration = c.GetVertexDeclaration(channels);
+              EXPECT_EQ(declaration, c.GetVertexDeclaration(channels));
+              EXPECT_TRUE(static_cast<ThreadedVertexDeclaration*>(declaration)->initialized);
+          },
+          { { 0, 10100, false }, { 16, 0x11111111u, false }, { 44, 0x11111111u, false } }, 48, true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+// A draw's block, then its streams at 8-byte alignment, then its ranges,
+// published at once.
+TEST(GfxThreadedCommands, DrawsAreLaidOutAsTheStreamFormatSays)
+{
+    static ThreadedBuffer s_Index(kGfxBufferTargetIndex);
+    static ThreadedVertexDeclaration s_Declaration;
+    const size_t rangeSize = sizeof(DrawBuffersRange);
+    const RecordCase cases[] = {
+        { "DrawBuffers of two streams and a range",
+          [](GfxDeviceClient& c) {
+              VertexStreamSource streams[2] = { { &g_NameBuffer, 12, 0 }, { nullptr, 20, 0 } };
+              DrawBuffersRange range = {};
+              range.topology = kPrimitiveTriangleStrip;
+              range.vertexCount = 5;
+              c.DrawBuffers(&s_Index, streams, 2, &range, 1, &s_Declaration, g_ImmediateChannels);
+          },
+          { { 0, 10101, false }, { 8, (uint64_t)(uintptr_t)&s_Index, true }, { 16, 2, false }, { 20, 1, false },
+            { 24, (uint64_t)(uintptr_t)&s_Declaration, true }, { 72, (uint64_t)(uintptr_t)&g_NameBuffer, true },
+            { 80, 12, false }, { 88, 0, true }, { 96, 20, false }, { 104, kPrimitiveTriangleStrip, false } },
+          104 + rangeSize, true },
+        { "DrawBuffers of negative counts sends none",
+          [](GfxDeviceClient& c) { c.DrawBuffers(nullptr, nullptr, -1, nullptr, -2, nullptr, g_ImmediateChannels); },
+          { { 0, 10101, false }, { 8, 0, true }, { 16, 0, false }, { 20, 0, false } }, 72, true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+namespace
+{
+// Notes what each draw got: whether its buffers and declaration are the real
+// ones, its streams' strides and its ranges.
+class DrawNotingDevice : public ArgsDevice
+{
+public:
+    ThreadedBuffer index{ kGfxBufferTargetIndex };
+    ThreadedBuffer vertices{ kGfxBufferTargetVertex };
+    VertexDeclaration declaration;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* used,
+                     const ChannelAssigns& channels) override
+    {
+        std::string text = "DrawBuffers" + Args((int)(indexBuffer == &index), streamCount);
+        for (int i = 0; i < streamCount; ++i)
+            text += Args((int)(streams[i].buffer == &vertices), streams[i].stride);
+        text += Args(rangeCount);
+        for (int i = 0; i < rangeCount; ++i)
+            text += Args(ranges[i].vertexCount);
+        Note(text + Args((int)(used == &declaration), (int)(std::memcmp(&channels, &g_ImmediateChannels,
+                                                                          sizeof(channels)) == 0)));
+    }
+};
+
+// Two draws: one of two streams (one without a buffer) and two ranges, one of
+// nine streams, of which the direct path hands the real device eight.
+std::vector<std::string> DrawTwice(GfxDeviceClient& client, DrawNotingDevice& device, int directStreams)
+{
+    ThreadedBuffer index(kGfxBufferTargetIndex), vertices(kGfxBufferTargetVertex);
+    index.realBuffer = &device.index;
+    vertices.realBuffer = &device.vertices;
+    ThreadedVertexDeclaration declaration;
+    declaration.realDeclaration = &device.declaration;
+    VertexStreamSource streams[9];
+    for (int i = 0; i < 9; ++i)
+        streams[i] = { i == 1 ? nullptr : &vertices, (uint32_t)(4 * i + 4), 0 };
+    DrawBuffersRange ranges[2] = {};
+    ranges[0].vertexCount = 3;
+    ranges[1].vertexCount = 6;
+    client.DrawBuffers(&index, streams, 2, ranges, 2, &declaration, g_ImmediateChannels);
+    client.DrawBuffers(nullptr, streams, 9, ranges, 1, nullptr, g_ImmediateChannels);
+    client.FinishRendering();
+    std::string nine = "DrawBuffers 0" + Args(directStreams);
+    for (int i = 0; i < directStreams; ++i)
+        nine += Args((int)(i != 1), 4 * i + 4);
+    return { "DrawBuffers 1 2 1 4 0 8 2 3 6 1 1", nine + " 1 3 0 1" };
+}
+}
+
+TEST(GfxThreadedCommands, DrawsReachTheDeviceWithTheRealBuffersOnBothPaths)
+{
+    {
+        DrawNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = DrawTwice(client, device, 9);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        DrawNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = DrawTwice(client, device, 8);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+namespace
+{
+// Makes a program of its own for any source and notes what it was given.
+class ProgramNotingDevice : public ArgsDevice
+{
+public:
+    GpuProgram program;
+    CreateGpuProgramOutput* expectedOutput = nullptr;
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                 CreateGpuProgramOutput& output) override
+    {
+        Note("CreateGpuProgram" + Args((int)type, source.size(), Sum(source.data(), (int)source.size()),
+                                       (int)(&output == expectedOutput)));
+        return &program;
+    }
+};
+}
+
+// The client waits for the program on either path and gets the device's; the
+// device gets the client's source and output.
+TEST(GfxThreadedCommands, ProgramsAreMadeFromTheClientsSourceOnBothPaths)
+{
+    dynamic_array<uint8_t> source(kMemTempAlloc);
+    source.resize_uninitialized(10);
+    std::memcpy(source.data(), g_Bytes, 10);
+    const dynamic_array<uint8_t> empty(kMemTempAlloc);
+    for (bool threaded : { true, false })
+    {
+        SCOPED_TRACE(threaded);
+        ProgramNotingDevice device;
+        GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
+        if (threaded)
+            StartTestReplay(client, device);
+        else
+            client.SetRealGfxDevice(&device);
+        CreateGpuProgramOutput output;
+        device.expectedOutput = &output;
+        EXPECT_EQ(&device.program, client.CreateGpuProgram((ShaderGpuProgramType)6, source, output));
+        EXPECT_EQ(&device.program, client.CreateGpuProgram((ShaderGpuProgramType)7, empty, output));
+        client.FinishRendering();
+        const std::vector<std::string> expected = { "CreateGpuProgram 6 10" + Args(Sum(g_Bytes, 10), 1),
+                                                    "CreateGpuProgram 7 0 0 1" };
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+namespace
+{
+// Notes each buffer update with what it got: whether the buffer is the real
+// one, the description and the data.
+class UpdateNotingDevice : public ArgsDevice
+{
+public:
+    ThreadedBuffer real{ kGfxBufferTargetVertex };
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override
+    {
+        Note("UpdateBuffer" + Args((int)(buffer == &real), (int)mode, (int)label, size, (int)(data != nullptr),
+                                   flags, Sum(data, data != nullptr ? (int)size : 0)));
+    }
+};
+
+std::vector<std::string> UpdateBuffers(GfxDeviceClient& client, UpdateNotingDevice& device)
+{
+    static std::vector<uint8_t> s_Large = Pattern(5 * 1024 * 1024);
+    ThreadedBuffer buffer(kGfxBufferTargetVertex);
+    buffer.realBuffer = &device.real;
+    client.UpdateBuffer(&buffer, kGfxBufferModeDynamic, kGfxBufferLabelInternal, 24, g_Bytes, 0);
+    client.UpdateBuffer(&buffer, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 16, g_Bytes, 1);
+    client.UpdateBuffer(&buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 40, nullptr, 2);
+    client.UpdateBuffer(&buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, s_Large.size(), s_Large.data(), 0);
+    client.FinishRendering();
+    EXPECT_EQ(s_Large.size(), buffer.GetBufferSize());
+    const int dynamic = kGfxBufferModeDynamic, immutable = kGfxBufferModeImmutable;
+    const int internal = kGfxBufferLabelInternal, plain = kGfxBufferLabelDefault;
+    return { "UpdateBuffer 1" + Args(dynamic, internal, 24, 1, 0, Sum(g_Bytes, 24)),
+             "UpdateBuffer 1" + Args(immutable, plain, 16, 1, 1, Sum(g_Bytes, 16)),
+             "UpdateBuffer 1" + Args(dynamic, plain, 40, 0, 2, 0),
+             "UpdateBuffer 1" + Args(dynamic, plain, s_Large.size(), 1, 0, Sum(s_Large.data(), (int)s_Large.size())) };
+}
+}
+
+// Updates inline, by address, without data and streamed reach the device with
+// the real buffer and the client's data on both paths.
+TEST(GfxThreadedCommands, BufferUpdatesReachTheDeviceWithTheirDataOnBothPaths)
+{
+    {
+        UpdateNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = UpdateBuffers(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        UpdateNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = UpdateBuffers(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+}
+
+namespace
+{
+// Answers each state and declaration with a real object of its own and notes
+// what it is asked for.
+class StateNotingDevice : public ArgsDevice
+{
+public:
+    DeviceBlendState blend;
+    DeviceStencilState stencil;
+    DeviceRasterState raster;
+    VertexDeclaration declaration;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override
+    {
+        Note("CreateBlendState" + Args(state.dstBlend));
+        return &blend;
+    }
+    const DeviceStencilState* CreateStencilState(const GfxStencilState&) override
+    {
+        Note("CreateStencilState");
+        return &stencil;
+    }
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override
+    {
+        Note("CreateRasterState" + Args(state.depthBias));
+        return &raster;
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        Note("GetVertexDeclaration" + Args((int)((const uint8_t*)&channels)[5]));
+        return &declaration;
+    }
+};
+
+// Asks twice for each state and declaration: the real device is asked once,
+// and the client's objects carry its answers. Answers what the device was
+// asked for (the fast states it made before left out).
+std::vector<std::string> AskForStatesTwice(GfxDeviceClient& client, StateNotingDevice& device)
+{
+    client.FinishRendering();
+    const size_t before = device.Log().size();
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+    blend.dstBlend = blend.dstBlendAlpha = kBlendOne;
+    GfxStencilState stencil;
+    std::memset(&stencil, 1, sizeof(stencil));
+    const GfxRasterState raster = { kCullBack, 3, 0.0f };
+    VertexChannelsInfo channels;
+    std::memset(&channels, 7, sizeof(channels));
+    for (int round = 0; round < 2; ++round)
+    {
+        const DeviceBlendState* b = client.CreateBlendState(blend);
+        const DeviceStencilState* s = client.CreateStencilState(stencil);
+        const DeviceRasterState* r = client.CreateRasterState(raster);
+        VertexDeclaration* d = client.GetVertexDeclaration(channels);
+        client.FinishRendering();
+        EXPECT_EQ(&device.blend, static_cast<const ClientDeviceBlendState*>(b)->internalState);
+        EXPECT_EQ(&device.stencil, static_cast<const ClientDeviceStencilState*>(s)->internalState);
+        EXPECT_EQ(&device.raster, static_cast<const ClientDeviceRasterState*>(r)->internalState);
+        EXPECT_EQ(&device.declaration, static_cast<ThreadedVertexDeclaration*>(d)->realDeclaration);
+    }
+    const std::vector<std::string> log = device.Log();
+    return std::vector<std::string>(log.begin() + (std::ptrdiff_t)before, log.end());
+}
+
+const std::vector<std::string> kAskedForOnce = { "CreateBlendState 1", "CreateStencilState", "CreateRasterState 3",
+                                                 "GetVertexDeclaration 7" };
+}
+
+TEST(GfxThreadedCommands, StatesAndDeclarationsAreAskedForOnceOnBothPaths)
+{
+    {
+        StateNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        EXPECT_EQ(kAskedForOnce, AskForStatesTwice(client, device));
+    }
+    {
+        StateNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        EXPECT_EQ(kAskedForOnce, AskForStatesTwice(client, device));
+    }
+}
+
+namespace
+{
+// Hands out real objects for the client's and notes what it makes and frees;
+// it has no pose buffers to give.
+class ObjectNotingDevice : public ArgsDevice
+{
+public:
+    ThreadedBuffer index{ kGfxBufferTargetIndex };
+    ThreadedBuffer vertex{ kGfxBufferTargetVertex };
+    ClientDeviceRenderSurface surface;
+    GfxBuffer* CreateIndexBuffer() override
+    {
+        Note("CreateIndexBuffer");
+        return &index;
+    }
+    GfxBuffer* CreateVertexBuffer() override
+    {
+        Note("CreateVertexBuffer");
+        return &vertex;
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        Note(buffer == &index ? "DeleteBuffer index" : "DeleteBuffer other");
+    }
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        Note("CreateGPUSkinPoseBuffer");
+        return nullptr;
+    }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { Note("DeleteGPUSkinPoseBuffer"); }
+    RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override
+    {
+        Note("AllocRenderSurface" + Args((int)colorSurface));
+        return &surface;
+    }
+    void DeallocRenderSurface(RenderSurfaceBase* real) override
+    {
+        Note("DeallocRenderSurface" + Args((int)(real == &surface)));
+    }
+};
+
+// Makes and frees one object of each kind: the client's objects carry the
+// real ones once made, and an object without a real one is freed without the
+// device.
+std::vector<std::string> MakeAndFreeObjects(GfxDeviceClient& client, ObjectNotingDevice& device)
+{
+    GfxBuffer* index = client.CreateIndexBuffer();
+    GfxBuffer* vertex = client.CreateVertexBuffer();
+    GPUSkinPoseBuffer* poses = client.CreateGPUSkinPoseBuffer();
+    RenderSurfaceBase* surface = client.AllocRenderSurface(false);
+    void* program = client.CreateComputeProgram(g_Bytes, 8);
+    client.FinishRendering();
+    EXPECT_EQ(&device.index, static_cast<ThreadedBuffer*>(index)->realBuffer);
+    EXPECT_EQ(&device.vertex, static_cast<ThreadedBuffer*>(vertex)->realBuffer);
+    EXPECT_EQ(kGfxBufferTargetIndex, index->GetTarget());
+    EXPECT_EQ(nullptr, static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->realBuffer);
+    EXPECT_EQ(&device.surface, static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle);
+    EXPECT_FALSE(surface->colorSurface);
+    EXPECT_EQ((void*)(intptr_t)0x1000, static_cast<ComputeProgramCell*>(program)->program);
+    client.DeleteBuffer(index);
+    client.DeleteBuffer(vertex);
+    client.DeleteGPUSkinPoseBuffer(poses);
+    client.DeallocRenderSurface(surface);
+    client.DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+    client.FinishRendering();
+    return { "CreateIndexBuffer", "CreateVertexBuffer", "CreateGPUSkinPoseBuffer", "AllocRenderSurface 0",
+             "CreateComputeProgram" + Args(8, Sum(g_Bytes, 8)), "DeleteBuffer index", "DeleteBuffer other",
+             "DeallocRenderSurface 1", "DestroyComputeProgram" + Args(0x1000) };
+}
+}
+
+TEST(GfxThreadedCommands, ObjectsAreMadeAndFreedWithTheirRealOnesOnBothPaths)
+{
+    {
+        ObjectNotingDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = MakeAndFreeObjects(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
+    {
+        ObjectNotingDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = MakeAndFreeObjects(client, device);
+        EXPECT_EQ(expected, device.Log());
+    }
 }
 
 namespace

@@ -30,13 +30,17 @@
 #include <tuple>
 #include <utility>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
+#include "Runtime/Objects/ErrorReporting.h"
 
 /// The field of an argument that travels only after the record: it takes no
 /// place in the record.
@@ -334,7 +338,7 @@ private:
 /// Data after the record, always streamed in chunks, as many bytes as the
 /// field of parameter SizeIndex says. The worker's hold owns a copy, freed
 /// after the call (a size past 2 GB reads nothing).
-template<size_t SizeIndex>
+template<size_t SizeIndex, class T = void>
 struct GfxCmdStreamedArg
 {
     typedef GfxCmdNoField Field;
@@ -358,19 +362,19 @@ struct GfxCmdStreamedArg
             if (m_Data != nullptr)
                 ORVEL_FREE(kMemDynamicArray, m_Data);
         }
-        const void* Get() const { return m_Data; }
+        const T* Get() const { return static_cast<const T*>(m_Data); }
 
     private:
         void* m_Data;
     };
-    static const void* Direct(const void* data) { return data; }
-    static Field Encode(const void*) { return Field(); }
+    static const T* Direct(const T* data) { return data; }
+    static Field Encode(const T*) { return Field(); }
     template<class Fields>
-    static void WriteTail(ThreadedStreamBuffer& q, const void* data, const Fields& fields)
+    static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
     {
         q.WriteStreamingData(data, (uint32_t)std::get<SizeIndex>(fields), 4, kChunkSize);
     }
-    static const void* Real(const Owned& owned) { return owned.Get(); }
+    static const T* Real(const Owned& owned) { return owned.Get(); }
 };
 
 /// Writes bulk data by the stream's rule: its address only (byPointer); streamed
@@ -408,8 +412,9 @@ constexpr size_t kGfxCmdNeverByPointer = ~(size_t)0;
 /// CountIndex says, by the bulk-data rule (by its address when bit 0 of the
 /// field of parameter FlagsIndex is set). The worker's hold reads it as the
 /// rule says (in place inside a display list) and empties the worker's scratch
-/// buffer once the call is done.
-template<class T, size_t CountIndex, size_t FlagsIndex>
+/// buffer once the call is done. With OnlySized, a count of 0 sends nothing
+/// and the real device gets no data.
+template<class T, size_t CountIndex, size_t FlagsIndex, bool OnlySized = false>
 struct GfxCmdBulkArg
 {
     typedef GfxCmdNoField Field;
@@ -419,7 +424,8 @@ struct GfxCmdBulkArg
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
-            : m_Worker(worker), m_Data(worker.ReadBufferData(q, Size(fields), ByPointer(fields)))
+            : m_Worker(worker)
+            , m_Data(Sends(fields) ? worker.ReadBufferData(q, Size(fields), ByPointer(fields)) : nullptr)
         {
         }
         Owned(const Owned&) = delete;
@@ -437,12 +443,18 @@ struct GfxCmdBulkArg
     template<class Fields>
     static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
     {
-        GfxCmdWriteBulkData(q, data, Size(fields), ByPointer(fields),
-                            q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+        if (Sends(fields))
+            GfxCmdWriteBulkData(q, data, Size(fields), ByPointer(fields),
+                                q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
     }
     static const T* Real(const Owned& owned) { return owned.Get(); }
 
 private:
+    template<class Fields>
+    static bool Sends(const Fields& fields)
+    {
+        return !OnlySized || std::get<CountIndex>(fields) != 0;
+    }
     template<class Fields>
     static int Size(const Fields& fields)
     {
@@ -456,6 +468,305 @@ private:
         else
             return (std::get<FlagsIndex>(fields) & 1u) != 0;
     }
+};
+
+/// A buffer's new contents, which it may go without: a flag after the record
+/// (1 when data follows), then the data by the bulk-data rule, as many bytes
+/// as the size's field says (parameter 3), by its address when bit 0 of the
+/// flags' field is set (parameter 5). The real device gets no data for none or
+/// for a size of 0.
+struct GfxCmdBufferDataArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
+            : m_Worker(worker), m_Data(nullptr), m_Read(q.ReadValueType<uint32_t>() != 0)
+        {
+            if (m_Read)
+                m_Data = worker.ReadBufferData(q, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0);
+            if (std::get<3>(fields) == 0)
+                m_Data = nullptr;
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Read)
+                m_Worker.ReadBufferDataComplete();
+        }
+        const void* Get() const { return m_Data; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        const void* m_Data;
+        bool m_Read;
+    };
+    static const void* Direct(const void* data) { return data; }
+    static Field Encode(const void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const void* data, const Fields& fields)
+    {
+        q.WriteValueType<uint32_t>(data != nullptr ? 1u : 0u);
+        if (data != nullptr)
+            GfxCmdWriteBulkData(q, data, (int)std::get<3>(fields), (std::get<5>(fields) & 1u) != 0,
+                                q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+    }
+    static const void* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// A draw's streams after the record, as many as the field of parameter 2
+/// says, each at 8-byte alignment; the real device gets them with the real
+/// buffers of the client's (on the direct path at most kMaxStreams of them).
+struct GfxCmdDrawStreamsArg
+{
+    static constexpr int kMaxStreams = 8;
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : streams(std::get<2>(fields))
+        {
+            for (VertexStreamSource& stream : streams)
+            {
+                q.AlignReader(GfxCmdAlignment<VertexStreamSource>());
+                stream = GfxCmdArg<const VertexStreamSource&>::Real(q.ReadValueType<VertexStreamSource>());
+            }
+        }
+        std::vector<VertexStreamSource> streams;
+    };
+    /// The direct path's copy of the streams, with the real buffers.
+    struct Direct
+    {
+        VertexStreamSource real[kMaxStreams];
+        operator const VertexStreamSource*() const { return real; }
+    };
+    template<class All>
+    static Direct DirectWith(const VertexStreamSource* streams, const All& all)
+    {
+        Direct direct{};
+        const int count = std::min(std::max((int)std::get<2>(all), 0), kMaxStreams);
+        for (int i = 0; i < count; ++i)
+            direct.real[i] = GfxCmdArg<const VertexStreamSource&>::Real(streams[i]);
+        return direct;
+    }
+    static Field Encode(const VertexStreamSource*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const VertexStreamSource* streams, const Fields& fields)
+    {
+        for (uint32_t i = 0; i < std::get<2>(fields); ++i)
+        {
+            q.AlignWriter(GfxCmdAlignment<VertexStreamSource>());
+            q.WriteValueType(streams[i]);
+        }
+    }
+    static const VertexStreamSource* Real(const Owned& owned) { return owned.streams.data(); }
+};
+
+/// A draw's stream count: at least 0 in the stream, and at most the streams
+/// the direct path copies there.
+struct GfxCmdDrawStreamCountArg
+{
+    typedef uint32_t Field;
+    static int Direct(int count) { return std::min(std::max(count, 0), GfxCmdDrawStreamsArg::kMaxStreams); }
+    static Field Encode(int count) { return count < 0 ? 0u : (Field)count; }
+    static int Real(Field count) { return (int)count; }
+};
+
+/// Whether a command may carry that many constant buffers; says what is wrong
+/// (naming the operation) when not.
+inline bool GfxCmdTakesConstantBuffers(const char* operation, uint32_t count)
+{
+    if (count <= kMaxComputeResources)
+        return true;
+    ErrorString(Format("%s: %u constant buffers, at most %d are allowed", operation, count,
+                       (int)kMaxComputeResources));
+    return false;
+}
+
+/// The client's constant-buffer cells of a command that makes (Makes) or frees
+/// them: their addresses after the record, each at 8-byte alignment, as many
+/// as the count's field (parameter 0) says. The real device gets the real
+/// handles: for made ones the worker's hold fills the cells with them after
+/// the call (on the direct path, the copy does); freed cells are freed and the
+/// client's handles cleared when the command is written. A command of more
+/// than kMaxComputeResources reaches no device and frees nothing.
+template<bool Makes>
+struct GfxCmdConstantBufferCellsArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static const char* Operation() { return Makes ? "CreateComputeConstantBuffers" : "DestroyComputeConstantBuffers"; }
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : m_Count(std::get<0>(fields))
+        {
+            for (uint32_t i = 0; i < m_Count; ++i)
+            {
+                q.AlignReader(8);
+                ComputeConstantBufferCell* cell = static_cast<ComputeConstantBufferCell*>(q.ReadValueType<void*>());
+                if (i < kMaxComputeResources)
+                    m_Cells[i] = cell;
+            }
+            m_Taken = GfxCmdTakesConstantBuffers(Operation(), m_Count);
+            for (uint32_t i = 0; m_Taken && i < m_Count; ++i)
+            {
+                if (m_Cells[i] == nullptr)
+                    continue;
+                if constexpr (Makes)
+                    m_Sizes[i] = m_Cells[i]->size;
+                else
+                {
+                    m_Handles[i] = m_Cells[i]->handle;
+                    ORVEL_FREE(kMemGfxThread, m_Cells[i]);
+                    m_Cells[i] = nullptr;
+                }
+            }
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            for (uint32_t i = 0; Makes && m_Taken && i < m_Count; ++i)
+                if (m_Cells[i] != nullptr)
+                    m_Cells[i]->handle = m_Handles[i];
+        }
+        bool IsTaken() const { return m_Taken; }
+        const uint32_t* Sizes() const { return m_Sizes; }
+        void* Handles() const { return m_Handles; }
+
+    private:
+        uint32_t m_Count;
+        bool m_Taken = false;
+        ComputeConstantBufferCell* m_Cells[kMaxComputeResources] = {};
+        uint32_t m_Sizes[kMaxComputeResources] = {};
+        mutable void* m_Handles[kMaxComputeResources] = {};
+    };
+    /// The direct path's real handles; made ones go into the cells once the
+    /// call is done.
+    class Direct
+    {
+    public:
+        Direct(void** cells, uint32_t count) : m_Cells(cells), m_Count(std::min<uint32_t>(count, kMaxComputeResources))
+        {
+            for (uint32_t i = 0; !Makes && i < m_Count; ++i)
+                if (const ComputeConstantBufferCell* cell = static_cast<const ComputeConstantBufferCell*>(cells[i]))
+                    m_Real[i] = cell->handle;
+        }
+        Direct(Direct&& other) : m_Cells(other.m_Cells), m_Count(other.m_Count)
+        {
+            std::memcpy(m_Real, other.m_Real, sizeof(m_Real));
+            other.m_Cells = nullptr;
+        }
+        Direct(const Direct&) = delete;
+        Direct& operator=(const Direct&) = delete;
+        ~Direct()
+        {
+            for (uint32_t i = 0; Makes && m_Cells != nullptr && i < m_Count; ++i)
+                static_cast<ComputeConstantBufferCell*>(m_Cells[i])->handle = m_Real[i];
+        }
+        operator void*() { return m_Real; }
+
+    private:
+        void** m_Cells;
+        uint32_t m_Count;
+        void* m_Real[kMaxComputeResources] = {};
+    };
+    template<class All>
+    static Direct DirectWith(void* cells, const All& all)
+    {
+        return Direct(static_cast<void**>(cells), (uint32_t)std::get<0>(all));
+    }
+    /// Freed cells go once the direct call is done (or without one).
+    template<class All>
+    static void ReleaseDirectWith(void* cells, const All& all)
+    {
+        void** handles = static_cast<void**>(cells);
+        for (uint32_t i = 0; !Makes && i < (uint32_t)std::get<0>(all); ++i)
+        {
+            if (handles[i] != nullptr)
+                ORVEL_FREE(kMemGfxThread, handles[i]);
+            handles[i] = nullptr;
+        }
+    }
+    static Field Encode(void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, void* cells, const Fields& fields)
+    {
+        void** handles = static_cast<void**>(cells);
+        for (uint32_t i = 0; i < std::get<0>(fields); ++i)
+        {
+            q.AlignWriter(8);
+            q.WriteValueType(handles[i]);
+            if constexpr (!Makes)
+                handles[i] = nullptr;
+        }
+    }
+    static bool Present(const Owned& owned) { return owned.IsTaken(); }
+    static void* Real(const Owned& owned) { return owned.Handles(); }
+};
+
+/// The sizes of constant buffers being made: they travel in the cells, and
+/// the worker's call takes them from the cells' hold (parameter 2).
+struct GfxCmdConstantBufferSizesArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr size_t kHeldWith = 2;
+    static Field Encode(const uint32_t*) { return Field(); }
+    static const uint32_t* Direct(const uint32_t* sizes) { return sizes; }
+    template<class Cells>
+    static const uint32_t* Real(const Cells& cells)
+    {
+        return cells.Sizes();
+    }
+};
+
+/// A program's source: its address and size in the record (the client waits
+/// while the worker reads it); the worker's hold is a copy.
+struct GfxCmdProgramSourceArg
+{
+    struct Field
+    {
+        const uint8_t* data;
+        uint32_t size;
+    };
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, const Field& field, const Fields&) : m_Source(kMemTempAlloc)
+        {
+            if (field.size == 0 || field.data == nullptr)
+                return;
+            m_Source.resize_uninitialized(field.size);
+            std::memcpy(m_Source.data(), field.data, field.size);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        const dynamic_array<uint8_t>& Get() const { return m_Source; }
+
+    private:
+        dynamic_array<uint8_t> m_Source;
+    };
+    static const dynamic_array<uint8_t>& Direct(const dynamic_array<uint8_t>& source) { return source; }
+    static Field Encode(const dynamic_array<uint8_t>& source)
+    {
+        return Field{ source.data(), (uint32_t)source.size() };
+    }
+    static const dynamic_array<uint8_t>& Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// An object the device fills in and cannot do without: its address.
+template<class T>
+struct GfxCmdRequiredOutputArg : GfxCmdArg<T&>
+{
+    static bool Present(T* output) { return output != nullptr; }
 };
 
 /// A count the stream holds as a 32-bit value of at least 0, on both paths.
@@ -501,7 +812,118 @@ struct GfxCmdRequiredSurfaceArg : GfxCmdArg<Surface*>
     static bool Present(Surface* surface) { return GfxCmdArg<Surface*>::Real(surface) != nullptr; }
 };
 
+/// A client object the command frees with the real object it stands for: the
+/// real device frees the real one (when there is one), then the client object
+/// is released, on either path (the worker's hold releases it after the call).
+template<class Base, class Proxy, auto Member, void (*Release)(Proxy*)>
+struct GfxCmdFreedArg
+{
+    typedef Base* Field;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, Field object, const Fields&) : m_Object(object)
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { ReleaseDirect(m_Object); }
+        Field Get() const { return m_Object; }
+
+    private:
+        Field m_Object;
+    };
+    static Field Encode(Base* object) { return object; }
+    static bool Present(Field object) { return object != nullptr && static_cast<Proxy*>(object)->*Member != nullptr; }
+    static bool Present(const Owned& owned) { return Present(owned.Get()); }
+    static auto Real(Field object) { return static_cast<Proxy*>(object)->*Member; }
+    static auto Real(const Owned& owned) { return Real(owned.Get()); }
+    static void ReleaseDirect(Base* object)
+    {
+        if (object != nullptr)
+            Release(static_cast<Proxy*>(object));
+    }
+};
+
+inline void GfxCmdReleasePoseBuffer(ThreadedGPUSkinPoseBuffer* buffer)
+{
+    ORVEL_DELETE(buffer, kMemGfxThread);
+}
+/// A buffer goes with the data staged for a write that never ended.
+inline void GfxCmdReleaseBuffer(ThreadedBuffer* buffer)
+{
+    if (buffer->stagingData != nullptr)
+        ORVEL_FREE(kMemGfxThread, buffer->stagingData);
+    ORVEL_DELETE(buffer, kMemGfxThread);
+}
+typedef GfxCmdFreedArg<GPUSkinPoseBuffer, ThreadedGPUSkinPoseBuffer, &ThreadedGPUSkinPoseBuffer::realBuffer,
+                       &GfxCmdReleasePoseBuffer>
+    GfxCmdFreedPoseBufferArg;
+typedef GfxCmdFreedArg<GfxBuffer, ThreadedBuffer, &ThreadedBuffer::realBuffer, &GfxCmdReleaseBuffer>
+    GfxCmdFreedBufferArg;
+typedef GfxCmdFreedArg<RenderSurfaceBase, ClientDeviceRenderSurface, &ClientDeviceRenderSurface::internalHandle,
+                       &GfxDeviceClient_DeallocRenderSurface>
+    GfxCmdFreedSurfaceArg;
+
+/// A compute program cell the command frees: the real device gets the cell's
+/// program (also none) and clears it; the cell is freed after the call, and the
+/// client's handle is cleared when the command is written.
+struct GfxCmdFreedComputeProgramArg
+{
+    typedef void* Field;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, Field cell, const Fields&) : m_Cell(static_cast<ComputeProgramCell*>(cell))
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Cell != nullptr)
+                ORVEL_FREE(kMemGfxThread, m_Cell);
+        }
+        ComputeProgramCell* Get() const { return m_Cell; }
+
+    private:
+        ComputeProgramCell* m_Cell;
+    };
+    static Field Encode(void*& program)
+    {
+        Field cell = program;
+        program = nullptr;
+        return cell;
+    }
+    static void*& Direct(void*& program) { return static_cast<ComputeProgramCell*>(program)->program; }
+    static bool Present(const Owned& owned) { return owned.Get() != nullptr; }
+    static void*& Real(const Owned& owned) { return owned.Get()->program; }
+    static void ReleaseDirect(void*& program)
+    {
+        if (program != nullptr)
+            ORVEL_FREE(kMemGfxThread, program);
+        program = nullptr;
+    }
+};
+
+/// An argument kept in the object the client makes for the answer (a state's
+/// description): it takes no place in the record, and the worker's call takes
+/// it from that object (GfxCmdMade's Call); the direct path hands it over.
+template<class P>
+struct GfxCmdKeptArg
+{
+    typedef GfxCmdNoField Field;
+    static Field Encode(const P&) { return Field(); }
+    static const P& Direct(const P& value) { return value; }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+// A draw's ranges, as many as the range count says.
+typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
+// A compute program's code, as many bytes as the code size says.
+typedef GfxCmdStreamedArg<1, uint8_t> GfxCmdComputeCodeArg;
 // The uploads' pixels, sized by the data size, by address when the upload
 // flags say so (never for a sub-image); the skinning matrices, one per bone.
 typedef GfxCmdBulkArg<uint8_t, 3, 8> GfxCmdUpload2DDataArg;
@@ -509,6 +931,8 @@ typedef GfxCmdBulkArg<uint8_t, 2, kGfxCmdNeverByPointer> GfxCmdUploadSubDataArg;
 typedef GfxCmdBulkArg<uint8_t, 2, 7> GfxCmdUploadCubeDataArg;
 typedef GfxCmdBulkArg<uint8_t, 2, 8> GfxCmdUpload3DDataArg;
 typedef GfxCmdBulkArg<Matrix4x4f, 2, kGfxCmdNeverByPointer> GfxCmdBonesArg;
+// A sparse tile's pixels, when it has any (the client sends a size of 0 for none).
+typedef GfxCmdBulkArg<uint8_t, 5, kGfxCmdNeverByPointer, true> GfxCmdSparseTileDataArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -532,7 +956,145 @@ GFX_CMD_PARAM_ARG(UploadTextureCube, 1, GfxCmdUploadCubeDataArg)
 GFX_CMD_PARAM_ARG(UploadTexture3D, 1, GfxCmdUpload3DDataArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 1, GfxCmdBonesArg)
 GFX_CMD_PARAM_ARG(UpdateSkinPoseBuffer, 2, GfxCmdClampedCountArg)
+GFX_CMD_PARAM_ARG(UploadSparseTextureTile, 4, GfxCmdSparseTileDataArg)
+GFX_CMD_PARAM_ARG(UpdateBuffer, 4, GfxCmdBufferDataArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 1, GfxCmdDrawStreamsArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 2, GfxCmdDrawStreamCountArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 3, GfxCmdDrawRangesArg)
+GFX_CMD_PARAM_ARG(DrawBuffers, 4, GfxCmdClampedCountArg)
+GFX_CMD_PARAM_ARG(CreateGpuProgram, 1, GfxCmdProgramSourceArg)
+GFX_CMD_PARAM_ARG(CreateGpuProgram, 2, GfxCmdRequiredOutputArg<CreateGpuProgramOutput>)
+GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 1, GfxCmdConstantBufferSizesArg)
+GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 2, GfxCmdConstantBufferCellsArg<true>)
+GFX_CMD_PARAM_ARG(DestroyComputeConstantBuffers, 1, GfxCmdConstantBufferCellsArg<false>)
+GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
+GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
+GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
+GFX_CMD_PARAM_ARG(CreateComputeProgram, 0, GfxCmdComputeCodeArg)
+GFX_CMD_PARAM_ARG(DestroyComputeProgram, 0, GfxCmdFreedComputeProgramArg)
+GFX_CMD_PARAM_ARG(CreateBlendState, 0, GfxCmdKeptArg<GfxBlendState>)
+GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
+GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
+GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
 #undef GFX_CMD_PARAM_ARG
+
+/// The object a making command's client hands out for the real device's answer
+/// (GfxCmdMade): made by the client on either path, and filled in with the
+/// answer by whoever calls the real device.
+template<class Object, auto Member>
+struct GfxCmdMadeObject
+{
+    typedef Object Made;
+    template<class Answer>
+    static void Store(Made& made, Answer answer)
+    {
+        made.*Member = answer;
+    }
+};
+
+/// What each making operation's client hands out: Make(client, arguments).
+/// The client may answer first (Answer(client, arguments), not null): it then
+/// hands out that object, and neither path calls the real device. Call(device,
+/// made), when there, is the worker's call, with the arguments the object keeps.
+template<auto Operation>
+struct GfxCmdMade;
+class GfxDeviceClient;
+/// A state object of the client's caches: a fast state or one of the client's
+/// maps answers first; a new one keeps its description (GfxDeviceClient.cpp).
+template<class Object, auto Create, class Description>
+struct GfxCmdMadeState : GfxCmdMadeObject<Object, &Object::internalState>
+{
+    static Object* Answer(GfxDeviceClient& client, const Description& state);
+    static Object* Make(GfxDeviceClient& client, const Description& state);
+    static auto Call(GfxDevice& device, const Object& made) { return (device.*Create)(made.sourceState); }
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateBlendState>
+    : GfxCmdMadeState<ClientDeviceBlendState, &GfxDevice::CreateBlendState, GfxBlendState>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateDepthState>
+    : GfxCmdMadeState<ClientDeviceDepthState, &GfxDevice::CreateDepthState, GfxDepthState>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateStencilState>
+    : GfxCmdMadeState<ClientDeviceStencilState, &GfxDevice::CreateStencilState, GfxStencilState>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateRasterState>
+    : GfxCmdMadeState<ClientDeviceRasterState, &GfxDevice::CreateRasterState, GfxRasterState>
+{
+};
+/// A declaration of the client's cache answers once initialised.
+template<>
+struct GfxCmdMade<&GfxDevice::GetVertexDeclaration>
+    : GfxCmdMadeObject<ThreadedVertexDeclaration, &ThreadedVertexDeclaration::realDeclaration>
+{
+    static Made* Answer(GfxDeviceClient& client, const VertexChannelsInfo& channels);
+    static Made* Make(GfxDeviceClient& client, const VertexChannelsInfo& channels);
+};
+
+template<auto Operation, class = void>
+struct GfxCmdMadeAnswers : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdMadeAnswers<Operation, std::void_t<decltype(&GfxCmdMade<Operation>::Answer)> > : std::true_type
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdMadeCalls : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdMadeCalls<Operation, std::void_t<decltype(&GfxCmdMade<Operation>::Call)> > : std::true_type
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateGPUSkinPoseBuffer>
+    : GfxCmdMadeObject<ThreadedGPUSkinPoseBuffer, &ThreadedGPUSkinPoseBuffer::realBuffer>
+{
+    static Made* Make(GfxDevice&) { return ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)(); }
+};
+/// A buffer joins the client's list of buffers of its target.
+template<GfxBufferTarget Target>
+struct GfxCmdMadeBuffer : GfxCmdMadeObject<ThreadedBuffer, &ThreadedBuffer::realBuffer>
+{
+    static Made* Make(GfxDevice& client)
+    {
+        ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(Target);
+        client.OnCreateBuffer(buffer);
+        return buffer;
+    }
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateIndexBuffer> : GfxCmdMadeBuffer<kGfxBufferTargetIndex>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateVertexBuffer> : GfxCmdMadeBuffer<kGfxBufferTargetVertex>
+{
+};
+template<>
+struct GfxCmdMade<&GfxDevice::AllocRenderSurface>
+    : GfxCmdMadeObject<ClientDeviceRenderSurface, &ClientDeviceRenderSurface::internalHandle>
+{
+    static Made* Make(GfxDevice&, bool colorSurface) { return GfxDeviceClient_AllocRenderSurface(colorSurface); }
+};
+template<>
+struct GfxCmdMade<&GfxDevice::CreateComputeProgram> : GfxCmdMadeObject<ComputeProgramCell, &ComputeProgramCell::program>
+{
+    static Made* Make(GfxDevice&, const uint8_t*, size_t)
+    {
+        ComputeProgramCell* cell =
+            static_cast<ComputeProgramCell*>(ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeProgramCell), 16));
+        cell->program = nullptr;
+        return cell;
+    }
+};
 
 /// What an operation answers while the real device has not (without one, or
 /// before the worker stores its answer): R().
@@ -596,8 +1158,29 @@ enum GfxCmdKind : int
     kGfxCmdKind_Sync,
     /// Submitted with a pointer to the client's answer after the arguments; the
     /// worker stores the real device's answer there and signals, the client waits.
-    kGfxCmdKind_Returns
+    kGfxCmdKind_Returns,
+    /// As Returns, written to the ring the render thread reads even while a
+    /// display list is recorded (the answer is needed now, and once).
+    kGfxCmdKind_ReturnsNow,
+    /// Written with the object the client hands out for the answer before the
+    /// arguments (GfxCmdMade); the worker stores the real device's answer in it.
+    /// It goes with the next submission.
+    kGfxCmdKind_Makes,
+    /// As Makes, submitted at once.
+    kGfxCmdKind_MakesSubmitted
 };
+
+/// Whether a command of the kind stores its answer where the record says.
+constexpr bool GfxCmdKindReturns(GfxCmdKind kind)
+{
+    return kind == kGfxCmdKind_Returns || kind == kGfxCmdKind_ReturnsNow;
+}
+
+/// Whether a command of the kind makes an object for the client.
+constexpr bool GfxCmdKindMakes(GfxCmdKind kind)
+{
+    return kind == kGfxCmdKind_Makes || kind == kGfxCmdKind_MakesSubmitted;
+}
 
 enum GfxCmdRecord : int
 {
@@ -727,12 +1310,23 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       destroyed, after the call.
 //   Direct(arg)         what the client's direct path hands the real device, when
 //                       that is not Real(Encode(arg)) (an Encode with an effect).
-template<class Traits, class = void>
+//   Direct, DirectWith(arg, arguments)
+//                       a type, and what of it the client's direct path hands the
+//                       real device, made with all arguments at hand (a copy sized
+//                       by another argument).
+//   ReleaseDirect(arg), ReleaseDirectWith(arg, arguments)
+//                       what the client's direct path does with the argument after
+//                       the call, also when the real device is not called (frees
+//                       the client object a freeing command is done with).
+//   kHeldWith           the parameter whose hold the worker's Real takes instead
+//                       of the argument's own (a part that travels inside another).
+template<class Traits, class Held, class = void>
 struct GfxCmdHasPresent : std::false_type
 {
 };
-template<class Traits>
-struct GfxCmdHasPresent<Traits, std::void_t<decltype(&Traits::Present)> > : std::true_type
+template<class Traits, class Held>
+struct GfxCmdHasPresent<Traits, Held, std::void_t<decltype(Traits::Present(std::declval<const Held&>()))> >
+    : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -751,10 +1345,52 @@ template<class Traits>
 struct GfxCmdHasDirect<Traits, std::void_t<decltype(&Traits::Direct)> > : std::true_type
 {
 };
+template<class Traits, class = void>
+struct GfxCmdHasDirectWith : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasDirectWith<Traits, std::void_t<typename Traits::Direct> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasReleaseDirect : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasReleaseDirect<Traits, std::void_t<decltype(&Traits::ReleaseDirect)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasReleaseDirectWith : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasReleaseDirectWith<Traits, std::void_t<decltype(&Traits::template ReleaseDirectWith<std::tuple<> >)> >
+    : std::true_type
+{
+};
+template<class Traits, class A, class All>
+void GfxCmdReleaseDirect(A& arg, const All& all)
+{
+    (void)all;
+    if constexpr (GfxCmdHasReleaseDirect<Traits>::value)
+        Traits::ReleaseDirect(arg);
+    else if constexpr (GfxCmdHasReleaseDirectWith<Traits>::value)
+        Traits::ReleaseDirectWith(arg, all);
+}
+template<class Traits, class = void>
+struct GfxCmdHeldWith : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHeldWith<Traits, std::void_t<decltype(Traits::kHeldWith)> > : std::true_type
+{
+};
 template<class Traits, class Held>
 bool GfxCmdPresent(const Held& held)
 {
-    if constexpr (GfxCmdHasPresent<Traits>::value)
+    if constexpr (GfxCmdHasPresent<Traits, Held>::value)
         return Traits::Present(held);
     else
         return true;
@@ -828,17 +1464,20 @@ void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const Fields& fields
 template<class Traits, class A>
 bool GfxCmdDirectPresent(A& arg)
 {
-    if constexpr (GfxCmdHasDirect<Traits>::value)
+    if constexpr (GfxCmdHasDirect<Traits>::value || GfxCmdHasDirectWith<Traits>::value)
         return true;
     else
         return GfxCmdPresent<Traits>(Traits::Encode(arg));
 }
 
 /// What the client's direct path hands the real device for the argument.
-template<class Traits, class A>
-decltype(auto) GfxCmdDirectArg(A&& arg)
+template<class Traits, class A, class All>
+decltype(auto) GfxCmdDirectArg(A&& arg, const All& all)
 {
-    if constexpr (GfxCmdHasDirect<Traits>::value)
+    (void)all;
+    if constexpr (GfxCmdHasDirectWith<Traits>::value)
+        return Traits::DirectWith(arg, all);
+    else if constexpr (GfxCmdHasDirect<Traits>::value)
         return Traits::Direct(std::forward<A>(arg));
     else
         return Traits::Real(Traits::Encode(std::forward<A>(arg)));
@@ -856,7 +1495,7 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     /// The fields of a command: the arguments, then for a returning command the
     /// address of the answer.
     template<GfxCmdKind Kind>
-    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
+    using Fields = typename std::conditional<GfxCmdKindReturns(Kind),
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field..., R*>,
                                              std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> >::type;
     /// What the worker holds for the arguments during the call.
@@ -882,17 +1521,98 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
     }
 
+    /// A making command's record: the client's object, then the fields of the
+    /// arguments; then the arguments' parts that follow it.
+    template<GfxCmdRecord Record, class Made, class... A>
+    static void WriteMade(ThreadedStreamBuffer& q, Made* made, A&&... args)
+    {
+        const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
+            GfxCmdParam<Operation, I, P>::Encode(args)...
+        };
+        GfxCmdRecordWriter::Write<Record, Made*, typename GfxCmdParam<Operation, I, P>::Field...>(
+            q, made, std::get<I>(fields)...);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+    }
+
+    /// Reads a making command's record as WriteMade wrote it: the client's
+    /// object, and the fields of the arguments.
+    template<GfxCmdRecord Record, class Made>
+    static std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> ReadMade(ThreadedStreamBuffer& q, Made*& made)
+    {
+        const auto all = GfxCmdRecordReader::Read<Record>(
+            q, (std::tuple<Made*, typename GfxCmdParam<Operation, I, P>::Field...>*)nullptr);
+        made = std::get<0>(all);
+        return std::tuple<typename GfxCmdParam<Operation, I, P>::Field...>{ std::get<I + 1>(all)... };
+    }
+
+    /// The worker's call of a making command: the answer goes into the client's object.
+    template<class Made>
+    static void ReplayMade(GfxDevice& device, Made* made, const Holds& holds)
+    {
+        if (made == nullptr || !holds.Present())
+            return;
+        if constexpr (GfxCmdMadeCalls<Operation>::value)
+            GfxCmdMade<Operation>::Store(*made, GfxCmdMade<Operation>::Call(device, *made));
+        else
+            ReplayMadeWithReal(device, made, holds);
+    }
+
+private:
+    template<size_t Index>
+    using ParamAt = GfxCmdParam<Operation, Index, typename std::tuple_element<Index, std::tuple<P...> >::type>;
+    /// The real argument of parameter Index, from its hold, or from the hold it
+    /// is kept with.
+    template<size_t Index>
+    static decltype(auto) RealOf(const Holds& holds)
+    {
+        typedef ParamAt<Index> Traits;
+        if constexpr (GfxCmdHeldWith<Traits>::value)
+            return Traits::Real(holds.GfxCmdHold<Traits::kHeldWith, ParamAt<Traits::kHeldWith> >::held);
+        else
+            return Traits::Real(holds.GfxCmdHold<Index, Traits>::held);
+    }
+
+    template<class Made>
+    static void ReplayMadeWithReal(GfxDevice& device, Made* made, const Holds& holds)
+    {
+        std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
+        GfxCmdMade<Operation>::Store(*made, CallWithReal(device, real));
+    }
+
+public:
+    /// What the client's direct path does with the arguments after the call.
+    template<class... A>
+    static void ReleaseDirect(A&... args)
+    {
+        const std::tuple<A&...> all{ args... };
+        (GfxCmdReleaseDirect<GfxCmdParam<Operation, I, P> >(args, all), ...);
+    }
+
     /// The client calls the real device itself, unless an object the operation
     /// requires is missing (GfxCmdAnswer's answer then).
     template<class... A>
     static R CallDirect(GfxDevice& device, A&&... args)
     {
         if (!(GfxCmdDirectPresent<GfxCmdParam<Operation, I, P> >(args) && ...))
+        {
+            ReleaseDirect(args...);
             return GfxCmdAnswer<R>::Default();
-        std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args)))...> real{
-            GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args))...
+        }
+        const std::tuple<A&...> all{ args... };
+        std::tuple<decltype(GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args), all))...> real{
+            GfxCmdDirectArg<GfxCmdParam<Operation, I, P> >(std::forward<A>(args), all)...
         };
-        return CallWithReal(device, real);
+        if constexpr (std::is_void<R>::value)
+        {
+            CallWithReal(device, real);
+            ReleaseDirect(args...);
+        }
+        else
+        {
+            R answer = CallWithReal(device, real);
+            ReleaseDirect(args...);
+            return answer;
+        }
     }
 
     /// The worker's call: the real device gets the real objects of what the
@@ -904,15 +1624,13 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         (void)fields;
         if (!holds.Present())
         {
-            if constexpr (Kind == kGfxCmdKind_Returns)
+            if constexpr (GfxCmdKindReturns(Kind))
                 if (R* result = std::get<sizeof...(P)>(fields))
                     *result = GfxCmdAnswer<R>::Default();
             return;
         }
-        std::tuple<decltype(GfxCmdParam<Operation, I, P>::Real(
-            holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held))...>
-            real{ GfxCmdParam<Operation, I, P>::Real(holds.GfxCmdHold<I, GfxCmdParam<Operation, I, P> >::held)... };
-        if constexpr (Kind == kGfxCmdKind_Returns)
+        std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
+        if constexpr (GfxCmdKindReturns(Kind))
         {
             R answer = CallWithReal(device, real);
             if (R* result = std::get<sizeof...(P)>(fields))

@@ -80,7 +80,40 @@ static_assert(sizeof(GfxCmdUploadTexture3D) == GfxCmdBlockSize<&GfxDevice::Uploa
 GFX_CMD_BLOCK_FIELD(UploadTexture3D, GfxCmdUploadTexture3D, 8, uploadFlags);
 static_assert(sizeof(GfxCmdUpdateSkinPoseBuffer) == GfxCmdBlockSize<&GfxDevice::UpdateSkinPoseBuffer>(), "bones");
 GFX_CMD_BLOCK_FIELD(UpdateSkinPoseBuffer, GfxCmdUpdateSkinPoseBuffer, 2, boneCount);
+static_assert(sizeof(GfxCmdUploadSparseTextureTile) == GfxCmdBlockSize<&GfxDevice::UploadSparseTextureTile>(),
+              "sparse tile upload");
+GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 5, dataSize);
+GFX_CMD_BLOCK_FIELD(UploadSparseTextureTile, GfxCmdUploadSparseTextureTile, 6, dataPitch);
+typedef GfxCmdBlockLayoutOf<GfxCmdOperation<&GfxDevice::CreateGpuProgram>::Fields<kGfxCmdKind_ReturnsNow> >
+    ProgramBlock;
+static_assert(sizeof(GfxCmdCreateGpuProgram) == ProgramBlock::kSize, "program");
+static_assert(ProgramBlock::kOffsets.at[3] == offsetof(GfxCmdCreateGpuProgram, result),
+              "GfxCmdCreateGpuProgram.result");
+GFX_CMD_BLOCK_FIELD(CreateGpuProgram, GfxCmdCreateGpuProgram, 1, sourceData);
+GFX_CMD_BLOCK_FIELD(CreateGpuProgram, GfxCmdCreateGpuProgram, 2, output);
+static_assert(sizeof(GfxCmdDrawBuffers) == GfxCmdBlockSize<&GfxDevice::DrawBuffers>(), "draw");
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 2, streamCount);
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 4, rangeCount);
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 5, declaration);
+GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 6, channels);
 #undef GFX_CMD_BLOCK_FIELD
+
+// A making command's block: the client's object, then the arguments' fields.
+template<auto Operation, class Fields = typename GfxCmdOperation<Operation>::template Fields<kGfxCmdKind_Makes> >
+struct MadeBlock;
+template<auto Operation, class... Fields>
+struct MadeBlock<Operation, std::tuple<Fields...> >
+    : GfxCmdBlockLayout<typename GfxCmdMade<Operation>::Made*, Fields...>
+{
+};
+static_assert(sizeof(GfxCmdGetVertexDeclaration) == MadeBlock<&GfxDevice::GetVertexDeclaration>::kSize, "declaration");
+static_assert(MadeBlock<&GfxDevice::GetVertexDeclaration>::kOffsets.at[1] ==
+                  offsetof(GfxCmdGetVertexDeclaration, channels),
+              "GfxCmdGetVertexDeclaration.channels");
+static_assert(sizeof(GfxCmdAllocRenderSurface) == MadeBlock<&GfxDevice::AllocRenderSurface>::kSize, "surface");
+static_assert(MadeBlock<&GfxDevice::AllocRenderSurface>::kOffsets.at[1] ==
+                  offsetof(GfxCmdAllocRenderSurface, colorSurface),
+              "GfxCmdAllocRenderSurface.colorSurface");
 }
 
 const char* GetGfxCommandName(uint32_t code)

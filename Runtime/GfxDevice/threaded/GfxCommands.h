@@ -47,6 +47,8 @@ struct GfxCmdSetTextures
     uint32_t count;
 };
 
+/// CreateGpuProgram's block: the type, the source's address and size, the
+/// output and the answer's address; GfxCommands.cpp checks it against the row.
 struct GfxCmdCreateGpuProgram
 {
     int32_t type;
@@ -143,12 +145,16 @@ struct GfxCmdEndBufferWrite
     uint64_t bytesWritten;
 };
 
+/// GetVertexDeclaration's block (the client's declaration, then the layout);
+/// GfxCommands.cpp checks the row's record against it.
 struct GfxCmdGetVertexDeclaration
 {
     ThreadedVertexDeclaration* declaration;
     VertexChannelsInfo channels;
 };
 
+/// DrawBuffers's block, the streams and ranges after it; GfxCommands.cpp
+/// checks it against the row.
 struct GfxCmdDrawBuffers
 {
     ThreadedBuffer* indexBuffer;
@@ -158,6 +164,8 @@ struct GfxCmdDrawBuffers
     ChannelAssigns channels;
 };
 
+/// AllocRenderSurface's block (the client's surface, then whether it is a
+/// colour surface); GfxCommands.cpp checks the row's record against it.
 struct GfxCmdAllocRenderSurface
 {
     ClientDeviceRenderSurface* surface;
@@ -217,6 +225,8 @@ struct GfxCmdUploadTexture3D
     uint32_t uploadFlags;
 };
 
+/// UploadSparseTextureTile's block, the data pointer excepted (the pixels
+/// follow when the size is not 0); GfxCommands.cpp checks it against the row.
 struct GfxCmdUploadSparseTextureTile
 {
     TextureID texture;
@@ -246,12 +256,6 @@ struct GfxCmdGetComputeBufferData
     ComputeBufferID buffer;
     uint64_t size;
     void* destination;
-};
-
-struct GfxCmdCreateComputeProgram
-{
-    ComputeProgramCell* cell;
-    uint64_t size;
 };
 
 /// ResolveComputeProgramResources's block (the bool a 32-bit slot, its first

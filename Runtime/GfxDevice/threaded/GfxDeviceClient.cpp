@@ -453,9 +453,39 @@ template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation,
 auto GfxDeviceClient::WriteRowCommand(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
-    WriteCommand(Command);
-    if constexpr (Kind == kGfxCmdKind_Returns)
+    if constexpr (GfxCmdKindMakes(Kind))
     {
+        if constexpr (GfxCmdMadeAnswers<Operation>::value)
+            if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
+                return answer;
+        auto* made = GfxCmdMade<Operation>::Make(*this, args...);
+        WriteCommand(Command);
+        Op::template WriteMade<Record>(*m_CommandQueue, made, std::forward<Args>(args)...);
+        if constexpr (Kind == kGfxCmdKind_MakesSubmitted)
+            SubmitCommands();
+        return made;
+    }
+    else if constexpr (Kind == kGfxCmdKind_ReturnsNow)
+    {
+        // The answer is made now and once: while a display list is being
+        // recorded (a material's first pass of a shader variant compiles its
+        // program), the command goes into the ring the render thread reads, not
+        // into the recording, which would reach the render thread only after
+        // this wait and again on every call.
+        ThreadedStreamBuffer* recording = m_CommandQueue;
+        if (m_RecordingDepth > 0)
+            m_CommandQueue = m_DisplayListContext.commandQueue;
+        WriteCommand(Command);
+        typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
+        Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
+        SubmitCommands();
+        WaitForSignal(); // acquires the worker's write of the answer
+        m_CommandQueue = recording;
+        return answer;
+    }
+    else if constexpr (Kind == kGfxCmdKind_Returns)
+    {
+        WriteCommand(Command);
         typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
         Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
         SubmitCommands();
@@ -464,6 +494,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     }
     else
     {
+        WriteCommand(Command);
         Op::template Write<Record>(*m_CommandQueue, nullptr, std::forward<Args>(args)...);
         if constexpr (Kind != kGfxCmdKind_Async)
             SubmitCommands();
@@ -472,13 +503,29 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     }
 }
 
-template<auto Operation, class... Args>
+template<GfxCmdKind Kind, auto Operation, class... Args>
 auto GfxDeviceClient::CallRealDevice(Args&&... args)
 {
     typedef GfxCmdOperation<Operation> Op;
-    if (m_RealDevice == nullptr)
-        return GfxCmdAnswer<typename Op::Result>::Default();
-    return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
+    if constexpr (GfxCmdKindMakes(Kind))
+    {
+        if constexpr (GfxCmdMadeAnswers<Operation>::value)
+            if (auto* answer = GfxCmdMade<Operation>::Answer(*this, args...))
+                return answer;
+        auto* made = GfxCmdMade<Operation>::Make(*this, args...);
+        if (m_RealDevice != nullptr)
+            GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
+        return made;
+    }
+    else
+    {
+        if (m_RealDevice == nullptr)
+        {
+            Op::ReleaseDirect(args...);
+            return GfxCmdAnswer<typename Op::Result>::Default();
+        }
+        return Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
+    }
 }
 
 void GfxDeviceClient::ResetTransformCache()
@@ -516,6 +563,26 @@ void GfxDeviceClient::KeepGlobalDepthBias(float bias, float slopeBias)
     m_GlobalSlopeDepthBias = slopeBias;
 }
 
+void GfxDeviceClient::PrepareSparseTile(const uint8_t* data, int& dataSize)
+{
+    m_CurrentContext->recordFailed = true;
+    if (data == nullptr || dataSize < 0)
+        dataSize = 0;
+}
+
+void GfxDeviceClient::KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size)
+{
+    buffer->SetDescription(mode, label, size);
+}
+
+bool GfxDeviceClient::ForgetsBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return false;
+    OnDeleteBuffer(buffer);
+    return true;
+}
+
 bool GfxDeviceClient::ClosesFrame()
 {
     if (!m_InsideFrame)
@@ -551,18 +618,18 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
 #define GFX_CLIENT_SERIALIZES_ThreadedOrSerialized (m_Threaded || m_Serialize)
-#define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
-#define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
-#define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
-#define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(name) CallRealDevice<&GfxDevice::name>
-#define GFX_CLIENT_DIRECT_ThreadedOrSerialized(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_Serialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_Threaded(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
+#define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
         if (!GfxCmdGoesOn([&] { return keeps; })) \
-            return result(); \
+            return GfxCmdAnswer<result>::Default(); \
         if (!GFX_CLIENT_SERIALIZES_##gate) \
-            return GFX_CLIENT_DIRECT_##gate(name) args; \
+            return GFX_CLIENT_DIRECT_##gate(kind, name) args; \
         prepares; \
         return WriteRowCommand<code, kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name> args; \
     }
@@ -589,49 +656,79 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
         return; \
     }
 
-template<class Client, class Description, class Map, class Real>
-const Client* GfxDeviceClient::FindOrCreateState(Map& states, const Description& state, uint32_t command,
-                                                 Real (GfxDevice::*create)(const Description&))
+// The state objects the client answers from its fast states and maps first;
+// a new one keeps its description for the real device.
+template<class Object, auto Create, class Description>
+Object* GfxCmdMadeState<Object, Create, Description>::Answer(GfxDeviceClient& client, const Description& state)
+{
+    return client.AnswerState(state);
+}
+
+template<class Object, auto Create, class Description>
+Object* GfxCmdMadeState<Object, Create, Description>::Make(GfxDeviceClient& client, const Description& state)
+{
+    return client.MakeState(state);
+}
+
+template<class Client, class Map, class Description>
+Client* GfxDeviceClient::FoundState(Map& states, const Description& state)
 {
     auto found = states.find(state);
-    if (found != states.end())
-        return found->second;
+    return found != states.end() ? found->second : nullptr;
+}
+
+template<class Client, class Map, class Description>
+Client* GfxDeviceClient::NewState(Map& states, const Description& state)
+{
     Client* object = ORVEL_NEW(Client, kMemGfxThread)();
     object->sourceState = state;
     object->internalState = nullptr;
     states.emplace(state, object);
-    if (m_Serialize)
-        WriteObjectCommand(command, object);
-    else if (m_RealDevice != nullptr)
-        object->internalState = (m_RealDevice->*create)(state);
     return object;
 }
 
-const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+ClientDeviceBlendState* GfxDeviceClient::AnswerState(const GfxBlendState& state)
 {
     if (IsDefaultBlend(state))
         return GetFastBlendState(state);
-    return FindOrCreateState<ClientDeviceBlendState>(m_BlendStateMap, state, kGfxCmd_CreateBlendState,
-                                                     &GfxDevice::CreateBlendState);
+    return FoundState<ClientDeviceBlendState>(m_BlendStateMap, state);
 }
 
-const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+ClientDeviceBlendState* GfxDeviceClient::MakeState(const GfxBlendState& state)
+{
+    return NewState<ClientDeviceBlendState>(m_BlendStateMap, state);
+}
+
+ClientDeviceDepthState* GfxDeviceClient::AnswerState(const GfxDepthState& state)
 {
     return GetFastDepthState(state);
 }
 
-const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+ClientDeviceDepthState* GfxDeviceClient::MakeState(const GfxDepthState& state)
 {
-    return FindOrCreateState<ClientDeviceStencilState>(m_StencilStateMap, state, kGfxCmd_CreateStencilState,
-                                                       &GfxDevice::CreateStencilState);
+    return GetFastDepthState(state);
 }
 
-const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+ClientDeviceStencilState* GfxDeviceClient::AnswerState(const GfxStencilState& state)
+{
+    return FoundState<ClientDeviceStencilState>(m_StencilStateMap, state);
+}
+
+ClientDeviceStencilState* GfxDeviceClient::MakeState(const GfxStencilState& state)
+{
+    return NewState<ClientDeviceStencilState>(m_StencilStateMap, state);
+}
+
+ClientDeviceRasterState* GfxDeviceClient::AnswerState(const GfxRasterState& state)
 {
     if (state.depthBias == 0 && state.slopeScaledDepthBias == 0.0f && (uint32_t)state.cullMode < 3u)
         return GetFastRasterState(state);
-    return FindOrCreateState<ClientDeviceRasterState>(m_RasterStateMap, state, kGfxCmd_CreateRasterState,
-                                                      &GfxDevice::CreateRasterState);
+    return FoundState<ClientDeviceRasterState>(m_RasterStateMap, state);
+}
+
+ClientDeviceRasterState* GfxDeviceClient::MakeState(const GfxRasterState& state)
+{
+    return NewState<ClientDeviceRasterState>(m_RasterStateMap, state);
 }
 
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
@@ -659,28 +756,6 @@ const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const
 const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
-}
-
-GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
-                                              CreateGpuProgramOutput& output)
-{
-    if (!m_Threaded)
-        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(type, source, output) : nullptr;
-    GpuProgram* result = nullptr;
-    GfxCmdCreateGpuProgram record = { type, source.data(), (uint32_t)source.size(), &output, &result };
-    // The program is made now and once: while a display list is being recorded
-    // (a material's first pass of a shader variant compiles it), the command
-    // goes into the ring the render thread reads, not into the recording, which
-    // would reach the render thread only after this wait and again on every call.
-    ThreadedStreamBuffer* recording = m_CommandQueue;
-    if (m_RecordingDepth > 0)
-        m_CommandQueue = m_DisplayListContext.commandQueue;
-    WriteCommand(kGfxCmd_CreateGpuProgram);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForSignal(); // acquires the worker's write of the result
-    m_CommandQueue = recording;
-    return result;
 }
 
 void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
@@ -765,45 +840,6 @@ GfxBuffer* RealBuffer(GfxBuffer* buffer)
 }
 }
 
-GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)())
-{
-    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(target);
-    OnCreateBuffer(buffer);
-    if (m_Serialize)
-        WriteObjectCommand(command, buffer);
-    else if (m_RealDevice != nullptr)
-        buffer->realBuffer = (m_RealDevice->*create)();
-    return buffer;
-}
-
-GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
-{
-    return CreateBuffer(kGfxBufferTargetIndex, kGfxCmd_CreateIndexBuffer, &GfxDevice::CreateIndexBuffer);
-}
-
-GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
-{
-    return CreateBuffer(kGfxBufferTargetVertex, kGfxCmd_CreateVertexBuffer, &GfxDevice::CreateVertexBuffer);
-}
-
-void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
-                                   const void* data, unsigned flags)
-{
-    buffer->SetDescription(mode, label, size);
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UpdateBuffer(RealBuffer(buffer), mode, label, size, data, flags);
-        return;
-    }
-    GfxCmdUpdateBuffer record = { static_cast<ThreadedBuffer*>(buffer), mode, label, size, flags,
-                                  data != nullptr ? 1u : 0u };
-    WriteCommand(kGfxCmd_UpdateBuffer);
-    WriteRecord(record);
-    if (data != nullptr)
-        WriteBufferData(data, (int)size, (flags & 1u) != 0);
-}
-
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
     if (!m_Serialize)
@@ -840,85 +876,21 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     threaded->stagingOffset = threaded->stagingSize = 0;
 }
 
-template<class Proxy, class Buffer>
-Proxy* GfxDeviceClient::DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer,
-                                         void (GfxDevice::*destroy)(Buffer*))
+// The cache's declaration of a layout answers once it is initialised; a new
+// one is initialised when the command for its real one is written.
+ThreadedVertexDeclaration* GfxCmdMade<&GfxDevice::GetVertexDeclaration>::Answer(GfxDeviceClient& client,
+                                                                               const VertexChannelsInfo& channels)
 {
-    if (serialize)
-    {
-        WriteObjectCommand(command, buffer);
-        return nullptr;
-    }
-    Proxy* proxy = static_cast<Proxy*>(buffer);
-    if (m_RealDevice != nullptr && proxy->realBuffer != nullptr)
-        (m_RealDevice->*destroy)(proxy->realBuffer);
-    return proxy;
+    ThreadedVertexDeclaration* declaration = client.m_VertexDeclarationCache.GetVertexDecl(channels);
+    return declaration->initialized ? declaration : nullptr;
 }
 
-void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+ThreadedVertexDeclaration* GfxCmdMade<&GfxDevice::GetVertexDeclaration>::Make(GfxDeviceClient& client,
+                                                                             const VertexChannelsInfo& channels)
 {
-    if (buffer == nullptr)
-        return;
-    OnDeleteBuffer(buffer);
-    ThreadedBuffer* threaded =
-        DeleteRealBuffer<ThreadedBuffer>(m_Serialize, kGfxCmd_DeleteBuffer, buffer, &GfxDevice::DeleteBuffer);
-    if (threaded == nullptr)
-        return;
-    if (threaded->stagingData != nullptr)
-        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
-    ORVEL_DELETE(threaded, kMemGfxThread);
-}
-
-VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
-{
-    ThreadedVertexDeclaration* declaration = m_VertexDeclarationCache.GetVertexDecl(channels);
-    if (declaration->initialized)
-        return declaration;
-    if (m_Threaded)
-    {
-        GfxCmdGetVertexDeclaration record = { declaration, channels };
-        WriteCommand(kGfxCmd_GetVertexDeclaration);
-        WriteRecord(record);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        declaration->realDeclaration = m_RealDevice->GetVertexDeclaration(channels);
+    ThreadedVertexDeclaration* declaration = client.m_VertexDeclarationCache.GetVertexDecl(channels);
     declaration->initialized = true;
     return declaration;
-}
-
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                  const ChannelAssigns& channels)
-{
-    ThreadedVertexDeclaration* clientDeclaration = static_cast<ThreadedVertexDeclaration*>(declaration);
-    const uint32_t nStreams = streamCount < 0 ? 0u : (uint32_t)streamCount;
-    const uint32_t nRanges = rangeCount < 0 ? 0u : (uint32_t)rangeCount;
-    if (!m_Threaded)
-    {
-        if (m_RealDevice == nullptr)
-            return;
-        VertexStreamSource realStreams[8];
-        const uint32_t n = nStreams < 8 ? nStreams : 8;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            realStreams[i] = streams[i];
-            realStreams[i].buffer = RealBuffer(streams[i].buffer);
-        }
-        m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), realStreams, (int)n, ranges, (int)nRanges,
-                                  clientDeclaration ? clientDeclaration->realDeclaration : nullptr, channels);
-        return;
-    }
-    GfxCmdDrawBuffers header = { static_cast<ThreadedBuffer*>(indexBuffer), nStreams, nRanges, clientDeclaration,
-                                 channels };
-    WriteCommand(kGfxCmd_DrawBuffers);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < nStreams; ++i)
-        WriteRecord(streams[i]);
-    if (nRanges != 0)
-        std::memcpy(m_CommandQueue->GetWriteDataPointer(nRanges * sizeof(DrawBuffersRange)), ranges,
-                    nRanges * sizeof(DrawBuffersRange));
-    SubmitCommands();
 }
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
@@ -994,26 +966,6 @@ void GfxDeviceClient::EndGeometryJobFrame()
     SubmitCommands();
 }
 
-GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
-{
-    ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
-    if (m_Threaded)
-        WriteObjectCommand(kGfxCmd_CreateGPUSkinPoseBuffer, buffer);
-    else if (m_RealDevice != nullptr)
-        buffer->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
-    return buffer;
-}
-
-void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    ThreadedGPUSkinPoseBuffer* threaded = DeleteRealBuffer<ThreadedGPUSkinPoseBuffer>(
-        m_Threaded, kGfxCmd_DeleteGPUSkinPoseBuffer, buffer, &GfxDevice::DeleteGPUSkinPoseBuffer);
-    if (threaded != nullptr)
-        ORVEL_DELETE(threaded, kMemGfxThread);
-}
-
 
 // ---------------------------------------------------------------------------
 // Render surfaces and targets
@@ -1026,36 +978,6 @@ size_t GfxDeviceClient::RenderSurfaceStructMemorySize(bool)
 RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceHandle handle) const
 {
     return handle.IsValid() ? static_cast<ClientDeviceRenderSurface*>(handle.object)->internalHandle : nullptr;
-}
-
-RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
-{
-    ClientDeviceRenderSurface* surface = GfxDeviceClient_AllocRenderSurface(colorSurface);
-    if (m_Serialize)
-    {
-        GfxCmdAllocRenderSurface record = { surface, colorSurface ? 1u : 0u };
-        WriteCommand(kGfxCmd_AllocRenderSurface);
-        WriteRecord(record);
-    }
-    else if (m_RealDevice != nullptr)
-        surface->internalHandle = m_RealDevice->AllocRenderSurface(colorSurface);
-    return surface;
-}
-
-void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
-{
-    if (surface == nullptr)
-        return;
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DeallocRenderSurface);
-        WritePointer(surface);
-        return;
-    }
-    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
-    if (m_RealDevice != nullptr && client->internalHandle != nullptr)
-        m_RealDevice->DeallocRenderSurface(client->internalHandle);
-    GfxDeviceClient_DeallocRenderSurface(client);
 }
 
 template<class Format>
@@ -1314,19 +1236,6 @@ void GfxDeviceClient::SynchronizeStats()
 
 
 
-void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
-                                              int dataSize, int dataPitch)
-{
-    CLIENT_DIRECT(UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataPitch));
-    m_CurrentContext->recordFailed = true;
-    const bool hasData = data != nullptr && dataSize > 0;
-    GfxCmdUploadSparseTextureTile record = { texture, tileX, tileY, mip, hasData ? dataSize : 0, dataPitch };
-    WriteCommand(kGfxCmd_UploadSparseTextureTile);
-    WriteRecord(record);
-    if (hasData)
-        WriteBufferData(data, dataSize, false);
-}
-
 // ---------------------------------------------------------------------------
 // Recording
 
@@ -1451,125 +1360,32 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destina
     WaitForReply();
 }
 
-void* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
-{
-    ComputeProgramCell* cell =
-        (ComputeProgramCell*)ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeProgramCell), 16);
-    cell->program = nullptr;
-    if (m_Serialize)
-    {
-        m_CurrentContext->recordFailed = true;
-        GfxCmdCreateComputeProgram record = { cell, codeSize };
-        WriteCommand(kGfxCmd_CreateComputeProgram);
-        WriteRecord(record);
-        WriteStreamedBlock(code, codeSize);
-    }
-    else if (m_RealDevice != nullptr)
-        cell->program = m_RealDevice->CreateComputeProgram(code, codeSize);
-    return cell;
-}
-
-void GfxDeviceClient::DestroyComputeProgram(void*& program)
-{
-    if (program == nullptr)
-        return;
-    ComputeProgramCell* cell = static_cast<ComputeProgramCell*>(program);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DestroyComputeProgram);
-        WritePointer(cell);
-    }
-    else
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->DestroyComputeProgram(cell->program);
-        ORVEL_FREE(kMemGfxThread, cell);
-    }
-    program = nullptr;
-}
-
-namespace
-{
-bool RefuseConstantBufferCount(const char* operation, unsigned count)
-{
-    if (count <= kMaxComputeResources)
-        return false;
-    ErrorString(Format("%s: %u constant buffers, at most %d are allowed", operation, count,
-                       (int)kMaxComputeResources));
-    return true;
-}
-}
-
-void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
+bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
 {
     void** handles = static_cast<void**>(outConstantBuffers);
-    if (RefuseConstantBufferCount("CreateComputeConstantBuffers", count))
+    if (!GfxCmdTakesConstantBuffers("CreateComputeConstantBuffers", count))
     {
         for (unsigned i = 0; i < count; ++i)
             handles[i] = nullptr;
-        return;
-    }
-    ComputeConstantBufferCell* cells[kMaxComputeResources];
-    for (unsigned i = 0; i < count; ++i)
-    {
-        cells[i] = (ComputeConstantBufferCell*)ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeConstantBufferCell),
-                                                                    16);
-        cells[i]->handle = nullptr;
-        cells[i]->size = sizes[i];
-        cells[i]->padding = 0;
-        handles[i] = cells[i];
-    }
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
-        m_CommandQueue->WriteValueType<uint32_t>(count);
-        for (unsigned i = 0; i < count; ++i)
-            WritePointer(cells[i]);
-        return;
-    }
-    if (m_RealDevice == nullptr)
-        return;
-    void* real[kMaxComputeResources] = {};
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, real);
-    for (unsigned i = 0; i < count; ++i)
-        cells[i]->handle = real[i];
-}
-
-void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, void* constantBuffers)
-{
-    void** handles = static_cast<void**>(constantBuffers);
-    if (RefuseConstantBufferCount("DestroyComputeConstantBuffers", count))
-        return;
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
-        m_CommandQueue->WriteValueType<uint32_t>(count);
-        for (unsigned i = 0; i < count; ++i)
-            WritePointer(handles[i]);
-    }
-    else
-    {
-        void* real[kMaxComputeResources] = {};
-        for (unsigned i = 0; i < count; ++i)
-        {
-            ComputeConstantBufferCell* cell = static_cast<ComputeConstantBufferCell*>(handles[i]);
-            if (cell == nullptr)
-                continue;
-            real[i] = cell->handle;
-            ORVEL_FREE(kMemGfxThread, cell);
-        }
-        if (m_RealDevice != nullptr)
-            m_RealDevice->DestroyComputeConstantBuffers(count, real);
+        return false;
     }
     for (unsigned i = 0; i < count; ++i)
-        handles[i] = nullptr;
+    {
+        ComputeConstantBufferCell* cell = (ComputeConstantBufferCell*)ORVEL_MALLOC_ALIGNED(
+            kMemGfxThread, sizeof(ComputeConstantBufferCell), 16);
+        cell->handle = nullptr;
+        cell->size = sizes[i];
+        cell->padding = 0;
+        handles[i] = cell;
+    }
+    return true;
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask,
                                                    size_t dataSize, const uint8_t* data, const uint32_t* sizes,
                                                    const uint32_t* offsets, const int* bindPoints)
 {
-    if (count == 0 || RefuseConstantBufferCount("UpdateComputeConstantBuffers", count))
+    if (count == 0 || !GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", count))
         return;
     void** handles = static_cast<void**>(constantBuffers);
     if (!m_Serialize)

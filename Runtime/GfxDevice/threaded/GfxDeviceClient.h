@@ -9,6 +9,10 @@ class GfxDeviceWorker;
 class ThreadedStreamBuffer;
 enum GfxCmdKind : int;
 enum GfxCmdRecord : int;
+template<auto Operation>
+struct GfxCmdMade;
+template<class Object, auto Create, class Description>
+struct GfxCmdMadeState;
 
 /// The device the main thread talks to when the API device sits behind a
 /// render thread. Every operation either calls the real device or writes one
@@ -84,10 +88,6 @@ public:
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
     bool GetWireframe() const override { return m_Wireframe; }
-    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
     void SetStencilRefWhenStencilWasSkipped(int stencilRef) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     const Matrix4x4f& GetWorldViewMatrix() const override;
@@ -98,24 +98,13 @@ public:
     RectT<int> GetViewport() const override { return m_Viewport; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
-    GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
-                                 CreateGpuProgramOutput& output) override;
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
                               const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
-    GfxBuffer* CreateIndexBuffer() override;
-    GfxBuffer* CreateVertexBuffer() override;
-    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
-                      unsigned flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ChannelAssigns& channels) override;
     DynamicVBO* CreateDynamicVBO() override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
                                       uint32_t count) override;
@@ -124,11 +113,7 @@ public:
                                                 DynamicVBOChunkHandle* outHandle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
-    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
-    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
-    RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;
-    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
 
@@ -158,10 +143,6 @@ public:
     void EndFrameStats() override;
     void SynchronizeStats() override;
 
-    // Textures.
-    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
-                                 int dataPitch) override;
-
     // Immediate mode, recording, readback and contexts.
     /// False (with an error) while a list is already being recorded.
     bool BeginRecording() override;
@@ -173,10 +154,6 @@ public:
 
     // Compute and procedural drawing.
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
-    void DestroyComputeProgram(void*& program) override;
-    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
-    void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindPoints) override;
@@ -208,8 +185,9 @@ private:
     template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
     auto WriteRowCommand(Args&&... args);
     /// Calls the operation on the real device, when there is one, with the real
-    /// objects of the arguments.
-    template<auto Operation, class... Args>
+    /// objects of the arguments; a making kind hands out the client's object
+    /// with the real device's answer in it.
+    template<GfxCmdKind Kind, auto Operation, class... Args>
     auto CallRealDevice(Args&&... args);
     /// Identity transforms, all dirty.
     void ResetTransformCache();
@@ -232,20 +210,38 @@ private:
     void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
+    /// A sparse tile's upload leaves a list unusable; it sends data only when
+    /// it has some (a size of 0 otherwise).
+    void PrepareSparseTile(const uint8_t* data, int& dataSize);
+    /// The buffer's description, as the update gives it.
+    void KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size);
+    /// Whether the count of constant buffers is one a command carries; then the
+    /// caller's handles are new cells of the sizes, else they are cleared.
+    bool MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers);
+    /// Whether there is a buffer to delete; takes it off the client's lists.
+    bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.
     void WriteCommand(uint32_t command);
     /// Writes a command whose record is one client object, and submits it.
     void WriteObjectCommand(uint32_t command, const void* object);
-    /// A client state object for the description, made (and its real one
-    /// asked for) when the map has none yet.
-    template<class Client, class Description, class Map, class Real>
-    const Client* FindOrCreateState(Map& states, const Description& state, uint32_t command,
-                                    Real (GfxDevice::*create)(const Description&));
-    GfxBuffer* CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)());
-    /// Serialising, writes the deletion for the worker and answers null;
-    /// otherwise deletes the real buffer and answers the client's, to be freed.
-    template<class Proxy, class Buffer>
-    Proxy* DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer, void (GfxDevice::*destroy)(Buffer*));
+    // The state objects the state commands answer first (a fast state, or the
+    // map's), or make (a new one in the map, its real one still to come).
+    template<class Object, auto Create, class Description>
+    friend struct GfxCmdMadeState;
+    template<auto Operation>
+    friend struct GfxCmdMade;
+    template<class Client, class Map, class Description>
+    static Client* FoundState(Map& states, const Description& state);
+    template<class Client, class Map, class Description>
+    static Client* NewState(Map& states, const Description& state);
+    ClientDeviceBlendState* AnswerState(const GfxBlendState& state);
+    ClientDeviceBlendState* MakeState(const GfxBlendState& state);
+    ClientDeviceDepthState* AnswerState(const GfxDepthState& state);
+    ClientDeviceDepthState* MakeState(const GfxDepthState& state);
+    ClientDeviceStencilState* AnswerState(const GfxStencilState& state);
+    ClientDeviceStencilState* MakeState(const GfxStencilState& state);
+    ClientDeviceRasterState* AnswerState(const GfxRasterState& state);
+    ClientDeviceRasterState* MakeState(const GfxRasterState& state);
     template<class Format>
     bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
                                bool (GfxDevice::*create)(RenderSurfaceBase*, Format));

@@ -39,13 +39,6 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
-    /// Stores the real device's state in the client state object that follows.
-    template<class Client, class Description, class State>
-    void CreateRealState(State (GfxDevice::*create)(const Description&))
-    {
-        Client* state = Pointer<Client>();
-        state->internalState = (worker.GetDevice()->*create)(state->sourceState);
-    }
     /// A block the client always streams, read into the worker's scratch buffer.
     const void* Streamed(uint64_t size)
     {
@@ -83,17 +76,28 @@ template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
 void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
 {
     typedef GfxCmdOperation<Operation> Op;
-    const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
-    const typename Op::Holds holds(q, *this, fields);
-    constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
-    // A part after the record may be read in place: only a record copied out
-    // whole gives a waiting client its space back before the call.
-    static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
-    if constexpr (clientWaits)
-        q.ReadReleaseData();
-    Op::template Replay<Kind>(*m_Device, fields, holds);
-    if constexpr (clientWaits)
-        Signal();
+    if constexpr (GfxCmdKindMakes(Kind))
+    {
+        // The client's object leads the record; the real device's answer goes into it.
+        typename GfxCmdMade<Operation>::Made* made = nullptr;
+        const auto fields = Op::template ReadMade<Record>(q, made);
+        const typename Op::Holds holds(q, *this, fields);
+        Op::ReplayMade(*m_Device, made, holds);
+    }
+    else
+    {
+        const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
+        const typename Op::Holds holds(q, *this, fields);
+        constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || GfxCmdKindReturns(Kind);
+        // A part after the record may be read in place: only a record copied out
+        // whole gives a waiting client its space back before the call.
+        static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
+        if constexpr (clientWaits)
+            q.ReadReleaseData();
+        Op::template Replay<Kind>(*m_Device, fields, holds);
+        if constexpr (clientWaits)
+            Signal();
+    }
 }
 
 namespace
@@ -130,34 +134,6 @@ DynamicVBOChunkHandle GfxDeviceWorker::IssuedChunk(const DynamicVBOChunkHandle& 
 // writes it; true when it released the record (or left it) itself, false when
 // RunKnownCommand is to release it.
 
-bool GfxDeviceWorker::ReplayCreateBlendState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceBlendState>(&GfxDevice::CreateBlendState);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateDepthState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceDepthState>(&GfxDevice::CreateDepthState);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateStencilState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceStencilState>(&GfxDevice::CreateStencilState);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateRasterState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    rd.CreateRealState<ClientDeviceRasterState>(&GfxDevice::CreateRasterState);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -187,44 +163,6 @@ bool GfxDeviceWorker::ReplayPutGeometryJobFence(uint32_t, ThreadedStreamBuffer& 
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateIndexBuffer(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedBuffer* buffer = rd.Pointer<ThreadedBuffer>();
-    buffer->realBuffer =
-        code == kGfxCmd_CreateIndexBuffer ? m_Device->CreateIndexBuffer() : m_Device->CreateVertexBuffer();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateVertexBuffer(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayCreateIndexBuffer(code, q);
-}
-
-bool GfxDeviceWorker::ReplayDeleteBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedBuffer* buffer = rd.Pointer<ThreadedBuffer>();
-    if (buffer->realBuffer != nullptr)
-        m_Device->DeleteBuffer(buffer->realBuffer);
-    if (buffer->stagingData != nullptr)
-        ORVEL_FREE(kMemGfxThread, buffer->stagingData);
-    ORVEL_DELETE(buffer, kMemGfxThread);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayUpdateBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUpdateBuffer u = rd.Read<GfxCmdUpdateBuffer>();
-    std::vector<uint8_t> data;
-    if (u.hasData)
-        data = rd.BufferData(u.size, (u.flags & 1u) != 0);
-    m_Device->UpdateBuffer(u.buffer->realBuffer, (GfxBufferMode)u.mode, (GfxBufferLabel)u.label, u.size,
-                        u.hasData ? data.data() : nullptr, u.flags);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -246,50 +184,6 @@ bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
             std::memcpy(target, data, (size_t)e.bytesWritten);
         m_Device->EndBufferWrite(real, (size_t)e.bytesWritten);
     }
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayGetVertexDeclaration(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdGetVertexDeclaration g = rd.Read<GfxCmdGetVertexDeclaration>();
-    g.declaration->realDeclaration = m_Device->GetVertexDeclaration(g.channels);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDrawBuffers(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdDrawBuffers d = rd.Read<GfxCmdDrawBuffers>();
-    std::vector<VertexStreamSource> streams(d.streamCount);
-    for (VertexStreamSource& stream : streams)
-    {
-        stream = rd.Read<VertexStreamSource>();
-        if (stream.buffer != nullptr)
-            stream.buffer = static_cast<ThreadedBuffer*>(stream.buffer)->realBuffer;
-    }
-    const DrawBuffersRange* ranges = (const DrawBuffersRange*)rd.Bytes(d.rangeCount * sizeof(DrawBuffersRange));
-    m_Device->DrawBuffers(d.indexBuffer ? d.indexBuffer->realBuffer : nullptr, streams.data(),
-                       (int)d.streamCount, ranges, (int)d.rangeCount,
-                       d.declaration ? d.declaration->realDeclaration : nullptr, d.channels);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayAllocRenderSurface(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdAllocRenderSurface a = rd.Read<GfxCmdAllocRenderSurface>();
-    a.surface->internalHandle = m_Device->AllocRenderSurface(a.colorSurface != 0);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDeallocRenderSurface(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ClientDeviceRenderSurface* surface = rd.Pointer<ClientDeviceRenderSurface>();
-    if (surface->internalHandle != nullptr)
-        m_Device->DeallocRenderSurface(surface->internalHandle);
-    GfxDeviceClient_DeallocRenderSurface(surface);
     return false;
 }
 
@@ -394,42 +288,6 @@ bool GfxDeviceWorker::ReplaySynchronizeStats(uint32_t, ThreadedStreamBuffer&)
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateGpuProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdCreateGpuProgram c = rd.Read<GfxCmdCreateGpuProgram>();
-    q.ReadReleaseData();
-    // The client waits for the answer, so its source and output are still there.
-    dynamic_array<uint8_t> source(kMemTempAlloc);
-    if (c.sourceSize != 0 && c.sourceData != nullptr)
-    {
-        source.resize_uninitialized(c.sourceSize);
-        std::memcpy(source.data(), c.sourceData, c.sourceSize);
-    }
-    *c.result = c.output != nullptr ? m_Device->CreateGpuProgram((ShaderGpuProgramType)c.type, source, *c.output)
-                                    : nullptr;
-    Signal();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateGPUSkinPoseBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedGPUSkinPoseBuffer* pose = rd.Pointer<ThreadedGPUSkinPoseBuffer>();
-    pose->realBuffer = m_Device->CreateGPUSkinPoseBuffer();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDeleteGPUSkinPoseBuffer(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ThreadedGPUSkinPoseBuffer* pose = rd.Pointer<ThreadedGPUSkinPoseBuffer>();
-    if (pose->realBuffer != nullptr)
-        m_Device->DeleteGPUSkinPoseBuffer(pose->realBuffer);
-    ORVEL_DELETE(pose, kMemGfxThread);
-    return false;
-}
-
 
 bool GfxDeviceWorker::ReplayAcquireThreadOwnership(uint32_t, ThreadedStreamBuffer& q)
 {
@@ -523,17 +381,6 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
 
 
 
-bool GfxDeviceWorker::ReplayUploadSparseTextureTile(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdUploadSparseTextureTile u = rd.Read<GfxCmdUploadSparseTextureTile>();
-    const uint8_t* data = u.dataSize != 0 ? (const uint8_t*)ReadBufferData(q, u.dataSize, false) : nullptr;
-    q.ReadReleaseData();
-    m_Device->UploadSparseTextureTile(u.texture, u.tileX, u.tileY, u.mipLevel, data, u.dataSize, u.dataPitch);
-    ReadBufferDataComplete();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySetDisplayTarget(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -560,72 +407,6 @@ bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer&
     m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
     Signal();
     return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdCreateComputeProgram c = rd.Read<GfxCmdCreateComputeProgram>();
-    const uint8_t* bytecode = (const uint8_t*)rd.Streamed(c.size);
-    c.cell->program = m_Device->CreateComputeProgram(bytecode, (size_t)c.size);
-    ReadBufferDataComplete();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDestroyComputeProgram(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
-    if (cell == nullptr)
-        return false;
-    m_Device->DestroyComputeProgram(cell->program);
-    ORVEL_FREE(kMemGfxThread, cell);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const uint32_t count = rd.U32();
-    ComputeConstantBufferCell* cells[kMaxComputeResources] = {};
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        ComputeConstantBufferCell* cell = rd.Pointer<ComputeConstantBufferCell>();
-        if (i < kMaxComputeResources)
-            cells[i] = cell;
-    }
-    if (count > kMaxComputeResources)
-    {
-        ErrorString(Format("%s: %u constant buffers, at most %d are allowed", GetGfxCommandName(code), count,
-                           (int)kMaxComputeResources));
-        return false;
-    }
-    void* handles[kMaxComputeResources] = {};
-    if (code == kGfxCmd_CreateComputeConstantBuffers)
-    {
-        uint32_t sizes[kMaxComputeResources] = {};
-        for (uint32_t i = 0; i < count; ++i)
-            sizes[i] = cells[i] != nullptr ? cells[i]->size : 0;
-        m_Device->CreateComputeConstantBuffers(count, sizes, handles);
-        for (uint32_t i = 0; i < count; ++i)
-            if (cells[i] != nullptr)
-                cells[i]->handle = handles[i];
-        return false;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (cells[i] == nullptr)
-            continue;
-        handles[i] = cells[i]->handle;
-        ORVEL_FREE(kMemGfxThread, cells[i]);
-    }
-    m_Device->DestroyComputeConstantBuffers(count, handles);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDestroyComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayCreateComputeConstantBuffers(code, q);
 }
 
 bool GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
