@@ -13,7 +13,8 @@
 // under a sun and a gradient sky (check_navigation.py projects the same view).
 // "NavigationArea": the floor's settings and data, with one baked link whose
 // far end lies off the floor (which the mesh skips), and a camera over a
-// marker that only draws when the area is played on its own.
+// marker in a field, lit by the area's sun under its sky, that only draw when
+// the area is played on its own.
 
 #include "Runtime/AI/NavMeshAgent.h"
 #include "Runtime/AI/NavMeshData.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-const ColorRGBAf kAreaClearColor(0.3f, 0.35f, 0.2f, 1.0f);
 const ColorRGBAf kAreaMarkerColor(0.9f, 0.5f, 0.2f, 1.0f);
 const Vector3f kNavigationCameraPlace(12.0f, 14.0f, -7.0f);
 const Vector3f kNavigationCameraTarget(13.0f, 0.0f, 5.0f);
@@ -152,13 +152,26 @@ void WriteNavigationAreaScene(SampleData::SceneWriter& scene)
     settings.SetNavMeshData(&floor);
     scene.AddLevelManager(settings);
 
-    // Aside, out of the walker's camera's view when loaded beside "Navigation".
+    // Aside, out of the walker's camera's view when loaded beside "Navigation",
+    // where its script also switches its look and its sun off: a surveyor's
+    // marker of orange paint on a flagstone pad in a grass field, under the
+    // area's own sky (which a scene loaded beside another leaves to that one).
     const Vector3f place(100.0f, 0.0f, 0.0f);
-    Orvel::GameObject& camera = scene.AddCamera("Area Camera", place + Vector3f(0.0f, 0.0f, -5.0f),
-                                                Quaternionf::identity(), kAreaClearColor)
-                                    .GetGameObject();
-    scene.AddScript(camera, "NavigationArea");
-    Orvel::GameObject& marker = scene.AddGameObject("Area Marker", place);
-    marker.QueryComponentTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
-    scene.AddMeshRenderer(marker, scene.Cube(), scene.AddMaterial("Area Marker", scene.UnlitShader(), kAreaMarkerColor));
+    const Vector3f eye = place + Vector3f(0.0f, 3.0f, -8.0f);
+    Camera& camera = scene.AddCamera("Area Camera", eye, SampleLook::LookAt(eye, place + Vector3f(0.0f, 1.0f, 0.0f)),
+                                     ColorRGBAf());
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Area Sun", 35.0f, 50.0f);
+    scene.AddScript(camera.GetGameObject(), "NavigationArea");
+    Orvel::GameObject& look = scene.AddGameObject("Area Look", place);
+    SampleLook::AddProp(scene, "Area Field", SampleLook::Field(scene, 200.0f, 4.0f, 16),
+                        SampleLook::Lit(scene, "Area Grass", SampleLook::Texture(scene, SampleLook::kGrass),
+                                        ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)),
+                        Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), &look);
+    SampleLook::AddProp(scene, "Area Pad", SampleLook::Box(scene),
+                        SampleLook::Lit(scene, "Area Stone", SampleLook::Texture(scene, SampleLook::kStone),
+                                        ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)),
+                        Vector3f(0.0f, 0.05f, 0.0f), Vector3f(4.0f, 0.1f, 4.0f), &look);
+    SampleLook::AddProp(scene, "Area Marker", SampleLook::Box(scene), SampleLook::Painted(scene, "Area Marker", kAreaMarkerColor),
+                        Vector3f(0.0f, 1.1f, 0.0f), Vector3f(2.0f, 2.0f, 2.0f), &look);
 }

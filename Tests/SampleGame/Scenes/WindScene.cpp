@@ -7,7 +7,8 @@
 // scene's script (Scripts/Wind/TreeWindProbe.cs (named apart from the 2D physics wind probe)) logs the cube's wind properties
 // every frame, turns "Gale" at 3 s and switches "Puff" on at 5 s and off at 7 s.
 // The camera at (0, 1.5, -10) looks along +z at the billboards of
-// WindBillboards.cpp.
+// WindBillboards.cpp, over a lit grass meadow under a gradient sky, the sun
+// behind its left shoulder.
 //
 // The cube's Tree component (class 193) references "SaplingWind" and fills the
 // cube's properties from the wind manager each time the cube is drawn.
@@ -21,6 +22,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/ShaderNames/FastPropertyName.h"
@@ -111,8 +113,13 @@ void WriteWindBillboards(SampleData::SceneWriter& scene);
 
 void WriteWindScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Wind Camera", Vector3f(0.0f, 1.5f, -10.0f), Quaternionf::identity(), ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
-    scene.AddSun("Wind Sun", 50.0f);
+    Camera& camera = scene.AddCamera("Wind Camera", Vector3f(0.0f, 1.5f, -10.0f), Quaternionf::identity(), ColorRGBAf());
+    SampleLook::AddSky(scene, camera);
+    SampleLook::AddSun(scene, "Wind Sun", 30.0f, 45.0f);
+    SampleLook::AddProp(scene, "Meadow", SampleLook::Field(scene, 160.0f, 4.0f, 16),
+                        SampleLook::Lit(scene, "Meadow Grass", SampleLook::Texture(scene, SampleLook::kGrass),
+                                        ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)),
+                        Vector3f(0.0f, 0.0f, 0.0f));
 
     Orvel::GameObject& zones = scene.AddGameObject("Zones");
     Orvel::GameObject& galeObject = scene.AddGameObject("Gale", Vector3f(0.0f, 0.0f, 0.0f), &zones);

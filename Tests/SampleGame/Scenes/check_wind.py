@@ -103,10 +103,16 @@ def check_wind_log(lines):
 # logs the asset at frame 10, the picture "billboards" is taken at frame 20,
 # the asset widened to 1.5 at frame 30, the picture "wider" at frame 40 (the
 # scene's own picture at its end shows the same).
+#
+# Each board shows a far tree cut out of its image: a round blue-green crown
+# over a brown trunk, the meadow, the sky and the trees behind showing around
+# them. In the board's (u, v) (v up from its foot) the trunk is
+# |u - 0.5| <= 0.07 up to v 0.3; the crown lies round (0.5, 0.62) with half
+# axes 0.49 and 0.38, its rim swelling by 1 + 0.05 cos(8 a), so that it
+# reaches past the board's sides about its widest row and past its top about
+# its middle column: there the board's own edges bound it.
 
 BOARD_LINE = "Wind: billboard width 1 height 2 images 1 vertices 4 indices 6"
-BOARD_COLOUR = (0, 200, 255)
-COLOUR_TOLERANCE = 30
 EDGE_TOLERANCE = 2
 WIDTH, HEIGHT = 1280, 960
 CAMERA = (0.0, 1.5, -10.0)
@@ -118,6 +124,34 @@ GROVE = [(2.5 + 0.4 * i, 0.0, 4.0) for i in range(12)]
 # The unit cube "Sapling" at (0, 0.5, 0) stands in front of "Wide": its
 # projected box (front face and top) is left out of Wide's cover.
 CUBE = ((-0.5, 0.0, -0.5), (0.5, 1.0, 0.5))
+# The silhouette in the board's (u, v).
+TRUNK_HALF_WIDTH, TRUNK_TOP = 0.07, 0.3
+CROWN_CENTRE, CROWN_AXES = (0.5, 0.62), (0.49, 0.38)
+WIDEST = CROWN_CENTRE[1]
+# Rows within 0.035 of the widest and columns within 0.05 of the middle lie
+# where the board's edges cut the crown.
+SIDE_ROWS, TOP_COLUMNS = 0.035, 0.05
+# The trunks of the grove are told apart a little above their foot, below the crowns.
+GROVE_TRUNK_ROW = 0.12
+
+
+def crown_reach(u, v):
+    """Below 1 inside the crown, 1 on its rim."""
+    x = (u - CROWN_CENTRE[0]) / CROWN_AXES[0]
+    y = (v - CROWN_CENTRE[1]) / CROWN_AXES[1]
+    return math.hypot(x, y) / (1.0 + 0.05 * math.cos(8.0 * math.atan2(y, x)))
+
+
+def crown_colour(rgb):
+    return pictures.hue_near(rgb, 155, spread=25, saturation=0.4, value=0.1)
+
+
+def trunk_colour(rgb):
+    return pictures.hue_near(rgb, 27, spread=15, saturation=0.4, value=0.1)
+
+
+def tree_colour(rgb):
+    return crown_colour(rgb) or trunk_colour(rgb)
 
 
 def project(point):
@@ -135,6 +169,12 @@ def board_rectangle(position, width_scale, height_scale, board_width):
     return left, bottom, right, top
 
 
+def at(rectangle, u, v):
+    """The pixel of the board's (u, v)."""
+    left, bottom, right, top = rectangle
+    return int(round(left + u * (right - left))), int(round(bottom + v * (top - bottom)))
+
+
 def cube_box():
     corners = [project((x, y, z)) for x in (CUBE[0][0], CUBE[1][0]) for y in (CUBE[0][1], CUBE[1][1])
                for z in (CUBE[0][2], CUBE[1][2])]
@@ -142,50 +182,81 @@ def cube_box():
             max(c[1] for c in corners))
 
 
-def is_board(picture, x, y):
+def colour_at(picture, x, y):
     width, height, channels, rows = picture
     if not (0 <= x < width and 0 <= y < height):
-        return False
+        return None
     row = rows[height - 1 - y]
-    return all(abs(a - b) <= COLOUR_TOLERANCE for a, b in zip(row[x * channels:x * channels + 3], BOARD_COLOUR))
+    return tuple(row[x * channels:x * channels + 3])
 
 
-def run_extent(picture, x, y, dx, dy, limit=2000):
-    """How far from (x, y) the board colour runs in the direction (dx, dy), in pixels."""
+def is_tree(picture, x, y):
+    rgb = colour_at(picture, x, y)
+    return rgb is not None and tree_colour(rgb)
+
+
+def run_extent(picture, x, y, dx, dy, kind=tree_colour, limit=2000):
+    """How far from (x, y) the colours of kind run in the direction (dx, dy), in pixels."""
     steps = 0
-    while steps < limit and is_board(picture, x + (steps + 1) * dx, y + (steps + 1) * dy):
+    while steps < limit and kind(colour_at(picture, x + (steps + 1) * dx, y + (steps + 1) * dy) or (0, 0, 0)):
         steps += 1
     return steps
 
 
 def measured_box(picture, rectangle, label, problems, unchecked=()):
-    """The board-coloured run through the middle of rectangle, across and up:
-    (left, bottom, right, top); checks that the runs' ends lie at its edges
-    (but the unchecked ones)."""
-    left, bottom, right, top = rectangle
-    cx, cy = int(round((left + right) / 2)), int(round((bottom + top) / 2))
-    if not is_board(picture, cx, cy):
-        problems.append("%s: its middle (%d, %d) is not in the billboard colour" % (label, cx, cy))
+    """The crown's run across its widest row and up its middle column, and the
+    trunk's down to its foot: (left, bottom, right, top); checks that the
+    runs' ends lie at the board's edges (but the unchecked ones)."""
+    cx, cy = at(rectangle, 0.5, WIDEST)
+    tx, ty = at(rectangle, 0.5, TRUNK_TOP / 2)
+    if not crown_colour(colour_at(picture, cx, cy) or (0, 0, 0)):
+        problems.append("%s: its crown's middle (%d, %d) is not in the crown's colour" % (label, cx, cy))
         return None
-    found = (cx - run_extent(picture, cx, cy, -1, 0), cy - run_extent(picture, cx, cy, 0, -1),
-             cx + run_extent(picture, cx, cy, 1, 0), cy + run_extent(picture, cx, cy, 0, 1))
+    bottom = None
+    if "bottom" not in unchecked:
+        if not trunk_colour(colour_at(picture, tx, ty) or (0, 0, 0)):
+            problems.append("%s: its trunk's middle (%d, %d) is not in the trunk's colour" % (label, tx, ty))
+            return None
+        bottom = ty - run_extent(picture, tx, ty, 0, -1, trunk_colour)
+    found = (cx - run_extent(picture, cx, cy, -1, 0, crown_colour), bottom,
+             cx + run_extent(picture, cx, cy, 1, 0, crown_colour), cy + run_extent(picture, cx, cy, 0, 1, crown_colour))
     for name, got, want in zip(("left", "bottom", "right", "top"), found, rectangle):
         if name not in unchecked and abs(got - want) > EDGE_TOLERANCE:
             problems.append("%s: its %s edge lies at %d, not %.1f" % (label, name, got, want))
     return found
 
 
-def expect_covered(picture, rectangle, label, problems, hidden=None):
-    """Every eighth pixel inside rectangle, 2 pixels in from its edges, is in the board colour."""
+def expect_silhouette(picture, rectangle, label, problems, hidden=None, behind=None):
+    """Every eighth pixel of rectangle well inside the crown is in the crown's
+    colour, well inside the trunk in the trunk's, and well clear of both (and
+    left of behind, where the grove may show) not in the crown's: the board
+    is cut out, not drawn whole."""
     left, bottom, right, top = rectangle
-    missing = 0
+    missing = {"crown": 0, "trunk": 0}
+    uncut = clear = 0
     for y in range(int(math.ceil(bottom + EDGE_TOLERANCE)), int(top - EDGE_TOLERANCE) + 1, 8):
         for x in range(int(math.ceil(left + EDGE_TOLERANCE)), int(right - EDGE_TOLERANCE) + 1, 8):
             if hidden and hidden[0] - 2 <= x <= hidden[2] + 2 and hidden[1] - 2 <= y <= hidden[3] + 2:
                 continue
-            missing += 0 if is_board(picture, x, y) else 1
-    if missing:
-        problems.append("%s: %d sampled pixels of its rectangle are not in the billboard colour" % (label, missing))
+            u, v = (x - left) / (right - left), (y - bottom) / (top - bottom)
+            reach = crown_reach(u, v)
+            rgb = colour_at(picture, x, y)
+            if reach < 0.85:
+                missing["crown"] += 0 if crown_colour(rgb) else 1
+            elif reach > 1.15 and abs(u - 0.5) < TRUNK_HALF_WIDTH * 0.6 and v < TRUNK_TOP - 0.03:
+                missing["trunk"] += 0 if trunk_colour(rgb) else 1
+            elif reach > 1.2 and (abs(u - 0.5) > TRUNK_HALF_WIDTH * 1.6 or v > TRUNK_TOP + 0.03) and (
+                    behind is None or x < behind - 2):
+                clear += 1
+                uncut += 1 if crown_colour(rgb) else 0
+    for part, count in missing.items():
+        if count:
+            problems.append("%s: %d sampled pixels of its %s are not in the %s's colour" % (label, count, part, part))
+    if clear < 20:
+        problems.append("%s: only %d sampled pixels around its tree" % (label, clear))
+    if uncut:
+        problems.append("%s: %d of %d sampled pixels around its tree show the crown's colour (not cut out)"
+                        % (label, uncut, clear))
 
 
 def check_billboards(path, label, board_width):
@@ -199,11 +270,11 @@ def check_billboards(path, label, board_width):
     for name, (position, width_scale, height_scale) in BOARDS.items():
         rectangle = board_rectangle(position, width_scale, height_scale, board_width)
         hidden = cube_box() if name == "Wide" else None
-        expect_covered(picture, rectangle, "%s %s" % (label, name), problems, hidden)
-        # Wide's middle row runs through the cube: measure it above the cube,
-        # whose top hides its foot.
-        probe = rectangle if hidden is None else (rectangle[0], hidden[3] + 4, rectangle[2], rectangle[3])
-        found = measured_box(picture, probe, "%s %s" % (label, name), problems, () if hidden is None else ("bottom",))
+        # The grove stands behind the right of the widened Wide.
+        grove = board_rectangle(GROVE[0], 1.0, 1.0, board_width)[0]
+        expect_silhouette(picture, rectangle, "%s %s" % (label, name), problems, hidden, grove)
+        # The cube hides Wide's foot.
+        found = measured_box(picture, rectangle, "%s %s" % (label, name), problems, () if hidden is None else ("bottom",))
         if found is not None:
             boxes[name] = found
     if "Single" in boxes and "Wide" in boxes:
@@ -214,33 +285,44 @@ def check_billboards(path, label, board_width):
         wide_w = wide[2] - wide[0] + 1
         if abs(wide_w - 2 * single_w) > 2 * EDGE_TOLERANCE:
             problems.append("%s Wide: %d pixels wide, not twice Single's %d" % (label, wide_w, single_w))
-        # Three times as tall: from its foot (below the cube, at the picture's
-        # column just beside the cube) to its top.
+        # Three times as tall: from its foot (behind the cube) to its top.
         top = wide[3]
         foot = project((0.0, 0.0, 0.0))[1]
         if abs((top - foot) - 3 * (single[3] - single[1])) > 2 * EDGE_TOLERANCE:
             problems.append("%s Wide: %.1f pixels tall, not three times Single's %d" % (label, top - foot, single[3] - single[1]))
-        # Vertical edges: the left and right ends of rows near its top and near its foot agree.
-        for row_y in (int(top - 6), int(foot + 6)):
-            x0 = int(round((wide[0] + wide[2]) / 2))
-            # Near the foot the cube covers the middle: start from a column inside the board beside it.
-            if row_y < cube_box()[3] + 2:
-                x0 = int(round(wide[0] + 6))
-            if not is_board(picture, x0, row_y):
-                problems.append("%s Wide: row %d is not in the billboard colour at %d" % (label, row_y, x0))
+        # Upright, whatever its turn: the sides of the rows about its widest
+        # lie in one column each, and the top of the columns about its middle in one row.
+        rectangle = board_rectangle(BOARDS["Wide"][0], 2.0, 3.0, board_width)
+        for dv in (-SIDE_ROWS, SIDE_ROWS):
+            x0, row_y = at(rectangle, 0.5, WIDEST + dv)
+            if not is_tree(picture, x0, row_y):
+                problems.append("%s Wide: row %d is not in the tree's colours at %d" % (label, row_y, x0))
                 continue
-            left = x0 - run_extent(picture, x0, row_y, -1, 0)
-            if abs(left - wide[0]) > EDGE_TOLERANCE:
-                problems.append("%s Wide: its left edge at row %d lies at %d, not %d (not vertical)" % (label, row_y, left, wide[0]))
-            if row_y > cube_box()[3] + 2:
-                right = x0 + run_extent(picture, x0, row_y, 1, 0)
-                if abs(right - wide[2]) > EDGE_TOLERANCE:
-                    problems.append("%s Wide: its right edge at row %d lies at %d, not %d (not vertical)" % (label, row_y, right, wide[2]))
+            left, right = x0 - run_extent(picture, x0, row_y, -1, 0), x0 + run_extent(picture, x0, row_y, 1, 0)
+            if abs(left - wide[0]) > EDGE_TOLERANCE or abs(right - wide[2]) > EDGE_TOLERANCE:
+                problems.append("%s Wide: row %d runs from %d to %d, not %d to %d (not upright)"
+                                % (label, row_y, left, right, wide[0], wide[2]))
+        for du in (-TOP_COLUMNS, TOP_COLUMNS):
+            column, y0 = at(rectangle, 0.5 + du, WIDEST)
+            if not is_tree(picture, column, y0):
+                problems.append("%s Wide: column %d is not in the tree's colours at %d" % (label, column, y0))
+                continue
+            reach = y0 + run_extent(picture, column, y0, 0, 1)
+            if abs(reach - wide[3]) > EDGE_TOLERANCE:
+                problems.append("%s Wide: column %d reaches %d, not its top %d (not upright)" % (label, column, reach, wide[3]))
+    # The grove: each board's crown over its middle, and a row of twelve
+    # trunks, the meadow between them and beyond the last.
     for i, position in enumerate(GROVE):
-        left, bottom, right, top = board_rectangle(position, 1.0, 1.0, board_width)
-        cx, cy = int(round((left + right) / 2)), int(round((bottom + top) / 2))
-        if not is_board(picture, cx, cy):
-            problems.append("%s Grove %d: its middle (%d, %d) is not in the billboard colour" % (label, i, cx, cy))
+        rectangle = board_rectangle(position, 1.0, 1.0, board_width)
+        cx, cy = at(rectangle, 0.5, 0.5)
+        if not crown_colour(colour_at(picture, cx, cy) or (0, 0, 0)):
+            problems.append("%s Grove %d: its middle (%d, %d) is not in the crown's colour" % (label, i, cx, cy))
+        tx, ty = at(rectangle, 0.5, GROVE_TRUNK_ROW)
+        if not trunk_colour(colour_at(picture, tx, ty) or (0, 0, 0)):
+            problems.append("%s Grove %d: no trunk at (%d, %d)" % (label, i, tx, ty))
+        gap = project((position[0] + 0.2, 0.0, position[2]))[0]
+        if is_tree(picture, int(round(gap)), ty):
+            problems.append("%s Grove %d: no gap after its trunk at (%d, %d)" % (label, i, int(round(gap)), ty))
     return problems, boxes
 
 

@@ -1,7 +1,8 @@
 using OrvelEngine;
 
 // The floor's navigation data, which "Navigation" loads beside itself: there
-// its camera stays off, so that the picture is the walker's. Played on its own
+// its camera stays off and its look (the marker's field) and its sun are
+// switched off, so that the picture is the walker's, lit by its own sun. Played on its own
 // (the tour), its data loads with it; it looks the floor up and ends after a
 // few frames.
 public class NavigationArea : DizoDadurized
@@ -17,8 +18,11 @@ public class NavigationArea : DizoDadurized
     void Awake()
     {
         m_Alone = !besideAnotherScene;
-        if (!m_Alone)
-            ((Camera)gameObject.GetComponent(typeof(Camera))).enabled = false;
+        if (m_Alone)
+            return;
+        ((Camera)gameObject.GetComponent(typeof(Camera))).enabled = false;
+        GameObject.Find("Area Look").SetActive(false);
+        GameObject.Find("Area Sun").SetActive(false);
     }
 
     void Start()
