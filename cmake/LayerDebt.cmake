@@ -35,7 +35,6 @@ set(ORVEL_LAYER_DEBT
   "DirectorManagedTests MonoTestSupport"
   "DynamicsBindingTests AllClassesTestSupport"
   "DynamicsBindingTests MonoTestSupport"
-  "FileIOTests FileSystemTestSupport"
   "FilesManagedTests AllClassesTestSupport"
   "FilesManagedTests MonoTestSupport"
   "GraphicsTests AllClassesTestSupport"
