@@ -2,8 +2,5 @@
 # "<library> <higher library>", "<library>Tests <higher library>" for tests.
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
-  "AIStressTests AllClassesTestSupport"
-  "AnimatorStressTests AllClassesTestSupport"
   "ObjectsTests AllClassesTestSupport"
-  "Runtime/IMGUI AllClassesTestSupport"
 )
