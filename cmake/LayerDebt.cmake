@@ -2,5 +2,4 @@
 # "<library> <higher library>", "<library>Tests <higher library>" for tests.
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
-  "ObjectsTests AllClassesTestSupport"
 )
