@@ -253,17 +253,20 @@ endfunction()
 # The test main starts only what test-support libraries register with it
 # (Tests/Support/TestEnvironment.h): every test program below dir that links
 # the test main and the file system gets the file system's environment
-# (FileSystemTestSupport); the lower areas' test programs start without it.
-# Called once, after every folder was added.
+# (FileSystemTestSupport); the lower areas' test programs start without it, and
+# the programs of the global property ORVEL_OWN_FILE_SYSTEM_ENVIRONMENT start
+# the file system with an environment of their own. Called once, after every
+# folder was added.
 function(orvel_add_file_system_test_environment dir)
   get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
     orvel_add_file_system_test_environment("${subdirectory}")
   endforeach()
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(own_environment GLOBAL PROPERTY ORVEL_OWN_FILE_SYSTEM_ENVIRONMENT)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE")
+    if(NOT type STREQUAL "EXECUTABLE" OR target IN_LIST own_environment)
       continue()
     endif()
     orvel_link_closure(${target} closure)

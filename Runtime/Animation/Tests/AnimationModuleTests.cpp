@@ -70,52 +70,6 @@ TEST_F(AnimationModuleTest, InitialisationInstallsTheInterfaceAndTheSkinningHook
     gCalculateAnimatorSkinMatricesFunc = previousHook;
 }
 
-TEST(AnimationModuleRegistrationTest, RegistrationAddsTheFourFunctionsInOrder)
-{
-    EXPECT_EXIT(
-        {
-            ModuleManager& manager = ModuleManager::Get();
-            const uint32_t before = manager.GetFunctions(ModuleManager::kRegisterClassesList).GetNumRegistered();
-            RegisterModule_Animation();
-            const bool ok =
-                manager.GetFunctions(ModuleManager::kRegisterClassesList).m_Callbacks[before] ==
-                    &RegisterModuleClasses_Animation &&
-                manager.GetFunctions(ModuleManager::kRegisterICallsList).m_Callbacks[before] ==
-                    &RegisterModuleICalls_Animation &&
-                manager.GetFunctions(ModuleManager::kInitializeList).m_Callbacks[before] ==
-                    &InitializeModule_Animation &&
-                manager.GetFunctions(ModuleManager::kCleanupList).m_Callbacks[before] == &CleanupModule_Animation;
-            std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-void NotAModuleFunction() {}
-
-TEST(AnimationModuleRegistrationTest, AFullListRefusesTheFunctionAndSaysSo)
-{
-    EXPECT_EXIT(
-        {
-            ModuleManager& manager = ModuleManager::Get();
-            // Filled up behind what start-up registered; the other three lists still take theirs.
-            while (manager.GetFunctions(ModuleManager::kInitializeList).GetNumRegistered() < (uint32_t)kMaxCallback)
-                manager.AddFunction(ModuleManager::kInitializeList, &NotAModuleFunction);
-            const uint32_t cleanups = manager.GetFunctions(ModuleManager::kCleanupList).GetNumRegistered();
-            LogRecorder log;
-            RegisterModule_Animation();
-            const CallbackArray<ModuleManager::ModuleFunction>& initialize =
-                manager.GetFunctions(ModuleManager::kInitializeList);
-            const bool ok =
-                log.texts() == std::vector<std::string>{"Callback registration failed. Increase kMaxCallback."} &&
-                LogTypeFromMode(log.entries()[0].mode) == kLogTypeError &&
-                initialize.GetNumRegistered() == (uint32_t)kMaxCallback &&
-                initialize.m_Callbacks[kMaxCallback - 1] == &NotAModuleFunction &&
-                manager.GetFunctions(ModuleManager::kCleanupList).m_Callbacks[cleanups] == &CleanupModule_Animation;
-            std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 // Skin matrices.
 
 Matrix4x4f Translation(float x, float y, float z)

@@ -187,39 +187,3 @@ TEST(FileHelpers, ProjectRelativePaths)
     EXPECT_EQ("a", GetProjectRelativePath("/w/proj//a")); // standardized: one leading "/" goes
     FileSystem::SetCurrentDirectory(previous);
 }
-
-TEST(FileHelpers, LinksAndModificationDates)
-{
-    TempFolder folder;
-    WriteFile(folder / "real", "x");
-    ASSERT_EQ(0, symlink((folder / "real").c_str(), (folder / "link").c_str()));
-    ASSERT_EQ(0, symlink((folder / "link").c_str(), (folder / "link2").c_str()));
-
-    EXPECT_EQ("", ResolveSymlinks(""));
-    EXPECT_EQ(folder / "real", ResolveSymlinks(folder / "link2"));
-    EXPECT_EQ(folder / "real", ResolveSymlinks(folder / "real"));
-    EXPECT_TRUE(IsSymlink(folder / "link"));
-    EXPECT_FALSE(IsSymlink(folder / "real"));
-
-    struct timeval old[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
-    ASSERT_EQ(0, utimes((folder / "real").c_str(), old));
-    EXPECT_TRUE(GetContentModificationDate(folder / "real") == DateTime::FromSecondsSinceEpoch(1000000000));
-    EXPECT_TRUE(SetContentModificationDateToCurrentTime(folder / "real"));
-    EXPECT_TRUE(DateTime::FromSecondsSinceEpoch(1000000000) < GetContentModificationDate(folder / "real"));
-    EXPECT_FALSE(SetContentModificationDateToCurrentTime(folder / "missing"));
-}
-
-TEST(FileHelpers, ApplicationAndUserFoldersComeFromTheFileSystem)
-{
-    EXPECT_EQ(gFileSystem->GetApplicationPath(), GetApplicationPath());
-    EXPECT_FALSE(GetApplicationPath().empty());
-    EXPECT_EQ(GetApplicationPath() + "/Contents", GetApplicationContentsPath());
-    EXPECT_EQ(GetApplicationPath() + "/Contents/Frameworks/Managed", GetApplicationManagedPath());
-    EXPECT_EQ(DeleteLastPathNameComponent(GetApplicationPath()), GetApplicationFolder());
-    EXPECT_EQ(gFileSystem->GetUserAppDataFolder(), GetUserAppDataFolder());
-    EXPECT_EQ(gFileSystem->GetUserAppCacheFolder(), GetUserAppCacheFolder());
-
-    SetApplicationPath("/stored/path");
-    EXPECT_STREQ("/stored/path", LocalFileSystemHandler::applicationPath);
-    SetApplicationPath("");
-}

@@ -129,30 +129,6 @@ TEST(FileUtilities, ReadingWholeFiles)
     EXPECT_FALSE(ReadFromFile(folder / "missing", part, 0, 3));
 }
 
-TEST(FileUtilities, WritingAndCreating)
-{
-    TempFolder folder;
-    EXPECT_TRUE(WriteBytesToFile("", 0, folder / "empty"));
-    EXPECT_TRUE(Exists(folder / "empty"));
-    EXPECT_EQ("", ReadFile(folder / "empty"));
-    EXPECT_TRUE(WriteBytesToFile("abc", 3, folder / "abc"));
-    EXPECT_EQ("abc", ReadFile(folder / "abc"));
-    EXPECT_FALSE(WriteBytesToFile("abc", 3, folder / "missing/abc"));
-
-    EXPECT_TRUE(CreateFile(folder / "created"));
-    EXPECT_TRUE(IsFileCreated(folder / "created"));
-    EXPECT_FALSE(CreateFile(folder / "missing/created"));
-    EXPECT_FALSE(Exists(folder / "missing"));
-
-    LogCapture log;
-    EXPECT_TRUE(CreateDirectory(folder / "dir"));
-    EXPECT_TRUE(CreateDirectory(folder / "dir")); // exists already
-    EXPECT_FALSE(CreateDirectory(folder / "abc")); // a file is in the way
-    EXPECT_TRUE(log.consoleLines.empty());
-    EXPECT_FALSE(CreateDirectory(folder / "missing/dir"));
-    EXPECT_TRUE(log.HasConsoleText("CreateDirectory '" + (folder / "missing/dir") + "' failed: No such file or directory\n"));
-}
-
 TEST(FileUtilities, QueriesMakeRelativePathsAbsolute)
 {
     TempFolder folder;

@@ -1,16 +1,4 @@
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-
-#include <algorithm>
-
-#include "Runtime/Objects/Behaviour.h"
-
-namespace
-{
-using Orvel::GameObject;
-
-class GameObjectActivityTest : public GameObjectTest
-{
-};
+#include "Runtime/Objects/Tests/GameObjectActivityTestSupport.h"
 
 TEST_F(GameObjectActivityTest, SelfActiveRootIsActiveAndCachesItWhilePersistentOneIsNot)
 {
@@ -222,16 +210,4 @@ TEST_F(GameObjectActivityTest, RecursiveFlagsAndTheDeprecatedActivation)
     parent.SetActiveRecursivelyDeprecated(true);
     EXPECT_TRUE(child.IsActive());
     EXPECT_EQ(std::vector<std::string>{"awake child 8"}, Journal());
-}
-
-TEST_F(GameObjectActivityTest, CreateGameObjectMakesAnActiveNamedObjectWithItsComponents)
-{
-    GameObject& go = CreateGameObject("Made", "Transform", "MeshFilter", nullptr);
-    EXPECT_STREQ("Made", go.GetName());
-    EXPECT_TRUE(go.IsActive());
-    ASSERT_EQ(2, go.GetComponentCount());
-    EXPECT_EQ(4, go.GetComponentClassIDAtIndex(0));
-    EXPECT_EQ(33, go.GetComponentClassIDAtIndex(1));
-    DestroyObjectHighLevel(&go);
-}
 }

@@ -1,19 +1,4 @@
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-
-#include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Objects/RectTransform.h"
-
-#include <vector>
-
-namespace
-{
-using Orvel::Component;
-using Orvel::GameObject;
-
-class GameObjectUtilityTest : public GameObjectTest
-{
-};
+#include "Runtime/Objects/Tests/GameObjectUtilityTestSupport.h"
 
 TEST_F(GameObjectUtilityTest, DestroyingAGameObjectTakesItsHierarchyChildrenFirst)
 {
@@ -69,42 +54,6 @@ TEST_F(GameObjectUtilityTest, DestroyingAComponentDeactivatesAndRemovesIt)
     DestroyObjectHighLevel(selfDestroying);
     EXPECT_TRUE(log.entries().empty());
     EXPECT_EQ(1, go.GetComponentCount());
-}
-
-TEST_F(GameObjectUtilityTest, RefusedDestructions)
-{
-    GameObject& go = NewGameObject("Go");
-    Transform& transform = go.GetComponentTransform();
-    JournalComponent* component = NewJournalComponent("c");
-    go.AddComponentInternal(component);
-
-    LogRecorder log;
-    DestroyObjectHighLevel(&transform);
-    ASSERT_EQ(1u, log.entries().size());
-    EXPECT_EQ("Can't destroy Transform component of 'Go'. If you want to destroy the game object, please call 'Destroy' "
-              "on the game object instead. Destroying the transform component is not allowed.",
-              log.entries()[0].text);
-
-    log.clear();
-    SetDisableImmediateDestruction(true);
-    DestroyObjectHighLevel(component);
-    DestroyObjectHighLevel(&go);
-    SetDisableImmediateDestruction(false);
-    const std::vector<std::string> expected = {
-        "Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks "
-        "or OnValidate. You must use Destroy instead.",
-        "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks "
-        "or OnValidate. You must use Destroy instead."};
-    EXPECT_EQ(expected, log.texts());
-    EXPECT_EQ(component->GetInstanceID(), log.entries()[0].instanceID);
-    EXPECT_EQ(go.GetInstanceID(), log.entries()[1].instanceID);
-    EXPECT_EQ(&go, component->GetGameObjectPtr());
-
-    log.clear();
-    DestroyObjectHighLevel(NewObject(142));
-    EXPECT_EQ(std::vector<std::string>{"Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle "
-                                       "to destroy an AssetBundle."},
-              log.texts());
 }
 
 TEST_F(GameObjectUtilityTest, AddingAComponentOfAClassThatIsNotOneFails)
@@ -212,5 +161,4 @@ TEST_F(GameObjectUtilityTest, SceneRootsJoinInFrontAndKeepTheirOrder)
     EXPECT_EQ(kRoots - 1, scene.GetRootCount());
     other.ClearRoots();
     scene.ClearRoots();
-}
 }

@@ -1,58 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
-#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
-
-namespace
-{
-/// A behaviour that takes part in no update list.
-class TestBehaviour : public Behaviour
-{
-public:
-    TestBehaviour() : Behaviour(kMemBaseObject, kCreateObjectDefault) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-/// The streamed form of a reference without kFileLocalReferences.
-ByteStreamBuilder& Reference(ByteStreamBuilder& bytes, const Object* object)
-{
-    return bytes.Int(object != nullptr ? object->GetInstanceID() : 0).Int64(0);
-}
-
-/// The streamed form of a game object, in either byte order.
-std::vector<uint8_t> GameObjectBytes(bool bigEndian, const std::vector<std::pair<int, Object*> >& components,
-                                     uint32_t layer, const std::string& name, uint16_t tag, uint8_t active)
-{
-    ByteStreamBuilder bytes(bigEndian);
-    bytes.Int((int32_t)components.size());
-    for (const auto& entry : components)
-        Reference(bytes.Int(entry.first), entry.second);
-    bytes.UInt(layer).String(name).Align().Value(tag).Byte(active);
-    return bytes.GetBytes();
-}
-
-class ObjectSerializationTest : public GameObjectTest
-{
-protected:
-    /// A detached behaviour, destroyed after the test.
-    TestBehaviour& NewTestBehaviour()
-    {
-        TestBehaviour* behaviour =
-            static_cast<TestBehaviour*>(Object::AllocateAndAssignInstanceID(ORVEL_NEW(TestBehaviour, kMemBaseObject)()));
-        Track(behaviour);
-        return *behaviour;
-    }
-
-    /// A game object read into is emptied before clean-up, so that only the
-    /// source owns its components.
-    static void ForgetComponents(Orvel::GameObject& gameObject) { gameObject.GetComponentContainerInternal().clear(); }
-};
+#include "Runtime/Objects/Tests/ObjectSerializationTestSupport.h"
 
 TEST_F(ObjectSerializationTest, AGameObjectWritesItsFieldsInOrderAndReadsBackEqual)
 {
@@ -250,35 +196,6 @@ TEST_F(ObjectSerializationTest, ABehaviourStoresItsSwitchAsAnAlignedByte)
     }
 }
 
-TEST_F(ObjectSerializationTest, TheManagerBasesPutBaseAroundNoFields)
-{
-    // Managers without fields of their own describe only their root and write nothing.
-    const struct
-    {
-        int classID;
-        const char* text;
-    } cases[] = {
-        {ClassTraits_MasterServerInterface::kClassID, "Base Type:MasterServerInterface ByteSize:0 MetaFlag:0 (node index: 0)\n"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.classID);
-        Object* manager = NewObject(c.classID);
-        ASSERT_NE(nullptr, manager);
-        EXPECT_EQ(c.text, DescribeObject(*manager));
-        EXPECT_TRUE(WriteObject(*manager).empty());
-    }
-    // The scene's navigation settings have their one reference.
-    Object* settings = NewObject(ClassTraits_NavMeshSettings::kClassID);
-    ASSERT_NE(nullptr, settings);
-    EXPECT_EQ("Base Type:NavMeshSettings ByteSize:12 MetaFlag:0 (node index: 0)\n"
-              "\tm_NavMeshData Type:PPtr<NavMeshData> ByteSize:12 MetaFlag:0 (node index: 1)\n"
-              "\t\tm_FileID Type:int ByteSize:4 MetaFlag:1 (node index: 2)\n"
-              "\t\tm_PathID Type:SInt64 ByteSize:8 MetaFlag:1 (node index: 3)\n",
-              DescribeObject(*settings));
-    EXPECT_EQ(12u, WriteObject(*settings).size());
-}
-
 TEST_F(ObjectSerializationTest, RemappingVisitsComponentLinksUnlessTheyAreSkipped)
 {
     Orvel::GameObject& gameObject = NewGameObject("Linked");
@@ -376,6 +293,7 @@ TEST_F(ObjectSerializationTest, ATransformReadsItsChildrenAndFather)
     target.m_Father = nullptr;
     target.SetGameObjectInternal(&reader);
 }
+
 TEST_F(ObjectSerializationTest, TheTypeTreeReaderReadsAGameObjectInEitherByteOrder)
 {
     Orvel::GameObject& source = NewGameObject("Hero");
@@ -431,17 +349,6 @@ TEST_F(ObjectSerializationTest, PersistentGameObjectsStoredUpToVersion3AreActive
     }
 }
 
-/// A stored component layout without its game-object link.
-struct UnlinkedComponentLayout
-{
-    int other = 9;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(other, "m_Other");
-    }
-};
-
 TEST_F(ObjectSerializationTest, TheTypeTreeReaderLeavesFieldsTheDataLacks)
 {
     Orvel::GameObject& owner = NewBareGameObject("Owner");
@@ -460,5 +367,4 @@ TEST_F(ObjectSerializationTest, TheTypeTreeReaderLeavesFieldsTheDataLacks)
     ReadObjectSafe(GenerateTypeTree(behaviour), bytes.GetBytes(), behaviour, kSwapByteOrder);
     EXPECT_EQ(&other, behaviour.GetGameObjectPtr());
     EXPECT_FALSE(behaviour.GetEnabled());
-}
 }

@@ -1,57 +1,4 @@
-#include "Runtime/Objects/Tests/TransformTestSupport.h"
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
-#include "Runtime/Math/Matrix3x3.h"
-#include "Runtime/Objects/CloneObject.h"
-#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
-#include "Runtime/Objects/TransformPath.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
-
-namespace
-{
-const char* const kCannotBeLoaded = "CheckConsistency: Transform child can't be loaded";
-const char* const kAnotherParent = "CheckConsistency: Transform child has another parent";
-const char* const kLinkedMultipleTimes =
-    "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent";
-const char* const kHierarchyLoop = "Transform hierarchy is broken";
-const char* const kParentChainLoops = "CheckConsistency: Transform parent chain loops back on itself";
-const char* const kChildListsNotPointingBack = "Transform hierarchy is broken: a child list names Transforms that";
-
-/// The streamed form of a reference without kFileLocalReferences.
-ByteStreamBuilder& ReferenceTo(ByteStreamBuilder& bytes, const Object* object)
-{
-    return bytes.Int(object != nullptr ? object->GetInstanceID() : 0).Int64(0);
-}
-
-/// A Transform's streamed form: game object, identity pose with the given scale, children, father.
-std::vector<uint8_t> TransformBytes(const Object* gameObject, const Vector3f& scale,
-                                    const std::vector<const Object*>& children, const Object* father)
-{
-    ByteStreamBuilder bytes;
-    ReferenceTo(bytes, gameObject);
-    bytes.Float(0).Float(0).Float(0).Float(1).Float(0).Float(0).Float(0);
-    bytes.Float(scale.x).Float(scale.y).Float(scale.z).Int((int32_t)children.size());
-    for (const Object* child : children)
-        ReferenceTo(bytes, child);
-    ReferenceTo(bytes, father);
-    return bytes.GetBytes();
-}
-
-int CountContaining(const LogRecorder& log, const std::string& text)
-{
-    int count = 0;
-    for (const LogRecorder::Entry& entry : log.entries())
-        count += entry.text.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-class TransformSerializationTest : public TransformTest
-{
-};
+#include "Runtime/Objects/Tests/TransformSerializationTestSupport.h"
 
 TEST_F(TransformSerializationTest, TheStreamedFormHasItsFieldsInOrderWithoutPadding)
 {
@@ -75,35 +22,6 @@ TEST_F(TransformSerializationTest, TheStreamedFormHasItsFieldsInOrderWithoutPadd
                              "m_Father Type:PPtr<Transform> ByteSize:12 MetaFlag:65537"})
         EXPECT_NE(std::string::npos, tree.find(node)) << node << "\n" << tree;
     EXPECT_EQ(0u, tree.find("Base Type:Transform"));
-}
-
-TEST_F(TransformSerializationTest, ReadingRestoresLinksAsPointersAndTheScaleClassWithoutMessages)
-{
-    Transform& father = NewTransform("Father");
-    Transform& a = NewTransform("A");
-    Transform& b = NewTransform("B");
-    Transform& t = NewTransform("T", kListener);
-    TakeHeard();
-
-    const std::vector<uint8_t> bytes = TransformBytes(&t.GetGameObject(), Vector3f(2, 2, 2), {&a, &b}, &father);
-    EXPECT_EQ(bytes.size(), ReadObject(bytes, t));
-    EXPECT_EQ(Transform::kUniformScaleTransform, t.m_LocalTransformType);
-    EXPECT_EQ(&father, t.GetParent());
-    EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(t.m_Children));
-    EXPECT_EQ(2u, t.m_Children.capacity());
-    EXPECT_TRUE(TakeHeard().empty());
-    // Reading neither re-parents nor tells anybody: the father does not list it yet.
-    EXPECT_TRUE(father.m_Children.empty());
-
-    // Under kSkipObjectLinks only the 40 bytes of the pose are read; the links stay.
-    const std::vector<uint8_t> poseOnly = WriteObject(t, kSkipObjectLinks);
-    EXPECT_EQ(40u, ReadObject(poseOnly, b, kSkipObjectLinks));
-    EXPECT_EQ(Vector3f(2, 2, 2), b.GetLocalScale());
-    EXPECT_EQ(nullptr, b.GetParent());
-
-    // Put the hierarchy into a sound state for the clean-up.
-    t.m_Father = nullptr;
-    t.m_Children.clear();
 }
 
 TEST_F(TransformSerializationTest, TheLoadingThreadPreallocatesOnlyFileLocalReferences)
@@ -205,40 +123,6 @@ TEST_F(TransformSerializationTest, ConsistencyRepairsValuesAndChildLists)
     EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(t.m_Children));
     EXPECT_TRUE(log.entries().empty());
 }
-
-// ---------------------------------------------------------------------------
-// Loops of father and child links, as only damaged files can make them
-
-class TransformLoopTest : public TransformSerializationTest
-{
-protected:
-    /// A and B each the other's father and only child.
-    void MakeLoop()
-    {
-        a = &NewTransform("A");
-        b = &NewTransform("B");
-        a->m_Father = b;
-        b->m_Children.push_back(a);
-        b->m_Father = a;
-        a->m_Children.push_back(b);
-    }
-
-    /// Undoes the loop so that the clean-up finds a sound hierarchy.
-    void TearDown() override
-    {
-        if (a != nullptr)
-        {
-            a->m_Father = nullptr;
-            a->m_Children.clear();
-            b->m_Father = nullptr;
-            b->m_Children.clear();
-        }
-        TransformSerializationTest::TearDown();
-    }
-
-    Transform* a = nullptr;
-    Transform* b = nullptr;
-};
 
 TEST_F(TransformLoopTest, WalksStopAtALoopAndReportIt)
 {
@@ -386,13 +270,6 @@ TEST_F(TransformLoopTest, LoadingALoopBreaksItAndCarriesOn)
     Track(clone);
 }
 
-// ---------------------------------------------------------------------------
-// Paths
-
-class TransformPathTest : public TransformTest
-{
-};
-
 TEST_F(TransformPathTest, RelativePathsFollowNamesFathersAndBacktrack)
 {
     Transform& t = NewTransform("T");
@@ -512,5 +389,4 @@ TEST_F(TransformPathTest, SearchesNestedTooDeeplyGiveNull)
         expected = expected->m_Children[0];
     }
     EXPECT_EQ(expected, FindRelativeTransformWithPath(top, shorter.c_str(), false));
-}
 }

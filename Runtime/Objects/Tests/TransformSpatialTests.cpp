@@ -1,21 +1,4 @@
-#include "Runtime/Objects/Tests/TransformTestSupport.h"
-
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#include "Runtime/Math/Matrix3x3.h"
-#include "Runtime/Math/VectorOps.h"
-
-namespace
-{
-const Quaternionf kQuarterTurnY(0, 0.70710678f, 0, 0.70710678f);
-
-void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance = 1e-3f)
-{
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
-}
+#include "Runtime/Objects/Tests/TransformSpatialTestSupport.h"
 
 TEST_F(TransformTest, TheScaleClassFollowsTheLocalScale)
 {
@@ -174,40 +157,6 @@ TEST_F(TransformTest, LossyScaleReadsTheWorldScale)
     EXPECT_EQ(Vector3f(0, 0, 0), child.GetLocalScale());
 }
 
-TEST_F(TransformTest, RotatingAboutAnAxis)
-{
-    Transform& father = NewTransform("Father");
-    father.SetLocalRotation(kQuarterTurnY);
-    Transform& t = NewChild("T", father, kListener);
-    TakeHeard();
-
-    // About the world x axis: the new world rotation is that turn after the old one.
-    const Quaternionf before = t.GetRotation();
-    t.RotateAroundSafe(Vector3f(2, 0, 0), 1.0f);
-    const Quaternionf turn(std::sin(0.5f), 0, 0, std::cos(0.5f));
-    ExpectSameRotation(turn * before, t.GetRotation());
-    EXPECT_EQ(std::vector<HeardMessage>{Changed("T", 0x02)}, TakeHeard());
-
-    // About a local (father space) axis: A·L.
-    const Quaternionf local = t.GetLocalRotation();
-    t.RotateAroundLocal(Vector3f(0, 0, 1), 0.5f);
-    ExpectSameRotation(Quaternionf(0, 0, std::sin(0.25f), std::cos(0.25f)) * local, t.GetLocalRotation());
-    TakeHeard();
-
-    // Axes too short for the safe forms change nothing and send nothing.
-    const Quaternionf kept = t.GetLocalRotation();
-    t.RotateAroundSafe(Vector3f(0, 0.001f, 0), 1.0f);
-    t.RotateAroundLocalSafe(Vector3f(0, 0, 0.001f), 1.0f);
-    EXPECT_EQ(kept, t.GetLocalRotation());
-    EXPECT_TRUE(TakeHeard().empty());
-
-    // The unsafe form takes the axis as it is: a zero axis only rescales the
-    // rotation, which is then normalised, and the change is still sent.
-    t.RotateAroundLocal(Vector3f(0, 0, 0), 1.0f);
-    ExpectSameRotation(kept, t.GetLocalRotation());
-    EXPECT_EQ(std::vector<HeardMessage>{Changed("T", 0x02)}, TakeHeard());
-}
-
 TEST_F(TransformTest, PositionWithALocalOffsetPutsThatPointOnTheTarget)
 {
     Transform& father = NewTransform("Father");
@@ -251,9 +200,6 @@ TEST_F(TransformTest, NiceValuesAndCopies)
     EXPECT_EQ(Transform::kUniformScaleTransform, copy.m_LocalTransformType);
     EXPECT_TRUE(copy.m_WorldMatrixCacheValid);
 }
-
-// ---------------------------------------------------------------------------
-// Matrices
 
 TEST_F(TransformTest, ADeepChainEqualsTheProductOfItsLocalMatrices)
 {
@@ -388,5 +334,4 @@ TEST_F(TransformTest, ConversionsBetweenSpacesGoBothWays)
     ExpectNear(p, t.InverseTransformDirection(t.TransformDirection(p)));
     EXPECT_NEAR(Magnitude(p), Magnitude(t.TransformDirection(p)), 1e-4f);
     ExpectNear(p, t.GetWorldToLocalMatrix().MultiplyPoint3(world.MultiplyPoint3(p)));
-}
 }

@@ -1,24 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Objects/UserList.h"
-
-namespace
-{
-/// Every entry's counterpart names the list and holds the entry's position.
-void ExpectConsistent(UserList& list)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        const UserListEntry* counterpart = list.GetEntryInOther((int)i);
-        EXPECT_EQ(&list, counterpart->other) << i;
-        EXPECT_EQ((int)i, counterpart->index) << i;
-    }
-}
+#include "Runtime/Objects/Tests/UserListTestSupport.h"
 
 TEST(UserListTest, ClearingAListUnlinksEveryOtherSideAndFreesItsStorage)
 {
@@ -176,73 +156,4 @@ TEST(UserListTest, AppendingDoublesTheCapacityFromOne)
         EXPECT_FALSE(node->IsInList());
         delete node;
     }
-}
-
-/// Components whose owners hear a message through user lists and unlink themselves.
-class UserListMessageTest : public GameObjectTest
-{
-protected:
-    static constexpr int kReceiverClass = 33;
-
-    void SetUp() override
-    {
-        GameObjectTest::SetUp();
-        s_Heard.clear();
-        s_Links.clear();
-        RebuildMessageTables([]() {
-            Orvel::GameObject::RegisterMessageHandler(kReceiverClass, kOnRectTransformDimensionsChange, &Hear, 0);
-            Orvel::GameObject::RegisterMessageHandler(kReceiverClass, kTransformChanged, &Hear, MessageData::kInt);
-        });
-    }
-    void TearDown() override
-    {
-        GameObjectTest::TearDown();
-        RebuildMessageTables(nullptr);
-    }
-
-    static void Hear(void* receiver, int, MessageData& data)
-    {
-        Object* object = static_cast<Object*>(receiver);
-        s_Heard.push_back(object->GetInstanceID());
-        s_Data.push_back(data.type);
-        for (auto& link : s_Links)
-        {
-            if (link.first == object)
-                link.second->Clear();
-        }
-    }
-
-    static inline std::vector<int> s_Heard;
-    static inline std::vector<int> s_Data;
-    static inline std::vector<std::pair<Object*, UserListNode*> > s_Links;
-};
-
-TEST_F(UserListMessageTest, ReceiversThatUnlinkThemselvesAreAllReachedLastFirst)
-{
-    UserList list(nullptr);
-    UserListNode n0(NewObject(kReceiverClass)), n1(NewObject(kReceiverClass)), n2(NewObject(kReceiverClass));
-    UserList otherList(NewObject(kReceiverClass));
-    for (UserListNode* node : {&n0, &n1, &n2})
-    {
-        list.AddUser(*node);
-        s_Links.push_back({node->GetOwner(), node});
-    }
-
-    list.SendMessage(kOnRectTransformDimensionsChange);
-    EXPECT_EQ((std::vector<int>{n2.GetOwner()->GetInstanceID(), n1.GetOwner()->GetInstanceID(),
-                                n0.GetOwner()->GetInstanceID()}),
-              s_Heard);
-    EXPECT_TRUE(list.empty());
-
-    // With data: it reaches a linked list's owner as given.
-    s_Heard.clear();
-    s_Data.clear();
-    list.AddUser(otherList);
-    MessageData data;
-    data.SetData(7);
-    list.SendMessage(kTransformChanged, data);
-    EXPECT_EQ(std::vector<int>{otherList.GetOwner()->GetInstanceID()}, s_Heard);
-    EXPECT_EQ(std::vector<int>{MessageData::kInt}, s_Data);
-    list.Clear();
-}
 }

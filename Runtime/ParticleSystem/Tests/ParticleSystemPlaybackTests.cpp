@@ -657,26 +657,6 @@ TEST(ParticleSystemSeedTests, GlobalSeedCounts)
     EXPECT_EQ(1900727103u, seedZero.w);
 }
 
-TEST_F(ParticleSystemTest, ModuleRegistersItsFourFunctionsAndItsInterface)
-{
-    const ModuleManager& manager = ModuleManager::Get();
-    EXPECT_TRUE(manager.GetFunctions(ModuleManager::kRegisterClassesList).Contains(&RegisterModuleClasses_ParticleSystem));
-    EXPECT_TRUE(manager.GetFunctions(ModuleManager::kRegisterICallsList).Contains(&RegisterModuleICalls_ParticleSystem));
-    EXPECT_TRUE(manager.GetFunctions(ModuleManager::kInitializeList).Contains(&InitializeModule_ParticleSystem));
-    EXPECT_TRUE(manager.GetFunctions(ModuleManager::kCleanupList).Contains(&CleanupModule_ParticleSystem));
-
-    IParticleSystem* previous = GetIParticleSystem();
-    SetIParticleSystem(nullptr);
-    InitializeModule_ParticleSystem();
-    ASSERT_NE(nullptr, GetIParticleSystem());
-    gParticleSystemManager->needSync = true;
-    GetIParticleSystem()->SyncJobs();
-    EXPECT_FALSE(gParticleSystemManager->needSync);
-    CleanupModule_ParticleSystem();
-    EXPECT_EQ(nullptr, GetIParticleSystem());
-    SetIParticleSystem(previous);
-}
-
 TEST_F(ParticleSystemTest, ClassHooksAreInstalled)
 {
     EXPECT_NE(nullptr, gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll);

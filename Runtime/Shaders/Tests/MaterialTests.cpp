@@ -811,38 +811,6 @@ TEST_F(MaterialTest, TheBlitMaterialDrawsTheBlitTextureWithTheBuiltinCopyShader)
     GetBuiltinResourceManager().RegisterResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader", 0);
 }
 
-TEST_F(MaterialTest, ProceduralMaterialsAreCopiedThroughTheirCloneHookWhenItExists)
-{
-    Shader* shader = MakeShader(LitShaderText());
-    Material* procedural = static_cast<Material*>(Produce(ClassTraits_ProceduralMaterial::kClassID));
-    ASSERT_NE(nullptr, procedural);
-    procedural->SetShader(shader);
-    procedural->SetName("Substance");
-    Object* owner = ProduceMaterial();
-
-    // The procedural classes install their hook when they are post-initialised.
-    const Orvel::ProceduralMaterialCloneFunction installed = Orvel::g_ProceduralMaterialClone;
-    Orvel::g_ProceduralMaterialClone = nullptr;
-    Material* plain = Track(Material::GetInstantiatedMaterial(procedural, *owner, true));
-    EXPECT_EQ(ClassTraits_Material::kClassID, plain->GetClassID()) << "without the hook: a plain copy";
-
-    static int clones = 0;
-    clones = 0;
-    Orvel::g_ProceduralMaterialClone = [](Material&) -> Material* {
-        ++clones;
-        return static_cast<Material*>(
-            Object::Produce(ClassTraits_ProceduralMaterial::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    };
-    Object* otherOwner = ProduceMaterial();
-    Material* cloned = Track(Material::GetInstantiatedMaterial(procedural, *otherOwner, true));
-    Orvel::g_ProceduralMaterialClone = installed;
-    EXPECT_EQ(1, clones);
-    EXPECT_EQ(ClassTraits_ProceduralMaterial::kClassID, cloned->GetClassID());
-    EXPECT_STREQ("Substance (Instance)", cloned->GetName());
-    EXPECT_EQ(shader->GetInstanceID(), cloned->GetShaderPPtr().GetInstanceID());
-    EXPECT_EQ(0.5f, cloned->GetFloat(Prop("_Gloss")));
-}
-
 TEST_F(MaterialTest, TheDefaultDiffuseMaterialUsesTheStandardShaderWhenThereIsOne)
 {
     InstallErrorShader();

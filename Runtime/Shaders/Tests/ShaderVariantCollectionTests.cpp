@@ -99,50 +99,6 @@ TEST_F(ShaderVariantCollectionTest, WarmsUpOnceUntilChangedAndSkipsPassesAboveTh
     EXPECT_EQ(3, AppliedPasses()) << "two base variants and the always pass";
 }
 
-namespace
-{
-std::vector<uint32_t> s_RequestedFormatMasks;
-
-/// A format source that records what the warm-up asks for and has no format to give.
-MeshVertexFormat* RecordFormatRequest(uint32_t channelMask)
-{
-    s_RequestedFormatMasks.push_back(channelMask);
-    return nullptr;
-}
-}
-
-TEST_F(ShaderVariantCollectionTest, WarmupAsksTheInstalledFormatSourceAndAppliesPassesWithoutOne)
-{
-    const DefaultVertexFormatFunction installed = GetWarmupVertexFormatFunction();
-    EXPECT_NE(nullptr, installed) << "the mesh area's format manager installs itself at start-up";
-    Shader* shader = MakeShader();
-    ASSERT_NE(nullptr, shader->GetParsedShader());
-    m_Collection->AddVariant(shader, Lumora::kPassForwardBase, ShaderKeywordSet());
-    m_Collection->AddVariant(shader, Lumora::kPassForwardAdd, ShaderKeywordSet());
-
-    struct Case
-    {
-        DefaultVertexFormatFunction source;
-        size_t requests;
-    };
-    const Case cases[] = { { nullptr, 0 }, { &RecordFormatRequest, 2 } };
-    for (const Case& c : cases)
-    {
-        SetWarmupVertexFormatFunction(c.source);
-        s_RequestedFormatMasks.clear();
-        AppliedPasses();
-        m_Collection->AddVariant(shader, Lumora::kPassAlways, ShaderKeywordSet());
-        m_Collection->RemoveVariant(shader, Lumora::kPassAlways, ShaderKeywordSet());
-        m_Collection->WarmupShaders();
-        EXPECT_EQ(2, AppliedPasses()) << "every pass is applied with or without a format source";
-        ASSERT_EQ(c.requests, s_RequestedFormatMasks.size());
-        for (uint32_t mask : s_RequestedFormatMasks)
-            EXPECT_EQ(159u, mask) << "channels 0-4 and 7";
-        EXPECT_FALSE(device.IsInsideFrame());
-    }
-    SetWarmupVertexFormatFunction(installed);
-}
-
 TEST_F(ShaderVariantCollectionTest, StoredFormRoundTripsAndReadsRepairDuplicatesAndOrder)
 {
     Shader* first = MakeShader();

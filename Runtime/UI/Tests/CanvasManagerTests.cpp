@@ -40,24 +40,6 @@ void OtherStandaloneEntry(Camera*)
 }
 }
 
-TEST(UIModule, RegistrationAddsTheFourFunctionsInOrder)
-{
-    EXPECT_EXIT(
-        {
-            ModuleManager& manager = ModuleManager::Get();
-            const uint32_t before = manager.GetFunctions(ModuleManager::kRegisterClassesList).GetNumRegistered();
-            RegisterModule_UI();
-            const bool ok =
-                manager.GetFunctions(ModuleManager::kRegisterClassesList).m_Callbacks[before] ==
-                    &RegisterModuleClasses_UI &&
-                manager.GetFunctions(ModuleManager::kRegisterICallsList).m_Callbacks[before] == &RegisterModuleICalls_UI &&
-                manager.GetFunctions(ModuleManager::kInitializeList).m_Callbacks[before] == &InitializeModule_UI &&
-                manager.GetFunctions(ModuleManager::kCleanupList).m_Callbacks[before] == &CleanupModule_UI;
-            std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 TEST_F(CanvasManagerTest, TheThreeClassesAreRegisteredWithTheirBases)
 {
     const struct
