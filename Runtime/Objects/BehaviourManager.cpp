@@ -1,6 +1,8 @@
 #include "Runtime/Objects/BehaviourManager.h"
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -10,6 +12,61 @@ namespace
 void AppendAll(BaseBehaviourManager::BehaviourList& from, BaseBehaviourManager::BehaviourList& to)
 {
     to.append(from);
+}
+
+/// Asks for what the calls of the behaviours still in the list at root will
+/// touch, a stage further for each behaviour ahead: the list node five ahead;
+/// the behaviour four ahead;
+/// the game object and the managed instance of the one three ahead; the
+/// component list, the transform and its managed wrapper of the one two
+/// ahead; the components of the next one. Each read is of a behaviour that is
+/// in the list now and of memory an earlier step asked for; a call may still
+/// destroy any of them, which only wastes the request. Over thousands of
+/// behaviours, each in memory of its own, the calls otherwise spend most of
+/// their time waiting for these loads one after the other.
+inline void PrefetchBehavioursAhead(BehaviourListNode& root)
+{
+    BehaviourListNode* next = root.GetNext();
+    if (next == &root)
+        return;
+    if (const Orvel::GameObject* gameObject = next->GetData()->GetGameObjectPtr())
+    {
+        const Orvel::GameObject::Container& components = gameObject->GetComponentContainer();
+        for (size_t i = 0; i < components.size() && i < 4; ++i)
+            __builtin_prefetch(components[i].second.GetPtr());
+    }
+    BehaviourListNode* second = next->GetNext();
+    if (second == &root)
+        return;
+    if (const Orvel::GameObject* gameObject = second->GetData()->GetGameObjectPtr())
+    {
+        __builtin_prefetch(gameObject->GetComponentContainer().data());
+        if (const Transform* transform = gameObject->GetCachedTransformPtr())
+        {
+            __builtin_prefetch(transform);
+            __builtin_prefetch(reinterpret_cast<const char*>(transform) + 64);
+            __builtin_prefetch(transform->GetCachedScriptingObject());
+        }
+    }
+    BehaviourListNode* third = second->GetNext();
+    if (third == &root)
+        return;
+    const Behaviour* behaviour = third->GetData();
+    if (const Orvel::GameObject* gameObject = behaviour->GetGameObjectPtr())
+    {
+        __builtin_prefetch(gameObject);
+        __builtin_prefetch(reinterpret_cast<const char*>(gameObject) + 64);
+    }
+    __builtin_prefetch(behaviour->GetCachedScriptingObject());
+    BehaviourListNode* fourth = third->GetNext();
+    if (fourth == &root)
+        return;
+    __builtin_prefetch(fourth->GetData());
+    __builtin_prefetch(reinterpret_cast<const char*>(fourth->GetData()) + 64);
+    // The node of the fifth only: its behaviour is not known before it arrives.
+    BehaviourListNode* fifth = fourth->GetNext();
+    if (fifth != &root)
+        __builtin_prefetch(fifth);
 }
 
 BehaviourManager* gBehaviourManager = nullptr;
@@ -81,6 +138,7 @@ void BaseBehaviourManager::CommonUpdate()
         {
             BehaviourListNode& node = *root.GetNext();
             active.push_back(node);
+            PrefetchBehavioursAhead(root);
             (node.GetData()->*call)();
         }
     }

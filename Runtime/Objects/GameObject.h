@@ -147,6 +147,12 @@ public:
         return m_Component;
     }
     const Container& GetComponentContainer() const { return m_Component; }
+    /// The transform QueryComponentTransform would answer when it is known
+    /// without a search, else null (for walks that ask for memory ahead).
+    const Transform* GetCachedTransformPtr() const
+    {
+        return m_CachedTransform == TransformNotCached() ? nullptr : m_CachedTransform;
+    }
     /// Takes note of a direct edit of the list (GetComponentContainerInternal).
     void ComponentListChangedInternal() { m_CachedTransform = FindTransformInList(); }
 

@@ -148,6 +148,30 @@ TEST_F(BehaviourTest, ReregisteringDuringThePassWaitsForTheNextPass)
     EXPECT_EQ((std::vector<std::string>{"update a", "update b"}), UpdatePass());
 }
 
+TEST_F(BehaviourTest, DestroyingTheNextBehavioursDuringThePassSkipsThemAndRunsTheRest)
+{
+    // More behaviours than the pass looks ahead, destroyed with their game
+    // objects (and one taken off its game object) right behind the caller.
+    std::vector<ToggledBehaviour*> behaviours;
+    for (int i = 0; i < 10; ++i)
+        behaviours.push_back(&NewBehaviour("b" + std::to_string(i), 0));
+    behaviours[1]->onUpdate = [&]() {
+        for (int i : {2, 3, 4, 6})
+            DestroyObjectHighLevel(behaviours[i]->GetGameObjectPtr(), true);
+        behaviours[5]->SetEnabled(false);
+    };
+
+    std::vector<std::string> updates;
+    for (const std::string& line : UpdatePass())
+    {
+        if (line.compare(0, 7, "update ") == 0)
+            updates.push_back(line);
+    }
+    EXPECT_EQ((std::vector<std::string>{"update b0", "update b1", "update b7", "update b8", "update b9"}), updates);
+    behaviours[1]->onUpdate = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"update b0", "update b1", "update b7", "update b8", "update b9"}), UpdatePass());
+}
+
 TEST_F(BehaviourTest, AnInactiveGameObjectRegistersNothingUntilItIsActivated)
 {
     ToggledBehaviour& behaviour = NewBehaviour("sleeper", 0, false);
