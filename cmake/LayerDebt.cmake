@@ -81,6 +81,7 @@ set(ORVEL_LAYER_DEBT
   "PreferencesFileFuzzer Serialize"
   "ProceduralTests FileSystemTestSupport"
   "ProxyFuzzReplay Core"
+  "ProxyFuzzReplay Serialize"
   "ProxyFuzzer Core"
   "QNETCallTests FileSystemTestSupport"
   "RPCParametersFuzzReplay FileSystemTestSupport"

@@ -339,7 +339,7 @@ def root_variables(root):
 
 def rooted_path(word):
     """The path relative to the root of a word naming a file from the root, else None."""
-    m = re.fullmatch(r'"?\$\{(?:CMAKE_SOURCE_DIR|ORVEL_ROOT)\}/([^"$]+)"?', word)
+    m = re.fullmatch(r'"?\$\{(?:CMAKE_SOURCE_DIR|PROJECT_SOURCE_DIR|ORVEL_ROOT)\}/([^"$]+)"?', word)
     return m.group(1) if m else None
 
 
