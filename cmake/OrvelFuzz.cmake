@@ -15,7 +15,7 @@
 # HOSTILE_INPUTS names a folder of hand-made inputs at the largest counts and
 # sizes their format allows; the ctest <Name>HostileInputs replays them, each of
 # which must be refused within a second and 64 MB (the replay's --limits).
-set(ORVEL_FUZZ_REPLAY_MAIN "${CMAKE_CURRENT_LIST_DIR}/../Runtime/Serialize/Tests/Fuzz/JSONFuzzReplayMain.cpp")
+set(ORVEL_FUZZ_REPLAY_MAIN "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/Fuzz/JSONFuzzReplayMain.cpp")
 
 function(orvel_add_fuzz_target name)
   cmake_parse_arguments(ARG "WRITTEN_SEEDS;HALT_ON_UNDEFINED_BEHAVIOUR" "CORPUS;HOSTILE_INPUTS" "SOURCES;LIBRARIES" ${ARGN})

@@ -15,6 +15,14 @@ untangled (cmake/LayerDebt.cmake). Fails, printing each offending line, when
   through a test function of cmake/ that links it (orvel_add_managed_tests),
 - a target_link_libraries call links a library of the table to a higher one
   (a link its DEPS would not show),
+- a test program or fuzz target built in a library's folder links a library
+  of the table above that library's level (in a target_link_libraries or
+  link_libraries call or a fuzz target's LIBRARIES), or gets a test-support
+  library of a higher level through a function of cmake/ that links it into
+  every program whose link closure holds the libraries it names
+  (orvel_add_file_system_test_environment), or compiles a source of a higher
+  library's folder (named from the root, or through a function of cmake/ that
+  adds one to every program it makes, as orvel_add_fuzz_target does),
 unless the pair is listed in the debt file. A listed pair that no longer
 occurs fails too, so that the list only shrinks.
 
@@ -48,6 +56,11 @@ ADD_SUPPORT = re.compile(r"add_library\((\w+TestSupport)\b")
 FOLDER_LINK = re.compile(r"(?<![\w_])link_libraries\((.*?)\)", re.S)
 FUZZ_CALL = re.compile(r"orvel_add_fuzz_target\((\w+)(.*?)\)", re.S)
 FUNCTION = re.compile(r"function\((\w+)(.*?)endfunction\(\)", re.S)
+SET_CALL = re.compile(r"(?<![\w_])set\((\w+)((?:\s+[^\s()]+)*)\s*\)")
+IN_CLOSURE = re.compile(r'(NOT\s+)?"(\w+)"\s+IN_LIST\s+closure')
+ENVIRONMENT_LINK = re.compile(r"target_link_libraries\(\$\{\w+\}\s+PRIVATE\s+(\w+TestSupport)\)")
+READ_PROPERTY = re.compile(r"get_property\(\w+\s+GLOBAL\s+PROPERTY\s+(\w+)\)")
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 # The test main and harness under every test program, whatever its level.
 TEST_HARNESS = "OrvelTestSupport"
 
@@ -265,6 +278,205 @@ def test_support_uses(root, layers):
                     yield folder, m.group(1), w
 
 
+def expand(words, variables):
+    """words with each ${variable} of the file replaced by its words."""
+    out = []
+    for w in words:
+        m = re.fullmatch(r"\$\{(\w+)\}", w)
+        out += variables[m.group(1)] if m and m.group(1) in variables else [w]
+    return out
+
+
+def file_variables(text):
+    """The words each set() call of a CMakeLists.txt gives its variable (the last call wins)."""
+    variables = {}
+    for m in SET_CALL.finditer(text):
+        variables[m.group(1)] = expand(m.group(2).split(), variables)
+    return variables
+
+
+def fuzz_libraries(arguments):
+    """The LIBRARIES words of an orvel_add_fuzz_target call's arguments."""
+    found, inside = [], False
+    for w in arguments.split():
+        if w in ("SOURCES", "LIBRARIES", "CORPUS", "HOSTILE_INPUTS", "WRITTEN_SEEDS", "HALT_ON_UNDEFINED_BEHAVIOUR"):
+            inside = w == "LIBRARIES"
+        elif inside:
+            found.append(w)
+    return found
+
+
+def program_links(root, layers):
+    """(folder, program, named libraries) of every program, fuzz target or other
+    target that is not a library of the table, built in a library's folder."""
+    for folder, text in cmake_files(root):
+        if layers.library_of(folder + "/CMakeLists.txt")[0] is None:
+            continue
+        variables = file_variables(text)
+        for m in LINK_CALL.finditer(text):
+            words = expand(m.group(1).split(), variables)
+            if not words or words[0] in layers.level_of or words[0].endswith("TestSupport"):
+                continue
+            program = folder if "$" in words[0] else words[0]
+            yield folder, program, [w for w in words[1:] if w not in LINK_KEYWORDS]
+        for m in FOLDER_LINK.finditer(text):
+            yield folder, folder, expand(m.group(1).split(), variables)
+        for m in FUZZ_CALL.finditer(text):
+            yield folder, m.group(1), expand(fuzz_libraries(m.group(2)), variables)
+
+
+def root_variables(root):
+    """The source paths, relative to the root, that the set() calls of cmake/ give their variables."""
+    paths = {}
+    folder = os.path.join(root, "cmake")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+        if name.endswith(".cmake"):
+            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
+            for m in re.finditer(r'(?<![\w_])set\((\w+)\s+"\$\{CMAKE_CURRENT_LIST_DIR\}/\.\./([^"$]+)"\)', text):
+                paths[m.group(1)] = m.group(2)
+    return paths
+
+
+def rooted_path(word):
+    """The path relative to the root of a word naming a file from the root, else None."""
+    m = re.fullmatch(r'"?\$\{(?:CMAKE_SOURCE_DIR|PROJECT_SOURCE_DIR|ORVEL_ROOT)\}/([^"$]+)"?', word)
+    return m.group(1) if m else None
+
+
+def program_sources(root, layers):
+    """(folder, program, source path relative to the root) for every source named
+    from the root, or added by a function of cmake/, of a program built in a
+    library's folder."""
+    paths = root_variables(root)
+    added = {}
+    folder = os.path.join(root, "cmake")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+        if name.endswith(".cmake"):
+            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
+            for m in FUNCTION.finditer(text):
+                for e in re.finditer(r"add_executable\(([^)]*)\)", m.group(2)):
+                    for v in re.findall(r"\$\{(\w+)\}", e.group(1)):
+                        if v in paths:
+                            added.setdefault(m.group(1), set()).add(paths[v])
+    for folder, text in cmake_files(root):
+        if layers.library_of(folder + "/CMakeLists.txt")[0] is None:
+            continue
+        variables = file_variables(text)
+        for m in re.finditer(r"add_executable\(([^)]*)\)", text):
+            words = expand(m.group(1).split(), variables)
+            for w in words[1:]:
+                if rooted_path(w):
+                    yield folder, words[0], rooted_path(w)
+        for m in FUZZ_CALL.finditer(text):
+            for w in expand(m.group(2).split(), variables):
+                if rooted_path(w):
+                    yield folder, m.group(1), rooted_path(w)
+        for function, sources in added.items():
+            for m in re.finditer(r"\b" + function + r"\((\w+)", text):
+                for source in sorted(sources):
+                    yield folder, m.group(1), source
+
+
+def environment_functions(root):
+    """(function, test-support library, libraries the closure must hold, global
+    properties whose programs it skips) of every function of cmake/ that links a
+    test-support library into each program whose link closure holds some libraries."""
+    folder = os.path.join(root, "cmake")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+        if name.endswith(".cmake"):
+            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
+            for m in FUNCTION.finditer(text):
+                link = ENVIRONMENT_LINK.search(m.group(2))
+                needed = [lib for negated, lib in IN_CLOSURE.findall(m.group(2)) if not negated]
+                if link and needed:
+                    yield m.group(1), link.group(1), needed, READ_PROPERTY.findall(m.group(2))
+
+
+def link_graph(root, layers):
+    """What every target links directly (the areas' DEPS, the target_link_libraries
+    calls, the fuzz targets' LIBRARIES, the area test programs), and the test
+    programs among the targets with the folder that builds each."""
+    links, programs = {}, {}
+    functions = test_function_supports(root)
+    for folder, text in cmake_files(root):
+        variables = file_variables(text)
+        for m in AREA_CALL.finditer(text):
+            words, key, deps, test_deps, support = m.group(1).split(), None, [], [], False
+            for w in words[1:]:
+                if w in AREA_KEYWORDS:
+                    key = w
+                    support = support or w == "TEST_SUPPORT"
+                elif key == "DEPS":
+                    deps.append(w)
+                elif key == "TEST_DEPS":
+                    test_deps.append(w)
+            name = words[0]
+            links.setdefault(name, set()).update(deps)
+            tests = os.path.join(root, folder, "Tests")
+            if os.path.isdir(tests) and any(f.endswith(".cpp") for f in os.listdir(tests)):
+                program = name + "Tests"
+                links.setdefault(program, set()).update([name, TEST_HARNESS] + test_deps
+                                                        + ([name + "TestSupport"] if support else []))
+                programs[program] = folder
+            if support:
+                links.setdefault(name + "TestSupport", set()).add(name)
+        for m in LINK_CALL.finditer(text):
+            words = expand(m.group(1).split(), variables)
+            if words and "$" not in words[0]:
+                links.setdefault(words[0], set()).update(w for w in words[1:] if w not in LINK_KEYWORDS)
+        for m in re.finditer(r"add_executable\((\S+)", text):
+            program = expand([m.group(1)], variables)[0]
+            if "$" not in program:
+                programs.setdefault(program, folder)
+        for m in FUZZ_CALL.finditer(text):
+            links.setdefault(m.group(1), set()).update(expand(fuzz_libraries(m.group(2)), variables))
+            programs[m.group(1)] = folder
+        for function, supports in functions.items():
+            for m in re.finditer(r"\b" + function + r"\((\w+)(.*?)\)", text, re.S):
+                words, deps, key = m.group(2).split(), [], None
+                for w in words:
+                    if w.isupper():
+                        key = w
+                    elif key == "DEPS":
+                        deps.append(w)
+                links.setdefault(m.group(1), set()).update(supports + [TEST_HARNESS] + deps)
+                programs[m.group(1)] = folder
+    return links, programs
+
+
+def closure(links, target):
+    found, pending = set(), [target]
+    while pending:
+        item = pending.pop()
+        if item not in found:
+            found.add(item)
+            pending += links.get(item, ())
+    return found
+
+
+def environment_uses(root, layers):
+    """(folder, program, test-support library, function) for every test program
+    built in a library's folder that a function of cmake/ links a test-support
+    library into."""
+    environments = list(environment_functions(root))
+    if not environments:
+        return
+    skipped = {}
+    for _, text in cmake_files(root):
+        for m in re.finditer(r"set_property\(GLOBAL\s+APPEND\s+PROPERTY\s+(\w+)((?:\s+[^\s()]+)*)\)", text):
+            skipped.setdefault(m.group(1), set()).update(m.group(2).split())
+    links, programs = link_graph(root, layers)
+    for program, folder in sorted(programs.items()):
+        if layers.library_of(folder + "/CMakeLists.txt")[0] is None:
+            continue
+        reached = closure(links, program)
+        for function, support, needed, properties in environments:
+            if support in reached or any(program in skipped.get(p, ()) for p in properties):
+                continue
+            if all(lib in reached for lib in needed):
+                yield folder, program, support, function
+
+
 def check(root):
     layers = Layers(root)
     problems, seen = check_groups(root, layers), set()
@@ -301,6 +513,31 @@ def check(root):
             continue
         edge(program, support, f"{folder}/CMakeLists.txt: {program} ({level_library}'s level) names {support} "
                                f"({owner}'s level, higher)")
+
+    for folder, program, support, function in environment_uses(root, layers):
+        level_library = layers.library_of(folder + "/CMakeLists.txt")[0]
+        owner = owners.get(support)
+        if owner is None or layers.allowed(level_library, owner):
+            continue
+        edge(program, support, f"{folder}/CMakeLists.txt: {program} ({level_library}'s level) gets {support} "
+                               f"({owner}'s level, higher) through {function}")
+
+    for folder, program, targets in program_links(root, layers):
+        level_library = layers.library_of(folder + "/CMakeLists.txt")[0]
+        for target in targets:
+            if target.endswith("TestSupport") or target not in layers.level_of:
+                continue  # test support is checked above
+            if not layers.allowed(level_library, target):
+                edge(program, target, f"{folder}/CMakeLists.txt: {program} ({level_library}'s level) links "
+                                      f"{target} (a higher level)")
+
+    for folder, program, source in program_sources(root, layers):
+        level_library = layers.library_of(folder + "/CMakeLists.txt")[0]
+        owner = layers.library_of(source)[0]
+        if owner is None or owner == TEST_HARNESS or layers.allowed(level_library, owner):
+            continue
+        edge(program, owner, f"{folder}/CMakeLists.txt: {program} ({level_library}'s level) compiles {source} "
+                             f"({owner}'s folder, a higher level)")
 
     for folder, library, targets in link_calls(root):
         if library not in layers.level_of or library.endswith("TestSupport"):
@@ -427,7 +664,8 @@ def check_symbols(root, build):
 def write_debt(layers, pairs):
     lines = [
         "# Pairs of libraries that still break the layering (see cmake/Layers.cmake):",
-        "# \"<library> <higher library>\", \"<library>Tests <higher library>\" for tests.",
+        "# \"<library> <higher library>\", \"<library>Tests <higher library>\" for tests,",
+        "# \"<program> <higher library>\" for another test program or fuzz target.",
         "# Written by scripts/check-layers.py --write-debt; it only shrinks.",
         "set(ORVEL_LAYER_DEBT",
     ]

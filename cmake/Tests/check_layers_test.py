@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The include and dependency check refuses each kind of upward edge on a small
-fixture tree (a test naming a higher test-support library among them), passes
+fixture tree (a test naming a higher test-support library among them; a fuzz
+target that links a higher library, compiles a source of a higher folder or gets
+higher test support through a function of cmake/), passes
 test-support headers and lower test-support libraries, names a stale debt pair, and
 refuses a table whose groups are out of order or that puts a library's folder
 inside another's."""
@@ -21,11 +23,17 @@ expected = [
     'Runtime/Low/Tests/LowTests.cpp:2: #include "Runtime/High/High.h"',
     "Runtime/Low/CMakeLists.txt: LowTests (Low's level) names HighTestSupport (High's level, higher)",
     'cmake/LayerDebt.cmake: "Gone High" no longer occurs: remove it',
+    "Runtime/Low/Tests/Fuzz/CMakeLists.txt: LowFuzz (Low's level) links High (a higher level)",
+    "Runtime/Low/Tests/Fuzz/CMakeLists.txt: LowFuzz (Low's level) compiles Runtime/High/Tests/HighMain.cpp "
+    "(High's folder, a higher level)",
+    "Runtime/Low/Tests/Fuzz/CMakeLists.txt: LowFuzz (Low's level) gets HighTestSupport (High's level, higher) "
+    "through fixture_environment",
 ]
 lines = run.stdout.splitlines()
 failures = [f"missing: {e}" for e in expected if e not in lines]
 # The test-support header, the downward includes and the lower test support pass.
-failures += [f"unexpected: {l}" for l in lines if "HighFixture.h" in l or "Low/Low.h" in l or "LowTestSupport" in l]
+failures += [f"unexpected: {l}" for l in lines
+             if "HighFixture.h" in l or "Low/Low.h" in l or "LowTestSupport" in l or "HighFuzz" in l]
 if run.returncode != 1:
     failures.append(f"exit status {run.returncode}, expected 1")
 print(run.stdout, end="")
