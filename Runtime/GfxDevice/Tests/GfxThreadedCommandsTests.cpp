@@ -612,6 +612,53 @@ TEST(GfxThreadedCommands, MoreThanSixteenConstantBuffersAreRefusedOnBothPaths)
     EXPECT_FALSE(worker.HasFailed());
 }
 
+TEST(GfxThreadedCommands, MoreThanSixteenComputeResourcesOfOneKindAreRefusedWhenSerialised)
+{
+    GfxTestLogCapture capture;
+    ComputeTextureResources textures = {};
+    uint32_t samplers[kMaxComputeResources + 1] = {};
+    ComputeBufferResources buffers = {};
+    ComputeRandomWriteResources uavs = {};
+    StreamClient stream;
+    stream.client.UpdateComputeResources(0, &textures, kMaxComputeResources + 1, samplers, 0, &buffers, 0, &uavs);
+    EXPECT_TRUE(stream.EndsAt(0));
+    ASSERT_EQ(1u, capture.messages.size());
+    EXPECT_EQ("UpdateComputeResources: more than 16 resources of one kind", capture.messages[0].first);
+
+    // The direct path hands such a call on as it is.
+    ArgsDevice direct;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&direct);
+    client.UpdateComputeResources(0, &textures, kMaxComputeResources + 1, samplers, 0, &buffers, 0, &uavs);
+    EXPECT_EQ(std::vector<std::string>{ "UpdateComputeResources 0 0 0 0 17 0 0 0 0 0 0 0 0 0 0 0 0" }, direct.Log());
+
+    // The worker refuses such a command too, reads all of it and goes on.
+    ArgsDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_UpdateComputeResources);
+    queue.WriteValueType<uint32_t>(0);
+    queue.WriteValueType<uint32_t>(0);
+    queue.WriteValueType<uint32_t>(17);
+    for (int i = 0; i < 17; ++i)
+    {
+        queue.WriteValueType<uint32_t>(3);
+        queue.WriteValueType<int32_t>(1);
+        queue.WriteValueType(ComputeBufferCounter{ 2, 4 });
+    }
+    queue.WriteValueType<uint32_t>(0);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    EXPECT_EQ(std::vector<std::string>{ "InsertCustomMarker 5" }, device.Log());
+    EXPECT_FALSE(worker.HasFailed());
+    ASSERT_EQ(2u, capture.messages.size());
+    EXPECT_EQ("UpdateComputeResources: more than 16 resources of one kind", capture.messages[1].first);
+}
+
 // The byte layout of the commands, as the worker and other readers expect it.
 TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
 {
