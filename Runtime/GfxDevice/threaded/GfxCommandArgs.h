@@ -727,6 +727,109 @@ struct GfxCmdConstantBufferSizesArg
     }
 };
 
+/// The constant buffers a compute update writes, and its data: after the
+/// record, per buffer (as many as the count, parameter 0, says) its cell at
+/// 8-byte alignment, then its size, offset and bind point (parameters 5 to 7);
+/// then the data's size (parameter 3) at 8-byte alignment and the data
+/// (parameter 4), always streamed. The worker's hold reads them all, the data
+/// into the worker's scratch buffer, emptied after the call; the real device
+/// gets the real handles of the cells. A command of more than
+/// kMaxComputeResources reaches no device.
+struct GfxCmdConstantBufferUpdatesArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailWithAll = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
+            : m_Worker(worker), m_Count(std::get<0>(fields))
+        {
+            for (uint32_t i = 0; i < m_Count; ++i)
+            {
+                q.AlignReader(8);
+                const ComputeConstantBufferCell* cell =
+                    static_cast<const ComputeConstantBufferCell*>(q.ReadValueType<void*>());
+                const uint32_t size = q.ReadValueType<uint32_t>();
+                const uint32_t offset = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                if (i >= kMaxComputeResources)
+                    continue;
+                m_Handles[i] = cell != nullptr ? cell->handle : nullptr;
+                m_Sizes[i] = size;
+                m_Offsets[i] = offset;
+                m_BindPoints[i] = bindPoint;
+            }
+            q.AlignReader(8);
+            m_DataSize = q.ReadValueType<uint64_t>();
+            m_Data = static_cast<const uint8_t*>(worker.ReadStreamedBlock(q, m_DataSize));
+            m_Taken = GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", m_Count);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.ReadBufferDataComplete(); }
+        bool IsTaken() const { return m_Taken; }
+        void* Handles() const { return m_Handles; }
+        size_t DataSize() const { return (size_t)m_DataSize; }
+        const uint8_t* Data() const { return m_Data; }
+        const uint32_t* Sizes() const { return m_Sizes; }
+        const uint32_t* Offsets() const { return m_Offsets; }
+        const int* BindPoints() const { return m_BindPoints; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        uint32_t m_Count;
+        bool m_Taken = false;
+        mutable void* m_Handles[kMaxComputeResources] = {};
+        uint32_t m_Sizes[kMaxComputeResources] = {};
+        uint32_t m_Offsets[kMaxComputeResources] = {};
+        int m_BindPoints[kMaxComputeResources] = {};
+        uint64_t m_DataSize = 0;
+        const uint8_t* m_Data = nullptr;
+    };
+    /// The direct path's real handles of the cells.
+    typedef GfxCmdConstantBufferCellsArg<false>::Direct Direct;
+    template<class All>
+    static Direct DirectWith(void* cells, const All& all)
+    {
+        return Direct(static_cast<void**>(cells), (uint32_t)std::get<0>(all));
+    }
+    static Field Encode(void*) { return Field(); }
+    template<class All, class Fields>
+    static void WriteTailWith(ThreadedStreamBuffer& q, void* cells, const All& all, const Fields& fields)
+    {
+        void* const* handles = static_cast<void* const*>(cells);
+        for (uint32_t i = 0; i < std::get<0>(fields); ++i)
+        {
+            q.AlignWriter(8);
+            q.WriteValueType<const void*>(handles[i]);
+            q.WriteValueType<uint32_t>(std::get<5>(all)[i]);
+            q.WriteValueType<uint32_t>(std::get<6>(all)[i]);
+            q.WriteValueType<int32_t>(std::get<7>(all)[i]);
+        }
+        const uint64_t dataSize = std::get<3>(all);
+        q.AlignWriter(8);
+        q.WriteValueType<uint64_t>(dataSize);
+        q.WriteStreamingData(std::get<4>(all), (uint32_t)dataSize, 4, 4096);
+    }
+    static bool Present(const Owned& owned) { return owned.IsTaken(); }
+    static void* Real(const Owned& owned) { return owned.Handles(); }
+};
+
+/// A part of a compute update that travels with its cells (parameter 1): the
+/// direct path hands it on, the worker's call takes it from the cells' hold.
+template<class P, P (GfxCmdConstantBufferUpdatesArg::Owned::*Get)() const>
+struct GfxCmdConstantBufferUpdatePartArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr size_t kHeldWith = 1;
+    static Field Encode(P) { return Field(); }
+    static P Direct(P value) { return value; }
+    static P Real(const GfxCmdConstantBufferUpdatesArg::Owned& updates) { return (updates.*Get)(); }
+};
+
 /// A program's source: its address and size in the record (the client waits
 /// while the worker reads it); the worker's hold is a copy.
 struct GfxCmdProgramSourceArg
@@ -933,6 +1036,17 @@ typedef GfxCmdBulkArg<uint8_t, 2, 8> GfxCmdUpload3DDataArg;
 typedef GfxCmdBulkArg<Matrix4x4f, 2, kGfxCmdNeverByPointer> GfxCmdBonesArg;
 // A sparse tile's pixels, when it has any (the client sends a size of 0 for none).
 typedef GfxCmdBulkArg<uint8_t, 5, kGfxCmdNeverByPointer, true> GfxCmdSparseTileDataArg;
+// A compute update's data and the parts of its entries, kept with its cells.
+typedef GfxCmdConstantBufferUpdatePartArg<size_t, &GfxCmdConstantBufferUpdatesArg::Owned::DataSize>
+    GfxCmdConstantBufferDataSizeArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const uint8_t*, &GfxCmdConstantBufferUpdatesArg::Owned::Data>
+    GfxCmdConstantBufferDataArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const uint32_t*, &GfxCmdConstantBufferUpdatesArg::Owned::Sizes>
+    GfxCmdConstantBufferSizesPartArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const uint32_t*, &GfxCmdConstantBufferUpdatesArg::Owned::Offsets>
+    GfxCmdConstantBufferOffsetsArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const int*, &GfxCmdConstantBufferUpdatesArg::Owned::BindPoints>
+    GfxCmdConstantBufferBindPointsArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -967,6 +1081,12 @@ GFX_CMD_PARAM_ARG(CreateGpuProgram, 2, GfxCmdRequiredOutputArg<CreateGpuProgramO
 GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 1, GfxCmdConstantBufferSizesArg)
 GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 2, GfxCmdConstantBufferCellsArg<true>)
 GFX_CMD_PARAM_ARG(DestroyComputeConstantBuffers, 1, GfxCmdConstantBufferCellsArg<false>)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 1, GfxCmdConstantBufferUpdatesArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 3, GfxCmdConstantBufferDataSizeArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 4, GfxCmdConstantBufferDataArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 5, GfxCmdConstantBufferSizesPartArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 6, GfxCmdConstantBufferOffsetsArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 7, GfxCmdConstantBufferBindPointsArg)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
@@ -1302,6 +1422,9 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       the part of the argument that follows the record, written
 //                       after all of the record's fields, in parameter order (it
 //                       may be sized by another argument's field).
+//   kTailWithAll, WriteTailWith(q, arg, arguments, fields)
+//                       the same, written with all arguments at hand (a part that
+//                       mixes several arguments, entry by entry).
 //   Owned               what the worker holds for the argument during the call,
 //                       made as Owned(q, field, fields), or Owned(q, worker, field,
 //                       fields) when it reads by the worker's rules, once the record is read
@@ -1335,6 +1458,14 @@ struct GfxCmdHasTail : std::false_type
 };
 template<class Traits>
 struct GfxCmdHasTail<Traits, std::void_t<decltype(Traits::kHasTail)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasTailWithAll : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasTailWithAll<Traits, std::void_t<decltype(Traits::kTailWithAll)> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -1453,10 +1584,13 @@ struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>
     bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
 };
 
-template<class Traits, class A, class Fields>
-void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const Fields& fields)
+template<class Traits, class A, class All, class Fields>
+void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const All& all, const Fields& fields)
 {
-    if constexpr (GfxCmdHasTail<Traits>::value)
+    (void)all;
+    if constexpr (GfxCmdHasTailWithAll<Traits>::value)
+        Traits::WriteTailWith(q, arg, all, fields);
+    else if constexpr (GfxCmdHasTail<Traits>::value)
         Traits::WriteTail(q, arg, fields);
 }
 
@@ -1501,7 +1635,9 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     /// What the worker holds for the arguments during the call.
     typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
     /// Whether some argument has a part after the record.
-    static constexpr bool kHasTail = (GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value || ...);
+    static constexpr bool kHasTail = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
+                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value) ||
+                                      ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
     /// for a returning command (nullptr for the others); then the arguments'
@@ -1518,7 +1654,8 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         else
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
                 q, std::get<I>(fields)..., answer);
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+        const std::tuple<const A&...> all{ args... };
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
     }
 
     /// A making command's record: the client's object, then the fields of the
@@ -1531,7 +1668,8 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         };
         GfxCmdRecordWriter::Write<Record, Made*, typename GfxCmdParam<Operation, I, P>::Field...>(
             q, made, std::get<I>(fields)...);
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+        const std::tuple<const A&...> all{ args... };
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
     }
 
     /// Reads a making command's record as WriteMade wrote it: the client's

@@ -270,15 +270,6 @@ struct GfxCmdResolveComputeProgramResources
     uint32_t padding;
 };
 
-/// One constant buffer of UpdateComputeConstantBuffers: cell, size, offset, bind point.
-struct GfxCmdConstantBufferUpdate
-{
-    ComputeConstantBufferCell* cell;
-    uint32_t size;
-    uint32_t offset;
-    int32_t bindPoint;
-};
-
 /// The chunk a threaded dynamic VBO ships on release: stride, counts,
 /// primitive type and the main thread's handle; vertex and index data follow
 /// as streamed blocks.

@@ -30,8 +30,7 @@ enum
     kDirtyWorld = 1,
     kDirtyView = 2,
     kDirtyProjection = 4,
-    kSurfaceStructSize = 48,
-    kStreamChunkSize = 4096
+    kSurfaceStructSize = 48
 };
 
 bool IsDefaultBlend(const GfxBlendState& state)
@@ -1345,11 +1344,6 @@ void GfxDeviceClient::BeforeDrawCall()
 // ---------------------------------------------------------------------------
 // Compute and procedural drawing
 
-void GfxDeviceClient::WriteStreamedBlock(const void* data, uint64_t size)
-{
-    m_CommandQueue->WriteStreamingData(data, (uint32_t)size, 4, kStreamChunkSize);
-}
-
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
     CLIENT_DIRECT(GetComputeBufferData(buffer, destination, size));
@@ -1379,38 +1373,6 @@ bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* s
         handles[i] = cell;
     }
     return true;
-}
-
-void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask,
-                                                   size_t dataSize, const uint8_t* data, const uint32_t* sizes,
-                                                   const uint32_t* offsets, const int* bindPoints)
-{
-    if (count == 0 || !GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", count))
-        return;
-    void** handles = static_cast<void**>(constantBuffers);
-    if (!m_Serialize)
-    {
-        if (m_RealDevice == nullptr)
-            return;
-        void* real[kMaxComputeResources] = {};
-        for (unsigned i = 0; i < count; ++i)
-            real[i] = handles[i] != nullptr ? static_cast<ComputeConstantBufferCell*>(handles[i])->handle : nullptr;
-        m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, dataSize, data, sizes, offsets,
-                                                   bindPoints);
-        return;
-    }
-    WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
-    m_CommandQueue->WriteValueType<uint32_t>(count);
-    m_CommandQueue->WriteValueType<uint32_t>(dirtyMask);
-    for (unsigned i = 0; i < count; ++i)
-    {
-        WritePointer(handles[i]);
-        m_CommandQueue->WriteValueType<uint32_t>(sizes[i]);
-        m_CommandQueue->WriteValueType<uint32_t>(offsets[i]);
-        m_CommandQueue->WriteValueType<int32_t>(bindPoints[i]);
-    }
-    WriteRecord<uint64_t>(dataSize);
-    WriteStreamedBlock(data, dataSize);
 }
 
 void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,

@@ -154,9 +154,6 @@ public:
 
     // Compute and procedural drawing.
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
-                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
-                                      const int* bindPoints) override;
     void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
                                 const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
                                 const void* uavs) override;
@@ -253,8 +250,6 @@ private:
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);
     RenderSurfaceBase* RealSurface(RenderSurfaceHandle handle) const;
-    /// Always streamed in 4096-byte chunks, whatever the size.
-    void WriteStreamedBlock(const void* data, uint64_t size);
     /// Waits for a synchronous command's signal (not while recording).
     void WaitForReply();
     bool IsCallingThreadRealDeviceOwner() const;

@@ -39,20 +39,6 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
-    /// A block the client always streams, read into the worker's scratch buffer.
-    const void* Streamed(uint64_t size)
-    {
-        return worker.ReadStreamedBlock(q, size);
-    }
-    GfxCmdConstantBufferUpdate ConstantBufferEntry()
-    {
-        GfxCmdConstantBufferUpdate entry;
-        entry.cell = Pointer<ComputeConstantBufferCell>();
-        entry.size = U32();
-        entry.offset = U32();
-        entry.bindPoint = (int32_t)U32();
-        return entry;
-    }
     const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
     /// Buffer data in the three forms the client writes (by pointer, streamed
     /// or in place); a null pointer gives an empty block.
@@ -406,37 +392,6 @@ bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer&
     q.ReadReleaseData();
     m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
     Signal();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const uint32_t count = rd.U32();
-    const uint32_t dirtyMask = rd.U32();
-    void* handles[kMaxComputeResources] = {};
-    uint32_t sizes[kMaxComputeResources] = {};
-    uint32_t offsets[kMaxComputeResources] = {};
-    int bindPoints[kMaxComputeResources] = {};
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const GfxCmdConstantBufferUpdate entry = rd.ConstantBufferEntry();
-        if (i >= kMaxComputeResources)
-            continue;
-        handles[i] = entry.cell != nullptr ? entry.cell->handle : nullptr;
-        sizes[i] = entry.size;
-        offsets[i] = entry.offset;
-        bindPoints[i] = entry.bindPoint;
-    }
-    const uint64_t dataSize = rd.Read<uint64_t>();
-    const uint8_t* data = (const uint8_t*)rd.Streamed(dataSize);
-    if (count > kMaxComputeResources)
-        ErrorString(Format("%s: %u constant buffers, at most %d are allowed", GetGfxCommandName(code), count,
-                           (int)kMaxComputeResources));
-    else
-        m_Device->UpdateComputeConstantBuffers(count, handles, dirtyMask, (size_t)dataSize, data, sizes,
-                                               offsets, bindPoints);
-    ReadBufferDataComplete();
     return false;
 }
 
