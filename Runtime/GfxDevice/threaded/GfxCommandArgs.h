@@ -830,6 +830,147 @@ struct GfxCmdConstantBufferUpdatePartArg
     static P Real(const GfxCmdConstantBufferUpdatesArg::Owned& updates) { return (updates.*Get)(); }
 };
 
+/// Whether a compute update may carry that many resources of each kind; says
+/// what is wrong (naming the operation) when not.
+inline bool GfxCmdTakesComputeResources(const char* operation, uint32_t textureCount, uint32_t samplerCount,
+                                        uint32_t bufferCount, uint32_t uavCount)
+{
+    if (textureCount <= kMaxComputeResources && samplerCount <= kMaxComputeResources &&
+        bufferCount <= kMaxComputeResources && uavCount <= kMaxComputeResources)
+        return true;
+    ErrorString(Format("%s: more than %d resources of one kind", operation, (int)kMaxComputeResources));
+    return false;
+}
+
+/// The resource lists of a compute update, all after the record with their
+/// counts (parameters 0, 2, 4 and 6), kind after kind: each count, then its
+/// entries (a texture's id, dimension and bind point; a sampler; a buffer's
+/// id, bind point and counter; a random-write target's buffer, texture,
+/// dimension, bind point and counter). The worker's hold reads them all; a
+/// command of more than kMaxComputeResources of one kind reaches no device.
+struct GfxCmdComputeResourcesArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailWithAll = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields&)
+        {
+            m_TextureCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_TextureCount; ++i)
+            {
+                const uint32_t id = q.ReadValueType<uint32_t>(), dimension = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                if (i < kMaxComputeResources)
+                    m_Textures.ids[i] = id, m_Textures.dimensions[i] = dimension, m_Textures.bindPoints[i] = bindPoint;
+            }
+            m_SamplerCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_SamplerCount; ++i)
+            {
+                const uint32_t sampler = q.ReadValueType<uint32_t>();
+                if (i < kMaxComputeResources)
+                    m_Samplers[i] = sampler;
+            }
+            m_BufferCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_BufferCount; ++i)
+            {
+                const uint32_t id = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                const ComputeBufferCounter counter = q.ReadValueType<ComputeBufferCounter>();
+                if (i < kMaxComputeResources)
+                    m_Buffers.ids[i] = id, m_Buffers.bindPoints[i] = bindPoint, m_Buffers.counters[i] = counter;
+            }
+            m_UavCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_UavCount; ++i)
+            {
+                const uint32_t buffer = q.ReadValueType<uint32_t>(), texture = q.ReadValueType<uint32_t>();
+                const uint32_t dimension = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                const ComputeBufferCounter counter = q.ReadValueType<ComputeBufferCounter>();
+                if (i >= kMaxComputeResources)
+                    continue;
+                m_Uavs.bufferIDs[i] = buffer, m_Uavs.textureIDs[i] = texture, m_Uavs.dimensions[i] = dimension;
+                m_Uavs.bindPoints[i] = bindPoint, m_Uavs.counters[i] = counter;
+            }
+            m_Taken = GfxCmdTakesComputeResources("UpdateComputeResources", m_TextureCount, m_SamplerCount,
+                                                  m_BufferCount, m_UavCount);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        bool IsTaken() const { return m_Taken; }
+        unsigned TextureCount() const { return m_TextureCount; }
+        const void* Textures() const { return &m_Textures; }
+        unsigned SamplerCount() const { return m_SamplerCount; }
+        const void* Samplers() const { return m_Samplers; }
+        unsigned BufferCount() const { return m_BufferCount; }
+        const void* Buffers() const { return &m_Buffers; }
+        unsigned UavCount() const { return m_UavCount; }
+        const void* Uavs() const { return &m_Uavs; }
+
+    private:
+        bool m_Taken = false;
+        uint32_t m_TextureCount = 0, m_SamplerCount = 0, m_BufferCount = 0, m_UavCount = 0;
+        ComputeTextureResources m_Textures = {};
+        uint32_t m_Samplers[kMaxComputeResources] = {};
+        ComputeBufferResources m_Buffers = {};
+        ComputeRandomWriteResources m_Uavs = {};
+    };
+    static const void* Direct(const void* textures) { return textures; }
+    static Field Encode(const void*) { return Field(); }
+    template<class All, class Fields>
+    static void WriteTailWith(ThreadedStreamBuffer& q, const void* textures, const All& all, const Fields&)
+    {
+        const ComputeTextureResources* t = static_cast<const ComputeTextureResources*>(textures);
+        q.WriteValueType<uint32_t>(std::get<0>(all));
+        for (unsigned i = 0; i < std::get<0>(all); ++i)
+        {
+            q.WriteValueType<uint32_t>(t->ids[i]);
+            q.WriteValueType<uint32_t>(t->dimensions[i]);
+            q.WriteValueType<int32_t>(t->bindPoints[i]);
+        }
+        const uint32_t* samplers = static_cast<const uint32_t*>(std::get<3>(all));
+        q.WriteValueType<uint32_t>(std::get<2>(all));
+        for (unsigned i = 0; i < std::get<2>(all); ++i)
+            q.WriteValueType<uint32_t>(samplers[i]);
+        const ComputeBufferResources* b = static_cast<const ComputeBufferResources*>(std::get<5>(all));
+        q.WriteValueType<uint32_t>(std::get<4>(all));
+        for (unsigned i = 0; i < std::get<4>(all); ++i)
+        {
+            q.WriteValueType<uint32_t>(b->ids[i]);
+            q.WriteValueType<int32_t>(b->bindPoints[i]);
+            q.WriteValueType(b->counters[i]);
+        }
+        const ComputeRandomWriteResources* u = static_cast<const ComputeRandomWriteResources*>(std::get<7>(all));
+        q.WriteValueType<uint32_t>(std::get<6>(all));
+        for (unsigned i = 0; i < std::get<6>(all); ++i)
+        {
+            q.WriteValueType<uint32_t>(u->bufferIDs[i]);
+            q.WriteValueType<uint32_t>(u->textureIDs[i]);
+            q.WriteValueType<uint32_t>(u->dimensions[i]);
+            q.WriteValueType<int32_t>(u->bindPoints[i]);
+            q.WriteValueType(u->counters[i]);
+        }
+    }
+    static bool Present(const Owned& owned) { return owned.IsTaken(); }
+    static const void* Real(const Owned& owned) { return owned.Textures(); }
+};
+
+/// A count or list of a compute update that travels with the textures'
+/// (parameter 1): the direct path hands it on, the worker's call takes it from
+/// that hold.
+template<class P, P (GfxCmdComputeResourcesArg::Owned::*Get)() const>
+struct GfxCmdComputeResourcesPartArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr size_t kHeldWith = 1;
+    static Field Encode(P) { return Field(); }
+    static P Direct(P value) { return value; }
+    static P Real(const GfxCmdComputeResourcesArg::Owned& resources) { return (resources.*Get)(); }
+};
+
 /// A program's source: its address and size in the record (the client waits
 /// while the worker reads it); the worker's hold is a copy.
 struct GfxCmdProgramSourceArg
@@ -1047,6 +1188,20 @@ typedef GfxCmdConstantBufferUpdatePartArg<const uint32_t*, &GfxCmdConstantBuffer
     GfxCmdConstantBufferOffsetsArg;
 typedef GfxCmdConstantBufferUpdatePartArg<const int*, &GfxCmdConstantBufferUpdatesArg::Owned::BindPoints>
     GfxCmdConstantBufferBindPointsArg;
+// A compute update's counts and its lists after the textures, kept with them.
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::TextureCount>
+    GfxCmdComputeTextureCountArg;
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::SamplerCount>
+    GfxCmdComputeSamplerCountArg;
+typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Samplers>
+    GfxCmdComputeSamplersArg;
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::BufferCount>
+    GfxCmdComputeBufferCountArg;
+typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Buffers>
+    GfxCmdComputeBuffersArg;
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::UavCount>
+    GfxCmdComputeUavCountArg;
+typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Uavs> GfxCmdComputeUavsArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -1087,6 +1242,14 @@ GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 4, GfxCmdConstantBufferDataArg)
 GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 5, GfxCmdConstantBufferSizesPartArg)
 GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 6, GfxCmdConstantBufferOffsetsArg)
 GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 7, GfxCmdConstantBufferBindPointsArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 0, GfxCmdComputeTextureCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 1, GfxCmdComputeResourcesArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 2, GfxCmdComputeSamplerCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 3, GfxCmdComputeSamplersArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 4, GfxCmdComputeBufferCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 5, GfxCmdComputeBuffersArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 6, GfxCmdComputeUavCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 7, GfxCmdComputeUavsArg)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)

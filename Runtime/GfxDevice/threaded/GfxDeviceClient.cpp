@@ -574,6 +574,13 @@ void GfxDeviceClient::KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mod
     buffer->SetDescription(mode, label, size);
 }
 
+bool GfxDeviceClient::SendsComputeResources(unsigned textureCount, unsigned samplerCount, unsigned bufferCount,
+                                            unsigned uavCount) const
+{
+    return !m_Serialize ||
+           GfxCmdTakesComputeResources("UpdateComputeResources", textureCount, samplerCount, bufferCount, uavCount);
+}
+
 bool GfxDeviceClient::ForgetsBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
@@ -1373,51 +1380,6 @@ bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* s
         handles[i] = cell;
     }
     return true;
-}
-
-void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
-                                             const void* samplers, unsigned bufferCount, const void* buffers,
-                                             unsigned uavCount, const void* uavs)
-{
-    CLIENT_DIRECT(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers,
-                                         uavCount, uavs));
-    if (textureCount > kMaxComputeResources || samplerCount > kMaxComputeResources ||
-        bufferCount > kMaxComputeResources || uavCount > kMaxComputeResources)
-    {
-        ErrorString(Format("UpdateComputeResources: more than %d resources of one kind", (int)kMaxComputeResources));
-        return;
-    }
-    ThreadedStreamBuffer& q = *m_CommandQueue;
-    WriteCommand(kGfxCmd_UpdateComputeResources);
-    const ComputeTextureResources* t = static_cast<const ComputeTextureResources*>(textures);
-    q.WriteValueType<uint32_t>(textureCount);
-    for (unsigned i = 0; i < textureCount; ++i)
-    {
-        q.WriteValueType<uint32_t>(t->ids[i]);
-        q.WriteValueType<uint32_t>(t->dimensions[i]);
-        q.WriteValueType<int32_t>(t->bindPoints[i]);
-    }
-    q.WriteValueType<uint32_t>(samplerCount);
-    for (unsigned i = 0; i < samplerCount; ++i)
-        q.WriteValueType<uint32_t>(static_cast<const uint32_t*>(samplers)[i]);
-    const ComputeBufferResources* b = static_cast<const ComputeBufferResources*>(buffers);
-    q.WriteValueType<uint32_t>(bufferCount);
-    for (unsigned i = 0; i < bufferCount; ++i)
-    {
-        q.WriteValueType<uint32_t>(b->ids[i]);
-        q.WriteValueType<int32_t>(b->bindPoints[i]);
-        q.WriteValueType(b->counters[i]);
-    }
-    const ComputeRandomWriteResources* u = static_cast<const ComputeRandomWriteResources*>(uavs);
-    q.WriteValueType<uint32_t>(uavCount);
-    for (unsigned i = 0; i < uavCount; ++i)
-    {
-        q.WriteValueType<uint32_t>(u->bufferIDs[i]);
-        q.WriteValueType<uint32_t>(u->textureIDs[i]);
-        q.WriteValueType<uint32_t>(u->dimensions[i]);
-        q.WriteValueType<int32_t>(u->bindPoints[i]);
-        q.WriteValueType(u->counters[i]);
-    }
 }
 
 // ---------------------------------------------------------------------------

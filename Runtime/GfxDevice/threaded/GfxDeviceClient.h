@@ -154,9 +154,6 @@ public:
 
     // Compute and procedural drawing.
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
-                                const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
-                                const void* uavs) override;
 
     // Plug-ins, VR, displays and asynchronous upload.
     void* GetNativeGfxDevice() override;
@@ -210,6 +207,11 @@ private:
     /// A sparse tile's upload leaves a list unusable; it sends data only when
     /// it has some (a size of 0 otherwise).
     void PrepareSparseTile(const uint8_t* data, int& dataSize);
+    /// Whether a compute update goes on: always to the real device; when
+    /// serialised, only with at most kMaxComputeResources of each kind (else
+    /// it says what is wrong).
+    bool SendsComputeResources(unsigned textureCount, unsigned samplerCount, unsigned bufferCount,
+                               unsigned uavCount) const;
     /// The buffer's description, as the update gives it.
     void KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size);
     /// Whether the count of constant buffers is one a command carries; then the

@@ -395,60 +395,6 @@ bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer&
     return false;
 }
 
-bool GfxDeviceWorker::ReplayUpdateComputeResources(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeTextureResources textures = {};
-    uint32_t samplers[kMaxComputeResources] = {};
-    ComputeBufferResources buffers = {};
-    ComputeRandomWriteResources uavs = {};
-    bool refused = false;
-    const uint32_t textureCount = rd.U32();
-    for (uint32_t i = 0; i < textureCount; ++i)
-    {
-        const uint32_t id = rd.U32(), dimension = rd.U32(), bind = rd.U32();
-        if (i < kMaxComputeResources)
-            textures.ids[i] = id, textures.dimensions[i] = dimension, textures.bindPoints[i] = (int32_t)bind;
-    }
-    const uint32_t samplerCount = rd.U32();
-    for (uint32_t i = 0; i < samplerCount; ++i)
-    {
-        const uint32_t sampler = rd.U32();
-        if (i < kMaxComputeResources)
-            samplers[i] = sampler;
-    }
-    const uint32_t bufferCount = rd.U32();
-    for (uint32_t i = 0; i < bufferCount; ++i)
-    {
-        const uint32_t id = rd.U32(), bind = rd.U32();
-        const ComputeBufferCounter counter = rd.Read<ComputeBufferCounter>();
-        if (i < kMaxComputeResources)
-            buffers.ids[i] = id, buffers.bindPoints[i] = (int32_t)bind, buffers.counters[i] = counter;
-    }
-    const uint32_t uavCount = rd.U32();
-    for (uint32_t i = 0; i < uavCount; ++i)
-    {
-        const uint32_t buffer = rd.U32(), texture = rd.U32(), dimension = rd.U32(), bind = rd.U32();
-        const ComputeBufferCounter counter = rd.Read<ComputeBufferCounter>();
-        if (i < kMaxComputeResources)
-        {
-            uavs.bufferIDs[i] = buffer, uavs.textureIDs[i] = texture, uavs.dimensions[i] = dimension;
-            uavs.bindPoints[i] = (int32_t)bind, uavs.counters[i] = counter;
-        }
-    }
-    refused = textureCount > kMaxComputeResources || samplerCount > kMaxComputeResources ||
-              bufferCount > kMaxComputeResources || uavCount > kMaxComputeResources;
-    if (refused)
-    {
-        ErrorString(Format("%s: more than %d resources of one kind", GetGfxCommandName(code),
-                           (int)kMaxComputeResources));
-        return false;
-    }
-    m_Device->UpdateComputeResources(textureCount, &textures, samplerCount, samplers, bufferCount, &buffers,
-                                     uavCount, &uavs);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayDynamicVBOReleaseChunk(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
