@@ -971,6 +971,35 @@ struct GfxCmdComputeResourcesPartArg
     static P Real(const GfxCmdComputeResourcesArg::Owned& resources) { return (resources.*Get)(); }
 };
 
+/// An address that travels after the record, at 8-byte alignment (a
+/// destination the record's other fields come before); the worker's hold is
+/// a copy, so a waiting client may have its space back before the call.
+struct GfxCmdAddressAfterRecordArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailCopied = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields&)
+        {
+            q.AlignReader(8);
+            address = q.ReadValueType<void*>();
+        }
+        void* address;
+    };
+    static void* Direct(void* address) { return address; }
+    static Field Encode(void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, void* address, const Fields&)
+    {
+        q.AlignWriter(8);
+        q.WriteValueType(address);
+    }
+    static void* Real(const Owned& owned) { return owned.address; }
+};
+
 /// A program's source: its address and size in the record (the client waits
 /// while the worker reads it); the worker's hold is a copy.
 struct GfxCmdProgramSourceArg
@@ -1242,6 +1271,7 @@ GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 4, GfxCmdConstantBufferDataArg)
 GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 5, GfxCmdConstantBufferSizesPartArg)
 GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 6, GfxCmdConstantBufferOffsetsArg)
 GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 7, GfxCmdConstantBufferBindPointsArg)
+GFX_CMD_PARAM_ARG(GetComputeBufferData, 1, GfxCmdAddressAfterRecordArg)
 GFX_CMD_PARAM_ARG(UpdateComputeResources, 0, GfxCmdComputeTextureCountArg)
 GFX_CMD_PARAM_ARG(UpdateComputeResources, 1, GfxCmdComputeResourcesArg)
 GFX_CMD_PARAM_ARG(UpdateComputeResources, 2, GfxCmdComputeSamplerCountArg)
@@ -1585,6 +1615,8 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       the part of the argument that follows the record, written
 //                       after all of the record's fields, in parameter order (it
 //                       may be sized by another argument's field).
+//   kTailCopied         the hold copies the tail out of the stream (a waiting
+//                       command may have one).
 //   kTailWithAll, WriteTailWith(q, arg, arguments, fields)
 //                       the same, written with all arguments at hand (a part that
 //                       mixes several arguments, entry by entry).
@@ -1621,6 +1653,14 @@ struct GfxCmdHasTail : std::false_type
 };
 template<class Traits>
 struct GfxCmdHasTail<Traits, std::void_t<decltype(Traits::kHasTail)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdTailCopied : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdTailCopied<Traits, std::void_t<decltype(Traits::kTailCopied)> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -1801,6 +1841,10 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     static constexpr bool kHasTail = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
                                        GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value) ||
                                       ...);
+    /// Whether some argument's part after the record may be read in place.
+    static constexpr bool kHasTailInPlace = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value &&
+                                              !GfxCmdTailCopied<GfxCmdParam<Operation, I, P> >::value) ||
+                                             ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
     /// for a returning command (nullptr for the others); then the arguments'

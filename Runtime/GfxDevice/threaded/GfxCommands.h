@@ -251,6 +251,8 @@ struct ComputeConstantBufferCell
     uint32_t padding;
 };
 
+/// GetComputeBufferData's payload: its block of buffer and size, then the
+/// destination; GfxCommands.cpp checks the row's record against it.
 struct GfxCmdGetComputeBufferData
 {
     ComputeBufferID buffer;

@@ -1351,16 +1351,6 @@ void GfxDeviceClient::BeforeDrawCall()
 // ---------------------------------------------------------------------------
 // Compute and procedural drawing
 
-void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
-{
-    CLIENT_DIRECT(GetComputeBufferData(buffer, destination, size));
-    GfxCmdGetComputeBufferData record = { buffer, size, destination };
-    WriteCommand(kGfxCmd_GetComputeBufferData);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
-}
-
 bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
 {
     void** handles = static_cast<void**>(outConstantBuffers);

@@ -153,7 +153,6 @@ public:
     void BeforeDrawCall() override;
 
     // Compute and procedural drawing.
-    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
 
     // Plug-ins, VR, displays and asynchronous upload.
     void* GetNativeGfxDevice() override;

@@ -75,9 +75,9 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
         const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
         const typename Op::Holds holds(q, *this, fields);
         constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || GfxCmdKindReturns(Kind);
-        // A part after the record may be read in place: only a record copied out
+        // A part after the record may be read in place: only a payload copied out
         // whole gives a waiting client its space back before the call.
-        static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
+        static_assert(!(clientWaits && Op::kHasTailInPlace), "a waiting command's payload is copied out");
         if constexpr (clientWaits)
             q.ReadReleaseData();
         Op::template Replay<Kind>(*m_Device, fields, holds);
@@ -382,16 +382,6 @@ bool GfxDeviceWorker::ReplaySyncAsyncResourceUpload(uint32_t, ThreadedStreamBuff
     const int bufferSizeMB = (int)rd.U32();
     q.ReadReleaseData();
     m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdGetComputeBufferData g = rd.Read<GfxCmdGetComputeBufferData>();
-    q.ReadReleaseData();
-    m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
-    Signal();
     return false;
 }
 
