@@ -376,7 +376,7 @@ TEST(GfxThreadedCommands, ClientCommandsReachTheDeviceWithTheirArgumentsAndData)
     AsyncFence fence;
     fence.instruction = (FileTextureUploadInstruction*)(intptr_t)0x40;
     fence.generation = 3;
-    c.SyncAsyncResourceUpload(13, fence, 4);
+    EXPECT_TRUE(c.SyncAsyncResourceUpload(13, fence, 4)); // asked for, not waited for
     c.DestroyGpuProgram(&program);
     const std::vector<std::string> seen = rig.Finish();
     const std::vector<std::string> expected = {

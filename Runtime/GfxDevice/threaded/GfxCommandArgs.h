@@ -1311,6 +1311,17 @@ struct GfxCmdMadeObject
 /// made), when there, is the worker's call, with the arguments the object keeps.
 template<auto Operation>
 struct GfxCmdMade;
+
+/// What the client answers for a command that answers without waiting for the
+/// worker (Submitted with a result): Answer().
+template<auto Operation>
+struct GfxCmdWrittenAnswer;
+/// An upload's sync is asked for: the client does not wait for it.
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::SyncAsyncResourceUpload>
+{
+    static bool Answer() { return true; }
+};
 class GfxDeviceClient;
 /// A state object of the client's caches: a fast state or one of the client's
 /// maps answers first; a new one keeps its description (GfxDeviceClient.cpp).

@@ -499,6 +499,8 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
             SubmitCommands();
         if constexpr (Kind == kGfxCmdKind_Sync)
             WaitForReply();
+        if constexpr (!std::is_void<typename Op::Result>::value)
+            return GfxCmdWrittenAnswer<Operation>::Answer();
     }
 }
 
@@ -1420,14 +1422,3 @@ RenderTextureFormat GfxDeviceClient::GetDefaultHDRRTFormat() const
     return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
 }
 
-bool GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB)
-{
-    if (!m_Serialize)
-        return m_RealDevice != nullptr && m_RealDevice->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    WriteCommand(kGfxCmd_SyncAsyncResourceUpload);
-    m_CommandQueue->WriteValueType<uint32_t>(texture);
-    WriteRecord(fence);
-    m_CommandQueue->WriteValueType<int32_t>(bufferSizeMB);
-    SubmitCommands();
-    return true;
-}

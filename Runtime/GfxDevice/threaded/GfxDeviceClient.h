@@ -162,7 +162,6 @@ public:
     bool SetDisplayTarget(unsigned display) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
-    bool SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB) override;
 
     // The commands made entirely from their rows of GfxCommands.inc.
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \

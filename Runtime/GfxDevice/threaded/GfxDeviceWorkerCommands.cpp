@@ -374,17 +374,6 @@ bool GfxDeviceWorker::ReplaySetDisplayTarget(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySyncAsyncResourceUpload(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const TextureID texture = rd.U32();
-    const AsyncFence fence = rd.Read<AsyncFence>();
-    const int bufferSizeMB = (int)rd.U32();
-    q.ReadReleaseData();
-    m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayDynamicVBOReleaseChunk(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
