@@ -563,6 +563,21 @@ TEST(GfxThreadedCommands, DirectComputeUsesTheRealHandlesOfTheCells)
     EXPECT_EQ("UploadTexture2D 1 2 4 1 1 4 1 0 0 0" + Args(Sum(g_Bytes, 4)), device.Log().back());
 }
 
+TEST(GfxThreadedCommands, DirectDisplayTargetsAreTakenAndUploadSyncsAnswerTheDevices)
+{
+    AsyncFence fence;
+    GfxDeviceClient alone(false, kGfxCreateNoWorker);
+    EXPECT_TRUE(alone.SetDisplayTarget(1));
+    EXPECT_FALSE(alone.SyncAsyncResourceUpload(2, fence, 4));
+    ArgsDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    EXPECT_TRUE(client.SetDisplayTarget(1)); // the device refuses, the client does not tell
+    EXPECT_TRUE(client.SyncAsyncResourceUpload(2, fence, 4));
+    const std::vector<std::string> expected = { "SetDisplayTarget 1", "SyncAsyncResourceUpload 2 0 0 4" };
+    EXPECT_EQ(expected, device.Log());
+}
+
 TEST(GfxThreadedCommands, MoreThanSixteenConstantBuffersAreRefusedOnBothPaths)
 {
     GfxTestLogCapture capture;
@@ -719,6 +734,8 @@ TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
           { { 0, 10091, false }, { 4, FloatBits(-0.5f), false }, { 8, FloatBits(3), false } }, 12, false },
         { "BeginFrameVR", [](GfxDeviceClient& c) { c.BeginFrameVR(7); }, { { 0, 10151, false }, { 4, 7, false } }, 8,
           false },
+        { "SetDisplayTarget", [](GfxDeviceClient& c) { c.SetDisplayTarget(3); },
+          { { 0, 10160, false }, { 4, 3, false } }, 8, true },
         { "SyncAsyncResourceUpload", [](GfxDeviceClient& c) { c.SyncAsyncResourceUpload(5, s_Fence, 16); },
           { { 0, 10162, false }, { 4, 5, false }, { 8, 0, true }, { 16, 9, false }, { 24, 16, false } }, 28, true },
         { "UpdateComputeResources, one buffer and one sampler",
