@@ -1313,9 +1313,28 @@ template<auto Operation>
 struct GfxCmdMade;
 
 /// What the client answers for a command that answers without waiting for the
-/// worker (Submitted with a result): Answer().
+/// worker (Submitted with a result): Answer(); with kOnBothPaths, also when it
+/// calls the real device itself, whatever that answers.
 template<auto Operation>
-struct GfxCmdWrittenAnswer;
+struct GfxCmdWrittenAnswer
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdAnswersOnBothPaths : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdAnswersOnBothPaths<Operation, std::void_t<decltype(GfxCmdWrittenAnswer<Operation>::kOnBothPaths)> >
+    : std::true_type
+{
+};
+/// A display target is taken, whatever the real device says.
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::SetDisplayTarget>
+{
+    static constexpr bool kOnBothPaths = true;
+    static bool Answer() { return true; }
+};
 /// An upload's sync is asked for: the client does not wait for it.
 template<>
 struct GfxCmdWrittenAnswer<&GfxDevice::SyncAsyncResourceUpload>

@@ -518,6 +518,12 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
             GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
         return made;
     }
+    else if constexpr (GfxCmdAnswersOnBothPaths<Operation>::value)
+    {
+        if (m_RealDevice != nullptr)
+            Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
+        return GfxCmdWrittenAnswer<Operation>::Answer();
+    }
     else
     {
         if (m_RealDevice == nullptr)
@@ -1396,20 +1402,6 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 int GfxDeviceClient::GetMultiGPUCount()
 {
     return m_RealDevice != nullptr ? m_RealDevice->GetMultiGPUCount() : 1;
-}
-
-bool GfxDeviceClient::SetDisplayTarget(unsigned display)
-{
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetDisplayTarget(display);
-        return true;
-    }
-    WriteCommand(kGfxCmd_SetDisplayTarget);
-    m_CommandQueue->WriteValueType<uint32_t>(display);
-    SubmitCommands();
-    return true;
 }
 
 RenderTextureFormat GfxDeviceClient::GetDefaultRTFormat() const

@@ -158,8 +158,6 @@ public:
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int GetMultiGPUCount() override;
-    /// True whatever the real device answers.
-    bool SetDisplayTarget(unsigned display) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
 

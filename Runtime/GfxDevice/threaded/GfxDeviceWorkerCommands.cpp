@@ -367,13 +367,6 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
 
 
 
-bool GfxDeviceWorker::ReplaySetDisplayTarget(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    m_Device->SetDisplayTarget(rd.U32());
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayDynamicVBOReleaseChunk(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
