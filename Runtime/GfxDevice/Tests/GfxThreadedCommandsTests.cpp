@@ -376,7 +376,7 @@ TEST(GfxThreadedCommands, ClientCommandsReachTheDeviceWithTheirArgumentsAndData)
     AsyncFence fence;
     fence.instruction = (FileTextureUploadInstruction*)(intptr_t)0x40;
     fence.generation = 3;
-    c.SyncAsyncResourceUpload(13, fence, 4);
+    EXPECT_TRUE(c.SyncAsyncResourceUpload(13, fence, 4)); // asked for, not waited for
     c.DestroyGpuProgram(&program);
     const std::vector<std::string> seen = rig.Finish();
     const std::vector<std::string> expected = {
@@ -563,6 +563,21 @@ TEST(GfxThreadedCommands, DirectComputeUsesTheRealHandlesOfTheCells)
     EXPECT_EQ("UploadTexture2D 1 2 4 1 1 4 1 0 0 0" + Args(Sum(g_Bytes, 4)), device.Log().back());
 }
 
+TEST(GfxThreadedCommands, DirectDisplayTargetsAreTakenAndUploadSyncsAnswerTheDevices)
+{
+    AsyncFence fence;
+    GfxDeviceClient alone(false, kGfxCreateNoWorker);
+    EXPECT_TRUE(alone.SetDisplayTarget(1));
+    EXPECT_FALSE(alone.SyncAsyncResourceUpload(2, fence, 4));
+    ArgsDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    EXPECT_TRUE(client.SetDisplayTarget(1)); // the device refuses, the client does not tell
+    EXPECT_TRUE(client.SyncAsyncResourceUpload(2, fence, 4));
+    const std::vector<std::string> expected = { "SetDisplayTarget 1", "SyncAsyncResourceUpload 2 0 0 4" };
+    EXPECT_EQ(expected, device.Log());
+}
+
 TEST(GfxThreadedCommands, MoreThanSixteenConstantBuffersAreRefusedOnBothPaths)
 {
     GfxTestLogCapture capture;
@@ -610,6 +625,53 @@ TEST(GfxThreadedCommands, MoreThanSixteenConstantBuffersAreRefusedOnBothPaths)
     worker.WaitForSignal();
     EXPECT_EQ(std::vector<std::string>{ "InsertCustomMarker 5" }, device.Log());
     EXPECT_FALSE(worker.HasFailed());
+}
+
+TEST(GfxThreadedCommands, MoreThanSixteenComputeResourcesOfOneKindAreRefusedWhenSerialised)
+{
+    GfxTestLogCapture capture;
+    ComputeTextureResources textures = {};
+    uint32_t samplers[kMaxComputeResources + 1] = {};
+    ComputeBufferResources buffers = {};
+    ComputeRandomWriteResources uavs = {};
+    StreamClient stream;
+    stream.client.UpdateComputeResources(0, &textures, kMaxComputeResources + 1, samplers, 0, &buffers, 0, &uavs);
+    EXPECT_TRUE(stream.EndsAt(0));
+    ASSERT_EQ(1u, capture.messages.size());
+    EXPECT_EQ("UpdateComputeResources: more than 16 resources of one kind", capture.messages[0].first);
+
+    // The direct path hands such a call on as it is.
+    ArgsDevice direct;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&direct);
+    client.UpdateComputeResources(0, &textures, kMaxComputeResources + 1, samplers, 0, &buffers, 0, &uavs);
+    EXPECT_EQ(std::vector<std::string>{ "UpdateComputeResources 0 0 0 0 17 0 0 0 0 0 0 0 0 0 0 0 0" }, direct.Log());
+
+    // The worker refuses such a command too, reads all of it and goes on.
+    ArgsDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_UpdateComputeResources);
+    queue.WriteValueType<uint32_t>(0);
+    queue.WriteValueType<uint32_t>(0);
+    queue.WriteValueType<uint32_t>(17);
+    for (int i = 0; i < 17; ++i)
+    {
+        queue.WriteValueType<uint32_t>(3);
+        queue.WriteValueType<int32_t>(1);
+        queue.WriteValueType(ComputeBufferCounter{ 2, 4 });
+    }
+    queue.WriteValueType<uint32_t>(0);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    EXPECT_EQ(std::vector<std::string>{ "InsertCustomMarker 5" }, device.Log());
+    EXPECT_FALSE(worker.HasFailed());
+    ASSERT_EQ(2u, capture.messages.size());
+    EXPECT_EQ("UpdateComputeResources: more than 16 resources of one kind", capture.messages[1].first);
 }
 
 // The byte layout of the commands, as the worker and other readers expect it.
@@ -672,6 +734,8 @@ TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
           { { 0, 10091, false }, { 4, FloatBits(-0.5f), false }, { 8, FloatBits(3), false } }, 12, false },
         { "BeginFrameVR", [](GfxDeviceClient& c) { c.BeginFrameVR(7); }, { { 0, 10151, false }, { 4, 7, false } }, 8,
           false },
+        { "SetDisplayTarget", [](GfxDeviceClient& c) { c.SetDisplayTarget(3); },
+          { { 0, 10160, false }, { 4, 3, false } }, 8, true },
         { "SyncAsyncResourceUpload", [](GfxDeviceClient& c) { c.SyncAsyncResourceUpload(5, s_Fence, 16); },
           { { 0, 10162, false }, { 4, 5, false }, { 8, 0, true }, { 16, 9, false }, { 24, 16, false } }, 28, true },
         { "UpdateComputeResources, one buffer and one sampler",
@@ -750,6 +814,10 @@ TEST(GfxThreadedCommands, FixedPayloadsAreLaidOutAsTheStreamFormatSays)
           { { 0, 10137, false }, { 8, programAddress, true }, { 16, kernelAddress, true }, { 24, 0, true },
             { 32, 0, true }, { 40, 1, false }, { 44, 0, false } },
           48, true },
+        { "GetComputeBufferData, buffer and size before the destination",
+          [](GfxDeviceClient& c) { c.GetComputeBufferData(7, &s_Kernel, 24); },
+          { { 0, 10130, false }, { 8, 7, false }, { 16, 24, true }, { 24, kernelAddress, true } },
+          32, true },
         { "SetComputeProgram", [](GfxDeviceClient& c) { c.SetComputeProgram(&s_Program); },
           { { 0, 10143, false }, { 8, programAddress, true } }, 16, false },
         { "DispatchComputeProgram", [](GfxDeviceClient& c) { c.DispatchComputeProgram(&s_Program, 4, 5, 6); },

@@ -727,6 +727,279 @@ struct GfxCmdConstantBufferSizesArg
     }
 };
 
+/// The constant buffers a compute update writes, and its data: after the
+/// record, per buffer (as many as the count, parameter 0, says) its cell at
+/// 8-byte alignment, then its size, offset and bind point (parameters 5 to 7);
+/// then the data's size (parameter 3) at 8-byte alignment and the data
+/// (parameter 4), always streamed. The worker's hold reads them all, the data
+/// into the worker's scratch buffer, emptied after the call; the real device
+/// gets the real handles of the cells. A command of more than
+/// kMaxComputeResources reaches no device.
+struct GfxCmdConstantBufferUpdatesArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailWithAll = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields& fields)
+            : m_Worker(worker), m_Count(std::get<0>(fields))
+        {
+            for (uint32_t i = 0; i < m_Count; ++i)
+            {
+                q.AlignReader(8);
+                const ComputeConstantBufferCell* cell =
+                    static_cast<const ComputeConstantBufferCell*>(q.ReadValueType<void*>());
+                const uint32_t size = q.ReadValueType<uint32_t>();
+                const uint32_t offset = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                if (i >= kMaxComputeResources)
+                    continue;
+                m_Handles[i] = cell != nullptr ? cell->handle : nullptr;
+                m_Sizes[i] = size;
+                m_Offsets[i] = offset;
+                m_BindPoints[i] = bindPoint;
+            }
+            q.AlignReader(8);
+            m_DataSize = q.ReadValueType<uint64_t>();
+            m_Data = static_cast<const uint8_t*>(worker.ReadStreamedBlock(q, m_DataSize));
+            m_Taken = GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", m_Count);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.ReadBufferDataComplete(); }
+        bool IsTaken() const { return m_Taken; }
+        void* Handles() const { return m_Handles; }
+        size_t DataSize() const { return (size_t)m_DataSize; }
+        const uint8_t* Data() const { return m_Data; }
+        const uint32_t* Sizes() const { return m_Sizes; }
+        const uint32_t* Offsets() const { return m_Offsets; }
+        const int* BindPoints() const { return m_BindPoints; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        uint32_t m_Count;
+        bool m_Taken = false;
+        mutable void* m_Handles[kMaxComputeResources] = {};
+        uint32_t m_Sizes[kMaxComputeResources] = {};
+        uint32_t m_Offsets[kMaxComputeResources] = {};
+        int m_BindPoints[kMaxComputeResources] = {};
+        uint64_t m_DataSize = 0;
+        const uint8_t* m_Data = nullptr;
+    };
+    /// The direct path's real handles of the cells.
+    typedef GfxCmdConstantBufferCellsArg<false>::Direct Direct;
+    template<class All>
+    static Direct DirectWith(void* cells, const All& all)
+    {
+        return Direct(static_cast<void**>(cells), (uint32_t)std::get<0>(all));
+    }
+    static Field Encode(void*) { return Field(); }
+    template<class All, class Fields>
+    static void WriteTailWith(ThreadedStreamBuffer& q, void* cells, const All& all, const Fields& fields)
+    {
+        void* const* handles = static_cast<void* const*>(cells);
+        for (uint32_t i = 0; i < std::get<0>(fields); ++i)
+        {
+            q.AlignWriter(8);
+            q.WriteValueType<const void*>(handles[i]);
+            q.WriteValueType<uint32_t>(std::get<5>(all)[i]);
+            q.WriteValueType<uint32_t>(std::get<6>(all)[i]);
+            q.WriteValueType<int32_t>(std::get<7>(all)[i]);
+        }
+        const uint64_t dataSize = std::get<3>(all);
+        q.AlignWriter(8);
+        q.WriteValueType<uint64_t>(dataSize);
+        q.WriteStreamingData(std::get<4>(all), (uint32_t)dataSize, 4, 4096);
+    }
+    static bool Present(const Owned& owned) { return owned.IsTaken(); }
+    static void* Real(const Owned& owned) { return owned.Handles(); }
+};
+
+/// A part of a compute update that travels with its cells (parameter 1): the
+/// direct path hands it on, the worker's call takes it from the cells' hold.
+template<class P, P (GfxCmdConstantBufferUpdatesArg::Owned::*Get)() const>
+struct GfxCmdConstantBufferUpdatePartArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr size_t kHeldWith = 1;
+    static Field Encode(P) { return Field(); }
+    static P Direct(P value) { return value; }
+    static P Real(const GfxCmdConstantBufferUpdatesArg::Owned& updates) { return (updates.*Get)(); }
+};
+
+/// Whether a compute update may carry that many resources of each kind; says
+/// what is wrong (naming the operation) when not.
+inline bool GfxCmdTakesComputeResources(const char* operation, uint32_t textureCount, uint32_t samplerCount,
+                                        uint32_t bufferCount, uint32_t uavCount)
+{
+    if (textureCount <= kMaxComputeResources && samplerCount <= kMaxComputeResources &&
+        bufferCount <= kMaxComputeResources && uavCount <= kMaxComputeResources)
+        return true;
+    ErrorString(Format("%s: more than %d resources of one kind", operation, (int)kMaxComputeResources));
+    return false;
+}
+
+/// The resource lists of a compute update, all after the record with their
+/// counts (parameters 0, 2, 4 and 6), kind after kind: each count, then its
+/// entries (a texture's id, dimension and bind point; a sampler; a buffer's
+/// id, bind point and counter; a random-write target's buffer, texture,
+/// dimension, bind point and counter). The worker's hold reads them all; a
+/// command of more than kMaxComputeResources of one kind reaches no device.
+struct GfxCmdComputeResourcesArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailWithAll = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields&)
+        {
+            m_TextureCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_TextureCount; ++i)
+            {
+                const uint32_t id = q.ReadValueType<uint32_t>(), dimension = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                if (i < kMaxComputeResources)
+                    m_Textures.ids[i] = id, m_Textures.dimensions[i] = dimension, m_Textures.bindPoints[i] = bindPoint;
+            }
+            m_SamplerCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_SamplerCount; ++i)
+            {
+                const uint32_t sampler = q.ReadValueType<uint32_t>();
+                if (i < kMaxComputeResources)
+                    m_Samplers[i] = sampler;
+            }
+            m_BufferCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_BufferCount; ++i)
+            {
+                const uint32_t id = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                const ComputeBufferCounter counter = q.ReadValueType<ComputeBufferCounter>();
+                if (i < kMaxComputeResources)
+                    m_Buffers.ids[i] = id, m_Buffers.bindPoints[i] = bindPoint, m_Buffers.counters[i] = counter;
+            }
+            m_UavCount = q.ReadValueType<uint32_t>();
+            for (uint32_t i = 0; i < m_UavCount; ++i)
+            {
+                const uint32_t buffer = q.ReadValueType<uint32_t>(), texture = q.ReadValueType<uint32_t>();
+                const uint32_t dimension = q.ReadValueType<uint32_t>();
+                const int32_t bindPoint = q.ReadValueType<int32_t>();
+                const ComputeBufferCounter counter = q.ReadValueType<ComputeBufferCounter>();
+                if (i >= kMaxComputeResources)
+                    continue;
+                m_Uavs.bufferIDs[i] = buffer, m_Uavs.textureIDs[i] = texture, m_Uavs.dimensions[i] = dimension;
+                m_Uavs.bindPoints[i] = bindPoint, m_Uavs.counters[i] = counter;
+            }
+            m_Taken = GfxCmdTakesComputeResources("UpdateComputeResources", m_TextureCount, m_SamplerCount,
+                                                  m_BufferCount, m_UavCount);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        bool IsTaken() const { return m_Taken; }
+        unsigned TextureCount() const { return m_TextureCount; }
+        const void* Textures() const { return &m_Textures; }
+        unsigned SamplerCount() const { return m_SamplerCount; }
+        const void* Samplers() const { return m_Samplers; }
+        unsigned BufferCount() const { return m_BufferCount; }
+        const void* Buffers() const { return &m_Buffers; }
+        unsigned UavCount() const { return m_UavCount; }
+        const void* Uavs() const { return &m_Uavs; }
+
+    private:
+        bool m_Taken = false;
+        uint32_t m_TextureCount = 0, m_SamplerCount = 0, m_BufferCount = 0, m_UavCount = 0;
+        ComputeTextureResources m_Textures = {};
+        uint32_t m_Samplers[kMaxComputeResources] = {};
+        ComputeBufferResources m_Buffers = {};
+        ComputeRandomWriteResources m_Uavs = {};
+    };
+    static const void* Direct(const void* textures) { return textures; }
+    static Field Encode(const void*) { return Field(); }
+    template<class All, class Fields>
+    static void WriteTailWith(ThreadedStreamBuffer& q, const void* textures, const All& all, const Fields&)
+    {
+        const ComputeTextureResources* t = static_cast<const ComputeTextureResources*>(textures);
+        q.WriteValueType<uint32_t>(std::get<0>(all));
+        for (unsigned i = 0; i < std::get<0>(all); ++i)
+        {
+            q.WriteValueType<uint32_t>(t->ids[i]);
+            q.WriteValueType<uint32_t>(t->dimensions[i]);
+            q.WriteValueType<int32_t>(t->bindPoints[i]);
+        }
+        const uint32_t* samplers = static_cast<const uint32_t*>(std::get<3>(all));
+        q.WriteValueType<uint32_t>(std::get<2>(all));
+        for (unsigned i = 0; i < std::get<2>(all); ++i)
+            q.WriteValueType<uint32_t>(samplers[i]);
+        const ComputeBufferResources* b = static_cast<const ComputeBufferResources*>(std::get<5>(all));
+        q.WriteValueType<uint32_t>(std::get<4>(all));
+        for (unsigned i = 0; i < std::get<4>(all); ++i)
+        {
+            q.WriteValueType<uint32_t>(b->ids[i]);
+            q.WriteValueType<int32_t>(b->bindPoints[i]);
+            q.WriteValueType(b->counters[i]);
+        }
+        const ComputeRandomWriteResources* u = static_cast<const ComputeRandomWriteResources*>(std::get<7>(all));
+        q.WriteValueType<uint32_t>(std::get<6>(all));
+        for (unsigned i = 0; i < std::get<6>(all); ++i)
+        {
+            q.WriteValueType<uint32_t>(u->bufferIDs[i]);
+            q.WriteValueType<uint32_t>(u->textureIDs[i]);
+            q.WriteValueType<uint32_t>(u->dimensions[i]);
+            q.WriteValueType<int32_t>(u->bindPoints[i]);
+            q.WriteValueType(u->counters[i]);
+        }
+    }
+    static bool Present(const Owned& owned) { return owned.IsTaken(); }
+    static const void* Real(const Owned& owned) { return owned.Textures(); }
+};
+
+/// A count or list of a compute update that travels with the textures'
+/// (parameter 1): the direct path hands it on, the worker's call takes it from
+/// that hold.
+template<class P, P (GfxCmdComputeResourcesArg::Owned::*Get)() const>
+struct GfxCmdComputeResourcesPartArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr size_t kHeldWith = 1;
+    static Field Encode(P) { return Field(); }
+    static P Direct(P value) { return value; }
+    static P Real(const GfxCmdComputeResourcesArg::Owned& resources) { return (resources.*Get)(); }
+};
+
+/// An address that travels after the record, at 8-byte alignment (a
+/// destination the record's other fields come before); the worker's hold is
+/// a copy, so a waiting client may have its space back before the call.
+struct GfxCmdAddressAfterRecordArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailCopied = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields&)
+        {
+            q.AlignReader(8);
+            address = q.ReadValueType<void*>();
+        }
+        void* address;
+    };
+    static void* Direct(void* address) { return address; }
+    static Field Encode(void*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, void* address, const Fields&)
+    {
+        q.AlignWriter(8);
+        q.WriteValueType(address);
+    }
+    static void* Real(const Owned& owned) { return owned.address; }
+};
+
 /// A program's source: its address and size in the record (the client waits
 /// while the worker reads it); the worker's hold is a copy.
 struct GfxCmdProgramSourceArg
@@ -933,6 +1206,31 @@ typedef GfxCmdBulkArg<uint8_t, 2, 8> GfxCmdUpload3DDataArg;
 typedef GfxCmdBulkArg<Matrix4x4f, 2, kGfxCmdNeverByPointer> GfxCmdBonesArg;
 // A sparse tile's pixels, when it has any (the client sends a size of 0 for none).
 typedef GfxCmdBulkArg<uint8_t, 5, kGfxCmdNeverByPointer, true> GfxCmdSparseTileDataArg;
+// A compute update's data and the parts of its entries, kept with its cells.
+typedef GfxCmdConstantBufferUpdatePartArg<size_t, &GfxCmdConstantBufferUpdatesArg::Owned::DataSize>
+    GfxCmdConstantBufferDataSizeArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const uint8_t*, &GfxCmdConstantBufferUpdatesArg::Owned::Data>
+    GfxCmdConstantBufferDataArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const uint32_t*, &GfxCmdConstantBufferUpdatesArg::Owned::Sizes>
+    GfxCmdConstantBufferSizesPartArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const uint32_t*, &GfxCmdConstantBufferUpdatesArg::Owned::Offsets>
+    GfxCmdConstantBufferOffsetsArg;
+typedef GfxCmdConstantBufferUpdatePartArg<const int*, &GfxCmdConstantBufferUpdatesArg::Owned::BindPoints>
+    GfxCmdConstantBufferBindPointsArg;
+// A compute update's counts and its lists after the textures, kept with them.
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::TextureCount>
+    GfxCmdComputeTextureCountArg;
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::SamplerCount>
+    GfxCmdComputeSamplerCountArg;
+typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Samplers>
+    GfxCmdComputeSamplersArg;
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::BufferCount>
+    GfxCmdComputeBufferCountArg;
+typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Buffers>
+    GfxCmdComputeBuffersArg;
+typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::UavCount>
+    GfxCmdComputeUavCountArg;
+typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Uavs> GfxCmdComputeUavsArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -967,6 +1265,21 @@ GFX_CMD_PARAM_ARG(CreateGpuProgram, 2, GfxCmdRequiredOutputArg<CreateGpuProgramO
 GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 1, GfxCmdConstantBufferSizesArg)
 GFX_CMD_PARAM_ARG(CreateComputeConstantBuffers, 2, GfxCmdConstantBufferCellsArg<true>)
 GFX_CMD_PARAM_ARG(DestroyComputeConstantBuffers, 1, GfxCmdConstantBufferCellsArg<false>)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 1, GfxCmdConstantBufferUpdatesArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 3, GfxCmdConstantBufferDataSizeArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 4, GfxCmdConstantBufferDataArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 5, GfxCmdConstantBufferSizesPartArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 6, GfxCmdConstantBufferOffsetsArg)
+GFX_CMD_PARAM_ARG(UpdateComputeConstantBuffers, 7, GfxCmdConstantBufferBindPointsArg)
+GFX_CMD_PARAM_ARG(GetComputeBufferData, 1, GfxCmdAddressAfterRecordArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 0, GfxCmdComputeTextureCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 1, GfxCmdComputeResourcesArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 2, GfxCmdComputeSamplerCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 3, GfxCmdComputeSamplersArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 4, GfxCmdComputeBufferCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 5, GfxCmdComputeBuffersArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 6, GfxCmdComputeUavCountArg)
+GFX_CMD_PARAM_ARG(UpdateComputeResources, 7, GfxCmdComputeUavsArg)
 GFX_CMD_PARAM_ARG(DeleteGPUSkinPoseBuffer, 0, GfxCmdFreedPoseBufferArg)
 GFX_CMD_PARAM_ARG(DeleteBuffer, 0, GfxCmdFreedBufferArg)
 GFX_CMD_PARAM_ARG(DeallocRenderSurface, 0, GfxCmdFreedSurfaceArg)
@@ -998,6 +1311,36 @@ struct GfxCmdMadeObject
 /// made), when there, is the worker's call, with the arguments the object keeps.
 template<auto Operation>
 struct GfxCmdMade;
+
+/// What the client answers for a command that answers without waiting for the
+/// worker (Submitted with a result): Answer(); with kOnBothPaths, also when it
+/// calls the real device itself, whatever that answers.
+template<auto Operation>
+struct GfxCmdWrittenAnswer
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdAnswersOnBothPaths : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdAnswersOnBothPaths<Operation, std::void_t<decltype(GfxCmdWrittenAnswer<Operation>::kOnBothPaths)> >
+    : std::true_type
+{
+};
+/// A display target is taken, whatever the real device says.
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::SetDisplayTarget>
+{
+    static constexpr bool kOnBothPaths = true;
+    static bool Answer() { return true; }
+};
+/// An upload's sync is asked for: the client does not wait for it.
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::SyncAsyncResourceUpload>
+{
+    static bool Answer() { return true; }
+};
 class GfxDeviceClient;
 /// A state object of the client's caches: a fast state or one of the client's
 /// maps answers first; a new one keeps its description (GfxDeviceClient.cpp).
@@ -1302,6 +1645,11 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //                       the part of the argument that follows the record, written
 //                       after all of the record's fields, in parameter order (it
 //                       may be sized by another argument's field).
+//   kTailCopied         the hold copies the tail out of the stream (a waiting
+//                       command may have one).
+//   kTailWithAll, WriteTailWith(q, arg, arguments, fields)
+//                       the same, written with all arguments at hand (a part that
+//                       mixes several arguments, entry by entry).
 //   Owned               what the worker holds for the argument during the call,
 //                       made as Owned(q, field, fields), or Owned(q, worker, field,
 //                       fields) when it reads by the worker's rules, once the record is read
@@ -1335,6 +1683,22 @@ struct GfxCmdHasTail : std::false_type
 };
 template<class Traits>
 struct GfxCmdHasTail<Traits, std::void_t<decltype(Traits::kHasTail)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdTailCopied : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdTailCopied<Traits, std::void_t<decltype(Traits::kTailCopied)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasTailWithAll : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasTailWithAll<Traits, std::void_t<decltype(Traits::kTailWithAll)> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -1453,10 +1817,13 @@ struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>
     bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
 };
 
-template<class Traits, class A, class Fields>
-void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const Fields& fields)
+template<class Traits, class A, class All, class Fields>
+void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const All& all, const Fields& fields)
 {
-    if constexpr (GfxCmdHasTail<Traits>::value)
+    (void)all;
+    if constexpr (GfxCmdHasTailWithAll<Traits>::value)
+        Traits::WriteTailWith(q, arg, all, fields);
+    else if constexpr (GfxCmdHasTail<Traits>::value)
         Traits::WriteTail(q, arg, fields);
 }
 
@@ -1501,7 +1868,13 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     /// What the worker holds for the arguments during the call.
     typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
     /// Whether some argument has a part after the record.
-    static constexpr bool kHasTail = (GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value || ...);
+    static constexpr bool kHasTail = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
+                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value) ||
+                                      ...);
+    /// Whether some argument's part after the record may be read in place.
+    static constexpr bool kHasTailInPlace = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value &&
+                                              !GfxCmdTailCopied<GfxCmdParam<Operation, I, P> >::value) ||
+                                             ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
     /// for a returning command (nullptr for the others); then the arguments'
@@ -1518,7 +1891,8 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         else
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
                 q, std::get<I>(fields)..., answer);
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+        const std::tuple<const A&...> all{ args... };
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
     }
 
     /// A making command's record: the client's object, then the fields of the
@@ -1531,7 +1905,8 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         };
         GfxCmdRecordWriter::Write<Record, Made*, typename GfxCmdParam<Operation, I, P>::Field...>(
             q, made, std::get<I>(fields)...);
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, fields), ...);
+        const std::tuple<const A&...> all{ args... };
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
     }
 
     /// Reads a making command's record as WriteMade wrote it: the client's

@@ -96,6 +96,9 @@ GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 2, streamCount);
 GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 4, rangeCount);
 GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 5, declaration);
 GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 6, channels);
+GFX_CMD_BLOCK_FIELD(GetComputeBufferData, GfxCmdGetComputeBufferData, 2, size);
+static_assert(offsetof(GfxCmdGetComputeBufferData, destination) == GfxCmdBlockSize<&GfxDevice::GetComputeBufferData>(),
+              "a compute buffer's destination follows its block");
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

@@ -251,6 +251,8 @@ struct ComputeConstantBufferCell
     uint32_t padding;
 };
 
+/// GetComputeBufferData's payload: its block of buffer and size, then the
+/// destination; GfxCommands.cpp checks the row's record against it.
 struct GfxCmdGetComputeBufferData
 {
     ComputeBufferID buffer;
@@ -268,15 +270,6 @@ struct GfxCmdResolveComputeProgramResources
     void* params;
     uint32_t preResolved;
     uint32_t padding;
-};
-
-/// One constant buffer of UpdateComputeConstantBuffers: cell, size, offset, bind point.
-struct GfxCmdConstantBufferUpdate
-{
-    ComputeConstantBufferCell* cell;
-    uint32_t size;
-    uint32_t offset;
-    int32_t bindPoint;
 };
 
 /// The chunk a threaded dynamic VBO ships on release: stride, counts,

@@ -30,8 +30,7 @@ enum
     kDirtyWorld = 1,
     kDirtyView = 2,
     kDirtyProjection = 4,
-    kSurfaceStructSize = 48,
-    kStreamChunkSize = 4096
+    kSurfaceStructSize = 48
 };
 
 bool IsDefaultBlend(const GfxBlendState& state)
@@ -500,6 +499,8 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
             SubmitCommands();
         if constexpr (Kind == kGfxCmdKind_Sync)
             WaitForReply();
+        if constexpr (!std::is_void<typename Op::Result>::value)
+            return GfxCmdWrittenAnswer<Operation>::Answer();
     }
 }
 
@@ -516,6 +517,12 @@ auto GfxDeviceClient::CallRealDevice(Args&&... args)
         if (m_RealDevice != nullptr)
             GfxCmdMade<Operation>::Store(*made, Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...));
         return made;
+    }
+    else if constexpr (GfxCmdAnswersOnBothPaths<Operation>::value)
+    {
+        if (m_RealDevice != nullptr)
+            Op::CallDirect(*m_RealDevice, std::forward<Args>(args)...);
+        return GfxCmdWrittenAnswer<Operation>::Answer();
     }
     else
     {
@@ -573,6 +580,13 @@ void GfxDeviceClient::PrepareSparseTile(const uint8_t* data, int& dataSize)
 void GfxDeviceClient::KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size)
 {
     buffer->SetDescription(mode, label, size);
+}
+
+bool GfxDeviceClient::SendsComputeResources(unsigned textureCount, unsigned samplerCount, unsigned bufferCount,
+                                            unsigned uavCount) const
+{
+    return !m_Serialize ||
+           GfxCmdTakesComputeResources("UpdateComputeResources", textureCount, samplerCount, bufferCount, uavCount);
 }
 
 bool GfxDeviceClient::ForgetsBuffer(GfxBuffer* buffer)
@@ -1345,21 +1359,6 @@ void GfxDeviceClient::BeforeDrawCall()
 // ---------------------------------------------------------------------------
 // Compute and procedural drawing
 
-void GfxDeviceClient::WriteStreamedBlock(const void* data, uint64_t size)
-{
-    m_CommandQueue->WriteStreamingData(data, (uint32_t)size, 4, kStreamChunkSize);
-}
-
-void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
-{
-    CLIENT_DIRECT(GetComputeBufferData(buffer, destination, size));
-    GfxCmdGetComputeBufferData record = { buffer, size, destination };
-    WriteCommand(kGfxCmd_GetComputeBufferData);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
-}
-
 bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
 {
     void** handles = static_cast<void**>(outConstantBuffers);
@@ -1379,83 +1378,6 @@ bool GfxDeviceClient::MakesConstantBufferCells(unsigned count, const uint32_t* s
         handles[i] = cell;
     }
     return true;
-}
-
-void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask,
-                                                   size_t dataSize, const uint8_t* data, const uint32_t* sizes,
-                                                   const uint32_t* offsets, const int* bindPoints)
-{
-    if (count == 0 || !GfxCmdTakesConstantBuffers("UpdateComputeConstantBuffers", count))
-        return;
-    void** handles = static_cast<void**>(constantBuffers);
-    if (!m_Serialize)
-    {
-        if (m_RealDevice == nullptr)
-            return;
-        void* real[kMaxComputeResources] = {};
-        for (unsigned i = 0; i < count; ++i)
-            real[i] = handles[i] != nullptr ? static_cast<ComputeConstantBufferCell*>(handles[i])->handle : nullptr;
-        m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, dataSize, data, sizes, offsets,
-                                                   bindPoints);
-        return;
-    }
-    WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
-    m_CommandQueue->WriteValueType<uint32_t>(count);
-    m_CommandQueue->WriteValueType<uint32_t>(dirtyMask);
-    for (unsigned i = 0; i < count; ++i)
-    {
-        WritePointer(handles[i]);
-        m_CommandQueue->WriteValueType<uint32_t>(sizes[i]);
-        m_CommandQueue->WriteValueType<uint32_t>(offsets[i]);
-        m_CommandQueue->WriteValueType<int32_t>(bindPoints[i]);
-    }
-    WriteRecord<uint64_t>(dataSize);
-    WriteStreamedBlock(data, dataSize);
-}
-
-void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
-                                             const void* samplers, unsigned bufferCount, const void* buffers,
-                                             unsigned uavCount, const void* uavs)
-{
-    CLIENT_DIRECT(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers,
-                                         uavCount, uavs));
-    if (textureCount > kMaxComputeResources || samplerCount > kMaxComputeResources ||
-        bufferCount > kMaxComputeResources || uavCount > kMaxComputeResources)
-    {
-        ErrorString(Format("UpdateComputeResources: more than %d resources of one kind", (int)kMaxComputeResources));
-        return;
-    }
-    ThreadedStreamBuffer& q = *m_CommandQueue;
-    WriteCommand(kGfxCmd_UpdateComputeResources);
-    const ComputeTextureResources* t = static_cast<const ComputeTextureResources*>(textures);
-    q.WriteValueType<uint32_t>(textureCount);
-    for (unsigned i = 0; i < textureCount; ++i)
-    {
-        q.WriteValueType<uint32_t>(t->ids[i]);
-        q.WriteValueType<uint32_t>(t->dimensions[i]);
-        q.WriteValueType<int32_t>(t->bindPoints[i]);
-    }
-    q.WriteValueType<uint32_t>(samplerCount);
-    for (unsigned i = 0; i < samplerCount; ++i)
-        q.WriteValueType<uint32_t>(static_cast<const uint32_t*>(samplers)[i]);
-    const ComputeBufferResources* b = static_cast<const ComputeBufferResources*>(buffers);
-    q.WriteValueType<uint32_t>(bufferCount);
-    for (unsigned i = 0; i < bufferCount; ++i)
-    {
-        q.WriteValueType<uint32_t>(b->ids[i]);
-        q.WriteValueType<int32_t>(b->bindPoints[i]);
-        q.WriteValueType(b->counters[i]);
-    }
-    const ComputeRandomWriteResources* u = static_cast<const ComputeRandomWriteResources*>(uavs);
-    q.WriteValueType<uint32_t>(uavCount);
-    for (unsigned i = 0; i < uavCount; ++i)
-    {
-        q.WriteValueType<uint32_t>(u->bufferIDs[i]);
-        q.WriteValueType<uint32_t>(u->textureIDs[i]);
-        q.WriteValueType<uint32_t>(u->dimensions[i]);
-        q.WriteValueType<int32_t>(u->bindPoints[i]);
-        q.WriteValueType(u->counters[i]);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1482,20 +1404,6 @@ int GfxDeviceClient::GetMultiGPUCount()
     return m_RealDevice != nullptr ? m_RealDevice->GetMultiGPUCount() : 1;
 }
 
-bool GfxDeviceClient::SetDisplayTarget(unsigned display)
-{
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetDisplayTarget(display);
-        return true;
-    }
-    WriteCommand(kGfxCmd_SetDisplayTarget);
-    m_CommandQueue->WriteValueType<uint32_t>(display);
-    SubmitCommands();
-    return true;
-}
-
 RenderTextureFormat GfxDeviceClient::GetDefaultRTFormat() const
 {
     return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : GfxDevice::GetDefaultRTFormat();
@@ -1506,14 +1414,3 @@ RenderTextureFormat GfxDeviceClient::GetDefaultHDRRTFormat() const
     return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
 }
 
-bool GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB)
-{
-    if (!m_Serialize)
-        return m_RealDevice != nullptr && m_RealDevice->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    WriteCommand(kGfxCmd_SyncAsyncResourceUpload);
-    m_CommandQueue->WriteValueType<uint32_t>(texture);
-    WriteRecord(fence);
-    m_CommandQueue->WriteValueType<int32_t>(bufferSizeMB);
-    SubmitCommands();
-    return true;
-}

@@ -153,23 +153,13 @@ public:
     void BeforeDrawCall() override;
 
     // Compute and procedural drawing.
-    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
-                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
-                                      const int* bindPoints) override;
-    void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
-                                const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
-                                const void* uavs) override;
 
     // Plug-ins, VR, displays and asynchronous upload.
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int GetMultiGPUCount() override;
-    /// True whatever the real device answers.
-    bool SetDisplayTarget(unsigned display) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
-    bool SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB) override;
 
     // The commands made entirely from their rows of GfxCommands.inc.
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
@@ -213,6 +203,11 @@ private:
     /// A sparse tile's upload leaves a list unusable; it sends data only when
     /// it has some (a size of 0 otherwise).
     void PrepareSparseTile(const uint8_t* data, int& dataSize);
+    /// Whether a compute update goes on: always to the real device; when
+    /// serialised, only with at most kMaxComputeResources of each kind (else
+    /// it says what is wrong).
+    bool SendsComputeResources(unsigned textureCount, unsigned samplerCount, unsigned bufferCount,
+                               unsigned uavCount) const;
     /// The buffer's description, as the update gives it.
     void KeepBufferDescription(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size);
     /// Whether the count of constant buffers is one a command carries; then the
@@ -253,8 +248,6 @@ private:
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);
     RenderSurfaceBase* RealSurface(RenderSurfaceHandle handle) const;
-    /// Always streamed in 4096-byte chunks, whatever the size.
-    void WriteStreamedBlock(const void* data, uint64_t size);
     /// Waits for a synchronous command's signal (not while recording).
     void WaitForReply();
     bool IsCallingThreadRealDeviceOwner() const;

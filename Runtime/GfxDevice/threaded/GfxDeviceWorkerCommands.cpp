@@ -39,20 +39,6 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
-    /// A block the client always streams, read into the worker's scratch buffer.
-    const void* Streamed(uint64_t size)
-    {
-        return worker.ReadStreamedBlock(q, size);
-    }
-    GfxCmdConstantBufferUpdate ConstantBufferEntry()
-    {
-        GfxCmdConstantBufferUpdate entry;
-        entry.cell = Pointer<ComputeConstantBufferCell>();
-        entry.size = U32();
-        entry.offset = U32();
-        entry.bindPoint = (int32_t)U32();
-        return entry;
-    }
     const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
     /// Buffer data in the three forms the client writes (by pointer, streamed
     /// or in place); a null pointer gives an empty block.
@@ -89,9 +75,9 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
         const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
         const typename Op::Holds holds(q, *this, fields);
         constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || GfxCmdKindReturns(Kind);
-        // A part after the record may be read in place: only a record copied out
+        // A part after the record may be read in place: only a payload copied out
         // whole gives a waiting client its space back before the call.
-        static_assert(!(clientWaits && Op::kHasTail), "a waiting command's payload is its record");
+        static_assert(!(clientWaits && Op::kHasTailInPlace), "a waiting command's payload is copied out");
         if constexpr (clientWaits)
             q.ReadReleaseData();
         Op::template Replay<Kind>(*m_Device, fields, holds);
@@ -380,119 +366,6 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
 
 
 
-
-bool GfxDeviceWorker::ReplaySetDisplayTarget(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    m_Device->SetDisplayTarget(rd.U32());
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySyncAsyncResourceUpload(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const TextureID texture = rd.U32();
-    const AsyncFence fence = rd.Read<AsyncFence>();
-    const int bufferSizeMB = (int)rd.U32();
-    q.ReadReleaseData();
-    m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayGetComputeBufferData(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdGetComputeBufferData g = rd.Read<GfxCmdGetComputeBufferData>();
-    q.ReadReleaseData();
-    m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
-    Signal();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayUpdateComputeConstantBuffers(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    const uint32_t count = rd.U32();
-    const uint32_t dirtyMask = rd.U32();
-    void* handles[kMaxComputeResources] = {};
-    uint32_t sizes[kMaxComputeResources] = {};
-    uint32_t offsets[kMaxComputeResources] = {};
-    int bindPoints[kMaxComputeResources] = {};
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const GfxCmdConstantBufferUpdate entry = rd.ConstantBufferEntry();
-        if (i >= kMaxComputeResources)
-            continue;
-        handles[i] = entry.cell != nullptr ? entry.cell->handle : nullptr;
-        sizes[i] = entry.size;
-        offsets[i] = entry.offset;
-        bindPoints[i] = entry.bindPoint;
-    }
-    const uint64_t dataSize = rd.Read<uint64_t>();
-    const uint8_t* data = (const uint8_t*)rd.Streamed(dataSize);
-    if (count > kMaxComputeResources)
-        ErrorString(Format("%s: %u constant buffers, at most %d are allowed", GetGfxCommandName(code), count,
-                           (int)kMaxComputeResources));
-    else
-        m_Device->UpdateComputeConstantBuffers(count, handles, dirtyMask, (size_t)dataSize, data, sizes,
-                                               offsets, bindPoints);
-    ReadBufferDataComplete();
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayUpdateComputeResources(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    ComputeTextureResources textures = {};
-    uint32_t samplers[kMaxComputeResources] = {};
-    ComputeBufferResources buffers = {};
-    ComputeRandomWriteResources uavs = {};
-    bool refused = false;
-    const uint32_t textureCount = rd.U32();
-    for (uint32_t i = 0; i < textureCount; ++i)
-    {
-        const uint32_t id = rd.U32(), dimension = rd.U32(), bind = rd.U32();
-        if (i < kMaxComputeResources)
-            textures.ids[i] = id, textures.dimensions[i] = dimension, textures.bindPoints[i] = (int32_t)bind;
-    }
-    const uint32_t samplerCount = rd.U32();
-    for (uint32_t i = 0; i < samplerCount; ++i)
-    {
-        const uint32_t sampler = rd.U32();
-        if (i < kMaxComputeResources)
-            samplers[i] = sampler;
-    }
-    const uint32_t bufferCount = rd.U32();
-    for (uint32_t i = 0; i < bufferCount; ++i)
-    {
-        const uint32_t id = rd.U32(), bind = rd.U32();
-        const ComputeBufferCounter counter = rd.Read<ComputeBufferCounter>();
-        if (i < kMaxComputeResources)
-            buffers.ids[i] = id, buffers.bindPoints[i] = (int32_t)bind, buffers.counters[i] = counter;
-    }
-    const uint32_t uavCount = rd.U32();
-    for (uint32_t i = 0; i < uavCount; ++i)
-    {
-        const uint32_t buffer = rd.U32(), texture = rd.U32(), dimension = rd.U32(), bind = rd.U32();
-        const ComputeBufferCounter counter = rd.Read<ComputeBufferCounter>();
-        if (i < kMaxComputeResources)
-        {
-            uavs.bufferIDs[i] = buffer, uavs.textureIDs[i] = texture, uavs.dimensions[i] = dimension;
-            uavs.bindPoints[i] = (int32_t)bind, uavs.counters[i] = counter;
-        }
-    }
-    refused = textureCount > kMaxComputeResources || samplerCount > kMaxComputeResources ||
-              bufferCount > kMaxComputeResources || uavCount > kMaxComputeResources;
-    if (refused)
-    {
-        ErrorString(Format("%s: more than %d resources of one kind", GetGfxCommandName(code),
-                           (int)kMaxComputeResources));
-        return false;
-    }
-    m_Device->UpdateComputeResources(textureCount, &textures, samplerCount, samplers, bufferCount, &buffers,
-                                     uavCount, &uavs);
-    return false;
-}
 
 bool GfxDeviceWorker::ReplayDynamicVBOReleaseChunk(uint32_t, ThreadedStreamBuffer& q)
 {
