@@ -84,12 +84,10 @@ def arm(rgb):
     return min(rgb) >= 200
 
 
-def check_dial(lines, summary):
-    """The arm points where the last frame's wheel turned it, and the
-    stick's bar stands at its base height."""
-    path = sample_run.capture_of(lines, "Cluster")
-    if not path or isinstance(summary, str):
-        return []
+def arm_direction(path):
+    """The direction (degrees, counter-clockwise from the right) in which the
+    dial's arm points in the picture, from the hub to its pixels past a third
+    of the dial's radius, and how many pixels it found."""
     hub = pictures.pixel(HUB, EYE)
     edge = pictures.pixel((HUB[0] + DIAL_RADIUS, HUB[1], HUB[2]), EYE)
     reach = edge[0] - hub[0]
@@ -99,9 +97,18 @@ def check_dial(lines, summary):
             total_x += x - hub[0]
             total_y += y - hub[1]
             hits += 1
+    return math.degrees(math.atan2(total_y, total_x)) % 360.0, hits
+
+
+def check_dial(lines, summary):
+    """The arm points where the last frame's wheel turned it, and the
+    stick's bar stands at its base height."""
+    path = sample_run.capture_of(lines, "Cluster")
+    if not path or isinstance(summary, str):
+        return []
+    found, hits = arm_direction(path)
     if hits < 500:
         return ["the dial's arm: %d pixels, not at least 500" % hits]
-    found = math.degrees(math.atan2(total_y, total_x)) % 360.0
     expected = (0.5 * (summary[1] - 1)) % 360.0
     off = min(abs(found - expected), 360.0 - abs(found - expected))
     problems = []
@@ -152,14 +159,19 @@ def console(rgb):
 
 
 def check_picture(path):
-    """The console in its setting: the dial's face away from the arm (the
-    last wheel turns the arm to about 60 degrees, up and right), its red hub,
+    """The console in its setting: the dial's face opposite the arm (where
+    the last wheel turned it), its red hub,
     the display between the dial and the bar, the console's paint beside the
     display, the sky above, the floor below. Where the arm and the bar stand
     is check_dial's."""
     if not path or not os.path.isfile(path):
         return ["no picture at %s" % path]
-    glows = [("the dial's face below left of the hub", pictures.pixel((HUB[0] - 0.7, HUB[1] - 0.7, 0.075), EYE), DIAL),
+    # The face opposite the arm: the wheel follows the tour's frame count,
+    # which the scenes before this one set, so the arm's turn is check_dial's.
+    found, hits = arm_direction(path)
+    away = math.radians((found if hits else 45.0) + 180.0)
+    face = (HUB[0] + 0.99 * math.cos(away), HUB[1] + 0.99 * math.sin(away), 0.075)
+    glows = [("the dial's face opposite the arm", pictures.pixel(face, EYE), DIAL),
              ("the hub", pictures.pixel((HUB[0], HUB[1], -0.075), EYE), HUB_RED),
              ("the display between the dial and the bar", pictures.pixel((0.7, 1.8, 0.15), EYE), DISPLAY)]
     problems = sample_run.check_colours(path, glows)
