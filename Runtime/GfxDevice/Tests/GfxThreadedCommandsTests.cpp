@@ -839,6 +839,17 @@ TEST(GfxThreadedCommands, FixedPayloadsAreLaidOutAsTheStreamFormatSays)
         CheckRecordCase(test);
 }
 
+namespace
+{
+/// Frees the client's buffer a create case made without writing its delete:
+/// off the client's list of buffers, then freed as a replayed delete frees it.
+void ReleaseMadeBuffer(GfxDeviceClient& client, GfxBuffer* buffer)
+{
+    client.OnDeleteBuffer(buffer);
+    ORVEL_DELETE(static_cast<ThreadedBuffer*>(buffer), kMemGfxThread);
+}
+} // namespace
+
 // Commands that make or free an object for the client: the client's object
 // travels at 8-byte alignment, before the arguments; the buffers and pose
 // buffers are published at once, the others go with the next submission
@@ -858,9 +869,10 @@ TEST(GfxThreadedCommands, ObjectCommandsAreLaidOutAsTheStreamFormatSays)
           { { 0, 10047, false } }, 16, true },
         { "DeleteGPUSkinPoseBuffer", [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(&s_Pose); },
           { { 0, 10048, false }, { 8, (uint64_t)(uintptr_t)&s_Pose, true } }, 16, true },
-        { "CreateIndexBuffer", [](GfxDeviceClient& c) { c.CreateIndexBuffer(); }, { { 0, 10095, false } }, 16, true },
-        { "CreateVertexBuffer", [](GfxDeviceClient& c) { c.CreateVertexBuffer(); }, { { 0, 10096, false } }, 16,
-          true },
+        { "CreateIndexBuffer", [](GfxDeviceClient& c) { ReleaseMadeBuffer(c, c.CreateIndexBuffer()); },
+          { { 0, 10095, false } }, 16, true },
+        { "CreateVertexBuffer", [](GfxDeviceClient& c) { ReleaseMadeBuffer(c, c.CreateVertexBuffer()); },
+          { { 0, 10096, false } }, 16, true },
         { "DeleteBuffer", [](GfxDeviceClient& c) { c.DeleteBuffer(&s_Buffer); },
           { { 0, 10097, false }, { 8, (uint64_t)(uintptr_t)&s_Buffer, true } }, 16, true },
         { "AllocRenderSurface, a 16-byte block",
