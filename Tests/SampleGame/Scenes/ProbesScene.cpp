@@ -17,6 +17,12 @@
 // the probe's background elsewhere. ProbesMirror.cs logs what the mirror's
 // renderer reflects.
 //
+// The setting: a grass field the mirror and the lamp stand on, two crates
+// and a pair of trees behind them, under the tour's gradient sky and a sun.
+// The probe-lit sphere takes its lighting from the probes alone: the sun is
+// the main directional light, which the probe lighting leaves out, and its
+// culling mask leaves the sphere's layer out as well.
+//
 // check_probes.py holds the same numbers.
 
 #include <algorithm>
@@ -25,18 +31,20 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Math/Matrix3x4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Tests/SampleGame/Scenes/SceneLook.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
 {
-const ColorRGBAf kClearColor(0.12f, 0.12f, 0.12f, 1.0f);
 const Vector3f kCameraPlace(0.0f, 0.0f, -8.0f);
 
 // The light probes: four layers across x, each a rectangle in y and z; the
@@ -68,6 +76,10 @@ const ColorRGBAf kProbeBackground(0.15f, 0.1f, 0.4f, 1.0f);
 const int kProbeResolution = 64;
 // The mirror's own layer, which the probe leaves out of its capture.
 const int kMirrorLayer = 8;
+// The probe-lit sphere's layer, which the sun leaves out.
+const int kProbeLitLayer = 9;
+// The field's top: where the mirror sphere and the lamp rest.
+const float kGroundY = -2.6f;
 
 /// Lit by the probes: the second-order SH of the renderer's probe lighting
 /// ("orvel_SHAr" ... "orvel_SHC") at the world normal, times _Color.
@@ -304,7 +316,11 @@ LightProbes& MakeLightProbes()
 
 void WriteProbesScene(SampleData::SceneWriter& scene)
 {
-    scene.AddCamera("Probes Camera", kCameraPlace, Quaternionf::identity(), kClearColor);
+    Camera& camera = scene.AddCamera("Probes Camera", kCameraPlace, Quaternionf::identity(), ColorRGBAf());
+    SampleLook::AddSky(scene, camera);
+    Light& sun = SampleLook::AddSun(scene, "Probes Sun", -30.0f, 50.0f);
+    sun.UnshareLightData();
+    sun.GetWritableLightData().m_CullingMask = ~(1u << kProbeLitLayer);
 
     // The baked probes, and the lightmap settings that make them the scene's.
     LightProbes& probes = MakeLightProbes();
@@ -321,6 +337,7 @@ void WriteProbesScene(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& mover = scene.AddGameObject("Probe-lit Sphere", kMoverStart);
     scene.AddMeshRenderer(mover, sphere, scene.AddMaterial("Probe-lit", probeLit, ColorRGBAf(1, 1, 1, 1)));
+    mover.SetLayer(kProbeLitLayer);
     scene.AddScript(mover, "ProbesMover");
 
     Orvel::GameObject& mirrorSphere = scene.AddGameObject("Mirror Sphere", kMirrorPlace);
@@ -346,4 +363,18 @@ void WriteProbesScene(SampleData::SceneWriter& scene)
     Orvel::GameObject& lamp = scene.AddGameObject("Lamp", kMirrorPlace + kLampOffset);
     lamp.QueryComponentTransform()->SetLocalScale(Vector3f(kLampSize, kLampSize, kLampSize));
     scene.AddMeshRenderer(lamp, scene.Cube(), scene.AddMaterial("Lamp", scene.UnlitShader(), kLampColor));
+
+    // The setting, lit by the sun: the field, crates and trees behind.
+    SampleLook::AddProp(scene, "Field", SampleLook::Field(scene, 60.0f, 3.0f, 16),
+                        SampleLook::Lit(scene, "Grass", SampleLook::Texture(scene, SampleLook::kGrass),
+                                        ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)),
+                        Vector3f(0.0f, kGroundY, 14.0f));
+    Orvel::Material* planks = SampleLook::Lit(scene, "Planks", SampleLook::Texture(scene, SampleLook::kPlanks),
+                                              ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    SampleLook::AddProp(scene, "Crate", SampleLook::Box(scene), planks, Vector3f(3.6f, kGroundY + 0.6f, 3.0f),
+                        Vector3f(1.2f, 1.2f, 1.2f));
+    SampleLook::AddProp(scene, "Small Crate", SampleLook::Box(scene), planks, Vector3f(5.0f, kGroundY + 0.4f, 2.2f),
+                        Vector3f(0.8f, 0.8f, 0.8f));
+    SampleLook::AddTree(scene, "Left Tree", Vector3f(-9.0f, kGroundY, 12.0f), 5.0f);
+    SampleLook::AddTree(scene, "Right Tree", Vector3f(10.0f, kGroundY, 14.0f), 6.0f);
 }

@@ -18,6 +18,9 @@ is never rendered, it shows its black cube and the mirror is black
 in a window under a private Xvfb, where every frame refreshes the probe: the
 mirror shows the lamp where its reflection looks along +x and the probe's
 background colour where it looks back at the camera.
+
+The setting, in both pictures: the sky above, the grass field below, a crate
+on it, found by kind of colour.
 """
 
 import math
@@ -26,9 +29,9 @@ import re
 import sys
 import tempfile
 
+import pictures
 import sample_run
 
-CLEAR = (31, 31, 31)  # (0.12, 0.12, 0.12)
 LAMP = (26, 242, 51)  # (0.1, 0.95, 0.2), unlit
 PROBE_BACKGROUND = (38, 26, 102)  # (0.15, 0.1, 0.4)
 BLACK = (0, 0, 0)
@@ -51,6 +54,19 @@ MIRROR_RADIUS = 0.8
 LAMP_NEAR = 1.0
 LAMP_HALF = 0.8
 LAMP_CENTRE = (-0.2, -1.8, 0.0)
+
+# The setting: a grass field at y -2.6 (the mirror and the lamp rest on it),
+# a crate of planks 1.2 wide at (3.6, -2.0, 3.0), under the day's gradient sky.
+GROUND_Y = -2.6
+CRATE_FRONT = (3.6, -2.0, 2.4)
+FIELD_POINT = (-3.0, GROUND_Y, -1.0)
+
+
+def sky_blue(rgb):
+    """The day's sky, from its pale horizon up to its deep blue."""
+    h, s, v = pictures.hsv(rgb)
+    return 195.0 <= h <= 230.0 and s >= 0.15 and v >= 0.6
+
 
 # The camera at (0, 0, -8) looking along +z, 60 degrees of vertical field, 4:3.
 CAMERA = (0.0, 0.0, -8.0)
@@ -225,6 +241,18 @@ def sees_lamp(size, point):
     return r[0] > 0.0 and max(abs(r[1]), abs(r[2])) / r[0] < 0.8 * LAMP_HALF / LAMP_NEAR
 
 
+def kind_problems(path, size, kinds):
+    """Problems of each (name, (x, y), predicate): the pixel there of that kind of colour."""
+    if not path or not os.path.isfile(path):
+        return []  # check_colours names the missing picture
+    try:
+        _, values = sample_run.pixels(path, [point for _, point, _ in kinds])
+    except (ValueError, IndexError, OSError):
+        return []  # and the unreadable one
+    return ["%s at %s is %s, not %s" % (name, point, value, predicate.__doc__.strip().split("\n")[0])
+            for (name, point, predicate), value in zip(kinds, values) if not predicate(value)]
+
+
 def picture_problems(path, size, x, mover_name, mirror_lit):
     width, height = size
     lamp_point, mirror_middle = mirror_points(size)
@@ -232,11 +260,16 @@ def picture_problems(path, size, x, mover_name, mirror_lit):
     if not sees_lamp(size, lamp_point):
         problems.append("the checker's mirror point %s does not reflect the lamp" % (lamp_point,))
     other = project(size, (-x, MOVER_Y, 0.0))
+    kinds = [
+        ("top left corner (the sky)", (2, height - 3), sky_blue),
+        ("where the sphere is not (the sky)", other, sky_blue),
+        ("bottom right corner (the field)", (width - 3, 2), pictures.grass_green),
+        ("the field left of the mirror", project(size, FIELD_POINT), pictures.grass_green),
+        ("the crate's front", project(size, CRATE_FRONT), pictures.planks_brown),
+    ]
+    problems += kind_problems(path, size, kinds)
     expectations = [
-        ("top left corner", (2, height - 3), CLEAR),
-        ("bottom right corner", (width - 3, 2), CLEAR),
         ("the lamp", project(size, LAMP_CENTRE), LAMP),
-        ("where the sphere is not", other, CLEAR),
     ] + mover_expectations(size, x, mover_name)
     if mirror_lit:
         expectations += [("the mirror where it reflects the lamp", lamp_point, LAMP),
