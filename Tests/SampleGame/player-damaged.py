@@ -25,8 +25,11 @@ import sys
 import tempfile
 import time
 
-LIMIT = 20.0  # seconds a run may take by itself
-SAFETY = 90.0  # a hang is ended here, so that it fails instead of blocking
+# Players of the sanitizer trees run several times slower than the plain
+# tree's: there the build stretches the two limits (ORVEL_RUN_TIME_SCALE).
+TIME_SCALE = float(os.environ.get("ORVEL_RUN_TIME_SCALE", "1"))
+LIMIT = 20.0 * TIME_SCALE  # seconds a run may take by itself
+SAFETY = 90.0 * TIME_SCALE  # a hang is ended here, so that it fails instead of blocking
 MAX_LOG = 1 << 20  # a log past this is a flood
 FRAMES = "30"
 
