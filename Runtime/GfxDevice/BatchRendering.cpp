@@ -118,12 +118,28 @@ void TransformSprite(uint8_t*& vertexCursor, uint16_t*& indexCursor, uint32_t ch
 {
     static const float kNormal[3] = {0.0f, 0.0f, -1.0f};
     static const float kTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(vertices);
-    TransformVerticesStridedSeparatePointersREF(
-        vertexCursor, matrix, (uint32_t)vertexCount, base + offsetof(SpriteVertex, pos), sizeof(SpriteVertex),
-        (channelMask & kNormalBit) ? reinterpret_cast<const uint8_t*>(kNormal) : nullptr, 0,
-        reinterpret_cast<const uint8_t*>(&color), 0, base + offsetof(SpriteVertex, uv), sizeof(SpriteVertex),
-        nullptr, 0, (channelMask & kTangentBit) ? reinterpret_cast<const uint8_t*>(kTangent) : nullptr, 0);
+    if ((channelMask & (kNormalBit | kTangentBit)) == 0)
+    {
+        // Position, colour and texture coordinate only: one tight loop writes
+        // what the general transform writes for them.
+        for (int v = 0; v < vertexCount; ++v)
+        {
+            const Vector3f p = matrix.MultiplyPoint3(vertices[v].pos);
+            std::memcpy(vertexCursor, &p, 12);
+            std::memcpy(vertexCursor + 12, &color, 4);
+            std::memcpy(vertexCursor + 16, &vertices[v].uv, 8);
+            vertexCursor += 24;
+        }
+    }
+    else
+    {
+        const uint8_t* base = reinterpret_cast<const uint8_t*>(vertices);
+        TransformVerticesStridedSeparatePointersREF(
+            vertexCursor, matrix, (uint32_t)vertexCount, base + offsetof(SpriteVertex, pos), sizeof(SpriteVertex),
+            (channelMask & kNormalBit) ? reinterpret_cast<const uint8_t*>(kNormal) : nullptr, 0,
+            reinterpret_cast<const uint8_t*>(&color), 0, base + offsetof(SpriteVertex, uv), sizeof(SpriteVertex),
+            nullptr, 0, (channelMask & kTangentBit) ? reinterpret_cast<const uint8_t*>(kTangent) : nullptr, 0);
+    }
     if (indexOffset == 0)
         std::memcpy(indexCursor, indices, (size_t)indexCount * sizeof(uint16_t));
     else

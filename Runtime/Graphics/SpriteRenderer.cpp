@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -493,36 +492,13 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     uint16_t* indexCursor = static_cast<uint16_t*>(job->indexData);
     const bool write = vertexCursor != nullptr && indexCursor != nullptr;
     uint32_t indexBase = job->indexBase;
-    const uint32_t litBits = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
         const SharedSpriteRenderData* geometry = job->geometry[k];
-        const SpriteVertex* vertices = geometry->vertices.data();
         const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
-        const uint16_t* indices = geometry->indices.data();
-        const uint32_t indexCount = (uint32_t)geometry->indices.size();
-        const ColorRGBA32 color = GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors);
-        if ((job->channelMask[k] & litBits) != 0)
-            TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], vertices,
-                            (int)vertexCount, indices, (int)indexCount, color, (int)indexBase);
-        else
-        {
-            // Position, colour and texture coordinate, as TransformSprite
-            // writes them without a normal or tangent, in one tight loop.
-            const Matrix4x4f& m = job->matrix[k];
-            for (uint32_t v = 0; v < vertexCount; ++v)
-            {
-                const Vector3f p = m.MultiplyPoint3(vertices[v].pos);
-                std::memcpy(vertexCursor, &p, 12);
-                std::memcpy(vertexCursor + 12, &color, 4);
-                std::memcpy(vertexCursor + 16, &vertices[v].uv, 8);
-                vertexCursor += 24;
-            }
-            const uint16_t offset = (uint16_t)indexBase;
-            for (uint32_t i = 0; i < indexCount; ++i)
-                indexCursor[i] = (uint16_t)(indices[i] + offset);
-            indexCursor += indexCount;
-        }
+        TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], geometry->vertices.data(),
+                        (int)vertexCount, geometry->indices.data(), (int)geometry->indices.size(),
+                        GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
         indexBase += vertexCount;
     }
     ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });
