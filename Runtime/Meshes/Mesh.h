@@ -59,6 +59,10 @@ protected:
     ~SharedMeshData() override {}
 };
 
+/// The vertex count from which a mesh refuses its positions (what 16-bit
+/// indices reach is one fewer).
+const size_t kMeshMaxVertexCount = 65536;
+
 /// The engine's geometry asset (class 43).
 class Mesh : public NamedObject
 {

@@ -18,8 +18,6 @@
 
 namespace
 {
-const size_t kMaxVertexCount = 65536;
-
 inline uint32_t ChannelBit(int channel)
 {
     return 1u << channel;
@@ -166,7 +164,7 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indices)
 
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
-    if (count >= kMaxVertexCount)
+    if (count >= kMeshMaxVertexCount)
     {
         // The limit is what 16-bit indices reach (65535 vertices); the message
         // names the rounder figure games have always been told.

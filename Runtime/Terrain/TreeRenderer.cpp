@@ -1,8 +1,8 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -84,9 +84,6 @@ struct TreeAllocatorScope
     explicit TreeAllocatorScope(ForwardLinearAllocator& allocator) { TreeIntermediateRenderer::s_Allocator = &allocator; }
     ~TreeAllocatorScope() { TreeIntermediateRenderer::s_Allocator = nullptr; }
 };
-
-/// The vertex count from which a mesh refuses its positions.
-const size_t kTreeBillboardMeshVertexLimit = 65536;
 
 /// One tree's two billboard triangles.
 void WriteBillboardQuad(uint16_t* out, unsigned tree)
@@ -969,7 +966,7 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<unsigne
     // reformatted). No trees, or more vertices than a mesh takes, go through
     // the channel setters from packed arrays instead, with what they do then
     // (the empty arrays drop the channels, the too-large one is refused).
-    const bool inPlace = count != 0 && vertexCount < kTreeBillboardMeshVertexLimit;
+    const bool inPlace = count != 0 && vertexCount < kMeshMaxVertexCount;
     dynamic_array<uint8_t> packed(kMemTempAlloc);
     uint8_t* positionOut;
     uint8_t* colorOut;
