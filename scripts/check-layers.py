@@ -214,6 +214,14 @@ def cmake_files(root):
                 yield os.path.relpath(folder, root), re.sub(r"#.*", "", text)
 
 
+def cmake_module_texts(root):
+    """The text without comments of every module of cmake/ (*.cmake), in name order."""
+    folder = os.path.join(root, "cmake")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+        if name.endswith(".cmake"):
+            yield re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
+
+
 def test_support_owners(root, layers):
     """The library whose level each test-support library has."""
     owners = {}
@@ -230,14 +238,11 @@ def test_support_owners(root, layers):
 def test_function_supports(root):
     """The test-support libraries each test function of cmake/ links into its program."""
     supports = {}
-    folder = os.path.join(root, "cmake")
-    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
-        if name.endswith(".cmake"):
-            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
-            for m in FUNCTION.finditer(text):
-                found = sorted({w for w in re.findall(r"\w+TestSupport\b", m.group(2))})
-                if found:
-                    supports[m.group(1)] = found
+    for text in cmake_module_texts(root):
+        for m in FUNCTION.finditer(text):
+            found = sorted({w for w in re.findall(r"\w+TestSupport\b", m.group(2))})
+            if found:
+                supports[m.group(1)] = found
     return supports
 
 
@@ -328,12 +333,9 @@ def program_links(root, layers):
 def root_variables(root):
     """The source paths, relative to the root, that the set() calls of cmake/ give their variables."""
     paths = {}
-    folder = os.path.join(root, "cmake")
-    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
-        if name.endswith(".cmake"):
-            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
-            for m in re.finditer(r'(?<![\w_])set\((\w+)\s+"\$\{CMAKE_CURRENT_LIST_DIR\}/\.\./([^"$]+)"\)', text):
-                paths[m.group(1)] = m.group(2)
+    for text in cmake_module_texts(root):
+        for m in re.finditer(r'(?<![\w_])set\((\w+)\s+"\$\{CMAKE_CURRENT_LIST_DIR\}/\.\./([^"$]+)"\)', text):
+            paths[m.group(1)] = m.group(2)
     return paths
 
 
@@ -349,15 +351,12 @@ def program_sources(root, layers):
     library's folder."""
     paths = root_variables(root)
     added = {}
-    folder = os.path.join(root, "cmake")
-    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
-        if name.endswith(".cmake"):
-            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
-            for m in FUNCTION.finditer(text):
-                for e in re.finditer(r"add_executable\(([^)]*)\)", m.group(2)):
-                    for v in re.findall(r"\$\{(\w+)\}", e.group(1)):
-                        if v in paths:
-                            added.setdefault(m.group(1), set()).add(paths[v])
+    for text in cmake_module_texts(root):
+        for m in FUNCTION.finditer(text):
+            for e in re.finditer(r"add_executable\(([^)]*)\)", m.group(2)):
+                for v in re.findall(r"\$\{(\w+)\}", e.group(1)):
+                    if v in paths:
+                        added.setdefault(m.group(1), set()).add(paths[v])
     for folder, text in cmake_files(root):
         if layers.library_of(folder + "/CMakeLists.txt")[0] is None:
             continue
@@ -381,15 +380,12 @@ def environment_functions(root):
     """(function, test-support library, libraries the closure must hold, global
     properties whose programs it skips) of every function of cmake/ that links a
     test-support library into each program whose link closure holds some libraries."""
-    folder = os.path.join(root, "cmake")
-    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
-        if name.endswith(".cmake"):
-            text = re.sub(r"#.*", "", open(os.path.join(folder, name), encoding="utf-8").read())
-            for m in FUNCTION.finditer(text):
-                link = ENVIRONMENT_LINK.search(m.group(2))
-                needed = [lib for negated, lib in IN_CLOSURE.findall(m.group(2)) if not negated]
-                if link and needed:
-                    yield m.group(1), link.group(1), needed, READ_PROPERTY.findall(m.group(2))
+    for text in cmake_module_texts(root):
+        for m in FUNCTION.finditer(text):
+            link = ENVIRONMENT_LINK.search(m.group(2))
+            needed = [lib for negated, lib in IN_CLOSURE.findall(m.group(2)) if not negated]
+            if link and needed:
+                yield m.group(1), link.group(1), needed, READ_PROPERTY.findall(m.group(2))
 
 
 def link_graph(root, layers):
