@@ -44,31 +44,6 @@ void RemoveCachePath(std::vector<std::string>& paths, const std::string& path)
     paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
-/// The text CachingManager::WriteInfoFile writes for files and timestamp.
-std::string InfoFileText(const std::vector<std::string>& files, int64_t timestamp)
-{
-    std::string text = Format("-1\n%d\n%d\n", (int32_t)timestamp, (int)files.size());
-    for (const std::string& file : files)
-        text += file + "\n";
-    return text;
-}
-
-/// Whether the folder's info file holds exactly text.
-bool InfoFileHolds(const std::string& folder, const std::string& text)
-{
-    File file;
-    if (!file.Open(folder + "/__info", kReadPermission))
-        return false;
-    bool same = file.GetFileLength() == (uint64_t)text.size();
-    if (same)
-    {
-        std::string held(text.size(), '\0');
-        same = file.Read(0, &held[0], held.size()) == held.size() && held == text;
-    }
-    file.Close();
-    return same;
-}
-
 /// The bytes of levels mip levels of a w x h texture in format, the full
 /// chain for 0.
 uint64_t CachedLevelBytes(int width, int height, int levels, TextureFormat format)
@@ -249,9 +224,7 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
     std::vector<std::string> paths;
     if (folder.empty())
         return false;
-    int64_t storedTimestamp = -1;
-    if (!CachingManager::ReadInfoFile(folder.c_str(), &storedTimestamp, &paths))
-        storedTimestamp = -1;
+    CachingManager::ReadInfoFile(folder.c_str(), nullptr, &paths);
     if (paths.empty())
         return false;
     std::map<int, SubstanceTexture_> results;
@@ -282,12 +255,7 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
         return false;
     }
     const int64_t now = CachingManager::GenerateTimeStamp();
-    // Rewriting the info file is most of a hit's cost (the file system
-    // truncates it and flushes it on close): when it already holds exactly
-    // the text the write would give, as after an earlier hit in the same
-    // second, it is left as it is.
-    if (storedTimestamp != (int64_t)(int32_t)now || !InfoFileHolds(folder.c_str(), InfoFileText(paths, now)))
-        CachingManager::WriteInfoFile(folder.c_str(), paths, now);
+    CachingManager::WriteInfoFile(folder.c_str(), paths, now);
     GetCachingManager().GetCurrentCache().UpdateTimestamp(folder.c_str(), now);
     return allHit;
 }
