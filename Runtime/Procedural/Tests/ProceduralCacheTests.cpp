@@ -188,7 +188,9 @@ TEST_F(ProceduralCacheTest, AHitLeavesTheInfoFileWithTheListAndTheTimeOfTheHit)
     SubstanceSystem::g_SubstanceSystem = nullptr;
     const std::string canonicalTail = "\n1\n" + file + "\n";
     const std::vector<std::function<std::string(int32_t now)>> before = {
-        [&](int32_t) { return "-1\n1000\n1\n" + file + "\n"; },
+        // A stale time, but not an expired one: the cache's index thread
+        // deletes an entry past the expiration delay wherever it finds one.
+        [&](int32_t now) { return "-1\n" + std::to_string(now - 100) + canonicalTail; },
         [&](int32_t now) { return "-1\n" + std::to_string(now) + canonicalTail; },
         [&](int32_t now) { return "-1\n" + std::to_string(now) + "\n1\n" + file + "\nextra\n"; },
         [&](int32_t now) { return "-1\n\n" + std::to_string(now) + "\n1\n\n" + file + "\n"; },
