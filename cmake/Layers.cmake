@@ -6,7 +6,12 @@
 # the build, and an upward symbol of a built library archive after it.
 # A test-support library (…TestSupport) has the level of the area it supports
 # (else of the library whose folder adds it) and may be named only by tests of
-# that level or above; scripts/check-layers.py checks it.
+# that level or above. A test program, seed writer or fuzz target built in a
+# library's folder has that library's level: what it links (by name, or through
+# a function of cmake/ such as the file-system test environments), the sources
+# it compiles and the test-support libraries it gets must be of that level or
+# below. scripts/check-layers.py checks both; the pairs not yet untangled are
+# listed in cmake/LayerDebt.cmake.
 #
 # One row per library: "<group> <level> <library> <folder>". Levels are named;
 # their order is the order in which they first appear. Groups gather

@@ -252,10 +252,11 @@ endfunction()
 
 # The test main starts only what test-support libraries register with it
 # (Tests/Support/TestEnvironment.h): every test program below dir that links
-# the test main and the file system gets the file system's environment
-# (FileSystemTestSupport); the lower areas' test programs start without it, and
-# the programs of the global property ORVEL_OWN_FILE_SYSTEM_ENVIRONMENT start
-# the file system with an environment of their own. Called once, after every
+# the test main and the file system, and no file-system environment of its
+# own, gets the environment of the highest of these it links: the shell's
+# handler (FileSystemTestSupport), the files (FilesEnvironmentTestSupport, which
+# also joins the caching manager's threads), the file system alone
+# (FileIOEnvironmentTestSupport, the POSIX handler). Called once, after every
 # folder was added.
 function(orvel_add_file_system_test_environment dir)
   get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -263,15 +264,36 @@ function(orvel_add_file_system_test_environment dir)
     orvel_add_file_system_test_environment("${subdirectory}")
   endforeach()
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(own_environment GLOBAL PROPERTY ORVEL_OWN_FILE_SYSTEM_ENVIRONMENT)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE" OR target IN_LIST own_environment)
+    if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
     orvel_link_closure(${target} closure)
-    if("OrvelTestSupport" IN_LIST closure AND "FileIO" IN_LIST closure AND NOT "FileSystemTestSupport" IN_LIST closure)
-      target_link_libraries(${target} PRIVATE FileSystemTestSupport)
+    if(NOT "OrvelTestSupport" IN_LIST closure OR "FileSystemTestSupport" IN_LIST closure
+       OR "FilesEnvironmentTestSupport" IN_LIST closure OR "FileIOEnvironmentTestSupport" IN_LIST closure)
+      continue()
     endif()
+    orvel_add_shell_file_system_environment(${target} "${closure}")
+    orvel_add_files_file_system_environment(${target} "${closure}")
+    orvel_add_file_io_environment(${target} "${closure}")
   endforeach()
+endfunction()
+
+function(orvel_add_shell_file_system_environment target closure)
+  if("OSXFileSystem" IN_LIST closure)
+    target_link_libraries(${target} PRIVATE FileSystemTestSupport)
+  endif()
+endfunction()
+
+function(orvel_add_files_file_system_environment target closure)
+  if("Files" IN_LIST closure AND NOT "OSXFileSystem" IN_LIST closure)
+    target_link_libraries(${target} PRIVATE FilesEnvironmentTestSupport)
+  endif()
+endfunction()
+
+function(orvel_add_file_io_environment target closure)
+  if("FileIO" IN_LIST closure AND NOT "Files" IN_LIST closure AND NOT "OSXFileSystem" IN_LIST closure)
+    target_link_libraries(${target} PRIVATE FileIOEnvironmentTestSupport)
+  endif()
 endfunction()

@@ -2,7 +2,7 @@
 #
 # orvel_add_fuzz_target(<Name> SOURCES <files>... LIBRARIES <libs>...
 #                       [CORPUS <folder>] [WRITTEN_SEEDS] [HALT_ON_UNDEFINED_BEHAVIOUR]
-#                       [HOSTILE_INPUTS <folder>])
+#                       [HOSTILE_INPUTS <folder>] [BELOW_CORE])
 #   The sources define LLVMFuzzerTestOneInput (and, with WRITTEN_SEEDS,
 #   OrvelWriteFuzzSeeds; see Runtime/Core/Tests/FuzzEntrySupport.h
 #   for what entries share). Every build makes <Name>Replay, which feeds each seed
@@ -15,13 +15,18 @@
 # HOSTILE_INPUTS names a folder of hand-made inputs at the largest counts and
 # sizes their format allows; the ctest <Name>HostileInputs replays them, each of
 # which must be refused within a second and 64 MB (the replay's --limits).
+# BELOW_CORE: the libraries are platform layers below the core; the programs
+# keep the C++ library's operator new and delete instead of the core's
+# (orvel_link_executable), and the sources include Tests/Support/Fuzz/FuzzInput.h.
 set(ORVEL_FUZZ_REPLAY_MAIN "${CMAKE_CURRENT_LIST_DIR}/../Tests/Support/Fuzz/JSONFuzzReplayMain.cpp")
 
 function(orvel_add_fuzz_target name)
-  cmake_parse_arguments(ARG "WRITTEN_SEEDS;HALT_ON_UNDEFINED_BEHAVIOUR" "CORPUS;HOSTILE_INPUTS" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "WRITTEN_SEEDS;HALT_ON_UNDEFINED_BEHAVIOUR;BELOW_CORE" "CORPUS;HOSTILE_INPUTS" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name}Replay ${ARG_SOURCES} "${ORVEL_FUZZ_REPLAY_MAIN}")
   target_link_libraries(${name}Replay PRIVATE ${ARG_LIBRARIES})
-  orvel_link_executable(${name}Replay)
+  if(NOT ARG_BELOW_CORE)
+    orvel_link_executable(${name}Replay)
+  endif()
 
   set(replay_arguments)
   if(ARG_WRITTEN_SEEDS)
@@ -47,6 +52,8 @@ function(orvel_add_fuzz_target name)
                                  ORVEL_UBSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/ubsan.supp")
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
-    orvel_link_executable(${name})
+    if(NOT ARG_BELOW_CORE)
+      orvel_link_executable(${name})
+    endif()
   endif()
 endfunction()

@@ -19,8 +19,8 @@ untangled (cmake/LayerDebt.cmake). Fails, printing each offending line, when
   of the table above that library's level (in a target_link_libraries or
   link_libraries call or a fuzz target's LIBRARIES), or gets a test-support
   library of a higher level through a function of cmake/ that links it into
-  every program whose link closure holds the libraries it names
-  (orvel_add_file_system_test_environment), or compiles a source of a higher
+  every program whose link closure holds the libraries it names (the
+  file-system environments of orvel_add_file_system_test_environment), or compiles a source of a higher
   library's folder (named from the root, or through a function of cmake/ that
   adds one to every program it makes, as orvel_add_fuzz_target does),
 unless the pair is listed in the debt file. A listed pair that no longer

@@ -3,15 +3,13 @@
 // the text (each string is no longer than the input).
 
 #include "Platform/CoreFoundation/CFBundle.h"
-#include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/Fuzz/FuzzInput.h"
 
 #include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
-    (void)initialized;
     const std::string xml(reinterpret_cast<const char*>(data), size);
     for (const auto& entry : CFBundleParseInfoPlistUTF8(xml))
     {

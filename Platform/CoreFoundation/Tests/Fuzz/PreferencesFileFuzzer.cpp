@@ -2,7 +2,7 @@
 // domain; what is read is written back through a synchronise and read again.
 
 #include "Platform/CoreFoundation/PreferencesStore.h"
-#include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/Fuzz/FuzzInput.h"
 
 #include <cstdio>
 #include <cstdlib>

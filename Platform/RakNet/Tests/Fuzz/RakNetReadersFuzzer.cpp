@@ -14,12 +14,10 @@
 #include "Platform/RakNet/RPCFraming.h"
 #include "Platform/RakNet/RakPeer.h"
 #include "Platform/RakNet/StringCompressor.h"
-#include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/Fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
-    (void)initialized;
     std::vector<uint8_t> bytes(data, data + size);
     const uint8_t* p = bytes.empty() ? nullptr : bytes.data();
 

@@ -9,7 +9,7 @@
 #include "Platform/VRPN/vrpn_Analog.h"
 #include "Platform/VRPN/vrpn_Button.h"
 #include "Platform/VRPN/vrpn_Tracker.h"
-#include "Runtime/Core/Tests/FuzzEntrySupport.h"
+#include "Tests/Support/Fuzz/FuzzInput.h"
 
 namespace
 {
@@ -35,8 +35,6 @@ void FuzzTracker(void*, const vrpn_TRACKERCB info)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
-    (void)initialized;
     // No server text: the remotes open no socket, the datagram is the only input.
     vrpn_Analog_Remote analog("d");
     vrpn_Button_Remote button("d");
