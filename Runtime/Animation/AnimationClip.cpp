@@ -90,6 +90,7 @@ void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)
 
 void AnimationClip::NotifyModified()
 {
+    ++m_ChangeCount;
     NotifyObjectUsers(kDidModifyMotion);
     ClearCachedRange();
     if (gDidModifyClipCallback != nullptr)
@@ -116,7 +117,10 @@ void AnimationClip::SetName(const char* name)
     const std::string old = GetName();
     Super::SetName(name);
     if (old != GetName())
+    {
+        ++m_ChangeCount;
         NotifyObjectUsers(kDidModifyMotion);
+    }
 }
 
 void AnimationClip::ClipWasModified(bool cleanupKinetra)

@@ -227,10 +227,27 @@ public:
     PPtrCurves& GetPPtrCurves() { return m_PPtrCurves; }
     AnimationStateList& GetAnimationStates() { return m_AnimationStates; }
     kinetra::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }
-    kinetra::animation::ClipMuscleConstant*& GetMuscleClip() { return m_MuscleClip; }
+    /// A handle to write the compiled clip through: taking it counts as a change of the clip.
+    kinetra::animation::ClipMuscleConstant*& GetMuscleClip()
+    {
+        ++m_ChangeCount;
+        return m_MuscleClip;
+    }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     void SetMuscleClipSize(uint32_t size) { m_MuscleClipSize = size; }
-    OrvelEngine::Animation::AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
+    /// A handle to write the clip's bindings through: taking it counts as a change of the clip.
+    OrvelEngine::Animation::AnimationClipBindingConstant& GetBindingConstant()
+    {
+        ++m_ChangeCount;
+        return m_ClipBindingConstant;
+    }
+    const OrvelEngine::Animation::AnimationClipBindingConstant& GetBindingConstant() const
+    {
+        return m_ClipBindingConstant;
+    }
+    /// Grows with every change of the clip: a load, a curve or event edit, a rename, a write handle taken
+    /// (GetMuscleClip, GetBindingConstant). Whatever is built from the clip is still valid while it stays.
+    uint32_t GetChangeCount() const { return m_ChangeCount; }
     /// The cached range as held ((+inf, -inf): not computed).
     Range GetCachedRange() const { return m_CachedRange; }
 
@@ -263,6 +280,7 @@ private:
     OrvelEngine::Animation::AnimationClipBindingConstant m_ClipBindingConstant;
     Range m_CachedRange;
     AABB m_Bounds;
+    uint32_t m_ChangeCount = 0;
 };
 
 /// The process-wide did-modify-clip callback (the legacy states' refresh); null: none.

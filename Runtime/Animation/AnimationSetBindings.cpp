@@ -153,7 +153,9 @@ AnimationSetBindings* CreateAnimationSetBindings(const dynamic_array<AnimationCl
         if (compiled == nullptr)
             continue;
         set->m_HasMotionCurves |= HasMotionCurves(*clips[i]->GetRuntimeAsset());
-        const AnimationClipBindingConstant& constant = clips[i]->GetBindingConstant();
+        // Read through the clip's const view: taking the writing one counts as a change of the clip.
+        const AnimationClip& source = *clips[i];
+        const AnimationClipBindingConstant& constant = source.GetBindingConstant();
         entry.m_Bindings.m_IntegerRemap =
             constant.pptrCurveMapping.empty() ? nullptr : reinterpret_cast<const int32_t*>(constant.pptrCurveMapping.data());
 
@@ -273,7 +275,8 @@ AnimationSetBindings* CreateAnimationSetBindings(const dynamic_array<AnimationCl
         // Bindings of a damaged clip that name curves past its last one stay unbound.
         const uint32_t curveCount = GetClipCurveCount(compiled);
         uint32_t c = 0, lastAnimated = 0;
-        for (const GenericBinding& binding : clips[i]->GetBindingConstant().genericBindings)
+        const AnimationClip& source = *clips[i];
+        for (const GenericBinding& binding : source.GetBindingConstant().genericBindings)
         {
             const uint32_t n = SetBindingValueCount(binding);
             const SetBindingIndex& slot = work.find(binding)->second;

@@ -161,7 +161,9 @@ void Animator::BindingsDataSet::Reset()
 }
 
 Animator::AutoKinetraDataSet::AutoKinetraDataSet()
-    : m_ControllerConstant(nullptr), m_ControllerMemory(nullptr), m_AnimationSetBindings(nullptr)
+    : m_ControllerConstant(nullptr), m_ControllerMemory(nullptr), m_AnimationSetBindings(nullptr),
+      m_ControllerSource(), m_BindingsSource(), m_BindingsKept(false), m_HierarchySign(kMemAnimation),
+      m_HierarchySignScratch(kMemAnimation)
 {
 }
 
@@ -170,10 +172,17 @@ Animator::AutoKinetraDataSet::~AutoKinetraDataSet()
     Reset();
 }
 
-void Animator::AutoKinetraDataSet::Reset()
+void Animator::AutoKinetraDataSet::ResetBindings()
 {
     m_AvatarDataSet.Reset();
     m_BindingsDataSet.Reset();
+    m_BindingsKept = false;
+    m_HierarchySign.clear();
+}
+
+void Animator::AutoKinetraDataSet::Reset()
+{
+    ResetBindings();
     kinetra::memory::Allocator& allocator = m_AvatarDataSet.m_Allocator;
     // The controller is the one Sample built for its clip, with all its parts.
     RuntimeAnimatorController::DestroyCustomController(m_ControllerConstant, allocator);

@@ -162,18 +162,52 @@ public:
         kinetra::memory::KinetraAllocator m_Allocator;
     };
 
-    /// A private data set of its own, for sampling outside the pipeline.
+    /// A private data set of its own, for sampling outside the pipeline. Sample keeps it between calls
+    /// with what each part was built from, and builds a part again only when one of its sources changed.
     struct AutoKinetraDataSet
     {
         AutoKinetraDataSet();
         ~AutoKinetraDataSet();
+        /// Destroys everything, and forgets what it was built from.
         void Reset();
+        /// Destroys the avatar and bindings data sets only; the single-clip controller stays.
+        void ResetBindings();
 
         AvatarDataSet m_AvatarDataSet;
         BindingsDataSet m_BindingsDataSet;
         kinetra::animation::ControllerConstant* m_ControllerConstant;
         kinetra::animation::ControllerMemory* m_ControllerMemory;
         OrvelEngine::Animation::AnimationSetBindings* m_AnimationSetBindings;
+
+        /// What the single-clip controller, its memory and its set bindings were built from (valid while
+        /// m_AnimationSetBindings is set).
+        struct ControllerSource
+        {
+            const AnimationClip* clip;
+            int32_t clipInstanceID;
+            uint32_t clipChanges;
+            const RuntimeAnimatorController* controller;
+            int32_t controllerInstanceID;
+            uint32_t controllerChanges;
+            const kinetra::animation::ControllerConstant* controllerAsset;
+        };
+        /// What the avatar and bindings data sets were built from, when nothing else can change them (no
+        /// human avatar, every value bound to a transform, a game object or a built-in component's field).
+        struct BindingsSource
+        {
+            int32_t avatarInstanceID;
+            uint32_t avatarChanges;
+            const kinetra::animation::AvatarConstant* avatarAsset;
+            /// m_HasTransformHierarchy, m_AllowConstantClipSamplingOptimization and m_ApplyRootMotion.
+            uint32_t animatorFlags;
+        };
+        ControllerSource m_ControllerSource;
+        BindingsSource m_BindingsSource;
+        bool m_BindingsKept;
+        /// The hierarchy under the Animator as it was bound (see SignSampledHierarchy), and the scratch
+        /// array of the call that compares with it.
+        dynamic_array<uint32_t> m_HierarchySign;
+        dynamic_array<uint32_t> m_HierarchySignScratch;
     };
 
     Animator(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -211,6 +245,8 @@ public:
     // Set-up (AnimatorSetup.cpp).
     void CreateObject();
     void SetupAvatarDataSet(kinetra::animation::AvatarConstant* constant, AvatarDataSet& dataSet, bool sampling);
+    /// The avatar memory's root takes the game object's world position, rotation and lossy scale.
+    void SetAvatarRootFromTransform(AvatarDataSet& dataSet);
     Transform* GetAvatarRoot();
     void CreateBindings();
     void SetupBindingsDataSet(const kinetra::animation::ControllerConstant* controller,

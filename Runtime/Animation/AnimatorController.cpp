@@ -96,6 +96,7 @@ void AnimatorController::ClearAsset()
 void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    CountChange();
     if (m_AnimationSetBindings != nullptr || m_Controller == nullptr)
         return;
     RegisterAnimationClips();

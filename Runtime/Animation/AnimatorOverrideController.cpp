@@ -61,6 +61,7 @@ void AnimatorOverrideController::InitializeClass()
 void AnimatorOverrideController::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    CountChange();
     RuntimeAnimatorController* controller = m_Controller.GetInstanceID() != 0 ? static_cast<RuntimeAnimatorController*>(m_Controller) : nullptr;
     if (controller != nullptr)
         controller->GetUserList().AddUser(m_ControllerNode);

@@ -89,18 +89,24 @@ void Animator::SetupAvatarDataSet(kinetra::animation::AvatarConstant* constant, 
                 : OrvelEngine::Animation::CreateAvatarBindingConstantOpt(*root, dataSet.m_AvatarConstant,
                                                                          dataSet.m_Allocator);
     }
-    if (Transform* transform = GetGameObject().QueryComponentTransform())
-    {
-        Vector3f position;
-        Quaternionf rotation;
-        transform->GetPositionAndRotation(position, rotation);
-        const Vector3f scale = transform->GetWorldScaleLossy();
-        math::trsX& x = dataSet.m_AvatarMemory->m_AvatarX;
-        x.t = math::_float4(position.x, position.y, position.z, 0.0f);
-        x.q = math::_float4(rotation.x, rotation.y, rotation.z, rotation.w);
-        x.s = math::_float4(scale.x, scale.y, scale.z, 1.0f);
-    }
+    SetAvatarRootFromTransform(dataSet);
     dataSet.m_IsInitialized = true;
+}
+
+void Animator::SetAvatarRootFromTransform(AvatarDataSet& dataSet)
+{
+    using namespace kinetra::animation;
+    Transform* transform = GetGameObject().QueryComponentTransform();
+    if (transform == nullptr || dataSet.m_AvatarMemory == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    const Vector3f scale = transform->GetWorldScaleLossy();
+    math::trsX& x = dataSet.m_AvatarMemory->m_AvatarX;
+    x.t = math::_float4(position.x, position.y, position.z, 0.0f);
+    x.q = math::_float4(rotation.x, rotation.y, rotation.z, rotation.w);
+    x.s = math::_float4(scale.x, scale.y, scale.z, 1.0f);
 }
 
 Transform* Animator::GetAvatarRoot()

@@ -113,6 +113,7 @@ void Avatar::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Avatar::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    ++m_ChangeCount;
     m_ObjectUsers.SendMessage(message);
 }
 
@@ -190,6 +191,7 @@ math::Axes* Avatar::GetAxes(int bone)
 
 void Avatar::SetParameter(int id, float value)
 {
+    ++m_ChangeCount;
     if (m_Avatar == nullptr || m_Avatar->m_Human.IsNull())
         return;
     kinetra::human::Human& human = *m_Avatar->m_Human;
@@ -208,6 +210,7 @@ void Avatar::SetParameter(int id, float value)
 
 void Avatar::SetMuscleMinMax(int muscle, float min, float max)
 {
+    ++m_ChangeCount;
     const int bone = HumanTrait::BoneFromMuscle(muscle);
     if (bone == -1)
         return;
@@ -328,6 +331,7 @@ Quaternionf Avatar::GetZYPostQ(int bone, const Quaternionf& parentQ, const Quate
 
 void Avatar::CheckConsistency()
 {
+    ++m_ChangeCount;
     Super::CheckConsistency();
     if (m_Avatar == nullptr || m_Avatar->m_Human.IsNull() || m_Avatar->m_Human->m_Skeleton.IsNull())
         return;
@@ -346,6 +350,7 @@ void Avatar::CheckConsistency()
 
 void Avatar::DropDamagedConstant()
 {
+    ++m_ChangeCount;
     char message[512];
     std::snprintf(message, sizeof(message), "The Avatar '%s' holds a damaged avatar constant; it is not used.",
                   GetName());

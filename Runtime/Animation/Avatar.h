@@ -69,6 +69,9 @@ public:
     /// keeps the constant it passed.
     void SetAsset(const kinetra::animation::AvatarConstant* constant, const TOSMap& tos);
     void NotifyObjectUsers(const MessageIdentifier& message);
+    /// Grows with every change of the constant or the table (a load, SetAsset, a parameter or limit set, a
+    /// repair): whatever is built from the avatar is still valid while it stays.
+    uint32_t GetChangeCount() const { return m_ChangeCount; }
 
     /// One humanoid parameter (0 arm twist … 6 feet spacing); nothing for others.
     void SetParameter(int id, float value);
@@ -97,4 +100,5 @@ private:
     TOSMap m_TOS;
     uint32_t m_AvatarSize;
     UserList m_ObjectUsers;
+    uint32_t m_ChangeCount = 0;
 };

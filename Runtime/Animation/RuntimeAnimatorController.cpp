@@ -24,6 +24,7 @@ RuntimeAnimatorController::~RuntimeAnimatorController()
 
 void RuntimeAnimatorController::MainThreadCleanup()
 {
+    ++m_ChangeCount;
     m_ObjectUsers.SendMessage(kDidModifyAnimatorController);
     m_DependencyList.Clear();
     m_ObjectUsers.Clear();
@@ -32,6 +33,7 @@ void RuntimeAnimatorController::MainThreadCleanup()
 
 void RuntimeAnimatorController::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    ++m_ChangeCount;
     m_ObjectUsers.SendMessage(message);
 }
 

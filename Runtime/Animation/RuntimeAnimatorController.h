@@ -82,8 +82,11 @@ public:
     virtual void RegisterAnimationClips();
     virtual AnimationClipVector GetAnimationClipsToRegister() const = 0;
 
-    /// Sends message to every user of the controller.
+    /// Sends message to every user of the controller (a change: the change count grows).
     void NotifyObjectUsers(const MessageIdentifier& message);
+    /// Grows with every notification of the users and every load: whatever is built from the controller's
+    /// compiled data is still valid while it stays.
+    uint32_t GetChangeCount() const { return m_ChangeCount; }
     UserList& GetUserList() { return m_ObjectUsers; }
     UserList& GetDependencyList() { return m_DependencyList; }
 
@@ -101,6 +104,10 @@ public:
     static void CleanupClass() {}
 
 protected:
+    /// A load or a change that notifies nobody yet.
+    void CountChange() { ++m_ChangeCount; }
+
     UserList m_ObjectUsers;
     UserList m_DependencyList;
+    uint32_t m_ChangeCount = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
 #include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Animation/Tests/BoundClipFixture.h"
 #include "Runtime/Animation/TransformHierarchyOptimization.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -100,6 +102,123 @@ TEST_F(AnimatorSampleTest, LegacyClipsAndAnimatorsWithoutAControllerAreNotSample
     AnimationClip* empty = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
     empty->SetLegacy(false);
     EXPECT_FALSE(animator.Sample(*empty, 0.5f));
+}
+
+namespace
+{
+/// Every transform's local position, rotation and scale under root, depth first.
+void CollectPose(const Transform& root, std::vector<float>& pose)
+{
+    const Vector3f p = root.GetLocalPosition();
+    const Quaternionf q = root.GetLocalRotation();
+    const Vector3f s = root.GetLocalScale();
+    pose.insert(pose.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z});
+    for (size_t i = 0; i < root.GetChildrenCount(); ++i)
+        CollectPose(root.GetChild(i), pose);
+}
+
+std::vector<float> PoseOf(Orvel::GameObject& rig)
+{
+    std::vector<float> pose;
+    CollectPose(rig.GetComponentTransform(), pose);
+    return pose;
+}
+
+/// Puts back a pose CollectPose took of the same hierarchy.
+size_t RestorePose(Transform& root, const std::vector<float>& pose, size_t at = 0)
+{
+    root.SetLocalPosition(Vector3f(pose[at], pose[at + 1], pose[at + 2]));
+    root.SetLocalRotation(Quaternionf(pose[at + 3], pose[at + 4], pose[at + 5], pose[at + 6]));
+    root.SetLocalScale(Vector3f(pose[at + 7], pose[at + 8], pose[at + 9]));
+    at += 10;
+    for (size_t i = 0; i < root.GetChildrenCount(); ++i)
+        at = RestorePose(root.GetChild(i), pose, at);
+    return at;
+}
+} // namespace
+
+TEST_F(AnimatorSampleTest, ASampleAfterAChangeWritesWhatTheFirstSampleOfAnotherAnimatorWrites)
+{
+    namespace bcf = BoundClipFixture;
+    const bcf::Curve armTurn = {bcf::Transform("Shoulder/Arm", 4), false, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 30.0f}};
+    const bcf::Curve lift = {bcf::Float("", 95, "Lift"), false, {0.25f}, {0.75f}};
+    const uint32_t liftID = kinetra::processCRC32("Lift");
+    struct Case
+    {
+        const char* name;
+        std::vector<bcf::Curve> curves;
+        /// Made once, between the two samples of the first Animator and before the only one of the second.
+        std::function<void(AnimationClip&)> shared;
+        /// Made on each rig at that point.
+        std::function<void(Orvel::GameObject&, Animator&)> perRig;
+    };
+    AnimatorController& other = *NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
+    AnimatorRigFixture::FillController(other, {&Clip("Rest", "Shoulder/Arm", 45.0f)}, "Other");
+    other.AwakeFromLoad(kDefaultAwakeFromLoad);
+    auto arm = [](Orvel::GameObject& rig) -> Orvel::GameObject& { return ArmOf(rig).GetGameObject(); };
+    const std::vector<Case> cases = {
+        {"nothing changed", {armTurn, lift}, nullptr, nullptr},
+        {"the clip recompiled with other curves", {armTurn, lift},
+         [](AnimationClip& clip) {
+             clip.ClipWasModified(true);
+             bcf::Compile(clip, {{bcf::Transform("Shoulder", 4), false, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 60.0f}},
+                                 {bcf::Transform("Shoulder", 1), false, {0.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}}});
+         },
+         nullptr},
+        {"the clip's compiled data dropped", {armTurn, lift}, [](AnimationClip& clip) { clip.ClipWasModified(true); },
+         nullptr},
+        {"the animated bone destroyed", {armTurn, lift}, nullptr,
+         [&](Orvel::GameObject& rig, Animator&) { DestroyObjectHighLevel(&arm(rig), true); }},
+        {"the animated bone destroyed and another of its name put in its place", {armTurn, lift}, nullptr,
+         [&](Orvel::GameObject& rig, Animator&) {
+             DestroyObjectHighLevel(&arm(rig), true);
+             Orvel::GameObject& replacement = NewGameObject("Arm");
+             Attach(replacement, Child(rig, 0).GetGameObject());
+         }},
+        {"the animated bone renamed", {armTurn, lift}, nullptr,
+         [&](Orvel::GameObject& rig, Animator&) { arm(rig).SetName("Hand"); }},
+        {"the animated bone moved under the root", {armTurn, lift}, nullptr,
+         [&](Orvel::GameObject& rig, Animator&) {
+             ArmOf(rig).SetParent(&rig.GetComponentTransform(), Transform::kKeepLocalPose);
+         }},
+        {"the controller swapped for one without the parameter", {armTurn, lift}, nullptr,
+         [&](Orvel::GameObject&, Animator& animator) { animator.SetRuntimeAnimatorController(&other); }},
+        {"a constant curve's bone moved off the constant",
+         {armTurn, {bcf::Transform("Shoulder", 1), true, {0.0f, 1.0f, 0.0f}}}, nullptr,
+         [](Orvel::GameObject& rig, Animator&) { Child(rig, 0).SetLocalPosition(Vector3f(0.0f, 5.0f, 0.0f)); }},
+    };
+    AnimatorController& controller = RestController();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        clip.SetLegacy(false);
+        bcf::Compile(clip, c.curves);
+        Orvel::GameObject& sampledRig = Rig("Sampled");
+        Animator& sampled = AddAnimator(sampledRig, &controller);
+        Orvel::GameObject& freshRig = Rig("Fresh");
+        Animator& fresh = AddAnimator(freshRig, &controller);
+
+        // The first Animator samples once, then its rig goes back to the pose the second one has.
+        const std::vector<float> rest = PoseOf(sampledRig);
+        ASSERT_TRUE(sampled.Sample(clip, 0.25f));
+        RestorePose(sampledRig.GetComponentTransform(), rest);
+        ASSERT_EQ(rest, PoseOf(sampledRig));
+
+        if (c.shared)
+            c.shared(clip);
+        if (c.perRig)
+        {
+            c.perRig(sampledRig, sampled);
+            c.perRig(freshRig, fresh);
+        }
+        const bool freshSampled = fresh.Sample(clip, 0.5f);
+        EXPECT_EQ(freshSampled, sampled.Sample(clip, 0.5f));
+        EXPECT_EQ(PoseOf(freshRig), PoseOf(sampledRig));
+        float freshLift = -1.0f, sampledLift = -1.0f;
+        EXPECT_EQ(fresh.GetFloat(liftID, freshLift, true), sampled.GetFloat(liftID, sampledLift, true));
+        EXPECT_EQ(freshLift, sampledLift);
+    }
 }
 
 TEST_F(AnimatorSampleTest, SampleAnimationGoesThroughTheAnimatorForCompiledClipsOnly)
