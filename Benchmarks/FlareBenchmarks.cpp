@@ -1,7 +1,8 @@
 // The flare manager's visibility update of 1,000 flares (jobs of 10 records,
 // a raycast that answers at once) against a hand-written single-threaded loop
 // doing the same viewport projection, edge and depth tests, raycast call and
-// fades over a plain array; and the halo geometry of 10,000 halos through the
+// fades over a plain array (both calls made as the manager makes them, through
+// the camera hook and the registered raycast interface); and the halo geometry of 10,000 halos through the
 // device's geometry jobs (jobs of 64 halos into one dynamic-buffer chunk)
 // against a hand-written single-threaded fill of the same 21 vertices per halo
 // into a plain buffer. Time per flare or halo is the items rate.
@@ -127,21 +128,39 @@ struct PlainFlare
 
 void BM_FlareUpdateLoop(benchmark::State& state)
 {
+    // The loop calls what the manager calls: the camera's projection and the
+    // registered raycast interface, neither of which the compiler can see
+    // into. (Calling the local raycaster straight let it drop the call and the
+    // ray it was given.)
     InstantRaycast raycast;
-    IRaycast* cast = &raycast;
+    IRaycast* savedRaycast = GetRaycastInterface();
+    SetRaycastInterface(&raycast);
+    const LightingCameraHooks savedHooks = gLightingCameraHooks;
+    gLightingCameraHooks = {&BenchExactCamera, &BenchCurrentCamera, &BenchWorldToViewport};
+    IRaycast* cast = GetRaycastInterface();
+    Vector3f (*project)(const Camera&, const Vector3f&) = gLightingCameraHooks.worldToViewportPoint;
+    benchmark::DoNotOptimize(cast);
+    benchmark::DoNotOptimize(project);
     std::vector<PlainFlare> flares;
     for (int i = 0; i < kBenchFlares; ++i)
         flares.push_back({BenchFlarePosition(i), 6u, 0.01f});
     std::vector<float> visibility((size_t)kBenchFlares, 0.0f);
-    const Vector3f cameraPosition(0.0f, 0.0f, 0.0f);
-    const float farClip = 100.0f;
-    const float dt = 1.0f;
+    // The camera's place and far plane and the time step are known at run
+    // time only, as in the manager: not constants the compiler can fold in.
+    LightingCameraView view;
+    BenchCurrentCamera(view);
+    Vector3f cameraPosition = view.position;
+    float farClip = view.farClip;
+    float dt = 1.0f;
+    benchmark::DoNotOptimize(cameraPosition);
+    benchmark::DoNotOptimize(farClip);
+    benchmark::DoNotOptimize(dt);
     for (auto _ : state)
     {
         for (size_t i = 0; i < flares.size(); ++i)
         {
             const PlainFlare& flare = flares[i];
-            const Vector3f viewport = BenchWorldToViewport(*kBenchCamera, flare.position);
+            const Vector3f viewport = project(*kBenchCamera, flare.position);
             float target = 0.0f;
             if (viewport.z < farClip && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f &&
                 viewport.y < 1.0f)
@@ -165,6 +184,8 @@ void BM_FlareUpdateLoop(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBenchFlares);
+    gLightingCameraHooks = savedHooks;
+    SetRaycastInterface(savedRaycast);
 }
 BENCHMARK(BM_FlareUpdateLoop)->UseRealTime();
 

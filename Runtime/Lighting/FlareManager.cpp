@@ -1,6 +1,8 @@
 #include "Runtime/Lighting/FlareManager.h"
 
 #include <alloca.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -38,11 +40,6 @@ struct alignas(8) FlareRaycastHitStorage
 {
     unsigned char bytes[48];
 };
-
-void FlareVisibilityJob(void* data)
-{
-    FlareManager::UpdateFunction(static_cast<FlareManagerUpdateData*>(data));
-}
 
 void FlareGeometryJobTrampoline(void* data)
 {
@@ -188,6 +185,101 @@ void FlareManager::RemoveCamera(Camera& camera)
     m_Cameras.erase(&camera);
 }
 
+namespace
+{
+/// The time step of a visibility update: the scripts' frame delta time while
+/// the world plays, else 1.
+float FlareVisibilityTimeStep()
+{
+    return IsWorldPlaying() && GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetDeltaTime() : 1.0f;
+}
+
+/// Fades one record's visibility v towards what the camera sees of it: in when
+/// it is in view and the ray from the camera is free, else out at half the rate.
+inline void FadeFlareVisibility(const FlareManager::FlareEntry& entry, const Vector3f& viewport, float farClip,
+                                const Vector3f& cameraPosition, IRaycast* raycast, float dt, float& v)
+{
+    float target = 0.0f;
+    const bool inDepth = entry.directional || viewport.z < farClip;
+    if (inDepth && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f)
+    {
+        target = 1.0f;
+        if (raycast != nullptr)
+        {
+            Vector3f direction;
+            float length;
+            if (entry.directional)
+            {
+                direction = -entry.position;
+                length = 10000.0f;
+            }
+            else
+            {
+                const Vector3f delta = entry.position - cameraPosition;
+                length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+                direction = length > 0.0f ? delta / length : delta;
+            }
+            FlareRaycastHitStorage hit;
+            if (raycast->Raycast(Ray(cameraPosition, direction), length, (int)~entry.ignoreLayers, 0,
+                                 *reinterpret_cast<RaycastHit*>(&hit)))
+                target = 0.0f;
+        }
+    }
+    const float step = entry.fadeSpeed * dt;
+    if (target > v)
+    {
+        v += step;
+        if (v > 1.0f)
+            v = 1.0f;
+    }
+    else if (v > target)
+    {
+        v -= 0.5f * step;
+        if (v < 0.0f)
+            v = 0.0f;
+    }
+}
+
+/// Visibility work done on the calling thread before the rest goes to jobs.
+/// Waking a worker costs several microseconds; a frame's flares with cheap casts
+/// are done in less, and only casts that cost more than this are worth spreading.
+const std::chrono::nanoseconds kFlareInlineBudget(20000);
+
+/// The clock is read after this many records, then after twice as many, up to
+/// every kFlareClockMaxInterval records: slow casts are noticed after a few,
+/// fast ones pay for a handful of clock reads per frame.
+const int kFlareClockFirstInterval = 8;
+const int kFlareClockMaxInterval = 256;
+
+/// Each scheduled job runs this many microseconds' worth of records when the
+/// casts have shown their cost, so that a worker's wake-up is repaid.
+const double kFlareJobMicroseconds = 20.0;
+
+/// A run of consecutive job datas that one scheduled job works through in order.
+struct FlareJobRun
+{
+    FlareManagerUpdateData** datas;
+    int count;
+};
+
+void FlareVisibilityRun(void* data)
+{
+    const FlareJobRun& run = *static_cast<const FlareJobRun*>(data);
+    for (int i = 0; i < run.count; ++i)
+        FlareManager::UpdateFunction(run.datas[i]);
+}
+
+typedef Vector3f (*FlareProjection)(const Camera&, const Vector3f&);
+
+/// The record's viewport position: of camera + position for a directional record.
+inline Vector3f FlareViewportPosition(FlareProjection project, const Camera& camera, const LightingCameraView& view,
+                                      const FlareManager::FlareEntry& entry)
+{
+    const Vector3f world = entry.directional ? view.position + entry.position : entry.position;
+    return project != nullptr ? project(camera, world) : Vector3f(-1.0f, -1.0f, 0.0f);
+}
+} // namespace
+
 void FlareManager::Update()
 {
     LightingCameraView view;
@@ -199,22 +291,69 @@ void FlareManager::Update()
     std::vector<float>& visibility = found->second;
     const Camera& camera = *view.camera;
 
-    // One (function, data) pair per record at most.
-    const size_t listBytes = m_Flares.size() * sizeof(Job);
+    // Records are first faded right here, each projected and cast in turn, as
+    // long as that stays within the budget. Which thread fades a record does
+    // not change its value: each record is faded once, from its own data.
+    // The records, the camera's values and the hooks stay as they are while
+    // the update runs (all of them change on this thread only): read once.
+    const float dt = FlareVisibilityTimeStep();
+    IRaycast* raycast = GetRaycastInterface();
+    const FlareProjection project = gLightingCameraHooks.worldToViewportPoint;
+    const Vector3f cameraPosition = view.position;
+    const float farClip = view.farClip;
+    const FlareEntry* const flares = m_Flares.data();
+    const size_t flareCount = m_Flares.size();
+    float* const values = visibility.data();
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds spent(0);
+    size_t next = 0;
+    int doneInline = 0;
+    int nextCheck = kFlareClockFirstInterval;
+    bool overBudget = false;
+    for (; next < flareCount; ++next)
+    {
+        const FlareEntry& entry = flares[next];
+        if (!entry.used)
+            continue;
+        if (doneInline == nextCheck)
+        {
+            spent = std::chrono::steady_clock::now() - start;
+            if (spent > kFlareInlineBudget)
+            {
+                overBudget = true;
+                break;
+            }
+            nextCheck += std::min(nextCheck, kFlareClockMaxInterval);
+        }
+        const Vector3f world = entry.directional ? cameraPosition + entry.position : entry.position;
+        const Vector3f viewport = project != nullptr ? project(camera, world) : Vector3f(-1.0f, -1.0f, 0.0f);
+        FadeFlareVisibility(entry, viewport, farClip, cameraPosition, raycast, dt, values[next]);
+        ++doneInline;
+    }
+    if (!overBudget)
+        return;
+
+    // The rest in jobs of at most 10 records, projected here so that the jobs
+    // touch no camera state, and handed to the workers in runs sized by what
+    // the records done so far cost.
+    const size_t left = m_Flares.size() - next;
+    const size_t maxDatas = (left + FlareManagerUpdateData::kMaxRecords - 1) / FlareManagerUpdateData::kMaxRecords;
+    const size_t listBytes = maxDatas * (sizeof(Job) + sizeof(FlareJobRun) + sizeof(FlareManagerUpdateData*));
     const bool onHeap = listBytes >= kFlareJobListStackBytes;
-    Job* jobs = nullptr;
-    if (!m_Flares.empty())
-        jobs = onHeap ? (Job*)ORVEL_MALLOC_ALIGNED(kMemTempAlloc, listBytes, 16) : (Job*)alloca(listBytes);
-    int jobCount = 0;
+    void* scratch = onHeap ? ORVEL_MALLOC_ALIGNED(kMemTempAlloc, listBytes, 16) : alloca(listBytes);
+    Job* jobs = static_cast<Job*>(scratch);
+    FlareJobRun* runs = reinterpret_cast<FlareJobRun*>(jobs + maxDatas);
+    FlareManagerUpdateData** datas = reinterpret_cast<FlareManagerUpdateData**>(runs + maxDatas);
+    int dataCount = 0;
     FlareManagerUpdateData* current = nullptr;
-    for (size_t i = 0; i < m_Flares.size(); ++i)
+    for (size_t i = next; i < m_Flares.size(); ++i)
     {
         FlareEntry& entry = m_Flares[i];
         if (!entry.used)
             continue;
         if (current != nullptr && current->count == FlareManagerUpdateData::kMaxRecords)
         {
-            jobs[jobCount++] = Job{&FlareVisibilityJob, current};
+            datas[dataCount++] = current;
             current = nullptr;
         }
         if (current == nullptr)
@@ -225,76 +364,42 @@ void FlareManager::Update()
             current->farClip = view.farClip;
             current->cameraPosition = view.position;
         }
-        const Vector3f world = entry.directional ? view.position + entry.position : entry.position;
         const int slot = current->count++;
         current->entries[slot] = &entry;
         current->visibility[slot] = &visibility[i];
-        current->viewportPositions[slot] = gLightingCameraHooks.worldToViewportPoint != nullptr
-                                               ? gLightingCameraHooks.worldToViewportPoint(camera, world)
-                                               : Vector3f(-1.0f, -1.0f, 0.0f);
+        current->viewportPositions[slot] = FlareViewportPosition(project, camera, view, entry);
     }
     if (current != nullptr)
-        jobs[jobCount++] = Job{&FlareVisibilityJob, current};
+        datas[dataCount++] = current;
 
+    const double microsecondsPerData =
+        (double)spent.count() / 1000.0 / (double)doneInline * (double)FlareManagerUpdateData::kMaxRecords;
+    int perJob = (int)(kFlareJobMicroseconds / microsecondsPerData) + 1;
+    perJob = std::max(1, std::min(perJob, dataCount));
+    int jobCount = 0;
+    for (int first = 0; first < dataCount; first += perJob)
+    {
+        runs[jobCount] = FlareJobRun{datas + first, std::min(perJob, dataCount - first)};
+        jobs[jobCount] = Job{&FlareVisibilityRun, &runs[jobCount]};
+        ++jobCount;
+    }
     if (jobCount > 0)
     {
         JobFence fence;
         ScheduleDifferentJobsConcurrent(fence, jobs, jobCount, kJobPriorityNormal);
         CompleteFenceInternal(fence);
     }
-    if (onHeap && jobs != nullptr)
-        ORVEL_FREE(kMemTempAlloc, jobs);
+    if (onHeap)
+        ORVEL_FREE(kMemTempAlloc, scratch);
 }
 
 void FlareManager::UpdateFunction(FlareManagerUpdateData* data)
 {
-    const float dt = IsWorldPlaying() && GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetDeltaTime() : 1.0f;
+    const float dt = FlareVisibilityTimeStep();
     IRaycast* raycast = GetRaycastInterface();
     for (int i = 0; i < data->count; ++i)
-    {
-        const FlareEntry& entry = *data->entries[i];
-        const Vector3f& viewport = data->viewportPositions[i];
-        float target = 0.0f;
-        const bool inDepth = entry.directional || viewport.z < data->farClip;
-        if (inDepth && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f)
-        {
-            target = 1.0f;
-            if (raycast != nullptr)
-            {
-                Vector3f direction;
-                float length;
-                if (entry.directional)
-                {
-                    direction = -entry.position;
-                    length = 10000.0f;
-                }
-                else
-                {
-                    const Vector3f delta = entry.position - data->cameraPosition;
-                    length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
-                    direction = length > 0.0f ? delta / length : delta;
-                }
-                FlareRaycastHitStorage hit;
-                if (raycast->Raycast(Ray(data->cameraPosition, direction), length, (int)~entry.ignoreLayers, 0,
-                                     *reinterpret_cast<RaycastHit*>(&hit)))
-                    target = 0.0f;
-            }
-        }
-        float& v = *data->visibility[i];
-        const float step = entry.fadeSpeed * dt;
-        if (target > v)
-        {
-            v += step;
-            if (v > 1.0f)
-                v = 1.0f;
-        }
-        else if (v > target)
-        {
-            v -= 0.5f * step;
-            if (v < 0.0f)
-                v = 0.0f;
-        }
-    }
+        FadeFlareVisibility(*data->entries[i], data->viewportPositions[i], data->farClip, data->cameraPosition, raycast,
+                            dt, *data->visibility[i]);
     data->~FlareManagerUpdateData();
     ORVEL_FREE(kMemTempJobAlloc, data);
 }

@@ -4,9 +4,9 @@
 // component or a light with a flare), addressed by its index, and one
 // visibility value per record for every camera that draws flares. Records are
 // reused, never erased, so a handle stays valid while its owner holds it.
-// Each time a camera draws its flares the manager fades its values in worker
-// jobs (visible and unobstructed: in, else out) and then draws every visible
-// flare's elements as camera-facing quads.
+// Each time a camera draws its flares the manager fades its values (visible
+// and unobstructed: in, else out; many records with costly casts in worker
+// jobs) and then draws every visible flare's elements as camera-facing quads.
 
 #include <map>
 #include <vector>
@@ -60,8 +60,9 @@ public:
     /// Forgets the camera; an unknown one is left alone.
     void RemoveCamera(Camera& camera);
 
-    /// Brings the current camera's visibility values up to date in jobs of at most
-    /// 10 records and waits for them; nothing for an unregistered camera.
+    /// Brings the current camera's visibility values up to date before returning:
+    /// on this thread while that is quick, the rest in jobs of at most 10 records
+    /// that the workers share; nothing for an unregistered camera.
     void Update();
     /// The job body: fades each of the job's records, then frees the data.
     static void UpdateFunction(FlareManagerUpdateData* data);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <cstring>
 #include <initializer_list>
@@ -554,6 +555,9 @@ TEST_F(SpriteRendererTest, DeviceColoursFollowTheColourSpaceAndByteOrder)
         {kLinearColorSpace, false, ColorRGBAf(0.25f, 0.75f, 0.5f, 0.25f), ColorRGBA32(13, 133, 55, 64)},
         {kLinearColorSpace, false, ColorRGBAf(1.5f, 1, 0.04f, 1), ColorRGBA32(255, 255, 1, 255)},
         {kGammaColorSpace, true, ColorRGBAf(1, 0.5f, 0, 1), ColorRGBA32(0, 128, 255, 255)},
+        {kGammaColorSpace, false, ColorRGBAf(std::numeric_limits<float>::quiet_NaN(), 0.5f, 0, 1),
+         ColorRGBA32(0, 128, 0, 255)},
+        {kGammaColorSpace, false, ColorRGBAf(0.998f, 0.999f, 0.0019f, 0.002f), ColorRGBA32(254, 255, 0, 1)},
     };
     // The player settings' colour space, as the settings library would answer it.
     static ColorSpace answered;

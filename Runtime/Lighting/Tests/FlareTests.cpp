@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <mutex>
@@ -432,6 +435,96 @@ TEST_F(FlareTest, ManyFlaresAreSpreadOverJobs)
     EXPECT_GE(m_Raycast.calls, 25);
     for (int handle : handles)
         EXPECT_EQ(1.0f, Visibility(handle));
+}
+
+/// Hides a flare exactly when the ray's layer mask includes layer 3; optionally
+/// slow, as a query of a full physics scene is. Safe on any thread.
+class LayerThreeRaycast : public IRaycast
+{
+public:
+    explicit LayerThreeRaycast(int microseconds) : m_Microseconds(microseconds) {}
+    bool Raycast(const Ray&, float, int mask, int, RaycastHit&) override
+    {
+        if (m_Microseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(m_Microseconds));
+        calls.fetch_add(1);
+        return (mask & 8) != 0;
+    }
+    std::atomic<int> calls{0};
+
+private:
+    int m_Microseconds;
+};
+
+/// Many records of every kind (on and off the view's edges, beyond the far clip,
+/// directional, hidden, freed) follow the fade rule exactly, update after
+/// update, whether the casts are instant or slow.
+TEST_F(FlareTest, ManyRecordsFollowTheFadeRuleWithInstantAndSlowCasts)
+{
+    for (int microseconds : {0, 40})
+    {
+        SCOPED_TRACE(microseconds);
+        LayerThreeRaycast raycast(microseconds);
+        SetRaycastInterface(&raycast);
+        struct Expected
+        {
+            int handle;
+            Vector3f position;
+            bool directional;
+            bool hidden;
+            bool freed;
+            float fadeSpeed;
+            float visibility;
+        };
+        std::vector<Expected> records;
+        const int count = microseconds > 0 ? 64 : 1000;
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f position((float)(i % 11) / 10.0f, (float)((i / 11) % 7) / 6.0f,
+                                    i % 5 == 0 ? 150.0f : 5.0f + (float)(i % 20));
+            const bool directional = i % 13 == 0;
+            const bool hidden = i % 3 == 0;
+            const float fadeSpeed = 0.1f + 0.05f * (float)(i % 7);
+            const int handle = AddRecord(position, fadeSpeed, directional, hidden ? 6u : 14u);
+            records.push_back({handle, position, directional, hidden, i % 17 == 0, fadeSpeed, 0.0f});
+        }
+        for (const Expected& e : records)
+            if (e.freed)
+                GetFlareManager().DeleteFlare(e.handle);
+        // Every record this test left alone: the others' values may not move.
+        std::vector<float> before = GetFlareManager().GetCameras().at(kFakeCamera);
+        for (int update = 0; update < 4; ++update)
+        {
+            raycast.calls = 0;
+            GetFlareManager().Update();
+            int casts = 0;
+            for (Expected& e : records)
+            {
+                if (e.freed)
+                    continue;
+                const Vector3f& p = e.position;
+                const bool inView = (e.directional || p.z < 100.0f) && p.x > 0.0f && p.x < 1.0f && p.y > 0.0f &&
+                                    p.y < 1.0f;
+                casts += inView ? 1 : 0;
+                const float target = inView && !e.hidden ? 1.0f : 0.0f;
+                const float step = e.fadeSpeed; // not playing: dt = 1
+                if (target > e.visibility)
+                    e.visibility = std::min(1.0f, e.visibility + step);
+                else if (e.visibility > target)
+                    e.visibility = std::max(0.0f, e.visibility - 0.5f * step);
+            }
+            const std::vector<float>& now = GetFlareManager().GetCameras().at(kFakeCamera);
+            for (const Expected& e : records)
+            {
+                const float expected = e.freed ? before[(size_t)e.handle] : e.visibility;
+                ASSERT_EQ(expected, now[(size_t)e.handle]) << "record " << e.handle << ", update " << update;
+            }
+            EXPECT_GE(raycast.calls.load(), casts);
+        }
+        for (const Expected& e : records)
+            GetFlareManager().DeleteFlare(e.handle);
+        SetRaycastInterface(&m_Raycast);
+    }
 }
 // ---------------------------------------------------------------------------
 // Drawing.
