@@ -14,7 +14,12 @@
 //            frame is over) to the end of the process; the line also gives the
 //            time from the last frame's report, in its Update, which holds
 //            the rest of that frame (the other scripts' Update, the frame's
-//            rendering) as well;
+//            rendering) as well, and the time from the quit's start (the
+//            driver's "Sample quitting after ..." line, logged in
+//            OnApplicationQuit): the driver captures its last frame at twice
+//            the screen size, and with a device that capture is rendered after
+//            the last line, before the quit begins; the exit goal is held to
+//            the time from the quit's start where the player logs it;
 //   memory   the process's peak resident memory.
 // Then the memory each extra spinner costs, and the device runs' memory over
 // the same count's runs without a device.
@@ -105,6 +110,7 @@ struct RunFigures
     double launchSeconds = 0.0;  // start to first frame
     double exitSeconds = 0.0;    // last line to the end of the process
     double exitFromUpdateSeconds = 0.0;  // the last frame's report to the end
+    double exitFromQuitSeconds = -1.0;   // the quit's start to the end; < 0 without its line
     double peakMiB = 0.0;
 };
 
@@ -145,8 +151,10 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     const std::string reportMark = "Frame " + std::to_string(timed) + " (";
     const std::string lastReportMark = "Frame " + std::to_string(2 * timed) + " (";
     const std::string lastMark = "Sample done after";
-    Clock::time_point firstFrame, report, lastReport, last;
-    bool seenFirst = false, seenReport = false, seenLastReport = false, seenLast = false, timedOut = false;
+    const std::string quitMark = "Sample quitting after";
+    Clock::time_point firstFrame, report, lastReport, last, quit;
+    bool seenFirst = false, seenReport = false, seenLastReport = false, seenLast = false, seenQuit = false;
+    bool timedOut = false;
     std::string pending;
     char buffer[8192];
     for (;;)
@@ -186,6 +194,11 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
             last = now;
             seenLast = true;
         }
+        if (!seenQuit && pending.find(quitMark) != std::string::npos)
+        {
+            quit = now;
+            seenQuit = true;
+        }
         // Keep only a tail long enough to hold a mark cut by a read.
         if (pending.size() > 4096)
             pending.erase(0, pending.size() - 256);
@@ -212,6 +225,8 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     figures.frameSeconds = Seconds(report, lastReport) / timed;
     figures.exitSeconds = Seconds(last, ended);
     figures.exitFromUpdateSeconds = Seconds(lastReport, ended);
+    if (seenQuit)
+        figures.exitFromQuitSeconds = Seconds(quit, ended);
     figures.peakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     return figures;
 }
@@ -230,6 +245,7 @@ struct Medians
 {
     bool ok = false;
     double frameUs = 0.0, launchMs = 0.0, exitMs = 0.0, exitFromUpdateMs = 0.0, memoryMiB = 0.0;
+    double exitFromQuitMs = -1.0;  // < 0 when a run lacked the quit's line
 };
 
 /// The ratios ours / baseline of the runs made one beside the other; their
@@ -250,10 +266,15 @@ struct PairRatios
 
 struct Series
 {
-    std::vector<double> frame, launch, exitTime, exitFromUpdate, memory;
+    std::vector<double> frame, launch, exitTime, exitFromUpdate, exitFromQuit, memory;
+    bool everyQuitSeen = true;
 
     void Add(const RunFigures& figures)
     {
+        if (figures.exitFromQuitSeconds < 0.0)
+            everyQuitSeen = false;
+        else
+            exitFromQuit.push_back(figures.exitFromQuitSeconds);
         frame.push_back(figures.frameSeconds);
         launch.push_back(figures.launchSeconds);
         exitTime.push_back(figures.exitSeconds);
@@ -268,6 +289,8 @@ struct Series
         m.launchMs = Median(launch) * 1e3;
         m.exitMs = Median(exitTime) * 1e3;
         m.exitFromUpdateMs = Median(exitFromUpdate) * 1e3;
+        if (everyQuitSeen && !exitFromQuit.empty())
+            m.exitFromQuitMs = Median(exitFromQuit) * 1e3;
         m.memoryMiB = Median(memory);
         return m;
     }
@@ -484,10 +507,17 @@ int main(int argc, char** argv)
                             goal && !graphics ? goal->frame : 0.0);
             PrintFigure(label, "launch", o.launchMs, b.launchMs, withBaseline ? &ratios.launch : nullptr, "ms",
                         goal && !graphics ? goal->launch : 0.0);
-            char exitExtra[160];
-            std::snprintf(exitExtra, sizeof(exitExtra), "  goal <= %.0f ms %s  from the last frame's Update %.3f ms",
-                          kExitGoalMilliseconds, o.exitMs <= kExitGoalMilliseconds ? "met" : "short",
-                          o.exitFromUpdateMs);
+            char exitExtra[224];
+            const double heldMs = o.exitFromQuitMs >= 0.0 ? o.exitFromQuitMs : o.exitMs;
+            if (o.exitFromQuitMs >= 0.0)
+                std::snprintf(exitExtra, sizeof(exitExtra),
+                              "  from the quit's start %.3f ms goal <= %.0f ms %s  from the last frame's Update %.3f ms",
+                              o.exitFromQuitMs, kExitGoalMilliseconds, heldMs <= kExitGoalMilliseconds ? "met" : "short",
+                              o.exitFromUpdateMs);
+            else
+                std::snprintf(exitExtra, sizeof(exitExtra), "  goal <= %.0f ms %s  from the last frame's Update %.3f ms",
+                              kExitGoalMilliseconds, heldMs <= kExitGoalMilliseconds ? "met" : "short",
+                              o.exitFromUpdateMs);
             PrintFigure(label, "exit", o.exitMs, b.exitMs, withBaseline ? &ratios.exitTime : nullptr, "ms", 0.0, exitExtra);
             std::string memoryExtra;
             if (graphics && ours[0][c].ok)
