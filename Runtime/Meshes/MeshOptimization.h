@@ -22,23 +22,29 @@ public:
     explicit TriangleIndexSet(size_t count)
         : m_Words(kMemTempAlloc)
     {
+        size_t levelStart[kMaxLevels] = {};
         size_t words = 0, bits = count;
         do
         {
-            m_LevelStart[m_Levels++] = words;
+            levelStart[m_Levels++] = words;
             bits = (bits + 63) / 64;
             words += bits;
         }
         while (bits > 1 && m_Levels < kMaxLevels);
         m_Words.resize_initialized(words > 0 ? words : 1, 0);
+        for (int level = 0; level < m_Levels; ++level)
+            m_Level[level] = m_Words.data() + levelStart[level];
     }
+    // The levels point into the words.
+    TriangleIndexSet(const TriangleIndexSet&) = delete;
+    TriangleIndexSet& operator=(const TriangleIndexSet&) = delete;
 
     /// Every index below the count.
     void InsertAll(size_t count)
     {
         for (int level = 0; level < m_Levels; ++level, count = (count + 63) / 64)
         {
-            uint64_t* words = m_Words.data() + m_LevelStart[level];
+            uint64_t* words = m_Level[level];
             for (size_t w = 0; w < count / 64; ++w)
                 words[w] = ~uint64_t(0);
             if (count % 64 != 0)
@@ -46,19 +52,26 @@ public:
         }
     }
 
-    bool Empty() const { return m_Words[m_LevelStart[m_Levels - 1]] == 0; }
+    bool Empty() const { return *m_Level[m_Levels - 1] == 0; }
 
     void Insert(size_t index)
     {
+        // A word that had a member already has its bit in the level above.
         for (int level = 0; level < m_Levels; ++level, index >>= 6)
-            m_Words[m_LevelStart[level] + (index >> 6)] |= uint64_t(1) << (index & 63);
+        {
+            uint64_t& word = m_Level[level][index >> 6];
+            const uint64_t before = word;
+            word = before | (uint64_t(1) << (index & 63));
+            if (before != 0)
+                return;
+        }
     }
 
     void Erase(size_t index)
     {
         for (int level = 0; level < m_Levels; ++level, index >>= 6)
         {
-            uint64_t& word = m_Words[m_LevelStart[level] + (index >> 6)];
+            uint64_t& word = m_Level[level][index >> 6];
             word &= ~(uint64_t(1) << (index & 63));
             if (word != 0)
                 return;
@@ -70,7 +83,7 @@ public:
     {
         size_t index = 0;
         for (int level = m_Levels - 1; level >= 0; --level)
-            index = index * 64 + (size_t)__builtin_ctzll(m_Words[m_LevelStart[level] + index]);
+            index = index * 64 + (size_t)__builtin_ctzll(m_Level[level][index]);
         return index;
     }
 
@@ -79,14 +92,14 @@ public:
     {
         size_t index = 0;
         for (int level = m_Levels - 1; level >= 0; --level)
-            index = index * 64 + (size_t)(63 - __builtin_clzll(m_Words[m_LevelStart[level] + index]));
+            index = index * 64 + (size_t)(63 - __builtin_clzll(m_Level[level][index]));
         return index;
     }
 
 private:
     static const int kMaxLevels = 11;
     dynamic_array<uint64_t> m_Words;
-    size_t m_LevelStart[kMaxLevels] = {};
+    uint64_t* m_Level[kMaxLevels] = {};
     int m_Levels = 0;
 };
 
@@ -118,6 +131,7 @@ protected:
 
 private:
     void Feed(T vertex, uint8_t* inCache);
+    template <bool kKeepScoreOne>
     static void Rescore(TriangleIndexSet* sets, uint8_t* score, const uint32_t* first, const uint32_t* last, int delta);
 
     T m_Fifo[CacheSize];
@@ -167,18 +181,24 @@ void VertexCacheState<T, CacheSize>::Feed(T vertex, uint8_t* inCache)
 }
 
 /// Moves the scores of the triangles listed in [first, last) by delta, each
-/// into the set of its new score; emitted triangles (score 0) stay.
+/// into the set of its new score (the set of score 1 only when it is kept);
+/// emitted triangles (score 0) stay.
 template <typename T, int CacheSize>
+template <bool kKeepScoreOne>
 void VertexCacheState<T, CacheSize>::Rescore(TriangleIndexSet* sets, uint8_t* score, const uint32_t* first, const uint32_t* last, int delta)
 {
     for (; first != last; ++first)
     {
         const uint32_t t = *first;
-        if (score[t] == 0)
+        const int from = score[t];
+        if (from == 0)
             continue;
-        sets[score[t] - 1].Erase(t);
-        score[t] = (uint8_t)(score[t] + delta);
-        sets[score[t] - 1].Insert(t);
+        const int to = from + delta;
+        if (kKeepScoreOne || from > 1)
+            sets[from - 1].Erase(t);
+        score[t] = (uint8_t)to;
+        if (kKeepScoreOne || to > 1)
+            sets[to - 1].Insert(t);
     }
 }
 
@@ -190,7 +210,9 @@ void VertexCacheState<T, CacheSize>::Order(T* output, size_t vertexCount, const 
     // of its score (1 to 4), kept up to date as vertices enter and leave the
     // cache, so that the first highest is the first member of the highest
     // non-empty set, and the de-optimiser's pick the first of score 1 or else
-    // the last of the lowest.
+    // the last of the lowest. The optimiser keeps no set of score 1: it takes
+    // from there only when no triangle left has a cached corner, and then the
+    // first of score 1 is the first triangle left, which only moves forward.
     dynamic_array<uint8_t> inCache(vertexCount, 0, kMemTempAlloc);
     dynamic_array<uint8_t> score(triangleCount, 1, kMemTempAlloc); // 0 once emitted
     // The triangles using each vertex, a run per vertex (a triangle repeating
@@ -210,7 +232,9 @@ void VertexCacheState<T, CacheSize>::Order(T* output, size_t vertexCount, const 
     }
     TriangleIndexSet sets[4] = {TriangleIndexSet(triangleCount), TriangleIndexSet(triangleCount),
                                 TriangleIndexSet(triangleCount), TriangleIndexSet(triangleCount)};
-    sets[0].InsertAll(triangleCount);
+    if (!kBest)
+        sets[0].InsertAll(triangleCount);
+    size_t firstLeft = 0;
 
     for (size_t done = 0; done < triangleCount; ++done)
     {
@@ -218,9 +242,16 @@ void VertexCacheState<T, CacheSize>::Order(T* output, size_t vertexCount, const 
         if (kBest)
         {
             int s = 3;
-            while (sets[s].Empty())
+            while (s > 0 && sets[s].Empty())
                 --s;
-            chosen = sets[s].First();
+            if (s > 0)
+                chosen = sets[s].First();
+            else
+            {
+                while (score[firstLeft] == 0)
+                    ++firstLeft;
+                chosen = firstLeft;
+            }
         }
         else if (!sets[0].Empty())
             chosen = sets[0].First();
@@ -231,7 +262,8 @@ void VertexCacheState<T, CacheSize>::Order(T* output, size_t vertexCount, const 
                 ++s;
             chosen = sets[s].Last();
         }
-        sets[score[chosen] - 1].Erase(chosen);
+        if (!kBest || score[chosen] > 1)
+            sets[score[chosen] - 1].Erase(chosen);
         score[chosen] = 0;
 
         // A miss puts one vertex in the cache and may take the oldest out:
@@ -245,9 +277,9 @@ void VertexCacheState<T, CacheSize>::Order(T* output, size_t vertexCount, const 
             Feed(corner[c], inCache.data());
             if (m_Misses == misses)
                 continue;
-            Rescore(sets, score.data(), users.data() + userStart[corner[c]], users.data() + userStart[(size_t)corner[c] + 1], 1);
+            Rescore<!kBest>(sets, score.data(), users.data() + userStart[corner[c]], users.data() + userStart[(size_t)corner[c] + 1], 1);
             if (leaving != (T)0xFFFFFFFFu)
-                Rescore(sets, score.data(), users.data() + userStart[leaving], users.data() + userStart[(size_t)leaving + 1], -1);
+                Rescore<!kBest>(sets, score.data(), users.data() + userStart[leaving], users.data() + userStart[(size_t)leaving + 1], -1);
         }
     }
 }

@@ -111,26 +111,29 @@ template <typename T>
 std::vector<T> ScannedOrder(bool best, const std::vector<T>& input, size_t vertexCount)
 {
     const size_t triangleCount = input.size() / 3;
-    std::vector<bool> emitted(triangleCount), inCache(vertexCount);
+    std::vector<size_t> left(triangleCount); // not emitted yet, in input order
+    for (size_t t = 0; t < triangleCount; ++t)
+        left[t] = t;
+    std::vector<uint8_t> inCache(vertexCount);
     std::vector<T> fifo(16, (T)0xFFFFFFFFu), out;
     for (size_t done = 0; done < triangleCount; ++done)
     {
-        size_t chosen = triangleCount;
+        size_t chosenAt = 0;
         int chosenScore = 0;
-        for (size_t t = 0; t < triangleCount; ++t)
+        for (size_t at = 0; at < left.size(); ++at)
         {
-            if (emitted[t])
-                continue;
+            const size_t t = left[at];
             const int score = 1 + inCache[input[3 * t]] + inCache[input[3 * t + 1]] + inCache[input[3 * t + 2]];
-            if (chosen == triangleCount || (best ? score > chosenScore : score <= chosenScore))
+            if (at == 0 || (best ? score > chosenScore : score <= chosenScore))
             {
-                chosen = t;
+                chosenAt = at;
                 chosenScore = score;
             }
             if (score == (best ? 4 : 1))
                 break;
         }
-        emitted[chosen] = true;
+        const size_t chosen = left[chosenAt];
+        left.erase(left.begin() + (ptrdiff_t)chosenAt);
         for (int c = 0; c < 3; ++c)
         {
             const T v = input[3 * chosen + c];
@@ -138,10 +141,10 @@ std::vector<T> ScannedOrder(bool best, const std::vector<T>& input, size_t verte
             if (inCache[v])
                 continue;
             if (fifo[0] != (T)0xFFFFFFFFu)
-                inCache[fifo[0]] = false;
+                inCache[fifo[0]] = 0;
             fifo.erase(fifo.begin());
             fifo.push_back(v);
-            inCache[v] = true;
+            inCache[v] = 1;
         }
     }
     return out;
@@ -155,16 +158,30 @@ TEST(VertexCacheOptimizer, BothOrdersMatchThePlainScanOnGridsSoupsAndDegenerateT
         const char* name;
         uint32_t vertexCount;
         size_t triangleCount;
-        int shape; // 0 random soup, 1 grid of quads, 2 shuffled grid, 3 few vertices with repeats
+        int shape; // 0 random soup, 1 grid of quads, 2 shuffled grid, 3 few vertices with repeats, 4 fans
     } cases[] = {
         {"soup", 200, 500, 0},     {"large soup", 3000, 2000, 0}, {"grid", 0, 1500, 1},
         {"shuffled grid", 0, 1200, 2}, {"few vertices", 5, 300, 3}, {"one triangle", 3, 1, 0},
+        // More triangles than two levels of 64-bit words hold.
+        {"large shuffled grid", 0, 4500, 2},
+        // Vertex 0 in every triangle, leaving the cache and coming back.
+        {"fans", 0, 700, 4},
     };
     for (const auto& c : cases)
     {
         std::vector<uint32_t> input;
         uint32_t vertexCount = c.vertexCount;
-        if (c.shape == 1 || c.shape == 2)
+        if (c.shape == 4)
+        {
+            // Two fans around vertex 0, the second one's rim in reverse.
+            const uint32_t rim = (uint32_t)c.triangleCount / 2;
+            for (uint32_t i = 0; i < rim; ++i)
+                input.insert(input.end(), {0, 1 + i, 2 + i});
+            for (uint32_t i = 0; input.size() < 3 * c.triangleCount; ++i)
+                input.insert(input.end(), {0, 2 * rim + 2 - i, 2 * rim + 1 - i});
+            vertexCount = *std::max_element(input.begin(), input.end()) + 1;
+        }
+        else if (c.shape == 1 || c.shape == 2)
         {
             const uint32_t columns = 20;
             for (uint32_t q = 0; input.size() < 3 * c.triangleCount; ++q)
