@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -1811,4 +1812,141 @@ TEST(GfxThreadedCommands, ARecordedLargeUploadIsReplayedFromTheList)
     const std::vector<std::string> expected = { "UploadTexture2D 3 2" + Args((int)big.size()) + " 1024 1280 4 1 0 0 0" +
                                                 Args(Sum(big.data(), (int)big.size())) };
     EXPECT_EQ(expected, rig.Finish());
+}
+
+namespace
+{
+// A device that moves to the next GPU with every frame it begins and notes the
+// back-buffer surfaces it is handed.
+class FrameGpuDevice : public ArgsDevice
+{
+public:
+    std::atomic<int> gpu{ 0 };
+    void BeginFrame() override
+    {
+        ++gpu;
+        ArgsDevice::BeginFrame();
+    }
+    int GetCurrentGPU() override { return gpu.load(); }
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
+    {
+        Note("SetBackBufferColorDepthSurface" + Args((long long)(intptr_t)color, (long long)(intptr_t)depth));
+    }
+};
+} // namespace
+
+// Fixed payloads whose client does more than write them: the frame's start,
+// the geometry jobs' fences and frames, the back buffer's surfaces, targets
+// and surface creation.
+TEST(GfxThreadedCommands, FramesFencesAndBackBuffersAreLaidOutAsTheStreamFormatSays)
+{
+    static ClientDeviceRenderSurface* s_Color = GfxDeviceClient_AllocRenderSurface(true);
+    static ClientDeviceRenderSurface* s_Depth = GfxDeviceClient_AllocRenderSurface(false);
+    const uint64_t colorAddress = (uint64_t)(uintptr_t)s_Color;
+    const uint64_t depthAddress = (uint64_t)(uintptr_t)s_Depth;
+    const RecordCase cases[] = {
+        { "BeginFrame goes with the next submission", [](GfxDeviceClient& c) { c.BeginFrame(); },
+          { { 0, 10068, false } }, 4, false },
+        { "PutGeometryJobFence once, however often it is put",
+          [](GfxDeviceClient& c) {
+              const UniqueSmallID fence = c.CreateGeometryJobFence();
+              c.PutGeometryJobFence(fence);
+              c.PutGeometryJobFence(fence);
+              EXPECT_FALSE(c.IsGeometryJobFenceAlive(fence));
+          },
+          { { 0, 10035, false } }, 8, false },
+        { "a fence never made writes nothing", [](GfxDeviceClient& c) { c.PutGeometryJobFence(12345); }, {}, 0,
+          false },
+        { "EndGeometryJobFrame is published and ends the fences",
+          [](GfxDeviceClient& c) {
+              const UniqueSmallID fence = c.CreateGeometryJobFence();
+              c.EndGeometryJobFrame();
+              EXPECT_FALSE(c.IsGeometryJobFenceAlive(fence));
+          },
+          { { 0, 10034, false } }, 4, true },
+        { "SetBackBufferColorDepthSurface, then the base class's two descriptions",
+          [](GfxDeviceClient& c) { c.SetBackBufferColorDepthSurface(s_Color, s_Depth); },
+          { { 0, 10163, false }, { 8, colorAddress, true }, { 16, depthAddress, true }, { 24, 10114, false },
+            { 48, 10114, false } },
+          72, true },
+        { "SetRenderTargets, the setup at 8-byte alignment",
+          [](GfxDeviceClient& c) {
+              GfxRenderTargetSetup setup = {};
+              setup.colorCount = 1;
+              setup.color[0] = RenderSurfaceHandle(s_Color);
+              setup.cubemapFace = -1;
+              c.SetRenderTargets(setup);
+          },
+          { { 0, 10055, false }, { 8, colorAddress, true }, { 16, 0, true } }, 8 + 112, true },
+        { "CreateColorRenderSurfacePlatform, a 16-byte block",
+          [](GfxDeviceClient& c) { EXPECT_TRUE(c.CreateColorRenderSurfacePlatform(s_Color, (RenderTextureFormat)7)); },
+          { { 0, 10051, false }, { 8, colorAddress, true }, { 16, 7, false }, { 20, 0, false } }, 24, false },
+        { "CreateDepthRenderSurfacePlatform, a 16-byte block",
+          [](GfxDeviceClient& c) { EXPECT_TRUE(c.CreateDepthRenderSurfacePlatform(s_Depth, (DepthBufferFormat)2)); },
+          { { 0, 10052, false }, { 8, depthAddress, true }, { 16, 2, false } }, 24, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+// The same commands replayed reach the real device's own geometry-job tasks and
+// surfaces; called directly, the fences and frames are the client's own, and
+// the current GPU is read after the frame has begun.
+TEST(GfxThreadedCommands, FramesFencesAndBackBuffersReachTheirOwnersOnBothPaths)
+{
+    {
+        FrameGpuDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const UniqueSmallID fence = client.CreateGeometryJobFence();
+        client.PutGeometryJobFence(fence);
+        client.EndGeometryJobFrame();
+        client.BeginFrame();
+        ClientDeviceRenderSurface* color = GfxDeviceClient_AllocRenderSurface(true);
+        RenderSurfaceBase real;
+        std::memset(&real, 0, sizeof(real));
+        color->internalHandle = &real;
+        client.SetBackBufferColorDepthSurface(color, nullptr);
+        client.FinishRendering();
+        const GeometryJobTasks& tasks = device.GetGeometryJobTasks();
+        EXPECT_EQ(1u, tasks.GetEndedFrameCount());
+        EXPECT_EQ(fence & 0xFFFFFFu, tasks.GetLastPutFenceIndex());
+        EXPECT_EQ(1u, tasks.GetPutFenceCount()); // no task was scheduled: the frame's end puts none
+        EXPECT_EQ(0u, client.GetGeometryJobTasks().GetPutFenceCount());
+        EXPECT_EQ(1, device.CountCalls("BeginFrame"));
+        const std::vector<std::string> log = device.Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ("SetBackBufferColorDepthSurface" + Args((long long)(intptr_t)&real, 0LL), log.back());
+        color->internalHandle = nullptr;
+        GfxDeviceClient_DeallocRenderSurface(color);
+    }
+    {
+        FrameGpuDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const UniqueSmallID fence = client.CreateGeometryJobFence();
+        client.PutGeometryJobFence(fence);
+        client.PutGeometryJobFence(fence);
+        EXPECT_EQ(1u, client.GetGeometryJobTasks().GetPutFenceCount());
+        EXPECT_EQ(fence & 0xFFFFFFu, client.GetGeometryJobTasks().GetLastPutFenceIndex());
+        client.EndGeometryJobFrame();
+        EXPECT_EQ(1u, client.GetGeometryJobTasks().GetEndedFrameCount());
+        EXPECT_EQ(0u, device.GetGeometryJobTasks().GetEndedFrameCount());
+        client.BeginFrame();
+        EXPECT_EQ(1, client.GetCurrentGPU());
+        client.BeginFrame();
+        EXPECT_EQ(2, client.GetCurrentGPU());
+        ClientDeviceRenderSurface* depth = GfxDeviceClient_AllocRenderSurface(false);
+        RenderSurfaceBase real;
+        std::memset(&real, 0, sizeof(real));
+        real.width = 320;
+        depth->internalHandle = &real;
+        depth->width = 320;
+        client.SetBackBufferColorDepthSurface(nullptr, depth);
+        EXPECT_EQ("SetBackBufferColorDepthSurface" + Args(0LL, (long long)(intptr_t)&real), device.Log().back());
+        EXPECT_EQ(320, client.GetBackBufferDepthSurface().object->width);
+        EXPECT_TRUE(client.GetBackBufferDepthSurface().object->backBuffer);
+        depth->internalHandle = nullptr;
+        GfxDeviceClient_DeallocRenderSurface(depth);
+    }
 }
