@@ -1548,6 +1548,37 @@ bool GfxCmdGoesOn(Keeps keeps)
         return keeps();
 }
 
+/// What a row's then cell does, run when the row's client method leaves (after
+/// the direct call or the written command, whatever either answers).
+template<class Then>
+class GfxCmdThen
+{
+public:
+    explicit GfxCmdThen(Then then) : m_Then(then) {}
+    GfxCmdThen(const GfxCmdThen&) = delete;
+    GfxCmdThen& operator=(const GfxCmdThen&) = delete;
+    ~GfxCmdThen() { m_Then(); }
+
+private:
+    Then m_Then;
+};
+
+/// The worker's step for a row when it is not the device operation of the
+/// row's name (a call of the device's own tasks, or several device calls):
+/// Call(device, real arguments). The client's direct path is the row's gate's.
+template<auto Operation>
+struct GfxCmdReplayStep
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdHasReplayStep : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdHasReplayStep<Operation, std::void_t<decltype(&GfxCmdReplayStep<Operation>::Call)> > : std::true_type
+{
+};
+
 /// Writes the fields of a record: values one after the other, or one block.
 struct GfxCmdRecordWriter
 {
@@ -2007,12 +2038,12 @@ public:
         std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
         if constexpr (GfxCmdKindReturns(Kind))
         {
-            R answer = CallWithReal(device, real);
+            R answer = ReplayWithReal(device, real);
             if (R* result = std::get<sizeof...(P)>(fields))
                 *result = answer;
         }
         else
-            CallWithReal(device, real);
+            ReplayWithReal(device, real);
     }
 
 private:
@@ -2022,6 +2053,16 @@ private:
     static R CallWithReal(GfxDevice& device, Real& real)
     {
         return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
+    }
+    /// The worker's call: the row's replay step, when it has one.
+    template<class Real>
+    static R ReplayWithReal(GfxDevice& device, Real& real)
+    {
+        if constexpr (GfxCmdHasReplayStep<Operation>::value)
+            return std::apply([&device](auto&... args) -> R { return GfxCmdReplayStep<Operation>::Call(device, args...); },
+                              real);
+        else
+            return CallWithReal(device, real);
     }
 };
 

@@ -626,7 +626,8 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 
 // Each row's method: what the client keeps (a guard ends the call when it
 // answers false), the direct call when the gate says the client does not
-// serialise (the real device, or the base class), then the command.
+// serialise (the real device, or the base class), else the command; on either
+// path its then cell last.
 #define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
 #define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
@@ -637,11 +638,12 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
 #define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     result GfxDeviceClient::name params \
     { \
         if (!GfxCmdGoesOn([&] { return keeps; })) \
             return GfxCmdAnswer<result>::Default(); \
+        const GfxCmdThen afterwards([&] { then; }); \
         if (!GFX_CLIENT_SERIALIZES_##gate) \
             return GFX_CLIENT_DIRECT_##gate(kind, name) args; \
         prepares; \

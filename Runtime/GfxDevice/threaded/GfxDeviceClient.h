@@ -162,7 +162,7 @@ public:
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
 
     // The commands made entirely from their rows of GfxCommands.inc.
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     result name params override;
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
 

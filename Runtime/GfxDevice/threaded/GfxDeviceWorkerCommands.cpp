@@ -431,7 +431,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
     // has dealt with its record itself.
     switch (code)
     {
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     case code: \
         ReplayRowCommand<kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name>(q); \
         break;
