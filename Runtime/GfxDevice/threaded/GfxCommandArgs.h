@@ -1050,6 +1050,22 @@ struct GfxCmdClampedCountArg
     static int Real(Field count) { return (int)count; }
 };
 
+/// The worker's step for a row when it is not the device operation of the
+/// row's name (a call of the device's own tasks, or several device calls):
+/// Call(device, real arguments). The client's direct path is the row's gate's.
+template<auto Operation>
+struct GfxCmdReplayStep
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdHasReplayStep : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdHasReplayStep<Operation, std::void_t<decltype(&GfxCmdReplayStep<Operation>::Call)> > : std::true_type
+{
+};
+
 /// How parameter Index of an operation travels: as its type says, unless the
 /// operation names other traits for it below (a parameter whose type alone
 /// does not say what it carries).
@@ -1192,6 +1208,15 @@ struct GfxCmdKeptArg
     static const P& Direct(const P& value) { return value; }
 };
 
+/// A geometry-job fence: its index travels (the low 24 bits), the generation
+/// stays with the client, which alone checks that the fence is alive.
+struct GfxCmdFenceIndexArg
+{
+    typedef uint32_t Field;
+    static Field Encode(UniqueSmallID fence) { return fence & 0x00FFFFFFu; }
+    static UniqueSmallID Real(Field index) { return index; }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
 // A draw's ranges, as many as the range count says.
 typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
@@ -1289,7 +1314,24 @@ GFX_CMD_PARAM_ARG(CreateBlendState, 0, GfxCmdKeptArg<GfxBlendState>)
 GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
 GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
 GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
+GFX_CMD_PARAM_ARG(PutGeometryJobFence, 0, GfxCmdFenceIndexArg)
 #undef GFX_CMD_PARAM_ARG
+
+/// The geometry jobs' fences and frames go to the real device's own tasks,
+/// which the client's fence index names.
+template<>
+struct GfxCmdReplayStep<&GfxDevice::PutGeometryJobFence>
+{
+    static void Call(GfxDevice& device, UniqueSmallID index)
+    {
+        device.GetGeometryJobTasks().PutGeometryJobFence(device, index);
+    }
+};
+template<>
+struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
+{
+    static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
 
 /// The object a making command's client hands out for the real device's answer
 /// (GfxCmdMade): made by the client on either path, and filled in with the
@@ -1561,22 +1603,6 @@ public:
 
 private:
     Then m_Then;
-};
-
-/// The worker's step for a row when it is not the device operation of the
-/// row's name (a call of the device's own tasks, or several device calls):
-/// Call(device, real arguments). The client's direct path is the row's gate's.
-template<auto Operation>
-struct GfxCmdReplayStep
-{
-};
-template<auto Operation, class = void>
-struct GfxCmdHasReplayStep : std::false_type
-{
-};
-template<auto Operation>
-struct GfxCmdHasReplayStep<Operation, std::void_t<decltype(&GfxCmdReplayStep<Operation>::Call)> > : std::true_type
-{
 };
 
 /// Writes the fields of a record: values one after the other, or one block.

@@ -955,33 +955,6 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* fu
     SubmitCommands();
 }
 
-void GfxDeviceClient::PutGeometryJobFence(UniqueSmallID fence)
-{
-    if (!m_GeometryJobFences.Exists(fence))
-        return;
-    m_GeometryJobFences.DestroyID(fence);
-    const uint32_t index = fence & 0x00FFFFFFu;
-    if (!m_Threaded)
-    {
-        m_GeometryJobs.PutGeometryJobFence(*this, index);
-        return;
-    }
-    WriteCommand(kGfxCmd_PutGeometryJobFence);
-    m_CommandQueue->WriteValueType<uint32_t>(index);
-}
-
-void GfxDeviceClient::EndGeometryJobFrame()
-{
-    m_GeometryJobFences.DestroyAllIndices();
-    if (!m_Threaded)
-    {
-        m_GeometryJobs.EndGeometryJobFrame(*this);
-        return;
-    }
-    WriteCommand(kGfxCmd_EndGeometryJobFrame);
-    SubmitCommands();
-}
-
 
 // ---------------------------------------------------------------------------
 // Render surfaces and targets

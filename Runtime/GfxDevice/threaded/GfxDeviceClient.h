@@ -111,8 +111,6 @@ public:
     void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
                                                 uint32_t count, GfxPrimitiveType primitiveType,
                                                 DynamicVBOChunkHandle* outHandle) override;
-    void PutGeometryJobFence(UniqueSmallID fence) override;
-    void EndGeometryJobFrame() override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
@@ -213,6 +211,10 @@ private:
     /// Whether the count of constant buffers is one a command carries; then the
     /// caller's handles are new cells of the sizes, else they are cleared.
     bool MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers);
+    /// The fences of the frame end: with the frame's jobs, or their command.
+    void ForgetGeometryJobFences() { m_GeometryJobFences.DestroyAllIndices(); }
+    /// A fence put is not alive any more: its command goes to the real device's tasks.
+    void ForgetGeometryJobFence(UniqueSmallID fence) { m_GeometryJobFences.DestroyID(fence); }
     /// Whether there is a buffer to delete; takes it off the client's lists.
     bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.

@@ -136,19 +136,6 @@ bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer&
     return false;
 }
 
-bool GfxDeviceWorker::ReplayEndGeometryJobFrame(uint32_t, ThreadedStreamBuffer&)
-{
-    m_Device->GetGeometryJobTasks().EndGeometryJobFrame(*m_Device);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayPutGeometryJobFence(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    m_Device->GetGeometryJobTasks().PutGeometryJobFence(*m_Device, rd.U32());
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
