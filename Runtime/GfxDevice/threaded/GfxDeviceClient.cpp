@@ -1092,21 +1092,6 @@ bool GfxDeviceClient::IsRenderTargetConfigValid(int width, int height, RenderTex
     return m_RealDevice->IsRenderTargetConfigValid(width, height, format, depthFormat);
 }
 
-void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_SetBackBufferColorDepthSurface);
-        WritePointer(color);
-        WritePointer(depth);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetBackBufferColorDepthSurface(RealSurface(RenderSurfaceHandle(color)),
-                                                     RealSurface(RenderSurfaceHandle(depth)));
-    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
-}
-
 // ---------------------------------------------------------------------------
 // Frames and statistics
 
@@ -1117,19 +1102,11 @@ GfxPresentMode GfxDeviceClient::GetPresentMode()
     return m_RealDevice != nullptr ? m_RealDevice->GetPresentMode() : kPresentBeforeUpdate;
 }
 
-void GfxDeviceClient::BeginFrame()
+void GfxDeviceClient::WaitForPresentBeforeFrame()
 {
-    m_InsideFrame = true;
-    if (m_Serialize)
-    {
-        IVRDevice* vr = GetIVRDevice();
-        if ((vr == nullptr || !vr->GetDisableVSync()) && m_PendingPresent)
-            WaitForPendingPresent();
-        WriteCommand(kGfxCmd_BeginFrame);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->BeginFrame();
-    m_CurrentGPU = m_RealDevice != nullptr ? m_RealDevice->GetCurrentGPU() : 0;
+    IVRDevice* vr = GetIVRDevice();
+    if ((vr == nullptr || !vr->GetDisableVSync()) && m_PendingPresent)
+        WaitForPendingPresent();
 }
 
 void GfxDeviceClient::WaitForPendingPresent()

@@ -127,11 +127,9 @@ public:
                                    DepthBufferFormat depthFormat) override;
     void IgnoreNextUnresolveOnCurrentRenderTarget() override {}
     void IgnoreNextUnresolveOnRS(RenderSurfaceHandle) override {}
-    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
 
     // Frames and statistics.
     GfxPresentMode GetPresentMode() override;
-    void BeginFrame() override;
     void PresentFrame() override { PresentFrame(nullptr); }
     void PresentFrame(const ChannelAssigns* channels) override;
     bool IsValidState() override;
@@ -196,6 +194,11 @@ private:
     void KeepGlobalDepthBias(float bias, float slopeBias);
     /// The source's description, the destination's real surface kept.
     void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    /// A frame begun when serialising first waits for the present written
+    /// last, unless a VR device runs without vertical sync.
+    void WaitForPresentBeforeFrame();
+    /// The real device's current GPU, read after the frame has begun.
+    void KeepCurrentGPU() { m_CurrentGPU = m_RealDevice != nullptr ? m_RealDevice->GetCurrentGPU() : 0; }
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// A sparse tile's upload leaves a list unusable; it sends data only when

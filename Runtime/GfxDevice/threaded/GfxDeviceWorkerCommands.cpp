@@ -202,21 +202,6 @@ bool GfxDeviceWorker::ReplaySetRenderTargets(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplaySetBackBufferColorDepthSurface(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    RenderSurfaceBase* color = Real(rd.Pointer<void>());
-    RenderSurfaceBase* depth = Real(rd.Pointer<void>());
-    m_Device->SetBackBufferColorDepthSurface(color, depth);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayBeginFrame(uint32_t, ThreadedStreamBuffer&)
-{
-    m_Device->BeginFrame();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
