@@ -1065,6 +1065,21 @@ template<auto Operation>
 struct GfxCmdHasReplayStep<Operation, std::void_t<decltype(&GfxCmdReplayStep<Operation>::Call)> > : std::true_type
 {
 };
+/// The client's direct step for a row when it is not the device operation
+/// with the real objects of the arguments: Call(real device, the arguments as
+/// the caller gave them).
+template<auto Operation>
+struct GfxCmdDirectStep
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdHasDirectStep : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdHasDirectStep<Operation, std::void_t<decltype(&GfxCmdDirectStep<Operation>::Call)> > : std::true_type
+{
+};
 
 /// How parameter Index of an operation travels: as its type says, unless the
 /// operation names other traits for it below (a parameter whose type alone
@@ -1331,6 +1346,43 @@ template<>
 struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
 {
     static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
+
+/// Render targets bind the real surfaces of the client's, the real device's
+/// back buffer where a target in use has none (the depth target always is).
+/// The worker gives every colour entry its real surface; the direct path
+/// binds at most eight, leaving the entries past the count as they are.
+inline RenderSurfaceHandle GfxCmdRealTarget(RenderSurfaceHandle client, RenderSurfaceHandle backBuffer)
+{
+    const RenderSurfaceHandle real = GfxCmdArg<RenderSurfaceHandle>::Real(client.object);
+    return real.object != nullptr ? real : backBuffer;
+}
+template<>
+struct GfxCmdReplayStep<&GfxDevice::SetRenderTargets>
+{
+    static void Call(GfxDevice& device, const GfxRenderTargetSetup& client)
+    {
+        GfxRenderTargetSetup setup = client;
+        for (int i = 0; i < 8; ++i)
+            setup.color[i] = i < client.colorCount
+                                 ? GfxCmdRealTarget(client.color[i], device.GetBackBufferColorSurface())
+                                 : GfxCmdArg<RenderSurfaceHandle>::Real(client.color[i].object);
+        setup.depth = GfxCmdRealTarget(client.depth, device.GetBackBufferDepthSurface());
+        device.SetRenderTargets(setup);
+    }
+};
+template<>
+struct GfxCmdDirectStep<&GfxDevice::SetRenderTargets>
+{
+    static void Call(GfxDevice& device, const GfxRenderTargetSetup& client)
+    {
+        GfxRenderTargetSetup setup = client;
+        const int count = std::min(std::max(client.colorCount, 0), 8);
+        for (int i = 0; i < count; ++i)
+            setup.color[i] = GfxCmdRealTarget(client.color[i], device.GetBackBufferColorSurface());
+        setup.depth = GfxCmdRealTarget(client.depth, device.GetBackBufferDepthSurface());
+        device.SetRenderTargets(setup);
+    }
 };
 
 /// The object a making command's client hands out for the real device's answer
@@ -2025,6 +2077,16 @@ public:
     template<class... A>
     static R CallDirect(GfxDevice& device, A&&... args)
     {
+        if constexpr (GfxCmdHasDirectStep<Operation>::value)
+            return GfxCmdDirectStep<Operation>::Call(device, std::forward<A>(args)...);
+        else
+            return CallDirectWithReal(device, std::forward<A>(args)...);
+    }
+
+private:
+    template<class... A>
+    static R CallDirectWithReal(GfxDevice& device, A&&... args)
+    {
         if (!(GfxCmdDirectPresent<GfxCmdParam<Operation, I, P> >(args) && ...))
         {
             ReleaseDirect(args...);
@@ -2047,6 +2109,7 @@ public:
         }
     }
 
+public:
     /// The worker's call: the real device gets the real objects of what the
     /// worker holds, unless an object it requires is missing; a returning
     /// command stores the answer where the record says.

@@ -1018,7 +1018,7 @@ void GfxDeviceClient::AfterRenderTargetChange()
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
 }
 
-void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
+void GfxDeviceClient::KeepRenderTargets(const GfxRenderTargetSetup& setup)
 {
     int count = setup.colorCount;
     if (count < 0)
@@ -1032,25 +1032,6 @@ void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
     m_ActiveRenderTargetCount = count;
     m_ActiveCubemapFace = setup.cubemapFace;
     AfterRenderTargetChange();
-
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_SetRenderTargets);
-        WriteRecord(setup);
-        SubmitCommands();
-        return;
-    }
-    if (m_RealDevice == nullptr)
-        return;
-    GfxRenderTargetSetup real = setup;
-    for (int i = 0; i < count; ++i)
-    {
-        RenderSurfaceBase* surface = RealSurface(setup.color[i]);
-        real.color[i] = surface != nullptr ? RenderSurfaceHandle(surface) : m_RealDevice->GetBackBufferColorSurface();
-    }
-    RenderSurfaceBase* depth = RealSurface(setup.depth);
-    real.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_RealDevice->GetBackBufferDepthSurface();
-    m_RealDevice->SetRenderTargets(real);
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)

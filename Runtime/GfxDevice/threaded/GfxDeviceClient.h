@@ -116,7 +116,6 @@ public:
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
 
     // Render targets.
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override { return m_ActiveRenderDepthSurface; }
     int GetActiveRenderTargetCount() override { return m_ActiveRenderTargetCount; }
@@ -199,6 +198,9 @@ private:
     void WaitForPresentBeforeFrame();
     /// The real device's current GPU, read after the frame has begun.
     void KeepCurrentGPU() { m_CurrentGPU = m_RealDevice != nullptr ? m_RealDevice->GetCurrentGPU() : 0; }
+    /// The active targets of the setup (at most eight colours), after the
+    /// dimension check.
+    void KeepRenderTargets(const GfxRenderTargetSetup& setup);
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// A sparse tile's upload leaves a list unusable; it sends data only when

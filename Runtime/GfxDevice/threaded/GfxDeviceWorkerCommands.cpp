@@ -51,11 +51,6 @@ struct Reader
         return data;
     }
 };
-
-RenderSurfaceBase* Real(const void* surface)
-{
-    return surface != nullptr ? static_cast<const ClientDeviceRenderSurface*>(surface)->internalHandle : nullptr;
-}
 }
 
 template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
@@ -183,23 +178,6 @@ bool GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(uint32_t code, Thre
 bool GfxDeviceWorker::ReplayCreateDepthRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
 {
     return ReplayCreateColorRenderSurfacePlatform(code, q);
-}
-
-bool GfxDeviceWorker::ReplaySetRenderTargets(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxRenderTargetSetup setup = rd.Read<GfxRenderTargetSetup>();
-    // Colour targets in use and the depth target fall back to the back buffer.
-    for (int i = 0; i < 8; ++i)
-    {
-        RenderSurfaceBase* real = Real(setup.color[i].object);
-        setup.color[i] = real != nullptr || i >= setup.colorCount ? RenderSurfaceHandle(real)
-                                                                   : m_Device->GetBackBufferColorSurface();
-    }
-    RenderSurfaceBase* depth = Real(setup.depth.object);
-    setup.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_Device->GetBackBufferDepthSurface();
-    m_Device->SetRenderTargets(setup);
-    return false;
 }
 
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
