@@ -1950,3 +1950,37 @@ TEST(GfxThreadedCommands, FramesFencesAndBackBuffersReachTheirOwnersOnBothPaths)
         GfxDeviceClient_DeallocRenderSurface(depth);
     }
 }
+
+// Made directly, a surface takes its description into its real one and the
+// device's answer is the client's; nothing is flagged, and a surface without a
+// real one is not made.
+TEST(GfxThreadedCommands, DirectSurfaceCreationAnswersWhatTheDeviceSays)
+{
+    RecordingGfxDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    ClientDeviceRenderSurface* surface = GfxDeviceClient_AllocRenderSurface(true);
+    EXPECT_FALSE(client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0));
+    EXPECT_EQ(0, device.CountCalls("CreateColorRenderSurfacePlatform"));
+    RenderSurfaceBase real;
+    std::memset(&real, 0, sizeof(real));
+    surface->internalHandle = &real;
+    surface->width = 64;
+    EXPECT_TRUE(client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0));
+    EXPECT_EQ(64, real.width);
+    device.failSurfaceCreation = true;
+    surface->height = 32;
+    EXPECT_FALSE(client.CreateDepthRenderSurfacePlatform(surface, (DepthBufferFormat)1));
+    EXPECT_EQ(32, real.height);
+    EXPECT_EQ(0u, surface->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    EXPECT_EQ(0u, real.flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    EXPECT_EQ(1, device.CountCalls("CreateColorRenderSurfacePlatform"));
+    EXPECT_EQ(1, device.CountCalls("CreateDepthRenderSurfacePlatform"));
+    surface->internalHandle = nullptr;
+    GfxDeviceClient_DeallocRenderSurface(surface);
+
+    GfxDeviceClient alone(false, kGfxCreateNoWorker);
+    ClientDeviceRenderSurface* without = GfxDeviceClient_AllocRenderSurface(false);
+    EXPECT_FALSE(alone.CreateDepthRenderSurfacePlatform(without, (DepthBufferFormat)1));
+    GfxDeviceClient_DeallocRenderSurface(without);
+}
