@@ -1232,6 +1232,15 @@ struct GfxCmdFenceIndexArg
     static UniqueSmallID Real(Field index) { return index; }
 };
 
+/// A client surface the operation's steps take as it is (they read its
+/// description and real surface, and flag it).
+struct GfxCmdClientSurfaceArg
+{
+    typedef RenderSurfaceBase* Field;
+    static Field Encode(RenderSurfaceBase* surface) { return surface; }
+    static RenderSurfaceBase* Real(Field surface) { return surface; }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
 // A draw's ranges, as many as the range count says.
 typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
@@ -1330,6 +1339,8 @@ GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
 GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
 GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
 GFX_CMD_PARAM_ARG(PutGeometryJobFence, 0, GfxCmdFenceIndexArg)
+GFX_CMD_PARAM_ARG(CreateColorRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
+GFX_CMD_PARAM_ARG(CreateDepthRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
 #undef GFX_CMD_PARAM_ARG
 
 /// The geometry jobs' fences and frames go to the real device's own tasks,
@@ -1371,6 +1382,49 @@ struct GfxCmdReplayStep<&GfxDevice::SetRenderTargets>
         device.SetRenderTargets(setup);
     }
 };
+/// A surface is made on the platform from the client surface's description,
+/// copied into its real surface (none: nothing is made). The worker flags a
+/// surface that could not be made on both sides; the direct path answers.
+template<class Format, bool (GfxDevice::*Create)(RenderSurfaceBase*, Format), bool FlagsFailure>
+struct GfxCmdSurfacePlatformStep
+{
+    static bool Call(GfxDevice& device, RenderSurfaceBase* surface, Format format)
+    {
+        ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
+        RenderSurfaceBase* real = client->internalHandle;
+        if (real == nullptr)
+            return false;
+        std::memcpy(real, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
+        const bool created = (device.*Create)(real, format);
+        if (FlagsFailure && !created)
+        {
+            real->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+            client->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+        }
+        return created;
+    }
+};
+template<>
+struct GfxCmdReplayStep<&GfxDevice::CreateColorRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<RenderTextureFormat, &GfxDevice::CreateColorRenderSurfacePlatform, true>
+{
+};
+template<>
+struct GfxCmdDirectStep<&GfxDevice::CreateColorRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<RenderTextureFormat, &GfxDevice::CreateColorRenderSurfacePlatform, false>
+{
+};
+template<>
+struct GfxCmdReplayStep<&GfxDevice::CreateDepthRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<DepthBufferFormat, &GfxDevice::CreateDepthRenderSurfacePlatform, true>
+{
+};
+template<>
+struct GfxCmdDirectStep<&GfxDevice::CreateDepthRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<DepthBufferFormat, &GfxDevice::CreateDepthRenderSurfacePlatform, false>
+{
+};
+
 template<>
 struct GfxCmdDirectStep<&GfxDevice::SetRenderTargets>
 {
@@ -1427,6 +1481,18 @@ template<>
 struct GfxCmdWrittenAnswer<&GfxDevice::SetDisplayTarget>
 {
     static constexpr bool kOnBothPaths = true;
+    static bool Answer() { return true; }
+};
+/// A surface written for the render thread to make is taken as made (a
+/// failure is flagged on it later).
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::CreateColorRenderSurfacePlatform>
+{
+    static bool Answer() { return true; }
+};
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::CreateDepthRenderSurfacePlatform>
+{
     static bool Answer() { return true; }
 };
 /// An upload's sync is asked for: the client does not wait for it.

@@ -99,6 +99,12 @@ GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 6, channels);
 GFX_CMD_BLOCK_FIELD(GetComputeBufferData, GfxCmdGetComputeBufferData, 2, size);
 static_assert(offsetof(GfxCmdGetComputeBufferData, destination) == GfxCmdBlockSize<&GfxDevice::GetComputeBufferData>(),
               "a compute buffer's destination follows its block");
+static_assert(sizeof(GfxCmdSurfaceFormat) == GfxCmdBlockSize<&GfxDevice::CreateColorRenderSurfacePlatform>(),
+              "colour surface creation");
+static_assert(sizeof(GfxCmdSurfaceFormat) == GfxCmdBlockSize<&GfxDevice::CreateDepthRenderSurfacePlatform>(),
+              "depth surface creation");
+GFX_CMD_BLOCK_FIELD(CreateColorRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
+GFX_CMD_BLOCK_FIELD(CreateDepthRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

@@ -114,6 +114,8 @@ struct GfxCmdSkinOnGPU
     bool lastThisFrame;
 };
 
+/// A surface's platform creation block (the client surface, then the format);
+/// GfxCommands.cpp checks the rows' records against it.
 struct GfxCmdSurfaceFormat
 {
     ClientDeviceRenderSurface* surface;

@@ -969,36 +969,6 @@ RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceHandle handle) cons
     return handle.IsValid() ? static_cast<ClientDeviceRenderSurface*>(handle.object)->internalHandle : nullptr;
 }
 
-template<class Format>
-bool GfxDeviceClient::CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
-                                            bool (GfxDevice::*create)(RenderSurfaceBase*, Format))
-{
-    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
-    if (m_Serialize)
-    {
-        GfxCmdSurfaceFormat record = { client, format };
-        WriteCommand(command);
-        WriteRecord(record);
-        return true;
-    }
-    if (m_RealDevice == nullptr || client->internalHandle == nullptr)
-        return false;
-    std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
-    return (m_RealDevice->*create)(client->internalHandle, format);
-}
-
-bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
-{
-    return CreateSurfacePlatform(kGfxCmd_CreateColorRenderSurfacePlatform, surface, format,
-                                 &GfxDevice::CreateColorRenderSurfacePlatform);
-}
-
-bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
-{
-    return CreateSurfacePlatform(kGfxCmd_CreateDepthRenderSurfacePlatform, surface, format,
-                                 &GfxDevice::CreateDepthRenderSurfacePlatform);
-}
-
 void GfxDeviceClient::KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
     ClientDeviceRenderSurface* target = static_cast<ClientDeviceRenderSurface*>(destination);

@@ -112,8 +112,6 @@ public:
                                                 uint32_t count, GfxPrimitiveType primitiveType,
                                                 DynamicVBOChunkHandle* outHandle) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
 
     // Render targets.
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
@@ -244,9 +242,6 @@ private:
     ClientDeviceStencilState* MakeState(const GfxStencilState& state);
     ClientDeviceRasterState* AnswerState(const GfxRasterState& state);
     ClientDeviceRasterState* MakeState(const GfxRasterState& state);
-    template<class Format>
-    bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
-                               bool (GfxDevice::*create)(RenderSurfaceBase*, Format));
     /// The width or height of the first active colour surface (the real one's when the client's is 0).
     int ActiveSurfaceSize(int RenderSurfaceBase::*size) const;
     void WriteGeometryJobs(uint32_t command, GeometryJobFunc* function, const GeometryJobInstruction* instructions,

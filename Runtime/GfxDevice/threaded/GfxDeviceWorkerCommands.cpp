@@ -155,31 +155,6 @@ bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
     return false;
 }
 
-bool GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdSurfaceFormat c = rd.Read<GfxCmdSurfaceFormat>();
-    RenderSurfaceBase* real = c.surface->internalHandle;
-    if (real == nullptr)
-        return false;
-    std::memcpy(real, static_cast<RenderSurfaceBase*>(c.surface), sizeof(RenderSurfaceBase));
-    const bool created =
-        code == kGfxCmd_CreateColorRenderSurfacePlatform
-            ? m_Device->CreateColorRenderSurfacePlatform(real, (RenderTextureFormat)c.format)
-            : m_Device->CreateDepthRenderSurfacePlatform(real, (DepthBufferFormat)c.format);
-    if (!created)
-    {
-        real->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
-        c.surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
-    }
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateDepthRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayCreateColorRenderSurfacePlatform(code, q);
-}
-
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
