@@ -1984,3 +1984,45 @@ TEST(GfxThreadedCommands, DirectSurfaceCreationAnswersWhatTheDeviceSays)
     EXPECT_FALSE(alone.CreateDepthRenderSurfacePlatform(without, (DepthBufferFormat)1));
     GfxDeviceClient_DeallocRenderSurface(without);
 }
+
+// A buffer write staged by the client reaches the real buffer where it was
+// begun, never with more than was staged; written directly, the real buffer
+// gets the caller's size.
+TEST(GfxThreadedCommands, BufferWritesReachTheRealBufferOnBothPaths)
+{
+    {
+        RecordingGfxDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        GfxBuffer* buffer = client.CreateVertexBuffer();
+        const std::vector<uint8_t> zeros(16, 0);
+        client.UpdateBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 16, zeros.data(), 0);
+        uint8_t* staged = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, 4, 8));
+        ASSERT_NE(nullptr, staged);
+        std::memset(staged, 0xCD, 8);
+        client.EndBufferWrite(buffer, 12);
+        EXPECT_EQ(nullptr, static_cast<ThreadedBuffer*>(buffer)->stagingData);
+        client.FinishRendering();
+        std::vector<uint8_t> expected(16, 0);
+        std::fill(expected.begin() + 4, expected.begin() + 12, 0xCD);
+        EXPECT_EQ(expected, device.contents[static_cast<ThreadedBuffer*>(buffer)->realBuffer]);
+        EXPECT_EQ(1, device.CountCalls("EndBufferWrite"));
+        client.DeleteBuffer(buffer);
+        client.FinishRendering();
+    }
+    {
+        RecordingGfxDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        GfxBuffer* buffer = client.CreateVertexBuffer();
+        const std::vector<uint8_t> zeros(16, 0);
+        client.UpdateBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 16, zeros.data(), 0);
+        uint8_t* target = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, 0, 4));
+        ASSERT_NE(nullptr, target);
+        std::memset(target, 0xEF, 4);
+        client.EndBufferWrite(buffer, 4);
+        EXPECT_EQ(1, device.CountCalls("EndBufferWrite"));
+        EXPECT_EQ(0xEF, device.contents[static_cast<ThreadedBuffer*>(buffer)->realBuffer][3]);
+        client.DeleteBuffer(buffer);
+    }
+}
