@@ -1241,6 +1241,71 @@ struct GfxCmdClientSurfaceArg
     static RenderSurfaceBase* Real(Field surface) { return surface; }
 };
 
+/// The buffer of a staged write, with the offset the write began at; the
+/// direct path hands the real device the real buffer.
+struct GfxCmdBufferWriteTargetArg
+{
+    struct Field
+    {
+        ThreadedBuffer* buffer;
+        uint64_t offset;
+    };
+    static Field Encode(GfxBuffer* buffer)
+    {
+        ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
+        return Field{ threaded, threaded != nullptr ? threaded->stagingOffset : 0u };
+    }
+    static GfxBuffer* Direct(GfxBuffer* buffer) { return GfxCmdArg<GfxBuffer*>::Real(buffer); }
+    static const Field& Real(const Field& field) { return field; }
+};
+
+/// The bytes of a staged write: their count in the record, then the staged
+/// data by the bulk-data rule (never by its address), which the client frees
+/// once written. The worker's hold reads the data by the worker's rule and
+/// empties the scratch buffer after the call.
+struct GfxCmdBufferWrittenArg
+{
+    typedef uint64_t Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailWithAll = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field size, const Fields&)
+            : m_Worker(worker), m_Size(size), m_Data(worker.ReadBufferData(q, (int)size, false))
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.ReadBufferDataComplete(); }
+        uint64_t Size() const { return m_Size; }
+        const void* Data() const { return m_Data; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        uint64_t m_Size;
+        const void* m_Data;
+    };
+    static Field Encode(size_t bytesWritten) { return bytesWritten; }
+    static size_t Direct(size_t bytesWritten) { return bytesWritten; }
+    /// The recording buffer is the client's only growable stream.
+    template<class All, class Fields>
+    static void WriteTailWith(ThreadedStreamBuffer& q, size_t bytesWritten, const All& all, const Fields&)
+    {
+        ThreadedBuffer* buffer = static_cast<ThreadedBuffer*>(std::get<0>(all));
+        GfxCmdWriteBulkData(q, buffer != nullptr ? buffer->stagingData : nullptr, (int)bytesWritten, false,
+                            q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+        if (buffer == nullptr)
+            return;
+        if (buffer->stagingData != nullptr)
+            ORVEL_FREE(kMemGfxThread, buffer->stagingData);
+        buffer->stagingData = nullptr;
+        buffer->stagingOffset = buffer->stagingSize = 0;
+    }
+    static const Owned& Real(const Owned& owned) { return owned; }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
 // A draw's ranges, as many as the range count says.
 typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
@@ -1339,6 +1404,8 @@ GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
 GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
 GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
 GFX_CMD_PARAM_ARG(PutGeometryJobFence, 0, GfxCmdFenceIndexArg)
+GFX_CMD_PARAM_ARG(EndBufferWrite, 0, GfxCmdBufferWriteTargetArg)
+GFX_CMD_PARAM_ARG(EndBufferWrite, 1, GfxCmdBufferWrittenArg)
 GFX_CMD_PARAM_ARG(CreateColorRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
 GFX_CMD_PARAM_ARG(CreateDepthRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
 #undef GFX_CMD_PARAM_ARG
@@ -1357,6 +1424,35 @@ template<>
 struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
 {
     static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
+
+/// A staged write goes into the real buffer only where it fits (the offset,
+/// the size and their sum each at most the buffer's size; said when not),
+/// through the real device's own write of that range.
+template<>
+struct GfxCmdReplayStep<&GfxDevice::EndBufferWrite>
+{
+    static void Call(GfxDevice& device, const GfxCmdBufferWriteTargetArg::Field& target,
+                     const GfxCmdBufferWrittenArg::Owned& written)
+    {
+        GfxBuffer* real = GfxCmdArg<GfxBuffer*>::Real(target.buffer);
+        if (real == nullptr)
+            return;
+        const uint64_t size = real->GetBufferSize();
+        const uint64_t bytes = written.Size();
+        // Each alone and the sum: a wrapped sum must not pass.
+        if (target.offset > size || bytes > size || target.offset + bytes > size)
+        {
+            ErrorString("Illegal offset/size in BeginBufferWrite()");
+            return;
+        }
+        if (void* destination = device.BeginBufferWrite(real, (size_t)target.offset, (size_t)bytes))
+        {
+            if (written.Data() != nullptr && bytes != 0)
+                std::memcpy(destination, written.Data(), (size_t)bytes);
+            device.EndBufferWrite(real, (size_t)bytes);
+        }
+    }
 };
 
 /// Render targets bind the real surfaces of the client's, the real device's

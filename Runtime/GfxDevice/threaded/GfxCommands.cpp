@@ -105,6 +105,8 @@ static_assert(sizeof(GfxCmdSurfaceFormat) == GfxCmdBlockSize<&GfxDevice::CreateD
               "depth surface creation");
 GFX_CMD_BLOCK_FIELD(CreateColorRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
 GFX_CMD_BLOCK_FIELD(CreateDepthRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
+static_assert(sizeof(GfxCmdEndBufferWrite) == GfxCmdBlockSize<&GfxDevice::EndBufferWrite>(), "buffer write");
+GFX_CMD_BLOCK_FIELD(EndBufferWrite, GfxCmdEndBufferWrite, 1, bytesWritten);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

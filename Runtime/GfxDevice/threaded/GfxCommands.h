@@ -140,6 +140,9 @@ struct GfxCmdUpdateBuffer
     uint32_t hasData;
 };
 
+/// EndBufferWrite's block as tests write it by hand (the buffer, the offset
+/// its write began at, the size), the data after it; GfxCommands.cpp checks it
+/// against the row.
 struct GfxCmdEndBufferWrite
 {
     ThreadedBuffer* buffer;

@@ -871,25 +871,12 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t
     return threaded->stagingData;
 }
 
-void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+void GfxDeviceClient::KeepBufferWriteStaged(GfxBuffer* buffer, size_t& bytesWritten) const
 {
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->EndBufferWrite(RealBuffer(buffer), bytesWritten);
-        return;
-    }
-    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
-    if (bytesWritten > threaded->stagingSize)
-        bytesWritten = (size_t)threaded->stagingSize; // never more than was staged
-    GfxCmdEndBufferWrite record = { threaded, threaded->stagingOffset, bytesWritten };
-    WriteCommand(kGfxCmd_EndBufferWrite);
-    WriteRecord(record);
-    WriteBufferData(threaded->stagingData, (int)bytesWritten, false);
-    if (threaded->stagingData != nullptr)
-        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
-    threaded->stagingData = nullptr;
-    threaded->stagingOffset = threaded->stagingSize = 0;
+    const ThreadedBuffer* threaded = static_cast<const ThreadedBuffer*>(buffer);
+    const uint64_t staged = threaded != nullptr ? threaded->stagingSize : 0u;
+    if (bytesWritten > staged)
+        bytesWritten = (size_t)staged;
 }
 
 // The cache's declaration of a layout answers once it is initialised; a new

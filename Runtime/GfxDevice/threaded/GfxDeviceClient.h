@@ -104,7 +104,6 @@ public:
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     DynamicVBO* CreateDynamicVBO() override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
                                       uint32_t count) override;
@@ -199,6 +198,8 @@ private:
     /// The active targets of the setup (at most eight colours), after the
     /// dimension check.
     void KeepRenderTargets(const GfxRenderTargetSetup& setup);
+    /// A staged write sends never more than was staged (nothing for no buffer).
+    void KeepBufferWriteStaged(GfxBuffer* buffer, size_t& bytesWritten) const;
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// A sparse tile's upload leaves a list unusable; it sends data only when

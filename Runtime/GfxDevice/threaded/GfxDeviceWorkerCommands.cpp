@@ -131,30 +131,6 @@ bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer&
     return false;
 }
 
-bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdEndBufferWrite e = rd.Read<GfxCmdEndBufferWrite>();
-    const void* data = ReadBufferData(q, (int)e.bytesWritten, false);
-    GfxBuffer* real = e.buffer != nullptr ? e.buffer->realBuffer : nullptr;
-    if (real == nullptr)
-        return false;
-    const uint64_t size = real->GetBufferSize();
-    // Each alone and the sum: a wrapped sum must not pass.
-    if (e.offset > size || e.bytesWritten > size || e.offset + e.bytesWritten > size)
-    {
-        ErrorString("Illegal offset/size in BeginBufferWrite()");
-        return false;
-    }
-    if (void* target = m_Device->BeginBufferWrite(real, (size_t)e.offset, (size_t)e.bytesWritten))
-    {
-        if (data != nullptr && e.bytesWritten != 0)
-            std::memcpy(target, data, (size_t)e.bytesWritten);
-        m_Device->EndBufferWrite(real, (size_t)e.bytesWritten);
-    }
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
