@@ -2026,3 +2026,50 @@ TEST(GfxThreadedCommands, BufferWritesReachTheRealBufferOnBothPaths)
         client.DeleteBuffer(buffer);
     }
 }
+
+namespace
+{
+void NoGeometryJob(void*) {}
+} // namespace
+
+// Geometry-job schedules: the function and count as a 16-byte block, then each
+// instruction at 8-byte alignment; a dynamic buffer's schedule follows them
+// with the primitive type and the chunk handle the client gives out.
+TEST(GfxThreadedCommands, GeometryJobSchedulesAreLaidOutAsTheStreamFormatSays)
+{
+    static GeometryJobInstruction s_Instructions[2] = {};
+    s_Instructions[0].vertexCount = 7;
+    s_Instructions[1].vertexCount = 9;
+    const uint64_t jobAddress = (uint64_t)(uintptr_t)&NoGeometryJob;
+    const size_t second = 24 + sizeof(GeometryJobInstruction);
+    const size_t afterBoth = 24 + 2 * sizeof(GeometryJobInstruction);
+    const RecordCase cases[] = {
+        { "ScheduleGeometryJobsInternal of two",
+          [](GfxDeviceClient& c) { c.ScheduleGeometryJobsInternal(&NoGeometryJob, s_Instructions, 2); },
+          { { 0, 10036, false }, { 8, jobAddress, true }, { 16, 2, false },
+            { 24 + offsetof(GeometryJobInstruction, vertexCount), 7, false },
+            { second + offsetof(GeometryJobInstruction, vertexCount), 9, false } },
+          afterBoth, true },
+        { "ScheduleGeometryJobsInternal of none",
+          [](GfxDeviceClient& c) { c.ScheduleGeometryJobsInternal(&NoGeometryJob, nullptr, 0); },
+          { { 0, 10036, false }, { 16, 0, false } }, 24, true },
+        { "ScheduleDynamicVBOGeometryJobsInternal of two, the primitive, then the handle",
+          [](GfxDeviceClient& c) {
+              DynamicVBOChunkHandle handle;
+              c.ScheduleDynamicVBOGeometryJobsInternal(&NoGeometryJob, s_Instructions, 2, kPrimitiveLines, &handle);
+              EXPECT_TRUE(handle.IsValid());
+          },
+          { { 0, 10037, false }, { 8, jobAddress, true }, { 16, 2, false },
+            { second + offsetof(GeometryJobInstruction, vertexCount), 9, false },
+            { afterBoth, kPrimitiveLines, false } },
+          afterBoth + 8 + sizeof(DynamicVBOChunkHandle), true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+    StreamClient stream;
+    DynamicVBOChunkHandle handle;
+    stream.client.ScheduleDynamicVBOGeometryJobsInternal(&NoGeometryJob, s_Instructions, 1, kPrimitiveTriangles,
+                                                         &handle);
+    const size_t handleAt = 24 + sizeof(GeometryJobInstruction) + 8;
+    EXPECT_EQ(0, std::memcmp(&handle, stream.Queue().GetBuffer() + handleAt, sizeof(handle)));
+}
