@@ -1306,7 +1306,104 @@ struct GfxCmdBufferWrittenArg
     static const Owned& Real(const Owned& owned) { return owned; }
 };
 
+/// Records after the record, as many as the field of parameter CountIndex
+/// says, each at its stream alignment; the worker's hold is a copy of them.
+template<class T, size_t CountIndex>
+struct GfxCmdRecordsArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : records(std::get<CountIndex>(fields))
+        {
+            for (T& record : records)
+            {
+                q.AlignReader(GfxCmdAlignment<T>());
+                record = q.ReadValueType<T>();
+            }
+        }
+        std::vector<T> records;
+    };
+    static Field Encode(const T*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* records, const Fields& fields)
+    {
+        for (uint32_t i = 0; i < std::get<CountIndex>(fields); ++i)
+        {
+            q.AlignWriter(GfxCmdAlignment<T>());
+            q.WriteValueType(records[i]);
+        }
+    }
+    static const T* Real(const Owned& owned) { return owned.records.data(); }
+};
+
+/// An enum that travels after the parts of the arguments before it, as a
+/// 32-bit value.
+template<class P>
+struct GfxCmdEnumAfterArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields&) : value((P)q.ReadValueType<int32_t>())
+        {
+        }
+        P value;
+    };
+    static Field Encode(P) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, P value, const Fields&)
+    {
+        q.WriteValueType<int32_t>((int32_t)value);
+    }
+    static P Real(const Owned& owned) { return owned.value; }
+};
+
+/// The chunk handle the client gave out for a dynamic buffer's jobs, after the
+/// parts before it. The real device may file the chunk under a handle of its
+/// own: the worker's hold hands it a copy to fill and, once the call is done,
+/// has the worker keep the handle issued for the client's.
+struct GfxCmdIssuedChunkArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields&) : m_Worker(worker)
+        {
+            q.AlignReader(GfxCmdAlignment<DynamicVBOChunkHandle>());
+            m_Client = q.ReadValueType<DynamicVBOChunkHandle>();
+            m_Issued = m_Client;
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.RememberIssuedChunk(m_Client, m_Issued); }
+        DynamicVBOChunkHandle* Get() const { return &m_Issued; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        DynamicVBOChunkHandle m_Client;
+        mutable DynamicVBOChunkHandle m_Issued;
+    };
+    static Field Encode(DynamicVBOChunkHandle*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const DynamicVBOChunkHandle* handle, const Fields&)
+    {
+        q.AlignWriter(GfxCmdAlignment<DynamicVBOChunkHandle>());
+        q.WriteValueType(*handle);
+    }
+    static DynamicVBOChunkHandle* Real(const Owned& owned) { return owned.Get(); }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+// A schedule's instructions, as many as its count says.
+typedef GfxCmdRecordsArg<GeometryJobInstruction, 2> GfxCmdGeometryJobsArg;
 // A draw's ranges, as many as the range count says.
 typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
 // A compute program's code, as many bytes as the code size says.
@@ -1404,6 +1501,10 @@ GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
 GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
 GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
 GFX_CMD_PARAM_ARG(PutGeometryJobFence, 0, GfxCmdFenceIndexArg)
+GFX_CMD_PARAM_ARG(ScheduleGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
+GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
+GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 3, GfxCmdEnumAfterArg<GfxPrimitiveType>)
+GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 4, GfxCmdIssuedChunkArg)
 GFX_CMD_PARAM_ARG(EndBufferWrite, 0, GfxCmdBufferWriteTargetArg)
 GFX_CMD_PARAM_ARG(EndBufferWrite, 1, GfxCmdBufferWrittenArg)
 GFX_CMD_PARAM_ARG(CreateColorRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
@@ -1424,6 +1525,17 @@ template<>
 struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
 {
     static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
+/// The instructions name the client's buffers: the real device's tasks map
+/// their real ones.
+template<>
+struct GfxCmdReplayStep<&GfxDevice::ScheduleGeometryJobsInternal>
+{
+    static void Call(GfxDevice& device, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                     uint32_t count)
+    {
+        device.GetGeometryJobTasks().ScheduleGeometryJobs(device, function, instructions, count, true);
+    }
 };
 
 /// A staged write goes into the real buffer only where it fits (the offset,

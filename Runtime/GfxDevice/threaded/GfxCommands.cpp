@@ -107,6 +107,13 @@ GFX_CMD_BLOCK_FIELD(CreateColorRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, fo
 GFX_CMD_BLOCK_FIELD(CreateDepthRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
 static_assert(sizeof(GfxCmdEndBufferWrite) == GfxCmdBlockSize<&GfxDevice::EndBufferWrite>(), "buffer write");
 GFX_CMD_BLOCK_FIELD(EndBufferWrite, GfxCmdEndBufferWrite, 1, bytesWritten);
+static_assert(sizeof(GfxCmdScheduleGeometryJobs) == GfxCmdBlockSize<&GfxDevice::ScheduleGeometryJobsInternal>(),
+              "geometry jobs");
+static_assert(sizeof(GfxCmdScheduleGeometryJobs) ==
+                  GfxCmdBlockSize<&GfxDevice::ScheduleDynamicVBOGeometryJobsInternal>(),
+              "a dynamic buffer's geometry jobs");
+GFX_CMD_BLOCK_FIELD(ScheduleGeometryJobsInternal, GfxCmdScheduleGeometryJobs, 2, count);
+GFX_CMD_BLOCK_FIELD(ScheduleDynamicVBOGeometryJobsInternal, GfxCmdScheduleGeometryJobs, 2, count);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

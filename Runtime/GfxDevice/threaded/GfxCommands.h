@@ -64,6 +64,8 @@ struct GfxCmdSetShaders
     const GpuProgramParameters* params[6];
 };
 
+/// A geometry-job schedule's block (the function, the count), the
+/// instructions after it; GfxCommands.cpp checks it against the rows.
 struct GfxCmdScheduleGeometryJobs
 {
     void (*function)(void*);

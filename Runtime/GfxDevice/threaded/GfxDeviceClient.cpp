@@ -901,48 +901,6 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return ORVEL_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
-void GfxDeviceClient::WriteGeometryJobs(uint32_t command, GeometryJobFunc* function,
-                                        const GeometryJobInstruction* instructions, uint32_t count)
-{
-    GfxCmdScheduleGeometryJobs header = { function, count };
-    WriteCommand(command);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteRecord(instructions[i]);
-}
-
-void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
-                                                   const GeometryJobInstruction* instructions, uint32_t count)
-{
-    if (!m_Threaded)
-    {
-        // The client maps its own buffers (it forwards to the real ones, or stages
-        // them while recording), so they are not taken as wrappers here.
-        m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, false);
-        return;
-    }
-    WriteGeometryJobs(kGfxCmd_ScheduleGeometryJobsInternal, function, instructions, count);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function,
-                                                             const GeometryJobInstruction* instructions,
-                                                             uint32_t count, GfxPrimitiveType primitiveType,
-                                                             DynamicVBOChunkHandle* outHandle)
-{
-    if (!m_Threaded)
-    {
-        m_GeometryJobs.ScheduleDynamicVBOGeometryJobs(*this, function, instructions, count, primitiveType, outHandle);
-        return;
-    }
-    *outHandle = GetDynamicVBO().AllocateHandle();
-    WriteGeometryJobs(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal, function, instructions, count);
-    m_CommandQueue->WriteValueType<int32_t>(primitiveType);
-    WriteRecord(*outHandle);
-    SubmitCommands();
-}
-
-
 // ---------------------------------------------------------------------------
 // Render surfaces and targets
 

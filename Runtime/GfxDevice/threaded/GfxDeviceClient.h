@@ -105,11 +105,6 @@ public:
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     DynamicVBO* CreateDynamicVBO() override;
-    void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
-                                      uint32_t count) override;
-    void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
-                                                uint32_t count, GfxPrimitiveType primitiveType,
-                                                DynamicVBOChunkHandle* outHandle) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
 
     // Render targets.
@@ -200,6 +195,9 @@ private:
     void KeepRenderTargets(const GfxRenderTargetSetup& setup);
     /// A staged write sends never more than was staged (nothing for no buffer).
     void KeepBufferWriteStaged(GfxBuffer* buffer, size_t& bytesWritten) const;
+    /// The handle of the chunk a dynamic buffer's jobs fill, given out before
+    /// their schedule is written.
+    void GiveOutChunkHandle(DynamicVBOChunkHandle* outHandle) { *outHandle = GetDynamicVBO().AllocateHandle(); }
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// A sparse tile's upload leaves a list unusable; it sends data only when
@@ -245,8 +243,6 @@ private:
     ClientDeviceRasterState* MakeState(const GfxRasterState& state);
     /// The width or height of the first active colour surface (the real one's when the client's is 0).
     int ActiveSurfaceSize(int RenderSurfaceBase::*size) const;
-    void WriteGeometryJobs(uint32_t command, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
-                           uint32_t count);
     /// Writes a record at its stream alignment.
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);

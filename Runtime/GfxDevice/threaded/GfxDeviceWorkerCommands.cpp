@@ -204,34 +204,6 @@ bool GfxDeviceWorker::ReplayQuit(uint32_t, ThreadedStreamBuffer& q)
     return true;
 }
 
-bool GfxDeviceWorker::ReplayScheduleGeometryJobsInternal(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdScheduleGeometryJobs header = rd.Read<GfxCmdScheduleGeometryJobs>();
-    std::vector<GeometryJobInstruction> instructions(header.count);
-    for (GeometryJobInstruction& instruction : instructions)
-        instruction = rd.Read<GeometryJobInstruction>();
-    if (code == kGfxCmd_ScheduleGeometryJobsInternal)
-    {
-        // The instructions name the client's buffers: the real device maps their real ones.
-        m_Device->GetGeometryJobTasks().ScheduleGeometryJobs(*m_Device, header.function, instructions.data(),
-                                                             header.count, true);
-        return false;
-    }
-    const GfxPrimitiveType primitive = (GfxPrimitiveType)rd.Read<int32_t>();
-    const DynamicVBOChunkHandle client = rd.Read<DynamicVBOChunkHandle>();
-    DynamicVBOChunkHandle handle = client;
-    m_Device->ScheduleDynamicVBOGeometryJobsInternal(header.function, instructions.data(), header.count,
-                                                     primitive, &handle);
-    RememberIssuedChunk(client, handle);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayScheduleDynamicVBOGeometryJobsInternal(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayScheduleGeometryJobsInternal(code, q);
-}
-
 bool GfxDeviceWorker::ReplayHandleInvalidState(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
