@@ -638,7 +638,7 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
 #define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
+#define GFX_CLIENT_METHOD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     result GfxDeviceClient::name params \
     { \
         if (!GfxCmdGoesOn([&] { return keeps; })) \
@@ -649,6 +649,14 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
         prepares; \
         return WriteRowCommand<code, kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name> args; \
     }
+#define GFX_CLIENT_METHOD_Serialized GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_Threaded GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedElseBase GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedUnlessOwner GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedOrSerialized GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_Replayed(...)
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
+    GFX_CLIENT_METHOD_##gate(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
 #undef GFX_CLIENT_SERIALIZES_Serialized
 #undef GFX_CLIENT_SERIALIZES_Threaded
@@ -660,6 +668,13 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
 #undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
 #undef GFX_CLIENT_DIRECT_ThreadedOrSerialized
+#undef GFX_CLIENT_METHOD
+#undef GFX_CLIENT_METHOD_Serialized
+#undef GFX_CLIENT_METHOD_Threaded
+#undef GFX_CLIENT_METHOD_ThreadedElseBase
+#undef GFX_CLIENT_METHOD_ThreadedUnlessOwner
+#undef GFX_CLIENT_METHOD_ThreadedOrSerialized
+#undef GFX_CLIENT_METHOD_Replayed
 
 // ---------------------------------------------------------------------------
 // State

@@ -148,10 +148,25 @@ public:
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
 
-    // The commands made entirely from their rows of GfxCommands.inc.
+    // The commands made entirely from their rows of GfxCommands.inc (a row
+    // that no client operation writes leaves the method to the client).
+#define GFX_CLIENT_DECLARES(result, name, params) result name params override;
+#define GFX_CLIENT_DECLARES_Serialized GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_Threaded GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedElseBase GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedUnlessOwner GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedOrSerialized GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_Replayed(result, name, params)
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
-    result name params override;
+    GFX_CLIENT_DECLARES_##gate(result, name, params)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CLIENT_DECLARES
+#undef GFX_CLIENT_DECLARES_Serialized
+#undef GFX_CLIENT_DECLARES_Threaded
+#undef GFX_CLIENT_DECLARES_ThreadedElseBase
+#undef GFX_CLIENT_DECLARES_ThreadedUnlessOwner
+#undef GFX_CLIENT_DECLARES_ThreadedOrSerialized
+#undef GFX_CLIENT_DECLARES_Replayed
 
     /// The deepest nesting of display-list calls the worker replays.
     enum { kMaxDisplayListDepth = 4 };

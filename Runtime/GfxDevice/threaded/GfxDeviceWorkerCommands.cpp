@@ -204,18 +204,6 @@ bool GfxDeviceWorker::ReplayQuit(uint32_t, ThreadedStreamBuffer& q)
     return true;
 }
 
-bool GfxDeviceWorker::ReplayHandleInvalidState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    bool* result = rd.Pointer<bool>();
-    q.ReadReleaseData();
-    const bool handled = m_Device->HandleInvalidState();
-    if (result != nullptr)
-        *result = handled;
-    Signal();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplaySwitchQueue(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
