@@ -342,11 +342,6 @@ void GfxDeviceClient::WakeRenderThread()
         m_CommandQueue->SendWriteSignal();
 }
 
-void GfxDeviceClient::WriteBufferData(const void* data, int size, bool passPointer)
-{
-    GfxCmdWriteBulkData(*m_CommandQueue, data, size, passPointer, m_RecordingDepth > 0);
-}
-
 void GfxDeviceClient::SetRecordingDepth(int depth)
 {
     m_RecordingDepth = depth;

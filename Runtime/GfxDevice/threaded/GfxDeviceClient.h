@@ -38,9 +38,6 @@ public:
     /// On the main thread and not recording: submits, then waits for the lockstep.
     void DoLockstep();
     void WakeRenderThread() override;
-    /// Writes bulk data: its pointer only (passPointer), streamed when larger
-    /// than half the ring and not recording, else copied inline.
-    void WriteBufferData(const void* data, int size, bool passPointer);
     void UpdateShadersActive(const bool active[6]);
 
     void MakeFastBlendStates();

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
@@ -40,16 +39,6 @@ struct Reader
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
     const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
-    /// Buffer data in the three forms the client writes (by pointer, streamed
-    /// or in place); a null pointer gives an empty block.
-    std::vector<uint8_t> BufferData(uint64_t size, bool pointer)
-    {
-        const uint8_t* source = (const uint8_t*)worker.ReadBufferData(q, (int)size, pointer);
-        std::vector<uint8_t> data;
-        if (source != nullptr)
-            data.assign(source, source + size);
-        return data;
-    }
 };
 }
 
