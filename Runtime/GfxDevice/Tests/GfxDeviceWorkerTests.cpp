@@ -353,3 +353,53 @@ TEST(GfxDeviceWorker, CommandsWithoutRecordedCallsStillKeepTheStreamInStep)
         EXPECT_EQ(2, rig.device.CountCalls("SetWireframe"));
     }
 }
+
+namespace
+{
+// A device whose invalid state is handled as it says.
+struct InvalidStateDevice : RecordingGfxDevice
+{
+    bool answer = false;
+    int handled = 0;
+    bool HandleInvalidState() override
+    {
+        ++handled;
+        return answer;
+    }
+};
+} // namespace
+
+// Nobody writes it, but a handled invalid state is replayed as a waiting
+// command: the address of the answer at 8-byte alignment, the device's answer
+// stored there (nowhere for none), then the signal.
+TEST(GfxDeviceWorker, AnInvalidStateIsHandledIntoTheAnswerGivenThenSignalled)
+{
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    InvalidStateDevice device;
+    worker.StartReplayThread(nullptr, &device);
+    for (bool answer : { true, false })
+    {
+        device.answer = answer;
+        bool result = !answer;
+        queue.WriteValueType<uint32_t>(kGfxCmd_HandleInvalidState);
+        queue.AlignWriter(8);
+        queue.WriteValueType<bool*>(&result);
+        queue.WriteSubmitData();
+        worker.WaitForSignal();
+        EXPECT_EQ(answer, result);
+    }
+    queue.WriteValueType<uint32_t>(kGfxCmd_HandleInvalidState);
+    queue.AlignWriter(8);
+    queue.WriteValueType<bool*>(nullptr);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    queue.WriteValueType<uint32_t>(kGfxCmd_SetWireframe);
+    queue.WriteValueType<uint32_t>(1);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    EXPECT_EQ(3, device.handled);
+    EXPECT_EQ(1, device.CountCalls("SetWireframe"));
+    EXPECT_FALSE(worker.HasFailed());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -1811,4 +1812,264 @@ TEST(GfxThreadedCommands, ARecordedLargeUploadIsReplayedFromTheList)
     const std::vector<std::string> expected = { "UploadTexture2D 3 2" + Args((int)big.size()) + " 1024 1280 4 1 0 0 0" +
                                                 Args(Sum(big.data(), (int)big.size())) };
     EXPECT_EQ(expected, rig.Finish());
+}
+
+namespace
+{
+// A device that moves to the next GPU with every frame it begins and notes the
+// back-buffer surfaces it is handed.
+class FrameGpuDevice : public ArgsDevice
+{
+public:
+    std::atomic<int> gpu{ 0 };
+    void BeginFrame() override
+    {
+        ++gpu;
+        ArgsDevice::BeginFrame();
+    }
+    int GetCurrentGPU() override { return gpu.load(); }
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
+    {
+        Note("SetBackBufferColorDepthSurface" + Args((long long)(intptr_t)color, (long long)(intptr_t)depth));
+    }
+};
+} // namespace
+
+// Fixed payloads whose client does more than write them: the frame's start,
+// the geometry jobs' fences and frames, the back buffer's surfaces, targets
+// and surface creation.
+TEST(GfxThreadedCommands, FramesFencesAndBackBuffersAreLaidOutAsTheStreamFormatSays)
+{
+    static ClientDeviceRenderSurface* s_Color = GfxDeviceClient_AllocRenderSurface(true);
+    static ClientDeviceRenderSurface* s_Depth = GfxDeviceClient_AllocRenderSurface(false);
+    const uint64_t colorAddress = (uint64_t)(uintptr_t)s_Color;
+    const uint64_t depthAddress = (uint64_t)(uintptr_t)s_Depth;
+    const RecordCase cases[] = {
+        { "BeginFrame goes with the next submission", [](GfxDeviceClient& c) { c.BeginFrame(); },
+          { { 0, 10068, false } }, 4, false },
+        { "PutGeometryJobFence once, however often it is put",
+          [](GfxDeviceClient& c) {
+              const UniqueSmallID fence = c.CreateGeometryJobFence();
+              c.PutGeometryJobFence(fence);
+              c.PutGeometryJobFence(fence);
+              EXPECT_FALSE(c.IsGeometryJobFenceAlive(fence));
+          },
+          { { 0, 10035, false } }, 8, false },
+        { "a fence never made writes nothing", [](GfxDeviceClient& c) { c.PutGeometryJobFence(12345); }, {}, 0,
+          false },
+        { "EndGeometryJobFrame is published and ends the fences",
+          [](GfxDeviceClient& c) {
+              const UniqueSmallID fence = c.CreateGeometryJobFence();
+              c.EndGeometryJobFrame();
+              EXPECT_FALSE(c.IsGeometryJobFenceAlive(fence));
+          },
+          { { 0, 10034, false } }, 4, true },
+        { "SetBackBufferColorDepthSurface, then the base class's two descriptions",
+          [](GfxDeviceClient& c) { c.SetBackBufferColorDepthSurface(s_Color, s_Depth); },
+          { { 0, 10163, false }, { 8, colorAddress, true }, { 16, depthAddress, true }, { 24, 10114, false },
+            { 48, 10114, false } },
+          72, true },
+        { "SetRenderTargets, the setup at 8-byte alignment",
+          [](GfxDeviceClient& c) {
+              GfxRenderTargetSetup setup = {};
+              setup.colorCount = 1;
+              setup.color[0] = RenderSurfaceHandle(s_Color);
+              setup.cubemapFace = -1;
+              c.SetRenderTargets(setup);
+          },
+          { { 0, 10055, false }, { 8, colorAddress, true }, { 16, 0, true } }, 8 + 112, true },
+        { "CreateColorRenderSurfacePlatform, a 16-byte block",
+          [](GfxDeviceClient& c) { EXPECT_TRUE(c.CreateColorRenderSurfacePlatform(s_Color, (RenderTextureFormat)7)); },
+          { { 0, 10051, false }, { 8, colorAddress, true }, { 16, 7, false }, { 20, 0, false } }, 24, false },
+        { "CreateDepthRenderSurfacePlatform, a 16-byte block",
+          [](GfxDeviceClient& c) { EXPECT_TRUE(c.CreateDepthRenderSurfacePlatform(s_Depth, (DepthBufferFormat)2)); },
+          { { 0, 10052, false }, { 8, depthAddress, true }, { 16, 2, false } }, 24, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+}
+
+// The same commands replayed reach the real device's own geometry-job tasks and
+// surfaces; called directly, the fences and frames are the client's own, and
+// the current GPU is read after the frame has begun.
+TEST(GfxThreadedCommands, FramesFencesAndBackBuffersReachTheirOwnersOnBothPaths)
+{
+    {
+        FrameGpuDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const UniqueSmallID fence = client.CreateGeometryJobFence();
+        client.PutGeometryJobFence(fence);
+        client.EndGeometryJobFrame();
+        client.BeginFrame();
+        ClientDeviceRenderSurface* color = GfxDeviceClient_AllocRenderSurface(true);
+        RenderSurfaceBase real;
+        std::memset(&real, 0, sizeof(real));
+        color->internalHandle = &real;
+        client.SetBackBufferColorDepthSurface(color, nullptr);
+        client.FinishRendering();
+        const GeometryJobTasks& tasks = device.GetGeometryJobTasks();
+        EXPECT_EQ(1u, tasks.GetEndedFrameCount());
+        EXPECT_EQ(fence & 0xFFFFFFu, tasks.GetLastPutFenceIndex());
+        EXPECT_EQ(1u, tasks.GetPutFenceCount()); // no task was scheduled: the frame's end puts none
+        EXPECT_EQ(0u, client.GetGeometryJobTasks().GetPutFenceCount());
+        EXPECT_EQ(1, device.CountCalls("BeginFrame"));
+        const std::vector<std::string> log = device.Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ("SetBackBufferColorDepthSurface" + Args((long long)(intptr_t)&real, 0LL), log.back());
+        color->internalHandle = nullptr;
+        GfxDeviceClient_DeallocRenderSurface(color);
+    }
+    {
+        FrameGpuDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const UniqueSmallID fence = client.CreateGeometryJobFence();
+        client.PutGeometryJobFence(fence);
+        client.PutGeometryJobFence(fence);
+        EXPECT_EQ(1u, client.GetGeometryJobTasks().GetPutFenceCount());
+        EXPECT_EQ(fence & 0xFFFFFFu, client.GetGeometryJobTasks().GetLastPutFenceIndex());
+        client.EndGeometryJobFrame();
+        EXPECT_EQ(1u, client.GetGeometryJobTasks().GetEndedFrameCount());
+        EXPECT_EQ(0u, device.GetGeometryJobTasks().GetEndedFrameCount());
+        client.BeginFrame();
+        EXPECT_EQ(1, client.GetCurrentGPU());
+        client.BeginFrame();
+        EXPECT_EQ(2, client.GetCurrentGPU());
+        ClientDeviceRenderSurface* depth = GfxDeviceClient_AllocRenderSurface(false);
+        RenderSurfaceBase real;
+        std::memset(&real, 0, sizeof(real));
+        real.width = 320;
+        depth->internalHandle = &real;
+        depth->width = 320;
+        client.SetBackBufferColorDepthSurface(nullptr, depth);
+        EXPECT_EQ("SetBackBufferColorDepthSurface" + Args(0LL, (long long)(intptr_t)&real), device.Log().back());
+        EXPECT_EQ(320, client.GetBackBufferDepthSurface().object->width);
+        EXPECT_TRUE(client.GetBackBufferDepthSurface().object->backBuffer);
+        depth->internalHandle = nullptr;
+        GfxDeviceClient_DeallocRenderSurface(depth);
+    }
+}
+
+// Made directly, a surface takes its description into its real one and the
+// device's answer is the client's; nothing is flagged, and a surface without a
+// real one is not made.
+TEST(GfxThreadedCommands, DirectSurfaceCreationAnswersWhatTheDeviceSays)
+{
+    RecordingGfxDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    ClientDeviceRenderSurface* surface = GfxDeviceClient_AllocRenderSurface(true);
+    EXPECT_FALSE(client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0));
+    EXPECT_EQ(0, device.CountCalls("CreateColorRenderSurfacePlatform"));
+    RenderSurfaceBase real;
+    std::memset(&real, 0, sizeof(real));
+    surface->internalHandle = &real;
+    surface->width = 64;
+    EXPECT_TRUE(client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0));
+    EXPECT_EQ(64, real.width);
+    device.failSurfaceCreation = true;
+    surface->height = 32;
+    EXPECT_FALSE(client.CreateDepthRenderSurfacePlatform(surface, (DepthBufferFormat)1));
+    EXPECT_EQ(32, real.height);
+    EXPECT_EQ(0u, surface->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    EXPECT_EQ(0u, real.flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    EXPECT_EQ(1, device.CountCalls("CreateColorRenderSurfacePlatform"));
+    EXPECT_EQ(1, device.CountCalls("CreateDepthRenderSurfacePlatform"));
+    surface->internalHandle = nullptr;
+    GfxDeviceClient_DeallocRenderSurface(surface);
+
+    GfxDeviceClient alone(false, kGfxCreateNoWorker);
+    ClientDeviceRenderSurface* without = GfxDeviceClient_AllocRenderSurface(false);
+    EXPECT_FALSE(alone.CreateDepthRenderSurfacePlatform(without, (DepthBufferFormat)1));
+    GfxDeviceClient_DeallocRenderSurface(without);
+}
+
+// A buffer write staged by the client reaches the real buffer where it was
+// begun, never with more than was staged; written directly, the real buffer
+// gets the caller's size.
+TEST(GfxThreadedCommands, BufferWritesReachTheRealBufferOnBothPaths)
+{
+    {
+        RecordingGfxDevice device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        GfxBuffer* buffer = client.CreateVertexBuffer();
+        const std::vector<uint8_t> zeros(16, 0);
+        client.UpdateBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 16, zeros.data(), 0);
+        uint8_t* staged = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, 4, 8));
+        ASSERT_NE(nullptr, staged);
+        std::memset(staged, 0xCD, 8);
+        client.EndBufferWrite(buffer, 12);
+        EXPECT_EQ(nullptr, static_cast<ThreadedBuffer*>(buffer)->stagingData);
+        client.FinishRendering();
+        std::vector<uint8_t> expected(16, 0);
+        std::fill(expected.begin() + 4, expected.begin() + 12, 0xCD);
+        EXPECT_EQ(expected, device.contents[static_cast<ThreadedBuffer*>(buffer)->realBuffer]);
+        EXPECT_EQ(1, device.CountCalls("EndBufferWrite"));
+        client.DeleteBuffer(buffer);
+        client.FinishRendering();
+    }
+    {
+        RecordingGfxDevice device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        GfxBuffer* buffer = client.CreateVertexBuffer();
+        const std::vector<uint8_t> zeros(16, 0);
+        client.UpdateBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 16, zeros.data(), 0);
+        uint8_t* target = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, 0, 4));
+        ASSERT_NE(nullptr, target);
+        std::memset(target, 0xEF, 4);
+        client.EndBufferWrite(buffer, 4);
+        EXPECT_EQ(1, device.CountCalls("EndBufferWrite"));
+        EXPECT_EQ(0xEF, device.contents[static_cast<ThreadedBuffer*>(buffer)->realBuffer][3]);
+        client.DeleteBuffer(buffer);
+    }
+}
+
+namespace
+{
+void NoGeometryJob(void*) {}
+} // namespace
+
+// Geometry-job schedules: the function and count as a 16-byte block, then each
+// instruction at 8-byte alignment; a dynamic buffer's schedule follows them
+// with the primitive type and the chunk handle the client gives out.
+TEST(GfxThreadedCommands, GeometryJobSchedulesAreLaidOutAsTheStreamFormatSays)
+{
+    static GeometryJobInstruction s_Instructions[2] = {};
+    s_Instructions[0].vertexCount = 7;
+    s_Instructions[1].vertexCount = 9;
+    const uint64_t jobAddress = (uint64_t)(uintptr_t)&NoGeometryJob;
+    const size_t second = 24 + sizeof(GeometryJobInstruction);
+    const size_t afterBoth = 24 + 2 * sizeof(GeometryJobInstruction);
+    const RecordCase cases[] = {
+        { "ScheduleGeometryJobsInternal of two",
+          [](GfxDeviceClient& c) { c.ScheduleGeometryJobsInternal(&NoGeometryJob, s_Instructions, 2); },
+          { { 0, 10036, false }, { 8, jobAddress, true }, { 16, 2, false },
+            { 24 + offsetof(GeometryJobInstruction, vertexCount), 7, false },
+            { second + offsetof(GeometryJobInstruction, vertexCount), 9, false } },
+          afterBoth, true },
+        { "ScheduleGeometryJobsInternal of none",
+          [](GfxDeviceClient& c) { c.ScheduleGeometryJobsInternal(&NoGeometryJob, nullptr, 0); },
+          { { 0, 10036, false }, { 16, 0, false } }, 24, true },
+        { "ScheduleDynamicVBOGeometryJobsInternal of two, the primitive, then the handle",
+          [](GfxDeviceClient& c) {
+              DynamicVBOChunkHandle handle;
+              c.ScheduleDynamicVBOGeometryJobsInternal(&NoGeometryJob, s_Instructions, 2, kPrimitiveLines, &handle);
+              EXPECT_TRUE(handle.IsValid());
+          },
+          { { 0, 10037, false }, { 8, jobAddress, true }, { 16, 2, false },
+            { second + offsetof(GeometryJobInstruction, vertexCount), 9, false },
+            { afterBoth, kPrimitiveLines, false } },
+          afterBoth + 8 + sizeof(DynamicVBOChunkHandle), true },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+    StreamClient stream;
+    DynamicVBOChunkHandle handle;
+    stream.client.ScheduleDynamicVBOGeometryJobsInternal(&NoGeometryJob, s_Instructions, 1, kPrimitiveTriangles,
+                                                         &handle);
+    const size_t handleAt = 24 + sizeof(GeometryJobInstruction) + 8;
+    EXPECT_EQ(0, std::memcmp(&handle, stream.Queue().GetBuffer() + handleAt, sizeof(handle)));
 }

@@ -1050,6 +1050,37 @@ struct GfxCmdClampedCountArg
     static int Real(Field count) { return (int)count; }
 };
 
+/// The worker's step for a row when it is not the device operation of the
+/// row's name (a call of the device's own tasks, or several device calls):
+/// Call(device, real arguments). The client's direct path is the row's gate's.
+template<auto Operation>
+struct GfxCmdReplayStep
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdHasReplayStep : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdHasReplayStep<Operation, std::void_t<decltype(&GfxCmdReplayStep<Operation>::Call)> > : std::true_type
+{
+};
+/// The client's direct step for a row when it is not the device operation
+/// with the real objects of the arguments: Call(real device, the arguments as
+/// the caller gave them).
+template<auto Operation>
+struct GfxCmdDirectStep
+{
+};
+template<auto Operation, class = void>
+struct GfxCmdHasDirectStep : std::false_type
+{
+};
+template<auto Operation>
+struct GfxCmdHasDirectStep<Operation, std::void_t<decltype(&GfxCmdDirectStep<Operation>::Call)> > : std::true_type
+{
+};
+
 /// How parameter Index of an operation travels: as its type says, unless the
 /// operation names other traits for it below (a parameter whose type alone
 /// does not say what it carries).
@@ -1192,7 +1223,187 @@ struct GfxCmdKeptArg
     static const P& Direct(const P& value) { return value; }
 };
 
+/// A geometry-job fence: its index travels (the low 24 bits), the generation
+/// stays with the client, which alone checks that the fence is alive.
+struct GfxCmdFenceIndexArg
+{
+    typedef uint32_t Field;
+    static Field Encode(UniqueSmallID fence) { return fence & 0x00FFFFFFu; }
+    static UniqueSmallID Real(Field index) { return index; }
+};
+
+/// A client surface the operation's steps take as it is (they read its
+/// description and real surface, and flag it).
+struct GfxCmdClientSurfaceArg
+{
+    typedef RenderSurfaceBase* Field;
+    static Field Encode(RenderSurfaceBase* surface) { return surface; }
+    static RenderSurfaceBase* Real(Field surface) { return surface; }
+};
+
+/// The buffer of a staged write, with the offset the write began at; the
+/// direct path hands the real device the real buffer.
+struct GfxCmdBufferWriteTargetArg
+{
+    struct Field
+    {
+        ThreadedBuffer* buffer;
+        uint64_t offset;
+    };
+    static Field Encode(GfxBuffer* buffer)
+    {
+        ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
+        return Field{ threaded, threaded != nullptr ? threaded->stagingOffset : 0u };
+    }
+    static GfxBuffer* Direct(GfxBuffer* buffer) { return GfxCmdArg<GfxBuffer*>::Real(buffer); }
+    static const Field& Real(const Field& field) { return field; }
+};
+
+/// The bytes of a staged write: their count in the record, then the staged
+/// data by the bulk-data rule (never by its address), which the client frees
+/// once written. The worker's hold reads the data by the worker's rule and
+/// empties the scratch buffer after the call.
+struct GfxCmdBufferWrittenArg
+{
+    typedef uint64_t Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailWithAll = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field size, const Fields&)
+            : m_Worker(worker), m_Size(size), m_Data(worker.ReadBufferData(q, (int)size, false))
+        {
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.ReadBufferDataComplete(); }
+        uint64_t Size() const { return m_Size; }
+        const void* Data() const { return m_Data; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        uint64_t m_Size;
+        const void* m_Data;
+    };
+    static Field Encode(size_t bytesWritten) { return bytesWritten; }
+    static size_t Direct(size_t bytesWritten) { return bytesWritten; }
+    /// The recording buffer is the client's only growable stream.
+    template<class All, class Fields>
+    static void WriteTailWith(ThreadedStreamBuffer& q, size_t bytesWritten, const All& all, const Fields&)
+    {
+        ThreadedBuffer* buffer = static_cast<ThreadedBuffer*>(std::get<0>(all));
+        GfxCmdWriteBulkData(q, buffer != nullptr ? buffer->stagingData : nullptr, (int)bytesWritten, false,
+                            q.GetMode() == ThreadedStreamBuffer::kModeGrowable);
+        if (buffer == nullptr)
+            return;
+        if (buffer->stagingData != nullptr)
+            ORVEL_FREE(kMemGfxThread, buffer->stagingData);
+        buffer->stagingData = nullptr;
+        buffer->stagingOffset = buffer->stagingSize = 0;
+    }
+    static const Owned& Real(const Owned& owned) { return owned; }
+};
+
+/// Records after the record, as many as the field of parameter CountIndex
+/// says, each at its stream alignment; the worker's hold is a copy of them.
+template<class T, size_t CountIndex>
+struct GfxCmdRecordsArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : records(std::get<CountIndex>(fields))
+        {
+            for (T& record : records)
+            {
+                q.AlignReader(GfxCmdAlignment<T>());
+                record = q.ReadValueType<T>();
+            }
+        }
+        std::vector<T> records;
+    };
+    static Field Encode(const T*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* records, const Fields& fields)
+    {
+        for (uint32_t i = 0; i < std::get<CountIndex>(fields); ++i)
+        {
+            q.AlignWriter(GfxCmdAlignment<T>());
+            q.WriteValueType(records[i]);
+        }
+    }
+    static const T* Real(const Owned& owned) { return owned.records.data(); }
+};
+
+/// An enum that travels after the parts of the arguments before it, as a
+/// 32-bit value.
+template<class P>
+struct GfxCmdEnumAfterArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields&) : value((P)q.ReadValueType<int32_t>())
+        {
+        }
+        P value;
+    };
+    static Field Encode(P) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, P value, const Fields&)
+    {
+        q.WriteValueType<int32_t>((int32_t)value);
+    }
+    static P Real(const Owned& owned) { return owned.value; }
+};
+
+/// The chunk handle the client gave out for a dynamic buffer's jobs, after the
+/// parts before it. The real device may file the chunk under a handle of its
+/// own: the worker's hold hands it a copy to fill and, once the call is done,
+/// has the worker keep the handle issued for the client's.
+struct GfxCmdIssuedChunkArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields&) : m_Worker(worker)
+        {
+            q.AlignReader(GfxCmdAlignment<DynamicVBOChunkHandle>());
+            m_Client = q.ReadValueType<DynamicVBOChunkHandle>();
+            m_Issued = m_Client;
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { m_Worker.RememberIssuedChunk(m_Client, m_Issued); }
+        DynamicVBOChunkHandle* Get() const { return &m_Issued; }
+
+    private:
+        GfxDeviceWorker& m_Worker;
+        DynamicVBOChunkHandle m_Client;
+        mutable DynamicVBOChunkHandle m_Issued;
+    };
+    static Field Encode(DynamicVBOChunkHandle*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const DynamicVBOChunkHandle* handle, const Fields&)
+    {
+        q.AlignWriter(GfxCmdAlignment<DynamicVBOChunkHandle>());
+        q.WriteValueType(*handle);
+    }
+    static DynamicVBOChunkHandle* Real(const Owned& owned) { return owned.Get(); }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
+// A schedule's instructions, as many as its count says.
+typedef GfxCmdRecordsArg<GeometryJobInstruction, 2> GfxCmdGeometryJobsArg;
 // A draw's ranges, as many as the range count says.
 typedef GfxCmdItemsArg<DrawBuffersRange, 4> GfxCmdDrawRangesArg;
 // A compute program's code, as many bytes as the code size says.
@@ -1289,7 +1500,152 @@ GFX_CMD_PARAM_ARG(CreateBlendState, 0, GfxCmdKeptArg<GfxBlendState>)
 GFX_CMD_PARAM_ARG(CreateDepthState, 0, GfxCmdKeptArg<GfxDepthState>)
 GFX_CMD_PARAM_ARG(CreateStencilState, 0, GfxCmdKeptArg<GfxStencilState>)
 GFX_CMD_PARAM_ARG(CreateRasterState, 0, GfxCmdKeptArg<GfxRasterState>)
+GFX_CMD_PARAM_ARG(PutGeometryJobFence, 0, GfxCmdFenceIndexArg)
+GFX_CMD_PARAM_ARG(ScheduleGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
+GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
+GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 3, GfxCmdEnumAfterArg<GfxPrimitiveType>)
+GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 4, GfxCmdIssuedChunkArg)
+GFX_CMD_PARAM_ARG(EndBufferWrite, 0, GfxCmdBufferWriteTargetArg)
+GFX_CMD_PARAM_ARG(EndBufferWrite, 1, GfxCmdBufferWrittenArg)
+GFX_CMD_PARAM_ARG(CreateColorRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
+GFX_CMD_PARAM_ARG(CreateDepthRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
 #undef GFX_CMD_PARAM_ARG
+
+/// The geometry jobs' fences and frames go to the real device's own tasks,
+/// which the client's fence index names.
+template<>
+struct GfxCmdReplayStep<&GfxDevice::PutGeometryJobFence>
+{
+    static void Call(GfxDevice& device, UniqueSmallID index)
+    {
+        device.GetGeometryJobTasks().PutGeometryJobFence(device, index);
+    }
+};
+template<>
+struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
+{
+    static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
+/// The instructions name the client's buffers: the real device's tasks map
+/// their real ones.
+template<>
+struct GfxCmdReplayStep<&GfxDevice::ScheduleGeometryJobsInternal>
+{
+    static void Call(GfxDevice& device, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                     uint32_t count)
+    {
+        device.GetGeometryJobTasks().ScheduleGeometryJobs(device, function, instructions, count, true);
+    }
+};
+
+/// A staged write goes into the real buffer only where it fits (the offset,
+/// the size and their sum each at most the buffer's size; said when not),
+/// through the real device's own write of that range.
+template<>
+struct GfxCmdReplayStep<&GfxDevice::EndBufferWrite>
+{
+    static void Call(GfxDevice& device, const GfxCmdBufferWriteTargetArg::Field& target,
+                     const GfxCmdBufferWrittenArg::Owned& written)
+    {
+        GfxBuffer* real = GfxCmdArg<GfxBuffer*>::Real(target.buffer);
+        if (real == nullptr)
+            return;
+        const uint64_t size = real->GetBufferSize();
+        const uint64_t bytes = written.Size();
+        // Each alone and the sum: a wrapped sum must not pass.
+        if (target.offset > size || bytes > size || target.offset + bytes > size)
+        {
+            ErrorString("Illegal offset/size in BeginBufferWrite()");
+            return;
+        }
+        if (void* destination = device.BeginBufferWrite(real, (size_t)target.offset, (size_t)bytes))
+        {
+            if (written.Data() != nullptr && bytes != 0)
+                std::memcpy(destination, written.Data(), (size_t)bytes);
+            device.EndBufferWrite(real, (size_t)bytes);
+        }
+    }
+};
+
+/// Render targets bind the real surfaces of the client's, the real device's
+/// back buffer where a target in use has none (the depth target always is).
+/// The worker gives every colour entry its real surface; the direct path
+/// binds at most eight, leaving the entries past the count as they are.
+inline RenderSurfaceHandle GfxCmdRealTarget(RenderSurfaceHandle client, RenderSurfaceHandle backBuffer)
+{
+    const RenderSurfaceHandle real = GfxCmdArg<RenderSurfaceHandle>::Real(client.object);
+    return real.object != nullptr ? real : backBuffer;
+}
+template<>
+struct GfxCmdReplayStep<&GfxDevice::SetRenderTargets>
+{
+    static void Call(GfxDevice& device, const GfxRenderTargetSetup& client)
+    {
+        GfxRenderTargetSetup setup = client;
+        for (int i = 0; i < 8; ++i)
+            setup.color[i] = i < client.colorCount
+                                 ? GfxCmdRealTarget(client.color[i], device.GetBackBufferColorSurface())
+                                 : GfxCmdArg<RenderSurfaceHandle>::Real(client.color[i].object);
+        setup.depth = GfxCmdRealTarget(client.depth, device.GetBackBufferDepthSurface());
+        device.SetRenderTargets(setup);
+    }
+};
+/// A surface is made on the platform from the client surface's description,
+/// copied into its real surface (none: nothing is made). The worker flags a
+/// surface that could not be made on both sides; the direct path answers.
+template<class Format, bool (GfxDevice::*Create)(RenderSurfaceBase*, Format), bool FlagsFailure>
+struct GfxCmdSurfacePlatformStep
+{
+    static bool Call(GfxDevice& device, RenderSurfaceBase* surface, Format format)
+    {
+        ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
+        RenderSurfaceBase* real = client->internalHandle;
+        if (real == nullptr)
+            return false;
+        std::memcpy(real, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
+        const bool created = (device.*Create)(real, format);
+        if (FlagsFailure && !created)
+        {
+            real->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+            client->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+        }
+        return created;
+    }
+};
+template<>
+struct GfxCmdReplayStep<&GfxDevice::CreateColorRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<RenderTextureFormat, &GfxDevice::CreateColorRenderSurfacePlatform, true>
+{
+};
+template<>
+struct GfxCmdDirectStep<&GfxDevice::CreateColorRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<RenderTextureFormat, &GfxDevice::CreateColorRenderSurfacePlatform, false>
+{
+};
+template<>
+struct GfxCmdReplayStep<&GfxDevice::CreateDepthRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<DepthBufferFormat, &GfxDevice::CreateDepthRenderSurfacePlatform, true>
+{
+};
+template<>
+struct GfxCmdDirectStep<&GfxDevice::CreateDepthRenderSurfacePlatform>
+    : GfxCmdSurfacePlatformStep<DepthBufferFormat, &GfxDevice::CreateDepthRenderSurfacePlatform, false>
+{
+};
+
+template<>
+struct GfxCmdDirectStep<&GfxDevice::SetRenderTargets>
+{
+    static void Call(GfxDevice& device, const GfxRenderTargetSetup& client)
+    {
+        GfxRenderTargetSetup setup = client;
+        const int count = std::min(std::max(client.colorCount, 0), 8);
+        for (int i = 0; i < count; ++i)
+            setup.color[i] = GfxCmdRealTarget(client.color[i], device.GetBackBufferColorSurface());
+        setup.depth = GfxCmdRealTarget(client.depth, device.GetBackBufferDepthSurface());
+        device.SetRenderTargets(setup);
+    }
+};
 
 /// The object a making command's client hands out for the real device's answer
 /// (GfxCmdMade): made by the client on either path, and filled in with the
@@ -1333,6 +1689,18 @@ template<>
 struct GfxCmdWrittenAnswer<&GfxDevice::SetDisplayTarget>
 {
     static constexpr bool kOnBothPaths = true;
+    static bool Answer() { return true; }
+};
+/// A surface written for the render thread to make is taken as made (a
+/// failure is flagged on it later).
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::CreateColorRenderSurfacePlatform>
+{
+    static bool Answer() { return true; }
+};
+template<>
+struct GfxCmdWrittenAnswer<&GfxDevice::CreateDepthRenderSurfacePlatform>
+{
     static bool Answer() { return true; }
 };
 /// An upload's sync is asked for: the client does not wait for it.
@@ -1547,6 +1915,21 @@ bool GfxCmdGoesOn(Keeps keeps)
     else
         return keeps();
 }
+
+/// What a row's then cell does, run when the row's client method leaves (after
+/// the direct call or the written command, whatever either answers).
+template<class Then>
+class GfxCmdThen
+{
+public:
+    explicit GfxCmdThen(Then then) : m_Then(then) {}
+    GfxCmdThen(const GfxCmdThen&) = delete;
+    GfxCmdThen& operator=(const GfxCmdThen&) = delete;
+    ~GfxCmdThen() { m_Then(); }
+
+private:
+    Then m_Then;
+};
 
 /// Writes the fields of a record: values one after the other, or one block.
 struct GfxCmdRecordWriter
@@ -1968,6 +2351,16 @@ public:
     template<class... A>
     static R CallDirect(GfxDevice& device, A&&... args)
     {
+        if constexpr (GfxCmdHasDirectStep<Operation>::value)
+            return GfxCmdDirectStep<Operation>::Call(device, std::forward<A>(args)...);
+        else
+            return CallDirectWithReal(device, std::forward<A>(args)...);
+    }
+
+private:
+    template<class... A>
+    static R CallDirectWithReal(GfxDevice& device, A&&... args)
+    {
         if (!(GfxCmdDirectPresent<GfxCmdParam<Operation, I, P> >(args) && ...))
         {
             ReleaseDirect(args...);
@@ -1990,6 +2383,7 @@ public:
         }
     }
 
+public:
     /// The worker's call: the real device gets the real objects of what the
     /// worker holds, unless an object it requires is missing; a returning
     /// command stores the answer where the record says.
@@ -2007,12 +2401,12 @@ public:
         std::tuple<decltype(RealOf<I>(holds))...> real{ RealOf<I>(holds)... };
         if constexpr (GfxCmdKindReturns(Kind))
         {
-            R answer = CallWithReal(device, real);
+            R answer = ReplayWithReal(device, real);
             if (R* result = std::get<sizeof...(P)>(fields))
                 *result = answer;
         }
         else
-            CallWithReal(device, real);
+            ReplayWithReal(device, real);
     }
 
 private:
@@ -2022,6 +2416,16 @@ private:
     static R CallWithReal(GfxDevice& device, Real& real)
     {
         return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
+    }
+    /// The worker's call: the row's replay step, when it has one.
+    template<class Real>
+    static R ReplayWithReal(GfxDevice& device, Real& real)
+    {
+        if constexpr (GfxCmdHasReplayStep<Operation>::value)
+            return std::apply([&device](auto&... args) -> R { return GfxCmdReplayStep<Operation>::Call(device, args...); },
+                              real);
+        else
+            return CallWithReal(device, real);
     }
 };
 

@@ -99,6 +99,21 @@ GFX_CMD_BLOCK_FIELD(DrawBuffers, GfxCmdDrawBuffers, 6, channels);
 GFX_CMD_BLOCK_FIELD(GetComputeBufferData, GfxCmdGetComputeBufferData, 2, size);
 static_assert(offsetof(GfxCmdGetComputeBufferData, destination) == GfxCmdBlockSize<&GfxDevice::GetComputeBufferData>(),
               "a compute buffer's destination follows its block");
+static_assert(sizeof(GfxCmdSurfaceFormat) == GfxCmdBlockSize<&GfxDevice::CreateColorRenderSurfacePlatform>(),
+              "colour surface creation");
+static_assert(sizeof(GfxCmdSurfaceFormat) == GfxCmdBlockSize<&GfxDevice::CreateDepthRenderSurfacePlatform>(),
+              "depth surface creation");
+GFX_CMD_BLOCK_FIELD(CreateColorRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
+GFX_CMD_BLOCK_FIELD(CreateDepthRenderSurfacePlatform, GfxCmdSurfaceFormat, 1, format);
+static_assert(sizeof(GfxCmdEndBufferWrite) == GfxCmdBlockSize<&GfxDevice::EndBufferWrite>(), "buffer write");
+GFX_CMD_BLOCK_FIELD(EndBufferWrite, GfxCmdEndBufferWrite, 1, bytesWritten);
+static_assert(sizeof(GfxCmdScheduleGeometryJobs) == GfxCmdBlockSize<&GfxDevice::ScheduleGeometryJobsInternal>(),
+              "geometry jobs");
+static_assert(sizeof(GfxCmdScheduleGeometryJobs) ==
+                  GfxCmdBlockSize<&GfxDevice::ScheduleDynamicVBOGeometryJobsInternal>(),
+              "a dynamic buffer's geometry jobs");
+GFX_CMD_BLOCK_FIELD(ScheduleGeometryJobsInternal, GfxCmdScheduleGeometryJobs, 2, count);
+GFX_CMD_BLOCK_FIELD(ScheduleDynamicVBOGeometryJobsInternal, GfxCmdScheduleGeometryJobs, 2, count);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

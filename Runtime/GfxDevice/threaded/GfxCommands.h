@@ -64,6 +64,8 @@ struct GfxCmdSetShaders
     const GpuProgramParameters* params[6];
 };
 
+/// A geometry-job schedule's block (the function, the count), the
+/// instructions after it; GfxCommands.cpp checks it against the rows.
 struct GfxCmdScheduleGeometryJobs
 {
     void (*function)(void*);
@@ -114,6 +116,8 @@ struct GfxCmdSkinOnGPU
     bool lastThisFrame;
 };
 
+/// A surface's platform creation block (the client surface, then the format);
+/// GfxCommands.cpp checks the rows' records against it.
 struct GfxCmdSurfaceFormat
 {
     ClientDeviceRenderSurface* surface;
@@ -138,6 +142,9 @@ struct GfxCmdUpdateBuffer
     uint32_t hasData;
 };
 
+/// EndBufferWrite's block as tests write it by hand (the buffer, the offset
+/// its write began at, the size), the data after it; GfxCommands.cpp checks it
+/// against the row.
 struct GfxCmdEndBufferWrite
 {
     ThreadedBuffer* buffer;

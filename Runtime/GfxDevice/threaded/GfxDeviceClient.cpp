@@ -342,11 +342,6 @@ void GfxDeviceClient::WakeRenderThread()
         m_CommandQueue->SendWriteSignal();
 }
 
-void GfxDeviceClient::WriteBufferData(const void* data, int size, bool passPointer)
-{
-    GfxCmdWriteBulkData(*m_CommandQueue, data, size, passPointer, m_RecordingDepth > 0);
-}
-
 void GfxDeviceClient::SetRecordingDepth(int depth)
 {
     m_RecordingDepth = depth;
@@ -626,7 +621,8 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 
 // Each row's method: what the client keeps (a guard ends the call when it
 // answers false), the direct call when the gate says the client does not
-// serialise (the real device, or the base class), then the command.
+// serialise (the real device, or the base class), else the command; on either
+// path its then cell last.
 #define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
 #define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
@@ -637,16 +633,25 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
 #define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+#define GFX_CLIENT_METHOD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     result GfxDeviceClient::name params \
     { \
         if (!GfxCmdGoesOn([&] { return keeps; })) \
             return GfxCmdAnswer<result>::Default(); \
+        const GfxCmdThen afterwards([&] { then; }); \
         if (!GFX_CLIENT_SERIALIZES_##gate) \
             return GFX_CLIENT_DIRECT_##gate(kind, name) args; \
         prepares; \
         return WriteRowCommand<code, kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name> args; \
     }
+#define GFX_CLIENT_METHOD_Serialized GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_Threaded GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedElseBase GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedUnlessOwner GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedOrSerialized GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_Replayed(...)
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
+    GFX_CLIENT_METHOD_##gate(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
 #undef GFX_CLIENT_SERIALIZES_Serialized
 #undef GFX_CLIENT_SERIALIZES_Threaded
@@ -658,6 +663,13 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
 #undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
 #undef GFX_CLIENT_DIRECT_ThreadedOrSerialized
+#undef GFX_CLIENT_METHOD
+#undef GFX_CLIENT_METHOD_Serialized
+#undef GFX_CLIENT_METHOD_Threaded
+#undef GFX_CLIENT_METHOD_ThreadedElseBase
+#undef GFX_CLIENT_METHOD_ThreadedUnlessOwner
+#undef GFX_CLIENT_METHOD_ThreadedOrSerialized
+#undef GFX_CLIENT_METHOD_Replayed
 
 // ---------------------------------------------------------------------------
 // State
@@ -869,25 +881,12 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t
     return threaded->stagingData;
 }
 
-void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+void GfxDeviceClient::KeepBufferWriteStaged(GfxBuffer* buffer, size_t& bytesWritten) const
 {
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->EndBufferWrite(RealBuffer(buffer), bytesWritten);
-        return;
-    }
-    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
-    if (bytesWritten > threaded->stagingSize)
-        bytesWritten = (size_t)threaded->stagingSize; // never more than was staged
-    GfxCmdEndBufferWrite record = { threaded, threaded->stagingOffset, bytesWritten };
-    WriteCommand(kGfxCmd_EndBufferWrite);
-    WriteRecord(record);
-    WriteBufferData(threaded->stagingData, (int)bytesWritten, false);
-    if (threaded->stagingData != nullptr)
-        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
-    threaded->stagingData = nullptr;
-    threaded->stagingOffset = threaded->stagingSize = 0;
+    const ThreadedBuffer* threaded = static_cast<const ThreadedBuffer*>(buffer);
+    const uint64_t staged = threaded != nullptr ? threaded->stagingSize : 0u;
+    if (bytesWritten > staged)
+        bytesWritten = (size_t)staged;
 }
 
 // The cache's declaration of a layout answers once it is initialised; a new
@@ -912,75 +911,6 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return ORVEL_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
-void GfxDeviceClient::WriteGeometryJobs(uint32_t command, GeometryJobFunc* function,
-                                        const GeometryJobInstruction* instructions, uint32_t count)
-{
-    GfxCmdScheduleGeometryJobs header = { function, count };
-    WriteCommand(command);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteRecord(instructions[i]);
-}
-
-void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
-                                                   const GeometryJobInstruction* instructions, uint32_t count)
-{
-    if (!m_Threaded)
-    {
-        // The client maps its own buffers (it forwards to the real ones, or stages
-        // them while recording), so they are not taken as wrappers here.
-        m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, false);
-        return;
-    }
-    WriteGeometryJobs(kGfxCmd_ScheduleGeometryJobsInternal, function, instructions, count);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function,
-                                                             const GeometryJobInstruction* instructions,
-                                                             uint32_t count, GfxPrimitiveType primitiveType,
-                                                             DynamicVBOChunkHandle* outHandle)
-{
-    if (!m_Threaded)
-    {
-        m_GeometryJobs.ScheduleDynamicVBOGeometryJobs(*this, function, instructions, count, primitiveType, outHandle);
-        return;
-    }
-    *outHandle = GetDynamicVBO().AllocateHandle();
-    WriteGeometryJobs(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal, function, instructions, count);
-    m_CommandQueue->WriteValueType<int32_t>(primitiveType);
-    WriteRecord(*outHandle);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::PutGeometryJobFence(UniqueSmallID fence)
-{
-    if (!m_GeometryJobFences.Exists(fence))
-        return;
-    m_GeometryJobFences.DestroyID(fence);
-    const uint32_t index = fence & 0x00FFFFFFu;
-    if (!m_Threaded)
-    {
-        m_GeometryJobs.PutGeometryJobFence(*this, index);
-        return;
-    }
-    WriteCommand(kGfxCmd_PutGeometryJobFence);
-    m_CommandQueue->WriteValueType<uint32_t>(index);
-}
-
-void GfxDeviceClient::EndGeometryJobFrame()
-{
-    m_GeometryJobFences.DestroyAllIndices();
-    if (!m_Threaded)
-    {
-        m_GeometryJobs.EndGeometryJobFrame(*this);
-        return;
-    }
-    WriteCommand(kGfxCmd_EndGeometryJobFrame);
-    SubmitCommands();
-}
-
-
 // ---------------------------------------------------------------------------
 // Render surfaces and targets
 
@@ -992,36 +922,6 @@ size_t GfxDeviceClient::RenderSurfaceStructMemorySize(bool)
 RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceHandle handle) const
 {
     return handle.IsValid() ? static_cast<ClientDeviceRenderSurface*>(handle.object)->internalHandle : nullptr;
-}
-
-template<class Format>
-bool GfxDeviceClient::CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
-                                            bool (GfxDevice::*create)(RenderSurfaceBase*, Format))
-{
-    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
-    if (m_Serialize)
-    {
-        GfxCmdSurfaceFormat record = { client, format };
-        WriteCommand(command);
-        WriteRecord(record);
-        return true;
-    }
-    if (m_RealDevice == nullptr || client->internalHandle == nullptr)
-        return false;
-    std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
-    return (m_RealDevice->*create)(client->internalHandle, format);
-}
-
-bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
-{
-    return CreateSurfacePlatform(kGfxCmd_CreateColorRenderSurfacePlatform, surface, format,
-                                 &GfxDevice::CreateColorRenderSurfacePlatform);
-}
-
-bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
-{
-    return CreateSurfacePlatform(kGfxCmd_CreateDepthRenderSurfacePlatform, surface, format,
-                                 &GfxDevice::CreateDepthRenderSurfacePlatform);
 }
 
 void GfxDeviceClient::KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
@@ -1043,7 +943,7 @@ void GfxDeviceClient::AfterRenderTargetChange()
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
 }
 
-void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
+void GfxDeviceClient::KeepRenderTargets(const GfxRenderTargetSetup& setup)
 {
     int count = setup.colorCount;
     if (count < 0)
@@ -1057,25 +957,6 @@ void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
     m_ActiveRenderTargetCount = count;
     m_ActiveCubemapFace = setup.cubemapFace;
     AfterRenderTargetChange();
-
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_SetRenderTargets);
-        WriteRecord(setup);
-        SubmitCommands();
-        return;
-    }
-    if (m_RealDevice == nullptr)
-        return;
-    GfxRenderTargetSetup real = setup;
-    for (int i = 0; i < count; ++i)
-    {
-        RenderSurfaceBase* surface = RealSurface(setup.color[i]);
-        real.color[i] = surface != nullptr ? RenderSurfaceHandle(surface) : m_RealDevice->GetBackBufferColorSurface();
-    }
-    RenderSurfaceBase* depth = RealSurface(setup.depth);
-    real.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_RealDevice->GetBackBufferDepthSurface();
-    m_RealDevice->SetRenderTargets(real);
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
@@ -1117,21 +998,6 @@ bool GfxDeviceClient::IsRenderTargetConfigValid(int width, int height, RenderTex
     return m_RealDevice->IsRenderTargetConfigValid(width, height, format, depthFormat);
 }
 
-void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_SetBackBufferColorDepthSurface);
-        WritePointer(color);
-        WritePointer(depth);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetBackBufferColorDepthSurface(RealSurface(RenderSurfaceHandle(color)),
-                                                     RealSurface(RenderSurfaceHandle(depth)));
-    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
-}
-
 // ---------------------------------------------------------------------------
 // Frames and statistics
 
@@ -1142,19 +1008,11 @@ GfxPresentMode GfxDeviceClient::GetPresentMode()
     return m_RealDevice != nullptr ? m_RealDevice->GetPresentMode() : kPresentBeforeUpdate;
 }
 
-void GfxDeviceClient::BeginFrame()
+void GfxDeviceClient::WaitForPresentBeforeFrame()
 {
-    m_InsideFrame = true;
-    if (m_Serialize)
-    {
-        IVRDevice* vr = GetIVRDevice();
-        if ((vr == nullptr || !vr->GetDisableVSync()) && m_PendingPresent)
-            WaitForPendingPresent();
-        WriteCommand(kGfxCmd_BeginFrame);
-    }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->BeginFrame();
-    m_CurrentGPU = m_RealDevice != nullptr ? m_RealDevice->GetCurrentGPU() : 0;
+    IVRDevice* vr = GetIVRDevice();
+    if ((vr == nullptr || !vr->GetDisableVSync()) && m_PendingPresent)
+        WaitForPendingPresent();
 }
 
 void GfxDeviceClient::WaitForPendingPresent()

@@ -38,9 +38,6 @@ public:
     /// On the main thread and not recording: submits, then waits for the lockstep.
     void DoLockstep();
     void WakeRenderThread() override;
-    /// Writes bulk data: its pointer only (passPointer), streamed when larger
-    /// than half the ring and not recording, else copied inline.
-    void WriteBufferData(const void* data, int size, bool passPointer);
     void UpdateShadersActive(const bool active[6]);
 
     void MakeFastBlendStates();
@@ -104,21 +101,10 @@ public:
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     DynamicVBO* CreateDynamicVBO() override;
-    void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
-                                      uint32_t count) override;
-    void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
-                                                uint32_t count, GfxPrimitiveType primitiveType,
-                                                DynamicVBOChunkHandle* outHandle) override;
-    void PutGeometryJobFence(UniqueSmallID fence) override;
-    void EndGeometryJobFrame() override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
 
     // Render targets.
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override { return m_ActiveRenderDepthSurface; }
     int GetActiveRenderTargetCount() override { return m_ActiveRenderTargetCount; }
@@ -129,11 +115,9 @@ public:
                                    DepthBufferFormat depthFormat) override;
     void IgnoreNextUnresolveOnCurrentRenderTarget() override {}
     void IgnoreNextUnresolveOnRS(RenderSurfaceHandle) override {}
-    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
 
     // Frames and statistics.
     GfxPresentMode GetPresentMode() override;
-    void BeginFrame() override;
     void PresentFrame() override { PresentFrame(nullptr); }
     void PresentFrame(const ChannelAssigns* channels) override;
     bool IsValidState() override;
@@ -161,10 +145,25 @@ public:
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
 
-    // The commands made entirely from their rows of GfxCommands.inc.
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
-    result name params override;
+    // The commands made entirely from their rows of GfxCommands.inc (a row
+    // that no client operation writes leaves the method to the client).
+#define GFX_CLIENT_DECLARES(result, name, params) result name params override;
+#define GFX_CLIENT_DECLARES_Serialized GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_Threaded GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedElseBase GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedUnlessOwner GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedOrSerialized GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_Replayed(result, name, params)
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
+    GFX_CLIENT_DECLARES_##gate(result, name, params)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CLIENT_DECLARES
+#undef GFX_CLIENT_DECLARES_Serialized
+#undef GFX_CLIENT_DECLARES_Threaded
+#undef GFX_CLIENT_DECLARES_ThreadedElseBase
+#undef GFX_CLIENT_DECLARES_ThreadedUnlessOwner
+#undef GFX_CLIENT_DECLARES_ThreadedOrSerialized
+#undef GFX_CLIENT_DECLARES_Replayed
 
     /// The deepest nesting of display-list calls the worker replays.
     enum { kMaxDisplayListDepth = 4 };
@@ -198,6 +197,19 @@ private:
     void KeepGlobalDepthBias(float bias, float slopeBias);
     /// The source's description, the destination's real surface kept.
     void KeepSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    /// A frame begun when serialising first waits for the present written
+    /// last, unless a VR device runs without vertical sync.
+    void WaitForPresentBeforeFrame();
+    /// The real device's current GPU, read after the frame has begun.
+    void KeepCurrentGPU() { m_CurrentGPU = m_RealDevice != nullptr ? m_RealDevice->GetCurrentGPU() : 0; }
+    /// The active targets of the setup (at most eight colours), after the
+    /// dimension check.
+    void KeepRenderTargets(const GfxRenderTargetSetup& setup);
+    /// A staged write sends never more than was staged (nothing for no buffer).
+    void KeepBufferWriteStaged(GfxBuffer* buffer, size_t& bytesWritten) const;
+    /// The handle of the chunk a dynamic buffer's jobs fill, given out before
+    /// their schedule is written.
+    void GiveOutChunkHandle(DynamicVBOChunkHandle* outHandle) { *outHandle = GetDynamicVBO().AllocateHandle(); }
     /// Whether a frame was open (an end outside one is ignored); closes it.
     bool ClosesFrame();
     /// A sparse tile's upload leaves a list unusable; it sends data only when
@@ -213,6 +225,10 @@ private:
     /// Whether the count of constant buffers is one a command carries; then the
     /// caller's handles are new cells of the sizes, else they are cleared.
     bool MakesConstantBufferCells(unsigned count, const uint32_t* sizes, void* outConstantBuffers);
+    /// The fences of the frame end: with the frame's jobs, or their command.
+    void ForgetGeometryJobFences() { m_GeometryJobFences.DestroyAllIndices(); }
+    /// A fence put is not alive any more: its command goes to the real device's tasks.
+    void ForgetGeometryJobFence(UniqueSmallID fence) { m_GeometryJobFences.DestroyID(fence); }
     /// Whether there is a buffer to delete; takes it off the client's lists.
     bool ForgetsBuffer(GfxBuffer* buffer);
     /// Writes a command code.
@@ -237,13 +253,8 @@ private:
     ClientDeviceStencilState* MakeState(const GfxStencilState& state);
     ClientDeviceRasterState* AnswerState(const GfxRasterState& state);
     ClientDeviceRasterState* MakeState(const GfxRasterState& state);
-    template<class Format>
-    bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
-                               bool (GfxDevice::*create)(RenderSurfaceBase*, Format));
     /// The width or height of the first active colour surface (the real one's when the client's is 0).
     int ActiveSurfaceSize(int RenderSurfaceBase::*size) const;
-    void WriteGeometryJobs(uint32_t command, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
-                           uint32_t count);
     /// Writes a record at its stream alignment.
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);

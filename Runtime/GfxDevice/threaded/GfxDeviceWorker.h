@@ -110,6 +110,15 @@ public:
     /// (all workers; diagnostics and tests). Null for none.
     typedef void (*CommandHook)(uint32_t command);
     static void SetCommandHook(CommandHook hook);
+    /// The real dynamic buffer may file a replayed chunk under a handle of its
+    /// own rather than the client's (a buffer made on the main thread takes a
+    /// new one for a handle of an ended frame: a list replayed in a later
+    /// frame, or a render thread a frame behind). The handle it issued is kept
+    /// for the client's, and the chunk's draws, which name the client's, are
+    /// given the issued one.
+    void RememberIssuedChunk(const DynamicVBOChunkHandle& client, const DynamicVBOChunkHandle& issued);
+    /// The handle the real buffer issued for the client's; the client's when none was.
+    DynamicVBOChunkHandle IssuedChunk(const DynamicVBOChunkHandle& client) const;
 
 private:
     bool RunKnownCommand(uint32_t command, ThreadedStreamBuffer& stream);
@@ -127,15 +136,6 @@ private:
     void PopDisplayList();
     void Fail();
     void DrainAfterFailure();
-    /// The real dynamic buffer may file a replayed chunk under a handle of its
-    /// own rather than the client's (a buffer made on the main thread takes a
-    /// new one for a handle of an ended frame: a list replayed in a later
-    /// frame, or a render thread a frame behind). The handle it issued is kept
-    /// for the client's, and the chunk's draws, which name the client's, are
-    /// given the issued one.
-    void RememberIssuedChunk(const DynamicVBOChunkHandle& client, const DynamicVBOChunkHandle& issued);
-    /// The handle the real buffer issued for the client's; the client's when none was.
-    DynamicVBOChunkHandle IssuedChunk(const DynamicVBOChunkHandle& client) const;
 
     uint8_t* m_Scratch;
     size_t m_ScratchSize;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
@@ -40,22 +39,7 @@ struct Reader
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
     const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
-    /// Buffer data in the three forms the client writes (by pointer, streamed
-    /// or in place); a null pointer gives an empty block.
-    std::vector<uint8_t> BufferData(uint64_t size, bool pointer)
-    {
-        const uint8_t* source = (const uint8_t*)worker.ReadBufferData(q, (int)size, pointer);
-        std::vector<uint8_t> data;
-        if (source != nullptr)
-            data.assign(source, source + size);
-        return data;
-    }
 };
-
-RenderSurfaceBase* Real(const void* surface)
-{
-    return surface != nullptr ? static_cast<const ClientDeviceRenderSurface*>(surface)->internalHandle : nullptr;
-}
 }
 
 template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
@@ -136,100 +120,6 @@ bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer&
     return false;
 }
 
-bool GfxDeviceWorker::ReplayEndGeometryJobFrame(uint32_t, ThreadedStreamBuffer&)
-{
-    m_Device->GetGeometryJobTasks().EndGeometryJobFrame(*m_Device);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayPutGeometryJobFence(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    m_Device->GetGeometryJobTasks().PutGeometryJobFence(*m_Device, rd.U32());
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayEndBufferWrite(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdEndBufferWrite e = rd.Read<GfxCmdEndBufferWrite>();
-    const void* data = ReadBufferData(q, (int)e.bytesWritten, false);
-    GfxBuffer* real = e.buffer != nullptr ? e.buffer->realBuffer : nullptr;
-    if (real == nullptr)
-        return false;
-    const uint64_t size = real->GetBufferSize();
-    // Each alone and the sum: a wrapped sum must not pass.
-    if (e.offset > size || e.bytesWritten > size || e.offset + e.bytesWritten > size)
-    {
-        ErrorString("Illegal offset/size in BeginBufferWrite()");
-        return false;
-    }
-    if (void* target = m_Device->BeginBufferWrite(real, (size_t)e.offset, (size_t)e.bytesWritten))
-    {
-        if (data != nullptr && e.bytesWritten != 0)
-            std::memcpy(target, data, (size_t)e.bytesWritten);
-        m_Device->EndBufferWrite(real, (size_t)e.bytesWritten);
-    }
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdSurfaceFormat c = rd.Read<GfxCmdSurfaceFormat>();
-    RenderSurfaceBase* real = c.surface->internalHandle;
-    if (real == nullptr)
-        return false;
-    std::memcpy(real, static_cast<RenderSurfaceBase*>(c.surface), sizeof(RenderSurfaceBase));
-    const bool created =
-        code == kGfxCmd_CreateColorRenderSurfacePlatform
-            ? m_Device->CreateColorRenderSurfacePlatform(real, (RenderTextureFormat)c.format)
-            : m_Device->CreateDepthRenderSurfacePlatform(real, (DepthBufferFormat)c.format);
-    if (!created)
-    {
-        real->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
-        c.surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
-    }
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayCreateDepthRenderSurfacePlatform(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayCreateColorRenderSurfacePlatform(code, q);
-}
-
-bool GfxDeviceWorker::ReplaySetRenderTargets(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxRenderTargetSetup setup = rd.Read<GfxRenderTargetSetup>();
-    // Colour targets in use and the depth target fall back to the back buffer.
-    for (int i = 0; i < 8; ++i)
-    {
-        RenderSurfaceBase* real = Real(setup.color[i].object);
-        setup.color[i] = real != nullptr || i >= setup.colorCount ? RenderSurfaceHandle(real)
-                                                                   : m_Device->GetBackBufferColorSurface();
-    }
-    RenderSurfaceBase* depth = Real(setup.depth.object);
-    setup.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_Device->GetBackBufferDepthSurface();
-    m_Device->SetRenderTargets(setup);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplaySetBackBufferColorDepthSurface(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    RenderSurfaceBase* color = Real(rd.Pointer<void>());
-    RenderSurfaceBase* depth = Real(rd.Pointer<void>());
-    m_Device->SetBackBufferColorDepthSurface(color, depth);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayBeginFrame(uint32_t, ThreadedStreamBuffer&)
-{
-    m_Device->BeginFrame();
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
@@ -301,46 +191,6 @@ bool GfxDeviceWorker::ReplayQuit(uint32_t, ThreadedStreamBuffer& q)
     m_Quit = true;
     Signal();
     return true;
-}
-
-bool GfxDeviceWorker::ReplayScheduleGeometryJobsInternal(uint32_t code, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdScheduleGeometryJobs header = rd.Read<GfxCmdScheduleGeometryJobs>();
-    std::vector<GeometryJobInstruction> instructions(header.count);
-    for (GeometryJobInstruction& instruction : instructions)
-        instruction = rd.Read<GeometryJobInstruction>();
-    if (code == kGfxCmd_ScheduleGeometryJobsInternal)
-    {
-        // The instructions name the client's buffers: the real device maps their real ones.
-        m_Device->GetGeometryJobTasks().ScheduleGeometryJobs(*m_Device, header.function, instructions.data(),
-                                                             header.count, true);
-        return false;
-    }
-    const GfxPrimitiveType primitive = (GfxPrimitiveType)rd.Read<int32_t>();
-    const DynamicVBOChunkHandle client = rd.Read<DynamicVBOChunkHandle>();
-    DynamicVBOChunkHandle handle = client;
-    m_Device->ScheduleDynamicVBOGeometryJobsInternal(header.function, instructions.data(), header.count,
-                                                     primitive, &handle);
-    RememberIssuedChunk(client, handle);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayScheduleDynamicVBOGeometryJobsInternal(uint32_t code, ThreadedStreamBuffer& q)
-{
-    return ReplayScheduleGeometryJobsInternal(code, q);
-}
-
-bool GfxDeviceWorker::ReplayHandleInvalidState(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    bool* result = rd.Pointer<bool>();
-    q.ReadReleaseData();
-    const bool handled = m_Device->HandleInvalidState();
-    if (result != nullptr)
-        *result = handled;
-    Signal();
-    return false;
 }
 
 bool GfxDeviceWorker::ReplaySwitchQueue(uint32_t, ThreadedStreamBuffer& q)
@@ -431,7 +281,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
     // has dealt with its record itself.
     switch (code)
     {
-#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     case code: \
         ReplayRowCommand<kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name>(q); \
         break;
