@@ -83,16 +83,26 @@ TEST_F(PhysicsExactResultTest, HingeAnglesAndPosesAlongASwingAreTheSameBits)
     flapHinge.SetMotor(motor);
     flapHinge.SetUseMotor(true);
 
+    // A lid created turned, hinged to the world: its reference rotation is
+    // not the identity.
+    Orvel::GameObject& lid = BodyObject("Lid", Vector3f(-4, 3, 0));
+    lid.GetComponentTransform().SetRotation(AxisAngleQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 35.0f));
+    AddBox(lid);
+    OwnBody(lid)->SetAngularVelocity(Vector3f(0.5f, -1.5f, 0.25f));
+    Orvel::HingeJoint& lidHinge = AddJoint<Orvel::HingeJoint>(lid);
+    lidHinge.SetAxis(Vector3f(1, 0, 0));
+
     BitHash poses;
-    std::vector<uint32_t> doorAngles, flapAngles;
+    std::vector<uint32_t> doorAngles, flapAngles, lidAngles;
     for (int step = 0; step < 60; ++step)
     {
         manager->FixedUpdate();
         doorAngles.push_back(Bits(doorHinge.GetAngle()));
         flapAngles.push_back(Bits(flapHinge.GetAngle()));
+        lidAngles.push_back(Bits(lidHinge.GetAngle()));
         // A second read between steps answers the same.
         ASSERT_EQ(doorAngles.back(), Bits(doorHinge.GetAngle())) << step;
-        for (Orvel::GameObject* go : {&door, &base, &flap})
+        for (Orvel::GameObject* go : {&door, &base, &flap, &lid})
             poses.Add(OwnBody(*go)->GetActor()->getGlobalPose());
     }
     const uint32_t door10 = doorAngles[9], door60 = doorAngles[59], flap10 = flapAngles[9], flap60 = flapAngles[59];
@@ -100,7 +110,9 @@ TEST_F(PhysicsExactResultTest, HingeAnglesAndPosesAlongASwingAreTheSameBits)
     EXPECT_EQ(0x41d924b9u, door60) << std::hex << door60;
     EXPECT_EQ(0x4220001fu, flap10) << std::hex << flap10;
     EXPECT_EQ(0xc2efff6au, flap60) << std::hex << flap60;
-    BitHash angles;
+    EXPECT_EQ(0xc023b100u, lidAngles[9]) << std::hex << lidAngles[9];
+    EXPECT_EQ(0xc16f5b40u, lidAngles[59]) << std::hex << lidAngles[59];
+    BitHash angles, turned;
     for (size_t i = 0; i < doorAngles.size(); ++i)
     {
         float d, f;
@@ -108,9 +120,12 @@ TEST_F(PhysicsExactResultTest, HingeAnglesAndPosesAlongASwingAreTheSameBits)
         std::memcpy(&f, &flapAngles[i], sizeof(f));
         angles.Add(d);
         angles.Add(f);
+        std::memcpy(&f, &lidAngles[i], sizeof(f));
+        turned.Add(f);
     }
+    EXPECT_EQ(0x4ff343fc3f37a03bull, turned.value) << std::hex << turned.value;
     EXPECT_EQ(0x728987a35e77b218ull, angles.value) << std::hex << angles.value;
-    EXPECT_EQ(0xc61514d678f1d230ull, poses.value) << std::hex << poses.value;
+    EXPECT_EQ(0xe314f6d75a57cf6cull, poses.value) << std::hex << poses.value;
 }
 
 class PhysicsExactVehicleTest : public PhysicsBulletTest
