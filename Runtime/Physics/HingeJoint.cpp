@@ -323,11 +323,17 @@ float HingeJoint::GetAngle() const
     const Quaternionf q0 = FromPxQuat(own->m_Actor->getGlobalPose().q);
     // Hinged to the world, the connected rotation is the identity: its product
     // would give q0 again (at most a zero of the other sign, which no step
-    // below tells apart), so it is left out.
+    // below tells apart), so it is left out. The same holds for a reference
+    // rotation that is the identity (the bodies kept their relative rotation
+    // from creation, as most do), as long as q0 is finite: an infinity times
+    // the identity's zeros would give a NaN instead.
     Quaternionf m = q0;
     if (connected != nullptr && connected->m_Actor != nullptr)
         m = q0 * Conjugate(FromPxQuat(connected->m_Actor->getGlobalPose().q));
-    m = m * m_ReferenceRotation;
+    const Quaternionf& r = m_ReferenceRotation;
+    const bool identityReference = r.x == 0.0f && r.y == 0.0f && r.z == 0.0f && r.w == 1.0f;
+    if (!identityReference || !std::isfinite(m.x + m.y + m.z + m.w))
+        m = m * r;
     const Vector3f xyz(m.x, m.y, m.z);
     if (SqrMagnitude(xyz) < 1e-16f)
         return 0.0f;
