@@ -128,6 +128,36 @@ TEST_F(PhysicsExactResultTest, HingeAnglesAndPosesAlongASwingAreTheSameBits)
     EXPECT_EQ(0xe314f6d75a57cf6cull, poses.value) << std::hex << poses.value;
 }
 
+TEST(PhysicsExactArcTangentTest, AtanOfTheQuotientIsAtan2ForPositiveArguments)
+{
+    // The hinge angle's half angle is atan2(|m.xyz|, m.w) with |m.xyz| > 0 and
+    // |m.w| >= 1e-8; for m.w > 0 it is read as atan(|m.xyz| / m.w). The C
+    // library's atan2f is atanf of that quotient there, bit for bit: pairs
+    // from 1e-8 to 2 on a log scale, and rotations' halves on a circle.
+    uint32_t state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return (float)(state >> 8) / 16777216.0f;
+    };
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const float y = std::pow(10.0f, -8.0f + 8.3f * next());
+        const float x = std::pow(10.0f, -8.0f + 8.3f * next());
+        ASSERT_EQ(Bits(std::atan2(y, x)), Bits(std::atan(y / x))) << y << " " << x;
+        ++checked;
+    }
+    for (int i = 1; i < 100000; ++i)
+    {
+        const float h = 1.5707963f * (float)i / 100000.0f;
+        const float y = std::sin(h), x = std::cos(h);
+        ASSERT_EQ(Bits(std::atan2(y, x)), Bits(std::atan(y / x))) << y << " " << x;
+        ASSERT_EQ(Bits(std::atan2(y, 1.0f)), Bits(std::atan(y / 1.0f))) << y;
+        ++checked;
+    }
+    EXPECT_EQ(299999, checked);
+}
+
 class PhysicsExactVehicleTest : public PhysicsBulletTest
 {
 protected:
