@@ -851,6 +851,11 @@ void FreeRetiredHandles()
     gRetiredActors.clear();
 }
 
+__attribute__((noinline)) PxTransform ActorData::ConvertedPose() const
+{
+    return ToPx(object->getWorldTransform()) * cmass.getInverse();
+}
+
 ActorData* DataOf(PxActor* actor)
 {
     if (actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)

@@ -403,9 +403,13 @@ struct ActorData
     {
         if (!object)
             return retiredPose;
-        const btTransform& t = object->getWorldTransform();
-        return poseKnown && SameBits(t, poseSource) ? knownPose : ToPx(t) * cmass.getInverse();
+        if (poseKnown && SameBits(object->getWorldTransform(), poseSource))
+            return knownPose;
+        return ConvertedPose();
     }
+    /// The conversion itself, out of line so that the kept pose's answer
+    /// stays a few instructions.
+    PxTransform ConvertedPose() const;
     /// Keeps the pose of the current transform for GlobalPose to answer until
     /// the transform or the centre of mass changes. Called where the layer has
     /// moved the actor (its step, setGlobalPose, creation); a read never writes
@@ -417,7 +421,7 @@ struct ActorData
         const btTransform& t = object->getWorldTransform();
         if (poseKnown && SameBits(t, poseSource))
             return;
-        knownPose = ToPx(t) * cmass.getInverse();
+        knownPose = ConvertedPose();
         poseSource = t;
         poseKnown = true;
     }
