@@ -336,7 +336,7 @@ float HingeJoint::GetAngle() const
     // would give q0 again (at most a zero of the other sign, which no step
     // below tells apart), so it is left out. The same holds for a reference
     // rotation that is the identity (the bodies kept their relative rotation
-    // from creation, as most do), as long as q0 is finite: an infinity times
+    // from creation, as most do), as long as m is finite: an infinity times
     // the identity's zeros would give a NaN instead.
     Quaternionf m = q0;
     if (connected != nullptr && connected->m_Actor != nullptr)
