@@ -494,6 +494,7 @@ public:
         const btTransform t = ToBt(pose * d.cmass);
         d.object->setWorldTransform(t);
         d.object->setInterpolationWorldTransform(t);
+        d.RememberPose();
         if (d.scene)
             d.scene->RefreshBroadphase(d);
         if (autowake && d.Body() && !d.IsKinematic())
@@ -576,9 +577,11 @@ public:
         }
         const PxTransform actorPose = d.GlobalPose();
         d.cmass = pose;
+        d.ForgetPose();
         const btTransform t = ToBt(actorPose * d.cmass);
         B().setWorldTransform(t);
         B().setInterpolationWorldTransform(t);
+        d.RememberPose();
         d.RebuildCompound();
     }
     PxTransform getCMassLocalPose() const override { return d.cmass; }
@@ -848,6 +851,11 @@ void FreeRetiredHandles()
     gRetiredActors.clear();
 }
 
+__attribute__((noinline)) PxTransform ActorData::ConvertedPose() const
+{
+    return ToPx(object->getWorldTransform()) * cmass.getInverse();
+}
+
 ActorData* DataOf(PxActor* actor)
 {
     if (actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
@@ -882,6 +890,7 @@ PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
     d.object->setWorldTransform(ToBt(pose));
     d.object->setInterpolationWorldTransform(ToBt(pose));
     d.object->setUserPointer(&d);
+    d.RememberPose();
     return a;
 }
 
@@ -914,6 +923,7 @@ PxRigidDynamic* internal::NewRigidDynamic(const PxTransform& pose)
     body->setDamping(d.linearDamping, d.angularDamping);
     const float v = std::sqrt(2.0f * d.sleepThreshold);
     body->setSleepingThresholds(v, v);
+    d.RememberPose();
     return a;
 }
 } // namespace physx

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -395,7 +397,56 @@ struct ActorData
 
     btRigidBody* Body() const { return isDynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
     bool IsKinematic() const { return (bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
-    PxTransform GlobalPose() const { return object ? ToPx(object->getWorldTransform()) * cmass.getInverse() : retiredPose; }
+    /// The actor's pose: the Bullet object's transform less the centre of
+    /// mass, turned into a quaternion (or the pose it had when retired).
+    PxTransform GlobalPose() const
+    {
+        if (!object)
+            return retiredPose;
+        if (poseKnown && SameBits(object->getWorldTransform(), poseSource))
+            return knownPose;
+        return ConvertedPose();
+    }
+    /// The conversion itself, out of line so that the kept pose's answer
+    /// stays a few instructions.
+    PxTransform ConvertedPose() const;
+    /// Keeps the pose of the current transform for GlobalPose to answer until
+    /// the transform or the centre of mass changes. Called where the layer has
+    /// moved the actor (its step, setGlobalPose, creation); a read never writes
+    /// it, so reads from several threads stay reads.
+    void RememberPose()
+    {
+        if (!object)
+            return;
+        const btTransform& t = object->getWorldTransform();
+        if (poseKnown && SameBits(t, poseSource))
+            return;
+        knownPose = ConvertedPose();
+        poseSource = t;
+        poseKnown = true;
+    }
+    /// Drops the kept pose (when the centre of mass changes).
+    void ForgetPose() { poseKnown = false; }
+
+    // The pose RememberPose converted and the transform it came from. Equal
+    // bits give the same conversion, so an answer from here is the one the
+    // conversion would give; a transform the layer moved without telling
+    // (for instance one that Bullet's step wrote) is simply converted again.
+    btTransform poseSource;
+    PxTransform knownPose;
+    bool poseKnown = false;
+
+    static bool SameBits(const btTransform& a, const btTransform& b)
+    {
+        static_assert(sizeof(btTransform) == 64, "a transform is four vectors of four floats");
+        uint64_t x[8], y[8];
+        std::memcpy(x, &a, sizeof(x));
+        std::memcpy(y, &b, sizeof(y));
+        uint64_t different = 0;
+        for (int i = 0; i < 8; ++i)
+            different |= x[i] ^ y[i];
+        return different == 0;
+    }
     /// The compound from the shapes, child i from shapes[i].
     void RebuildCompound();
     /// The same after the last shape was appended or shape's local pose

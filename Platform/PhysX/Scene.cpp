@@ -592,6 +592,12 @@ void SceneImpl::RunStep()
             body->setAngularVelocity(w * (d->maxAngularVelocity / w.length()));
     }
     FinishJoints(this, *m_World);
+    // The poses of the bodies that moved, converted once here rather than at
+    // every read until the next step.
+    for (ActorData* d : m_Actors)
+        if (btRigidBody* body = d->Body())
+            if (body->isActive() || d->IsKinematic())
+                d->RememberPose();
     CollectEvents();
 }
 

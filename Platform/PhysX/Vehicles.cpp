@@ -598,11 +598,31 @@ PxQuat VehicleAxisRotation(float angle, const PxVec3& axis)
     return PxQuat(angle, axis);
 }
 
+/// What a vehicle's wheels read of its actor during one update: nothing there
+/// moves it (forces only wait for the scene's step), so it is read once for
+/// every wheel and substep.
+struct VehicleActorState
+{
+    PxTransform frame;  // VehicleMassFrame
+    PxVec3 linearVelocity, angularVelocity;
+};
+
+/// PxRigidBodyExt::addForceAtPos on a live actor, with the centre of mass it
+/// would compute given: the mass frame's origin is the same sum.
+void AddVehicleForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, const PxVec3& com)
+{
+    if (IsReleased(body))
+        return PxRigidBodyExt::addForceAtPos(body, force, pos, PxForceMode::eFORCE, true);
+    body.addForce(force, PxForceMode::eFORCE, true);
+    body.addTorque((pos - com).cross(force), PxForceMode::eFORCE, true);
+}
+
 /// One wheel of one vehicle through one step: the suspension from the last
 /// ray, the tire from the slips, the wheel's spin, the forces on the actor
 /// and the wheel's result.
 void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float forceShare, float gravity,
-                        const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs, PxWheelQueryResult* result)
+                        const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs, const VehicleActorState& state,
+                        PxWheelQueryResult* result)
 {
     PxRigidDynamic& actor = *vehicle.getRigidDynamicActor();
     const PxVehicleWheelsSimData& sim = vehicle.mWheelsSimData;
@@ -612,7 +632,7 @@ void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float f
     const PxVehicleSuspensionData suspension = sim.getSuspensionData(wheel);
     const PxVehicleWheelData data = sim.getWheelData(wheel);
     const PxVehicleWheels::WheelRay& ray = vehicle.mWheelRays[wheel];
-    const PxTransform frame = VehicleMassFrame(actor);
+    const PxTransform& frame = state.frame;
     const PxVec3 travel = VehicleNormalised(sim.getSuspTravelDirection(wheel));
     const PxVec3 up = -travel;
     const float steer = noDrive != nullptr ? noDrive->getSteerAngle(wheel) : 0.0f;
@@ -658,7 +678,7 @@ void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float f
         const PxVec3 com = frame.p;
         const PxVec3 suspPoint = frame.transform(sim.getSuspForceAppPointOffset(wheel));
         const PxVec3 tirePoint = frame.transform(sim.getTireForceAppPointOffset(wheel));
-        const PxVec3 contactVelocity = actor.getLinearVelocity() + actor.getAngularVelocity().cross(ray.block.position - com);
+        const PxVec3 contactVelocity = state.linearVelocity + state.angularVelocity.cross(ray.block.position - com);
 
         // The sprung mass's weight at the rest point, plus spring and damper
         // along the suspension; a suspension only pushes.
@@ -695,8 +715,8 @@ void UpdateVehicleWheel(PxVehicleWheels& vehicle, PxU32 wheel, float dt, float f
         const PxVec3 tireForce = longDir * tireLong + latDir * tireLat;
         if (suspensionForce.isFinite() && tireForce.isFinite() && std::isfinite(wheelTorque))
         {
-            PxRigidBodyExt::addForceAtPos(actor, suspensionForce * forceShare, suspPoint, PxForceMode::eFORCE, true);
-            PxRigidBodyExt::addForceAtPos(actor, tireForce * forceShare, tirePoint, PxForceMode::eFORCE, true);
+            AddVehicleForceAtPos(actor, suspensionForce * forceShare, suspPoint, com);
+            AddVehicleForceAtPos(actor, tireForce * forceShare, tirePoint, com);
         }
         else
             wheelTorque = 0.0f;
@@ -854,8 +874,12 @@ void PxVehicleUpdates(float timestep, const PxVec3& gravity,
         if (actor.getScene() == nullptr || (actor.getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
             continue;
         const PxVehicleWheelsSimData& sim = vehicle->mWheelsSimData;
-        const PxVec3 forward = VehicleMassFrame(actor).q.rotate(PxVec3(0, 0, 1));
-        const float speed = std::fabs(actor.getLinearVelocity().dot(forward));
+        VehicleActorState state;
+        state.frame = VehicleMassFrame(actor);
+        state.linearVelocity = actor.getLinearVelocity();
+        state.angularVelocity = actor.getAngularVelocity();
+        const PxVec3 forward = state.frame.q.rotate(PxVec3(0, 0, 1));
+        const float speed = std::fabs(state.linearVelocity.dot(forward));
         const PxU32 substeps = speed < sim.getSubStepThresholdSpeed() ? sim.getLowForwardSpeedSubStepCount()
                                                                       : sim.getHighForwardSpeedSubStepCount();
         const float dt = timestep / (float)(substeps > 0 ? substeps : 1);
@@ -875,7 +899,7 @@ void PxVehicleUpdates(float timestep, const PxVec3& gravity,
                 if (sim.getIsWheelDisabled(w))
                     continue;
                 UpdateVehicleWheel(*vehicle, w, dt, 1.0f / (float)(substeps > 0 ? substeps : 1), gravityMagnitude,
-                                   vehicleDrivableSurfaceToTireFrictionPairs, result);
+                                   vehicleDrivableSurfaceToTireFrictionPairs, state, result);
             }
         }
     }

@@ -18,6 +18,17 @@ namespace
 const float kHingeLimitDegrees = 177.0f;
 const float kHingePi = 3.1415927f;
 
+/// atan2(y, x) for y > 0 and |x| >= 1e-8. With x > 0 and y below 1e9 (so the
+/// quotient stays far below 2^60) the C library's atan2f is atanf of the
+/// quotient, bit for bit (the physics tests check it): the angle read takes
+/// that path and skips atan2f's wrapper, its checks and its two further calls.
+inline float HalfAngleArcTangent(float y, float x)
+{
+    if (x > 0.0f && y < 1e9f)
+        return std::atan(y / x);
+    return std::atan2(y, x);
+}
+
 void ClampHingeLimits(JointLimits& limits)
 {
     limits.min = JointClamp(limits.min, -kJointClampMaximum, kJointClampMaximum);
@@ -323,15 +334,21 @@ float HingeJoint::GetAngle() const
     const Quaternionf q0 = FromPxQuat(own->m_Actor->getGlobalPose().q);
     // Hinged to the world, the connected rotation is the identity: its product
     // would give q0 again (at most a zero of the other sign, which no step
-    // below tells apart), so it is left out.
+    // below tells apart), so it is left out. The same holds for a reference
+    // rotation that is the identity (the bodies kept their relative rotation
+    // from creation, as most do), as long as m is finite: an infinity times
+    // the identity's zeros would give a NaN instead.
     Quaternionf m = q0;
     if (connected != nullptr && connected->m_Actor != nullptr)
         m = q0 * Conjugate(FromPxQuat(connected->m_Actor->getGlobalPose().q));
-    m = m * m_ReferenceRotation;
+    const Quaternionf& r = m_ReferenceRotation;
+    const bool identityReference = r.x == 0.0f && r.y == 0.0f && r.z == 0.0f && r.w == 1.0f;
+    if (!identityReference || !std::isfinite(m.x + m.y + m.z + m.w))
+        m = m * r;
     const Vector3f xyz(m.x, m.y, m.z);
     if (SqrMagnitude(xyz) < 1e-16f)
         return 0.0f;
-    const float half = std::fabs(m.w) < 1e-8f ? kHingePi * 0.5f : std::atan2(Magnitude(xyz), m.w);
+    const float half = std::fabs(m.w) < 1e-8f ? kHingePi * 0.5f : HalfAngleArcTangent(Magnitude(xyz), m.w);
     float angle = half / kHingePi * 360.0f;
     const Vector3f w = JointRotate(q0, m_Axis);
     if (Dot(xyz, w) < 0.0f)
