@@ -229,8 +229,9 @@ namespace
 template<class T>
 void AppendBytes(dynamic_array<uint8_t>& out, const T& value)
 {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    const size_t at = out.size();
+    out.resize_uninitialized(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 // What ComputeSkyboxHash reads of the material and the sun, in a fixed
@@ -260,8 +261,10 @@ void AppendSkyboxHashInputs(const Orvel::Material& material, const RenderSetting
     AppendBytes(out, material.GetGlobalIlluminationFlags());
     const OrvelStr& keywords = material.GetShaderKeywords();
     AppendBytes(out, (uint32_t)keywords.size());
-    out.insert(out.end(), reinterpret_cast<const uint8_t*>(keywords.c_str()),
-               reinterpret_cast<const uint8_t*>(keywords.c_str()) + keywords.size());
+    const size_t at = out.size();
+    out.resize_uninitialized(at + keywords.size());
+    if (!keywords.empty())
+        std::memcpy(out.data() + at, keywords.c_str(), keywords.size());
     const Vector3f direction = SunDirection(settings);
     const int32_t q[3] = {QuantiseForHash(direction.x), QuantiseForHash(direction.y), QuantiseForHash(direction.z)};
     AppendBytes(out, q);
