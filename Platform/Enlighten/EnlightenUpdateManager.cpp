@@ -662,12 +662,14 @@ void BaseUpdateManager::EnqueueSetDoFullSolveNextFrame()
 
 void BaseUpdateManager::RunPhase(MultithreadCpuWorkerCommon::Phase phase, size_t chunks, const wchar_t* name, const char* logName)
 {
+    // Nothing to take (every phase of a frame without systems or probes):
+    // the worker is left between phases as it is.
+    if (chunks == 0)
+        return;
     m_Worker.BeginPhase(phase, chunks);
     IThreadGroup* group = m_Properties.m_ThreadGroup;
     const int threads = group != nullptr ? group->GetNumThreads() : 0;
-    // A phase with nothing to take wakes no worker: every task would find the
-    // phase empty at once.
-    if (threads >= 1 && chunks > 0)
+    if (threads >= 1)
     {
         GeoVector<TaskProcessor> tasks((size_t)threads);
         for (int i = 0; i < threads; ++i)

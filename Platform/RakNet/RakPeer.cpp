@@ -115,6 +115,7 @@ bool RakPeer::Startup(unsigned short maxConnections, int, SocketDescriptor* sock
     m_Host = enet_host_create(&address, (size_t)maxConnections + 4, 1, 0, 0);
     if (m_Host == nullptr)
         return false;
+    m_HostOpen.store(true, std::memory_order_release);
     m_Host->intercept = RakPeerIntercept;
     m_BoundAddress = ToSystemAddress(m_Host->address);
     m_MaxPeers = maxConnections;
@@ -136,11 +137,13 @@ void RakPeer::StopLocked()
             delete p;
         }
         m_Incoming.clear();
+        m_IncomingCount.store(0, std::memory_order_release);
     }
     m_Connections.clear();
     if (m_Host != nullptr)
         enet_host_destroy(m_Host);
     m_Host = nullptr;
+    m_HostOpen.store(false, std::memory_order_release);
     RefreshTargetsLocked();
     {
         std::lock_guard<std::mutex> lock(m_OutgoingMutex);
@@ -205,8 +208,7 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
 
 bool RakPeer::IsActive() const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Host != nullptr;
+    return m_HostOpen.load(std::memory_order_acquire);
 }
 
 void RakPeer::SetMaximumIncomingConnections(unsigned short numberAllowed)
@@ -653,6 +655,7 @@ void RakPeer::Post(const unsigned char* data, size_t length, const SystemAddress
         std::memcpy(packet->data, data, length);
     std::lock_guard<std::mutex> lock(m_IncomingMutex);
     m_Incoming.push_back(packet);
+    m_IncomingCount.store(m_Incoming.size(), std::memory_order_release);
 }
 
 void RakPeer::PostId(unsigned char id, const SystemAddress& from, const RakNetGUID& guid)
@@ -951,11 +954,15 @@ void RakPeer::HandleEvent(ENetEvent& event)
 
 Packet* RakPeer::TakeIncoming()
 {
+    // A packet posted while this reads zero is taken by the next poll.
+    if (m_IncomingCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
     std::lock_guard<std::mutex> lock(m_IncomingMutex);
     if (m_Incoming.empty())
         return nullptr;
     Packet* p = m_Incoming.front();
     m_Incoming.pop_front();
+    m_IncomingCount.store(m_Incoming.size(), std::memory_order_release);
     return p;
 }
 

@@ -158,8 +158,13 @@ private:
     /// When the caller last ran a round itself (RakNet::GetTime).
     std::atomic<RakNetTime> m_CallerRound{0};
     _ENetHost* m_Host = nullptr;
+    /// m_Host != nullptr, readable without m_Mutex (set with m_Host, under it).
+    std::atomic<bool> m_HostOpen{false};
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Incoming;
+    /// m_Incoming.size(), readable without m_IncomingMutex: a poll with
+    /// nothing waiting takes no lock (changed with m_Incoming, under it).
+    std::atomic<size_t> m_IncomingCount{0};
     std::map<std::string, RPCFunction> m_RPCs;
     std::vector<PluginInterface*> m_Plugins;
     std::string m_Password;

@@ -11,6 +11,7 @@
 #include "Runtime/WebRequest/WWW.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -544,6 +545,9 @@ namespace
 /// the reference of its open file, until the main thread lets go of them.
 Mutex gClosedDownloadsMutex;
 std::vector<WWW*> gClosedDownloads;
+/// gClosedDownloads.size(), readable without the lock: the frame's release
+/// takes none when nothing was closed (stored under it at every change).
+std::atomic<size_t> gClosedDownloadCount{0};
 }
 
 void AudioClip::ReleaseDownloadOfClosedFile(WWW* www)
@@ -558,14 +562,18 @@ void AudioClip::ReleaseDownloadOfClosedFile(WWW* www)
     }
     Mutex::AutoLock lock(gClosedDownloadsMutex);
     gClosedDownloads.push_back(www);
+    gClosedDownloadCount.store(gClosedDownloads.size(), std::memory_order_release);
 }
 
 void AudioClip::ReleaseDownloadsClosedByTheKit()
 {
+    if (gClosedDownloadCount.load(std::memory_order_acquire) == 0)
+        return;
     std::vector<WWW*> closed;
     {
         Mutex::AutoLock lock(gClosedDownloadsMutex);
         closed.swap(gClosedDownloads);
+        gClosedDownloadCount.store(0, std::memory_order_release);
     }
     for (WWW* www : closed)
         www->Release();

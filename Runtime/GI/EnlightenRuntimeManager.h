@@ -232,7 +232,8 @@ private:
     LoadedProbeSetArray m_LoadedProbeSets;
     LoadedCubeMapArray m_LoadedCubeMaps;
     Hash128 m_EnvironmentHash;
-    /// What the last environment hash was computed from, when it was not a skybox's.
+    /// What the last environment hash was computed from; with a skybox, its
+    /// material's part in m_SkyboxHashMemo.
     struct EnvironmentHashMemo
     {
         int32_t giSettings[3];  // present, environment lighting mode, realtime lightmaps
@@ -240,6 +241,8 @@ private:
     };
     bool m_EnvironmentHashMemoValid = false;
     EnvironmentHashMemo m_EnvironmentHashMemo;
+    dynamic_array<uint8_t> m_SkyboxHashMemo;
+    dynamic_array<uint8_t> m_SkyboxHashInputs;  // this frame's (kept for its capacity)
     Hash128 m_EnvironmentHashMemoHash;
     int32_t m_EnvironmentResolution;
     float* m_EnvironmentData;

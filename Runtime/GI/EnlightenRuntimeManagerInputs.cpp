@@ -97,15 +97,19 @@ void EnlightenRuntimeManager::UpdateEnvironmentLighting()
         memo.giSettings[1] = settings->GetGISettings().m_EnvironmentLightingMode;
         memo.giSettings[2] = settings->GetGISettings().m_EnableRealtimeLightmaps ? 1 : 0;
     }
-    const bool memoisable = GetEnvironmentHashInputs(memo.inputs);
+    GetEnvironmentHashInputs(memo.inputs, m_SkyboxHashInputs);
     Hash128 hash;
-    if (memoisable && m_EnvironmentHashMemoValid && std::memcmp(&memo, &m_EnvironmentHashMemo, sizeof(memo)) == 0)
+    if (m_EnvironmentHashMemoValid && std::memcmp(&memo, &m_EnvironmentHashMemo, sizeof(memo)) == 0 &&
+        m_SkyboxHashInputs.size() == m_SkyboxHashMemo.size() &&
+        (m_SkyboxHashInputs.empty() ||
+         std::memcmp(m_SkyboxHashInputs.data(), m_SkyboxHashMemo.data(), m_SkyboxHashInputs.size()) == 0))
         hash = m_EnvironmentHashMemoHash;
     else
     {
         hash = ComputeHashForEnvironmentLighting();
-        m_EnvironmentHashMemoValid = memoisable;
+        m_EnvironmentHashMemoValid = true;
         m_EnvironmentHashMemo = memo;
+        m_SkyboxHashMemo.assign(m_SkyboxHashInputs.data(), m_SkyboxHashInputs.data() + m_SkyboxHashInputs.size());
         m_EnvironmentHashMemoHash = hash;
     }
     if (Hash128Equal(hash, m_EnvironmentHash))

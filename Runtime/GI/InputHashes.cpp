@@ -224,22 +224,90 @@ Hash128 ComputeEnvironmentLightingHash()
 static_assert(sizeof(EnvironmentHashInputs) == 16 + 3 * sizeof(ColorRGBAf),
               "EnvironmentHashInputs is compared byte for byte: no padding");
 
-bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs)
+namespace
+{
+template<class T>
+void AppendBytes(dynamic_array<uint8_t>& out, const T& value)
+{
+    const size_t at = out.size();
+    out.resize_uninitialized(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+// What ComputeSkyboxHash reads of the material and the sun, in a fixed
+// layout: each map's size, then its names and values in the map's order.
+void AppendSkyboxHashInputs(const Orvel::Material& material, const RenderSettings& settings, dynamic_array<uint8_t>& out)
+{
+    const OrvelPropertySheet& saved = material.GetSavedProperties();
+    AppendBytes(out, (uint32_t)saved.m_TexEnvs.size());
+    for (const auto& entry : saved.m_TexEnvs)
+    {
+        AppendBytes(out, entry.first.index);
+        AppendBytes(out, entry.second.m_Scale);
+        AppendBytes(out, entry.second.m_Offset);
+    }
+    AppendBytes(out, (uint32_t)saved.m_Floats.size());
+    for (const auto& entry : saved.m_Floats)
+    {
+        AppendBytes(out, entry.first.index);
+        AppendBytes(out, entry.second);
+    }
+    AppendBytes(out, (uint32_t)saved.m_Colors.size());
+    for (const auto& entry : saved.m_Colors)
+    {
+        AppendBytes(out, entry.first.index);
+        AppendBytes(out, entry.second);
+    }
+    AppendBytes(out, material.GetGlobalIlluminationFlags());
+    const OrvelStr& keywords = material.GetShaderKeywords();
+    AppendBytes(out, (uint32_t)keywords.size());
+    const size_t at = out.size();
+    out.resize_uninitialized(at + keywords.size());
+    if (!keywords.empty())
+        std::memcpy(out.data() + at, keywords.c_str(), keywords.size());
+    const Vector3f direction = SunDirection(settings);
+    const int32_t q[3] = {QuantiseForHash(direction.x), QuantiseForHash(direction.y), QuantiseForHash(direction.z)};
+    AppendBytes(out, q);
+}
+
+bool EnvironmentHashInputsOf(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>* skybox)
 {
     inputs = EnvironmentHashInputs{};
+    if (skybox != nullptr)
+        skybox->resize_uninitialized(0);
     const RenderSettings* settings = GetRenderSettingsPtr();
     if (settings == nullptr)
         return true;
     inputs.hasSettings = 1;
     inputs.intensity = settings->GetAmbientIntensity();
     inputs.mode = settings->GetAmbientMode();
-    if (inputs.intensity > 0.0f && inputs.mode == 0 && SkyboxMaterialOf(*settings) != nullptr)
-        return false;
+    if (inputs.intensity > 0.0f && inputs.mode == 0)
+    {
+        if (const Orvel::Material* material = SkyboxMaterialOf(*settings))
+        {
+            if (skybox == nullptr)
+                return false;
+            inputs.linear = LinearFlagForHash();
+            AppendSkyboxHashInputs(*material, *settings, *skybox);
+            return true;
+        }
+    }
     inputs.sky = settings->GetAmbientSkyColor();
     inputs.equator = settings->GetAmbientEquatorColor();
     inputs.ground = settings->GetAmbientGroundColor();
     inputs.linear = LinearFlagForHash();
     return true;
+}
+} // namespace
+
+bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs)
+{
+    return EnvironmentHashInputsOf(inputs, nullptr);
+}
+
+bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>& skybox)
+{
+    return EnvironmentHashInputsOf(inputs, &skybox);
 }
 
 Hash128 ComputeSkyboxHash(Orvel::Material* material)

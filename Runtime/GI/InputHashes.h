@@ -68,6 +68,12 @@ struct EnvironmentHashInputs
     int32_t linear;
 };
 bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs);
+// The same with a skybox material lighting the scene: the inputs and, in
+// skybox, what the skybox's part of the hash is computed from (the saved
+// property names and values, the GI flags, the keywords, the quantised sun
+// direction), byte for byte: equal inputs and bytes, equal hashes. Always
+// true.
+bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>& skybox);
 Hash128 ComputeSkyboxHash(Orvel::Material* material);
 Hash128 ComputeSkyboxProbeHash();
 Hash128 ComputeAmbientProbeHash();

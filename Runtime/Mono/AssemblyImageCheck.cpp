@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -437,11 +439,21 @@ private:
     // Each body once, in address order: rows may share a body, but bodies do
     // not overlap, so that no byte is checked as code of two bodies and the
     // work stays in proportion to the image.
+    //
+    // A large image's bodies are checked on a few threads first, each body on
+    // its own (its extent, or that it failed); the walk in address order then
+    // reads those results, and checks again only a body that failed, for its
+    // text: the first damage in address order is the one named, as without
+    // the threads.
     bool CheckMethodBodies(std::string& error)
     {
         std::stable_sort(m_Bodies.begin(), m_Bodies.end(),
                          [](const BodyRow& a, const BodyRow& b) { return a.rva < b.rva; });
         const MethodBodyMetadata metadata{ m_Rows, kTableCount, m_UserStrings.present ? m_UserStrings.size : 0 };
+        // Per body: its extent, kFailed, or kUnchecked (checked in the walk).
+        const uint64_t kUnchecked = ~(uint64_t)0, kFailed = kUnchecked - 1;
+        std::vector<uint64_t> extents;
+        CheckBodiesOnThreads(metadata, extents, kUnchecked, kFailed);
         uint64_t checkedEnd = 0;
         for (size_t i = 0; i < m_Bodies.size(); ++i)
         {
@@ -450,10 +462,13 @@ private:
                 continue;
             uint32_t offset = 0, available = 0, extent = 0;
             std::string problem;
-            if (body.rva >= checkedEnd && MapRvaExtent(body.rva, offset, available))
-                problem = CheckMethodBody(m_Data + offset, available, metadata, &extent);
-            else if (body.rva < checkedEnd)
+            const uint64_t known = extents.empty() ? kUnchecked : extents[i];
+            if (body.rva < checkedEnd)
                 problem = "a method body inside another one";
+            else if (known != kUnchecked && known != kFailed)
+                extent = (uint32_t)known;
+            else if (MapRvaExtent(body.rva, offset, available))
+                problem = CheckMethodBody(m_Data + offset, available, metadata, &extent);
             else
                 problem = "a method body out of range";
             if (!problem.empty())
@@ -464,6 +479,47 @@ private:
             checkedEnd = (uint64_t)body.rva + extent;
         }
         return true;
+    }
+
+    // Fills extents (one per body) on worker threads when the image has many
+    // bodies; leaves it empty otherwise. Reads only the image and the tables.
+    void CheckBodiesOnThreads(const MethodBodyMetadata& metadata, std::vector<uint64_t>& extents, uint64_t unchecked,
+                              uint64_t failed) const
+    {
+        const size_t count = m_Bodies.size();
+        const size_t kBodiesPerThread = 4096;
+        const unsigned processors = std::thread::hardware_concurrency();
+        const size_t threads = std::min<size_t>({count / kBodiesPerThread, processors > 1 ? processors : 1, 4});
+        if (threads < 2)
+            return;
+        extents.assign(count, unchecked);
+        auto work = [&](size_t part) {
+            const size_t begin = count * part / threads, end = count * (part + 1) / threads;
+            for (size_t i = begin; i < end; ++i)
+            {
+                if (i > 0 && m_Bodies[i].rva == m_Bodies[i - 1].rva)
+                    continue;
+                uint32_t offset = 0, available = 0, extent = 0;
+                if (!MapRvaExtent(m_Bodies[i].rva, offset, available))
+                    continue;  // the walk names it
+                extents[i] = CheckMethodBody(m_Data + offset, available, metadata, &extent).empty() ? extent : failed;
+            }
+        };
+        std::vector<std::thread> started;
+        for (size_t part = 1; part < threads; ++part)
+        {
+            try
+            {
+                started.emplace_back(work, part);
+            }
+            catch (const std::system_error&)
+            {
+                break;  // the parts not started are checked in the walk
+            }
+        }
+        work(0);
+        for (std::thread& thread : started)
+            thread.join();
     }
 
     // Checked for every cell of every table: no text is made unless a value fails.

@@ -42,6 +42,22 @@ public:
         m_Start = now;
     }
 
+    /// Next across an untimed hook: with the hook absent nothing runs
+    /// between the two sections, and one clock read ends one and starts the
+    /// other; with it present the hook's time goes to neither.
+    void NextAround(void (*hook)(), uint64_t& field)
+    {
+        if (hook == nullptr)
+        {
+            Next(field);
+            return;
+        }
+        *m_Field += GetTimestamp() - m_Start;
+        hook();
+        m_Field = &field;
+        m_Start = GetTimestamp();
+    }
+
 private:
     uint64_t* m_Field;
     uint64_t m_Start;
@@ -98,21 +114,16 @@ void RunFixedSteps(bool playing)
             if (count == 0)
                 CALL_PLAYER_LOOP_HOOK(PhysicsResetInterpolatedTransformPosition);
             gPlayerServices.AudioFixedUpdate();
-            {
-                TimedSection timed(gFrameStats.fixedBehaviourTime);
-                gPlayerServices.FixedBehaviourUpdate();
-                CALL_PLAYER_LOOP_HOOK(DirectorFixedUpdate);
-                timed.Next(gFrameStats.animationTime);
-                CALL_PLAYER_LOOP_HOOK(LegacyAnimationUpdate);
-            }
-            CALL_PLAYER_LOOP_HOOK(VRFixedUpdate);
-            {
-                TimedSection timed(gFrameStats.fixedPhysicsTime);
-                CALL_PLAYER_LOOP_HOOK(PhysicsFixedUpdate);
-                CALL_PLAYER_LOOP_HOOK(Physics2DFixedUpdate);
-            }
-            CALL_PLAYER_LOOP_HOOK(DirectorFixedUpdatePostPhysics);
-            RunDelayedCalls(kDelayedFixedFrame);
+            TimedSection timed(gFrameStats.fixedBehaviourTime);
+            gPlayerServices.FixedBehaviourUpdate();
+            CALL_PLAYER_LOOP_HOOK(DirectorFixedUpdate);
+            timed.Next(gFrameStats.animationTime);
+            CALL_PLAYER_LOOP_HOOK(LegacyAnimationUpdate);
+            timed.NextAround(gPlayerLoopCallbacks.VRFixedUpdate, gFrameStats.fixedPhysicsTime);
+            CALL_PLAYER_LOOP_HOOK(PhysicsFixedUpdate);
+            CALL_PLAYER_LOOP_HOOK(Physics2DFixedUpdate);
+            timed.NextAround(gPlayerLoopCallbacks.DirectorFixedUpdatePostPhysics, gFrameStats.delayedCallTime);
+            gPlayerServices.DelayedCallUpdate(kDelayedFixedFrame);
         }
         ++count;
     }
@@ -134,7 +145,9 @@ void RenderOverlays(int display)
 
 uint64_t GetTimestamp()
 {
-    return TimestampClock::Process().Now();
+    // Taken once: the loop reads the clock a score of times a frame.
+    static TimestampClock& clock = TimestampClock::Process();
+    return clock.Now();
 }
 
 bool IsInsidePlayerLoop()
@@ -373,16 +386,18 @@ void PlayerLoop(bool batchmode, bool performRendering)
         gPlayerServices.BehaviourUpdate();
         CALL_PLAYER_LOOP_HOOK(DirectorUpdate);
         RunDelayedCallsNext(timed, kDelayedDynamicFrame);
-    }
-    CALL_PLAYER_LOOP_HOOK(AIUpdatePostScript);
-    if (playing)
-    {
+        if (playing)
         {
-            TimedSection timed(gFrameStats.animationTime);
+            timed.NextAround(gPlayerLoopCallbacks.AIUpdatePostScript, gFrameStats.animationTime);
             CALL_PLAYER_LOOP_HOOK(DirectorUpdateAnimationBegin);
             CALL_PLAYER_LOOP_HOOK(LegacyAnimationUpdate);
             CALL_PLAYER_LOOP_HOOK(DirectorUpdateAnimationEnd);
         }
+    }
+    if (!playing)
+        CALL_PLAYER_LOOP_HOOK(AIUpdatePostScript);
+    if (playing)
+    {
         gPlayerServices.NetworkUpdate();
         CALL_PLAYER_LOOP_HOOK(QNetUpdate);
     }

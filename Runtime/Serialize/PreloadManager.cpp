@@ -51,6 +51,7 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
     Mutex::AutoLock lock(m_QueueMutex);
     operation->Retain();
     m_PreloadQueue.push_back(operation);
+    StoreQueuedCount();
     m_QueueSemaphore.Signal();
 }
 
@@ -73,6 +74,7 @@ PreloadManagerOperation* PreloadManager::PrepareProcessingPreloadOperation()
     PreloadManagerOperation* operation = m_PreloadQueue[best];
     m_PreloadQueue.erase(m_PreloadQueue.begin() + best);
     m_IntegrationQueue.push_back(operation);
+    StoreQueuedCount();
     return operation;
 }
 
@@ -115,7 +117,10 @@ void PreloadManager::Run()
 
 bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
 {
-    if ((flags & kPreloadingStopping) == 0 && !IsRunning())
+    // Both queues empty (most frames): no lock. What the loading thread or
+    // a script queues meanwhile is found by the next step.
+    const bool anyQueued = m_QueuedCount.load(std::memory_order_acquire) != 0;
+    if (anyQueued && (flags & kPreloadingStopping) == 0 && !IsRunning())
     {
         bool queued;
         {
@@ -138,6 +143,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
     if (gSubstanceSystemHooks.isProcessing != nullptr && gSubstanceSystemHooks.isProcessing())
         gSubstanceSystemHooks.update((flags & kPreloadingStopping) != 0);
 
+    if (!anyQueued)
+        return false;
     PreloadManagerOperation* operation;
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -159,6 +166,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
     {
         Mutex::AutoLock lock(m_QueueMutex);
         m_IntegrationQueue.erase(m_IntegrationQueue.begin());
+        StoreQueuedCount();
     }
 
     operation->IntegrateMainThread();
@@ -174,7 +182,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
 void PreloadManager::UpdatePreloading()
 {
     bool mustComplete = false;
-    bool queued;
+    bool queued = false;
+    if (m_QueuedCount.load(std::memory_order_acquire) != 0)
     {
         Mutex::AutoLock lock(m_QueueMutex);
         for (size_t i = 0; i < m_PreloadQueue.size(); ++i)
@@ -331,6 +340,7 @@ void PreloadManager::Stop()
         m_PreloadQueue[i]->Release();
     }
     m_PreloadQueue.clear_dealloc();
+    StoreQueuedCount();
     m_ScriptingDomain = nullptr;
 }
 

@@ -108,6 +108,13 @@ private:
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_PreloadQueue;
     dynamic_array<PreloadManagerOperation*> m_IntegrationQueue;
+    /// The two queues' sizes together, readable without m_QueueMutex (stored
+    /// under it at every change): an idle frame takes no lock.
+    std::atomic<size_t> m_QueuedCount{0};
+    void StoreQueuedCount()
+    {
+        m_QueuedCount.store(m_PreloadQueue.size() + m_IntegrationQueue.size(), std::memory_order_release);
+    }
     void* m_ScriptingDomain;
 };
 

@@ -1,5 +1,6 @@
 #include "Runtime/Video/BaseVideoTexture.h"
 
+#include <atomic>
 #include <algorithm>
 #include <limits>
 
@@ -30,6 +31,9 @@ namespace
 /// Video textures are made on the loading thread too: the list (and the
 /// tables the first one makes) are guarded.
 Mutex gVideoListMutex;
+/// gVideoList.size(), readable without the lock: a frame without video
+/// textures takes no lock (stored under it at every change).
+std::atomic<size_t> gVideoCount{0};
 bool sVideoTablesGenerated = false;
 const int kVideoClampOffset = 384;
 const int kVideoWarningMode = 0x40200;
@@ -75,6 +79,7 @@ BaseVideoTexture::BaseVideoTexture(MemLabelIdentifier label, ObjectCreationMode 
     Mutex::AutoLock lock(gVideoListMutex);
     GenerateLookupTables();
     gVideoList.push_back(this);
+    gVideoCount.store(gVideoList.size(), std::memory_order_release);
 }
 
 BaseVideoTexture::~BaseVideoTexture()
@@ -92,6 +97,7 @@ void BaseVideoTexture::MainThreadCleanup()
         BaseVideoTexture** found = std::find(gVideoList.begin(), gVideoList.end(), this);
         if (found != gVideoList.end())
             gVideoList.erase(found);
+        gVideoCount.store(gVideoList.size(), std::memory_order_release);
     }
     Super::MainThreadCleanup();
 }
@@ -262,6 +268,8 @@ bool BaseVideoTexture::ExtractImageImpl(ImageReference* image, int blitMode, boo
 
 void BaseVideoTexture::UpdateVideoTextures()
 {
+    if (gVideoCount.load(std::memory_order_acquire) == 0)
+        return;
     Mutex::AutoLock lock(gVideoListMutex);
     for (size_t i = 0; i < gVideoList.size(); ++i)
     {

@@ -1,5 +1,6 @@
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 
+#include <atomic>
 #include <algorithm>
 #include <curl/curl.h>
 
@@ -26,6 +27,12 @@ Mutex sScriptHandlersMutex;
 std::vector<DownloadHandlerScript*> sScriptHandlers;
 Mutex sAbandonedBundlesMutex;
 std::vector<DownloadHandlerAssetBundle*> sAbandonedBundleHandlers;
+// The two lists' sizes, readable without their locks, so that a frame with
+// nothing bound or queued takes neither lock; stored under the lock at every
+// change. What another thread adds while the frame reads zero is served the
+// next frame.
+std::atomic<size_t> sScriptHandlerCount{0};
+std::atomic<size_t> sAbandonedBundleCount{0};
 
 void LogWebError(const char* message)
 {
@@ -154,12 +161,14 @@ void OrvelWebRequestManager::RegisterDownloadScriptHandler(DownloadHandlerScript
 {
     Mutex::AutoLock lock(sScriptHandlersMutex);
     sScriptHandlers.push_back(handler);
+    sScriptHandlerCount.store(sScriptHandlers.size(), std::memory_order_release);
 }
 
 void OrvelWebRequestManager::UnregisterDownloadScriptHandler(DownloadHandlerScript* handler)
 {
     Mutex::AutoLock lock(sScriptHandlersMutex);
     sScriptHandlers.erase(std::remove(sScriptHandlers.begin(), sScriptHandlers.end(), handler), sScriptHandlers.end());
+    sScriptHandlerCount.store(sScriptHandlers.size(), std::memory_order_release);
 }
 
 size_t OrvelWebRequestManager::GetActiveScriptHandlerCount()
@@ -186,6 +195,8 @@ void OrvelWebRequestManager::InvokeScriptHandlers()
     // The list is not held while scripts run (they may bind or unbind
     // handlers); the reference keeps a handler that a finaliser unbinds and
     // releases meanwhile alive until its delivery is over.
+    if (sScriptHandlerCount.load(std::memory_order_acquire) == 0)
+        return;
     for (size_t i = 0;;)
     {
         DownloadHandlerScript* handler = nullptr;
@@ -207,6 +218,7 @@ void OrvelWebRequestManager::InvokeScriptHandlers()
             {
                 i = (size_t)(entry - sScriptHandlers.begin());
                 sScriptHandlers.erase(entry);
+                sScriptHandlerCount.store(sScriptHandlers.size(), std::memory_order_release);
             }
             handler->ForgetRegistration();
         }
@@ -223,14 +235,18 @@ void OrvelWebRequestManager::QueueAbandonedBundleUnload(DownloadHandlerAssetBund
     handler->Retain();
     Mutex::AutoLock lock(sAbandonedBundlesMutex);
     sAbandonedBundleHandlers.push_back(handler);
+    sAbandonedBundleCount.store(sAbandonedBundleHandlers.size(), std::memory_order_release);
 }
 
 void OrvelWebRequestManager::UnloadAbandonedBundles()
 {
+    if (sAbandonedBundleCount.load(std::memory_order_acquire) == 0)
+        return;
     std::vector<DownloadHandlerAssetBundle*> handlers;
     {
         Mutex::AutoLock lock(sAbandonedBundlesMutex);
         handlers.swap(sAbandonedBundleHandlers);
+        sAbandonedBundleCount.store(0, std::memory_order_release);
     }
     for (DownloadHandlerAssetBundle* handler : handlers)
     {

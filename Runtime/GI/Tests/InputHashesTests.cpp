@@ -16,6 +16,7 @@
 #include "Runtime/GI/Tests/GITestFiles.h"
 #include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Tests/ColourSkyboxMaterials.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 
 using namespace lightingtests;
@@ -428,6 +429,69 @@ TEST_F(GIInputsTest, TheManagersEnvironmentHashFollowsEveryInput)
         manager.UpdateEnvironmentLighting();
         EXPECT_EQ(0, KitCallCount("EnqueueSetDoFullSolveNextFrame")) << c.name << ": sent again unchanged";
     }
+}
+
+TEST_F(GIInputsTest, TheManagersSkyboxEnvironmentHashFollowsEveryMaterialInput)
+{
+    LightmapSettings* gi = NewObject<LightmapSettings>(LightmapSettings::GetClassIDStatic());
+    gi->Reset();
+    gi->GetGISettings().m_EnableRealtimeLightmaps = true;
+    gi->GetGISettings().m_EnvironmentLightingMode = 0;
+    struct SlotGuard
+    {
+        ~SlotGuard() { SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr); }
+    } guard;
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, gi);
+    ScopedColorSpace space(kGammaColorSpace);
+    ColourSkyboxMaterials skyboxes;
+    Orvel::Material* sky = skyboxes.Make({ "0.5, 0.5, 0.5, 1" });
+    Orvel::Material* other = skyboxes.Make({ "0.5, 0.5, 0.5, 1" });
+    OrvelPropertySheet& saved = sky->GetSavedProperties();
+    const Lumora::FastPropertyName exposure("_Exposure"), tint("_Tint"), tex("_Tex");
+    saved.m_Floats[exposure] = 1.0f;
+    saved.m_Colors[tint] = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    saved.m_TexEnvs[tex] = OrvelPropertySheet::OrvelTexEnv();
+    other->GetSavedProperties() = saved;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        bool changes;
+    } cases[] = {
+        {"a float", [&] { saved.m_Floats[exposure] = 1.5f; }, true},
+        {"a colour", [&] { saved.m_Colors[tint] = ColorRGBAf(0.5f, 0.25f, 0.5f, 1.0f); }, true},
+        {"a texture's scale", [&] { saved.m_TexEnvs[tex].m_Scale = Vector2f(2.0f, 1.0f); }, true},
+        {"a texture's offset", [&] { saved.m_TexEnvs[tex].m_Offset = Vector2f(0.0f, 0.5f); }, true},
+        {"a new float", [&] { saved.m_Floats[Lumora::FastPropertyName("_Rotation")] = 0.0f; }, true},
+        {"a float gone", [&] { saved.m_Floats.erase(Lumora::FastPropertyName("_Rotation")); }, true},
+        {"the keywords", [&] { sky->SetShaderKeywords(OrvelStr("_SUNDISK_SIMPLE")); }, true},
+        {"the GI flags", [&] { sky->SetGlobalIlluminationFlags(2); }, true},
+        {"the intensity", [&] { Ambient(0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 2.0f); }, true},
+        {"linear space", [&] { space.SetSpace(kLinearColorSpace); }, true},
+        {"another material, other values", [&] { m_Settings->SetSkyboxMaterial(other); }, true},
+        {"the first again", [&] { m_Settings->SetSkyboxMaterial(sky); }, true},
+        {"the same value written", [&] { saved.m_Floats[exposure] = 1.5f; }, false},
+        {"no skybox", [&] { m_Settings->SetSkyboxMaterial(nullptr); }, true},
+        {"the skybox again", [&] { m_Settings->SetSkyboxMaterial(sky); }, true},
+    };
+    EnlightenRuntimeManager manager;
+    ASSERT_NE(nullptr, manager.GetUpdateManager());
+    Ambient(0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f);
+    m_Settings->SetSkyboxMaterial(sky);
+    manager.UpdateEnvironmentLighting();
+    ASSERT_FALSE(IsZero(manager.GetEnvironmentHash()));
+    for (const auto& c : cases)
+    {
+        const Hash128 before = manager.GetEnvironmentHash();
+        c.change();
+        manager.UpdateEnvironmentLighting();
+        EXPECT_TRUE(SameHash(manager.ComputeHashForEnvironmentLighting(), manager.GetEnvironmentHash())) << c.name;
+        EXPECT_EQ(c.changes, !SameHash(before, manager.GetEnvironmentHash())) << c.name;
+        Enlighten::StandIn::CallLog::Clear();
+        manager.UpdateEnvironmentLighting();
+        EXPECT_EQ(0, KitCallCount("EnqueueSetDoFullSolveNextFrame")) << c.name << ": sent again unchanged";
+    }
+    m_Settings->SetSkyboxMaterial(nullptr);
 }
 
 TEST_F(GIInputsTest, EnvironmentFromTheAmbientSettings)

@@ -502,3 +502,97 @@ TEST_F(PlayerLoopTest, AFrameThatDoesNotRenderSkipsTheClothHook)
     PlayerLoop(true, true);
     EXPECT_EQ(Strings{"PhysicsSkinnedClothUpdate"}, RecordingPlayerServices::CallsAmong({"PhysicsSkinnedClothUpdate"}));
 }
+
+namespace
+{
+// The step that spins for kSpin, by the name the recorder gives it.
+std::string s_SpinningStep;
+const uint64_t kSpin = 30000000u;  // 30 ms
+
+void SpinIf(const std::string& step)
+{
+    if (step != s_SpinningStep)
+        return;
+    const uint64_t start = GetTimestamp();
+    while (GetTimestamp() - start < kSpin)
+    {
+    }
+}
+}
+
+// Each step's time lands in its own field of the frame statistics and in no
+// other, with the hooks around the timed sections present or absent.
+TEST_F(PlayerLoopTest, EachStepsTimeLandsInItsOwnStatistic)
+{
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.FixedBehaviourUpdate = [] { SpinIf("FixedBehaviourUpdate"); };
+    s.BehaviourUpdate = [] { SpinIf("BehaviourUpdate"); };
+    s.LateBehaviourUpdate = [] { SpinIf("LateBehaviourUpdate"); };
+    s.DelayedCallUpdate = [](int mode) { SpinIf("DelayedCallUpdate(" + std::to_string(mode) + ")"); };
+    s.RenderManagerBatchModeUpdate = [] { SpinIf("RenderManagerBatchModeUpdate"); };
+    s.NetworkUpdate = [] { SpinIf("NetworkUpdate"); };
+    struct Field
+    {
+        const char* name;
+        uint64_t FrameStats::*field;
+    };
+    const Field fields[] = {
+        {"fixedBehaviourTime", &FrameStats::fixedBehaviourTime}, {"fixedPhysicsTime", &FrameStats::fixedPhysicsTime},
+        {"behaviourTime", &FrameStats::behaviourTime},           {"delayedCallTime", &FrameStats::delayedCallTime},
+        {"animationTime", &FrameStats::animationTime},           {"renderTime", &FrameStats::renderTime},
+    };
+    const struct
+    {
+        const char* step;
+        bool hook;                   // the step is a hook (installed only for its case)
+        std::vector<const char*> in; // the fields that hold its time
+    } cases[] = {
+        {"FixedBehaviourUpdate", false, {"fixedBehaviourTime"}},
+        {"LegacyAnimationUpdate", true, {"animationTime"}},
+        {"VRFixedUpdate", true, {}},
+        {"PhysicsFixedUpdate", true, {"fixedPhysicsTime"}},
+        {"DirectorFixedUpdatePostPhysics", true, {}},
+        {"DelayedCallUpdate(1)", false, {"delayedCallTime"}},
+        {"DelayedCallUpdate(4)", false, {"delayedCallTime"}},
+        {"BehaviourUpdate", false, {"behaviourTime"}},
+        {"DelayedCallUpdate(2)", false, {"delayedCallTime"}},
+        {"AIUpdatePostScript", true, {}},
+        {"DirectorUpdateAnimationBegin", true, {"animationTime"}},
+        {"NetworkUpdate", false, {}},
+        {"LateBehaviourUpdate", false, {"behaviourTime"}},
+        {"RenderManagerBatchModeUpdate", false, {"renderTime"}},
+        {"DelayedCallUpdate(32)", false, {"delayedCallTime", "renderTime"}},
+    };
+    for (bool allHooks : {false, true})
+        for (const auto& c : cases)
+        {
+            gPlayerLoopCallbacks = PlayerLoopCallbacks();
+            if (allHooks)
+                InstallRecordingHooks();
+            if (c.hook && std::string(c.step) == "LegacyAnimationUpdate")
+                gPlayerLoopCallbacks.LegacyAnimationUpdate = [] { SpinIf("LegacyAnimationUpdate"); };
+            else if (c.hook && std::string(c.step) == "VRFixedUpdate")
+                gPlayerLoopCallbacks.VRFixedUpdate = [] { SpinIf("VRFixedUpdate"); };
+            else if (c.hook && std::string(c.step) == "PhysicsFixedUpdate")
+                gPlayerLoopCallbacks.PhysicsFixedUpdate = [] { SpinIf("PhysicsFixedUpdate"); };
+            else if (c.hook && std::string(c.step) == "DirectorFixedUpdatePostPhysics")
+                gPlayerLoopCallbacks.DirectorFixedUpdatePostPhysics = [] { SpinIf("DirectorFixedUpdatePostPhysics"); };
+            else if (c.hook && std::string(c.step) == "AIUpdatePostScript")
+                gPlayerLoopCallbacks.AIUpdatePostScript = [] { SpinIf("AIUpdatePostScript"); };
+            else if (c.hook && std::string(c.step) == "DirectorUpdateAnimationBegin")
+                gPlayerLoopCallbacks.DirectorUpdateAnimationBegin = [] { SpinIf("DirectorUpdateAnimationBegin"); };
+            std::memset(&gFrameStats, 0, sizeof(gFrameStats));
+            s_FixedSteps = 1;
+            s_SpinningStep = c.step;
+            PlayerLoop(true, true);
+            s_SpinningStep.clear();
+            for (const Field& f : fields)
+            {
+                const bool expected = std::find_if(c.in.begin(), c.in.end(), [&](const char* name) {
+                                          return std::string(name) == f.name;
+                                      }) != c.in.end();
+                EXPECT_EQ(expected, gFrameStats.*(f.field) >= kSpin)
+                    << c.step << " in " << f.name << (allHooks ? " (all hooks)" : " (no other hook)");
+            }
+        }
+}

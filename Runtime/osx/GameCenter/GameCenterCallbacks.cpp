@@ -1,6 +1,7 @@
 // The callback queue that the main thread drains once per frame, and the
 // direct calls of the managed GameCenterPlatform's static methods.
 
+#include <atomic>
 #include <deque>
 
 #include "Runtime/Core/Threads/Mutex.h"
@@ -19,6 +20,10 @@ namespace
 {
 std::deque<GcCallback> s_callbackQueue;
 Mutex s_callbackQueueMutex;
+// The queue's length, readable without the lock, so that a frame with no
+// callback queued takes none (stored under it at every change). One queued
+// while the frame reads zero runs the next frame.
+std::atomic<size_t> s_callbackQueueLength{0};
 
 MonoClass* GameCenterPlatformClass()
 {
@@ -63,6 +68,7 @@ void TriggerCallbackOnMainThread(const char* name, int value)
 {
     Mutex::AutoLock lock(s_callbackQueueMutex);
     s_callbackQueue.push_back(GcCallback{name, value});
+    s_callbackQueueLength.store(s_callbackQueue.size(), std::memory_order_release);
 }
 
 void TriggerCallbackOnMainThread(const char* name)
@@ -72,6 +78,8 @@ void TriggerCallbackOnMainThread(const char* name)
 
 void ExecuteGameCenterCallbacks()
 {
+    if (s_callbackQueueLength.load(std::memory_order_acquire) == 0)
+        return;
     Mutex::AutoLock lock(s_callbackQueueMutex);
     if (s_callbackQueue.empty())
         return;
@@ -86,6 +94,7 @@ void ExecuteGameCenterCallbacks()
             InvokeGameCenterCallback(front.name, front.value);
     }
     s_callbackQueue.pop_front();
+    s_callbackQueueLength.store(s_callbackQueue.size(), std::memory_order_release);
 }
 
 void InvokeGameCenterCallback(const char* name)

@@ -66,8 +66,10 @@ Layout Find(const Bytes& b)
 
 /// The file offset and row number of the first MethodDef row with an IL body,
 /// found from the row counts and the column sizes of the tables before it.
-bool FirstIlBody(const Bytes& b, const Layout& l, size_t& body, uint32_t& row)
+// Every IL body's file offset and MethodDef row, in row order.
+std::vector<std::pair<size_t, uint32_t> > IlBodies(const Bytes& b, const Layout& l)
 {
+    std::vector<std::pair<size_t, uint32_t> > bodies;
     const uint8_t heaps = b[l.tables + 6];
     const uint64_t valid = (uint64_t)U32(b, l.tables + 8) | ((uint64_t)U32(b, l.tables + 12) << 32);
     uint64_t rows[64] = {};
@@ -107,13 +109,19 @@ bool FirstIlBody(const Bytes& b, const Layout& l, size_t& body, uint32_t& row)
         const uint32_t rva = U32(b, cell);
         const uint32_t implFlags = (uint32_t)(b[cell + 4] | b[cell + 5] << 8);
         if (rva != 0 && (implFlags & 3) == 0)
-        {
-            body = rva - l.sectionRva + l.sectionRaw;
-            row = r + 1;
-            return true;
-        }
+            bodies.emplace_back(rva - l.sectionRva + l.sectionRaw, r + 1);
     }
-    return false;
+    return bodies;
+}
+
+bool FirstIlBody(const Bytes& b, const Layout& l, size_t& body, uint32_t& row)
+{
+    const std::vector<std::pair<size_t, uint32_t> > bodies = IlBodies(b, l);
+    if (bodies.empty())
+        return false;
+    body = bodies.front().first;
+    row = bodies.front().second;
+    return true;
 }
 }
 
@@ -261,4 +269,42 @@ TEST(AssemblyImageCheck, DamageInsideAMethodBodyIsRefusedNamingItsRow)
     const std::string reason = CheckAssemblyImage(cut.data(), cut.size());
     EXPECT_EQ(0u, reason.find("row ")) << reason;
     EXPECT_NE(std::string::npos, reason.find("MethodDef table has a method body")) << reason;
+}
+
+// Of several damaged bodies the one first in the file is named, however many
+// bodies the image has.
+TEST(AssemblyImageCheck, OfTwoDamagedBodiesTheFirstInTheFileIsNamed)
+{
+    for (const char* name : {"mscorlib.dll", "OrvelEngine.dll"})
+    {
+        const Bytes sound = ReadFixture(name);
+        ASSERT_GT(sound.size(), 4096u) << name;
+        const Layout l = Find(sound);
+        std::vector<std::pair<size_t, uint32_t> > bodies = IlBodies(sound, l);
+        ASSERT_GE(bodies.size(), 3u) << name;
+        std::sort(bodies.begin(), bodies.end());
+        bodies.erase(std::unique(bodies.begin(), bodies.end(),
+                                 [](const std::pair<size_t, uint32_t>& a, const std::pair<size_t, uint32_t>& b) {
+                                     return a.first == b.first;
+                                 }),
+                     bodies.end());
+        const std::pair<size_t, uint32_t> picks[] = {bodies[bodies.size() / 3], bodies[bodies.size() - 1]};
+        for (int first = 0; first < 2; ++first)
+        {
+            Bytes damaged = sound;
+            for (const auto& body : picks)
+                damaged[body.first + ((sound[body.first] & 3) == 2 ? 1 : 12)] = 0xA6;
+            if (first == 1)
+            {
+                // Only the later one: it is named.
+                damaged = sound;
+                damaged[picks[1].first + ((sound[picks[1].first] & 3) == 2 ? 1 : 12)] = 0xA6;
+            }
+            const uint32_t row = first == 0 ? picks[0].second : picks[1].second;
+            EXPECT_EQ("row " + std::to_string(row) +
+                          " of its MethodDef table has a method body with an unknown instruction at code offset 0",
+                      CheckAssemblyImage(damaged.data(), damaged.size()))
+                << name << (first == 0 ? ": both damaged" : ": the later one alone");
+        }
+    }
 }
