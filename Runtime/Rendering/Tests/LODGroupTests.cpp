@@ -451,11 +451,13 @@ TEST_F(LODGroupTest, TheSteadyStatePerCameraComputationAllocatesNothing)
     for (int i = 0; i < 100; ++i)
         manager.AddLODGroup(group, Vector3f((float)i, 0, 0), 1.0f);
     Compute(manager, 1.0f, 0.2f); // the camera's first cull makes its arrays
-    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    // This thread's requests, not the process's total: the test program's
+    // other threads may allocate meanwhile.
+    const uint64_t requests = MemoryManager::GetThreadAllocationRequestCount();
     for (int frame = 0; frame < 20; ++frame)
     {
         Compute(manager, frame % 2 == 0 ? 3.0f : 1.0f, 0.2f);
         manager.GarbageCollectCameraLODData();
     }
-    EXPECT_EQ(before, GetMemoryManager().GetTotalAllocatedMemory());
+    EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount());
 }
