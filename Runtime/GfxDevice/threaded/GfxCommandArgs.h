@@ -1363,33 +1363,49 @@ struct GfxCmdEnumAfterArg
     static P Real(const Owned& owned) { return owned.value; }
 };
 
+/// The worker's copy of a chunk handle the client gave out, for the real
+/// device to fill: the real device may file the chunk under a handle of its
+/// own, so once the call is done the worker keeps the handle issued for the
+/// client's.
+class GfxCmdIssuedChunkHold
+{
+public:
+    GfxCmdIssuedChunkHold(GfxDeviceWorker& worker, const DynamicVBOChunkHandle& client)
+        : m_Worker(worker), m_Client(client), m_Issued(client)
+    {
+    }
+    GfxCmdIssuedChunkHold(const GfxCmdIssuedChunkHold&) = delete;
+    GfxCmdIssuedChunkHold& operator=(const GfxCmdIssuedChunkHold&) = delete;
+    ~GfxCmdIssuedChunkHold() { m_Worker.RememberIssuedChunk(m_Client, m_Issued); }
+    DynamicVBOChunkHandle* Get() const { return &m_Issued; }
+
+private:
+    GfxDeviceWorker& m_Worker;
+    DynamicVBOChunkHandle m_Client;
+    mutable DynamicVBOChunkHandle m_Issued;
+};
+
 /// The chunk handle the client gave out for a dynamic buffer's jobs, after the
-/// parts before it. The real device may file the chunk under a handle of its
-/// own: the worker's hold hands it a copy to fill and, once the call is done,
-/// has the worker keep the handle issued for the client's.
+/// parts before it; the worker's hold keeps the handle the real device issued.
 struct GfxCmdIssuedChunkArg
 {
     typedef GfxCmdNoField Field;
     static constexpr bool kHasTail = true;
-    class Owned
+    class Owned : public GfxCmdIssuedChunkHold
     {
     public:
         template<class Fields>
-        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields&) : m_Worker(worker)
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields&)
+            : GfxCmdIssuedChunkHold(worker, ReadHandle(q))
         {
-            q.AlignReader(GfxCmdAlignment<DynamicVBOChunkHandle>());
-            m_Client = q.ReadValueType<DynamicVBOChunkHandle>();
-            m_Issued = m_Client;
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned() { m_Worker.RememberIssuedChunk(m_Client, m_Issued); }
-        DynamicVBOChunkHandle* Get() const { return &m_Issued; }
 
     private:
-        GfxDeviceWorker& m_Worker;
-        DynamicVBOChunkHandle m_Client;
-        mutable DynamicVBOChunkHandle m_Issued;
+        static DynamicVBOChunkHandle ReadHandle(ThreadedStreamBuffer& q)
+        {
+            q.AlignReader(GfxCmdAlignment<DynamicVBOChunkHandle>());
+            return q.ReadValueType<DynamicVBOChunkHandle>();
+        }
     };
     static Field Encode(DynamicVBOChunkHandle*) { return Field(); }
     template<class Fields>
@@ -1399,6 +1415,105 @@ struct GfxCmdIssuedChunkArg
         q.WriteValueType(*handle);
     }
     static DynamicVBOChunkHandle* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// The handle of a chunk the client releases, whole in the record (no handle
+/// is the default one); the worker's hold keeps the handle the real device
+/// issued, also for a chunk it refused (its draws then find nothing).
+struct GfxCmdReleasedChunkArg
+{
+    typedef DynamicVBOChunkHandle Field;
+    class Owned : public GfxCmdIssuedChunkHold
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, GfxDeviceWorker& worker, const Field& field, const Fields&)
+            : GfxCmdIssuedChunkHold(worker, field)
+        {
+        }
+    };
+    static Field Encode(const DynamicVBOChunkHandle* handle) { return handle != nullptr ? *handle : Field(); }
+    static DynamicVBOChunkHandle* Direct(DynamicVBOChunkHandle* handle) { return handle; }
+    static DynamicVBOChunkHandle* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// The handle a draw of a released chunk names, whole in the record: the real
+/// device gets the handle the real buffer issued for the client's (the
+/// client's when none was).
+struct GfxCmdDrawnChunkArg
+{
+    typedef DynamicVBOChunkHandle Field;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, GfxDeviceWorker& worker, const Field& field, const Fields&)
+            : handle(worker.IssuedChunk(field))
+        {
+        }
+        DynamicVBOChunkHandle handle;
+    };
+    static const Field& Encode(const DynamicVBOChunkHandle& handle) { return handle; }
+    static const DynamicVBOChunkHandle& Direct(const DynamicVBOChunkHandle& handle) { return handle; }
+    static const DynamicVBOChunkHandle& Real(const Owned& owned) { return owned.handle; }
+};
+
+/// Says that a chunk's items have the size of their type.
+constexpr size_t kGfxCmdItemSized = ~(size_t)0;
+
+/// A released chunk's vertices or indices after the record, streamed in
+/// chunks, only when the count's field (parameter CountIndex) is not 0: as
+/// many items as it says, each as many bytes as the field of parameter
+/// StrideIndex says (kGfxCmdItemSized: the size of T). The worker's hold owns
+/// a copy, freed after the call (past 2 GB it reads nothing).
+template<class T, size_t CountIndex, size_t StrideIndex = kGfxCmdItemSized>
+struct GfxCmdChunkDataArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailCopied = true;
+    static constexpr uint32_t kChunkSize = 4096;
+    template<class Fields>
+    static uint64_t Size(const Fields& fields)
+    {
+        if constexpr (StrideIndex == kGfxCmdItemSized)
+            return (uint64_t)std::get<CountIndex>(fields) * sizeof(T);
+        else
+            return (uint64_t)std::get<CountIndex>(fields) * std::get<StrideIndex>(fields);
+    }
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : m_Data(nullptr)
+        {
+            if (std::get<CountIndex>(fields) == 0)
+                return;
+            const uint64_t size = Size(fields);
+            const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
+            m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
+            q.ReadStreamingData(m_Data, bytes, 4, kChunkSize);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Data != nullptr)
+                ORVEL_FREE(kMemDynamicArray, m_Data);
+        }
+        const T* Get() const { return static_cast<const T*>(m_Data); }
+
+    private:
+        void* m_Data;
+    };
+    static const T* Direct(const T* data) { return data; }
+    static Field Encode(const T*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
+    {
+        if (std::get<CountIndex>(fields) != 0)
+            q.WriteStreamingData(data, (uint32_t)Size(fields), 4, kChunkSize);
+    }
+    static const T* Real(const Owned& owned) { return owned.Get(); }
 };
 
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
@@ -1442,6 +1557,10 @@ typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::O
 typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::UavCount>
     GfxCmdComputeUavCountArg;
 typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Uavs> GfxCmdComputeUavsArg;
+// A released chunk's vertices (as many as its vertex count, of its stride) and
+// indices (as many as its index count).
+typedef GfxCmdChunkDataArg<uint8_t, 1, 0> GfxCmdChunkVerticesArg;
+typedef GfxCmdChunkDataArg<uint16_t, 2> GfxCmdChunkIndicesArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -1505,6 +1624,10 @@ GFX_CMD_PARAM_ARG(ScheduleGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 3, GfxCmdEnumAfterArg<GfxPrimitiveType>)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 4, GfxCmdIssuedChunkArg)
+GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 4, GfxCmdReleasedChunkArg)
+GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 5, GfxCmdChunkVerticesArg)
+GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 6, GfxCmdChunkIndicesArg)
+GFX_CMD_PARAM_ARG(DynamicVBODrawChunk, 3, GfxCmdDrawnChunkArg)
 GFX_CMD_PARAM_ARG(EndBufferWrite, 0, GfxCmdBufferWriteTargetArg)
 GFX_CMD_PARAM_ARG(EndBufferWrite, 1, GfxCmdBufferWrittenArg)
 GFX_CMD_PARAM_ARG(CreateColorRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)

@@ -628,11 +628,13 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
 #define GFX_CLIENT_SERIALIZES_ThreadedOrSerialized (m_Threaded || m_Serialize)
+#define GFX_CLIENT_SERIALIZES_ThreadedOrRecording (m_Threaded || m_RecordingDepth > 0)
 #define GFX_CLIENT_DIRECT_Serialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_Threaded(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
 #define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedOrRecording(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_METHOD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     result GfxDeviceClient::name params \
     { \
@@ -649,6 +651,7 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_METHOD_ThreadedElseBase GFX_CLIENT_METHOD
 #define GFX_CLIENT_METHOD_ThreadedUnlessOwner GFX_CLIENT_METHOD
 #define GFX_CLIENT_METHOD_ThreadedOrSerialized GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedOrRecording GFX_CLIENT_METHOD
 #define GFX_CLIENT_METHOD_Replayed(...)
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     GFX_CLIENT_METHOD_##gate(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then)
@@ -658,17 +661,20 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
 #undef GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner
 #undef GFX_CLIENT_SERIALIZES_ThreadedOrSerialized
+#undef GFX_CLIENT_SERIALIZES_ThreadedOrRecording
 #undef GFX_CLIENT_DIRECT_Serialized
 #undef GFX_CLIENT_DIRECT_Threaded
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
 #undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
 #undef GFX_CLIENT_DIRECT_ThreadedOrSerialized
+#undef GFX_CLIENT_DIRECT_ThreadedOrRecording
 #undef GFX_CLIENT_METHOD
 #undef GFX_CLIENT_METHOD_Serialized
 #undef GFX_CLIENT_METHOD_Threaded
 #undef GFX_CLIENT_METHOD_ThreadedElseBase
 #undef GFX_CLIENT_METHOD_ThreadedUnlessOwner
 #undef GFX_CLIENT_METHOD_ThreadedOrSerialized
+#undef GFX_CLIENT_METHOD_ThreadedOrRecording
 #undef GFX_CLIENT_METHOD_Replayed
 
 // ---------------------------------------------------------------------------

@@ -153,6 +153,7 @@ public:
 #define GFX_CLIENT_DECLARES_ThreadedElseBase GFX_CLIENT_DECLARES
 #define GFX_CLIENT_DECLARES_ThreadedUnlessOwner GFX_CLIENT_DECLARES
 #define GFX_CLIENT_DECLARES_ThreadedOrSerialized GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedOrRecording GFX_CLIENT_DECLARES
 #define GFX_CLIENT_DECLARES_Replayed(result, name, params)
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     GFX_CLIENT_DECLARES_##gate(result, name, params)
@@ -163,6 +164,7 @@ public:
 #undef GFX_CLIENT_DECLARES_ThreadedElseBase
 #undef GFX_CLIENT_DECLARES_ThreadedUnlessOwner
 #undef GFX_CLIENT_DECLARES_ThreadedOrSerialized
+#undef GFX_CLIENT_DECLARES_ThreadedOrRecording
 #undef GFX_CLIENT_DECLARES_Replayed
 
     /// The deepest nesting of display-list calls the worker replays.

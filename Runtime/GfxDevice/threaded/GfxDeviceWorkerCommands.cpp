@@ -213,42 +213,6 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
     return true;
 }
 
-
-
-
-
-bool GfxDeviceWorker::ReplayDynamicVBOReleaseChunk(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdDynamicVBOChunk c = rd.Read<GfxCmdDynamicVBOChunk>();
-    DynamicVBO& vbo = m_Device->GetDynamicVBO();
-    DynamicVBOChunkHandle handle = c.handle;
-    const bool gotChunk =
-        vbo.GetChunk(c.stride, c.vertexCount, c.indexCount, (GfxPrimitiveType)c.primitive, &handle);
-    // Also for a refused chunk: its draw then finds the empty record.
-    RememberIssuedChunk(c.handle, handle);
-    if (!gotChunk)
-        handle.vertexData = handle.indexData = nullptr;
-    if (c.vertexCount != 0)
-        q.ReadStreamingData(handle.vertexData, c.vertexCount * c.stride, 4, 4096);
-    if (c.indexCount != 0)
-        q.ReadStreamingData(handle.indexData, c.indexCount * 2u, 4, 4096);
-    if (gotChunk)
-        vbo.ReleaseChunk(handle, c.vertexCount, c.indexCount);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDynamicVBODrawChunk(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdDynamicVBODrawChunk d = rd.Read<GfxCmdDynamicVBODrawChunk>();
-    VertexDeclaration* declaration =
-        d.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(d.declaration)->realDeclaration : nullptr;
-    m_Device->GetDynamicVBO().DrawChunk(IssuedChunk(d.handle), d.channels, d.channelMask, declaration,
-                                        d.hasParams == 1 ? &d.params : nullptr);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayCallDisplayList(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
