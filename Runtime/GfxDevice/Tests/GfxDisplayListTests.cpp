@@ -733,6 +733,31 @@ TEST(GfxDisplayList, RecordedShaderValuesArePatchedFromEachCallsSheet)
     list->Release();
 }
 
+// Without a render thread the client packs the values itself and hands the
+// threadable device the prepared programs; stages without a program get none.
+TEST(GfxDisplayList, ShadersSetWithoutARenderThreadReachTheDevicePacked)
+{
+    ListRig rig(false);
+    GpuProgram program(kShaderVertex);
+    GpuProgramParameters params;
+    GpuProgramParameters::ValueParameter value;
+    value.name = 10;
+    params.AddValueParam(value);
+    Lumora::SubProgram sub(&program, &params);
+    Lumora::SubProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = &sub;
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(10, 4.5f);
+    rig.client.SetShadersMainThread(programs, &sheet, nullptr);
+    EXPECT_TRUE(params.IsReady());
+    EXPECT_TRUE(rig.client.IsShaderActive(kShaderVertex));
+    EXPECT_FALSE(rig.client.IsShaderActive(kShaderFragment));
+    Lumora::SubProgram* none[kShaderTypeCount] = {};
+    rig.client.SetShadersMainThread(none, &sheet, nullptr);
+    EXPECT_FALSE(rig.client.IsShaderActive(kShaderVertex));
+    EXPECT_EQ((std::vector<std::string>{ "SetShaders 4.500000", "SetShaders -1.000000" }), rig.device.log);
+}
+
 TEST(GfxDisplayList, DestroyingASubProgramCannotBeRecorded)
 {
     ListRig rig(true);
