@@ -1516,6 +1516,61 @@ struct GfxCmdChunkDataArg
     static const T* Real(const Owned& owned) { return owned.Get(); }
 };
 
+/// The GPU programs and parameters of a shader set's sub-programs, one of
+/// each per stage (none for a stage without a sub-program or GPU program).
+GfxCmdSetShaders GfxCmdShaderRecord(Lumora::SubProgram* const* programs);
+
+/// A shader set's sub-programs: their GPU programs and parameters travel as
+/// one record, each stage with a program followed by its values' size and
+/// values, padded to 4. The client lays the values out against the stream it
+/// writes them into (a recording notes there where a later call's sheet
+/// patches them). The worker's hold reads them in place.
+struct GfxCmdShaderProgramsArg
+{
+    typedef GfxCmdSetShaders Field;
+    static constexpr bool kTailWithClient = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, const Field& field, const Fields&) : m_Record(field)
+        {
+            for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            {
+                m_Values[stage] = nullptr;
+                if (m_Record.programs[stage] == nullptr)
+                    continue;
+                const uint32_t size = q.ReadValueType<uint32_t>();
+                m_Values[stage] = static_cast<const uint8_t*>(q.GetReadDataPointer((size + 3u) & ~3u));
+            }
+        }
+        GpuProgram** Programs() const { return m_Record.programs; }
+        const GpuProgramParameters** Params() const { return m_Record.params; }
+        const uint8_t* const* Values() const { return m_Values; }
+
+    private:
+        mutable GfxCmdSetShaders m_Record;
+        const uint8_t* m_Values[kShaderTypeCount];
+    };
+    static Field Encode(Lumora::SubProgram* const* programs) { return GfxCmdShaderRecord(programs); }
+    template<class Client, class All, class Fields>
+    static void WriteTailWithClient(Client& client, ThreadedStreamBuffer& q, Lumora::SubProgram* const*,
+                                    const All& all, const Fields& fields)
+    {
+        client.WriteShaderValues(q, std::get<0>(fields), std::get<1>(all), std::get<2>(all));
+    }
+    static const Owned& Real(const Owned& owned) { return owned; }
+};
+
+/// A sheet a shader set's values are taken from: it travels inside those
+/// values (the programs' part), so the worker's call has none.
+struct GfxCmdShaderSheetArg
+{
+    typedef GfxCmdNoField Field;
+    static Field Encode(const ShaderPropertySheet*) { return Field(); }
+    static const ShaderPropertySheet* Real(Field) { return nullptr; }
+};
+
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
 // A schedule's instructions, as many as its count says.
 typedef GfxCmdRecordsArg<GeometryJobInstruction, 2> GfxCmdGeometryJobsArg;
@@ -1624,6 +1679,9 @@ GFX_CMD_PARAM_ARG(ScheduleGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 3, GfxCmdEnumAfterArg<GfxPrimitiveType>)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 4, GfxCmdIssuedChunkArg)
+GFX_CMD_PARAM_ARG(SetShadersMainThread, 0, GfxCmdShaderProgramsArg)
+GFX_CMD_PARAM_ARG(SetShadersMainThread, 1, GfxCmdShaderSheetArg)
+GFX_CMD_PARAM_ARG(SetShadersMainThread, 2, GfxCmdShaderSheetArg)
 GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 4, GfxCmdReleasedChunkArg)
 GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 5, GfxCmdChunkVerticesArg)
 GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 6, GfxCmdChunkIndicesArg)
@@ -1648,6 +1706,26 @@ template<>
 struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
 {
     static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
+/// The render thread drives its device with the prepared programs and the
+/// values that travelled with them (a worker's device is always threadable).
+template<>
+struct GfxCmdReplayStep<&GfxDevice::SetShadersMainThread>
+{
+    static void Call(GfxDevice& device, const GfxCmdShaderProgramsArg::Owned& shaders, const ShaderPropertySheet*,
+                     const ShaderPropertySheet*)
+    {
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders.Programs(), shaders.Params(),
+                                                                        shaders.Values());
+    }
+};
+/// Without a render thread a threadable device gets the programs with the
+/// values the client packs; any other device is given the sub-programs.
+template<>
+struct GfxCmdDirectStep<&GfxDevice::SetShadersMainThread>
+{
+    static void Call(GfxDevice& device, Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
+                     const ShaderPropertySheet* globalProperties);
 };
 /// The instructions name the client's buffers: the real device's tasks map
 /// their real ones.
@@ -2156,6 +2234,9 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //   kTailWithAll, WriteTailWith(q, arg, arguments, fields)
 //                       the same, written with all arguments at hand (a part that
 //                       mixes several arguments, entry by entry).
+//   kTailWithClient, WriteTailWithClient(client, q, arg, arguments, fields)
+//                       the same, written by the client with the stream it writes
+//                       into (a part laid out against that stream's position).
 //   Owned               what the worker holds for the argument during the call,
 //                       made as Owned(q, field, fields), or Owned(q, worker, field,
 //                       fields) when it reads by the worker's rules, once the record is read
@@ -2205,6 +2286,14 @@ struct GfxCmdHasTailWithAll : std::false_type
 };
 template<class Traits>
 struct GfxCmdHasTailWithAll<Traits, std::void_t<decltype(Traits::kTailWithAll)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasTailWithClient : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasTailWithClient<Traits, std::void_t<decltype(Traits::kTailWithClient)> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -2323,11 +2412,14 @@ struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>
     bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
 };
 
-template<class Traits, class A, class All, class Fields>
-void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const All& all, const Fields& fields)
+template<class Traits, class Client, class A, class All, class Fields>
+void GfxCmdWriteTail(Client& client, ThreadedStreamBuffer& q, const A& arg, const All& all, const Fields& fields)
 {
+    (void)client;
     (void)all;
-    if constexpr (GfxCmdHasTailWithAll<Traits>::value)
+    if constexpr (GfxCmdHasTailWithClient<Traits>::value)
+        Traits::WriteTailWithClient(client, q, arg, all, fields);
+    else if constexpr (GfxCmdHasTailWithAll<Traits>::value)
         Traits::WriteTailWith(q, arg, all, fields);
     else if constexpr (GfxCmdHasTail<Traits>::value)
         Traits::WriteTail(q, arg, fields);
@@ -2375,18 +2467,20 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
     /// Whether some argument has a part after the record.
     static constexpr bool kHasTail = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
-                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value) ||
+                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value ||
+                                       GfxCmdHasTailWithClient<GfxCmdParam<Operation, I, P> >::value) ||
                                       ...);
     /// Whether some argument's part after the record may be read in place.
-    static constexpr bool kHasTailInPlace = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value &&
+    static constexpr bool kHasTailInPlace = (((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
+                                               GfxCmdHasTailWithClient<GfxCmdParam<Operation, I, P> >::value) &&
                                               !GfxCmdTailCopied<GfxCmdParam<Operation, I, P> >::value) ||
                                              ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
     /// for a returning command (nullptr for the others); then the arguments'
     /// parts that follow it.
-    template<GfxCmdRecord Record, class Answer, class... A>
-    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+    template<GfxCmdRecord Record, class Client, class Answer, class... A>
+    static void Write(Client& client, ThreadedStreamBuffer& q, Answer answer, A&&... args)
     {
         // Braces encode the arguments in order.
         const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
@@ -2398,13 +2492,13 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
                 q, std::get<I>(fields)..., answer);
         const std::tuple<const A&...> all{ args... };
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(client, q, args, all, fields), ...);
     }
 
     /// A making command's record: the client's object, then the fields of the
     /// arguments; then the arguments' parts that follow it.
-    template<GfxCmdRecord Record, class Made, class... A>
-    static void WriteMade(ThreadedStreamBuffer& q, Made* made, A&&... args)
+    template<GfxCmdRecord Record, class Client, class Made, class... A>
+    static void WriteMade(Client& client, ThreadedStreamBuffer& q, Made* made, A&&... args)
     {
         const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
             GfxCmdParam<Operation, I, P>::Encode(args)...
@@ -2412,7 +2506,7 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         GfxCmdRecordWriter::Write<Record, Made*, typename GfxCmdParam<Operation, I, P>::Field...>(
             q, made, std::get<I>(fields)...);
         const std::tuple<const A&...> all{ args... };
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(client, q, args, all, fields), ...);
     }
 
     /// Reads a making command's record as WriteMade wrote it: the client's

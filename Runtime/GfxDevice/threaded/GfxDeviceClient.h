@@ -7,6 +7,8 @@
 
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
+struct GfxCmdSetShaders;
+struct GfxCmdShaderProgramsArg;
 enum GfxCmdKind : int;
 enum GfxCmdRecord : int;
 template<auto Operation>
@@ -95,8 +97,6 @@ public:
     RectT<int> GetViewport() const override { return m_Viewport; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
-    void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
-                              const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
@@ -243,6 +243,16 @@ private:
     friend struct GfxCmdMadeState;
     template<auto Operation>
     friend struct GfxCmdMade;
+    // A shader set's values are laid out against the stream they are written into.
+    friend struct GfxCmdShaderProgramsArg;
+    /// The stages the sub-programs make active in the current context, their
+    /// parameters made ready.
+    void KeepShaders(Lumora::SubProgram** programs);
+    /// Each stage's values after a shader set's record: their size, then the
+    /// values padded to 4. While recording, values a later call's sheet
+    /// supplies are noted with their place in the recording.
+    void WriteShaderValues(ThreadedStreamBuffer& q, const GfxCmdSetShaders& record,
+                           const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties);
     template<class Client, class Map, class Description>
     static Client* FoundState(Map& states, const Description& state);
     template<class Client, class Map, class Description>

@@ -104,22 +104,6 @@ DynamicVBOChunkHandle GfxDeviceWorker::IssuedChunk(const DynamicVBOChunkHandle& 
 // writes it; true when it released the record (or left it) itself, false when
 // RunKnownCommand is to release it.
 
-bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdSetShaders s = rd.Read<GfxCmdSetShaders>();
-    const uint8_t* values[kShaderTypeCount] = {};
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-    {
-        if (s.programs[stage] == nullptr)
-            continue;
-        const uint32_t size = rd.U32();
-        values[stage] = rd.Bytes(size);
-    }
-    m_Device->SetShadersThreadable(s.programs, s.params, values);
-    return false;
-}
-
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
