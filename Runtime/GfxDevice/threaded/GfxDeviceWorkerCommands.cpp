@@ -37,8 +37,6 @@ struct Reader
         q.AlignReader(8);
         return (T*)q.ReadValueType<void*>();
     }
-    uint32_t U32() { return q.ReadValueType<uint32_t>(); }
-    const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
 };
 }
 
