@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
@@ -171,6 +172,36 @@ public:
                                          int dataSize, int dataPitch);
     virtual void PresentFrame(const ChannelAssigns* channels);
     virtual void SwapDynamicVBOBuffers(uint32_t frame);
+    /// Takes a chunk of the device's dynamic buffer, fills it with the vertices
+    /// (vertexCount of stride bytes) and the indices (indexCount) and releases
+    /// it. The handle names the chunk on the way in and is the one the buffer
+    /// issued on the way out, also when it refused the chunk (nothing is
+    /// written then).
+    virtual void DynamicVBOReleaseChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount,
+                                        GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle,
+                                        const uint8_t* vertices, const uint16_t* indices)
+    {
+        DynamicVBO& vbo = GetDynamicVBO();
+        DynamicVBOChunkHandle issued = handle != nullptr ? *handle : DynamicVBOChunkHandle();
+        const bool gotChunk = vbo.GetChunk(stride, vertexCount, indexCount, primitive, &issued);
+        if (handle != nullptr)
+            *handle = issued;
+        if (!gotChunk)
+            return;
+        if (vertexCount != 0 && vertices != nullptr && issued.vertexData != nullptr)
+            std::memcpy(issued.vertexData, vertices, (size_t)vertexCount * stride);
+        if (indexCount != 0 && indices != nullptr && issued.indexData != nullptr)
+            std::memcpy(issued.indexData, indices, (size_t)indexCount * 2u);
+        vbo.ReleaseChunk(issued, vertexCount, indexCount);
+    }
+    /// Draws a released chunk of the device's dynamic buffer: the range of the
+    /// params when hasParams, else all of it.
+    virtual void DynamicVBODrawChunk(const ChannelAssigns& channels, uint32_t channelMask,
+                                     VertexDeclaration* declaration, const DynamicVBOChunkHandle& handle,
+                                     const DynamicVBO::DrawParams& params, bool hasParams)
+    {
+        GetDynamicVBO().DrawChunk(handle, channels, channelMask, declaration, hasParams ? &params : nullptr);
+    }
     virtual bool HandleInvalidState();
     virtual void ResetDynamicResources();
     virtual unsigned InsertCPUFence();

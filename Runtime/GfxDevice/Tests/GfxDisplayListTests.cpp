@@ -513,6 +513,55 @@ TEST(GfxThreadedDynamicVBO, ReleasesSendWhatWasWrittenOrNothing)
     EXPECT_TRUE(shipped.EndsAt(record + 2 * 96 + 8));
 }
 
+// An indexed chunk: the 40-byte record with the whole handle at 16, the
+// vertex block, then the index block, each streamed with its size and an end
+// mark; the draw's
+// 96-byte record carries the channels, the mask, the declaration and the
+// whole handle.
+TEST(GfxThreadedDynamicVBO, AnIndexedChunkShipsBothBlocksAndItsDrawNamesTheWholeHandle)
+{
+    StreamClient shipped;
+    DynamicVBO& threaded = shipped.client.GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(threaded.GetChunk(4, 2, 3, kPrimitiveTriangles, &handle));
+    const uint32_t vertices[2] = { 0xA1A2A3A4u, 0xB1B2B3B4u };
+    const uint16_t indices[3] = { 1, 0, 1 };
+    std::memcpy(handle.vertexData, vertices, sizeof(vertices));
+    std::memcpy(handle.indexData, indices, sizeof(indices));
+    const DynamicVBOChunkHandle sent = handle;
+    threaded.ReleaseChunk(handle, 2, 3);
+    EXPECT_EQ(nullptr, handle.vertexData);
+    EXPECT_EQ(nullptr, handle.indexData);
+    EXPECT_EQ((uint32_t)kGfxCmd_DynamicVBOReleaseChunk, shipped.U32At(0));
+    EXPECT_EQ(4u, shipped.U32At(8));
+    EXPECT_EQ(2u, shipped.U32At(12));
+    EXPECT_EQ(3u, shipped.U32At(16));
+    EXPECT_EQ((uint32_t)kPrimitiveTriangles, shipped.U32At(20));
+    EXPECT_EQ(0, std::memcmp(&sent, shipped.Queue().GetBuffer() + 24, sizeof(sent)));
+    EXPECT_EQ(8u, shipped.U32At(48)); // the vertex block
+    EXPECT_EQ(vertices[0], shipped.U32At(52));
+    EXPECT_EQ(vertices[1], shipped.U32At(56));
+    EXPECT_EQ(6u, shipped.U32At(64)); // the index block after the vertex block's end mark
+    EXPECT_EQ(0x00000001u, shipped.U32At(68));
+    EXPECT_EQ(1u, shipped.ReadAt<uint16_t>(72));
+    const size_t drawAt = 80; // after the index block, padded to 4, and its end mark
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    VertexDeclaration* declaration = reinterpret_cast<VertexDeclaration*>((uintptr_t)0x123450);
+    threaded.DrawChunk(sent, channels, 3, declaration, nullptr);
+    EXPECT_EQ((uint32_t)kGfxCmd_DynamicVBODrawChunk, shipped.U32At(drawAt));
+    const size_t record = drawAt + 8;
+    EXPECT_EQ(0, std::memcmp(&channels, shipped.Queue().GetBuffer() + record, sizeof(channels)));
+    EXPECT_EQ(3u, shipped.U32At(record + 36));
+    EXPECT_EQ((uint64_t)0x123450, shipped.ReadAt<uint64_t>(record + 40));
+    EXPECT_EQ(0, std::memcmp(&sent, shipped.Queue().GetBuffer() + record + 48, sizeof(sent)));
+    EXPECT_EQ(4u, shipped.U32At(record + 72));
+    EXPECT_EQ(2u, shipped.U32At(record + 80));
+    EXPECT_EQ(3u, shipped.U32At(record + 88));
+    EXPECT_EQ(0u, shipped.U32At(record + 92));
+    EXPECT_TRUE(shipped.EndsAt(record + 96));
+}
+
 TEST(GfxThreadedDynamicVBO, TheWorkerFillsTheRealChunkOrSkipsItsData)
 {
     ListRig rig(true);
@@ -682,6 +731,31 @@ TEST(GfxDisplayList, RecordedShaderValuesArePatchedFromEachCallsSheet)
     EXPECT_EQ((std::vector<std::string>{ "SetShaders 2.500000", "SetShaders 7.000000" }), rig.Finish());
     EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
     list->Release();
+}
+
+// Without a render thread the client packs the values itself and hands the
+// threadable device the prepared programs; stages without a program get none.
+TEST(GfxDisplayList, ShadersSetWithoutARenderThreadReachTheDevicePacked)
+{
+    ListRig rig(false);
+    GpuProgram program(kShaderVertex);
+    GpuProgramParameters params;
+    GpuProgramParameters::ValueParameter value;
+    value.name = 10;
+    params.AddValueParam(value);
+    Lumora::SubProgram sub(&program, &params);
+    Lumora::SubProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = &sub;
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(10, 4.5f);
+    rig.client.SetShadersMainThread(programs, &sheet, nullptr);
+    EXPECT_TRUE(params.IsReady());
+    EXPECT_TRUE(rig.client.IsShaderActive(kShaderVertex));
+    EXPECT_FALSE(rig.client.IsShaderActive(kShaderFragment));
+    Lumora::SubProgram* none[kShaderTypeCount] = {};
+    rig.client.SetShadersMainThread(none, &sheet, nullptr);
+    EXPECT_FALSE(rig.client.IsShaderActive(kShaderVertex));
+    EXPECT_EQ((std::vector<std::string>{ "SetShaders 4.500000", "SetShaders -1.000000" }), rig.device.log);
 }
 
 TEST(GfxDisplayList, DestroyingASubProgramCannotBeRecorded)

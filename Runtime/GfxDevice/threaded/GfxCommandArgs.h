@@ -1363,33 +1363,49 @@ struct GfxCmdEnumAfterArg
     static P Real(const Owned& owned) { return owned.value; }
 };
 
+/// The worker's copy of a chunk handle the client gave out, for the real
+/// device to fill: the real device may file the chunk under a handle of its
+/// own, so once the call is done the worker keeps the handle issued for the
+/// client's.
+class GfxCmdIssuedChunkHold
+{
+public:
+    GfxCmdIssuedChunkHold(GfxDeviceWorker& worker, const DynamicVBOChunkHandle& client)
+        : m_Worker(worker), m_Client(client), m_Issued(client)
+    {
+    }
+    GfxCmdIssuedChunkHold(const GfxCmdIssuedChunkHold&) = delete;
+    GfxCmdIssuedChunkHold& operator=(const GfxCmdIssuedChunkHold&) = delete;
+    ~GfxCmdIssuedChunkHold() { m_Worker.RememberIssuedChunk(m_Client, m_Issued); }
+    DynamicVBOChunkHandle* Get() const { return &m_Issued; }
+
+private:
+    GfxDeviceWorker& m_Worker;
+    DynamicVBOChunkHandle m_Client;
+    mutable DynamicVBOChunkHandle m_Issued;
+};
+
 /// The chunk handle the client gave out for a dynamic buffer's jobs, after the
-/// parts before it. The real device may file the chunk under a handle of its
-/// own: the worker's hold hands it a copy to fill and, once the call is done,
-/// has the worker keep the handle issued for the client's.
+/// parts before it; the worker's hold keeps the handle the real device issued.
 struct GfxCmdIssuedChunkArg
 {
     typedef GfxCmdNoField Field;
     static constexpr bool kHasTail = true;
-    class Owned
+    class Owned : public GfxCmdIssuedChunkHold
     {
     public:
         template<class Fields>
-        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields&) : m_Worker(worker)
+        Owned(ThreadedStreamBuffer& q, GfxDeviceWorker& worker, Field, const Fields&)
+            : GfxCmdIssuedChunkHold(worker, ReadHandle(q))
         {
-            q.AlignReader(GfxCmdAlignment<DynamicVBOChunkHandle>());
-            m_Client = q.ReadValueType<DynamicVBOChunkHandle>();
-            m_Issued = m_Client;
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned() { m_Worker.RememberIssuedChunk(m_Client, m_Issued); }
-        DynamicVBOChunkHandle* Get() const { return &m_Issued; }
 
     private:
-        GfxDeviceWorker& m_Worker;
-        DynamicVBOChunkHandle m_Client;
-        mutable DynamicVBOChunkHandle m_Issued;
+        static DynamicVBOChunkHandle ReadHandle(ThreadedStreamBuffer& q)
+        {
+            q.AlignReader(GfxCmdAlignment<DynamicVBOChunkHandle>());
+            return q.ReadValueType<DynamicVBOChunkHandle>();
+        }
     };
     static Field Encode(DynamicVBOChunkHandle*) { return Field(); }
     template<class Fields>
@@ -1399,6 +1415,160 @@ struct GfxCmdIssuedChunkArg
         q.WriteValueType(*handle);
     }
     static DynamicVBOChunkHandle* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// The handle of a chunk the client releases, whole in the record (no handle
+/// is the default one); the worker's hold keeps the handle the real device
+/// issued, also for a chunk it refused (its draws then find nothing).
+struct GfxCmdReleasedChunkArg
+{
+    typedef DynamicVBOChunkHandle Field;
+    class Owned : public GfxCmdIssuedChunkHold
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, GfxDeviceWorker& worker, const Field& field, const Fields&)
+            : GfxCmdIssuedChunkHold(worker, field)
+        {
+        }
+    };
+    static Field Encode(const DynamicVBOChunkHandle* handle) { return handle != nullptr ? *handle : Field(); }
+    static DynamicVBOChunkHandle* Direct(DynamicVBOChunkHandle* handle) { return handle; }
+    static DynamicVBOChunkHandle* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// The handle a draw of a released chunk names, whole in the record: the real
+/// device gets the handle the real buffer issued for the client's (the
+/// client's when none was).
+struct GfxCmdDrawnChunkArg
+{
+    typedef DynamicVBOChunkHandle Field;
+    struct Owned
+    {
+        template<class Fields>
+        Owned(ThreadedStreamBuffer&, GfxDeviceWorker& worker, const Field& field, const Fields&)
+            : handle(worker.IssuedChunk(field))
+        {
+        }
+        DynamicVBOChunkHandle handle;
+    };
+    static const Field& Encode(const DynamicVBOChunkHandle& handle) { return handle; }
+    static const DynamicVBOChunkHandle& Direct(const DynamicVBOChunkHandle& handle) { return handle; }
+    static const DynamicVBOChunkHandle& Real(const Owned& owned) { return owned.handle; }
+};
+
+/// Says that a chunk's items have the size of their type.
+constexpr size_t kGfxCmdItemSized = ~(size_t)0;
+
+/// A released chunk's vertices or indices after the record, streamed in
+/// chunks, only when the count's field (parameter CountIndex) is not 0: as
+/// many items as it says, each as many bytes as the field of parameter
+/// StrideIndex says (kGfxCmdItemSized: the size of T). The worker's hold owns
+/// a copy, freed after the call (past 2 GB it reads nothing).
+template<class T, size_t CountIndex, size_t StrideIndex = kGfxCmdItemSized>
+struct GfxCmdChunkDataArg
+{
+    typedef GfxCmdNoField Field;
+    static constexpr bool kHasTail = true;
+    static constexpr bool kTailCopied = true;
+    static constexpr uint32_t kChunkSize = 4096;
+    template<class Fields>
+    static uint64_t Size(const Fields& fields)
+    {
+        if constexpr (StrideIndex == kGfxCmdItemSized)
+            return (uint64_t)std::get<CountIndex>(fields) * sizeof(T);
+        else
+            return (uint64_t)std::get<CountIndex>(fields) * std::get<StrideIndex>(fields);
+    }
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : m_Data(nullptr)
+        {
+            if (std::get<CountIndex>(fields) == 0)
+                return;
+            const uint64_t size = Size(fields);
+            const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
+            m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
+            q.ReadStreamingData(m_Data, bytes, 4, kChunkSize);
+        }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+        ~Owned()
+        {
+            if (m_Data != nullptr)
+                ORVEL_FREE(kMemDynamicArray, m_Data);
+        }
+        const T* Get() const { return static_cast<const T*>(m_Data); }
+
+    private:
+        void* m_Data;
+    };
+    static const T* Direct(const T* data) { return data; }
+    static Field Encode(const T*) { return Field(); }
+    template<class Fields>
+    static void WriteTail(ThreadedStreamBuffer& q, const T* data, const Fields& fields)
+    {
+        if (std::get<CountIndex>(fields) != 0)
+            q.WriteStreamingData(data, (uint32_t)Size(fields), 4, kChunkSize);
+    }
+    static const T* Real(const Owned& owned) { return owned.Get(); }
+};
+
+/// The GPU programs and parameters of a shader set's sub-programs, one of
+/// each per stage (none for a stage without a sub-program or GPU program).
+GfxCmdSetShaders GfxCmdShaderRecord(Lumora::SubProgram* const* programs);
+
+/// A shader set's sub-programs: their GPU programs and parameters travel as
+/// one record, each stage with a program followed by its values' size and
+/// values, padded to 4. The client lays the values out against the stream it
+/// writes them into (a recording notes there where a later call's sheet
+/// patches them). The worker's hold reads them in place.
+struct GfxCmdShaderProgramsArg
+{
+    typedef GfxCmdSetShaders Field;
+    static constexpr bool kTailWithClient = true;
+    class Owned
+    {
+    public:
+        template<class Fields>
+        Owned(ThreadedStreamBuffer& q, const Field& field, const Fields&) : m_Record(field)
+        {
+            for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            {
+                m_Values[stage] = nullptr;
+                if (m_Record.programs[stage] == nullptr)
+                    continue;
+                const uint32_t size = q.ReadValueType<uint32_t>();
+                m_Values[stage] = static_cast<const uint8_t*>(q.GetReadDataPointer((size + 3u) & ~3u));
+            }
+        }
+        GpuProgram** Programs() const { return m_Record.programs; }
+        const GpuProgramParameters** Params() const { return m_Record.params; }
+        const uint8_t* const* Values() const { return m_Values; }
+
+    private:
+        mutable GfxCmdSetShaders m_Record;
+        const uint8_t* m_Values[kShaderTypeCount];
+    };
+    static Field Encode(Lumora::SubProgram* const* programs) { return GfxCmdShaderRecord(programs); }
+    template<class Client, class All, class Fields>
+    static void WriteTailWithClient(Client& client, ThreadedStreamBuffer& q, Lumora::SubProgram* const*,
+                                    const All& all, const Fields& fields)
+    {
+        client.WriteShaderValues(q, std::get<0>(fields), std::get<1>(all), std::get<2>(all));
+    }
+    static const Owned& Real(const Owned& owned) { return owned; }
+};
+
+/// A sheet a shader set's values are taken from: it travels inside those
+/// values (the programs' part), so the worker's call has none.
+struct GfxCmdShaderSheetArg
+{
+    typedef GfxCmdNoField Field;
+    static Field Encode(const ShaderPropertySheet*) { return Field(); }
+    static const ShaderPropertySheet* Real(Field) { return nullptr; }
 };
 
 typedef GfxCmdItemsArg<GfxTextureParam, 1> GfxCmdTextureParamsArg;
@@ -1442,6 +1612,10 @@ typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::O
 typedef GfxCmdComputeResourcesPartArg<unsigned, &GfxCmdComputeResourcesArg::Owned::UavCount>
     GfxCmdComputeUavCountArg;
 typedef GfxCmdComputeResourcesPartArg<const void*, &GfxCmdComputeResourcesArg::Owned::Uavs> GfxCmdComputeUavsArg;
+// A released chunk's vertices (as many as its vertex count, of its stride) and
+// indices (as many as its index count).
+typedef GfxCmdChunkDataArg<uint8_t, 1, 0> GfxCmdChunkVerticesArg;
+typedef GfxCmdChunkDataArg<uint16_t, 2> GfxCmdChunkIndicesArg;
 #define GFX_CMD_PARAM_ARG(operation, index, traits) \
     template<class P> \
     struct GfxCmdParam<&GfxDevice::operation, index, P> : traits \
@@ -1505,6 +1679,13 @@ GFX_CMD_PARAM_ARG(ScheduleGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 1, GfxCmdGeometryJobsArg)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 3, GfxCmdEnumAfterArg<GfxPrimitiveType>)
 GFX_CMD_PARAM_ARG(ScheduleDynamicVBOGeometryJobsInternal, 4, GfxCmdIssuedChunkArg)
+GFX_CMD_PARAM_ARG(SetShadersMainThread, 0, GfxCmdShaderProgramsArg)
+GFX_CMD_PARAM_ARG(SetShadersMainThread, 1, GfxCmdShaderSheetArg)
+GFX_CMD_PARAM_ARG(SetShadersMainThread, 2, GfxCmdShaderSheetArg)
+GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 4, GfxCmdReleasedChunkArg)
+GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 5, GfxCmdChunkVerticesArg)
+GFX_CMD_PARAM_ARG(DynamicVBOReleaseChunk, 6, GfxCmdChunkIndicesArg)
+GFX_CMD_PARAM_ARG(DynamicVBODrawChunk, 3, GfxCmdDrawnChunkArg)
 GFX_CMD_PARAM_ARG(EndBufferWrite, 0, GfxCmdBufferWriteTargetArg)
 GFX_CMD_PARAM_ARG(EndBufferWrite, 1, GfxCmdBufferWrittenArg)
 GFX_CMD_PARAM_ARG(CreateColorRenderSurfacePlatform, 0, GfxCmdClientSurfaceArg)
@@ -1525,6 +1706,26 @@ template<>
 struct GfxCmdReplayStep<&GfxDevice::EndGeometryJobFrame>
 {
     static void Call(GfxDevice& device) { device.GetGeometryJobTasks().EndGeometryJobFrame(device); }
+};
+/// The render thread drives its device with the prepared programs and the
+/// values that travelled with them (a worker's device is always threadable).
+template<>
+struct GfxCmdReplayStep<&GfxDevice::SetShadersMainThread>
+{
+    static void Call(GfxDevice& device, const GfxCmdShaderProgramsArg::Owned& shaders, const ShaderPropertySheet*,
+                     const ShaderPropertySheet*)
+    {
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders.Programs(), shaders.Params(),
+                                                                        shaders.Values());
+    }
+};
+/// Without a render thread a threadable device gets the programs with the
+/// values the client packs; any other device is given the sub-programs.
+template<>
+struct GfxCmdDirectStep<&GfxDevice::SetShadersMainThread>
+{
+    static void Call(GfxDevice& device, Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
+                     const ShaderPropertySheet* globalProperties);
 };
 /// The instructions name the client's buffers: the real device's tasks map
 /// their real ones.
@@ -2033,6 +2234,9 @@ struct GfxCmdArity<R (GfxDevice::*)(P...)> : std::integral_constant<size_t, size
 //   kTailWithAll, WriteTailWith(q, arg, arguments, fields)
 //                       the same, written with all arguments at hand (a part that
 //                       mixes several arguments, entry by entry).
+//   kTailWithClient, WriteTailWithClient(client, q, arg, arguments, fields)
+//                       the same, written by the client with the stream it writes
+//                       into (a part laid out against that stream's position).
 //   Owned               what the worker holds for the argument during the call,
 //                       made as Owned(q, field, fields), or Owned(q, worker, field,
 //                       fields) when it reads by the worker's rules, once the record is read
@@ -2082,6 +2286,14 @@ struct GfxCmdHasTailWithAll : std::false_type
 };
 template<class Traits>
 struct GfxCmdHasTailWithAll<Traits, std::void_t<decltype(Traits::kTailWithAll)> > : std::true_type
+{
+};
+template<class Traits, class = void>
+struct GfxCmdHasTailWithClient : std::false_type
+{
+};
+template<class Traits>
+struct GfxCmdHasTailWithClient<Traits, std::void_t<decltype(Traits::kTailWithClient)> > : std::true_type
 {
 };
 template<class Traits, class = void>
@@ -2200,11 +2412,14 @@ struct GfxCmdHolds<std::index_sequence<I...>, Traits...> : GfxCmdHold<I, Traits>
     bool Present() const { return (GfxCmdPresent<Traits>(GfxCmdHold<I, Traits>::held) && ...); }
 };
 
-template<class Traits, class A, class All, class Fields>
-void GfxCmdWriteTail(ThreadedStreamBuffer& q, const A& arg, const All& all, const Fields& fields)
+template<class Traits, class Client, class A, class All, class Fields>
+void GfxCmdWriteTail(Client& client, ThreadedStreamBuffer& q, const A& arg, const All& all, const Fields& fields)
 {
+    (void)client;
     (void)all;
-    if constexpr (GfxCmdHasTailWithAll<Traits>::value)
+    if constexpr (GfxCmdHasTailWithClient<Traits>::value)
+        Traits::WriteTailWithClient(client, q, arg, all, fields);
+    else if constexpr (GfxCmdHasTailWithAll<Traits>::value)
         Traits::WriteTailWith(q, arg, all, fields);
     else if constexpr (GfxCmdHasTail<Traits>::value)
         Traits::WriteTail(q, arg, fields);
@@ -2252,18 +2467,20 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
     typedef GfxCmdHolds<std::index_sequence<I...>, GfxCmdParam<Operation, I, P>...> Holds;
     /// Whether some argument has a part after the record.
     static constexpr bool kHasTail = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
-                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value) ||
+                                       GfxCmdHasTailWithAll<GfxCmdParam<Operation, I, P> >::value ||
+                                       GfxCmdHasTailWithClient<GfxCmdParam<Operation, I, P> >::value) ||
                                       ...);
     /// Whether some argument's part after the record may be read in place.
-    static constexpr bool kHasTailInPlace = ((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value &&
+    static constexpr bool kHasTailInPlace = (((GfxCmdHasTail<GfxCmdParam<Operation, I, P> >::value ||
+                                               GfxCmdHasTailWithClient<GfxCmdParam<Operation, I, P> >::value) &&
                                               !GfxCmdTailCopied<GfxCmdParam<Operation, I, P> >::value) ||
                                              ...);
 
     /// Writes the record: the fields of the arguments, then the answer's address
     /// for a returning command (nullptr for the others); then the arguments'
     /// parts that follow it.
-    template<GfxCmdRecord Record, class Answer, class... A>
-    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+    template<GfxCmdRecord Record, class Client, class Answer, class... A>
+    static void Write(Client& client, ThreadedStreamBuffer& q, Answer answer, A&&... args)
     {
         // Braces encode the arguments in order.
         const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
@@ -2275,13 +2492,13 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
             GfxCmdRecordWriter::Write<Record, typename GfxCmdParam<Operation, I, P>::Field..., R*>(
                 q, std::get<I>(fields)..., answer);
         const std::tuple<const A&...> all{ args... };
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(client, q, args, all, fields), ...);
     }
 
     /// A making command's record: the client's object, then the fields of the
     /// arguments; then the arguments' parts that follow it.
-    template<GfxCmdRecord Record, class Made, class... A>
-    static void WriteMade(ThreadedStreamBuffer& q, Made* made, A&&... args)
+    template<GfxCmdRecord Record, class Client, class Made, class... A>
+    static void WriteMade(Client& client, ThreadedStreamBuffer& q, Made* made, A&&... args)
     {
         const std::tuple<typename GfxCmdParam<Operation, I, P>::Field...> fields{
             GfxCmdParam<Operation, I, P>::Encode(args)...
@@ -2289,7 +2506,7 @@ struct GfxCmdOperationOf<Operation, R (GfxDevice::*)(P...), std::index_sequence<
         GfxCmdRecordWriter::Write<Record, Made*, typename GfxCmdParam<Operation, I, P>::Field...>(
             q, made, std::get<I>(fields)...);
         const std::tuple<const A&...> all{ args... };
-        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(q, args, all, fields), ...);
+        (GfxCmdWriteTail<GfxCmdParam<Operation, I, P> >(client, q, args, all, fields), ...);
     }
 
     /// Reads a making command's record as WriteMade wrote it: the client's

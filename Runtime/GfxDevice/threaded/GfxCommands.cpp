@@ -114,6 +114,17 @@ static_assert(sizeof(GfxCmdScheduleGeometryJobs) ==
               "a dynamic buffer's geometry jobs");
 GFX_CMD_BLOCK_FIELD(ScheduleGeometryJobsInternal, GfxCmdScheduleGeometryJobs, 2, count);
 GFX_CMD_BLOCK_FIELD(ScheduleDynamicVBOGeometryJobsInternal, GfxCmdScheduleGeometryJobs, 2, count);
+static_assert(sizeof(GfxCmdDynamicVBOChunk) == GfxCmdBlockSize<&GfxDevice::DynamicVBOReleaseChunk>(),
+              "a released chunk");
+GFX_CMD_BLOCK_FIELD(DynamicVBOReleaseChunk, GfxCmdDynamicVBOChunk, 3, primitive);
+GFX_CMD_BLOCK_FIELD(DynamicVBOReleaseChunk, GfxCmdDynamicVBOChunk, 4, handle);
+static_assert(sizeof(GfxCmdDynamicVBODrawChunk) == GfxCmdBlockSize<&GfxDevice::DynamicVBODrawChunk>(),
+              "a chunk's draw");
+GFX_CMD_BLOCK_FIELD(DynamicVBODrawChunk, GfxCmdDynamicVBODrawChunk, 1, channelMask);
+GFX_CMD_BLOCK_FIELD(DynamicVBODrawChunk, GfxCmdDynamicVBODrawChunk, 2, declaration);
+GFX_CMD_BLOCK_FIELD(DynamicVBODrawChunk, GfxCmdDynamicVBODrawChunk, 3, handle);
+GFX_CMD_BLOCK_FIELD(DynamicVBODrawChunk, GfxCmdDynamicVBODrawChunk, 4, params);
+GFX_CMD_BLOCK_FIELD(DynamicVBODrawChunk, GfxCmdDynamicVBODrawChunk, 5, hasParams);
 #undef GFX_CMD_BLOCK_FIELD
 
 // A making command's block: the client's object, then the arguments' fields.

@@ -279,9 +279,9 @@ struct GfxCmdResolveComputeProgramResources
     uint32_t padding;
 };
 
-/// The chunk a threaded dynamic VBO ships on release: stride, counts,
-/// primitive type and the main thread's handle; vertex and index data follow
-/// as streamed blocks.
+/// The block of a chunk a threaded dynamic VBO ships on release: stride,
+/// counts, primitive type and the main thread's handle; vertex and index data
+/// follow as streamed blocks. GfxCommands.cpp checks the row's record against it.
 struct GfxCmdDynamicVBOChunk
 {
     uint32_t stride;
@@ -291,6 +291,8 @@ struct GfxCmdDynamicVBOChunk
     DynamicVBOChunkHandle handle;
 };
 
+/// The block of a chunk's draw (hasParams a 32-bit slot, its first byte 0 or
+/// 1); GfxCommands.cpp checks the row's record against it.
 struct GfxCmdDynamicVBODrawChunk
 {
     ChannelAssigns channels;

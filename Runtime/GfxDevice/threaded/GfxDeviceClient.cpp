@@ -454,7 +454,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
                 return answer;
         auto* made = GfxCmdMade<Operation>::Make(*this, args...);
         WriteCommand(Command);
-        Op::template WriteMade<Record>(*m_CommandQueue, made, std::forward<Args>(args)...);
+        Op::template WriteMade<Record>(*this, *m_CommandQueue, made, std::forward<Args>(args)...);
         if constexpr (Kind == kGfxCmdKind_MakesSubmitted)
             SubmitCommands();
         return made;
@@ -471,7 +471,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
             m_CommandQueue = m_DisplayListContext.commandQueue;
         WriteCommand(Command);
         typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
-        Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
+        Op::template Write<Record>(*this, *m_CommandQueue, &answer, std::forward<Args>(args)...);
         SubmitCommands();
         WaitForSignal(); // acquires the worker's write of the answer
         m_CommandQueue = recording;
@@ -481,7 +481,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     {
         WriteCommand(Command);
         typename Op::Result answer = GfxCmdAnswer<typename Op::Result>::Default();
-        Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
+        Op::template Write<Record>(*this, *m_CommandQueue, &answer, std::forward<Args>(args)...);
         SubmitCommands();
         WaitForReply();
         return answer;
@@ -489,7 +489,7 @@ auto GfxDeviceClient::WriteRowCommand(Args&&... args)
     else
     {
         WriteCommand(Command);
-        Op::template Write<Record>(*m_CommandQueue, nullptr, std::forward<Args>(args)...);
+        Op::template Write<Record>(*this, *m_CommandQueue, nullptr, std::forward<Args>(args)...);
         if constexpr (Kind != kGfxCmdKind_Async)
             SubmitCommands();
         if constexpr (Kind == kGfxCmdKind_Sync)
@@ -628,11 +628,13 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
 #define GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner (m_Threaded && !IsCallingThreadRealDeviceOwner())
 #define GFX_CLIENT_SERIALIZES_ThreadedOrSerialized (m_Threaded || m_Serialize)
+#define GFX_CLIENT_SERIALIZES_ThreadedOrRecording (m_Threaded || m_RecordingDepth > 0)
 #define GFX_CLIENT_DIRECT_Serialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_Threaded(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedElseBase(kind, name) GfxDevice::name
 #define GFX_CLIENT_DIRECT_ThreadedUnlessOwner(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_DIRECT_ThreadedOrSerialized(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedOrRecording(kind, name) CallRealDevice<kGfxCmdKind_##kind, &GfxDevice::name>
 #define GFX_CLIENT_METHOD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     result GfxDeviceClient::name params \
     { \
@@ -649,6 +651,7 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #define GFX_CLIENT_METHOD_ThreadedElseBase GFX_CLIENT_METHOD
 #define GFX_CLIENT_METHOD_ThreadedUnlessOwner GFX_CLIENT_METHOD
 #define GFX_CLIENT_METHOD_ThreadedOrSerialized GFX_CLIENT_METHOD
+#define GFX_CLIENT_METHOD_ThreadedOrRecording GFX_CLIENT_METHOD
 #define GFX_CLIENT_METHOD_Replayed(...)
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     GFX_CLIENT_METHOD_##gate(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then)
@@ -658,17 +661,20 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
 #undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
 #undef GFX_CLIENT_SERIALIZES_ThreadedUnlessOwner
 #undef GFX_CLIENT_SERIALIZES_ThreadedOrSerialized
+#undef GFX_CLIENT_SERIALIZES_ThreadedOrRecording
 #undef GFX_CLIENT_DIRECT_Serialized
 #undef GFX_CLIENT_DIRECT_Threaded
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
 #undef GFX_CLIENT_DIRECT_ThreadedUnlessOwner
 #undef GFX_CLIENT_DIRECT_ThreadedOrSerialized
+#undef GFX_CLIENT_DIRECT_ThreadedOrRecording
 #undef GFX_CLIENT_METHOD
 #undef GFX_CLIENT_METHOD_Serialized
 #undef GFX_CLIENT_METHOD_Threaded
 #undef GFX_CLIENT_METHOD_ThreadedElseBase
 #undef GFX_CLIENT_METHOD_ThreadedUnlessOwner
 #undef GFX_CLIENT_METHOD_ThreadedOrSerialized
+#undef GFX_CLIENT_METHOD_ThreadedOrRecording
 #undef GFX_CLIENT_METHOD_Replayed
 
 // ---------------------------------------------------------------------------
@@ -784,12 +790,8 @@ const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
     return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
 }
 
-void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
-                                           const ShaderPropertySheet* globalProperties)
+GfxCmdSetShaders GfxCmdShaderRecord(Lumora::SubProgram* const* programs)
 {
-    DisplayListContext& context = *m_CurrentContext;
-    for (bool& active : context.shadersActive)
-        active = false;
     GfxCmdSetShaders record;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
@@ -798,11 +800,25 @@ void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const 
         Lumora::SubProgram* sub = programs != nullptr ? programs[stage] : nullptr;
         if (sub == nullptr || sub->GetGpuProgram() == nullptr)
             continue;
+        record.programs[stage] = sub->GetGpuProgram();
+        record.params[stage] = &sub->GetParams();
+    }
+    return record;
+}
+
+void GfxDeviceClient::KeepShaders(Lumora::SubProgram** programs)
+{
+    DisplayListContext& context = *m_CurrentContext;
+    for (bool& active : context.shadersActive)
+        active = false;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        Lumora::SubProgram* sub = programs != nullptr ? programs[stage] : nullptr;
+        if (sub == nullptr || sub->GetGpuProgram() == nullptr)
+            continue;
         GpuProgramParameters& params = sub->GetParams();
         if (!params.IsReady())
             params.MakeReady();
-        record.programs[stage] = sub->GetGpuProgram();
-        record.params[stage] = &params;
         const int programStage = sub->GetGpuProgram()->GetStage();
         if (programStage == GpuProgram::kStageVertexAndFragment)
             context.shadersActive[kShaderVertex] = context.shadersActive[kShaderFragment] = true;
@@ -810,43 +826,47 @@ void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const 
             context.shadersActive[stage] = true;
     }
     context.hasSetShaders = true;
+}
 
-    if (!m_Serialize)
+void GfxCmdDirectStep<&GfxDevice::SetShadersMainThread>::Call(GfxDevice& device, Lumora::SubProgram** programs,
+                                                              const ShaderPropertySheet* localProperties,
+                                                              const ShaderPropertySheet* globalProperties)
+{
+    if (!device.IsThreadable())
     {
-        if (m_RealDevice == nullptr)
-            return;
-        if (!m_RealDevice->IsThreadable())
-        {
-            m_RealDevice->SetShadersMainThread(programs, localProperties, globalProperties);
-            return;
-        }
-        const uint8_t* buffers[kShaderTypeCount];
-        uint8_t* packed = GraphicsHelper::PrepareShaderParameterBuffer(record.programs, record.params,
-                                                                       localProperties, globalProperties, buffers);
-        m_RealDevice->SetShadersThreadable(record.programs, record.params, buffers);
-        if (packed != nullptr)
-            ORVEL_FREE(kMemGfxDevice, packed);
+        device.SetShadersMainThread(programs, localProperties, globalProperties);
         return;
     }
+    GfxCmdSetShaders record = GfxCmdShaderRecord(programs);
+    const uint8_t* buffers[kShaderTypeCount];
+    uint8_t* packed = GraphicsHelper::PrepareShaderParameterBuffer(record.programs, record.params, localProperties,
+                                                                   globalProperties, buffers);
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.params, buffers);
+    if (packed != nullptr)
+        ORVEL_FREE(kMemGfxDevice, packed);
+}
 
-    WriteCommand(kGfxCmd_SetShadersMainThread);
-    WriteRecord(record);
+void GfxDeviceClient::WriteShaderValues(ThreadedStreamBuffer& q, const GfxCmdSetShaders& record,
+                                        const ShaderPropertySheet* localProperties,
+                                        const ShaderPropertySheet* globalProperties)
+{
+    DisplayListContext& context = *m_CurrentContext;
     dynamic_array<uint8_t>& scratch = GetParamValuesScratch();
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         if (record.programs[stage] == nullptr)
             continue;
         scratch.clear();
-        // While recording, values a later call supplies are noted with their
-        // place in the recording: right after the size word written below.
+        // Values a later call supplies are noted with their place in the
+        // recording: right after the size word written below.
         GfxPatchInfo* patches = m_RecordingDepth > 0 ? &context.patchInfo : nullptr;
-        const uint64_t valuesAt = (uint64_t)m_CommandQueue->GetCurrentSize() + 4u;
+        const uint64_t valuesAt = (uint64_t)q.GetCurrentSize() + 4u;
         if (record.params[stage]->PrepareValues(localProperties, globalProperties, scratch, patches, valuesAt))
             context.needsPatching = true;
         const uint32_t size = (uint32_t)scratch.size();
-        m_CommandQueue->WriteValueType(size);
+        q.WriteValueType(size);
         if (size != 0)
-            std::memcpy(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)), scratch.data(), size);
+            std::memcpy(q.GetWriteDataPointer(RoundUp4(size)), scratch.data(), size);
     }
 }
 

@@ -7,6 +7,8 @@
 
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
+struct GfxCmdSetShaders;
+struct GfxCmdShaderProgramsArg;
 enum GfxCmdKind : int;
 enum GfxCmdRecord : int;
 template<auto Operation>
@@ -95,8 +97,6 @@ public:
     RectT<int> GetViewport() const override { return m_Viewport; }
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
-    void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
-                              const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
@@ -153,6 +153,7 @@ public:
 #define GFX_CLIENT_DECLARES_ThreadedElseBase GFX_CLIENT_DECLARES
 #define GFX_CLIENT_DECLARES_ThreadedUnlessOwner GFX_CLIENT_DECLARES
 #define GFX_CLIENT_DECLARES_ThreadedOrSerialized GFX_CLIENT_DECLARES
+#define GFX_CLIENT_DECLARES_ThreadedOrRecording GFX_CLIENT_DECLARES
 #define GFX_CLIENT_DECLARES_Replayed(result, name, params)
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares, then) \
     GFX_CLIENT_DECLARES_##gate(result, name, params)
@@ -163,6 +164,7 @@ public:
 #undef GFX_CLIENT_DECLARES_ThreadedElseBase
 #undef GFX_CLIENT_DECLARES_ThreadedUnlessOwner
 #undef GFX_CLIENT_DECLARES_ThreadedOrSerialized
+#undef GFX_CLIENT_DECLARES_ThreadedOrRecording
 #undef GFX_CLIENT_DECLARES_Replayed
 
     /// The deepest nesting of display-list calls the worker replays.
@@ -241,6 +243,16 @@ private:
     friend struct GfxCmdMadeState;
     template<auto Operation>
     friend struct GfxCmdMade;
+    // A shader set's values are laid out against the stream they are written into.
+    friend struct GfxCmdShaderProgramsArg;
+    /// The stages the sub-programs make active in the current context, their
+    /// parameters made ready.
+    void KeepShaders(Lumora::SubProgram** programs);
+    /// Each stage's values after a shader set's record: their size, then the
+    /// values padded to 4. While recording, values a later call's sheet
+    /// supplies are noted with their place in the recording.
+    void WriteShaderValues(ThreadedStreamBuffer& q, const GfxCmdSetShaders& record,
+                           const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties);
     template<class Client, class Map, class Description>
     static Client* FoundState(Map& states, const Description& state);
     template<class Client, class Map, class Description>

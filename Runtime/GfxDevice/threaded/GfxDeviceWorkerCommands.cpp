@@ -37,8 +37,6 @@ struct Reader
         q.AlignReader(8);
         return (T*)q.ReadValueType<void*>();
     }
-    uint32_t U32() { return q.ReadValueType<uint32_t>(); }
-    const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
 };
 }
 
@@ -103,22 +101,6 @@ DynamicVBOChunkHandle GfxDeviceWorker::IssuedChunk(const DynamicVBOChunkHandle& 
 // The hand-written commands' replays: each reads its record as the client
 // writes it; true when it released the record (or left it) itself, false when
 // RunKnownCommand is to release it.
-
-bool GfxDeviceWorker::ReplaySetShadersMainThread(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdSetShaders s = rd.Read<GfxCmdSetShaders>();
-    const uint8_t* values[kShaderTypeCount] = {};
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-    {
-        if (s.programs[stage] == nullptr)
-            continue;
-        const uint32_t size = rd.U32();
-        values[stage] = rd.Bytes(size);
-    }
-    m_Device->SetShadersThreadable(s.programs, s.params, values);
-    return false;
-}
 
 bool GfxDeviceWorker::ReplayPresentFrame(uint32_t, ThreadedStreamBuffer& q)
 {
@@ -211,42 +193,6 @@ bool GfxDeviceWorker::ReplayReturnFromQueue(uint32_t, ThreadedStreamBuffer& q)
     ReleaseClientDevice(device);
     m_CurrentStream = m_MainStream;
     return true;
-}
-
-
-
-
-
-bool GfxDeviceWorker::ReplayDynamicVBOReleaseChunk(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdDynamicVBOChunk c = rd.Read<GfxCmdDynamicVBOChunk>();
-    DynamicVBO& vbo = m_Device->GetDynamicVBO();
-    DynamicVBOChunkHandle handle = c.handle;
-    const bool gotChunk =
-        vbo.GetChunk(c.stride, c.vertexCount, c.indexCount, (GfxPrimitiveType)c.primitive, &handle);
-    // Also for a refused chunk: its draw then finds the empty record.
-    RememberIssuedChunk(c.handle, handle);
-    if (!gotChunk)
-        handle.vertexData = handle.indexData = nullptr;
-    if (c.vertexCount != 0)
-        q.ReadStreamingData(handle.vertexData, c.vertexCount * c.stride, 4, 4096);
-    if (c.indexCount != 0)
-        q.ReadStreamingData(handle.indexData, c.indexCount * 2u, 4, 4096);
-    if (gotChunk)
-        vbo.ReleaseChunk(handle, c.vertexCount, c.indexCount);
-    return false;
-}
-
-bool GfxDeviceWorker::ReplayDynamicVBODrawChunk(uint32_t, ThreadedStreamBuffer& q)
-{
-    Reader rd{ q, *this };
-    GfxCmdDynamicVBODrawChunk d = rd.Read<GfxCmdDynamicVBODrawChunk>();
-    VertexDeclaration* declaration =
-        d.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(d.declaration)->realDeclaration : nullptr;
-    m_Device->GetDynamicVBO().DrawChunk(IssuedChunk(d.handle), d.channels, d.channelMask, declaration,
-                                        d.hasParams == 1 ? &d.params : nullptr);
-    return false;
 }
 
 bool GfxDeviceWorker::ReplayCallDisplayList(uint32_t, ThreadedStreamBuffer& q)

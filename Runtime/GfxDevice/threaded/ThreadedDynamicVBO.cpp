@@ -1,15 +1,10 @@
-#include <type_traits>
-
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 
 namespace
 {
-const uint32_t kChunkSize = 4096;
-
 DynamicVBO* RealVBO(GfxDeviceClient& client)
 {
     GfxThreadableDevice* real = client.GetRealDevice();
@@ -110,17 +105,8 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
     if (indexCount > m_IndexStagingSize)
         indexCount = m_IndexStagingSize;
     if (vertexCount != 0 && (indexCount != 0 || !askedForIndices))
-    {
-        ThreadedStreamBuffer& stream = *m_Client.GetCommandQueue();
-        GfxCmdDynamicVBOChunk record = { m_Stride, vertexCount, indexCount, m_PrimitiveType, handle };
-        stream.WriteValueType<uint32_t>(kGfxCmd_DynamicVBOReleaseChunk);
-        stream.AlignWriter(8);
-        stream.WriteValueType(record);
-        stream.WriteStreamingData(m_VertexStaging, vertexCount * m_Stride, 4, kChunkSize);
-        if (indexCount != 0)
-            stream.WriteStreamingData(m_IndexStaging, indexCount * 2u, 4, kChunkSize);
-        stream.WriteSubmitData();
-    }
+        m_Client.DynamicVBOReleaseChunk(m_Stride, vertexCount, indexCount, (GfxPrimitiveType)m_PrimitiveType, &handle,
+                                        m_VertexStaging, m_IndexStaging);
     FreeStaging();
     handle.vertexData = handle.indexData = nullptr;
 }
@@ -137,33 +123,20 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
             real->DrawChunk(handle, channels, channelMask, realDeclaration, params);
         return;
     }
-    // The record goes to the stream byte for byte; having no padding, a
-    // value-initialised one is determined in every byte.
-    static_assert(std::has_unique_object_representations<GfxCmdDynamicVBODrawChunk>::value,
-                  "the draw-chunk record has no padding");
-    GfxCmdDynamicVBODrawChunk record = {};
+    // Without params the whole chunk released last is drawn; its counts travel
+    // in their place.
+    DynamicVBO::DrawParams drawn = {};
     if (params != nullptr)
-    {
-        record.params = *params;
-        record.hasParams = 1;
-    }
+        drawn = *params;
     else
     {
-        record.params.stride = m_Stride;
-        record.params.vertexCount = m_ReleasedVertexCount;
-        record.params.indexCount = m_ReleasedIndexCount;
+        drawn.stride = m_Stride;
+        drawn.vertexCount = m_ReleasedVertexCount;
+        drawn.indexCount = m_ReleasedIndexCount;
     }
-    if (record.params.vertexCount == 0)
+    if (drawn.vertexCount == 0)
         return;
-    record.channels = channels;
-    record.channelMask = channelMask;
-    record.declaration = declaration;
-    record.handle = handle;
-    ThreadedStreamBuffer& stream = *m_Client.GetCommandQueue();
-    stream.WriteValueType<uint32_t>(kGfxCmd_DynamicVBODrawChunk);
-    stream.AlignWriter(8);
-    stream.WriteValueType(record);
-    stream.WriteSubmitData();
+    m_Client.DynamicVBODrawChunk(channels, channelMask, declaration, handle, drawn, params != nullptr);
 }
 
 void ThreadedDynamicVBO::DoLockstep()
