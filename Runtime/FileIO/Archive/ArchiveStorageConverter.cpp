@@ -54,6 +54,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     , targetFile(nullptr)
     , creator(nullptr)
     , buffer(kMemFile)
+    , pendingCopyBytes(0)
     , chunkSize(0)
     , noWait(false)
     , threaded(convertOnThread)
@@ -253,24 +254,43 @@ int32_t ArchiveStorageConverter::MoveData()
     const uint64_t total = totalBytes.load();
     if (targetFile != nullptr)
     {
+        // The bytes are taken from the input as they come (the progress
+        // follows them) and gathered into whole pieces that end on a multiple
+        // of the piece size before they are written: the page cache takes a
+        // large aligned write in large pages, and writing the 16 KiB of each
+        // network read as it came took the kernel more than twice as long for
+        // the same bytes. The archive's end, and the end of the stream (the
+        // converter stopping), write what is gathered.
         buffer.resize_uninitialized(kCopyBufferSize);
-        while (processedBytes.load() < total)
+        for (;;)
         {
             const uint64_t at = processedBytes.load();
-            const uint64_t want = std::min<uint64_t>(kCopyBufferSize, total - at);
             uint64_t read = 0;
-            if (!inputFile->Read(at, want, buffer.data(), &read))
-                return kConvertFailed;
-            if (read == 0)
+            if (at < total)
+            {
+                const uint64_t room = std::min<uint64_t>(kCopyBufferSize - pendingCopyBytes, total - at);
+                if (!inputFile->Read(at, room, buffer.data() + pendingCopyBytes, &read))
+                    return kConvertFailed;
+                pendingCopyBytes += (size_t)read;
+                processedBytes = at + read;
+                consumedPosition = at + read;
+                ringBuffer->ConsumeReadBytes(at + read);
+            }
+            const bool ended = processedBytes.load() == total;
+            const bool write = pendingCopyBytes != 0 &&
+                               (pendingCopyBytes == kCopyBufferSize || ended || noWait.load());
+            if (write)
+            {
+                uint64_t written = 0;
+                if (!targetFile->Write(pendingCopyBytes, buffer.data(), &written) || written != pendingCopyBytes)
+                    return kConvertFailed;
+                pendingCopyBytes = 0;
+            }
+            if (ended && pendingCopyBytes == 0)
+                return kConvertDone;
+            if (read == 0 && !write)
                 return kConvertNeedsInput;
-            uint64_t written = 0;
-            if (!targetFile->Write(read, buffer.data(), &written) || written != read)
-                return kConvertFailed;
-            processedBytes = at + read;
-            consumedPosition = at + read;
-            ringBuffer->ConsumeReadBytes(at + read);
         }
-        return kConvertDone;
     }
     if (creator != nullptr)
     {

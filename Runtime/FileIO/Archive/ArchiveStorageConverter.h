@@ -53,7 +53,9 @@ public:
     enum : uint32_t
     {
         kInputBlockSize = 65536,
-        kCopyBufferSize = 32768,
+        /// A copied archive goes to its target in pieces of this size that
+        /// end on a multiple of it (the last one ends with the archive).
+        kCopyBufferSize = 131072,
         /// Leading bytes that hold every signature and the header's fixed fields.
         kMinimumHeaderBytes = 13
     };
@@ -110,6 +112,8 @@ private:
     FileAccessor* targetFile;
     ArchiveStorageCreator* creator;
     dynamic_array<uint8_t> buffer;
+    /// Bytes of a copy taken from the input into buffer and not yet written.
+    size_t pendingCopyBytes;
     uint32_t chunkSize;
     Thread thread;
     std::atomic<bool> noWait;
