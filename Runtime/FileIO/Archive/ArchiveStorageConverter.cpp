@@ -139,9 +139,14 @@ void* ArchiveStorageConverter::ConversionThreadFunc(void* data)
             self.ringBuffer->Size() - self.ringBuffer->GetStartOffset() >=
                 (uint64_t)RingBufferMemoryFileData::kMaxBacklogBlocks * kInputBlockSize)
             self.ringBuffer->SetBlocking(false);
-        // Done for now or short of bytes: sleep until more are fed or the end is asked for.
-        if (!self.noWait.load())
-            self.dataSemaphore.WaitForSignal();
+        // Done for now or short of bytes: sleep until more are fed or the end
+        // is asked for. Once it is, the thread leaves: what is left is
+        // converted by whoever stops it, after joining it, and looping on
+        // until the quit request arrives spun through tens of thousands of
+        // empty steps whenever the stopping thread was preempted in between.
+        if (self.noWait.load())
+            break;
+        self.dataSemaphore.WaitForSignal();
     }
     return nullptr;
 }
