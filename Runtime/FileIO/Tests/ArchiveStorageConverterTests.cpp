@@ -396,3 +396,26 @@ TEST_F(ArchiveStorageConverterTest, ACopyIsTheArchiveWhateverPiecesItComesInAndF
     EXPECT_TRUE(converter.FinalizeTargetArchive(nullptr));
     EXPECT_TRUE(ReadFile(folder / "whole") == archive);
 }
+
+TEST_F(ArchiveStorageConverterTest, AThreadedCopyFollowsAStalledFeedToWithinAnInputBlock)
+{
+    // Fed part of an archive and then nothing, the conversion thread still
+    // takes all but at most one input block of what it was given.
+    ArchiveTestWriter writer = BundleWriter(500000);
+    writer.SetUniformBlocks(kCompressionNone, 131072);
+    const std::string archive = writer.WriteOrvelFS();
+    TargetListener listener(folder / "stalled", kCompressionLz4);
+    ArchiveStorageConverter converter(&listener, true);
+    const size_t fed = archive.size() / 2 + 1000;
+    for (size_t at = 0; at < fed; at += 16384)
+        ASSERT_EQ(0, converter.ProcessData(archive.data() + at, std::min<size_t>(16384, fed - at)));
+    const uint64_t least = fed - ArchiveStorageConverter::kInputBlockSize;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (converter.GetProcessedArchiveSize() < least && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(converter.GetProcessedArchiveSize(), least);
+    EXPECT_LE(converter.GetProcessedArchiveSize(), (uint64_t)fed);
+    ASSERT_EQ(0, converter.ProcessData(archive.data() + fed, archive.size() - fed));
+    EXPECT_TRUE(converter.FinalizeTargetArchive(nullptr));
+    EXPECT_TRUE(ReadFile(folder / "stalled") == archive);
+}
