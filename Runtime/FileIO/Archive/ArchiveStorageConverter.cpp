@@ -42,6 +42,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     : listener(owner)
     , ringBuffer(ORVEL_NEW(RingBufferMemoryFileData, kMemFile)(kMemFile, kInputBlockSize))
     , writtenBytes(0)
+    , wokenAtBytes(0)
     , consumedPosition(0)
     , inputFile(nullptr)
     , reader(nullptr)
@@ -116,8 +117,26 @@ int32_t ArchiveStorageConverter::ProcessData(const void* data, size_t size)
     }
     if (!thread.IsRunning() && !noWait.load())
         thread.Run(&ArchiveStorageConverter::ConversionThreadFunc, this);
-    if (!noWait.load())
+    // Once the header is read, the conversion thread is woken for every
+    // sixteenth of the archive, at most an input block, and for its last byte,
+    // rather than for every network read (16 KiB): a copy gathers whole
+    // pieces anyway, and each wake-up of a sleeping thread cost the feeder a
+    // system call on the transfer's path. Progress still follows the bytes to
+    // within that step. Near the ring buffer's backlog limit every write wakes
+    // it, as before: a feeder held back there waits for the converter, which
+    // must have been woken for everything it could not consume yet.
+    const uint64_t stated = originalArchiveSize.load();
+    const uint64_t step = std::max<uint64_t>(1, std::min<uint64_t>(kInputBlockSize, stated / 16));
+    const uint64_t unconsumed = writtenBytes - consumedPosition.load();
+    const bool nearBacklog = unconsumed + step + kInputBlockSize >
+                             (uint64_t)RingBufferMemoryFileData::kMaxBacklogBlocks * kInputBlockSize;
+    const bool wake = !headerProcessed.load() || stated == 0 || nearBacklog ||
+                      writtenBytes - wokenAtBytes >= step || writtenBytes >= stated;
+    if (wake && !noWait.load())
+    {
+        wokenAtBytes = writtenBytes;
         dataSemaphore.Signal();
+    }
     return kConvertDone;
 }
 

@@ -100,6 +100,8 @@ private:
     IArchiveStorageConverterListener* listener;
     RingBufferMemoryFileData* ringBuffer;
     uint64_t writtenBytes;
+    /// writtenBytes when the conversion thread was last woken (the feeder's own).
+    uint64_t wokenAtBytes;
     std::atomic<uint64_t> consumedPosition;
     MemoryFile* inputFile;
     ArchiveStorageReader* reader;
