@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,8 +33,34 @@ namespace
 const int kUploadBenchMaterials = 100;
 const int kUploadBenchSide = 256;
 
+/// The C library's heap held steady for the upload pair: no trimming, and the
+/// 256 KiB blocks (results, recorded copies) from the heap instead of mappings
+/// of their own. With its defaults the library returned the pages of a round's
+/// freed blocks to the kernel depending on the order of the frees and on how
+/// far it had moved its mapping threshold, so one side or the other faulted in
+/// fresh pages in its timed part (the ratio ran from 1.4 to 3.4 for the same
+/// code). Restored to the library's default values on the way out; its
+/// adjustment of the mapping threshold by the sizes freed stays off after.
+class SteadyHeap
+{
+public:
+    SteadyHeap()
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    ~SteadyHeap()
+    {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    }
+    SteadyHeap(const SteadyHeap&) = delete;
+    SteadyHeap& operator=(const SteadyHeap&) = delete;
+};
+
 struct ProceduralUploadBench
 {
+    SteadyHeap heap;
     texturetests::TextureRecordingDevice device;
     std::vector<ProceduralMaterial*> materials;
     std::vector<ProceduralTexture*> textures;
@@ -111,6 +138,8 @@ void BM_SubstanceSystemUploads100FinishedMaterials(benchmark::State& state)
             system.Update(true);
             Thread::Sleep(0.0001);
         }
+        if (bench.device.textureUploads.size() != (size_t)kUploadBenchMaterials)
+            state.SkipWithError("not every material was uploaded");
         state.ResumeTiming();
     }
 }
@@ -133,6 +162,8 @@ void BM_SubstanceDirectUploadsOf100Results(benchmark::State& state)
             SubstanceSystem::OnFree(results[(size_t)i].buffer);
         }
     }
+    if (bench.device.textureUploads.size() != (size_t)kUploadBenchMaterials)
+        state.SkipWithError("not every result was uploaded");
 }
 BENCHMARK(BM_SubstanceDirectUploadsOf100Results)->Unit(benchmark::kMillisecond);
 } // namespace

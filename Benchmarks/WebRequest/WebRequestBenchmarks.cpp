@@ -190,8 +190,13 @@ void BM_DownloadHandlerAssetBundleIntoCache4MiB(benchmark::State& state)
     bool stored = true;
     for (auto _ : state)
     {
-        // Every round downloads: the stored entry of the round before is removed first.
+        // Every round downloads: the stored entry of the round before is
+        // removed first, outside the time measured (the plain download has no
+        // entry to remove, and deleting a 4 MiB file whose pages are still to
+        // be written back is the kernel's work of a millisecond or more).
+        state.PauseTiming();
         GetCachingManager().GetCurrentCache().CleanCache();
+        state.ResumeTiming();
         OrvelWebRequest* request = OrvelWebRequestManager::CreateOrvelWebRequest();
         DownloadHandlerAssetBundle* handler = ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)(url, version, 0u);
         request->SetUrl(url);

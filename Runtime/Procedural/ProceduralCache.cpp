@@ -44,6 +44,17 @@ void RemoveCachePath(std::vector<std::string>& paths, const std::string& path)
     paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
+/// The material's folder in the current cache, named by its hash bytes in
+/// decimal; created when create is set. Empty for a name the cache refuses or
+/// a folder that cannot be created.
+std::string CacheFolderPath(const ProceduralMaterialData& data, bool create)
+{
+    std::string name;
+    for (uint8_t byte : data.m_Hash.hashData.bytes)
+        name += Format("%d", (int)byte);
+    return GetCachingManager().GetCurrentCache().GetFolder(name, create);
+}
+
 /// The bytes of levels mip levels of a w x h texture in format, the full
 /// chain for 0.
 uint64_t CachedLevelBytes(int width, int height, int levels, TextureFormat format)
@@ -56,10 +67,7 @@ uint64_t CachedLevelBytes(int width, int height, int levels, TextureFormat forma
 
 OrvelStr ProceduralMaterialData::GetCacheFolder() const
 {
-    std::string name;
-    for (uint8_t byte : m_Hash.hashData.bytes)
-        name += Format("%d", (int)byte);
-    return GetCachingManager().GetCurrentCache().GetFolder(name, true).c_str();
+    return CacheFolderPath(*this, true).c_str();
 }
 
 OrvelStr ProceduralMaterialData::GetCacheFilename(const ProceduralTextureData& texture) const
@@ -78,16 +86,15 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     // The whole header in one read: the fields are taken from it as far as
     // the file reaches.
     uint8_t bytes[kSubstanceCacheHeaderSize] = {};
-    const size_t got = file.Read(0, bytes, kSubstanceCacheHeaderSize);
+    const size_t got = file.Read(bytes, kSubstanceCacheHeaderSize);
     uint32_t magic = 0;
     uint32_t compressedSize = 0;
     std::memcpy(&magic, bytes, 4);
     std::memcpy(&compressedSize, bytes + 12, 4);
-    const uint64_t length = file.GetFileLength();
-    const bool valid = got >= 4 && magic == kSubstanceCachePreamble
-        && got >= 16 && length == (uint64_t)compressedSize + kSubstanceCacheHeaderSize;
+    const bool headerValid = got >= 4 && magic == kSubstanceCachePreamble && got >= 16;
     if (checkOnly)
     {
+        const bool valid = headerValid && file.GetFileLength() == (uint64_t)compressedSize + kSubstanceCacheHeaderSize;
         file.Close();
         return valid;
     }
@@ -95,7 +102,7 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     const uint8_t* header = bytes + 4;
     uint32_t uncompressedSize = 0;
     std::memcpy(&uncompressedSize, bytes + 16, 4);
-    if (!valid || got != kSubstanceCacheHeaderSize || uncompressedSize == 0)
+    if (!headerValid || got != kSubstanceCacheHeaderSize || uncompressedSize == 0)
     {
         file.Close();
         return false;
@@ -114,7 +121,11 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
     }
     void* compressed = malloc_internal(compressedSize > 0 ? compressedSize : 1, 16, kMemTempAlloc,
                                        kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (compressed == nullptr || file.Read(kSubstanceCacheHeaderSize, compressed, compressedSize) != compressedSize)
+    // The file must end right after the compressed bytes. A hit reads on from
+    // the header and finds the end by a read that gets nothing, which costs
+    // less than asking for the length by path.
+    uint8_t beyond = 0;
+    if (compressed == nullptr || file.Read(compressed, compressedSize) != compressedSize || file.Read(&beyond, 1) != 0)
     {
         if (compressed != nullptr)
             ORVEL_FREE(kMemTempAlloc, compressed);
@@ -140,7 +151,7 @@ bool ProceduralMaterialData::ReadCachedTexture(OrvelStr& pathOut, std::map<int, 
         return false;
     }
     entry.buffer = pixels;
-    return valid;
+    return true;
 }
 
 bool ProceduralMaterialData::WriteCachedTexture(OrvelStr& pathOut, const OrvelStr& folder, const ProceduralTextureData& texture,
@@ -220,13 +231,19 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
 {
     if (!UsesProceduralCache(*this) || HasFlag(kProceduralInputChangedSinceLoad))
         return false;
-    const OrvelStr folder = GetCacheFolder();
+    // A folder whose info file reads exists: only a miss needs the folder
+    // created (for the writes after the generation), and every generation of
+    // a cached material starts here.
+    const std::string folder = CacheFolderPath(*this, false);
     std::vector<std::string> paths;
     if (folder.empty())
         return false;
-    CachingManager::ReadInfoFile(folder.c_str(), nullptr, &paths);
+    CachingManager::ReadInfoFile(folder, nullptr, &paths);
     if (paths.empty())
+    {
+        CacheFolderPath(*this, true);
         return false;
+    }
     std::map<int, SubstanceTexture_> results;
     bool allHit = true;
     for (const ProceduralTextureData& texture : m_Textures)
@@ -234,7 +251,7 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
         if (texture.m_ProceduralTexture.GetInstanceID() == 0)
             continue;
         OrvelStr path;
-        if (ReadCachedTexture(path, results, folder, texture, false))
+        if (ReadCachedTexture(path, results, folder.c_str(), texture, false))
         {
             cachedOutputs.insert(CachePackageUID(texture));
             continue;
@@ -251,12 +268,12 @@ bool ProceduralMaterialData::PreProcess(std::set<unsigned>& cachedOutputs)
             SubstanceSystem::OnFree(entry.second.buffer);
     if (paths.empty())
     {
-        DeleteFileOrDirectory(folder.c_str());
+        DeleteFileOrDirectory(folder);
         return false;
     }
     const int64_t now = CachingManager::GenerateTimeStamp();
-    CachingManager::WriteInfoFile(folder.c_str(), paths, now);
-    GetCachingManager().GetCurrentCache().UpdateTimestamp(folder.c_str(), now);
+    CachingManager::WriteInfoFile(folder, paths, now);
+    GetCachingManager().GetCurrentCache().UpdateTimestamp(folder, now);
     return allHit;
 }
 

@@ -42,6 +42,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     : listener(owner)
     , ringBuffer(ORVEL_NEW(RingBufferMemoryFileData, kMemFile)(kMemFile, kInputBlockSize))
     , writtenBytes(0)
+    , wokenAtBytes(0)
     , consumedPosition(0)
     , inputFile(nullptr)
     , reader(nullptr)
@@ -54,6 +55,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     , targetFile(nullptr)
     , creator(nullptr)
     , buffer(kMemFile)
+    , pendingCopyBytes(0)
     , chunkSize(0)
     , noWait(false)
     , threaded(convertOnThread)
@@ -115,8 +117,26 @@ int32_t ArchiveStorageConverter::ProcessData(const void* data, size_t size)
     }
     if (!thread.IsRunning() && !noWait.load())
         thread.Run(&ArchiveStorageConverter::ConversionThreadFunc, this);
-    if (!noWait.load())
+    // Once the header is read, the conversion thread is woken for every
+    // sixteenth of the archive, at most an input block, and for its last byte,
+    // rather than for every network read (16 KiB): a copy gathers whole
+    // pieces anyway, and each wake-up of a sleeping thread cost the feeder a
+    // system call on the transfer's path. Progress still follows the bytes to
+    // within that step. Near the ring buffer's backlog limit every write wakes
+    // it, as before: a feeder held back there waits for the converter, which
+    // must have been woken for everything it could not consume yet.
+    const uint64_t stated = originalArchiveSize.load();
+    const uint64_t step = std::max<uint64_t>(1, std::min<uint64_t>(kInputBlockSize, stated / 16));
+    const uint64_t unconsumed = writtenBytes - consumedPosition.load();
+    const bool nearBacklog = unconsumed + step + kInputBlockSize >
+                             (uint64_t)RingBufferMemoryFileData::kMaxBacklogBlocks * kInputBlockSize;
+    const bool wake = !headerProcessed.load() || stated == 0 || nearBacklog ||
+                      writtenBytes - wokenAtBytes >= step || writtenBytes >= stated;
+    if (wake && !noWait.load())
+    {
+        wokenAtBytes = writtenBytes;
         dataSemaphore.Signal();
+    }
     return kConvertDone;
 }
 
@@ -138,9 +158,14 @@ void* ArchiveStorageConverter::ConversionThreadFunc(void* data)
             self.ringBuffer->Size() - self.ringBuffer->GetStartOffset() >=
                 (uint64_t)RingBufferMemoryFileData::kMaxBacklogBlocks * kInputBlockSize)
             self.ringBuffer->SetBlocking(false);
-        // Done for now or short of bytes: sleep until more are fed or the end is asked for.
-        if (!self.noWait.load())
-            self.dataSemaphore.WaitForSignal();
+        // Done for now or short of bytes: sleep until more are fed or the end
+        // is asked for. Once it is, the thread leaves: what is left is
+        // converted by whoever stops it, after joining it, and looping on
+        // until the quit request arrives spun through tens of thousands of
+        // empty steps whenever the stopping thread was preempted in between.
+        if (self.noWait.load())
+            break;
+        self.dataSemaphore.WaitForSignal();
     }
     return nullptr;
 }
@@ -253,24 +278,43 @@ int32_t ArchiveStorageConverter::MoveData()
     const uint64_t total = totalBytes.load();
     if (targetFile != nullptr)
     {
+        // The bytes are taken from the input as they come (the progress
+        // follows them) and gathered into whole pieces that end on a multiple
+        // of the piece size before they are written: the page cache takes a
+        // large aligned write in large pages, and writing the 16 KiB of each
+        // network read as it came took the kernel more than twice as long for
+        // the same bytes. The archive's end, and the end of the stream (the
+        // converter stopping), write what is gathered.
         buffer.resize_uninitialized(kCopyBufferSize);
-        while (processedBytes.load() < total)
+        for (;;)
         {
             const uint64_t at = processedBytes.load();
-            const uint64_t want = std::min<uint64_t>(kCopyBufferSize, total - at);
             uint64_t read = 0;
-            if (!inputFile->Read(at, want, buffer.data(), &read))
-                return kConvertFailed;
-            if (read == 0)
+            if (at < total)
+            {
+                const uint64_t room = std::min<uint64_t>(kCopyBufferSize - pendingCopyBytes, total - at);
+                if (!inputFile->Read(at, room, buffer.data() + pendingCopyBytes, &read))
+                    return kConvertFailed;
+                pendingCopyBytes += (size_t)read;
+                processedBytes = at + read;
+                consumedPosition = at + read;
+                ringBuffer->ConsumeReadBytes(at + read);
+            }
+            const bool ended = processedBytes.load() == total;
+            const bool write = pendingCopyBytes != 0 &&
+                               (pendingCopyBytes == kCopyBufferSize || ended || noWait.load());
+            if (write)
+            {
+                uint64_t written = 0;
+                if (!targetFile->Write(pendingCopyBytes, buffer.data(), &written) || written != pendingCopyBytes)
+                    return kConvertFailed;
+                pendingCopyBytes = 0;
+            }
+            if (ended && pendingCopyBytes == 0)
+                return kConvertDone;
+            if (read == 0 && !write)
                 return kConvertNeedsInput;
-            uint64_t written = 0;
-            if (!targetFile->Write(read, buffer.data(), &written) || written != read)
-                return kConvertFailed;
-            processedBytes = at + read;
-            consumedPosition = at + read;
-            ringBuffer->ConsumeReadBytes(at + read);
         }
-        return kConvertDone;
     }
     if (creator != nullptr)
     {

@@ -53,7 +53,9 @@ public:
     enum : uint32_t
     {
         kInputBlockSize = 65536,
-        kCopyBufferSize = 32768,
+        /// A copied archive goes to its target in pieces of this size that
+        /// end on a multiple of it (the last one ends with the archive).
+        kCopyBufferSize = 131072,
         /// Leading bytes that hold every signature and the header's fixed fields.
         kMinimumHeaderBytes = 13
     };
@@ -98,6 +100,8 @@ private:
     IArchiveStorageConverterListener* listener;
     RingBufferMemoryFileData* ringBuffer;
     uint64_t writtenBytes;
+    /// writtenBytes when the conversion thread was last woken (the feeder's own).
+    uint64_t wokenAtBytes;
     std::atomic<uint64_t> consumedPosition;
     MemoryFile* inputFile;
     ArchiveStorageReader* reader;
@@ -110,6 +114,8 @@ private:
     FileAccessor* targetFile;
     ArchiveStorageCreator* creator;
     dynamic_array<uint8_t> buffer;
+    /// Bytes of a copy taken from the input into buffer and not yet written.
+    size_t pendingCopyBytes;
     uint32_t chunkSize;
     Thread thread;
     std::atomic<bool> noWait;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ArchiveStorageHeader;
@@ -358,4 +360,62 @@ TEST_F(ArchiveStorageConverterTest, AHugeStatedSizeWaitsForInputWithoutAllocatin
     EXPECT_FALSE(converter.IsHeaderProcessed());
     EXPECT_FALSE(converter.FinalizeTargetArchive(nullptr));
     EXPECT_EQ(0, listener.blocksCalls.load());
+}
+
+TEST_F(ArchiveStorageConverterTest, ACopyIsTheArchiveWhateverPiecesItComesInAndFinishesOnItsOwnOnceFed)
+{
+    // An archive over several copy pieces, fed in pieces of every kind of
+    // size (under, across and over the converter's own), is the archive
+    // byte for byte; fed whole to a threaded converter, it is copied to the
+    // end before anyone finalises it.
+    ArchiveTestWriter writer = BundleWriter(500000);
+    writer.SetUniformBlocks(kCompressionNone, 131072);
+    const std::string archive = writer.WriteOrvelFS();
+    ASSERT_GT(archive.size(), 4u * 131072u);
+    for (bool threaded : { false, true })
+    {
+        for (size_t piece : { (size_t)1000, (size_t)16384, (size_t)131072, (size_t)200000, archive.size() })
+        {
+            SCOPED_TRACE(testing::Message() << "piece " << piece << " threaded " << threaded);
+            const Outcome outcome = Convert(archive, folder / "copy", kCompressionLz4, piece, threaded);
+            ASSERT_TRUE(outcome.fed);
+            EXPECT_TRUE(outcome.finalized);
+            EXPECT_TRUE(outcome.target == archive);
+        }
+    }
+
+    TargetListener listener(folder / "whole", kCompressionLz4);
+    ArchiveStorageConverter converter(&listener, true);
+    for (size_t at = 0; at < archive.size(); at += 16384)
+        ASSERT_EQ(0, converter.ProcessData(archive.data() + at, std::min<size_t>(16384, archive.size() - at)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (converter.GetProgress() < 1.0f && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(1.0f, converter.GetProgress());
+    EXPECT_EQ(archive.size(), converter.GetProcessedArchiveSize());
+    EXPECT_TRUE(converter.FinalizeTargetArchive(nullptr));
+    EXPECT_TRUE(ReadFile(folder / "whole") == archive);
+}
+
+TEST_F(ArchiveStorageConverterTest, AThreadedCopyFollowsAStalledFeedToWithinAnInputBlock)
+{
+    // Fed part of an archive and then nothing, the conversion thread still
+    // takes all but at most one input block of what it was given.
+    ArchiveTestWriter writer = BundleWriter(500000);
+    writer.SetUniformBlocks(kCompressionNone, 131072);
+    const std::string archive = writer.WriteOrvelFS();
+    TargetListener listener(folder / "stalled", kCompressionLz4);
+    ArchiveStorageConverter converter(&listener, true);
+    const size_t fed = archive.size() / 2 + 1000;
+    for (size_t at = 0; at < fed; at += 16384)
+        ASSERT_EQ(0, converter.ProcessData(archive.data() + at, std::min<size_t>(16384, fed - at)));
+    const uint64_t least = fed - ArchiveStorageConverter::kInputBlockSize;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (converter.GetProcessedArchiveSize() < least && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(converter.GetProcessedArchiveSize(), least);
+    EXPECT_LE(converter.GetProcessedArchiveSize(), (uint64_t)fed);
+    ASSERT_EQ(0, converter.ProcessData(archive.data() + fed, archive.size() - fed));
+    EXPECT_TRUE(converter.FinalizeTargetArchive(nullptr));
+    EXPECT_TRUE(ReadFile(folder / "stalled") == archive);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileIO/File.h"
+#include "Runtime/FileIO/FileSystem/FileAccessor.h"
 #include "Runtime/FileIO/FileHelpers.h"
 #include "Runtime/FileIO/FileSystem/FileSystemEntry.h"
 #include "Runtime/FileIO/FileUtilities.h"
@@ -25,15 +26,33 @@ const char kCacheTempFolderName[] = "Temp";
 /// Folders nested deeper than this below an entry are not counted.
 const int kCacheMaxFolderDepth = 32;
 
-/// The lines of a text file, empty lines dropped; false when the file does not open.
+/// The lines of a text file, empty lines dropped; false when the file does not
+/// open or a read fails (a folder by that name opens but cannot be read).
+/// Opened and read to its end without asking first whether it exists or how
+/// long it is: an entry's info file is read on every load of the entry, and
+/// each question is a look-up of the whole path in the kernel.
 bool ReadCacheTextLines(const std::string& path, std::vector<std::string>& lines)
 {
     lines.clear();
-    if (!IsFileCreated(path))
+    FileAccessor file;
+    if (!file.Open(path.c_str(), kReadPermission, 0))
         return false;
-    OrvelStr text;
-    if (!ReadStringFromFile(&text, path))
-        return false;
+    std::string text;
+    char chunk[4096];
+    for (;;)
+    {
+        uint64_t got = 0;
+        file.Read(sizeof(chunk), chunk, &got);
+        if (file.GetEntry().lastError != kFileSystemErrorNone)
+        {
+            file.Close();
+            return false;
+        }
+        text.append(chunk, (size_t)got);
+        if (got < sizeof(chunk))
+            break;
+    }
+    file.Close();
     size_t start = 0;
     const size_t length = text.size();
     const char* bytes = text.c_str();

@@ -120,6 +120,33 @@ TEST_F(CachingTest, EntryInfoFilesAreCheckedLineByLine)
     EXPECT_EQ(0u, CachingManager::WriteInfoFile(folder + "/missing", { "__data" }, 42));
 }
 
+TEST_F(CachingTest, InfoFilesAreReadWholeAndOnlyFromFiles)
+{
+    // A list longer than any read buffer comes back whole; a folder missing
+    // its info file, or holding a folder by that name, has none.
+    const std::string folder = m_Folder.Path() + "/entry";
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i)
+        names.push_back(folder + "/" + std::string(40, (char)('a' + i % 26)) + std::to_string(i) + ".cache");
+    ASSERT_NE(0u, CachingManager::WriteInfoFile(folder, names, 77));
+    ASSERT_GT(filestest::ReadFile(folder + "/__info").size(), 16384u);
+    int64_t timeStamp = 0;
+    std::vector<std::string> files;
+    EXPECT_TRUE(CachingManager::ReadInfoFile(folder, &timeStamp, &files));
+    EXPECT_EQ(77, timeStamp);
+    EXPECT_EQ(names, files);
+
+    const std::string empty = m_Folder.Path() + "/empty";
+    ASSERT_TRUE(CreateDirectoryRecursive(empty));
+    EXPECT_FALSE(CachingManager::ReadInfoFile(empty, &timeStamp, &files));
+    EXPECT_FALSE(CachingManager::ReadInfoFile(m_Folder.Path() + "/missing", &timeStamp, &files));
+    const std::string odd = m_Folder.Path() + "/odd";
+    ASSERT_TRUE(CreateDirectoryRecursive(odd + "/__info"));
+    EXPECT_FALSE(CachingManager::ReadInfoFile(odd, &timeStamp, nullptr));
+    EXPECT_FALSE(CachingManager::ReadInfoFile(odd, &timeStamp, &files));
+}
+
 TEST_F(CachingTest, RewrittenInfoFilesHoldExactlyTheNewText)
 {
     // Each write leaves only its own text, whether it is longer, shorter or as

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Files/AssetBundles/CachingManager.h"
+#include "Runtime/FileIO/FileHelpers.h"
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/Procedural/Tests/ProceduralSystemTestSupport.h"
@@ -113,7 +114,9 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheOutputGenerated)
     std::vector<uint8_t> shortPixels = good;
     const uint32_t sixteen = 16;
     std::memcpy(shortPixels.data() + 16, &sixteen, 4);
-    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels};
+    const std::vector<uint8_t> shorter(good.begin(), good.end() - 1);
+    const std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
+    const std::vector<std::vector<uint8_t> > damaged = {longer, noPixels, shortPixels, shorter, headerOnly};
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         WriteBytes(path, damaged[i]);
@@ -212,5 +215,52 @@ TEST_F(ProceduralCacheTest, AHitLeavesTheInfoFileWithTheListAndTheTimeOfTheHit)
             matches = matches || written == "-1\n" + std::to_string(t) + canonicalTail;
         EXPECT_TRUE(matches) << i << ": " << written;
     }
+    SubstanceSystem::g_SubstanceSystem = system;
+}
+
+TEST_F(ProceduralCacheTest, AMissLeavesTheMaterialsFolderCreatedAndAHitReadsWithoutOne)
+{
+    // Without an info file a generation misses, and its folder is there
+    // afterwards for the writes after it; a file in the folder's place, or a
+    // folder in the info file's place, is a miss too.
+    ProceduralMaterialData data;
+    data.m_LoadingBehavior = kProceduralCache;
+    std::memset(data.m_Hash.hashData.bytes, 0x21, 16);
+    ProceduralTextureData texture;
+    texture.m_ProceduralTexture.SetInstanceID(92);
+    texture.m_RuntimeFormat = kTexFormatRGBA32;
+    texture.m_SubstanceTextureUID = ((uint64_t)kDiffuseUID << 32) | kDiffuseUID;
+    data.m_Textures.push_back(texture);
+    const std::string folder = GetCachingManager().GetCurrentCache().GetFolder(std::string(32, '3'), false);
+    ASSERT_FALSE(IsDirectoryCreated(folder));
+    SubstanceSystem* system = SubstanceSystem::g_SubstanceSystem;
+    SubstanceSystem::g_SubstanceSystem = nullptr;
+    std::set<unsigned> cached;
+    EXPECT_FALSE(data.PreProcess(cached));
+    EXPECT_TRUE(cached.empty());
+    EXPECT_TRUE(IsDirectoryCreated(folder));
+    EXPECT_EQ(folder, std::string(data.GetCacheFolder().c_str()));
+
+    ASSERT_TRUE(CreateDirectoryRecursive(folder + "/__info"));
+    EXPECT_FALSE(data.PreProcess(cached));
+    EXPECT_TRUE(IsDirectoryCreated(folder + "/__info"));
+    ASSERT_TRUE(DeleteFileOrDirectory(folder));
+
+    WriteBytes(folder, {1, 2, 3});
+    EXPECT_FALSE(data.PreProcess(cached));
+    EXPECT_TRUE(IsFileCreated(folder));
+    EXPECT_TRUE(cached.empty());
+    ASSERT_TRUE(DeleteFile(folder));
+
+    // Written after the miss, read by the next generation.
+    std::vector<uint8_t> pixels(16 * 16 * 4 * 4 / 3 + 64, 0x6D);
+    SubstanceTexture_ record{};
+    record.buffer = pixels.data();
+    record.level0Width = 16;
+    record.level0Height = 16;
+    EXPECT_FALSE(data.PreProcess(cached));
+    data.PostProcess({{92, record}}, {});
+    EXPECT_TRUE(data.PreProcess(cached));
+    EXPECT_EQ(1u, cached.count(kDiffuseUID));
     SubstanceSystem::g_SubstanceSystem = system;
 }
