@@ -850,7 +850,18 @@ void GenericBindingCallback(void* userData, void* sender, int eventCode)
             if (curves[i].targetObject == sender)
                 curves[i] = BoundCurve();
     };
-    clear(constant->transformBindings, constant->transformBindingsCount);
+    // A transform binding keeps its kind and only loses its target, as the
+    // binding of a path that found no transform: the writers and the defaults
+    // count the bindings of each kind to find their values, and a binding
+    // without a kind would hand every later one of its kind the value before
+    // its own.
+    for (uint64_t i = 0; i < constant->transformBindingsCount; ++i)
+        if (constant->transformBindings[i].targetObject == sender)
+        {
+            const uint32_t kind = constant->transformBindings[i].bindType;
+            constant->transformBindings[i] = BoundCurve();
+            constant->transformBindings[i].bindType = kind;
+        }
     clear(constant->genericBindings, constant->genericBindingsCount);
     clear(constant->genericPPtrBindings, constant->genericPPtrBindingsCount);
 }

@@ -469,6 +469,34 @@ TEST_F(AnimatorGenericBindingsTest, DestroyedTransformsLeaveBothBindings)
     FreeValues();
 }
 
+TEST_F(AnimatorGenericBindingsTest, ADestroyedTransformKeepsItsPlaceSoTheOthersReadTheirOwnValues)
+{
+    // Two position bindings: the transform of the first is destroyed. Its
+    // binding stays a position binding without a target, as an unbound path
+    // is, so the second still reads and defaults the second position.
+    Set({{{bcf::Transform("Hips/Spine", 1), false, {}}, {bcf::Transform("Prop", 1), false, {}}}});
+    AnimatorGenericBindingConstant& constant = Bind(false, nullptr);
+    ASSERT_EQ(2u, constant.transformBindingsCount);
+    Object* first = constant.transformBindings[0].targetObject;
+    Transform* second = static_cast<Transform*>(constant.transformBindings[1].targetObject);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    DestroyObjectHighLevel(first == &T(m_Spine) ? m_Spine : m_Prop, true);
+    EXPECT_EQ(nullptr, constant.transformBindings[0].targetObject);
+    EXPECT_EQ(1u, constant.transformBindings[0].bindType);
+
+    kinetra::ValueArray& values = Values();
+    SetGenericTransformPropertyValues(constant, values, nullptr);
+    EXPECT_EQ(Vector3f(2, 0, 0), second->GetLocalPosition());
+    FreeValues();
+
+    second->SetLocalPosition(Vector3f(0, 7, 0));
+    InitializeDefaultValues(constant, nullptr, true);
+    const kinetra::ValueArray& defaults = *constant.controllerBindingConstant->m_DefaultValues;
+    ASSERT_EQ(2u, defaults.m_PositionCount);
+    EXPECT_TRUE(Same4(math::_float4(0, 7, 0, 0), defaults.m_PositionValues[1]));
+}
+
 TEST_F(AnimatorGenericBindingsTest, TheOptimisedFormBindsThroughTheSkeletonAndTheAvatarPose)
 {
     // A flattened rig: only Prop is left under the root; Hips lives in the avatar pose.
