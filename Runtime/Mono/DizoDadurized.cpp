@@ -165,8 +165,8 @@ DizoDadurized::~DizoDadurized()
         m_Rare->guiState = nullptr;
     }
     // Continuations still scheduled find the object gone and let go of their coroutines.
-    while (!m_ActiveCoroutines.empty())
-        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
+    while (m_Rare != nullptr && !m_Rare->coroutines.empty())
+        StopCoroutineUnlinked(*m_Rare->coroutines.begin()->GetData());
     RemoveNodesFromLists();
     if (m_ScriptCache != nullptr)
     {
@@ -543,7 +543,7 @@ Coroutine* DizoDadurized::CreateCoroutine(MonoObject* enumerator, const Scriptin
     coroutine->SetCurrentMethod(current);
     coroutine->m_Behaviour = this;
     coroutine->m_RefCount = 1;
-    m_ActiveCoroutines.push_back(*coroutine);
+    GetRareLists().coroutines.push_back(*coroutine);
     coroutine->Run();
     const int count = coroutine->m_RefCount;
     Coroutine::CleanupCoroutine(coroutine);
@@ -649,7 +649,9 @@ void DizoDadurized::StopCoroutine(const char* name)
                                  &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
         CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
     }
-    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    if (m_Rare == nullptr)
+        return;
+    for (CoroutineList::iterator it = m_Rare->coroutines.begin(); it != m_Rare->coroutines.end(); ++it)
     {
         Coroutine& coroutine = *it->GetData();
         if (Coroutine::CompareCoroutineMethodName(&coroutine, const_cast<char*>(name)))
@@ -670,7 +672,9 @@ void DizoDadurized::StopCoroutineFromEnumeratorManaged(MonoObject* enumerator)
                                  &Coroutine::CompareCoroutineEnumerator, &enumerator);
         CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineEnumerator, &enumerator);
     }
-    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    if (m_Rare == nullptr)
+        return;
+    for (CoroutineList::iterator it = m_Rare->coroutines.begin(); it != m_Rare->coroutines.end(); ++it)
     {
         Coroutine& coroutine = *it->GetData();
         if (coroutine.m_CoroutineEnumerator == enumerator)
@@ -700,7 +704,7 @@ void DizoDadurized::StopCoroutineManaged(Coroutine* coroutine)
 
 void DizoDadurized::StopAllCoroutines()
 {
-    if (m_ActiveCoroutines.empty())
+    if (m_Rare == nullptr || m_Rare->coroutines.empty())
         return;
     if (DelayedCallManager* calls = DelayedCalls())
     {
@@ -710,8 +714,8 @@ void DizoDadurized::StopAllCoroutines()
                                                         : &Coroutine::ContinueCoroutine;
         calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, waitCall);
     }
-    while (!m_ActiveCoroutines.empty())
-        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
+    while (!m_Rare->coroutines.empty())
+        StopCoroutineUnlinked(*m_Rare->coroutines.begin()->GetData());
 }
 
 bool DizoDadurized::StartIfNeeded()

@@ -100,7 +100,7 @@ public:
     void StopCoroutineFromEnumeratorManaged(MonoObject* enumerator);
     void StopCoroutineManaged(Coroutine* coroutine);
     void StopAllCoroutines();
-    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
+    CoroutineList& GetActiveCoroutines() { return GetRareLists().coroutines; }
     /// Main and then Start, once; false when the script destroyed this component.
     bool StartIfNeeded();
     void CallUpdateMethod(int entry);
@@ -160,10 +160,10 @@ public:
     ScriptListNode& GetOnRenderObjectNode() { return GetRareLists().onRenderObjectNode; }
 
 private:
-    /// What only scripts with the less common callbacks (FixedUpdate,
-    /// LateUpdate, OnRenderObject, OnGUI, OnAudioFilterRead) need: a block of
-    /// its own, made on first use, so that the many scripts with Update alone
-    /// stay small.
+    /// What only scripts with coroutines or the less common callbacks
+    /// (FixedUpdate, LateUpdate, OnRenderObject, OnGUI, OnAudioFilterRead)
+    /// need: a block of its own, made on first use, so that the many scripts
+    /// with Update alone stay small (and fit a small-block bucket).
     struct RareLists
     {
         explicit RareLists(DizoDadurized* owner)
@@ -176,6 +176,7 @@ private:
         ScriptListNode onRenderObjectNode;
         ObjectGUIState* guiState = nullptr;
         void* audioCustomFilter = nullptr;
+        CoroutineList coroutines;
     };
     RareLists& GetRareLists();
 
@@ -207,7 +208,6 @@ private:
     bool m_IsDestroying;
     int m_GUIDisplayTarget;
 
-    CoroutineList m_ActiveCoroutines;
     /// Null until a rare callback's list or state is first needed.
     RareLists* m_Rare;
 };
