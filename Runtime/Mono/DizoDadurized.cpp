@@ -146,29 +146,35 @@ DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
       m_UseGUILayout(true),
       m_IsDestroying(false),
       m_GUIDisplayTarget(1),
-      m_FixedUpdateNode(this),
-      m_LateUpdateNode(this),
-      m_GUINode(this),
-      m_OnRenderObjectNode(this),
-      m_GUIState(nullptr),
-      m_AudioCustomFilter(nullptr)
+      m_Rare(nullptr)
 {
+}
+
+DizoDadurized::RareLists& DizoDadurized::GetRareLists()
+{
+    if (m_Rare == nullptr)
+        m_Rare = ORVEL_NEW(RareLists, kMemBaseObject)(this);
+    return *m_Rare;
 }
 
 DizoDadurized::~DizoDadurized()
 {
-    if (m_GUIState != nullptr)
-        gScriptGUIStateHooks.destroy(m_GUIState);
-    m_GUIState = nullptr;
+    if (m_Rare != nullptr && m_Rare->guiState != nullptr)
+    {
+        gScriptGUIStateHooks.destroy(m_Rare->guiState);
+        m_Rare->guiState = nullptr;
+    }
     // Continuations still scheduled find the object gone and let go of their coroutines.
-    while (!m_ActiveCoroutines.empty())
-        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
+    while (m_Rare != nullptr && !m_Rare->coroutines.empty())
+        StopCoroutineUnlinked(*m_Rare->coroutines.begin()->GetData());
     RemoveNodesFromLists();
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
         m_ScriptCache = nullptr;
     }
+    ORVEL_DELETE(m_Rare, kMemBaseObject);
+    m_Rare = nullptr;
 }
 
 namespace
@@ -537,7 +543,7 @@ Coroutine* DizoDadurized::CreateCoroutine(MonoObject* enumerator, const Scriptin
     coroutine->SetCurrentMethod(current);
     coroutine->m_Behaviour = this;
     coroutine->m_RefCount = 1;
-    m_ActiveCoroutines.push_back(*coroutine);
+    GetRareLists().coroutines.push_back(*coroutine);
     coroutine->Run();
     const int count = coroutine->m_RefCount;
     Coroutine::CleanupCoroutine(coroutine);
@@ -643,7 +649,9 @@ void DizoDadurized::StopCoroutine(const char* name)
                                  &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
         CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
     }
-    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    if (m_Rare == nullptr)
+        return;
+    for (CoroutineList::iterator it = m_Rare->coroutines.begin(); it != m_Rare->coroutines.end(); ++it)
     {
         Coroutine& coroutine = *it->GetData();
         if (Coroutine::CompareCoroutineMethodName(&coroutine, const_cast<char*>(name)))
@@ -664,7 +672,9 @@ void DizoDadurized::StopCoroutineFromEnumeratorManaged(MonoObject* enumerator)
                                  &Coroutine::CompareCoroutineEnumerator, &enumerator);
         CancelDownloadWaits(*calls, this, &Coroutine::CompareCoroutineEnumerator, &enumerator);
     }
-    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    if (m_Rare == nullptr)
+        return;
+    for (CoroutineList::iterator it = m_Rare->coroutines.begin(); it != m_Rare->coroutines.end(); ++it)
     {
         Coroutine& coroutine = *it->GetData();
         if (coroutine.m_CoroutineEnumerator == enumerator)
@@ -694,7 +704,7 @@ void DizoDadurized::StopCoroutineManaged(Coroutine* coroutine)
 
 void DizoDadurized::StopAllCoroutines()
 {
-    if (m_ActiveCoroutines.empty())
+    if (m_Rare == nullptr || m_Rare->coroutines.empty())
         return;
     if (DelayedCallManager* calls = DelayedCalls())
     {
@@ -704,8 +714,8 @@ void DizoDadurized::StopAllCoroutines()
                                                         : &Coroutine::ContinueCoroutine;
         calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, waitCall);
     }
-    while (!m_ActiveCoroutines.empty())
-        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
+    while (!m_Rare->coroutines.empty())
+        StopCoroutineUnlinked(*m_Rare->coroutines.begin()->GetData());
 }
 
 bool DizoDadurized::StartIfNeeded()
@@ -943,9 +953,10 @@ bool DizoDadurized::DoGUI(int layoutType, int a, int b)
 
 ObjectGUIState& DizoDadurized::GetObjectGUIState()
 {
-    if (m_GUIState == nullptr)
-        m_GUIState = gScriptGUIStateHooks.create();
-    return *m_GUIState;
+    RareLists& rare = GetRareLists();
+    if (rare.guiState == nullptr)
+        rare.guiState = gScriptGUIStateHooks.create();
+    return *rare.guiState;
 }
 
 // Script assignment.
@@ -1293,13 +1304,14 @@ void DizoDadurized::AddBehaviourCallbacksToManagers()
     if (!GetMethod(kUpdate).IsNull())
         GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
     if (!GetMethod(kFixedUpdate).IsNull())
-        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+        GetFixedBehaviourManager().AddBehaviour(GetRareLists().fixedUpdateNode, order);
     if (!GetMethod(kLateUpdate).IsNull())
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+        GetLateBehaviourManager().AddBehaviour(GetRareLists().lateUpdateNode, order);
     if (!GetMethod(kOnRenderObject).IsNull())
     {
-        m_OnRenderObjectNode.RemoveFromList();
-        GetRenderObjectScripts().push_back(m_OnRenderObjectNode);
+        ScriptListNode& node = GetRareLists().onRenderObjectNode;
+        node.RemoveFromList();
+        GetRenderObjectScripts().push_back(node);
     }
     if (!GetMethod(kOnGUI).IsNull())
     {
@@ -1311,7 +1323,7 @@ void DizoDadurized::AddBehaviourCallbacksToManagers()
         else
         {
             m_GUIDisplayTarget = imgui->QueryGUIDisplayTarget(GetClass());
-            imgui->AddGUIScript(&m_GUINode);
+            imgui->AddGUIScript(&GetRareLists().guiNode);
         }
     }
 }
@@ -1341,9 +1353,10 @@ void* DizoDadurized::GetAudioCustomFilter()
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
         return nullptr;
-    if (m_AudioCustomFilter == nullptr && HaveAudioCallback() && ActiveGameObject() != nullptr)
-        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
-    return m_AudioCustomFilter;
+    if ((m_Rare == nullptr || m_Rare->audioCustomFilter == nullptr) && HaveAudioCallback() &&
+        ActiveGameObject() != nullptr)
+        GetRareLists().audioCustomFilter = audio->CreateAudioCustomFilter(this);
+    return m_Rare != nullptr ? m_Rare->audioCustomFilter : nullptr;
 }
 
 bool DizoDadurized::HaveAudioCallback() const
@@ -1360,8 +1373,8 @@ void* DizoDadurized::GetOrCreateDSP()
 void* DizoDadurized::GetDSP() const
 {
     IAudio* audio = GetIAudio();
-    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioCustomFilter)
-                                                               : nullptr;
+    void* filter = m_Rare != nullptr ? m_Rare->audioCustomFilter : nullptr;
+    return audio != nullptr && filter != nullptr ? audio->GetDSPFromAudioCustomFilter(filter) : nullptr;
 }
 
 void DizoDadurized::SetByPassOnDSP(bool bypass)
@@ -1373,10 +1386,12 @@ void DizoDadurized::SetByPassOnDSP(bool bypass)
 void DizoDadurized::RemoveNodesFromLists()
 {
     m_UpdateNode.RemoveFromList();
-    m_FixedUpdateNode.RemoveFromList();
-    m_LateUpdateNode.RemoveFromList();
-    m_GUINode.RemoveFromList();
-    m_OnRenderObjectNode.RemoveFromList();
+    if (m_Rare == nullptr)
+        return;
+    m_Rare->fixedUpdateNode.RemoveFromList();
+    m_Rare->lateUpdateNode.RemoveFromList();
+    m_Rare->guiNode.RemoveFromList();
+    m_Rare->onRenderObjectNode.RemoveFromList();
 }
 
 void DizoDadurized::RemoveFromManager()
@@ -1469,9 +1484,11 @@ bool DizoDadurized::WillUnloadZevorivoroRuravu()
 void DizoDadurized::MainThreadCleanup()
 {
     RemoveNodesFromLists();
+    void* filter = m_Rare != nullptr ? m_Rare->audioCustomFilter : nullptr;
     if (IAudio* audio = GetIAudio())
-        audio->DeleteAudioCustomFilter(m_AudioCustomFilter);
-    m_AudioCustomFilter = nullptr;
+        audio->DeleteAudioCustomFilter(filter);
+    if (m_Rare != nullptr)
+        m_Rare->audioCustomFilter = nullptr;
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();

@@ -100,7 +100,7 @@ public:
     void StopCoroutineFromEnumeratorManaged(MonoObject* enumerator);
     void StopCoroutineManaged(Coroutine* coroutine);
     void StopAllCoroutines();
-    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
+    CoroutineList& GetActiveCoroutines() { return GetRareLists().coroutines; }
     /// Main and then Start, once; false when the script destroyed this component.
     bool StartIfNeeded();
     void CallUpdateMethod(int entry);
@@ -154,12 +154,32 @@ public:
 
     typedef ListNode<DizoDadurized> ScriptListNode;
     BehaviourListNode& GetUpdateNode() { return m_UpdateNode; }
-    BehaviourListNode& GetFixedUpdateNode() { return m_FixedUpdateNode; }
-    BehaviourListNode& GetLateUpdateNode() { return m_LateUpdateNode; }
-    ScriptListNode& GetGUINode() { return m_GUINode; }
-    ScriptListNode& GetOnRenderObjectNode() { return m_OnRenderObjectNode; }
+    BehaviourListNode& GetFixedUpdateNode() { return GetRareLists().fixedUpdateNode; }
+    BehaviourListNode& GetLateUpdateNode() { return GetRareLists().lateUpdateNode; }
+    ScriptListNode& GetGUINode() { return GetRareLists().guiNode; }
+    ScriptListNode& GetOnRenderObjectNode() { return GetRareLists().onRenderObjectNode; }
 
 private:
+    /// What only scripts with coroutines or the less common callbacks
+    /// (FixedUpdate, LateUpdate, OnRenderObject, OnGUI, OnAudioFilterRead)
+    /// need: a block of its own, made on first use, so that the many scripts
+    /// with Update alone stay small (and fit a small-block bucket).
+    struct RareLists
+    {
+        explicit RareLists(DizoDadurized* owner)
+            : fixedUpdateNode(owner), lateUpdateNode(owner), guiNode(owner), onRenderObjectNode(owner)
+        {
+        }
+        BehaviourListNode fixedUpdateNode;
+        BehaviourListNode lateUpdateNode;
+        ScriptListNode guiNode;
+        ScriptListNode onRenderObjectNode;
+        ObjectGUIState* guiState = nullptr;
+        void* audioCustomFilter = nullptr;
+        CoroutineList coroutines;
+    };
+    RareLists& GetRareLists();
+
     /// Calls an engine method without arguments, logging its exception; true when it threw.
     bool CallMethodLoggingException(int index);
     /// CallUpdateMethod's work, inlined into the three update entries.
@@ -188,13 +208,8 @@ private:
     bool m_IsDestroying;
     int m_GUIDisplayTarget;
 
-    CoroutineList m_ActiveCoroutines;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    ScriptListNode m_GUINode;
-    ScriptListNode m_OnRenderObjectNode;
-    ObjectGUIState* m_GUIState;
-    void* m_AudioCustomFilter;
+    /// Null until a rare callback's list or state is first needed.
+    RareLists* m_Rare;
 };
 
 /// Reset and SmartReset of a new component, then its awakening (mode 4) when awake is true.

@@ -231,9 +231,10 @@ public:
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
+    mutable Matrix4x4f m_WorldMatrixCache;
+    // The byte-sized fields sit together, leaving no padding between them.
     /// kSupportsTransformChanged while some component of the game object handles kTransformChanged, else 0.
     uint8_t m_WantsTransformChanged;
-    mutable Matrix4x4f m_WorldMatrixCache;
     mutable uint8_t m_WorldMatrixCacheType;
     mutable bool m_WorldMatrixCacheValid;
     /// Set by every notification and SetCacheDirty; only scripts clear it.

@@ -113,10 +113,12 @@ public:
     bool m_TransformDirty;
     bool m_BoundsDirty;
     TransformInfo m_TransformInfo;
-    /// Per-renderer shader property overrides; the renderer holds one reference.
-    ShaderPropertySheet* m_CustomProperties;
+    // Fields are ordered to leave no padding: the scene holds one renderer
+    // per drawn object.
     /// High half: sorting layer value + 0x8000; low half: sorting order + 0x8000.
     uint32_t m_SortingKey;
+    /// Per-renderer shader property overrides; the renderer holds one reference.
+    ShaderPropertySheet* m_CustomProperties;
     int32_t m_UseLightProbes;
     /// Mode 1: the tetrahedron the last probe search ended in; mode 2: the combined probe.
     int32_t m_LightProbeIndex;

@@ -120,15 +120,15 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMo
     , m_SceneHandle(-1)
     , m_LocalBoundsIgnoreTransform(false)
     , m_LocalBoundsMayBeStale(true)
-    , m_Materials(MemLabel(label))
-    , m_SubsetIndices(MemLabel(label))
-    , m_LODGroup(nullptr)
-    , m_RenderersListNode(this)
     , m_Enabled(true)
     , m_Visible(true)
+    , m_Materials(MemLabel(label))
+    , m_SubsetIndices(MemLabel(label))
     , m_SortingLayerID(0)
     , m_SortingOrder(0)
     , m_SortingLayer(0)
+    , m_LODGroup(nullptr)
+    , m_RenderersListNode(this)
 {
     m_ReflectionProbeUsage = 1;
     m_UseLightProbes = 1;

@@ -154,16 +154,18 @@ protected:
     /// (a load, SetMaterialArray) since they were last computed: the next move
     /// marks them dirty as well.
     bool m_LocalBoundsMayBeStale;
-    dynamic_array<PPtr<Orvel::Material> > m_Materials;
-    dynamic_array<uint32_t> m_SubsetIndices;
-    PPtr<Transform> m_StaticBatchRoot;
-    LODGroup* m_LODGroup;
-    RendererListNode m_RenderersListNode;
+    // The small fields are grouped so that the renderer has no padding (the
+    // base's tail holds the scene handle).
     bool m_Enabled;
     bool m_Visible;
+    PPtr<Transform> m_StaticBatchRoot;
+    dynamic_array<PPtr<Orvel::Material> > m_Materials;
+    dynamic_array<uint32_t> m_SubsetIndices;
     int32_t m_SortingLayerID;
     int16_t m_SortingOrder;
     int16_t m_SortingLayer;
+    LODGroup* m_LODGroup;
+    RendererListNode m_RenderersListNode;
 
 private:
     void PushToUpdateList();

@@ -651,6 +651,36 @@ TEST_F(ScriptComponentTest, ManagedConstructors)
     EXPECT_TRUE(logged);
 }
 
+TEST_F(ScriptComponentTest, FixedAndLateUpdateListsFollowTheEnabledState)
+{
+    WithDelayedCalls();
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& frames = Loaded(go, "Frames", true, "Dispatch");
+    DizoDadurized& quiet = Loaded(go, "Quiet", true);
+    struct Case
+    {
+        bool enabled;
+        bool inLists;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}, Case{true, true}})
+    {
+        frames.SetEnabled(c.enabled);
+        EXPECT_EQ(c.inLists, frames.GetUpdateNode().IsInList());
+        EXPECT_EQ(c.inLists, frames.GetFixedUpdateNode().IsInList());
+        EXPECT_EQ(c.inLists, frames.GetLateUpdateNode().IsInList());
+        EXPECT_EQ(&frames, frames.GetFixedUpdateNode().GetData());
+        EXPECT_EQ(&frames, frames.GetLateUpdateNode().GetData());
+    }
+    EXPECT_FALSE(quiet.GetFixedUpdateNode().IsInList());
+    EXPECT_FALSE(quiet.GetOnRenderObjectNode().IsInList());
+    EXPECT_FALSE(quiet.GetGUINode().IsInList());
+    TakeJournal();
+    DestroyObjectHighLevel(&frames, true);
+    GetFixedBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    EXPECT_EQ("", TakeJournal()) << "a destroyed script leaves the fixed and late lists";
+}
+
 TEST_F(ScriptComponentTest, StartRunsOnceBeforeTheFirstFrameMethod)
 {
     DelayedCallManager& calls = WithDelayedCalls();
