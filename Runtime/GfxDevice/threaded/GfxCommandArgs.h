@@ -335,6 +335,33 @@ private:
     }
 };
 
+/// Bytes streamed after a record in chunks, read on the worker into a block
+/// of their own that the hold frees after the call: nothing when streamed is
+/// false (the writer sent none); a size past 2 GB reads nothing.
+class GfxCmdStreamedBlock
+{
+public:
+    GfxCmdStreamedBlock(ThreadedStreamBuffer& q, bool streamed, uint64_t size, uint32_t chunkSize) : m_Data(nullptr)
+    {
+        if (!streamed)
+            return;
+        const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
+        m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
+        q.ReadStreamingData(m_Data, bytes, 4, chunkSize);
+    }
+    GfxCmdStreamedBlock(const GfxCmdStreamedBlock&) = delete;
+    GfxCmdStreamedBlock& operator=(const GfxCmdStreamedBlock&) = delete;
+    ~GfxCmdStreamedBlock()
+    {
+        if (m_Data != nullptr)
+            ORVEL_FREE(kMemDynamicArray, m_Data);
+    }
+    const void* Data() const { return m_Data; }
+
+private:
+    void* m_Data;
+};
+
 /// Data after the record, always streamed in chunks, as many bytes as the
 /// field of parameter SizeIndex says. The worker's hold owns a copy, freed
 /// after the call (a size past 2 GB reads nothing).
@@ -344,28 +371,15 @@ struct GfxCmdStreamedArg
     typedef GfxCmdNoField Field;
     static constexpr bool kHasTail = true;
     static constexpr uint32_t kChunkSize = 4096;
-    class Owned
+    class Owned : public GfxCmdStreamedBlock
     {
     public:
         template<class Fields>
         Owned(ThreadedStreamBuffer& q, Field, const Fields& fields)
+            : GfxCmdStreamedBlock(q, true, std::get<SizeIndex>(fields), kChunkSize)
         {
-            const uint64_t size = std::get<SizeIndex>(fields);
-            const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
-            m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
-            q.ReadStreamingData(m_Data, bytes, 4, kChunkSize);
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned()
-        {
-            if (m_Data != nullptr)
-                ORVEL_FREE(kMemDynamicArray, m_Data);
-        }
-        const T* Get() const { return static_cast<const T*>(m_Data); }
-
-    private:
-        void* m_Data;
+        const T* Get() const { return static_cast<const T*>(Data()); }
     };
     static const T* Direct(const T* data) { return data; }
     static Field Encode(const T*) { return Field(); }
@@ -1480,30 +1494,15 @@ struct GfxCmdChunkDataArg
         else
             return (uint64_t)std::get<CountIndex>(fields) * std::get<StrideIndex>(fields);
     }
-    class Owned
+    class Owned : public GfxCmdStreamedBlock
     {
     public:
         template<class Fields>
-        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields) : m_Data(nullptr)
+        Owned(ThreadedStreamBuffer& q, Field, const Fields& fields)
+            : GfxCmdStreamedBlock(q, std::get<CountIndex>(fields) != 0, Size(fields), kChunkSize)
         {
-            if (std::get<CountIndex>(fields) == 0)
-                return;
-            const uint64_t size = Size(fields);
-            const uint32_t bytes = size <= 0x7FFFFFFFu ? (uint32_t)size : 0u;
-            m_Data = bytes != 0 ? ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16) : nullptr;
-            q.ReadStreamingData(m_Data, bytes, 4, kChunkSize);
         }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-        ~Owned()
-        {
-            if (m_Data != nullptr)
-                ORVEL_FREE(kMemDynamicArray, m_Data);
-        }
-        const T* Get() const { return static_cast<const T*>(m_Data); }
-
-    private:
-        void* m_Data;
+        const T* Get() const { return static_cast<const T*>(Data()); }
     };
     static const T* Direct(const T* data) { return data; }
     static Field Encode(const T*) { return Field(); }
