@@ -754,8 +754,12 @@ void SubstanceSystem::Integrate()
         return;
     ProceduralMaterial::PackSubstances(m_MaterialsToLink);
     int budgetRequests = 0;
+    // Once its message is submitted a material belongs to the main thread,
+    // which may free it: the last one's ID is read before that.
+    uint32_t lastMaterialID = 0;
     for (ProceduralMaterialData* data : m_MaterialsToLink)
     {
+        lastMaterialID = (uint32_t)data->m_MaterialID;
         const int behavior = data->m_LoadingBehavior;
         const bool lazy = behavior == kProceduralDoNothing || behavior == kProceduralDoNothingAndCache;
         SubstanceMessage message(kSubstanceMsgSyncAndQueue);
@@ -773,7 +777,7 @@ void SubstanceSystem::Integrate()
     if (budgetRequests > 0)
     {
         SubstanceMessage message(kSubstanceMsgQueueClearCache);
-        message.materialID = (uint32_t)m_MaterialsToLink.back()->m_MaterialID;
+        message.materialID = lastMaterialID;
         SubmitMainThreadMessage(message, true);
     }
     m_MaterialsToLink.clear();
