@@ -86,7 +86,9 @@ ChannelAssigns BillboardBenchChannels()
 void BM_BillboardEndBatchAndSubmit(benchmark::State& state)
 {
     EnsureObjectModelForBenchmarks();
-    if (!JobQueueCreated())
+    // A queue made here is ours to stop: the next benchmark of the run may want another worker count.
+    const bool ownQueue = !JobQueueCreated();
+    if (ownQueue)
         CreateJobQueueWithWorkerCountForTests(3);
     BillboardBenchDevice device;
     SetGfxDevice(&device);
@@ -111,6 +113,8 @@ void BM_BillboardEndBatchAndSubmit(benchmark::State& state)
     data->Release();
     BillboardBatchManager::StaticCleanup();
     SetGfxDevice(nullptr);
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 void BM_BillboardTransformBillboards(benchmark::State& state)
