@@ -458,6 +458,7 @@ void DownloadHandlerAssetBundle::Init(const std::string& url, const Hash128* ver
     m_LoadOperation->Release();
     m_LoadOperation->SetExpectedCRC(crc);
     m_LoadOperation->SetThreadedConversion(true);
+    m_PrefersLargeReads = true;
     // A version names the bundle's entry in the bundle cache.
     if (version != nullptr)
         m_LoadOperation->SetCachePath(Cache::URLToPath(url, *version));

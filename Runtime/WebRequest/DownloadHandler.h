@@ -43,6 +43,10 @@ public:
     /// Set when the handler could not make room for the body (the request then
     /// ends with "Out of memory" rather than a write error).
     bool HasFailedAllocation() const { return m_FailedAllocation.load(); }
+    /// True for a handler that takes large bodies at their own pace (it
+    /// neither hands each piece to a script nor grows a buffer for it): the
+    /// transport then receives in larger reads.
+    bool PrefersLargeReads() const { return m_PrefersLargeReads; }
 
     void Retain() { m_RefCount.fetch_add(1); }
     void Release();
@@ -60,6 +64,7 @@ protected:
     std::atomic<int> m_RefCount;
     std::atomic<uint64_t> m_ReceivedBytes;
     std::atomic<bool> m_FailedAllocation{ false };
+    bool m_PrefersLargeReads = false;
 };
 
 /// The largest announced body a buffer handler reserves at once; larger bodies

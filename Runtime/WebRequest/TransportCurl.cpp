@@ -95,6 +95,11 @@ WebError TransportCurl::DoRequest(const std::string& url, uint64_t timeoutMs, in
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransportCurl::HeaderCallback);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    // A bundle's body goes through a ring buffer to a conversion thread: each
+    // read of libcurl's default 16 KiB was a poll, a receive and a feed of
+    // its own, which the transfer thread spent more time on than on the bytes.
+    if (downloadHandler != nullptr && downloadHandler->PrefersLargeReads())
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)kLargeReadSize);
 
     long seconds = TimeoutSeconds(timeoutMs);
     if (seconds != 0)

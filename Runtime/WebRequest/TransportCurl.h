@@ -18,6 +18,9 @@ struct ResponseHelper;
 class TransportCurl
 {
 public:
+    /// libcurl's receive buffer for a handler that prefers large reads.
+    enum : long { kLargeReadSize = 256 * 1024 };
+
     TransportCurl();
     ~TransportCurl();
     TransportCurl(const TransportCurl&) = delete;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/AssetBundles/CachingManager.h"
+#include "Runtime/FileIO/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileIO/Tests/ArchiveTestWriter.h"
 #include "Runtime/FileIO/Tests/FilesTestSupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
@@ -119,5 +120,110 @@ TEST_F(BundleCacheDownloadTest, ACachedWebStreamReportsTheStoredBundle)
     EXPECT_FALSE(plain->GetOrvelWebStream()->IsCached());
     EXPECT_FALSE(filestest::Exists(EntryFolder(other, StringToHash128("78"))));
     plain->Release();
+}
+
+TEST_F(BundleCacheDownloadTest, ALargeDownloadIsStoredOnlyWhenItArrivesWhole)
+{
+    // Archives of many input blocks, copied as they come or re-packed, and
+    // bodies that end early: cut off by the server mid-way or in the header,
+    // or an archive shorter than its header says. Only a whole archive makes
+    // an entry, byte for byte; the others fail the handler with the
+    // operation's error and store nothing.
+    archivetest::ArchiveTestWriter copied;
+    copied.AddFile("CAB-large", archivetest::CompressibleBytes(3000));
+    copied.AddFile("CAB-large.resS", archivetest::IncompressibleBytes(1500000, 5), 0);
+    copied.SetUniformBlocks(kCompressionNone, 131072);
+    archivetest::ArchiveTestWriter repacked;
+    repacked.AddFile("CAB-large", archivetest::CompressibleBytes(600000, 9));
+    repacked.SetBlocks({ { kCompressionLzma, 0, true } });
+    const std::string copy = copied.WriteOrvelFS();
+    const std::string lzma = repacked.WriteOrvelFS();
+    ASSERT_GT(copy.size(), 8u * 65536u);
+
+    struct Case
+    {
+        const char* name;
+        const std::string* archive;
+        std::string query;
+        bool stored;
+        WebError result;
+        int32_t state;
+        const char* logged;
+    };
+    const std::string half = std::to_string(copy.size() / 2 + 777);
+    const Case cases[] = {
+        // A transfer that fails aborts the handler, which keeps its state.
+        { "copied whole", &copy, "", true, kWebErrorOK, DownloadHandlerAssetBundle::kStateReadyToIntegrate, nullptr },
+        { "re-packed whole", &lzma, "", true, kWebErrorOK, DownloadHandlerAssetBundle::kStateReadyToIntegrate, nullptr },
+        { "cut mid-way", &copy, "?cut=" + half, false, kWebErrorUnknown, DownloadHandlerAssetBundle::kStateStreaming,
+          nullptr },
+        { "cut in the header", &copy, "?cut=40", false, kWebErrorUnknown, DownloadHandlerAssetBundle::kStateStreaming,
+          nullptr },
+        { "truncated", &copy, "?truncate=" + half, false, kWebErrorOK, DownloadHandlerAssetBundle::kStateFailed,
+          "Error while downloading Asset Bundle: The AssetBundle '%URL%' download ended before the whole archive "
+          "arrived." },
+    };
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Folder / ("large" + std::to_string(round) + ".orvel");
+        ASSERT_TRUE(archivetest::WriteArchiveFile(path, *c.archive));
+        WebTestServer server;
+        ASSERT_TRUE(server.Start(false, path));
+        const std::string url = server.Url("/archive" + c.query);
+        const Hash128 version = StringToHash128(std::to_string(0x40 + round++));
+        WebLogRecorder log;
+        HeldEndHandler<DownloadHandlerAssetBundle>* handler =
+            ORVEL_NEW(HeldEndHandler<DownloadHandlerAssetBundle>, kMemWebRequest)(url, version, 0u);
+        OrvelWebRequest* request = MakeRequest(url, handler);
+        ASSERT_NE(nullptr, request);
+        OrvelWebRequestAsyncOperation* operation = request->Send();
+        ASSERT_NE(nullptr, operation);
+        ASSERT_TRUE(WaitUntil([&] { return handler->entered.load(); }));
+        if (c.stored)
+        {
+            // Everything has been fed before the end: the size is the archive's,
+            // and the progress a fraction up to the whole.
+            EXPECT_EQ(c.archive->size(), handler->GetLength());
+            EXPECT_GE(handler->GetProgress(), 0.0f);
+            EXPECT_LE(handler->GetProgress(), 1.0f);
+        }
+        handler->released = true;
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone() && handler->ended.load(); }));
+        server.Stop();
+        EXPECT_EQ(c.result, request->GetResult());
+        EXPECT_EQ(c.state, handler->GetState());
+        const std::string entry = EntryFolder(url, version);
+        if (c.stored)
+        {
+            if (c.archive == &copy)
+                EXPECT_TRUE(filestest::ReadFile(entry + "/__data") == copy);
+            else
+            {
+                // Re-packed: another archive of the same stream.
+                ArchiveStorageReader* stored = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+                ASSERT_EQ(0, stored->Initialize((entry + "/__data").c_str()));
+                std::string stream(stored->GetStreamLength(), '\0');
+                uint64_t read = 0;
+                EXPECT_TRUE(stored->Read(0, stream.size(), &stream[0], &read));
+                EXPECT_TRUE(stream == repacked.Stream());
+                stored->Release();
+            }
+            EXPECT_TRUE(filestest::Exists(entry + "/__info"));
+            EXPECT_FALSE(filestest::Exists(entry + "/__lock"));
+        }
+        else
+            EXPECT_FALSE(filestest::Exists(entry));
+        if (c.logged != nullptr)
+        {
+            std::string line = c.logged;
+            line.replace(line.find("%URL%"), 5, url);
+            EXPECT_TRUE(log.Contains(line)) << testing::PrintToString(log.Lines());
+        }
+        operation->Release();
+        request->Release();
+        handler->Release();
+    }
 }
 }
