@@ -36,12 +36,12 @@ uint32_t GetRendererBatchKey(const BaseRenderer& renderer)
            ((uint32_t)renderer.m_ReceiveShadows << 16) | ((uint32_t)(renderer.m_IsVisibleInScene ? 1 : 0) << 24);
 }
 
-BatchRenderer::BatchRenderer(RenderLoopStats& stats)
+BatchRenderer::BatchRenderer(RenderLoopStats& stats, size_t drawCapacity)
     : m_BatchInstances(kMemTempAlloc), m_ActiveChannels(nullptr), m_ActiveBatchKey(0),
       m_UseDynamicBatchingSetting(true), m_Stats(&stats), m_NodeQueue(nullptr)
 {
     Init(GetGfxDevice());
-    m_BatchInstances.reserve(128);
+    m_BatchInstances.reserve(drawCapacity != 0 ? drawCapacity : 1);
 }
 
 BatchRenderer::~BatchRenderer()

@@ -6,6 +6,7 @@
 // (lightmap scale-offset, SH ambient, reflection probes) that write only on
 // change and flush a pending batch before they do.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -39,7 +40,12 @@ uint32_t GetRendererBatchKey(const BaseRenderer& renderer);
 class BatchRenderer : public ApplyBuiltinInstanceProperty
 {
 public:
-    explicit BatchRenderer(RenderLoopStats& stats);
+    /// drawCapacity: room for that many collected draws from the start. A loop
+    /// that knows how many draws it will add passes their count: one batch
+    /// never holds more, and the array is then made once at its final size
+    /// instead of doubling (and copying) up to twice that.
+    explicit BatchRenderer(RenderLoopStats& stats, size_t drawCapacity = kDefaultDrawCapacity);
+    static constexpr size_t kDefaultDrawCapacity = 128;
     ~BatchRenderer();
 
     void Add(unsigned int nodeIndex, int subsetIndex, const ChannelAssigns* channels);

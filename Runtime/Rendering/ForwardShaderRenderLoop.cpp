@@ -336,10 +336,12 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     }
     params.pixelLightCount = pixelLightCount;
 
-    // Room for the lights of every draw; the per-object light lists must be complete before they are read.
+    // Room for the lights and one pass record of every draw; the per-object light lists must be complete
+    // before they are read.
     const size_t count = objects.size();
     loop.m_LightOffsets.reserve(count);
     loop.m_LightsBuffer.reserve(count * kLightsBytesPerDraw);
+    loop.m_PlainRenderPasses.reserve(count);
     if (!results.perObjectLightFence.IsEmpty())
         CompleteFenceInternal(results.perObjectLightFence);
     const ActiveLight* candidate = nullptr;
@@ -538,7 +540,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
 
     // The per-draw caches, the default reflection, and the camera renderables in queue order.
     RenderLoopStats stats;
-    BatchRenderer batch(stats);
+    BatchRenderer batch(stats, m_PlainRenderPasses.size());
     SHConstantCache shCache(batch, stats);
     ReflectionProbeCache probeCache(batch, stats);
     LightmapSTCache lightmapCache(batch, stats);

@@ -112,7 +112,7 @@ void RenderCasters(int cascade, const ShadowMapJobHeader& header, ShaderPassCont
         device.SetGlobalDepthBias(1.0f, 1.0f);
         SetupLODFade(device, context, 0.0f);
         RenderLoopStats stats;
-        BatchRenderer batch(stats);
+        BatchRenderer batch(stats, count);
         batch.m_NodeQueue = &nodes;
         const int biasSlot = ShadowBiasSlot();
         uint32_t previousKey = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,41 @@ TEST_F(BatchRendererTest, EqualChannelsAndKeyBatchOtherChannelsFlushFirst)
     EXPECT_EQ((std::vector<std::string>{ "M2", "R3" }), log) << "a batch of one goes through the single draw";
     batch.Flush();
     EXPECT_EQ(2u, log.size()) << "nothing pending";
+}
+
+TEST_F(BatchRendererTest, MadeForItsDrawCountCollectsThemWithoutGrowing)
+{
+    // The shadow casters and the forward loop make their batch renderer for the
+    // draws they will add: all of them fit in the first array, and what is
+    // drawn is the same multi-draw as with the default room.
+    struct Case
+    {
+        size_t capacity;
+        int draws;
+        size_t expectedCapacity;
+    };
+    const Case cases[] = { { 0, 1, 1 }, { 1, 1, 1 }, { 300, 300, 300 }, { 5000, 5000, 5000 }, { 4, 9, 9 } };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        std::vector<std::unique_ptr<LoggingRenderer>> renderers;
+        for (int i = 0; i < c.draws; ++i)
+            renderers.emplace_back(new LoggingRenderer(log, i));
+        BatchRenderer batch(stats, c.capacity);
+        const BatchedInstance* const first = batch.m_BatchInstances.data();
+        for (const std::unique_ptr<LoggingRenderer>& renderer : renderers)
+            batch.Add(*renderer, transform, 0, &withPosition);
+        EXPECT_GE(batch.m_BatchInstances.capacity(), c.expectedCapacity) << c.capacity << " for " << c.draws;
+        if (c.capacity >= (size_t)c.draws)
+        {
+            EXPECT_EQ(c.expectedCapacity, batch.m_BatchInstances.capacity()) << c.capacity;
+            EXPECT_EQ(first, batch.m_BatchInstances.data()) << "the array was made once, for " << c.draws;
+        }
+        EXPECT_TRUE(log.empty()) << c.draws << " draws are pending";
+        batch.Flush();
+        const std::string expected = c.draws == 1 ? "R0" : "M" + std::to_string(c.draws);
+        EXPECT_EQ((std::vector<std::string>{ expected }), log) << c.capacity << " for " << c.draws;
+    }
 }
 
 TEST_F(BatchRendererTest, WithoutPositionChannelOrBatchingNothingIsCollected)
