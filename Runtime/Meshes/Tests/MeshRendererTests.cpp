@@ -1,5 +1,11 @@
 #include "Runtime/Meshes/Tests/MeshRendererTestSupport.h"
 
+#include <cstring>
+
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+
 TEST_F(MeshRendererTest, InstantiatedMeshIsMadeOnceAndPushedOnce)
 {
     Mesh* rock = NewMesh("Rock");
@@ -111,4 +117,89 @@ TEST_F(MeshRendererTest, BatchConvertMakesMeshNodesAndCleanupReleasesTheirRefere
     queue.Cleanup();
     EXPECT_EQ(rockRefs, rock->GetSharedData().GetRefCount());
     EXPECT_EQ(combinedRefs, combined->GetSharedData().GetRefCount());
+}
+
+namespace
+{
+dynamic_array<uint8_t> WriteObject(Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> transfer;
+    // Without the link to the game object, which a copy does not share.
+    transfer.Init(kSkipObjectLinks, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+}
+
+// The fields that only statically batched renderers, LOD groups and meshes
+// with extra vertex streams use are stored as before whether or not they are
+// set, and a copy takes them over.
+TEST_F(MeshRendererTest, RarelySetFieldsAreStoredAndCopiedWhetherSetOrNot)
+{
+    struct Case
+    {
+        const char* name;
+        bool subsets;
+        bool root;
+        bool streams;
+        bool lodGroup;
+    };
+    const Case cases[] = {
+        {"nothing set", false, false, false, false}, {"sub-sets", true, false, false, false},
+        {"sub-sets and root", true, true, false, false}, {"root alone", false, true, false, false},
+        {"extra streams", false, false, true, false}, {"LOD group", false, false, false, true},
+    };
+    Mesh* streams = NewMesh("Streams");
+    Orvel::GameObject& rootObject = NewGameObject("Root");
+    Transform* root = rootObject.QueryComponentTransform();
+    size_t plainSize = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::GameObject& go = NewObjectWith(false, true);
+        MeshRenderer& renderer = RendererOf(go);
+        renderer.SetMaterialCount(2);
+        if (c.subsets)
+        {
+            renderer.SetSubsetIndex(0, 3);
+            renderer.SetSubsetIndex(1, 5);
+        }
+        if (c.root)
+            renderer.SetStaticBatchRoot(PPtr<Transform>(root));
+        if (c.streams)
+            renderer.SetAdditionalVertexStreams(streams);
+        LODGroup* const group = reinterpret_cast<LODGroup*>(&rootObject);
+        if (c.lodGroup)
+            renderer.SetLODGroup(group);
+        EXPECT_EQ(c.lodGroup ? group : nullptr, renderer.GetLODGroup());
+        EXPECT_EQ(c.root ? root->GetInstanceID() : 0, renderer.GetStaticBatchRoot().GetInstanceID());
+        EXPECT_EQ(c.streams ? streams : nullptr, renderer.GetAdditionalVertexStreams());
+        EXPECT_EQ(c.subsets ? 2u : 0u, renderer.GetSubsetIndexCount());
+        EXPECT_EQ(c.subsets ? 5 : 1, renderer.GetSubsetIndex(1));
+
+        const dynamic_array<uint8_t> bytes = WriteObject(renderer);
+        if (plainSize == 0)
+            plainSize = bytes.size();
+        // Two sub-set indices add their 4 bytes each; the root and the streams are always stored.
+        EXPECT_EQ(plainSize + (c.subsets ? 8u : 0u), bytes.size());
+
+        Orvel::GameObject* copy = static_cast<Orvel::GameObject*>(CloneObject(go));
+        // The stand-in group is no real one: it goes before anything can stop the case.
+        renderer.SetLODGroup(nullptr);
+        ASSERT_NE(nullptr, copy);
+        Track(copy);
+        MeshRenderer& copied = RendererOf(*copy);
+        EXPECT_EQ(renderer.GetStaticBatchRoot().GetInstanceID(), copied.GetStaticBatchRoot().GetInstanceID());
+        EXPECT_EQ(renderer.GetAdditionalVertexStreams(), copied.GetAdditionalVertexStreams());
+        ASSERT_EQ(renderer.GetSubsetIndexCount(), copied.GetSubsetIndexCount());
+        for (size_t i = 0; i < renderer.GetSubsetIndexCount(); ++i)
+            EXPECT_EQ(renderer.GetSubsetIndices()[i], copied.GetSubsetIndices()[i]);
+        EXPECT_EQ(nullptr, copied.GetLODGroup()) << "a copy joins no LOD group by itself";
+        const dynamic_array<uint8_t> copiedBytes = WriteObject(copied);
+        ASSERT_EQ(bytes.size(), copiedBytes.size());
+        EXPECT_EQ(0, memcmp(bytes.data(), copiedBytes.data(), bytes.size()));
+    }
 }
