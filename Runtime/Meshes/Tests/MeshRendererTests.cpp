@@ -203,3 +203,69 @@ TEST_F(MeshRendererTest, RarelySetFieldsAreStoredAndCopiedWhetherSetOrNot)
         EXPECT_EQ(0, memcmp(bytes.data(), copiedBytes.data(), bytes.size()));
     }
 }
+
+// The material list keeps its entries whatever its length and however it got
+// there (grown, shrunk, replaced, read back, copied).
+TEST_F(MeshRendererTest, MaterialListsKeepTheirEntriesAtEveryLength)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(NewMesh("Stand-in")->GetInstanceID());
+    auto entry = [&](int i) {
+        PPtr<Orvel::Material> material;
+        material.SetInstanceID(ids[i]);
+        return material;
+    };
+    auto expectList = [&](const Renderer& renderer, const std::vector<int>& expected) {
+        ASSERT_EQ((int)expected.size(), renderer.GetMaterialCount());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(expected[i], renderer.GetMaterial((int)i).GetInstanceID()) << i;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<int> counts; // lengths set one after the other, each slot i filled with entry i
+    };
+    const Case cases[] = {
+        {"none", {0}}, {"one", {1}}, {"two", {2}}, {"three", {3}}, {"one then two", {1, 2}},
+        {"three then one", {3, 1}}, {"one then none then one", {1, 0, 1}}, {"two then one then three", {2, 1, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::GameObject& go = NewObjectWith(false, true);
+        MeshRenderer& renderer = RendererOf(go);
+        std::vector<int> expected;
+        for (int count : c.counts)
+        {
+            renderer.SetMaterialCount(count);
+            expected.assign(count, 0);
+            for (int i = 0; i < count; ++i)
+            {
+                renderer.SetMaterial(entry(i), i);
+                expected[i] = ids[i];
+            }
+            expectList(renderer, expected);
+        }
+        Orvel::GameObject* copy = static_cast<Orvel::GameObject*>(CloneObject(go));
+        ASSERT_NE(nullptr, copy);
+        Track(copy);
+        expectList(RendererOf(*copy), expected);
+        const dynamic_array<uint8_t> bytes = WriteObject(renderer);
+        const dynamic_array<uint8_t> copiedBytes = WriteObject(RendererOf(*copy));
+        ASSERT_EQ(bytes.size(), copiedBytes.size());
+        EXPECT_EQ(0, memcmp(bytes.data(), copiedBytes.data(), bytes.size()));
+
+        // A list replaced whole, shorter and longer.
+        Orvel::GameObject& other = NewObjectWith(false, true);
+        MeshRenderer& replaced = RendererOf(other);
+        replaced.SetMaterialArray(renderer.GetMaterialArray(), renderer.GetSubsetIndices());
+        expectList(replaced, expected);
+        replaced.SetMaterialArray(RendererOf(*copy).GetMaterialArray(), dynamic_array<uint32_t>());
+        expectList(replaced, expected);
+        // The copy's list given back to the source leaves both as they are.
+        renderer.SetMaterialArray(replaced.GetMaterialArray(), dynamic_array<uint32_t>());
+        expectList(renderer, expected);
+        expectList(replaced, expected);
+    }
+}
