@@ -129,6 +129,8 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMo
     , m_Rare(nullptr)
     , m_RenderersListNode(this)
 {
+    m_Materials.assign_external(&m_FirstMaterial, 1);
+    m_Materials.resize_uninitialized(0);
     m_ReflectionProbeUsage = 1;
     m_UseLightProbes = 1;
 }

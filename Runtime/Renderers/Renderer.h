@@ -168,6 +168,9 @@ protected:
     dynamic_array<PPtr<Orvel::Material> > m_Materials;
     int16_t m_SortingOrder;
     int16_t m_SortingLayer;
+    /// The storage of a list of at most one material, lent to m_Materials (most
+    /// renderers have one): a longer list moves to memory of its own.
+    PPtr<Orvel::Material> m_FirstMaterial;
     /// What only statically batched renderers, LOD group members and meshes
     /// with extra vertex streams use, made the first time one is set (most
     /// renderers never set any): the scene holds one renderer per drawn object.
