@@ -137,7 +137,7 @@ void MeshRenderer::MarkDependencies(GarbageCollectorThreadState& state)
     for (int i = 0; i < GetMaterialCount(); ++i)
         MarkInstanceIDAsRoot(GetMaterial(i).GetInstanceID(), state);
     MarkInstanceIDAsRoot(GetProbeAnchor().GetInstanceID(), state);
-    MarkInstanceIDAsRoot(m_AdditionalVertexStreams.GetInstanceID(), state);
+    MarkInstanceIDAsRoot(GetAdditionalVertexStreamsPPtr().GetInstanceID(), state);
 }
 
 void MeshRenderer::InitializeClass()
@@ -153,7 +153,12 @@ template<class TransferFunction>
 void MeshRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", (TransferMetaFlags)1);
+    // A renderer without the rare block stores no extra streams.
+    RareFields standIn(GetMemoryLabel());
+    RareFields& rare = m_Rare != nullptr ? *m_Rare : standIn;
+    transfer.Transfer(rare.additionalVertexStreams, "m_AdditionalVertexStreams", (TransferMetaFlags)1);
+    if (&rare == &standIn)
+        AdoptRareFields(standIn);
 }
 
 void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -191,12 +196,13 @@ void MeshRenderer::UpdateCachedMesh()
 
 Mesh* MeshRenderer::GetAdditionalVertexStreams() const
 {
-    return ResolveMesh(m_AdditionalVertexStreams);
+    return ResolveMesh(GetAdditionalVertexStreamsPPtr());
 }
 
 void MeshRenderer::SetAdditionalVertexStreams(Mesh* mesh)
 {
-    m_AdditionalVertexStreams = PPtr<Mesh>(mesh);
+    if (mesh != nullptr || m_Rare != nullptr)
+        GetRareFields().additionalVertexStreams = PPtr<Mesh>(mesh);
 }
 
 void MeshRenderer::DidModifyMeshBounds()
@@ -213,7 +219,7 @@ void MeshRenderer::DidModifyMesh()
 
 int MeshRenderer::GetMeshStaticBatchIndex() const
 {
-    return m_CachedMesh != nullptr && !m_SubsetIndices.empty() ? m_CachedMesh->GetInstanceID() : 0;
+    return m_CachedMesh != nullptr && GetSubsetIndexCount() != 0 ? m_CachedMesh->GetInstanceID() : 0;
 }
 
 uint32_t MeshRenderer::GetMeshIDSmall() const
@@ -252,7 +258,7 @@ int MeshRenderer::AddMeshNode(RenderNodeQueue& queue, int callerValue1, int call
     RenderNodeQueue::Node& node = queue.GetNode((uint32_t)index);
     node.rendererType = kRendererMesh;
     node.meshSmallID = mesh->GetMeshID();
-    node.staticBatchIndex = m_SubsetIndices.empty() ? 0u : (uint32_t)mesh->GetInstanceID();
+    node.staticBatchIndex = GetSubsetIndexCount() == 0 ? 0u : (uint32_t)mesh->GetInstanceID();
     node.customDataOffset = (int32_t)offset;
     queue.GetData<MeshRenderingData>(offset)->Init(*mesh, additional, GetInstanceID(), nullptr);
     node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
@@ -287,7 +293,7 @@ void MeshRenderer::UpdateLocalAABB()
 
 void MeshRenderer::CalculateLocalAABB(AABB& out, const MeshRenderer& renderer, const Mesh& mesh)
 {
-    if (renderer.m_SubsetIndices.empty())
+    if (renderer.GetSubsetIndexCount() == 0)
     {
         out = mesh.GetLocalAABB();
         return;

@@ -65,6 +65,10 @@ public:
     /// Resolves the shared reference; a change leaves the static batch and dirties the bounds.
     void UpdateCachedMesh();
     Mesh* GetAdditionalVertexStreams() const;
+    PPtr<Mesh> GetAdditionalVertexStreamsPPtr() const
+    {
+        return m_Rare != nullptr ? m_Rare->additionalVertexStreams : PPtr<Mesh>();
+    }
     void SetAdditionalVertexStreams(Mesh* mesh);
     void DidModifyMeshBounds();
     void DidModifyMesh();
@@ -93,6 +97,5 @@ private:
     ListNode<Object> m_MeshNode;
     Mesh* m_CachedMesh;
     PPtr<Mesh> m_Mesh;
-    PPtr<Mesh> m_AdditionalVertexStreams;
     bool m_BatchingDisabled;
 };

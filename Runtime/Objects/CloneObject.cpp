@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -63,11 +65,51 @@ void DestroyPartialIsland(CloneRemapTable& remap)
     remap.clear();
 }
 
+/// The name the last game object clone got and the name it was made from:
+/// clones of one source (a game copying a prefab many times) share the text
+/// instead of each holding a copy of its own.
+struct CloneNameCache
+{
+    std::string sourceName;
+    ConstantString cloneName;
+    MemLabelIdentifier label = kMemBaseObject;
+};
+CloneNameCache* gCloneNameCache = nullptr;
+
+void ReleaseCloneNameCache(void*)
+{
+    ORVEL_DELETE(gCloneNameCache, kMemBaseObject);
+    gCloneNameCache = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_CloneNameCacheCallbacks(nullptr, &ReleaseCloneNameCache, 0);
+
 /// Appends "(Clone)" to the clone's name (a component's is its game object's).
 void AppendCloneSuffix(Object& clone)
 {
-    const std::string name = std::string(clone.GetName()) + kCloneSuffix;
-    clone.SetName(name.c_str());
+    if (clone.GetClassID() != ClassTraits_GameObject::kClassID)
+    {
+        const std::string name = std::string(clone.GetName()) + kCloneSuffix;
+        clone.SetName(name.c_str());
+        return;
+    }
+    Orvel::GameObject& gameObject = static_cast<Orvel::GameObject&>(clone);
+    if (gCloneNameCache == nullptr)
+        gCloneNameCache = ORVEL_NEW(CloneNameCache, kMemBaseObject)();
+    CloneNameCache& cache = *gCloneNameCache;
+    // The shared text was allocated under the label of the clone that made it.
+    if (cache.cloneName.c_str()[0] == '\0' || cache.label != gameObject.GetMemoryLabel() ||
+        cache.sourceName != gameObject.GetName())
+    {
+        cache.sourceName = gameObject.GetName();
+        const std::string name = cache.sourceName + kCloneSuffix;
+        gameObject.SetName(name.c_str());
+        cache.label = gameObject.GetMemoryLabel();
+    }
+    else
+        gameObject.SetName(cache.cloneName);
+    // A text held by very many names is copied for the next holder: keep the latest.
+    cache.cloneName.assign(gameObject.GetNameString());
 }
 
 /// The Transform that a clone hangs from: a component's game object's, a game object's own, else none.

@@ -105,6 +105,13 @@ void Orvel::GameObject::SetName(const char* name)
         gSetGONameCallback(this);
 }
 
+void Orvel::GameObject::SetName(const ConstantString& name)
+{
+    m_Name.assign(name);
+    if (gSetGONameCallback != nullptr)
+        gSetGONameCallback(this);
+}
+
 void Orvel::GameObject::SetHideFlags(int flags)
 {
     Super::SetHideFlags(flags);

@@ -92,6 +92,9 @@ public:
     const char* GetName() const override { return m_Name.c_str(); }
     /// Copies the name under the game object's label, then calls the set-name callback.
     void SetName(const char* name) override;
+    /// SetName with another string's text, shared rather than copied.
+    void SetName(const ConstantString& name);
+    const ConstantString& GetNameString() const { return m_Name; }
     /// Stores the hide flags and passes them to every component.
     void SetHideFlags(int flags) override;
     void MainThreadCleanup() override;

@@ -106,6 +106,17 @@ Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)
     object->m_InstanceID = AllocateNextLowestInstanceID();
     CalculateCachedClassID(object);
     InsertIntoIDMap(object);
+    // New IDs are handed out one after the other, and the map's buckets for
+    // neighbouring IDs lie far apart: start loading the bucket that the insert
+    // of an object a few creations ahead reads first (cloning a large group
+    // otherwise waits for memory on every insert).
+    if (ms_IDToPointer != nullptr)
+    {
+        const int kCreationsAhead = 4;
+        const int ahead = (int)((unsigned)gLowestInstanceID - 2u * kCreationsAhead);
+        if (ahead < 0 && !InstanceIdToObjectPtrHashMap::IsReservedKey(ahead))
+            ms_IDToPointer->PrefetchLookUp(ahead);
+    }
     return object;
 }
 

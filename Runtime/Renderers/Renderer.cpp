@@ -122,14 +122,15 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMo
     , m_LocalBoundsMayBeStale(true)
     , m_Enabled(true)
     , m_Visible(true)
-    , m_Materials(MemLabel(label))
-    , m_SubsetIndices(MemLabel(label))
     , m_SortingLayerID(0)
+    , m_Materials(MemLabel(label))
     , m_SortingOrder(0)
     , m_SortingLayer(0)
-    , m_LODGroup(nullptr)
+    , m_Rare(nullptr)
     , m_RenderersListNode(this)
 {
+    m_Materials.assign_external(&m_FirstMaterial, 1);
+    m_Materials.resize_uninitialized(0);
     m_ReflectionProbeUsage = 1;
     m_UseLightProbes = 1;
 }
@@ -140,6 +141,7 @@ Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer
 
 Renderer::~Renderer()
 {
+    ORVEL_DELETE(m_Rare, GetMemoryLabel());
     // Normally deactivation took the renderer out already; the scene must never keep a destroyed renderer.
     if (m_SceneHandle != -1 && gRendererSceneHooks.removeRenderer != nullptr)
     {
@@ -203,8 +205,15 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", vectorFlags);
     transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", vectorFlags);
     transfer.Transfer(m_Materials, "m_Materials");
-    transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHiddenFieldFlag);
-    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHiddenFieldFlag);
+    {
+        // A renderer without the block stores an empty list and no root.
+        RareFields standIn(GetMemoryLabel());
+        RareFields& rare = m_Rare != nullptr ? *m_Rare : standIn;
+        transfer.Transfer(rare.subsetIndices, "m_SubsetIndices", kHiddenFieldFlag);
+        transfer.Transfer(rare.staticBatchRoot, "m_StaticBatchRoot", kHiddenFieldFlag);
+        if (&rare == &standIn)
+            AdoptRareFields(standIn);
+    }
     // Stored as one byte: 1 stays 1, anything else is written as 0; a read keeps the byte as read.
     m_UseLightProbes = m_UseLightProbes == 1 ? 1 : 0;
     LightProbeUsageByte useLightProbes{ (uint8_t)m_UseLightProbes };
@@ -257,9 +266,10 @@ void Renderer::SmartReset()
 void Renderer::MainThreadCleanup()
 {
     m_RenderersListNode.RemoveFromList();
-    if (m_LODGroup != nullptr && gRendererLODGroupHooks.forgetRenderer != nullptr)
-        gRendererLODGroupHooks.forgetRenderer(*m_LODGroup, this);
-    m_LODGroup = nullptr;
+    if (m_Rare != nullptr && m_Rare->lodGroup != nullptr && gRendererLODGroupHooks.forgetRenderer != nullptr)
+        gRendererLODGroupHooks.forgetRenderer(*m_Rare->lodGroup, this);
+    if (m_Rare != nullptr)
+        m_Rare->lodGroup = nullptr;
     Super::MainThreadCleanup();
 }
 
@@ -429,8 +439,8 @@ void Renderer::UpdateLODGroup()
         return;
     SceneNode& node = gRendererSceneHooks.rendererNode(m_SceneHandle);
     uint32_t index = 0, mask = 0;
-    if (m_LODGroup != nullptr && gRendererLODGroupHooks.indexAndMask != nullptr)
-        gRendererLODGroupHooks.indexAndMask(*m_LODGroup, *this, &index, &mask);
+    if (GetLODGroup() != nullptr && gRendererLODGroupHooks.indexAndMask != nullptr)
+        gRendererLODGroupHooks.indexAndMask(*GetLODGroup(), *this, &index, &mask);
     node.lodGroupManagerIndex = 0;
     node.lodGroupIndex = (uint16_t)index;
     node.lodIndexMask = mask;
@@ -468,11 +478,11 @@ void Renderer::TransformChanged(int)
 
 Transform& Renderer::GetTransform()
 {
-    if (!m_SubsetIndices.empty())
+    if (GetSubsetIndexCount() != 0)
     {
-        if (m_StaticBatchRoot.GetInstanceID() == 0)
+        if (m_Rare->staticBatchRoot.GetInstanceID() == 0)
             return *GetIdentityTransform();
-        Transform* root = m_StaticBatchRoot;
+        Transform* root = m_Rare->staticBatchRoot;
         return root != nullptr ? *root : *GetIdentityTransform();
     }
     Orvel::GameObject* gameObject = GetGameObjectPtr();
@@ -527,8 +537,12 @@ void Renderer::SetMaterialArray(const dynamic_array<PPtr<Orvel::Material> >& mat
 {
     if (&materials != &m_Materials)
         m_Materials = materials;
-    if (&subsetIndices != &m_SubsetIndices)
-        m_SubsetIndices = subsetIndices;
+    if (m_Rare != nullptr || !subsetIndices.empty())
+    {
+        dynamic_array<uint32_t>& subsets = GetRareFields().subsetIndices;
+        if (&subsetIndices != &subsets)
+            subsets = subsetIndices;
+    }
     m_LocalBoundsMayBeStale = true;
 }
 
@@ -547,32 +561,71 @@ Orvel::Material* Renderer::GetAndAssignInstantiatedMaterial(int index, bool allo
 
 void Renderer::HealSubsetIndices()
 {
-    if (m_SubsetIndices.empty() || m_SubsetIndices.size() == m_Materials.size())
+    if (GetSubsetIndexCount() == 0 || GetSubsetIndexCount() == m_Materials.size())
         return;
-    const size_t old = m_SubsetIndices.size();
-    m_SubsetIndices.resize_uninitialized(m_Materials.size());
-    for (size_t i = old; i < m_SubsetIndices.size(); ++i)
-        m_SubsetIndices[i] = (uint32_t)i;
+    dynamic_array<uint32_t>& subsets = m_Rare->subsetIndices;
+    const size_t old = subsets.size();
+    subsets.resize_uninitialized(m_Materials.size());
+    for (size_t i = old; i < subsets.size(); ++i)
+        subsets[i] = (uint32_t)i;
     BoundsChanged();
 }
 
 void Renderer::SetSubsetIndex(int index, int subsetIndex)
 {
-    if (m_SubsetIndices.empty())
+    dynamic_array<uint32_t>& subsets = GetRareFields().subsetIndices;
+    if (subsets.empty())
     {
-        m_SubsetIndices.resize_uninitialized(m_Materials.size());
-        for (size_t i = 0; i < m_SubsetIndices.size(); ++i)
-            m_SubsetIndices[i] = (uint32_t)i;
+        subsets.resize_uninitialized(m_Materials.size());
+        for (size_t i = 0; i < subsets.size(); ++i)
+            subsets[i] = (uint32_t)i;
     }
-    if (index >= 0 && (size_t)index < m_SubsetIndices.size())
-        m_SubsetIndices[index] = (uint32_t)subsetIndex;
+    if (index >= 0 && (size_t)index < subsets.size())
+        subsets[index] = (uint32_t)subsetIndex;
     BoundsChanged();
 }
 
 void Renderer::ClearSubsetIndices()
 {
-    m_SubsetIndices.clear_dealloc();
+    if (m_Rare != nullptr)
+        m_Rare->subsetIndices.clear_dealloc();
     BoundsChanged();
+}
+
+const dynamic_array<uint32_t>& Renderer::GetSubsetIndices() const
+{
+    static const dynamic_array<uint32_t> kNone;
+    return m_Rare != nullptr ? m_Rare->subsetIndices : kNone;
+}
+
+void Renderer::SetLODGroup(LODGroup* group)
+{
+    if (group != nullptr || m_Rare != nullptr)
+        GetRareFields().lodGroup = group;
+}
+
+void Renderer::SetStaticBatchRoot(PPtr<Transform> root)
+{
+    if (root.GetInstanceID() != 0 || m_Rare != nullptr)
+        GetRareFields().staticBatchRoot = root;
+}
+
+Renderer::RareFields& Renderer::GetRareFields()
+{
+    if (m_Rare == nullptr)
+        m_Rare = ORVEL_NEW(RareFields, GetMemoryLabel())(GetMemoryLabel());
+    return *m_Rare;
+}
+
+void Renderer::AdoptRareFields(RareFields& read)
+{
+    if (m_Rare != nullptr || read.IsEmpty())
+        return;
+    RareFields& rare = GetRareFields();
+    rare.subsetIndices = read.subsetIndices;
+    rare.staticBatchRoot = read.staticBatchRoot;
+    rare.additionalVertexStreams = read.additionalVertexStreams;
+    rare.lodGroup = read.lodGroup;
 }
 
 // Per-renderer shader properties.
@@ -622,7 +675,7 @@ void Renderer::SetLightmapST(const Vector4f& scaleOffset, LightmapType type)
     if (scaleOffset.x == stored.x && scaleOffset.y == stored.y && scaleOffset.z == stored.z &&
         scaleOffset.w == stored.w)
         return;
-    if (!m_SubsetIndices.empty())
+    if (GetSubsetIndexCount() != 0)
     {
         const Orvel::GameObject* gameObject = GetGameObjectPtr();
         DebugStringToFile(Format("The renderer %s is a part of a static batch. Setting the lightmap scale and offset "

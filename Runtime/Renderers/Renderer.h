@@ -9,6 +9,7 @@
 #include "Runtime/Renderers/BaseRenderer.h"
 
 class LODGroup;
+class Mesh;
 class Matrix4x4f;
 struct SceneNode;
 class ShaderPropertySheet;
@@ -60,10 +61,11 @@ public:
     /// The statically batched sub-mesh of a material when the list is set, else the index itself.
     int GetSubsetIndex(int index) const override
     {
-        if (m_SubsetIndices.empty())
+        if (m_Rare == nullptr || m_Rare->subsetIndices.empty())
             return index;
         // Slots past the list (more materials than sub-set indices) draw sub-mesh 0.
-        return (size_t)index < m_SubsetIndices.size() ? (int)m_SubsetIndices[index] : 0;
+        const dynamic_array<uint32_t>& subsets = m_Rare->subsetIndices;
+        return (size_t)index < subsets.size() ? (int)subsets[index] : 0;
     }
     virtual void SetSubsetIndex(int index, int subsetIndex);
     /// Joins or leaves the scene as its state says.
@@ -82,8 +84,9 @@ public:
     Orvel::Material* GetAndAssignInstantiatedMaterial(int index, bool allowInEditMode);
     void HealSubsetIndices();
     void ClearSubsetIndices();
-    size_t GetSubsetIndexCount() const { return m_SubsetIndices.size(); }
-    const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
+    size_t GetSubsetIndexCount() const { return m_Rare != nullptr ? m_Rare->subsetIndices.size() : 0; }
+    /// The sub-set indices; an empty list when none were set.
+    const dynamic_array<uint32_t>& GetSubsetIndices() const;
 
     // Update lists and scene membership.
     void SetVisible(bool visible);
@@ -101,8 +104,8 @@ public:
     void UpdateLODGroup();
     void LayerChanged();
     void LayerMaskChanged() { LayerChanged(); }
-    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
-    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group);
+    LODGroup* GetLODGroup() const { return m_Rare != nullptr ? m_Rare->lodGroup : nullptr; }
 
     // Placement and bounds.
     /// Marks the bounds dirty and queues the scene node's bounds once.
@@ -116,8 +119,11 @@ public:
     Matrix4x4f GetWorldToLocalMatrix();
     /// Sets the local (mesh-space) bounds and flags the bounds dirty.
     void SetLocalAABB(const AABB& bounds);
-    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
-    void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
+    PPtr<Transform> GetStaticBatchRoot() const
+    {
+        return m_Rare != nullptr ? m_Rare->staticBatchRoot : PPtr<Transform>();
+    }
+    void SetStaticBatchRoot(PPtr<Transform> root);
 
     // Per-renderer shader properties.
     /// The renderer's own sheet (copied when shared, made when missing); the caller updates its hash.
@@ -158,14 +164,38 @@ protected:
     // base's tail holds the scene handle).
     bool m_Enabled;
     bool m_Visible;
-    PPtr<Transform> m_StaticBatchRoot;
-    dynamic_array<PPtr<Orvel::Material> > m_Materials;
-    dynamic_array<uint32_t> m_SubsetIndices;
     int32_t m_SortingLayerID;
+    dynamic_array<PPtr<Orvel::Material> > m_Materials;
     int16_t m_SortingOrder;
     int16_t m_SortingLayer;
-    LODGroup* m_LODGroup;
+    /// The storage of a list of at most one material, lent to m_Materials (most
+    /// renderers have one): a longer list moves to memory of its own.
+    PPtr<Orvel::Material> m_FirstMaterial;
+    /// What only statically batched renderers, LOD group members and meshes
+    /// with extra vertex streams use, made the first time one is set (most
+    /// renderers never set any): the scene holds one renderer per drawn object.
+    struct RareFields
+    {
+        explicit RareFields(MemLabelIdentifier label) : subsetIndices(MemLabel(label)) {}
+        bool IsEmpty() const
+        {
+            return subsetIndices.empty() && staticBatchRoot.GetInstanceID() == 0 && lodGroup == nullptr &&
+                   additionalVertexStreams.GetInstanceID() == 0;
+        }
+        dynamic_array<uint32_t> subsetIndices;
+        PPtr<Transform> staticBatchRoot;
+        /// Used by mesh renderers only.
+        PPtr<Mesh> additionalVertexStreams;
+        LODGroup* lodGroup = nullptr;
+    };
+    RareFields* m_Rare;
     RendererListNode m_RenderersListNode;
+
+    /// The rare fields, made when missing.
+    RareFields& GetRareFields();
+    /// Keeps fields that a transfer read into a stand-in block: the block is
+    /// made only when the read set one of them.
+    void AdoptRareFields(RareFields& read);
 
 private:
     void PushToUpdateList();

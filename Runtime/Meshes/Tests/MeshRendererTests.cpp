@@ -1,5 +1,11 @@
 #include "Runtime/Meshes/Tests/MeshRendererTestSupport.h"
 
+#include <cstring>
+
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+
 TEST_F(MeshRendererTest, InstantiatedMeshIsMadeOnceAndPushedOnce)
 {
     Mesh* rock = NewMesh("Rock");
@@ -111,4 +117,155 @@ TEST_F(MeshRendererTest, BatchConvertMakesMeshNodesAndCleanupReleasesTheirRefere
     queue.Cleanup();
     EXPECT_EQ(rockRefs, rock->GetSharedData().GetRefCount());
     EXPECT_EQ(combinedRefs, combined->GetSharedData().GetRefCount());
+}
+
+namespace
+{
+dynamic_array<uint8_t> WriteObject(Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> transfer;
+    // Without the link to the game object, which a copy does not share.
+    transfer.Init(kSkipObjectLinks, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+}
+
+// The fields that only statically batched renderers, LOD groups and meshes
+// with extra vertex streams use are stored as before whether or not they are
+// set, and a copy takes them over.
+TEST_F(MeshRendererTest, RarelySetFieldsAreStoredAndCopiedWhetherSetOrNot)
+{
+    struct Case
+    {
+        const char* name;
+        bool subsets;
+        bool root;
+        bool streams;
+        bool lodGroup;
+    };
+    const Case cases[] = {
+        {"nothing set", false, false, false, false}, {"sub-sets", true, false, false, false},
+        {"sub-sets and root", true, true, false, false}, {"root alone", false, true, false, false},
+        {"extra streams", false, false, true, false}, {"LOD group", false, false, false, true},
+    };
+    Mesh* streams = NewMesh("Streams");
+    Orvel::GameObject& rootObject = NewGameObject("Root");
+    Transform* root = rootObject.QueryComponentTransform();
+    size_t plainSize = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::GameObject& go = NewObjectWith(false, true);
+        MeshRenderer& renderer = RendererOf(go);
+        renderer.SetMaterialCount(2);
+        if (c.subsets)
+        {
+            renderer.SetSubsetIndex(0, 3);
+            renderer.SetSubsetIndex(1, 5);
+        }
+        if (c.root)
+            renderer.SetStaticBatchRoot(PPtr<Transform>(root));
+        if (c.streams)
+            renderer.SetAdditionalVertexStreams(streams);
+        LODGroup* const group = reinterpret_cast<LODGroup*>(&rootObject);
+        if (c.lodGroup)
+            renderer.SetLODGroup(group);
+        EXPECT_EQ(c.lodGroup ? group : nullptr, renderer.GetLODGroup());
+        EXPECT_EQ(c.root ? root->GetInstanceID() : 0, renderer.GetStaticBatchRoot().GetInstanceID());
+        EXPECT_EQ(c.streams ? streams : nullptr, renderer.GetAdditionalVertexStreams());
+        EXPECT_EQ(c.subsets ? 2u : 0u, renderer.GetSubsetIndexCount());
+        EXPECT_EQ(c.subsets ? 5 : 1, renderer.GetSubsetIndex(1));
+
+        const dynamic_array<uint8_t> bytes = WriteObject(renderer);
+        if (plainSize == 0)
+            plainSize = bytes.size();
+        // Two sub-set indices add their 4 bytes each; the root and the streams are always stored.
+        EXPECT_EQ(plainSize + (c.subsets ? 8u : 0u), bytes.size());
+
+        Orvel::GameObject* copy = static_cast<Orvel::GameObject*>(CloneObject(go));
+        // The stand-in group is no real one: it goes before anything can stop the case.
+        renderer.SetLODGroup(nullptr);
+        ASSERT_NE(nullptr, copy);
+        Track(copy);
+        MeshRenderer& copied = RendererOf(*copy);
+        EXPECT_EQ(renderer.GetStaticBatchRoot().GetInstanceID(), copied.GetStaticBatchRoot().GetInstanceID());
+        EXPECT_EQ(renderer.GetAdditionalVertexStreams(), copied.GetAdditionalVertexStreams());
+        ASSERT_EQ(renderer.GetSubsetIndexCount(), copied.GetSubsetIndexCount());
+        for (size_t i = 0; i < renderer.GetSubsetIndexCount(); ++i)
+            EXPECT_EQ(renderer.GetSubsetIndices()[i], copied.GetSubsetIndices()[i]);
+        EXPECT_EQ(nullptr, copied.GetLODGroup()) << "a copy joins no LOD group by itself";
+        const dynamic_array<uint8_t> copiedBytes = WriteObject(copied);
+        ASSERT_EQ(bytes.size(), copiedBytes.size());
+        EXPECT_EQ(0, memcmp(bytes.data(), copiedBytes.data(), bytes.size()));
+    }
+}
+
+// The material list keeps its entries whatever its length and however it got
+// there (grown, shrunk, replaced, read back, copied).
+TEST_F(MeshRendererTest, MaterialListsKeepTheirEntriesAtEveryLength)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(NewMesh("Stand-in")->GetInstanceID());
+    auto entry = [&](int i) {
+        PPtr<Orvel::Material> material;
+        material.SetInstanceID(ids[i]);
+        return material;
+    };
+    auto expectList = [&](const Renderer& renderer, const std::vector<int>& expected) {
+        ASSERT_EQ((int)expected.size(), renderer.GetMaterialCount());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(expected[i], renderer.GetMaterial((int)i).GetInstanceID()) << i;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<int> counts; // lengths set one after the other, each slot i filled with entry i
+    };
+    const Case cases[] = {
+        {"none", {0}}, {"one", {1}}, {"two", {2}}, {"three", {3}}, {"one then two", {1, 2}},
+        {"three then one", {3, 1}}, {"one then none then one", {1, 0, 1}}, {"two then one then three", {2, 1, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::GameObject& go = NewObjectWith(false, true);
+        MeshRenderer& renderer = RendererOf(go);
+        std::vector<int> expected;
+        for (int count : c.counts)
+        {
+            renderer.SetMaterialCount(count);
+            expected.assign(count, 0);
+            for (int i = 0; i < count; ++i)
+            {
+                renderer.SetMaterial(entry(i), i);
+                expected[i] = ids[i];
+            }
+            expectList(renderer, expected);
+        }
+        Orvel::GameObject* copy = static_cast<Orvel::GameObject*>(CloneObject(go));
+        ASSERT_NE(nullptr, copy);
+        Track(copy);
+        expectList(RendererOf(*copy), expected);
+        const dynamic_array<uint8_t> bytes = WriteObject(renderer);
+        const dynamic_array<uint8_t> copiedBytes = WriteObject(RendererOf(*copy));
+        ASSERT_EQ(bytes.size(), copiedBytes.size());
+        EXPECT_EQ(0, memcmp(bytes.data(), copiedBytes.data(), bytes.size()));
+
+        // A list replaced whole, shorter and longer.
+        Orvel::GameObject& other = NewObjectWith(false, true);
+        MeshRenderer& replaced = RendererOf(other);
+        replaced.SetMaterialArray(renderer.GetMaterialArray(), renderer.GetSubsetIndices());
+        expectList(replaced, expected);
+        replaced.SetMaterialArray(RendererOf(*copy).GetMaterialArray(), dynamic_array<uint32_t>());
+        expectList(replaced, expected);
+        // The copy's list given back to the source leaves both as they are.
+        renderer.SetMaterialArray(replaced.GetMaterialArray(), dynamic_array<uint32_t>());
+        expectList(renderer, expected);
+        expectList(replaced, expected);
+    }
 }

@@ -396,3 +396,47 @@ TEST_F(CloneObjectTest, AChildTransformWithoutAGameObjectFailsCleanly)
     orphan->m_Father = nullptr;
 }
 }
+
+// A clone is named after its source as the source is named when it is cloned,
+// whatever was cloned before, and renaming one game object leaves the others'
+// names alone.
+TEST_F(CloneObjectTest, EveryCloneIsNamedAfterItsSourceAsItIsThen)
+{
+    const std::string longName(300, 'n');
+    const char* const names[] = {"Spinner", "", "Spinner(Clone)", "GameObject", longName.c_str()};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        const std::string suffixed = std::string(name) + "(Clone)";
+        Orvel::GameObject& source = NewGameObject(name);
+        Orvel::GameObject& twin = NewGameObject(name);
+        Orvel::GameObject* first = KeepClone(static_cast<Orvel::GameObject*>(CloneObject(source)));
+        Orvel::GameObject* second = KeepClone(static_cast<Orvel::GameObject*>(CloneObject(source)));
+        Orvel::GameObject* ofTwin = KeepClone(static_cast<Orvel::GameObject*>(CloneObject(twin)));
+        ASSERT_TRUE(first != nullptr && second != nullptr && ofTwin != nullptr);
+        EXPECT_EQ(suffixed, first->GetName());
+        EXPECT_EQ(suffixed, second->GetName());
+        EXPECT_EQ(suffixed, ofTwin->GetName());
+        EXPECT_EQ(std::string(name), source.GetName());
+
+        Orvel::GameObject* ofClone = KeepClone(static_cast<Orvel::GameObject*>(CloneObject(*first)));
+        ASSERT_NE(nullptr, ofClone);
+        EXPECT_EQ(suffixed + "(Clone)", ofClone->GetName());
+
+        first->SetName("Renamed");
+        EXPECT_STREQ("Renamed", first->GetName());
+        EXPECT_EQ(suffixed, second->GetName());
+        EXPECT_EQ(suffixed, ofTwin->GetName());
+
+        source.SetName("Other");
+        Orvel::GameObject* afterRename = KeepClone(static_cast<Orvel::GameObject*>(CloneObject(source)));
+        ASSERT_NE(nullptr, afterRename);
+        EXPECT_STREQ("Other(Clone)", afterRename->GetName());
+        EXPECT_EQ(suffixed, second->GetName());
+
+        // A component's clone names its game object's clone.
+        Transform* transform = KeepClone(static_cast<Transform*>(CloneObject(twin.GetComponentTransform())));
+        ASSERT_NE(nullptr, transform);
+        EXPECT_EQ(suffixed, transform->GetGameObject().GetName());
+    }
+}

@@ -152,7 +152,8 @@ struct SerializeTraits<dynamic_array<T, Align> >
     /// Storage of exactly count elements when it is smaller; new elements are zero.
     static void ResizeSTLStyleArray(value_type& data, int count, MemLabelIdentifier label)
     {
-        if (data.capacity() == 0)
+        // An array without memory of its own (none, or lent) takes the reader's label.
+        if (data.capacity() == 0 || !data.owns_data())
             data.set_memory_label(label);
         data.resize_initialized((size_t)count, T());
     }
