@@ -536,7 +536,8 @@ public:
     /// What the passes scheduled (tests and benchmarks read it).
     struct PassStatistics
     {
-        /// Job groups scheduled since the last reset.
+        /// Steps run since the last reset: one per job group scheduled, and one per step short enough to
+        /// run on the calling thread.
         int jobGroups;
         /// Passes whose job array came from "TempAlloc".
         int heapJobArrays;

@@ -2,7 +2,9 @@
 // the Animators do: the same Animators, played frame by frame with one job
 // group per Animator and with the Animators of a step shared out in runs,
 // fire the same events in the same order, take the same states and write
-// the same poses.
+// the same poses: with one Animator, with a few (a step short enough for
+// the calling thread) and with more than one thread's share (runs on the
+// workers).
 
 #include <gtest/gtest.h>
 
@@ -140,7 +142,7 @@ protected:
 TEST_F(AnimatorBatchingTest, AnimatorsSharedOutInRunsDoWhatAGroupPerAnimatorDoes)
 {
     const int raiseHash = (int)kinetra::processCRC32("Base Layer.Raise");
-    for (int count : {1, 3, 40, 130})
+    for (int count : {1, 3, 40, 130, 1200})
     {
         SCOPED_TRACE(count);
         std::vector<FiredEvent> alone;
