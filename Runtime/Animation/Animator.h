@@ -591,16 +591,32 @@ private:
     /// Composes the output's global pose from the values for a flattened hierarchy, then sets the exposed transforms.
     void WriteFlattenedSkeleton();
 
-    AnimationPlayableEvaluationConstant m_EvaluationConstant;
     bool m_Visible;
     CullingMode m_CullingMode;
     UpdateMode m_UpdateMode;
     uint8_t m_PassFlags;
+    // What both passes read of every Animator they are handed, culled or not, from here to the binding
+    // data set, kept on as few cache lines as possible.
+    /// A topology change seen on a worker thread: the rebuild runs on the main thread before the next FK pass.
+    bool m_TopologyRebuildPending = false;
+    /// The pass that last put the Animator in its FK or IK list (each pass lists an Animator once).
+    uint32_t m_ForwardStamp;
+    uint32_t m_InverseStamp;
+    float m_Speed;
+    /// The speed last written into the controller input of m_SpeedWrittenPlayable, while no controller
+    /// input was made or freed since (m_SpeedWrittenGeneration) and nobody was handed the input to write:
+    /// the input still holds it, and the passes need not write it again.
+    float m_SpeedWritten;
+    uint32_t m_SpeedWrittenGeneration;
+    mutable const AnimatorControllerPlayable* m_SpeedWrittenPlayable;
+    AnimatorControllerPlayable* m_ControllerPlayable;
+    AnimationPlayable* m_BoundPlayable;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    AnimatorAllocator m_Allocator;
     AvatarDataSet m_AvatarDataSet;
     BindingsDataSet m_BindingsDataSet;
+    AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    AnimatorAllocator m_Allocator;
     AutoKinetraDataSet m_SampleDataSet;
     Vector3f m_DeltaPosition;
     Quaternionf m_DeltaRotation;
@@ -617,7 +633,6 @@ private:
     bool m_CompleteMatch;
     bool m_ApplyRootMotion;
     bool m_LinearVelocityBlending;
-    float m_Speed;
     bool m_LogWarnings;
     bool m_FireEvents;
     dynamic_array<int> m_ContainedRenderers;
@@ -632,17 +647,10 @@ private:
     dynamic_array<AnimationClipEventInfo> m_AnimationEvents;
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
     AvatarPlayback m_AvatarPlayback{kMemAnimation};
-    /// A topology change seen on a worker thread: the rebuild runs on the main thread before the next FK pass.
-    bool m_TopologyRebuildPending = false;
     dynamic_array<AnimationClip*> m_AnimationClips;
-    AnimatorControllerPlayable* m_ControllerPlayable;
-    AnimationPlayable* m_BoundPlayable;
     /// The set bindings of m_BindingsDataSet were built here from the clip list (freed with m_Allocator).
     bool m_OwnsAnimationSetBindings;
     /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
     JobFence m_GlobalPoseFence;
-    /// The pass that last put the Animator in its FK or IK list (each pass lists an Animator once).
-    uint32_t m_ForwardStamp;
-    uint32_t m_InverseStamp;
     static uint32_t s_PassStamp;
 };

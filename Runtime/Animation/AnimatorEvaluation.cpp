@@ -250,9 +250,20 @@ void Animator::WriteSpeedToControllerInput()
 {
     if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
         return;
+    // Both passes write the speed of every Animator they are handed, also of culled ones; the input is
+    // loaded (two objects away) only when it may hold another value. Compared bit for bit: -0.0 plays
+    // backwards.
+    const uint32_t generation = AnimatorControllerPlayable::GetControllerInputGeneration();
+    if (m_SpeedWrittenPlayable == m_ControllerPlayable && m_SpeedWrittenGeneration == generation &&
+        std::memcmp(&m_SpeedWritten, &m_Speed, sizeof(m_Speed)) == 0)
+        return;
     kinetra::animation::ControllerInput* input = m_ControllerPlayable->GetMemory().m_ControllerInput;
-    if (input != nullptr)
-        input->m_Speed = m_Speed;
+    if (input == nullptr)
+        return;
+    input->m_Speed = m_Speed;
+    m_SpeedWritten = m_Speed;
+    m_SpeedWrittenGeneration = generation;
+    m_SpeedWrittenPlayable = m_ControllerPlayable;
 }
 
 void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool doFK, bool doIK, bool force)
@@ -329,8 +340,9 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             animator.WriteSpeedToControllerInput();
             if (!animator.IsInitialized())
                 continue;
-            const bool firstEval = animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval;
-            if (animator.m_CullingMode != kCullingSkipAll || firstEval || animator.m_Visible)
+            // The avatar memory (another object) is read only for an invisible Animator that skips all.
+            if (animator.m_CullingMode != kCullingSkipAll || animator.m_Visible ||
+                animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval)
             {
                 animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);
