@@ -113,9 +113,9 @@ void AnimatorRegisterStateMachineValidators(std::integer_sequence<int, kIndices.
 // Data sets.
 
 Animator::AvatarDataSet::AvatarDataSet()
-    : m_AvatarConstant(nullptr), m_AvatarInput(nullptr), m_AvatarOutput(nullptr), m_AvatarMemory(nullptr),
-      m_AvatarWorkspace(nullptr), m_AvatarBindingConstant(nullptr), m_AvatarMemorySize(0), m_OwnsAvatarConstant(false),
-      m_IsInitialized(false), m_Allocator(kMemAnimation)
+    : m_AvatarMemory(nullptr), m_IsInitialized(false), m_OwnsAvatarConstant(false), m_AvatarConstant(nullptr),
+      m_AvatarInput(nullptr), m_AvatarOutput(nullptr), m_AvatarWorkspace(nullptr), m_AvatarBindingConstant(nullptr),
+      m_AvatarMemorySize(0), m_Allocator(kMemAnimation)
 {
 }
 

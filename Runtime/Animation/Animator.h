@@ -135,16 +135,17 @@ public:
         /// Destroys everything the data set holds (its avatar constant only when it owns it).
         void Reset();
 
+        // (The two fields every pass reads come first.)
+        kinetra::animation::AvatarMemory* m_AvatarMemory;
+        bool m_IsInitialized;
+        bool m_OwnsAvatarConstant;
         kinetra::animation::AvatarConstant* m_AvatarConstant;
         kinetra::animation::AvatarInput* m_AvatarInput;
         kinetra::animation::AvatarOutput* m_AvatarOutput;
-        kinetra::animation::AvatarMemory* m_AvatarMemory;
         kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
         OrvelEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
         /// 0 while the memory is the structured one; else the byte size of the single block it was copied into.
         uint64_t m_AvatarMemorySize;
-        bool m_OwnsAvatarConstant;
-        bool m_IsInitialized;
         kinetra::memory::KinetraAllocator m_Allocator;
     };
 
@@ -613,8 +614,8 @@ private:
     AnimationPlayable* m_BoundPlayable;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    AvatarDataSet m_AvatarDataSet;
     BindingsDataSet m_BindingsDataSet;
+    AvatarDataSet m_AvatarDataSet;
     AnimationPlayableEvaluationConstant m_EvaluationConstant;
     AnimatorAllocator m_Allocator;
     AutoKinetraDataSet m_SampleDataSet;

@@ -284,8 +284,11 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     // The job of a controller replaced during this stage (destroyed, its removal still queued) is stale, and
     // an Animator joins each list once.
     const uint32_t pass = ++s_PassStamp;
+    // (The controllers are looked at only while one is destroyed somewhere: scripts of this pass may
+    // destroy one.)
     auto stale = [](const DirectorJob& job) {
-        return job.player == nullptr || (job.controller != nullptr && job.controller->IsDestroyed());
+        return job.player == nullptr || (PlayableController::AnyDestroyed() && job.controller != nullptr &&
+                                         job.controller->IsDestroyed());
     };
     float frameDelta = 0.0f;
     if (jobs[0].controller != nullptr)
