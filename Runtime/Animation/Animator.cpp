@@ -216,6 +216,7 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Animator::~Animator()
 {
+    ClearTopologyRebuildPending();
     CompleteFenceInternal(m_GlobalPoseFence);
     m_AnimationClips.clear_dealloc();
     m_ControllerPlayables.clear_dealloc();

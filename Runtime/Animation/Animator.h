@@ -10,6 +10,7 @@
 // the passes; AnimatorCulling.cpp: visibility and the recorder hooks).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -559,7 +560,20 @@ private:
     template<class TransferFunction>
     void TransferAnimatePhysicsConversion(TransferFunction& transfer);
     void DestroyOwnedAnimationSetBindings();
-    void WriteSpeedToControllerInput();
+    /// Writes m_Speed into the controller input. Both passes do it for every Animator they are handed, also
+    /// for culled ones that do nothing else: the input (two objects away) is loaded only when it may hold
+    /// another value. The speed is compared bit for bit: -0.0 plays backwards.
+    void WriteSpeedToControllerInput()
+    {
+        if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
+            return;
+        if (m_SpeedWrittenPlayable == m_ControllerPlayable &&
+            m_SpeedWrittenGeneration == AnimatorControllerPlayable::GetControllerInputGeneration() &&
+            std::memcmp(&m_SpeedWritten, &m_Speed, sizeof(m_Speed)) == 0)
+            return;
+        WriteSpeedToControllerInputAgain();
+    }
+    void WriteSpeedToControllerInputAgain();
     template<class T>
     GetSetValueResult SetValueOnAllControllers(int id, const T& value,
                                                GetSetValueResult (AnimatorControllerPlayable::*setter)(int, const T&));
@@ -591,6 +605,7 @@ private:
     bool IsRootMotionEvaluated() const;
     /// Composes the output's global pose from the values for a flattened hierarchy, then sets the exposed transforms.
     void WriteFlattenedSkeleton();
+    void ClearTopologyRebuildPending();
 
     bool m_Visible;
     CullingMode m_CullingMode;
@@ -654,4 +669,6 @@ private:
     /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
     JobFence m_GlobalPoseFence;
     static uint32_t s_PassStamp;
+    /// Animators whose m_TopologyRebuildPending is set: while none is, the FK pass need not look for them.
+    static int s_TopologyRebuildsPending;
 };

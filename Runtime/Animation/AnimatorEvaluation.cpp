@@ -222,6 +222,7 @@ math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinet
 }
 
 uint32_t Animator::s_PassStamp = 0;
+int Animator::s_TopologyRebuildsPending = 0;
 
 Animator::PassStatistics& Animator::GetPassStatistics()
 {
@@ -246,23 +247,14 @@ void Animator::BatchedIKPass(const dynamic_array<DirectorJob>& jobs)
     UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
 }
 
-void Animator::WriteSpeedToControllerInput()
+void Animator::WriteSpeedToControllerInputAgain()
 {
-    if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
-        return;
-    // Both passes write the speed of every Animator they are handed, also of culled ones; the input is
-    // loaded (two objects away) only when it may hold another value. Compared bit for bit: -0.0 plays
-    // backwards.
-    const uint32_t generation = AnimatorControllerPlayable::GetControllerInputGeneration();
-    if (m_SpeedWrittenPlayable == m_ControllerPlayable && m_SpeedWrittenGeneration == generation &&
-        std::memcmp(&m_SpeedWritten, &m_Speed, sizeof(m_Speed)) == 0)
-        return;
     kinetra::animation::ControllerInput* input = m_ControllerPlayable->GetMemory().m_ControllerInput;
     if (input == nullptr)
         return;
     input->m_Speed = m_Speed;
     m_SpeedWritten = m_Speed;
-    m_SpeedWrittenGeneration = generation;
+    m_SpeedWrittenGeneration = AnimatorControllerPlayable::GetControllerInputGeneration();
     m_SpeedWrittenPlayable = m_ControllerPlayable;
 }
 
@@ -309,7 +301,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     if (doFK)
     {
         // Rebuilds that a worker-thread prepare of this stage found due run here, on the main thread.
-        for (size_t i = 0; i < jobCount; ++i)
+        for (size_t i = 0; i < jobCount && __atomic_load_n(&s_TopologyRebuildsPending, __ATOMIC_RELAXED) != 0; ++i)
         {
             if (jobs[i].player == nullptr || !static_cast<Animator*>(jobs[i].player)->m_TopologyRebuildPending ||
                 stale(jobs[i]))
