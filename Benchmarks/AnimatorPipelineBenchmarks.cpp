@@ -25,8 +25,9 @@
 // - 200 rigs against a hand-written loop that evaluates the same curves at the
 //   same time, writes the same local rotations and positions and sends the
 //   same transform notifications per rig;
-// - 500 rigs scheduled in batches (one job group per step) against the same
-//   work scheduled as one job group per Animator.
+// - 500 rigs as the passes schedule them (each step together: for rigs this
+//   small, on the calling thread) against the same work scheduled as one job
+//   group per Animator.
 // Read as ratios of the times.
 
 namespace

@@ -113,9 +113,9 @@ void AnimatorRegisterStateMachineValidators(std::integer_sequence<int, kIndices.
 // Data sets.
 
 Animator::AvatarDataSet::AvatarDataSet()
-    : m_AvatarConstant(nullptr), m_AvatarInput(nullptr), m_AvatarOutput(nullptr), m_AvatarMemory(nullptr),
-      m_AvatarWorkspace(nullptr), m_AvatarBindingConstant(nullptr), m_AvatarMemorySize(0), m_OwnsAvatarConstant(false),
-      m_IsInitialized(false), m_Allocator(kMemAnimation)
+    : m_AvatarMemory(nullptr), m_IsInitialized(false), m_OwnsAvatarConstant(false), m_AvatarConstant(nullptr),
+      m_AvatarInput(nullptr), m_AvatarOutput(nullptr), m_AvatarWorkspace(nullptr), m_AvatarBindingConstant(nullptr),
+      m_AvatarMemorySize(0), m_Allocator(kMemAnimation)
 {
 }
 
@@ -197,24 +197,26 @@ void Animator::AutoKinetraDataSet::Reset()
 
 Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Visible(false), m_CullingMode(kCullingNone), m_UpdateMode(kUpdateModeNormal),
-      m_PassFlags(0), m_DeltaPosition(0.0f, 0.0f, 0.0f),
+      m_PassFlags(0), m_ForwardStamp(0), m_InverseStamp(0), m_Speed(1.0f), m_SpeedWritten(0.0f),
+      m_SpeedWrittenGeneration(0), m_SpeedWrittenPlayable(nullptr), m_ControllerPlayable(nullptr),
+      m_BoundPlayable(nullptr), m_DeltaPosition(0.0f, 0.0f, 0.0f),
       m_DeltaRotation(Quaternionf::identity()), m_Velocity(0.0f, 0.0f, 0.0f), m_AngularVelocity(0.0f, 0.0f, 0.0f),
       m_PivotPosition(0.0f, 0.0f, 0.0f), m_TargetPosition(0.0f, 0.0f, 0.0f), m_TargetRotation(Quaternionf::identity()),
       m_MatchStartTime(-1.0f), m_MatchStateID(-1), m_MatchPosition(0.0f, 0.0f, 0.0f),
       m_MatchRotation(Quaternionf::identity()), m_MatchWeightMask{Vector3f(1.0f, 1.0f, 1.0f), 0.0f},
-      m_CompleteMatch(false), m_ApplyRootMotion(false), m_LinearVelocityBlending(false), m_Speed(1.0f),
+      m_CompleteMatch(false), m_ApplyRootMotion(false), m_LinearVelocityBlending(false),
       m_LogWarnings(true), m_FireEvents(true), m_ContainedRenderers(kMemDynamicArray),
       m_RelatedPropertyBlocks(kMemDynamicArray), m_AvatarUserNode(this), m_UserList(this, kMemDynamicArray),
       m_RecorderMode(kRecorderOffline), m_PlaybackDeltaTime(0.0f), m_PlaybackTime(0.0f),
       m_AllowConstantClipSamplingOptimization(true), m_HasTransformHierarchy(true),
       m_AnimationEvents(kMemTempJobAlloc), m_ControllerPlayables(kMemAnimation), m_AnimationClips(kMemDynamicArray),
-      m_ControllerPlayable(nullptr), m_BoundPlayable(nullptr), m_OwnsAnimationSetBindings(false), m_ForwardStamp(0),
-      m_InverseStamp(0)
+      m_OwnsAnimationSetBindings(false)
 {
 }
 
 Animator::~Animator()
 {
+    ClearTopologyRebuildPending();
     CompleteFenceInternal(m_GlobalPoseFence);
     m_AnimationClips.clear_dealloc();
     m_ControllerPlayables.clear_dealloc();
@@ -426,6 +428,8 @@ const kinetra::animation::ControllerConstant* Animator::GetControllerConstant() 
 
 kinetra::animation::ControllerInput* Animator::GetControllerInput() const
 {
+    // The caller may write the input: the next pass writes the speed again.
+    m_SpeedWrittenPlayable = nullptr;
     return HasAnimatorController() ? m_ControllerPlayable->GetMemory().m_ControllerInput : nullptr;
 }
 

@@ -10,6 +10,7 @@
 // the passes; AnimatorCulling.cpp: visibility and the recorder hooks).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,16 +136,17 @@ public:
         /// Destroys everything the data set holds (its avatar constant only when it owns it).
         void Reset();
 
+        // (The two fields every pass reads come first.)
+        kinetra::animation::AvatarMemory* m_AvatarMemory;
+        bool m_IsInitialized;
+        bool m_OwnsAvatarConstant;
         kinetra::animation::AvatarConstant* m_AvatarConstant;
         kinetra::animation::AvatarInput* m_AvatarInput;
         kinetra::animation::AvatarOutput* m_AvatarOutput;
-        kinetra::animation::AvatarMemory* m_AvatarMemory;
         kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
         OrvelEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
         /// 0 while the memory is the structured one; else the byte size of the single block it was copied into.
         uint64_t m_AvatarMemorySize;
-        bool m_OwnsAvatarConstant;
-        bool m_IsInitialized;
         kinetra::memory::KinetraAllocator m_Allocator;
     };
 
@@ -536,7 +538,8 @@ public:
     /// What the passes scheduled (tests and benchmarks read it).
     struct PassStatistics
     {
-        /// Job groups scheduled since the last reset.
+        /// Steps run since the last reset: one per job group scheduled, and one per step short enough to
+        /// run on the calling thread.
         int jobGroups;
         /// Passes whose job array came from "TempAlloc".
         int heapJobArrays;
@@ -557,7 +560,20 @@ private:
     template<class TransferFunction>
     void TransferAnimatePhysicsConversion(TransferFunction& transfer);
     void DestroyOwnedAnimationSetBindings();
-    void WriteSpeedToControllerInput();
+    /// Writes m_Speed into the controller input. Both passes do it for every Animator they are handed, also
+    /// for culled ones that do nothing else: the input (two objects away) is loaded only when it may hold
+    /// another value. The speed is compared bit for bit: -0.0 plays backwards.
+    void WriteSpeedToControllerInput()
+    {
+        if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
+            return;
+        if (m_SpeedWrittenPlayable == m_ControllerPlayable &&
+            m_SpeedWrittenGeneration == AnimatorControllerPlayable::GetControllerInputGeneration() &&
+            std::memcmp(&m_SpeedWritten, &m_Speed, sizeof(m_Speed)) == 0)
+            return;
+        WriteSpeedToControllerInputAgain();
+    }
+    void WriteSpeedToControllerInputAgain();
     template<class T>
     GetSetValueResult SetValueOnAllControllers(int id, const T& value,
                                                GetSetValueResult (AnimatorControllerPlayable::*setter)(int, const T&));
@@ -589,17 +605,34 @@ private:
     bool IsRootMotionEvaluated() const;
     /// Composes the output's global pose from the values for a flattened hierarchy, then sets the exposed transforms.
     void WriteFlattenedSkeleton();
+    void ClearTopologyRebuildPending();
 
-    AnimationPlayableEvaluationConstant m_EvaluationConstant;
     bool m_Visible;
     CullingMode m_CullingMode;
     UpdateMode m_UpdateMode;
     uint8_t m_PassFlags;
+    // What both passes read of every Animator they are handed, culled or not, from here to the binding
+    // data set, kept on as few cache lines as possible.
+    /// A topology change seen on a worker thread: the rebuild runs on the main thread before the next FK pass.
+    bool m_TopologyRebuildPending = false;
+    /// The pass that last put the Animator in its FK or IK list (each pass lists an Animator once).
+    uint32_t m_ForwardStamp;
+    uint32_t m_InverseStamp;
+    float m_Speed;
+    /// The speed last written into the controller input of m_SpeedWrittenPlayable, while no controller
+    /// input was made or freed since (m_SpeedWrittenGeneration) and nobody was handed the input to write:
+    /// the input still holds it, and the passes need not write it again.
+    float m_SpeedWritten;
+    uint32_t m_SpeedWrittenGeneration;
+    mutable const AnimatorControllerPlayable* m_SpeedWrittenPlayable;
+    AnimatorControllerPlayable* m_ControllerPlayable;
+    AnimationPlayable* m_BoundPlayable;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
-    AnimatorAllocator m_Allocator;
-    AvatarDataSet m_AvatarDataSet;
     BindingsDataSet m_BindingsDataSet;
+    AvatarDataSet m_AvatarDataSet;
+    AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    AnimatorAllocator m_Allocator;
     AutoKinetraDataSet m_SampleDataSet;
     Vector3f m_DeltaPosition;
     Quaternionf m_DeltaRotation;
@@ -616,7 +649,6 @@ private:
     bool m_CompleteMatch;
     bool m_ApplyRootMotion;
     bool m_LinearVelocityBlending;
-    float m_Speed;
     bool m_LogWarnings;
     bool m_FireEvents;
     dynamic_array<int> m_ContainedRenderers;
@@ -631,17 +663,12 @@ private:
     dynamic_array<AnimationClipEventInfo> m_AnimationEvents;
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
     AvatarPlayback m_AvatarPlayback{kMemAnimation};
-    /// A topology change seen on a worker thread: the rebuild runs on the main thread before the next FK pass.
-    bool m_TopologyRebuildPending = false;
     dynamic_array<AnimationClip*> m_AnimationClips;
-    AnimatorControllerPlayable* m_ControllerPlayable;
-    AnimationPlayable* m_BoundPlayable;
     /// The set bindings of m_BindingsDataSet were built here from the clip list (freed with m_Allocator).
     bool m_OwnsAnimationSetBindings;
     /// Guards the global-space skeleton pose: completed before it is freed or rewritten.
     JobFence m_GlobalPoseFence;
-    /// The pass that last put the Animator in its FK or IK list (each pass lists an Animator once).
-    uint32_t m_ForwardStamp;
-    uint32_t m_InverseStamp;
     static uint32_t s_PassStamp;
+    /// Animators whose m_TopologyRebuildPending is set: while none is, the FK pass need not look for them.
+    static int s_TopologyRebuildsPending;
 };

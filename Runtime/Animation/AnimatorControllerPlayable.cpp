@@ -84,10 +84,15 @@ DizoDadurized* ControllerBehaviourObject(int instanceID)
 }
 }
 
+uint32_t AnimatorControllerPlayable::s_ControllerInputGeneration = 0;
+
 void AnimatorControllerPlayable::Memory::Reset(kinetra::memory::Allocator& allocator)
 {
     if (m_ControllerInput != nullptr)
+    {
         kinetra::animation::DestroyControllerInput(m_ControllerInput, allocator);
+        __atomic_add_fetch(&s_ControllerInputGeneration, 1u, __ATOMIC_RELAXED);
+    }
     if (m_ControllerMemory != nullptr)
     {
         if (m_ControllerMemorySize != 0)
@@ -182,6 +187,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
         {
             m_Memory.m_ControllerConstant = constant;
             m_Memory.m_ControllerInput = kinetra::animation::CreateControllerInput(constant, m_Allocator);
+            __atomic_add_fetch(&s_ControllerInputGeneration, 1u, __ATOMIC_RELAXED);
             m_Memory.m_ControllerMemory = kinetra::animation::CreateControllerMemory(constant, m_Allocator);
             m_Memory.m_ControllerWorkspace = kinetra::animation::CreateControllerWorkspace(constant, m_Allocator);
             m_Memory.m_ControllerMemorySize = 0;

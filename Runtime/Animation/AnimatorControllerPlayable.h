@@ -134,6 +134,12 @@ public:
     /// The layer's state machine mixer; the caller passes a valid layer.
     AnimationPlayable* GetStateMachineMixer(int layerIndex) const;
     const Memory& GetMemory() const { return m_Memory; }
+    /// Counts the controller inputs made and freed by every controller playable: while it stays the same,
+    /// an input address taken earlier still names the input it named.
+    static uint32_t GetControllerInputGeneration()
+    {
+        return __atomic_load_n(&s_ControllerInputGeneration, __ATOMIC_RELAXED);
+    }
     StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
 
     // The recorder.
@@ -180,6 +186,7 @@ public:
     std::vector<Object*> GetBehaviours(MonoClass* klass) const;
 
 private:
+    static uint32_t s_ControllerInputGeneration;
     /// The value entry of a parameter, or the result that says why there is none.
     GetSetValueResult FindParameter(int id, bool checkCurve, const kinetra::ValueConstant** entry) const;
     template<class T>

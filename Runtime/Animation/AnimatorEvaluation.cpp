@@ -3,7 +3,9 @@
 // the IK pass: retargeting, IK with "OnAnimatorIK", the hierarchy writes on
 // worker threads and the property writes and notifications on the main
 // thread), the script's manual update and the skeleton pose handed to
-// skinning. Every step runs all Animators of the batch as one job group.
+// skinning. Every step runs all Animators of the batch together: as one job
+// group whose jobs are runs of consecutive Animators, or, when the step is
+// too short to gain from the workers, on the calling thread.
 
 #include "Runtime/Animation/Animator.h"
 
@@ -51,14 +53,63 @@ struct AnimatorImmediateDestructionGuard
     bool previous;
 };
 
-/// One step over the Animators of a list: one job per Animator that passes the filter, as one group, waited for.
+/// Consecutive jobs of a step that one worker runs one after the other.
+struct AnimatorJobRun
+{
+    const Job* first;
+    int count;
+};
+
+void AnimatorRunJobs(void* userData)
+{
+    const AnimatorJobRun& run = *static_cast<const AnimatorJobRun*>(userData);
+    for (int i = 0; i < run.count; ++i)
+        run.first[i].function(run.first[i].userData);
+}
+
+/// Handing a step to the workers moves every Animator's graph, data sets and transforms to another
+/// processor and back to the main thread's next step, and wakes the workers; for small generic rigs that
+/// costs more than their whole evaluation. The step's work is therefore estimated, in units of such a rig
+/// (its avatar output's values, a humanoid's retargeting and IK), and a step of up to kAnimatorInlineWork
+/// units runs on the calling thread. Longer steps go to the workers as one group whose jobs are runs of
+/// consecutive Animators of at least kAnimatorRunWorkMinimum units, a few runs per thread so that the
+/// threads even out Animators of different cost.
+const int kAnimatorInlineWork = 1024;
+const int kAnimatorRunWorkMinimum = 64;
+const int kAnimatorRunsPerThread = 3;
+const int kAnimatorRunsMaximum = 64;
+const int kAnimatorHumanWork = 64;
+
+int AnimatorStepWork(const Animator& animator)
+{
+    int work = 1;
+    const kinetra::animation::AvatarOutput* output = animator.GetAvatarDataSet().m_AvatarOutput;
+    if (output != nullptr && output->m_Values != nullptr)
+    {
+        const kinetra::ValueArray& values = *output->m_Values;
+        work += (int)((values.m_PositionCount + values.m_QuaternionCount + values.m_ScaleCount +
+                       values.m_FloatCount / 4) /
+                      8);
+    }
+    if (animator.IsHuman())
+        work += kAnimatorHumanWork;
+    return work;
+}
+
+/// One step over the Animators of a list: the Animators that pass the filter, in list order, on the calling
+/// thread or in runs of consecutive Animators as one group of jobs, waited for.
 template<class Filter>
 void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFunc function, Filter filter)
 {
     int count = 0;
+    int work = 0;
     for (Animator* animator : animators)
-        if (filter(*animator))
-            jobs[count++] = Job{function, animator};
+    {
+        if (!filter(*animator))
+            continue;
+        jobs[count++] = Job{function, animator};
+        work += AnimatorStepWork(*animator);
+    }
     if (count == 0)
         return;
     Animator::PassStatistics& statistics = Animator::GetPassStatistics();
@@ -73,8 +124,37 @@ void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFu
         statistics.jobGroups += count;
         return;
     }
+    const int threads = (int)GetJobQueueThreadCount() + 1;
+    if (work <= kAnimatorInlineWork || threads == 1)
+    {
+        for (int i = 0; i < count; ++i)
+            jobs[i].function(jobs[i].userData);
+        ++statistics.jobGroups;
+        return;
+    }
+    int runWork = work / (threads * kAnimatorRunsPerThread);
+    if (runWork < kAnimatorRunWorkMinimum)
+        runWork = kAnimatorRunWorkMinimum;
+    AnimatorJobRun runs[kAnimatorRunsMaximum];
+    Job runJobs[kAnimatorRunsMaximum];
+    int runCount = 0;
+    int start = 0;
+    int accumulated = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        accumulated += AnimatorStepWork(*static_cast<const Animator*>(jobs[i].userData));
+        // The last run takes what is left once the runs are used up.
+        if ((accumulated >= runWork && runCount < kAnimatorRunsMaximum - 1) || i == count - 1)
+        {
+            runs[runCount] = AnimatorJobRun{jobs + start, i + 1 - start};
+            runJobs[runCount] = Job{&AnimatorRunJobs, &runs[runCount]};
+            ++runCount;
+            start = i + 1;
+            accumulated = 0;
+        }
+    }
     JobFence fence;
-    ScheduleDifferentJobsConcurrent(fence, jobs, count, kJobPriorityHigh);
+    ScheduleDifferentJobsConcurrent(fence, runJobs, runCount, kJobPriorityHigh);
     CompleteFenceInternal(fence);
     ++statistics.jobGroups;
 }
@@ -142,6 +222,7 @@ math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinet
 }
 
 uint32_t Animator::s_PassStamp = 0;
+int Animator::s_TopologyRebuildsPending = 0;
 
 Animator::PassStatistics& Animator::GetPassStatistics()
 {
@@ -166,13 +247,15 @@ void Animator::BatchedIKPass(const dynamic_array<DirectorJob>& jobs)
     UpdateAvatars(jobs.data(), jobs.size(), false, true, false);
 }
 
-void Animator::WriteSpeedToControllerInput()
+void Animator::WriteSpeedToControllerInputAgain()
 {
-    if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
-        return;
     kinetra::animation::ControllerInput* input = m_ControllerPlayable->GetMemory().m_ControllerInput;
-    if (input != nullptr)
-        input->m_Speed = m_Speed;
+    if (input == nullptr)
+        return;
+    input->m_Speed = m_Speed;
+    m_SpeedWritten = m_Speed;
+    m_SpeedWrittenGeneration = AnimatorControllerPlayable::GetControllerInputGeneration();
+    m_SpeedWrittenPlayable = m_ControllerPlayable;
 }
 
 void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool doFK, bool doIK, bool force)
@@ -193,8 +276,11 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     // The job of a controller replaced during this stage (destroyed, its removal still queued) is stale, and
     // an Animator joins each list once.
     const uint32_t pass = ++s_PassStamp;
+    // (The controllers are looked at only while one is destroyed somewhere: scripts of this pass may
+    // destroy one.)
     auto stale = [](const DirectorJob& job) {
-        return job.player == nullptr || (job.controller != nullptr && job.controller->IsDestroyed());
+        return job.player == nullptr || (PlayableController::AnyDestroyed() && job.controller != nullptr &&
+                                         job.controller->IsDestroyed());
     };
     float frameDelta = 0.0f;
     if (jobs[0].controller != nullptr)
@@ -215,7 +301,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     if (doFK)
     {
         // Rebuilds that a worker-thread prepare of this stage found due run here, on the main thread.
-        for (size_t i = 0; i < jobCount; ++i)
+        for (size_t i = 0; i < jobCount && __atomic_load_n(&s_TopologyRebuildsPending, __ATOMIC_RELAXED) != 0; ++i)
         {
             if (jobs[i].player == nullptr || !static_cast<Animator*>(jobs[i].player)->m_TopologyRebuildPending ||
                 stale(jobs[i]))
@@ -249,8 +335,9 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             animator.WriteSpeedToControllerInput();
             if (!animator.IsInitialized())
                 continue;
-            const bool firstEval = animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval;
-            if (animator.m_CullingMode != kCullingSkipAll || firstEval || animator.m_Visible)
+            // The avatar memory (another object) is read only for an invisible Animator that skips all.
+            if (animator.m_CullingMode != kCullingSkipAll || animator.m_Visible ||
+                animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval)
             {
                 animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);

@@ -93,15 +93,22 @@ void Animator::PostProcessTopologyChangeMultithreaded(const FrameData&, Playable
     // FK pass of the stage runs it before it collects its jobs.
     if (!Thread::CurrentThreadIsMainThread())
     {
-        m_TopologyRebuildPending = true;
+        if (!__atomic_exchange_n(&m_TopologyRebuildPending, true, __ATOMIC_RELAXED))
+            __atomic_add_fetch(&s_TopologyRebuildsPending, 1, __ATOMIC_RELAXED);
         return;
     }
     RebuildAfterTopologyChange();
 }
 
+void Animator::ClearTopologyRebuildPending()
+{
+    if (__atomic_exchange_n(&m_TopologyRebuildPending, false, __ATOMIC_RELAXED))
+        __atomic_sub_fetch(&s_TopologyRebuildsPending, 1, __ATOMIC_RELAXED);
+}
+
 void Animator::RebuildAfterTopologyChange()
 {
-    m_TopologyRebuildPending = false;
+    ClearTopologyRebuildPending();
     if (m_ControllerPlayable != nullptr && m_ControllerPlayable->GetAnimatorController() == nullptr)
         return;
     if (m_BoundPlayable == nullptr)

@@ -56,8 +56,12 @@ PlayableController::PlayableController()
 {
 }
 
+int PlayableController::s_DestroyedCount = 0;
+
 PlayableController::~PlayableController()
 {
+    if (m_IsDestroyed)
+        __atomic_sub_fetch(&s_DestroyedCount, 1, __ATOMIC_RELAXED);
     if (m_UserObjectHandle != 0)
         scripting_gchandle_free(m_UserObjectHandle);
 }
@@ -114,6 +118,7 @@ void PlayableController::Destroy()
     if (m_IsDestroyed)
         return;
     m_IsDestroyed = true;
+    __atomic_add_fetch(&s_DestroyedCount, 1, __ATOMIC_RELAXED);
     if (m_UserObjectHandle != 0)
     {
         scripting_gchandle_free(m_UserObjectHandle);

@@ -71,6 +71,8 @@ public:
     const FrameData& GetFrameData() const { return m_FrameData; }
     bool IsPlaying() const { return m_IsPlaying; }
     bool IsDestroyed() const { return m_IsDestroyed; }
+    /// Whether any controller is destroyed and not yet freed: while none is, no job names a destroyed one.
+    static bool AnyDestroyed() { return __atomic_load_n(&s_DestroyedCount, __ATOMIC_RELAXED) != 0; }
     int GetBindingCount() const { return (int)m_Players.size(); }
     const dynamic_array<DirectorPlayer*>& GetPlayers() const { return m_Players; }
     const dynamic_array<uint64_t>& GetTopologyHashes() const { return m_TopologyHashes; }
@@ -90,4 +92,6 @@ private:
     bool m_IsDestroyed;
     ScriptingGCHandle m_UserObjectHandle;
     bool m_RemovalPending;
+    /// Controllers destroyed and not yet freed.
+    static int s_DestroyedCount;
 };

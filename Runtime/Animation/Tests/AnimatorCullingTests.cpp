@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
@@ -171,6 +173,54 @@ TEST_F(AnimatorCulling, RenderersWithAnimatedMaterialsAreCollectedOncePerRun)
     EXPECT_EQ(afterChange, std::vector<int>(animator.GetRelatedPropertyBlocks().begin(),
                                             animator.GetRelatedPropertyBlocks().end()));
     bindings.m_GenericBindingConstant = nullptr;
+}
+
+// Whatever put another speed into the controller input since the last pass
+// (the input written directly, the controller or the graph built again, a
+// new speed), each pass of a culled Animator leaves its speed there.
+TEST_F(AnimatorCulling, EachPassOfACulledAnimatorLeavesItsSpeedInTheInputWhateverChangedIt)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(Animator&)> change;
+    } cases[] = {
+        {"nothing", [](Animator&) {}},
+        {"the input written", [](Animator& a) { a.GetControllerInput()->m_Speed = 7.0f; }},
+        {"a new speed", [](Animator& a) { a.SetSpeedInternal(a.GetSpeed() + 0.5f); }},
+        {"another controller",
+         [this](Animator& a) { a.SetRuntimeAnimatorController(&RestController()); }},
+        {"rebound", [](Animator& a) { a.Rebind(); }},
+        {"cleared and set up", [](Animator& a) {
+             a.ClearObject();
+             a.CreateObject();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::GameObject& rig = Rig();
+        Animator& animator = AddAnimator(rig, &RestController());
+        animator.UpdateWithDelta(0.5f);
+        animator.SetCullingMode(Animator::kCullingSkipAll);
+        animator.SetSpeedInternal(3.0f);
+        m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            GetDirectorManager().OnAdvanceTime();
+            GetDirectorManager().ExecuteStage(kStageAnimationBegin);
+            ASSERT_NE(nullptr, animator.GetControllerInput());
+            EXPECT_EQ(animator.GetSpeed(), animator.GetControllerInput()->m_Speed);
+            c.change(animator);
+            GetDirectorManager().ExecuteStage(kStageAnimationEnd);
+            ASSERT_NE(nullptr, animator.GetControllerInput());
+            EXPECT_EQ(animator.GetSpeed(), animator.GetControllerInput()->m_Speed);
+            c.change(animator);
+        }
+        ASSERT_FALSE(animator.IsVisible());
+        DestroyObjectHighLevel(&rig);
+    }
 }
 
 TEST_F(AnimatorCulling, AnInvisibleSkipAllAnimatorPastItsFirstEvaluationSkipsBothPassesButTakesItsSpeedInEach)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
@@ -241,6 +242,64 @@ TEST_F(AnimatorSwitching, ATopologyChangeSeenOnAWorkerRebuildsOnTheMainThreadBef
     FrameData frame = {};
     animator.PostProcessTopologyChangeMultithreaded(frame, mixer, 0);
     EXPECT_GT(mixer->clipQueries, before);
+}
+
+// Rebuilds that workers report for several Animators all run in the next
+// frame, also when one of those Animators is destroyed before it, and again
+// in a later frame.
+TEST_F(AnimatorSwitching, TopologyChangesSeenOnWorkersForSeveralAnimatorsAllRebuildInTheNextFrame)
+{
+    std::vector<Orvel::GameObject*> rigs;
+    std::vector<Animator*> animators;
+    std::vector<ThreadProbeMixer*> mixers;
+    for (int i = 0; i < 3; ++i)
+    {
+        Orvel::GameObject& rig = Rig();
+        Animator& animator = AddAnimator(rig, nullptr);
+        ThreadProbeMixer* mixer = m_GraphAlloc.Construct<ThreadProbeMixer>();
+        m_Graphs.push_back(mixer);
+        animator.Play(mixer, nullptr);
+        rigs.push_back(&rig);
+        animators.push_back(&animator);
+        mixers.push_back(mixer);
+    }
+    m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+    GetDirectorManager().OnAdvanceTime();
+    Frame();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<int> queries;
+        for (size_t i = 0; i < mixers.size(); ++i)
+        {
+            AnimationClipPlayable* clip = m_GraphAlloc.Construct<AnimationClipPlayable>();
+            clip->SetClip(&Clip("Rest", "Shoulder/Arm", 45.0f));
+            ASSERT_TRUE(Playable::Connect(clip, mixers[i], 0, -1));
+            queries.push_back(mixers[i]->clipQueries);
+        }
+        std::thread worker([&] {
+            FrameData frame = {};
+            for (size_t i = 0; i < animators.size(); ++i)
+                animators[i]->PostProcessTopologyChangeMultithreaded(frame, mixers[i], 0);
+        });
+        worker.join();
+        if (round == 0)
+        {
+            // The first one goes before the frame, its rebuild still due.
+            DestroyObjectHighLevel(rigs[0]);
+            rigs.erase(rigs.begin());
+            animators.erase(animators.begin());
+            mixers.erase(mixers.begin());
+            queries.erase(queries.begin());
+        }
+        GetDirectorManager().OnAdvanceTime();
+        Frame();
+        for (size_t i = 0; i < mixers.size(); ++i)
+        {
+            EXPECT_GT(mixers[i]->clipQueries, queries[i]) << i;
+            EXPECT_EQ(0, mixers[i]->workerClipQueries) << i;
+        }
+    }
 }
 
 TEST_F(AnimatorSwitching, TheRootBlendTreeOfAStateIdIsTheLastMatchingStates)

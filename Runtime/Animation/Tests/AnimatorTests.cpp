@@ -413,6 +413,50 @@ TEST_F(AnimatorTest, NullPlayablesAreLeftOutOfTheForwardPassButStillWritten)
     EXPECT_NEAR(written, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.01f);
 }
 
+// A job whose controller was destroyed in this stage (its removal still
+// queued) is left out of both passes; the others of the batch play, whether
+// the destroyed one comes first, in the middle or last.
+TEST_F(AnimatorTest, AJobOfADestroyedControllerIsLeftOutOfBothPasses)
+{
+    for (int destroyed = 0; destroyed < 3; ++destroyed)
+    {
+        SCOPED_TRACE(destroyed);
+        std::vector<Orvel::GameObject*> rigs;
+        std::vector<PlayableController*> controllers;
+        std::vector<DirectorJob> jobs;
+        for (int i = 0; i < 3; ++i)
+        {
+            Orvel::GameObject& rig = Rig();
+            Animator& animator = AddAnimator(rig, &RestController());
+            ArmOf(rig).SetLocalRotation(Quaternionf::identity());
+            PlayableController* controller = new (kMemDirector, 16, __FILE__, __LINE__) PlayableController();
+            controller->Tick(0.5f);
+            rigs.push_back(&rig);
+            controllers.push_back(controller);
+            jobs.push_back(DirectorJob{controller, &animator, 0, animator.GetBoundPlayable(), 0});
+        }
+        controllers[(size_t)destroyed]->Destroy();
+        // Forced, so that the controllers advance by the clocks' half second within the passes.
+        Animator::UpdateAvatars(jobs.data(), jobs.size(), true, false, true);
+        Animator::UpdateAvatars(jobs.data(), jobs.size(), false, true, true);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float degrees = ZDegrees(ArmOf(*rigs[(size_t)i]).GetLocalRotation());
+            if (i == destroyed)
+                EXPECT_EQ(0.0f, degrees) << i;
+            else
+                EXPECT_NEAR(22.5f, degrees, 0.2f) << i;
+        }
+        // The manager frees the destroyed controller.
+        GetDirectorManager().ExecuteStage(kStageRenderImage);
+        for (int i = 0; i < 3; ++i)
+            if (i != destroyed)
+                delete controllers[(size_t)i];
+        for (Orvel::GameObject* rig : rigs)
+            DestroyObjectHighLevel(rig);
+    }
+}
+
 TEST_F(AnimatorTest, AnInvisibleSkipAllAnimatorIsEvaluatedWhileItsFirstEvaluationIsPending)
 {
     Orvel::GameObject& rig = Rig();

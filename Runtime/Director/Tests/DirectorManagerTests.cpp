@@ -344,3 +344,27 @@ TEST_F(DirectorManagerTest, AFixedControllerOfAPlayerDestroyedBetweenStagesIsNot
     EXPECT_TRUE(Director().GetFixedPlayableControllers().empty());
 }
 }
+
+// A destroyed controller counts until the manager frees it; the Animator
+// passes look at their jobs' controllers only while one counts.
+TEST_F(DirectorManagerTest, ADestroyedControllerCountsUntilTheManagerFreesIt)
+{
+    const bool before = PlayableController::AnyDestroyed();
+    for (int destroyed = 1; destroyed <= 3; ++destroyed)
+    {
+        SCOPED_TRACE(destroyed);
+        std::vector<PlayableController*> controllers;
+        for (int i = 0; i < destroyed; ++i)
+            controllers.push_back(new (kMemDirector, 16, __FILE__, __LINE__) PlayableController());
+        EXPECT_EQ(before, PlayableController::AnyDestroyed());
+        for (PlayableController* controller : controllers)
+        {
+            controller->Destroy();
+            EXPECT_TRUE(PlayableController::AnyDestroyed());
+            // A second call counts nothing more.
+            controller->Destroy();
+        }
+        Director().ExecuteStage(kStageRenderImage);
+        EXPECT_EQ(before, PlayableController::AnyDestroyed());
+    }
+}
