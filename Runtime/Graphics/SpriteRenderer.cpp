@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -29,9 +31,10 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
+static_assert(sizeof(SpriteRendererGeometryJob::Entry) == 64, "an entry is one cache line");
 static_assert(offsetof(SpriteRendererGeometryJob, vertexData) == offsetof(GeometryJobData, vertexData) &&
                   offsetof(SpriteRendererGeometryJob, indexData) == offsetof(GeometryJobData, indexData) &&
-                  offsetof(SpriteRendererGeometryJob, geometry) == sizeof(GeometryJobData),
+                  offsetof(SpriteRendererGeometryJob, indexBase) == sizeof(GeometryJobData),
               "the scheduler writes a geometry job's first three words");
 
 namespace
@@ -45,6 +48,8 @@ Lumora::FastPropertyName gSpriteMainTexTexelSize;
 /// A batched pass draws at most this many vertices (16-bit indices, with room to spare).
 const uint32_t kSpriteBatchMaxVertices = 32767;
 const uint32_t kSpriteBatchMaxJobs = 128;
+/// How many items ahead the batch fill asks for a renderer's fields.
+const uint32_t kSpriteFillPrefetchDistance = 8;
 
 void LoadDefaultSpriteMaterial()
 {
@@ -65,15 +70,6 @@ bool FitSpriteOf(Orvel::GameObject& gameObject, UI::SpriteFit& fit)
         fit.bounds = sprite->GetBounds();
     }
     return true;
-}
-
-uint8_t SpriteColorByte(float value)
-{
-    if (!(value >= 0.0f))
-        return 0;
-    if (value > 1.0f)
-        return 255;
-    return (uint8_t)(value * 255.0f + 0.5f);
 }
 
 /// The job function the device's scheduler calls with a job's data.
@@ -243,9 +239,9 @@ void ForEachGeometryRun(const SpriteRendererGeometryJob& job, F f)
     for (uint32_t k = 0; k < job.entryCount;)
     {
         uint32_t end = k + 1;
-        while (end < job.entryCount && job.geometry[end] == job.geometry[k])
+        while (end < job.entryCount && job.entries[end].geometry == job.entries[k].geometry)
             ++end;
-        f(job.geometry[k], (int)(end - k));
+        f(job.entries[k].geometry, (int)(end - k));
         k = end;
     }
 }
@@ -279,7 +275,10 @@ ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color)
     return GetDeviceColor(color, GetActiveColorSpace(), GetGraphicsCaps().needsToSwizzleVertexColors);
 }
 
-ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
+namespace
+{
+/// GetDeviceColor for a given colour space and byte order, inlined into the batch fill.
+inline ColorRGBA32 DeviceColorOf(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
 {
     float r = color.r, g = color.g, b = color.b;
     if (colorSpace == kLinearColorSpace)
@@ -288,10 +287,23 @@ ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpa
         g = GammaToLinearSpace(g);
         b = GammaToLinearSpace(b);
     }
-    ColorRGBA32 packed(SpriteColorByte(r), SpriteColorByte(g), SpriteColorByte(b), SpriteColorByte(color.a));
-    if (swizzleColors)
-        std::swap(packed.r, packed.b);
-    return packed;
+    // All four channels at once: the maximum with 0 gives 0 for a negative
+    // value and for one that is not a number (the second operand wins), the
+    // minimum with 1 gives 255.5 and so 255 for a value above 1, and the
+    // conversion truncates v x 255 + 0.5.
+    __m128 v = _mm_setr_ps(swizzleColors ? b : r, g, swizzleColors ? r : b, color.a);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    const __m128i words = _mm_cvttps_epi32(v);
+    const __m128i halves = _mm_packs_epi32(words, words);
+    const uint32_t bytes = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves));
+    return ColorRGBA32(bytes);
+}
+}
+
+ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
+{
+    return DeviceColorOf(color, colorSpace, swizzleColors);
 }
 
 void SpriteRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
@@ -355,6 +367,10 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         data.count != 0 ? static_cast<SpriteRenderer*>(data.instances[0].renderer)->m_CustomProperties : nullptr;
     const int colorSpace = GetActiveColorSpace();
     const bool swizzleColors = GetGraphicsCaps().needsToSwizzleVertexColors;
+    // Neighbours often share a tint: it is converted once per run of them.
+    ColorRGBAf lastTint = data.count != 0 ? static_cast<SpriteRenderer*>(data.instances[0].renderer)->m_Color
+                                          : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
 
     bool lastLookup = false;
     int lastSpriteID = 0;
@@ -387,6 +403,15 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         while (next < data.count && jobCount < kSpriteBatchMaxJobs)
         {
             const BatchInstanceData& item = data.instances[next];
+            // The renderers are objects of their own, wherever they were
+            // made: their fields are asked for a few items ahead.
+            if (next + kSpriteFillPrefetchDistance < data.count)
+            {
+                const SpriteRenderer* ahead =
+                    static_cast<const SpriteRenderer*>(data.instances[next + kSpriteFillPrefetchDistance].renderer);
+                __builtin_prefetch(&ahead->m_Sprite);
+                __builtin_prefetch(&ahead->m_FlipY);
+            }
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
             // The entry's reference is taken when its job closes. Renderers of
             // one sprite side by side find the same geometry: it is looked up
@@ -428,32 +453,42 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             if (job == nullptr)
             {
                 job = (SpriteRendererGeometryJob*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc,
-                                                                       sizeof(SpriteRendererGeometryJob), 16);
-                for (size_t line = 0; line < sizeof(SpriteRendererGeometryJob); line += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(job) + line, 1, 3);
+                                                                       sizeof(SpriteRendererGeometryJob), 64);
                 job->vertexData = nullptr;
                 job->indexData = nullptr;
                 job->schedulerOwned = 0;
                 job->indexBase = totalVertices;
                 job->entryCount = 0;
-                job->colorSpace = colorSpace;
-                job->swizzleColors = swizzleColors;
+                job->channelMask = mask;
                 jobVertices = jobIndices = 0;
                 ++jobCount;
             }
-            const uint32_t entry = job->entryCount++;
-            job->geometry[entry] = geometry;
-            job->color[entry] = renderer.m_Color;
-            job->channelMask[entry] = mask;
-            job->matrix[entry] = item.xform;
-            if (renderer.m_FlipX || renderer.m_FlipY)
-                ApplySpriteFlips(job->matrix[entry], renderer.m_FlipX, renderer.m_FlipY);
+            SpriteRendererGeometryJob::Entry& entry = job->entries[job->entryCount++];
+            // The mirroring negates the x and y columns, as ApplySpriteFlips
+            // does: a flipped sign bit. Each column's four floats are stored
+            // over the next column's first, which that store then writes.
+            const float* m = item.xform.GetPtr();
+            const __m128 signX = _mm_castsi128_ps(_mm_set1_epi32(renderer.m_FlipX ? (int)0x80000000u : 0));
+            const __m128 signY = _mm_castsi128_ps(_mm_set1_epi32(renderer.m_FlipY ? (int)0x80000000u : 0));
+            _mm_storeu_ps(entry.matrix, _mm_xor_ps(_mm_loadu_ps(m), signX));
+            _mm_storeu_ps(entry.matrix + 3, _mm_xor_ps(_mm_loadu_ps(m + 4), signY));
+            _mm_storeu_ps(entry.matrix + 6, _mm_loadu_ps(m + 8));
+            _mm_storeu_ps(entry.matrix + 9, _mm_loadu_ps(m + 12)); // its fourth float is replaced by the colour
+            const ColorRGBAf& tint = renderer.m_Color;
+            if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+            {
+                lastTint = tint;
+                lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+            }
+            entry.color = lastColor;
+            entry.unused = 0;
+            entry.geometry = geometry;
             jobVertices += vertexCount;
             jobIndices += indexCount;
             totalVertices += vertexCount;
             totalIndices += indexCount;
             ++next;
-            if (job->entryCount == SpriteRendererGeometryJob::kMaxEntries)
+            if (job->entryCount == (uint32_t)SpriteRendererGeometryJob::kMaxEntries)
                 closeJob();
         }
         if (job != nullptr)
@@ -486,19 +521,71 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     ORVEL_FREE(kMemTempAlloc, instructions);
 }
 
+namespace
+{
+/// The vertices of one entry without a normal or a tangent: position, colour,
+/// texture coordinate, bit for bit what TransformSprite writes for them (each
+/// lane adds the same products in the same order as MultiplyPoint3).
+uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
+                                  const SpriteVertex* vertices, uint32_t count)
+{
+    // The columns' fourth lanes (the next column's first float) are cleared,
+    // then replaced by the colour in each vertex.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 c0 = _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz);
+    const __m128 c1 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz);
+    const __m128 c2 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 6), xyz);
+    const __m128 c3 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 9), xyz);
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &entry.color, 4);
+    const __m128 color = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, (int)colorBits));
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        const Vector3f& p = vertices[v].pos;
+        __m128 position = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+        position = _mm_add_ps(position, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
+        position = _mm_add_ps(position, c3);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_and_ps(position, xyz), color));
+        std::memcpy(out + 16, &vertices[v].uv, 8);
+        out += 24;
+    }
+    return out;
+}
+}
+
 void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
 {
     uint8_t* vertexCursor = static_cast<uint8_t*>(job->vertexData);
     uint16_t* indexCursor = static_cast<uint16_t*>(job->indexData);
     const bool write = vertexCursor != nullptr && indexCursor != nullptr;
+    const uint32_t mask = job->channelMask;
+    const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
     uint32_t indexBase = job->indexBase;
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
-        const SharedSpriteRenderData* geometry = job->geometry[k];
+        const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
+        const SharedSpriteRenderData* geometry = entry.geometry;
         const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
-        TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], geometry->vertices.data(),
-                        (int)vertexCount, geometry->indices.data(), (int)geometry->indices.size(),
-                        GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
+        const uint32_t indexCount = (uint32_t)geometry->indices.size();
+        if (plain)
+        {
+            vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, geometry->vertices.data(), vertexCount);
+            const uint16_t* indices = geometry->indices.data();
+            const uint16_t offset = (uint16_t)indexBase;
+            for (uint32_t i = 0; i < indexCount; ++i)
+                indexCursor[i] = (uint16_t)(indices[i] + offset);
+            indexCursor += indexCount;
+        }
+        else
+        {
+            // The fourth row that the entry leaves out is never read.
+            Matrix4x4f matrix;
+            for (int column = 0; column < 4; ++column)
+                for (int row = 0; row < 3; ++row)
+                    matrix.Get(row, column) = entry.matrix[3 * column + row];
+            TransformSprite(vertexCursor, indexCursor, mask, matrix, geometry->vertices.data(), (int)vertexCount,
+                            geometry->indices.data(), (int)indexCount, entry.color, (int)indexBase);
+        }
         indexBase += vertexCount;
     }
     ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });
