@@ -352,6 +352,39 @@ void SpriteRenderer::RenderAlone(SharedSpriteRenderData& geometry, const Matrix4
                   format->GetVertexDeclaration(channels.GetSourceMap()), nullptr);
 }
 
+namespace
+{
+/// Writes one batch entry as one whole line of streaming stores. The worker
+/// that writes the entry's vertices read the line last frame: an ordinary
+/// store would first have to take it back from that processor, line by line;
+/// streamed whole lines are not fetched. RenderMultiple fences them before
+/// the jobs are handed out, and does not read them back.
+inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matrix4x4f& world, bool flipX, bool flipY,
+                             ColorRGBA32 color, SharedSpriteRenderData* geometry)
+{
+    // The mirroring negates the x and y columns, as ApplySpriteFlips does: a
+    // flipped sign bit.
+    const float* m = world.GetPtr();
+    const __m128 a = _mm_xor_ps(_mm_loadu_ps(m), _mm_castsi128_ps(_mm_set1_epi32(flipX ? (int)0x80000000u : 0)));
+    const __m128 b = _mm_xor_ps(_mm_loadu_ps(m + 4), _mm_castsi128_ps(_mm_set1_epi32(flipY ? (int)0x80000000u : 0)));
+    const __m128 c = _mm_loadu_ps(m + 8);
+    const __m128 d = _mm_loadu_ps(m + 12);
+    // The first three rows of the columns a, b, c, d, one after another.
+    const __m128 line0 = _mm_shuffle_ps(a, _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 line1 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 line2 = _mm_shuffle_ps(_mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2)), d, _MM_SHUFFLE(2, 1, 2, 0));
+    const __m128i line3 = _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)color.GetUInt32());
+    float* to = entry.matrix;
+    _mm_stream_ps(to, line0);
+    _mm_stream_ps(to + 4, line1);
+    _mm_stream_ps(to + 8, line2);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 12), line3);
+}
+static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
+                  offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 && alignof(SpriteRendererGeometryJob) == 64,
+              "an entry is the matrix, the colour, a spare word and the geometry, on a line of its own");
+}
+
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
@@ -385,11 +418,20 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         uint32_t totalVertices = 0, totalIndices = 0;
         uint32_t jobVertices = 0, jobIndices = 0;
 
+        // One reference per entry, taken for each run of one geometry at
+        // once (a crowd of one sprite would otherwise have every entry meet
+        // the workers' releases on the same counter), counted as the entries
+        // are written rather than read back from them.
+        SharedSpriteRenderData* runGeometry = nullptr;
+        int runCount = 0;
+        auto takeRun = [&]() {
+            if (runCount != 0)
+                runGeometry->AddRefs(runCount);
+            runGeometry = nullptr;
+            runCount = 0;
+        };
         auto closeJob = [&]() {
-            // One reference per entry, taken for each run of one geometry at
-            // once: a crowd of one sprite would otherwise have every entry
-            // meet the workers' releases on the same counter.
-            ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->AddRefs(count); });
+            takeRun();
             GeometryJobInstruction& instruction = instructions[instructionCount++];
             ClearGeometryJobInstruction(instruction);
             instruction.fence = id;
@@ -464,25 +506,19 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 ++jobCount;
             }
             SpriteRendererGeometryJob::Entry& entry = job->entries[job->entryCount++];
-            // The mirroring negates the x and y columns, as ApplySpriteFlips
-            // does: a flipped sign bit. Each column's four floats are stored
-            // over the next column's first, which that store then writes.
-            const float* m = item.xform.GetPtr();
-            const __m128 signX = _mm_castsi128_ps(_mm_set1_epi32(renderer.m_FlipX ? (int)0x80000000u : 0));
-            const __m128 signY = _mm_castsi128_ps(_mm_set1_epi32(renderer.m_FlipY ? (int)0x80000000u : 0));
-            _mm_storeu_ps(entry.matrix, _mm_xor_ps(_mm_loadu_ps(m), signX));
-            _mm_storeu_ps(entry.matrix + 3, _mm_xor_ps(_mm_loadu_ps(m + 4), signY));
-            _mm_storeu_ps(entry.matrix + 6, _mm_loadu_ps(m + 8));
-            _mm_storeu_ps(entry.matrix + 9, _mm_loadu_ps(m + 12)); // its fourth float is replaced by the colour
             const ColorRGBAf& tint = renderer.m_Color;
             if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
             {
                 lastTint = tint;
                 lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
             }
-            entry.color = lastColor;
-            entry.unused = 0;
-            entry.geometry = geometry;
+            StoreSpriteEntry(entry, item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
+            if (geometry != runGeometry)
+            {
+                takeRun();
+                runGeometry = geometry;
+            }
+            ++runCount;
             jobVertices += vertexCount;
             jobIndices += indexCount;
             totalVertices += vertexCount;
@@ -494,6 +530,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         if (job != nullptr)
             closeJob();
 
+        // The entries were streamed: seen by every processor before any job.
+        _mm_sfence();
         if (instructionCount != 0)
         {
             DynamicVBOChunkHandle chunk;
