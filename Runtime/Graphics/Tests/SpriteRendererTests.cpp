@@ -405,6 +405,32 @@ TEST_F(SpriteRendererTest, AlternatingGeometriesInBatchesGiveBackEveryReference)
     EXPECT_EQ(1, Geometry(*six).GetRefCount());
 }
 
+// More geometries in one pass than are counted at once, in runs and
+// scattered, each over several jobs: every reference comes back.
+TEST_F(SpriteRendererTest, ManyGeometriesInOnePassGiveBackEveryReference)
+{
+    std::vector<Sprite*> sprites;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 20; ++i)
+    {
+        sprites.push_back(i % 2 == 0 ? NewQuadSprite() : NewSpriteOfVertices(6));
+        renderers.push_back(&NewRenderer("Item", sprites.back()));
+    }
+    std::vector<SpriteRenderer*> crowd;
+    uint32_t vertices = 0;
+    for (int i = 0; i < 600; ++i)
+    {
+        const int k = i < 300 ? i / 15 : (i * 7) % 20;
+        crowd.push_back(renderers[(size_t)k]);
+        vertices += k % 2 == 0 ? 4 : 6;
+    }
+    DrawBatch(crowd);
+    ASSERT_EQ(1u, device.vbo->draws.size());
+    EXPECT_EQ(vertices, device.vbo->draws[0].params.vertexCount);
+    for (Sprite* sprite : sprites)
+        EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
+}
+
 TEST_F(SpriteRendererTest, JobsWriteWhatDrawingAloneWritesInWorldSpace)
 {
     Texture2D* texture = NewTexture(4, 4);
