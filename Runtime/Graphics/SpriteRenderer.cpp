@@ -385,6 +385,51 @@ static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
               "an entry is the matrix, the colour, a spare word and the geometry, on a line of its own");
 }
 
+namespace
+{
+/// References counted for a batch pass's entries, a few geometries at a time.
+class PendingSpriteReferences
+{
+public:
+    void Add(SharedSpriteRenderData* geometry)
+    {
+        if (m_Size != 0 && m_Geometry[m_Last] == geometry)
+        {
+            ++m_Count[m_Last];
+            return;
+        }
+        for (int i = 0; i < m_Size; ++i)
+        {
+            if (m_Geometry[i] == geometry)
+            {
+                m_Last = i;
+                ++m_Count[i];
+                return;
+            }
+        }
+        if (m_Size == kGeometries)
+            Take();
+        m_Last = m_Size++;
+        m_Geometry[m_Last] = geometry;
+        m_Count[m_Last] = 1;
+    }
+    /// Adds the counted references to their geometries.
+    void Take()
+    {
+        for (int i = 0; i < m_Size; ++i)
+            m_Geometry[i]->AddRefs(m_Count[i]);
+        m_Size = 0;
+    }
+
+private:
+    enum { kGeometries = 8 };
+    SharedSpriteRenderData* m_Geometry[kGeometries];
+    int m_Count[kGeometries];
+    int m_Size = 0;
+    int m_Last = 0;
+};
+}
+
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
@@ -418,20 +463,13 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         uint32_t totalVertices = 0, totalIndices = 0;
         uint32_t jobVertices = 0, jobIndices = 0;
 
-        // One reference per entry, taken for each run of one geometry at
-        // once (a crowd of one sprite would otherwise have every entry meet
-        // the workers' releases on the same counter), counted as the entries
-        // are written rather than read back from them.
-        SharedSpriteRenderData* runGeometry = nullptr;
-        int runCount = 0;
-        auto takeRun = [&]() {
-            if (runCount != 0)
-                runGeometry->AddRefs(runCount);
-            runGeometry = nullptr;
-            runCount = 0;
-        };
+        // One reference per entry, counted as the entries are written and
+        // taken for all entries of a geometry at once: a crowd of one sprite
+        // would otherwise have every entry meet the workers' releases on the
+        // same counter, and each locked addition waits for the streamed
+        // entries before it. Taken before the jobs are handed out.
+        PendingSpriteReferences references;
         auto closeJob = [&]() {
-            takeRun();
             GeometryJobInstruction& instruction = instructions[instructionCount++];
             ClearGeometryJobInstruction(instruction);
             instruction.fence = id;
@@ -513,12 +551,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
             }
             StoreSpriteEntry(entry, item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
-            if (geometry != runGeometry)
-            {
-                takeRun();
-                runGeometry = geometry;
-            }
-            ++runCount;
+            references.Add(geometry);
             jobVertices += vertexCount;
             jobIndices += indexCount;
             totalVertices += vertexCount;
@@ -530,6 +563,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         if (job != nullptr)
             closeJob();
 
+        references.Take();
         // The entries were streamed: seen by every processor before any job.
         _mm_sfence();
         if (instructionCount != 0)
