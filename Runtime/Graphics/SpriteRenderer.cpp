@@ -48,6 +48,8 @@ Lumora::FastPropertyName gSpriteMainTexTexelSize;
 /// A batched pass draws at most this many vertices (16-bit indices, with room to spare).
 const uint32_t kSpriteBatchMaxVertices = 32767;
 const uint32_t kSpriteBatchMaxJobs = 128;
+/// How many entries ahead a batch job asks for the entry it writes next.
+const uint32_t kSpriteJobPrefetchEntries = 4;
 /// How many items ahead the batch fill asks for a renderer's fields.
 const uint32_t kSpriteFillPrefetchDistance = 8;
 
@@ -636,6 +638,8 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
         const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
+        // The entries were streamed out of every cache: asked for ahead.
+        __builtin_prefetch(&job->entries[k + kSpriteJobPrefetchEntries < job->entryCount ? k + kSpriteJobPrefetchEntries : k]);
         const SharedSpriteRenderData* geometry = entry.geometry;
         const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
         const uint32_t indexCount = (uint32_t)geometry->indices.size();
