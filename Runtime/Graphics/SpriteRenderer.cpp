@@ -383,7 +383,8 @@ inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matr
     _mm_stream_si128(reinterpret_cast<__m128i*>(to + 12), line3);
 }
 static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
-                  offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 && alignof(SpriteRendererGeometryJob) == 64,
+                  offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 &&
+                  alignof(SpriteRendererGeometryJob) == 64,
               "an entry is the matrix, the colour, a spare word and the geometry, on a line of its own");
 }
 
@@ -495,9 +496,9 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 __builtin_prefetch(&ahead->m_FlipY);
             }
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
-            // The entry's reference is taken when its job closes. Renderers of
-            // one sprite side by side find the same geometry: it is looked up
-            // once per run of them.
+            // The entry's reference is taken before the pass's jobs are handed
+            // out. Renderers of one sprite side by side find the same
+            // geometry: it is looked up once per run of them.
             SharedSpriteRenderData* geometry;
             const int spriteID = renderer.m_Sprite.GetInstanceID();
             if (lastLookup && spriteID == lastSpriteID)
@@ -603,8 +604,8 @@ namespace
 uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
                                   const SpriteVertex* vertices, uint32_t count)
 {
-    // The columns' fourth lanes (the next column's first float) are cleared,
-    // then replaced by the colour in each vertex.
+    // The columns' fourth lanes (the next column's first float, the colour
+    // after the last) are cleared; each vertex puts the colour there.
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     const __m128 c0 = _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz);
     const __m128 c1 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz);
@@ -639,7 +640,8 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     {
         const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
         // The entries were streamed out of every cache: asked for ahead.
-        __builtin_prefetch(&job->entries[k + kSpriteJobPrefetchEntries < job->entryCount ? k + kSpriteJobPrefetchEntries : k]);
+        const uint32_t ahead = k + kSpriteJobPrefetchEntries;
+        __builtin_prefetch(&job->entries[ahead < job->entryCount ? ahead : k]);
         const SharedSpriteRenderData* geometry = entry.geometry;
         const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
         const uint32_t indexCount = (uint32_t)geometry->indices.size();
