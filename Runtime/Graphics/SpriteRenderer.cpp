@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -29,9 +31,10 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
+static_assert(sizeof(SpriteRendererGeometryJob::Entry) == 64, "an entry is one cache line");
 static_assert(offsetof(SpriteRendererGeometryJob, vertexData) == offsetof(GeometryJobData, vertexData) &&
                   offsetof(SpriteRendererGeometryJob, indexData) == offsetof(GeometryJobData, indexData) &&
-                  offsetof(SpriteRendererGeometryJob, geometry) == sizeof(GeometryJobData),
+                  offsetof(SpriteRendererGeometryJob, indexBase) == sizeof(GeometryJobData),
               "the scheduler writes a geometry job's first three words");
 
 namespace
@@ -45,6 +48,10 @@ Lumora::FastPropertyName gSpriteMainTexTexelSize;
 /// A batched pass draws at most this many vertices (16-bit indices, with room to spare).
 const uint32_t kSpriteBatchMaxVertices = 32767;
 const uint32_t kSpriteBatchMaxJobs = 128;
+/// How many entries ahead a batch job asks for the entry it writes next.
+const uint32_t kSpriteJobPrefetchEntries = 4;
+/// How many items ahead the batch fill asks for a renderer's fields.
+const uint32_t kSpriteFillPrefetchDistance = 8;
 
 void LoadDefaultSpriteMaterial()
 {
@@ -65,15 +72,6 @@ bool FitSpriteOf(Orvel::GameObject& gameObject, UI::SpriteFit& fit)
         fit.bounds = sprite->GetBounds();
     }
     return true;
-}
-
-uint8_t SpriteColorByte(float value)
-{
-    if (!(value >= 0.0f))
-        return 0;
-    if (value > 1.0f)
-        return 255;
-    return (uint8_t)(value * 255.0f + 0.5f);
 }
 
 /// The job function the device's scheduler calls with a job's data.
@@ -243,9 +241,9 @@ void ForEachGeometryRun(const SpriteRendererGeometryJob& job, F f)
     for (uint32_t k = 0; k < job.entryCount;)
     {
         uint32_t end = k + 1;
-        while (end < job.entryCount && job.geometry[end] == job.geometry[k])
+        while (end < job.entryCount && job.entries[end].geometry == job.entries[k].geometry)
             ++end;
-        f(job.geometry[k], (int)(end - k));
+        f(job.entries[k].geometry, (int)(end - k));
         k = end;
     }
 }
@@ -279,7 +277,10 @@ ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color)
     return GetDeviceColor(color, GetActiveColorSpace(), GetGraphicsCaps().needsToSwizzleVertexColors);
 }
 
-ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
+namespace
+{
+/// GetDeviceColor for a given colour space and byte order, inlined into the batch fill.
+inline ColorRGBA32 DeviceColorOf(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
 {
     float r = color.r, g = color.g, b = color.b;
     if (colorSpace == kLinearColorSpace)
@@ -288,10 +289,23 @@ ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpa
         g = GammaToLinearSpace(g);
         b = GammaToLinearSpace(b);
     }
-    ColorRGBA32 packed(SpriteColorByte(r), SpriteColorByte(g), SpriteColorByte(b), SpriteColorByte(color.a));
-    if (swizzleColors)
-        std::swap(packed.r, packed.b);
-    return packed;
+    // All four channels at once: the maximum with 0 gives 0 for a negative
+    // value and for one that is not a number (the second operand wins), the
+    // minimum with 1 gives 255.5 and so 255 for a value above 1, and the
+    // conversion truncates v x 255 + 0.5.
+    __m128 v = _mm_setr_ps(swizzleColors ? b : r, g, swizzleColors ? r : b, color.a);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    const __m128i words = _mm_cvttps_epi32(v);
+    const __m128i halves = _mm_packs_epi32(words, words);
+    const uint32_t bytes = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves));
+    return ColorRGBA32(bytes);
+}
+}
+
+ColorRGBA32 SpriteRenderer::GetDeviceColor(const ColorRGBAf& color, int colorSpace, bool swizzleColors)
+{
+    return DeviceColorOf(color, colorSpace, swizzleColors);
 }
 
 void SpriteRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
@@ -340,6 +354,85 @@ void SpriteRenderer::RenderAlone(SharedSpriteRenderData& geometry, const Matrix4
                   format->GetVertexDeclaration(channels.GetSourceMap()), nullptr);
 }
 
+namespace
+{
+/// Writes one batch entry as one whole line of streaming stores. The worker
+/// that writes the entry's vertices read the line last frame: an ordinary
+/// store would first have to take it back from that processor, line by line;
+/// streamed whole lines are not fetched. RenderMultiple fences them before
+/// the jobs are handed out, and does not read them back.
+inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matrix4x4f& world, bool flipX, bool flipY,
+                             ColorRGBA32 color, SharedSpriteRenderData* geometry)
+{
+    // The mirroring negates the x and y columns, as ApplySpriteFlips does: a
+    // flipped sign bit.
+    const float* m = world.GetPtr();
+    const __m128 a = _mm_xor_ps(_mm_loadu_ps(m), _mm_castsi128_ps(_mm_set1_epi32(flipX ? (int)0x80000000u : 0)));
+    const __m128 b = _mm_xor_ps(_mm_loadu_ps(m + 4), _mm_castsi128_ps(_mm_set1_epi32(flipY ? (int)0x80000000u : 0)));
+    const __m128 c = _mm_loadu_ps(m + 8);
+    const __m128 d = _mm_loadu_ps(m + 12);
+    // The first three rows of the columns a, b, c, d, one after another.
+    const __m128 line0 = _mm_shuffle_ps(a, _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 line1 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 line2 = _mm_shuffle_ps(_mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2)), d, _MM_SHUFFLE(2, 1, 2, 0));
+    const __m128i line3 = _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)color.GetUInt32());
+    float* to = entry.matrix;
+    _mm_stream_ps(to, line0);
+    _mm_stream_ps(to + 4, line1);
+    _mm_stream_ps(to + 8, line2);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 12), line3);
+}
+static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
+                  offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 &&
+                  alignof(SpriteRendererGeometryJob) == 64,
+              "an entry is the matrix, the colour, a spare word and the geometry, on a line of its own");
+}
+
+namespace
+{
+/// References counted for a batch pass's entries, a few geometries at a time.
+class PendingSpriteReferences
+{
+public:
+    void Add(SharedSpriteRenderData* geometry)
+    {
+        if (m_Size != 0 && m_Geometry[m_Last] == geometry)
+        {
+            ++m_Count[m_Last];
+            return;
+        }
+        for (int i = 0; i < m_Size; ++i)
+        {
+            if (m_Geometry[i] == geometry)
+            {
+                m_Last = i;
+                ++m_Count[i];
+                return;
+            }
+        }
+        if (m_Size == kGeometries)
+            Take();
+        m_Last = m_Size++;
+        m_Geometry[m_Last] = geometry;
+        m_Count[m_Last] = 1;
+    }
+    /// Adds the counted references to their geometries.
+    void Take()
+    {
+        for (int i = 0; i < m_Size; ++i)
+            m_Geometry[i]->AddRefs(m_Count[i]);
+        m_Size = 0;
+    }
+
+private:
+    enum { kGeometries = 8 };
+    SharedSpriteRenderData* m_Geometry[kGeometries];
+    int m_Count[kGeometries];
+    int m_Size = 0;
+    int m_Last = 0;
+};
+}
+
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
@@ -355,6 +448,10 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         data.count != 0 ? static_cast<SpriteRenderer*>(data.instances[0].renderer)->m_CustomProperties : nullptr;
     const int colorSpace = GetActiveColorSpace();
     const bool swizzleColors = GetGraphicsCaps().needsToSwizzleVertexColors;
+    // Neighbours often share a tint: it is converted once per run of them.
+    ColorRGBAf lastTint = data.count != 0 ? static_cast<SpriteRenderer*>(data.instances[0].renderer)->m_Color
+                                          : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
 
     bool lastLookup = false;
     int lastSpriteID = 0;
@@ -369,11 +466,13 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         uint32_t totalVertices = 0, totalIndices = 0;
         uint32_t jobVertices = 0, jobIndices = 0;
 
+        // One reference per entry, counted as the entries are written and
+        // taken for all entries of a geometry at once: a crowd of one sprite
+        // would otherwise have every entry meet the workers' releases on the
+        // same counter, and each locked addition waits for the streamed
+        // entries before it. Taken before the jobs are handed out.
+        PendingSpriteReferences references;
         auto closeJob = [&]() {
-            // One reference per entry, taken for each run of one geometry at
-            // once: a crowd of one sprite would otherwise have every entry
-            // meet the workers' releases on the same counter.
-            ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->AddRefs(count); });
             GeometryJobInstruction& instruction = instructions[instructionCount++];
             ClearGeometryJobInstruction(instruction);
             instruction.fence = id;
@@ -387,10 +486,19 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         while (next < data.count && jobCount < kSpriteBatchMaxJobs)
         {
             const BatchInstanceData& item = data.instances[next];
+            // The renderers are objects of their own, wherever they were
+            // made: their fields are asked for a few items ahead.
+            if (next + kSpriteFillPrefetchDistance < data.count)
+            {
+                const SpriteRenderer* ahead =
+                    static_cast<const SpriteRenderer*>(data.instances[next + kSpriteFillPrefetchDistance].renderer);
+                __builtin_prefetch(&ahead->m_Sprite);
+                __builtin_prefetch(&ahead->m_FlipY);
+            }
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
-            // The entry's reference is taken when its job closes. Renderers of
-            // one sprite side by side find the same geometry: it is looked up
-            // once per run of them.
+            // The entry's reference is taken before the pass's jobs are handed
+            // out. Renderers of one sprite side by side find the same
+            // geometry: it is looked up once per run of them.
             SharedSpriteRenderData* geometry;
             const int spriteID = renderer.m_Sprite.GetInstanceID();
             if (lastLookup && spriteID == lastSpriteID)
@@ -428,37 +536,39 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             if (job == nullptr)
             {
                 job = (SpriteRendererGeometryJob*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc,
-                                                                       sizeof(SpriteRendererGeometryJob), 16);
-                for (size_t line = 0; line < sizeof(SpriteRendererGeometryJob); line += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(job) + line, 1, 3);
+                                                                       sizeof(SpriteRendererGeometryJob), 64);
                 job->vertexData = nullptr;
                 job->indexData = nullptr;
                 job->schedulerOwned = 0;
                 job->indexBase = totalVertices;
                 job->entryCount = 0;
-                job->colorSpace = colorSpace;
-                job->swizzleColors = swizzleColors;
+                job->channelMask = mask;
                 jobVertices = jobIndices = 0;
                 ++jobCount;
             }
-            const uint32_t entry = job->entryCount++;
-            job->geometry[entry] = geometry;
-            job->color[entry] = renderer.m_Color;
-            job->channelMask[entry] = mask;
-            job->matrix[entry] = item.xform;
-            if (renderer.m_FlipX || renderer.m_FlipY)
-                ApplySpriteFlips(job->matrix[entry], renderer.m_FlipX, renderer.m_FlipY);
+            SpriteRendererGeometryJob::Entry& entry = job->entries[job->entryCount++];
+            const ColorRGBAf& tint = renderer.m_Color;
+            if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+            {
+                lastTint = tint;
+                lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+            }
+            StoreSpriteEntry(entry, item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
+            references.Add(geometry);
             jobVertices += vertexCount;
             jobIndices += indexCount;
             totalVertices += vertexCount;
             totalIndices += indexCount;
             ++next;
-            if (job->entryCount == SpriteRendererGeometryJob::kMaxEntries)
+            if (job->entryCount == (uint32_t)SpriteRendererGeometryJob::kMaxEntries)
                 closeJob();
         }
         if (job != nullptr)
             closeJob();
 
+        references.Take();
+        // The entries were streamed: seen by every processor before any job.
+        _mm_sfence();
         if (instructionCount != 0)
         {
             DynamicVBOChunkHandle chunk;
@@ -486,19 +596,74 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     ORVEL_FREE(kMemTempAlloc, instructions);
 }
 
+namespace
+{
+/// The vertices of one entry without a normal or a tangent: position, colour,
+/// texture coordinate, bit for bit what TransformSprite writes for them (each
+/// lane adds the same products in the same order as MultiplyPoint3).
+uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
+                                  const SpriteVertex* vertices, uint32_t count)
+{
+    // The columns' fourth lanes (the next column's first float, the colour
+    // after the last) are cleared; each vertex puts the colour there.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 c0 = _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz);
+    const __m128 c1 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz);
+    const __m128 c2 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 6), xyz);
+    const __m128 c3 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 9), xyz);
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &entry.color, 4);
+    const __m128 color = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, (int)colorBits));
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        const Vector3f& p = vertices[v].pos;
+        __m128 position = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+        position = _mm_add_ps(position, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
+        position = _mm_add_ps(position, c3);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_and_ps(position, xyz), color));
+        std::memcpy(out + 16, &vertices[v].uv, 8);
+        out += 24;
+    }
+    return out;
+}
+}
+
 void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
 {
     uint8_t* vertexCursor = static_cast<uint8_t*>(job->vertexData);
     uint16_t* indexCursor = static_cast<uint16_t*>(job->indexData);
     const bool write = vertexCursor != nullptr && indexCursor != nullptr;
+    const uint32_t mask = job->channelMask;
+    const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
     uint32_t indexBase = job->indexBase;
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
-        const SharedSpriteRenderData* geometry = job->geometry[k];
+        const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
+        // The entries were streamed out of every cache: asked for ahead.
+        const uint32_t ahead = k + kSpriteJobPrefetchEntries;
+        __builtin_prefetch(&job->entries[ahead < job->entryCount ? ahead : k]);
+        const SharedSpriteRenderData* geometry = entry.geometry;
         const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
-        TransformSprite(vertexCursor, indexCursor, job->channelMask[k], job->matrix[k], geometry->vertices.data(),
-                        (int)vertexCount, geometry->indices.data(), (int)geometry->indices.size(),
-                        GetDeviceColor(job->color[k], job->colorSpace, job->swizzleColors), (int)indexBase);
+        const uint32_t indexCount = (uint32_t)geometry->indices.size();
+        if (plain)
+        {
+            vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, geometry->vertices.data(), vertexCount);
+            const uint16_t* indices = geometry->indices.data();
+            const uint16_t offset = (uint16_t)indexBase;
+            for (uint32_t i = 0; i < indexCount; ++i)
+                indexCursor[i] = (uint16_t)(indices[i] + offset);
+            indexCursor += indexCount;
+        }
+        else
+        {
+            // The fourth row that the entry leaves out is never read.
+            Matrix4x4f matrix;
+            for (int column = 0; column < 4; ++column)
+                for (int row = 0; row < 3; ++row)
+                    matrix.Get(row, column) = entry.matrix[3 * column + row];
+            TransformSprite(vertexCursor, indexCursor, mask, matrix, geometry->vertices.data(), (int)vertexCount,
+                            geometry->indices.data(), (int)indexCount, entry.color, (int)indexBase);
+        }
         indexBase += vertexCount;
     }
     ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });

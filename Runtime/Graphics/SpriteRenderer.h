@@ -19,22 +19,32 @@ struct SpriteRendererGeometryJob
 {
     enum { kMaxEntries = 64 };
 
+    /// One sprite, all that its job reads of it in one cache line, in the
+    /// order it reads it.
+    struct Entry
+    {
+        /// The world matrix (the mirroring applied) column by column, the
+        /// first three rows of each: the rows that transforming a point, a
+        /// normal or a tangent reads.
+        float matrix[12];
+        /// The tint as the device's vertex colour.
+        ColorRGBA32 color;
+        uint32_t unused;
+        /// One reference held.
+        SharedSpriteRenderData* geometry;
+    };
+
     /// The write positions (set by the device's scheduler) and its own field.
     void* vertexData;
     void* indexData;
     uint64_t schedulerOwned;
 
-    SharedSpriteRenderData* geometry[kMaxEntries];
-    ColorRGBAf color[kMaxEntries];
-    uint32_t channelMask[kMaxEntries];
-    Matrix4x4f matrix[kMaxEntries];
     /// The vertices in the chunk before this job's first vertex.
     uint32_t indexBase;
     uint32_t entryCount;
-    /// The colour space and the device's colour byte order as the main thread
-    /// saw them when it made the job: workers do not ask the settings.
-    int32_t colorSpace;
-    bool swizzleColors;
+    /// The channels every entry writes (one set for a whole batch).
+    uint32_t channelMask;
+    alignas(64) Entry entries[kMaxEntries];
 };
 
 /// The renderer of one sprite (class 212, sealed): every frame it writes the

@@ -405,6 +405,32 @@ TEST_F(SpriteRendererTest, AlternatingGeometriesInBatchesGiveBackEveryReference)
     EXPECT_EQ(1, Geometry(*six).GetRefCount());
 }
 
+// More geometries in one pass than are counted at once, in runs and
+// scattered, each over several jobs: every reference comes back.
+TEST_F(SpriteRendererTest, ManyGeometriesInOnePassGiveBackEveryReference)
+{
+    std::vector<Sprite*> sprites;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 20; ++i)
+    {
+        sprites.push_back(i % 2 == 0 ? NewQuadSprite() : NewSpriteOfVertices(6));
+        renderers.push_back(&NewRenderer("Item", sprites.back()));
+    }
+    std::vector<SpriteRenderer*> crowd;
+    uint32_t vertices = 0;
+    for (int i = 0; i < 600; ++i)
+    {
+        const int k = i < 300 ? i / 15 : (i * 7) % 20;
+        crowd.push_back(renderers[(size_t)k]);
+        vertices += k % 2 == 0 ? 4 : 6;
+    }
+    DrawBatch(crowd);
+    ASSERT_EQ(1u, device.vbo->draws.size());
+    EXPECT_EQ(vertices, device.vbo->draws[0].params.vertexCount);
+    for (Sprite* sprite : sprites)
+        EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
+}
+
 TEST_F(SpriteRendererTest, JobsWriteWhatDrawingAloneWritesInWorldSpace)
 {
     Texture2D* texture = NewTexture(4, 4);
@@ -538,6 +564,125 @@ TEST_F(SpriteRendererTest, BatchedBytesAreThoseOfTransformSpriteForEveryChannelS
         EXPECT_EQ(0, std::memcmp(vertices.data(), batch.vertices.data(), batch.vertices.size()));
         EXPECT_TRUE(std::equal(batch.indices.begin(), batch.indices.end(), indices.begin()));
     }
+}
+
+TEST_F(SpriteRendererTest, BatchedPassesKeepEveryEntrysBytesAndOrderAcrossTintsFlipsAndMeshTypes)
+{
+    // Whole batches, pass by pass, bit for bit as TransformSprite writes each
+    // entry alone with its mirrored world matrix, device colour and index base:
+    // runs of equal tints broken by others (out of range and not a number
+    // among them), flips, full-rect, tight and six-vertex sprites side by
+    // side, in the order of the instances, in both colour spaces and byte
+    // orders, with the sprite channels and with a normal and a tangent.
+    Texture2D* texture = NewTexture(8, 8);
+    Sprite* full = NewObject<Sprite>(ClassTraits_Sprite::kClassID);
+    full->Initialize(texture, Rectf(0, 0, 4, 2), Vector2f(0.25f, 0.75f), 2.0f, 0, kSpriteMeshTypeFullRect,
+                     Vector4f(0, 0, 0, 0), false);
+    std::vector<Sprite*> sprites = {NewQuadSprite(texture), full, NewSpriteOfVertices(6)};
+    for (Sprite* sprite : sprites)
+        sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const ColorRGBAf tints[] = {ColorRGBAf(1, 0.5f, 0, 1), ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f),
+                                ColorRGBAf(1.5f, -0.25f, 0.04f, 2.0f),
+                                ColorRGBAf(std::numeric_limits<float>::quiet_NaN(), 0.999f, 0.0019f, 0.5f)};
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 24; ++i)
+    {
+        SpriteRenderer& renderer = NewRenderer("Item", sprites[(i / 3 + i % 2) % 3]);
+        renderer.SetFlipX(i % 5 == 1);
+        renderer.SetFlipY(i % 7 >= 5);
+        renderer.SetColor(tints[(i / 2) % 4]);
+        renderers.push_back(&renderer);
+    }
+    ChannelAssigns lit = SpriteShaderChannels();
+    lit.Bind(kShaderChannelNormal, (VertexComponent)(kVertexCompAttrib0 + 2));
+    lit.Bind(kShaderChannelTangent, (VertexComponent)(kVertexCompAttrib0 + 3));
+    struct Case
+    {
+        ColorSpace space;
+        bool swizzle;
+        bool lit;
+        size_t count;
+        size_t passes;
+    };
+    const Case cases[] = {
+        {kGammaColorSpace, false, false, 150, 1},
+        {kGammaColorSpace, true, false, 150, 1},
+        {kLinearColorSpace, false, false, 150, 1},
+        {kLinearColorSpace, true, true, 150, 1},
+        {kGammaColorSpace, false, false, 8200, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "space " << c.space << ", swizzle " << c.swizzle << ", lit " << c.lit
+                                        << ", " << c.count);
+        SetActiveColorSpaceForTests(c.space);
+        GetGraphicsCaps().needsToSwizzleVertexColors = c.swizzle;
+        const ChannelAssigns channels = c.lit ? lit : SpriteShaderChannels();
+        const uint32_t mask = CalculateSpriteChannelMask(channels);
+        std::vector<BatchInstanceData> instances(c.count);
+        std::vector<SpriteRenderer*> order(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            // The same renderer twice, then another: with the tints below,
+            // runs of equal tints of one to four entries.
+            order[i] = renderers[(i / 3 * 5 + (i % 3 == 2 ? 1 : 0)) % renderers.size()];
+            instances[i].xform = Matrix4x4f();
+            instances[i].xform.Get(0, 0) = 0.5f + 0.125f * (float)(i % 5);
+            instances[i].xform.Get(1, 0) = 0.25f * (float)(i % 3);
+            instances[i].xform.Get(0, 1) = -0.3f;
+            instances[i].xform.Get(2, 2) = 1.5f;
+            instances[i].xform.Get(0, 3) = 0.1f * (float)i;
+            instances[i].xform.Get(1, 3) = -2.0f + (float)(i % 11);
+            instances[i].xform.Get(2, 3) = 3.0f;
+            instances[i].renderer = order[i];
+            instances[i].nodeIndex = -1;
+            instances[i].subsetIndex = 0;
+            instances[i].transformType = 2;
+        }
+        std::vector<ColorRGBA32> colours(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            colours[i] = SpriteRenderer::GetDeviceColor(order[i]->GetColor());
+        device.vbo->draws.clear();
+        RenderMultipleMeshData data = {instances.data(), (uint32_t)instances.size(), true};
+        order[0]->RenderMultiple(data, channels);
+        ASSERT_EQ(c.passes, device.vbo->draws.size());
+
+        size_t next = 0;
+        for (const SpriteChunkVBO::Draw& draw : device.vbo->draws)
+        {
+            const SpriteChunkVBO::Chunk& batch = draw.chunk;
+            std::vector<uint8_t> vertices(batch.vertices.size() + 1024);
+            std::vector<uint16_t> indices(batch.indices.size() + 64);
+            uint8_t* vertexCursor = vertices.data();
+            uint16_t* indexCursor = indices.data();
+            uint32_t base = 0;
+            while (next < c.count && base < draw.params.vertexCount)
+            {
+                const SharedSpriteRenderData& geometry = Geometry(*order[next]->GetSprite());
+                Matrix4x4f world = instances[next].xform;
+                for (int row = 0; row < 4; ++row)
+                {
+                    if (order[next]->GetFlipX())
+                        world.Get(row, 0) = -world.Get(row, 0);
+                    if (order[next]->GetFlipY())
+                        world.Get(row, 1) = -world.Get(row, 1);
+                }
+                TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
+                                (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
+                                colours[next], (int)base);
+                base += (uint32_t)geometry.vertices.size();
+                ++next;
+            }
+            ASSERT_EQ(draw.params.vertexCount, base);
+            ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
+            ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
+            EXPECT_EQ(0, std::memcmp(vertices.data(), batch.vertices.data(), batch.vertices.size()));
+            EXPECT_TRUE(std::equal(batch.indices.begin(), batch.indices.end(), indices.begin()));
+        }
+        EXPECT_EQ(c.count, next);
+    }
+    for (Sprite* sprite : sprites)
+        EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
 }
 
 TEST_F(SpriteRendererTest, DeviceColoursFollowTheColourSpaceAndByteOrder)

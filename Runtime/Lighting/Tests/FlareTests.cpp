@@ -526,6 +526,76 @@ TEST_F(FlareTest, ManyRecordsFollowTheFadeRuleWithInstantAndSlowCasts)
         SetRaycastInterface(&m_Raycast);
     }
 }
+/// Records rewritten between updates (moved into and out of the view, another
+/// fade speed or ignore mask, made directional, freed and handed out again)
+/// are faded from what they hold at each update, on the calling thread as in jobs.
+TEST_F(FlareTest, RecordsRewrittenBetweenUpdatesFadeFromTheirNewFields)
+{
+    for (int microseconds : {0, 40})
+    {
+        SCOPED_TRACE(microseconds);
+        LayerThreeRaycast raycast(microseconds);
+        SetRaycastInterface(&raycast);
+        struct Expected
+        {
+            int handle;
+            Vector3f position;
+            bool directional;
+            unsigned int ignore;
+            float fadeSpeed;
+            float visibility;
+        };
+        FlareManager& manager = GetFlareManager();
+        std::vector<Expected> records;
+        for (int i = 0; i < 48; ++i)
+        {
+            const Vector3f position(0.1f + 0.02f * (float)i, 0.5f, 10.0f);
+            records.push_back({AddRecord(position, 0.25f, false, 14u), position, false, 14u, 0.25f, 0.0f});
+        }
+        for (int update = 0; update < 6; ++update)
+        {
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                Expected& e = records[i];
+                switch ((i + (size_t)update) % 6)
+                {
+                case 0: e.position = Vector3f(e.position.x, update % 2 == 0 ? 1.5f : 0.5f, 10.0f); break;
+                case 1: e.fadeSpeed = 0.1f + 0.05f * (float)update; break;
+                case 2: e.ignore = e.ignore == 14u ? 6u : 14u; break;
+                case 3: e.directional = !e.directional; break;
+                case 4: e.position.z = e.position.z < 100.0f ? 150.0f : 10.0f; break;
+                default:
+                {
+                    // Freed and handed out again: the same handle, faded out.
+                    manager.DeleteFlare(e.handle);
+                    ASSERT_EQ(e.handle, manager.AddFlare());
+                    e.visibility = 0.0f;
+                    break;
+                }
+                }
+                manager.UpdateFlare(e.handle, nullptr, e.position, e.directional, 1.0f, ColorRGBAf(1, 1, 1, 1),
+                                    e.fadeSpeed, 1, e.ignore);
+            }
+            manager.Update();
+            const std::vector<float>& now = manager.GetCameras().at(kFakeCamera);
+            for (Expected& e : records)
+            {
+                const Vector3f& p = e.position;
+                const bool inView =
+                    (e.directional || p.z < 100.0f) && p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f;
+                const float target = inView && e.ignore == 14u ? 1.0f : 0.0f; // 6 lets layer 3 hide it
+                if (target > e.visibility)
+                    e.visibility = std::min(1.0f, e.visibility + e.fadeSpeed);
+                else if (e.visibility > target)
+                    e.visibility = std::max(0.0f, e.visibility - 0.5f * e.fadeSpeed);
+                ASSERT_EQ(e.visibility, now[(size_t)e.handle]) << "record " << e.handle << ", update " << update;
+            }
+        }
+        for (const Expected& e : records)
+            manager.DeleteFlare(e.handle);
+        SetRaycastInterface(&m_Raycast);
+    }
+}
 // ---------------------------------------------------------------------------
 // Drawing.
 
