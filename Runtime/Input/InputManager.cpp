@@ -681,8 +681,17 @@ void InputManager::ProcessInput()
         return;
     const TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
-    for (InputAxis& axis : m_Axes)
-        axis.UpdateFrom(*input, dt);
+    // Most frames hold no key: the key axes at rest then read none of theirs.
+    if (input->GetAnyKey())
+    {
+        for (InputAxis& axis : m_Axes)
+            axis.UpdateFrom(*input, dt);
+    }
+    else
+    {
+        for (InputAxis& axis : m_Axes)
+            axis.UpdateWithNoKeyHeld(*input, dt);
+    }
 }
 
 void InputManager::InputEndFrame()
