@@ -485,3 +485,23 @@ TEST_F(InputManagerTest, KeyAxesWithNoKeyHeldSettleBitForBit)
     Frame();
     EXPECT_EQ(1.0f, Axis(0).GetValueRaw());
 }
+
+// Any key at all: held or gone down this frame, at either end of the key
+// range and in between; none once released and the frame is over.
+TEST_F(InputManagerTest, AnyKeyCoversTheWholeKeyRange)
+{
+    EXPECT_FALSE(input->GetAnyKey());
+    for (const int code : {1, 31, 32, kSpace, kRight, 330, 511, 569})
+    {
+        SCOPED_TRACE(code);
+        input->SetKeyState(code, true);
+        EXPECT_TRUE(input->GetAnyKey());
+        EXPECT_TRUE(input->GetAnyKeyThisFrame());
+        input->InputEndFrame();
+        EXPECT_TRUE(input->GetAnyKey()) << "still held";
+        EXPECT_FALSE(input->GetAnyKeyThisFrame());
+        input->SetKeyState(code, false);
+        input->InputEndFrame();
+        EXPECT_FALSE(input->GetAnyKey());
+    }
+}
