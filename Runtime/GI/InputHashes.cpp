@@ -226,48 +226,70 @@ static_assert(sizeof(EnvironmentHashInputs) == 16 + 3 * sizeof(ColorRGBAf),
 
 namespace
 {
-template<class T>
-void AppendBytes(dynamic_array<uint8_t>& out, const T& value)
+// Writes each value's bytes at a cursor into room made for all of them.
+class ByteWriter
 {
-    const size_t at = out.size();
-    out.resize_uninitialized(at + sizeof(T));
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
+public:
+    explicit ByteWriter(uint8_t* at) : m_At(at) {}
+    template<class T>
+    void Put(const T& value)
+    {
+        std::memcpy(m_At, &value, sizeof(T));
+        m_At += sizeof(T);
+    }
+    void PutBytes(const char* bytes, size_t count)
+    {
+        if (count != 0)
+            std::memcpy(m_At, bytes, count);
+        m_At += count;
+    }
+
+private:
+    uint8_t* m_At;
+};
 
 // What ComputeSkyboxHash reads of the material and the sun, in a fixed
 // layout: each map's size, then its names and values in the map's order.
+// Read every frame: the room is made once and filled in one pass.
 void AppendSkyboxHashInputs(const Orvel::Material& material, const RenderSettings& settings, dynamic_array<uint8_t>& out)
 {
     const OrvelPropertySheet& saved = material.GetSavedProperties();
-    AppendBytes(out, (uint32_t)saved.m_TexEnvs.size());
+    const OrvelStr& keywords = material.GetShaderKeywords();
+    const uint32_t flags = material.GetGlobalIlluminationFlags();
+    const size_t nameBytes = sizeof(saved.m_Floats.begin()->first.index);
+    const size_t texEnvBytes = nameBytes + sizeof(Vector2f) + sizeof(Vector2f);
+    const size_t floatBytes = nameBytes + sizeof(float);
+    const size_t colorBytes = nameBytes + sizeof(ColorRGBAf);
+    const size_t size = 4 * sizeof(uint32_t) + saved.m_TexEnvs.size() * texEnvBytes + saved.m_Floats.size() * floatBytes +
+                        saved.m_Colors.size() * colorBytes + sizeof(flags) + keywords.size() + 3 * sizeof(int32_t);
+    const size_t at = out.size();
+    out.resize_uninitialized(at + size);
+    ByteWriter writer(out.data() + at);
+    writer.Put((uint32_t)saved.m_TexEnvs.size());
     for (const auto& entry : saved.m_TexEnvs)
     {
-        AppendBytes(out, entry.first.index);
-        AppendBytes(out, entry.second.m_Scale);
-        AppendBytes(out, entry.second.m_Offset);
+        writer.Put(entry.first.index);
+        writer.Put(entry.second.m_Scale);
+        writer.Put(entry.second.m_Offset);
     }
-    AppendBytes(out, (uint32_t)saved.m_Floats.size());
+    writer.Put((uint32_t)saved.m_Floats.size());
     for (const auto& entry : saved.m_Floats)
     {
-        AppendBytes(out, entry.first.index);
-        AppendBytes(out, entry.second);
+        writer.Put(entry.first.index);
+        writer.Put(entry.second);
     }
-    AppendBytes(out, (uint32_t)saved.m_Colors.size());
+    writer.Put((uint32_t)saved.m_Colors.size());
     for (const auto& entry : saved.m_Colors)
     {
-        AppendBytes(out, entry.first.index);
-        AppendBytes(out, entry.second);
+        writer.Put(entry.first.index);
+        writer.Put(entry.second);
     }
-    AppendBytes(out, material.GetGlobalIlluminationFlags());
-    const OrvelStr& keywords = material.GetShaderKeywords();
-    AppendBytes(out, (uint32_t)keywords.size());
-    const size_t at = out.size();
-    out.resize_uninitialized(at + keywords.size());
-    if (!keywords.empty())
-        std::memcpy(out.data() + at, keywords.c_str(), keywords.size());
+    writer.Put(flags);
+    writer.Put((uint32_t)keywords.size());
+    writer.PutBytes(keywords.c_str(), keywords.size());
     const Vector3f direction = SunDirection(settings);
     const int32_t q[3] = {QuantiseForHash(direction.x), QuantiseForHash(direction.y), QuantiseForHash(direction.z)};
-    AppendBytes(out, q);
+    writer.Put(q);
 }
 
 bool EnvironmentHashInputsOf(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>* skybox)

@@ -144,7 +144,11 @@ void KeyBitSet::ClearAll()
 
 bool KeyBitSet::Any() const
 {
-    return std::any_of(m_Words.begin(), m_Words.end(), [](uint32_t word) { return word != 0; });
+    // Asked twice a frame: the words are or-ed together without a branch each.
+    uint32_t any = 0;
+    for (const uint32_t word : m_Words)
+        any |= word;
+    return any != 0;
 }
 
 void SetupKeyNameMapping()
@@ -681,8 +685,17 @@ void InputManager::ProcessInput()
         return;
     const TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
-    for (InputAxis& axis : m_Axes)
-        axis.UpdateFrom(*input, dt);
+    // Most frames hold no key: the key axes at rest then read none of theirs.
+    if (input->GetAnyKey())
+    {
+        for (InputAxis& axis : m_Axes)
+            axis.UpdateFrom(*input, dt);
+    }
+    else
+    {
+        for (InputAxis& axis : m_Axes)
+            axis.UpdateWithNoKeyHeld(*input, dt);
+    }
 }
 
 void InputManager::InputEndFrame()

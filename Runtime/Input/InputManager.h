@@ -59,6 +59,18 @@ public:
     /// Update with the input manager and the frame's delta time already looked up.
     void UpdateFrom(const InputManager& input, float dt);
 
+    /// UpdateFrom for a frame in which no key at all is held: a key axis at
+    /// 0 (of either sign) stays there and only its raw value is set (0, of the
+    /// sign inverting gives it), bit for bit what UpdateFrom computes; every
+    /// other axis takes the whole update.
+    void UpdateWithNoKeyHeld(const InputManager& input, float dt)
+    {
+        if (type == 0 && m_Value == 0.0f)
+            m_RawValue = invert ? -0.0f : 0.0f;
+        else
+            UpdateFrom(input, dt);
+    }
+
     /// Moves a key axis toward 0 by gravity * time without crossing it.
     void DoGravity(float time);
     /// The raw value for key axes, the value otherwise.

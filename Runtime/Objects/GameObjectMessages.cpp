@@ -110,14 +110,30 @@ void Orvel::GameObject::CleanupClass()
 
 void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
 {
-    if (s_MessageHandler == nullptr)
+    // Most components do not handle a given message (a moved transform's
+    // notification reaches one of four): the walk tests them from the table's
+    // row and the list as read into locals, and reads both again after each
+    // delivery, where a handler may have added components.
+    const MessageHandler* handler = s_MessageHandler;
+    if (handler == nullptr)
         return;
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    int messageID = message.messageID;
+    MessageHandler::MessageRow row = handler->GetMessageRow(messageID);
+    const ComponentPair* components = m_Component.data();
+    size_t count = m_Component.size();
+    for (size_t i = 0; i < count; ++i)
     {
-        const int classID = m_Component[i].first;
-        if (s_MessageHandler->HasMessageCallback(classID, message.messageID))
-            s_MessageHandler->HandleMessage(static_cast<Object*>(m_Component[i].second.GetPtr()), classID,
-                                            message.messageID, data);
+        const int classID = components[i].first;
+        if (!row.Has(classID))
+            continue;
+        handler->HandleMessage(static_cast<Object*>(components[i].second.GetPtr()), classID, messageID, data);
+        handler = s_MessageHandler;
+        if (handler == nullptr)
+            return;
+        messageID = message.messageID;
+        row = handler->GetMessageRow(messageID);
+        components = m_Component.data();
+        count = m_Component.size();
     }
 }
 

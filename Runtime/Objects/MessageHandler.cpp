@@ -25,14 +25,6 @@ void MessageForwarder::RegisterAllMessagesCallback(MessagePtr callback, CanHandl
     m_CanHandleCallback = canHandle;
 }
 
-void MessageForwarder::HandleMessage(void* receiver, int messageID, MessageData& data) const
-{
-    if (MessagePtr callback = GetCallback(messageID))
-        callback(receiver, messageID, data);
-    else if (m_AllMessagesCallback != nullptr)
-        m_AllMessagesCallback(receiver, messageID, data);
-}
-
 bool MessageForwarder::HasMessageCallback(const MessageIdentifier& message) const
 {
     if (GetCallback(message.messageID) != nullptr)

@@ -29,7 +29,13 @@ public:
 
     /// Calls the own handler of the message, else the catch-all one. The caller
     /// has checked that the class handles the message.
-    void HandleMessage(void* receiver, int messageID, MessageData& data) const;
+    void HandleMessage(void* receiver, int messageID, MessageData& data) const
+    {
+        if (MessagePtr callback = GetCallback(messageID))
+            callback(receiver, messageID, data);
+        else if (m_AllMessagesCallback != nullptr)
+            m_AllMessagesCallback(receiver, messageID, data);
+    }
     /// An own handler; else a catch-all with a message sent to scripts.
     bool HasMessageCallback(const MessageIdentifier& message) const;
     /// An own handler; else, for a message sent to scripts, the catch-all's
@@ -77,6 +83,29 @@ public:
             return false;
         const size_t bit = (size_t)m_ClassCount * (size_t)messageID + (size_t)classID;
         return (m_HandledBits[bit >> 5] >> (bit & 31)) & 1;
+    }
+    /// The bits of one message for every class, for a walk over many
+    /// receivers that reads the table once: Has(classID) answers as
+    /// HasMessageCallback(classID, messageID). Valid until the table changes.
+    struct MessageRow
+    {
+        const uint32_t* bits;
+        size_t first;
+        unsigned classCount;
+        bool Has(int classID) const
+        {
+            if ((unsigned)classID >= classCount)
+                return false;
+            const size_t bit = first + (size_t)classID;
+            return (bits[bit >> 5] >> (bit & 31)) & 1;
+        }
+    };
+    /// The row of messageID; one where no class handles it outside the table.
+    MessageRow GetMessageRow(int messageID) const
+    {
+        if ((unsigned)messageID >= (unsigned)m_MessageCount)
+            return MessageRow{nullptr, 0, 0};
+        return MessageRow{m_HandledBits.data(), (size_t)m_ClassCount * (size_t)messageID, (unsigned)m_ClassCount};
     }
     /// Lets classID receive messageID again (only when the class has a handler
     /// for it) or makes dispatch skip the class for it. Nothing outside the table.

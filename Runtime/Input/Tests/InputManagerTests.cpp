@@ -424,3 +424,84 @@ TEST_F(InputManagerTest, StateRecordRoundTripsAndRefusesOddKeySets)
     EXPECT_TRUE(odd->GetKeyDown(569)) << "the later sets are still read";
     EXPECT_EQ(Vector2f(7.0f, 8.0f), odd->GetMousePosition());
 }
+
+// Key axes with no key held, frame after frame: the value settles by gravity
+// (a value of 0 of either sign stays as it is) and the raw value is 0, of the
+// sign an inverted axis gives it. Bit for bit, with other keys held or not.
+TEST_F(InputManagerTest, KeyAxesWithNoKeyHeldSettleBitForBit)
+{
+    auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof(b));
+        return b;
+    };
+    const float dt = 1.0f / 40.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        bool invert;
+        float gravity;
+        float start;
+        float afterOne;  // the value after one frame
+        float afterTwo;
+        float raw;       // the raw value after each frame
+    };
+    const Case cases[] = {
+        {"at 0", false, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"at -0", false, 3.0f, -0.0f, -0.0f, -0.0f, 0.0f},
+        {"inverted at 0", true, 3.0f, 0.0f, 0.0f, 0.0f, -0.0f},
+        {"inverted at -0", true, 3.0f, -0.0f, -0.0f, -0.0f, -0.0f},
+        {"falling", false, 3.0f, 0.1f, 0.1f - 3.0f * dt, 0.0f, 0.0f},
+        {"rising from below", false, 3.0f, -0.1f, -0.1f + 3.0f * dt, 0.0f, 0.0f},
+        {"inverted falling", true, 3.0f, 0.1f, -(-0.1f + 3.0f * dt), -0.0f, -0.0f},
+        {"no gravity", false, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f},
+        {"inverted, no gravity", true, 0.0f, -0.5f, -0.5f, -0.5f, -0.0f},
+        {"not a number", false, 3.0f, nan, nan, nan, 0.0f},
+    };
+    for (int otherKeyHeld = 0; otherKeyHeld < 2; ++otherKeyHeld)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (otherKeyHeld ? ", another key held" : ""));
+            input->m_Axes.resize(1);
+            InputAxis& axis = Axis(0);
+            axis.MakeAnalogKey(kRight, kLeft, 0, 0);
+            axis.gravity = c.gravity;
+            axis.invert = c.invert;
+            axis.SetValue(c.start);
+            input->SetKeyState(kSpace, otherKeyHeld != 0);
+            Frame();
+            EXPECT_EQ(bits(c.afterOne), bits(axis.GetValue()));
+            EXPECT_EQ(bits(c.raw), bits(axis.GetValueRaw()));
+            Frame();
+            EXPECT_EQ(bits(c.afterTwo), bits(axis.GetValue()));
+            EXPECT_EQ(bits(c.raw), bits(axis.GetValueRaw()));
+            input->SetKeyState(kSpace, false);
+        }
+    }
+    // A held key still moves its axis after frames at rest.
+    input->SetKeyState(kRight, true);
+    Frame();
+    EXPECT_EQ(1.0f, Axis(0).GetValueRaw());
+}
+
+// Any key at all: held or gone down this frame, at either end of the key
+// range and in between; none once released and the frame is over.
+TEST_F(InputManagerTest, AnyKeyCoversTheWholeKeyRange)
+{
+    EXPECT_FALSE(input->GetAnyKey());
+    for (const int code : {1, 31, 32, kSpace, kRight, 330, 511, 569})
+    {
+        SCOPED_TRACE(code);
+        input->SetKeyState(code, true);
+        EXPECT_TRUE(input->GetAnyKey());
+        EXPECT_TRUE(input->GetAnyKeyThisFrame());
+        input->InputEndFrame();
+        EXPECT_TRUE(input->GetAnyKey()) << "still held";
+        EXPECT_FALSE(input->GetAnyKeyThisFrame());
+        input->SetKeyState(code, false);
+        input->InputEndFrame();
+        EXPECT_FALSE(input->GetAnyKey());
+    }
+}

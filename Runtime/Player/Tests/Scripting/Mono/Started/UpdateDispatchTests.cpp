@@ -159,6 +159,29 @@ TEST_F(UpdateDispatchTest, AnInactiveGameObjectStopsTheCalls)
     EXPECT_EQ("Update", TakeJournal());
 }
 
+// The activity the call goes by is the game object's in its hierarchy, also
+// when the game object has not worked it out since its parents changed: a
+// behaviour moved under an inactive parent is not called, and is again once
+// it is moved back out.
+TEST_F(UpdateDispatchTest, AGameObjectUnderAnInactiveParentStopsTheCalls)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& frames = Loaded(go, "Frames", true, "Dispatch");
+    TakeJournal();
+    UpdatePass();
+    EXPECT_EQ("Start,Update", TakeJournal());
+    parent.Deactivate(Orvel::kNormalDeactivate);
+    go.GetComponentTransform().SetParent(&parent.GetComponentTransform(), Transform::kKeepLocalPose);
+    frames.Update();
+    EXPECT_FALSE(go.IsActive());
+    EXPECT_EQ("", TakeJournal());
+    go.GetComponentTransform().SetParent(nullptr, Transform::kKeepLocalPose);
+    frames.Update();
+    EXPECT_EQ("Update", TakeJournal());
+    EXPECT_TRUE(go.IsActive());
+}
+
 // A script that destroys its own behaviour and then throws has what it threw
 // reported against the ID the behaviour had: from Start and from Update.
 TEST_F(UpdateDispatchTest, WhatAScriptThrowsAfterDestroyingItsBehaviourIsReportedAgainstIt)
