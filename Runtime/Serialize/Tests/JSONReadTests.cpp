@@ -6,8 +6,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+#include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -63,6 +67,62 @@ TEST(JSONRead, DeepNestingNeitherOverflowsTheParserNorTheTeardown)
     text = "{\"a\":" + open + "1"; // cut short
     JSONRead broken(text.c_str(), kNoTransferInstructionFlags, kMemDefault);
     EXPECT_TRUE(broken.GetDocument().HasParseError());
+}
+
+// A reader gives back every byte of the temporary stack it took: after a
+// quick parse, after a parse that fell back to the full one (nesting beyond the
+// quick parse's depth), after an error, and after its document was changed
+// through its own allocator (members added, values replaced).
+TEST(JSONRead, ReadersGiveBackAllTheirTemporaryMemory)
+{
+    if (!GetMemoryManager().IsActive() || GetMemoryManager().GetTempAllocator() == nullptr)
+        GTEST_SKIP() << "no temporary stacks in this build";
+    std::string nested = "{\"a\":" + std::string(300, '[') + "1" + std::string(300, ']') + "}";
+    std::string points = "{\"points\":[";
+    for (int i = 0; i < 2000; ++i)
+        points += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ".25,\"y\":\"s" + std::to_string(i) + "\"}";
+    points += "]}";
+    const std::string texts[] = {points, nested, "{\"a\":[1,2,{\"b\":[3,", "{\"a\":{\"b\":[1,2,3]},\"c\":\"d\"}"};
+    bool onStack = false;
+    std::thread worker([&] {
+        GetMemoryManager().ThreadInitialize(4 * 1024 * 1024);
+        StackAllocator* stack = GetMemoryManager().GetTempAllocator()->GetCurrentAllocator();
+        onStack = stack != nullptr;
+        if (onStack)
+        {
+            for (const std::string& text : texts)
+            {
+                for (int change = 0; change < 2; ++change)
+                {
+                    const size_t before = stack->GetAllocatedMemorySize();
+                    {
+                        std::string buffer = text;
+                        JSONRead reader(&buffer[0], kNoTransferInstructionFlags, kMemDefault, change == 1);
+                        JSONDocument& document = reader.GetDocument();
+                        if (change == 1 && !document.HasParseError() && document.IsObject())
+                        {
+                            for (int i = 0; i < 100; ++i)
+                            {
+                                JSONValue key("added", document.GetAllocator());
+                                JSONValue list(rapidjson::kArrayType);
+                                for (int k = 0; k < 20; ++k)
+                                    list.PushBack(k, document.GetAllocator());
+                                document.AddMember(key, list, document.GetAllocator());
+                            }
+                            document.MemberBegin()->value.SetString("replaced", document.GetAllocator());
+                            document.MemberBegin()->value = JSONValue(rapidjson::kObjectType);
+                        }
+                        EXPECT_GT(stack->GetAllocatedMemorySize(), before) << text.substr(0, 40);
+                    }
+                    EXPECT_EQ(before, stack->GetAllocatedMemorySize()) << text.substr(0, 40) << " change " << change;
+                }
+            }
+        }
+        GetMemoryManager().ThreadCleanup();
+    });
+    worker.join();
+    if (!onStack)
+        GTEST_SKIP() << "temporaries do not come from the thread's stack in this build";
 }
 
 TEST(JSONRead, MissingKeysKeepValuesAndTheFoundFlagFollowsEachRead)
