@@ -229,6 +229,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_BusyDequeuers(0)
     , m_Spinning(0)
     , m_JobsLeftToSpinners(0)
+    , m_WakesOnTheirWay(0)
     , m_SleepingWorkers(0)
     , m_Stashes(nullptr)
     , m_StashesClaimed(0)
@@ -621,7 +622,12 @@ void JobQueue::WakeOne()
         if (__sync_bool_compare_and_swap(&m_WakeCounter, count, count + 1))
         {
             if (count < 0)
+            {
+                // Counted before the signal, so that the woken worker's count
+                // back never comes first.
+                __atomic_add_fetch(&m_WakesOnTheirWay, 1, __ATOMIC_SEQ_CST);
                 m_WakeSemaphore.Signal();
+            }
             return;
         }
     }
@@ -646,6 +652,22 @@ void JobQueue::Wake(unsigned n)
         const unsigned left = (unsigned)spinning >= n ? n : (unsigned)spinning;
         __atomic_add_fetch(&m_JobsLeftToSpinners, (int)left, __ATOMIC_SEQ_CST);
         n -= left;
+    }
+    // So do workers woken before and not back from their wait yet: each looks
+    // at the queues once it is back (after its count back and a fence), before
+    // it can sleep again. Without this, jobs scheduled one at a time while the
+    // workers sleep keep them asleep: each job's wake-up, a system call that
+    // takes the scheduling thread longer than the job, spaces the jobs out
+    // beyond what a woken worker's spin waits for.
+    if (n > 0)
+    {
+        const int onTheirWay = __atomic_load_n(&m_WakesOnTheirWay, __ATOMIC_SEQ_CST);
+        if (onTheirWay > 0)
+        {
+            const unsigned left = (unsigned)onTheirWay >= n ? n : (unsigned)onTheirWay;
+            __atomic_add_fetch(&m_JobsLeftToSpinners, (int)left, __ATOMIC_SEQ_CST);
+            n -= left;
+        }
     }
     for (unsigned i = 0; i < n; ++i)
         WakeOne();
@@ -879,6 +901,7 @@ void JobQueue::ProcessJobs()
                 __atomic_store_n(&m_JobsLeftToSpinners, 0, __ATOMIC_SEQ_CST);
             __atomic_add_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
             m_WakeSemaphore.WaitForSignal();
+            __atomic_sub_fetch(&m_WakesOnTheirWay, 1, __ATOMIC_SEQ_CST);
             __atomic_sub_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         }
         __sync_synchronize();

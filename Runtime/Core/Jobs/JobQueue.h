@@ -258,6 +258,9 @@ private:
     /// Jobs scheduled while workers were spinning, for which nobody was woken:
     /// a spinner that finds work takes one and passes a wake-up on for another.
     int m_JobsLeftToSpinners;
+    /// Wake-ups signalled whose worker is not back from its wait yet: that
+    /// worker looks for work before it can sleep again.
+    int m_WakesOnTheirWay;
     int m_SleepingWorkers;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.

@@ -95,6 +95,39 @@ TEST(JobQueue, AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount)
     }
 }
 
+// Jobs scheduled one at a time, in bursts, while the workers sleep or are on
+// their way back from a wake-up: every job runs, every wait returns, and once
+// the queue is idle again every worker sleeps with no wake-up left pending.
+TEST(JobQueue, SeparateJobsScheduledWhileWorkersWakeAllRunAndTheWorkersSleepAgain)
+{
+    const unsigned kWorkers = 3;
+    ScopedJobQueue queue(kWorkers);
+    for (unsigned burst : { 1u, 2u, 5u, 40u })
+    {
+        for (int round = 0; round < 50; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << "burst " << burst << " round " << round);
+            if (round % 10 == 0)
+            {
+                ASSERT_TRUE(WaitUntil([&] {
+                    return queue->GetWakeCounter() == -(int)kWorkers &&
+                           queue->GetSleepingWorkerCount() == (int)kWorkers;
+                })) << "all workers asleep";
+            }
+            Counter counter;
+            std::vector<JobGroupID> ids;
+            for (unsigned i = 0; i < burst; ++i)
+                ids.push_back(queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority));
+            for (const JobGroupID& id : ids)
+                queue->WaitForJobGroup(id, false);
+            ASSERT_EQ((int)burst, counter.runs.load());
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        return queue->GetWakeCounter() == -(int)kWorkers && queue->GetSleepingWorkerCount() == (int)kWorkers;
+    })) << "the workers sleep again, no wake-up pending";
+}
+
 namespace
 {
 struct DependencyOrder

@@ -28,7 +28,8 @@ public:
     virtual uint8_t* GetAddressOfMemory();
     /// The whole stream when every block's window is a piece of one run of
     /// memory (block b at b * GetCacheSize()), so that a reader may copy across
-    /// blocks at once; here: null, without a report.
+    /// blocks at once; here: null, without a report. The run keeps its address
+    /// and length while a reader holds a window into it.
     virtual const uint8_t* GetContiguousStream() const;
 };
 

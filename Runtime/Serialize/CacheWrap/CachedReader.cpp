@@ -19,6 +19,8 @@ CachedReader::CachedReader()
     , m_CacheStart(nullptr)
     , m_CacheEnd(nullptr)
     , m_CacheReader(nullptr)
+    , m_Run(nullptr)
+    , m_RunLength(0)
     , m_Block(-1)
     , m_CacheSize(0)
     , m_MinimumPosition(0)
@@ -32,6 +34,8 @@ CachedReader::CachedReader()
 void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
 {
     m_CacheReader = &source;
+    m_Run = source.GetContiguousStream();
+    m_RunLength = m_Run != nullptr ? source.GetFileLength() : 0;
     m_CacheSize = source.GetCacheSize();
     m_Block = (int)(position / m_CacheSize);
     m_MinimumPosition = position;
@@ -146,6 +150,25 @@ bool CachedReader::ReadAcrossBlockEnd(void* data, size_t size)
     if (copied != tail)
         memset(out + head + copied, 0, tail - copied);
     return true;
+}
+
+const uint8_t* CachedReader::StepAcrossBlockEnd(size_t size)
+{
+    // The tests of ReadAcrossBlockEnd. With the bytes inside the stream, the
+    // next block's window shows all of the piece's tail, and every window is
+    // the run's memory at its block: the run holds what the two windows show.
+    if (m_Run == nullptr || m_OutOfBoundsRead || m_Block < 0 ||
+        (size_t)(m_CacheEnd - m_CacheStart) != m_CacheSize || m_Cache < m_CacheStart || m_Cache >= m_CacheEnd)
+        return nullptr;
+    const size_t head = (size_t)(m_CacheEnd - m_Cache);
+    if (size <= head || size > m_CacheSize)
+        return nullptr;
+    const size_t position = GetPosition();
+    if (position < m_MinimumPosition || PassesLimit(position, size, m_MaximumPosition) ||
+        PassesLimit(position, size, m_RunLength))
+        return nullptr;
+    LockBlock((size_t)m_Block + 1, position + size);
+    return m_Run + position;
 }
 
 bool CachedReader::EnterNextBlock(size_t size)

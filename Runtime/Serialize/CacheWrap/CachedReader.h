@@ -94,6 +94,12 @@ public:
     /// block and lies inside the readable range and the stream; false (nothing
     /// read or changed) otherwise.
     bool ReadAcrossBlockEnd(void* data, size_t size);
+    /// For a source whose blocks are pieces of one run of memory: where the
+    /// size bytes from the cursor lie in that run, when ReadAcrossBlockEnd
+    /// would read them; the reader is then left as ReadAcrossBlockEnd leaves
+    /// it (the block holding their end locked, the cursor there) and the
+    /// caller copies them from the run. Null, nothing changed, otherwise.
+    const uint8_t* StepAcrossBlockEnd(size_t size);
     /// When the cursor stands at the end of a whole block's window, no bound has
     /// failed and size bytes from it lie inside the readable range and the
     /// stream: locks the next block with the cursor at its start, as the first
@@ -147,6 +153,10 @@ private:
     uint8_t* m_CacheStart;
     uint8_t* m_CacheEnd;
     CacheReaderBase* m_CacheReader;
+    // The source's GetContiguousStream and its length, taken when the read
+    // starts (the windows locked from it point into that memory).
+    const uint8_t* m_Run;
+    size_t m_RunLength;
     int m_Block;
     size_t m_CacheSize;
     size_t m_MinimumPosition;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
@@ -32,78 +33,78 @@ const unsigned kFullParseFlags = kQuickParseFlags | rapidjson::kParseIterativeFl
 // Each level of the recursive parser takes a few hundred bytes of the native
 // stack; this keeps the deepest quick parse within a few tens of KiB.
 const int kQuickParseDepth = 100;
+// The first block of a reader's value pool; the next ones double.
+const size_t kFirstPoolChunkBytes = 4096;
 
 /// The powers of ten that a double holds exactly.
 const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-/// The double nearest to the unsigned decimal [digits, end) when its digits
-/// make an integer of at most 2^53 and its power of ten is within 10^22 either
-/// way: both are exact doubles, so one multiplication or division rounds the
-/// value once, to the nearest. False for every other number.
-bool ExactlyFromFewDigits(const char* digits, const char* end, double& value)
+/// Whether the 8 bytes of chunk (in text order) are all decimal digits.
+inline bool IsEightDigits(uint64_t chunk)
 {
-    uint64_t significand = 0;
-    int power = 0;
-    const char* c = digits;
-    for (; c < end && *c >= '0' && *c <= '9'; ++c)
+    return ((chunk & 0xF0F0F0F0F0F0F0F0ull) | (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+           0x3333333333333333ull;
+}
+
+/// The value of 8 decimal digits loaded in text order into a little-endian
+/// word: pairs of digits, then pairs of pairs, in three multiplications.
+inline uint64_t EightDigitsValue(uint64_t chunk)
+{
+    chunk -= 0x3030303030303030ull;
+    chunk = chunk * 10 + (chunk >> 8);
+    return ((chunk & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+            ((chunk >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+           32;
+}
+
+/// Appends the decimal digits from c on to significand (which wraps past 19
+/// digits: count then tells) and counts them; returns where they end.
+inline const char* AppendDigits(const char* c, const char* end, uint64_t& significand, size_t& count)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (end - c >= 8)
     {
-        if (significand > ((uint64_t)1 << 53) / 10)
-            return false;
+        uint64_t chunk;
+        memcpy(&chunk, c, 8);
+        if (!IsEightDigits(chunk))
+            break;
+        significand = significand * 100000000u + EightDigitsValue(chunk);
+        count += 8;
+        c += 8;
+    }
+#endif
+    for (; c < end && (unsigned)(*c - '0') <= 9u; ++c)
+    {
         significand = significand * 10 + (uint64_t)(*c - '0');
+        ++count;
     }
-    if (c < end && *c == '.')
-    {
-        for (++c; c < end && *c >= '0' && *c <= '9'; ++c)
-        {
-            if (significand > ((uint64_t)1 << 53) / 10)
-                return false;
-            significand = significand * 10 + (uint64_t)(*c - '0');
-            --power;
-        }
-    }
-    if (c < end)
-    {
-        // An exponent: e or E, a sign, at most three digits here.
-        ++c;
-        const bool negative = c < end && *c == '-';
-        if (c < end && (*c == '-' || *c == '+'))
-            ++c;
-        if (end - c > 3)
-            return false;
-        int written = 0;
-        for (; c < end; ++c)
-            written = written * 10 + (*c - '0');
-        power += negative ? -written : written;
-    }
-    if (significand > ((uint64_t)1 << 53) || power < -22 || power > 22)
-        return false;
-    value = power >= 0 ? (double)significand * kExactPowersOfTen[power] : (double)significand / kExactPowersOfTen[-power];
-    return true;
+    return c;
 }
 
 /// Hands the number that text spells (of the JSON grammar, which the parser
 /// checked) to sink as RapidJSON's parse types it: an integer that fits 32 or
 /// 64 bits (signed when negative) as one, anything else as the nearest double.
+///
+/// The digits are read once into one significand. An integer of at most 19
+/// digits is that significand; a number whose digits make an integer of at
+/// most 2^53 and whose power of ten is within 10^22 either way is the
+/// significand times or divided by that power: both are exact doubles, so the
+/// one operation rounds the value once, to the nearest. Everything else goes
+/// to std::from_chars.
 template<class Sink>
 bool NumberFromText(const char* text, size_t length, Sink& sink)
 {
     const char* end = text + length;
     const bool minus = *text == '-';
     const char* digits = text + (minus ? 1 : 0);
-    bool integer = true;
-    for (const char* c = digits; c < end; ++c)
+    uint64_t significand = 0;
+    size_t count = 0;
+    const char* c = AppendDigits(digits, end, significand, count);
+    if (c == end)
     {
-        if (*c == '.' || *c == 'e' || *c == 'E')
-        {
-            integer = false;
-            break;
-        }
-    }
-    if (integer)
-    {
-        uint64_t value;
-        if (std::from_chars(digits, end, value).ec == std::errc())
+        uint64_t value = significand;
+        if (count <= 19 || std::from_chars(digits, end, value).ec == std::errc())
         {
             if (!minus && value <= 0xFFFFFFFFull)
                 return sink.Uint((unsigned)value);
@@ -116,8 +117,39 @@ bool NumberFromText(const char* text, size_t length, Sink& sink)
         }
     }
     double value;
-    if (ExactlyFromFewDigits(digits, end, value))
+    int power = 0;
+    if (c < end && *c == '.')
+    {
+        const size_t integerDigits = count;
+        c = AppendDigits(c + 1, end, significand, count);
+        power = -(int)(count - integerDigits);
+    }
+    bool exact = count <= 19 && significand <= ((uint64_t)1 << 53);
+    if (exact && c < end)
+    {
+        // An exponent: e or E, a sign, at most three digits here.
+        ++c;
+        const bool negative = c < end && *c == '-';
+        if (c < end && (*c == '-' || *c == '+'))
+            ++c;
+        if (end - c > 3)
+        {
+            exact = false;
+        }
+        else
+        {
+            int written = 0;
+            for (; c < end; ++c)
+                written = written * 10 + (*c - '0');
+            power += negative ? -written : written;
+        }
+    }
+    if (exact && power >= -22 && power <= 22)
+    {
+        value = power >= 0 ? (double)significand * kExactPowersOfTen[power]
+                           : (double)significand / kExactPowersOfTen[-power];
         return sink.Double(minus ? -value : value);
+    }
     if (std::from_chars(text, end, value).ec != std::errc())
     {
         // Beyond the doubles: infinite when the first digit that is not 0 stands
@@ -241,52 +273,15 @@ uint64_t TruncatedLowBits(double value)
     const uint64_t bits = (uint64_t)magnitude;
     return value < 0 ? (uint64_t)0 - bits : bits;
 }
-
-/// Frees a document tree without recursion: containers are taken out of their
-/// parents into a work list before the parents go, so every destructor that
-/// runs sees only leaves below it.
-void DestroyIteratively(JSONValue& root)
-{
-    if (!root.IsArray() && !root.IsObject())
-        return;
-    std::vector<JSONValue, stl_allocator<JSONValue, kMemTempAlloc, 16> > pending;
-    pending.emplace_back();
-    pending.back() = root; // moves; root is null afterwards
-    while (!pending.empty())
-    {
-        JSONValue value;
-        value = pending.back(); // moves
-        pending.pop_back();
-        if (value.IsArray())
-        {
-            for (JSONValue* element = value.Begin(); element != value.End(); ++element)
-            {
-                if ((element->IsArray() && !element->Empty()) || (element->IsObject() && !element->ObjectEmpty()))
-                {
-                    pending.emplace_back();
-                    pending.back() = *element;
-                }
-            }
-        }
-        else if (value.IsObject())
-        {
-            for (JSONValue::MemberIterator member = value.MemberBegin(); member != value.MemberEnd(); ++member)
-            {
-                JSONValue& child = member->value;
-                if ((child.IsArray() && !child.Empty()) || (child.IsObject() && !child.ObjectEmpty()))
-                {
-                    pending.emplace_back();
-                    pending.back() = child;
-                }
-            }
-        }
-    }
-}
 }
 
 JSONRead::JSONRead(const char* text, TransferInstructionFlags flags, MemLabelIdentifier label, bool inPlace,
                    const std::string* /*unused*/, int /*unusedInt*/)
-    : m_Document(&m_Allocator, 1024, &m_Allocator), m_ArrayCursorStack(kMemTempAlloc), m_OwnText(nullptr)
+    : m_Pool(kFirstPoolChunkBytes)
+    , m_Allocator(&m_Pool)
+    , m_Document(&m_Allocator, 1024, &m_StackAllocator)
+    , m_ArrayCursorStack(kMemTempAlloc)
+    , m_OwnText(nullptr)
 {
     Init(flags, label);
     if (text == nullptr)
@@ -300,7 +295,11 @@ JSONRead::JSONRead(const char* text, TransferInstructionFlags flags, MemLabelIde
 
 JSONRead::JSONRead(CacheReaderBase* reader, size_t begin, size_t end, TransferInstructionFlags flags,
                    MemLabelIdentifier label, const std::string* /*unused*/, int /*unusedInt*/)
-    : m_Document(&m_Allocator, 1024, &m_Allocator), m_ArrayCursorStack(kMemTempAlloc), m_OwnText(nullptr)
+    : m_Pool(kFirstPoolChunkBytes)
+    , m_Allocator(&m_Pool)
+    , m_Document(&m_Allocator, 1024, &m_StackAllocator)
+    , m_ArrayCursorStack(kMemTempAlloc)
+    , m_OwnText(nullptr)
 {
     Init(flags, label);
     if (reader != nullptr)
@@ -322,7 +321,7 @@ JSONRead::JSONRead(CacheReaderBase* reader, size_t begin, size_t end, TransferIn
 
 bool JSONRead::QuickParse(char* text)
 {
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> parser(&m_Allocator);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> parser(&m_StackAllocator);
     bool finished = false;
     auto generate = [&](JSONDocument& document) {
         rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> stream(text);
@@ -383,7 +382,10 @@ void JSONRead::ParseOwnText(const char* text, size_t length)
 
 JSONRead::~JSONRead()
 {
-    DestroyIteratively(m_Document);
+    // Every block of the tree is the pool's, which gives them back at once:
+    // the root is dropped without a walk (and so without recursion however
+    // deep the text nested).
+    new (static_cast<JSONValue*>(&m_Document)) JSONValue();
     free_alloc_internal(m_OwnText, kMemTempAlloc);
 }
 

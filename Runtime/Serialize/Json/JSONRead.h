@@ -16,7 +16,9 @@ class CacheReaderBase;
 /// leaves the field untouched when the name is missing. Parse errors are not
 /// reported here: the owner checks GetDocument().HasParseError() (and that the
 /// root is an object) before running a transfer. All memory comes from the
-/// creating thread's TempAlloc.
+/// creating thread's TempAlloc; the document's values from the reader's own
+/// pool, given back as a whole with the reader (a value moved into the
+/// document from another one is not freed with it).
 ///
 /// Parsing is strict (no comments, no trailing commas, no NaN, one root value);
 /// deeply nested text cannot exhaust the native stack (beyond a shallow depth
@@ -151,7 +153,10 @@ private:
     bool QuickParse(char* text);
     void FullParse(char* text);
 
+    /// The document's values; its parse stacks come from m_StackAllocator.
+    JSONValuePool m_Pool;
     JSONAllocator m_Allocator;
+    JSONAllocator m_StackAllocator;
     JSONDocument m_Document;
     dynamic_array<uint32_t> m_ArrayCursorStack;
     /// The reader's own copy of a text parsed without writing into the caller's (TempAlloc).

@@ -321,14 +321,6 @@ TEST(CachedReader, ReadAcrossBlockEndReadsAsUpdateReadCacheOrChangesNothing)
     EXPECT_GT(declined, 100);
 }
 
-// The same bytes, offered as one run of memory: reads across blocks copy at once.
-class ContiguousRecordingReader : public RecordingReader
-{
-public:
-    using RecordingReader::RecordingReader;
-    const uint8_t* GetContiguousStream() const override { return Bytes().data(); }
-};
-
 // A read across blocks of a source that is one run of memory is one copy, and
 // leaves the reader as the piece-by-piece steps do: the same bytes, position,
 // active block, bounds flag, reports and locks held, also for the reads after

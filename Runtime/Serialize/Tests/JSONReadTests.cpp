@@ -6,8 +6,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+#include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -63,6 +67,62 @@ TEST(JSONRead, DeepNestingNeitherOverflowsTheParserNorTheTeardown)
     text = "{\"a\":" + open + "1"; // cut short
     JSONRead broken(text.c_str(), kNoTransferInstructionFlags, kMemDefault);
     EXPECT_TRUE(broken.GetDocument().HasParseError());
+}
+
+// A reader gives back every byte of the temporary stack it took: after a
+// quick parse, after a parse that fell back to the full one (nesting beyond the
+// quick parse's depth), after an error, and after its document was changed
+// through its own allocator (members added, values replaced).
+TEST(JSONRead, ReadersGiveBackAllTheirTemporaryMemory)
+{
+    if (!GetMemoryManager().IsActive() || GetMemoryManager().GetTempAllocator() == nullptr)
+        GTEST_SKIP() << "no temporary stacks in this build";
+    std::string nested = "{\"a\":" + std::string(300, '[') + "1" + std::string(300, ']') + "}";
+    std::string points = "{\"points\":[";
+    for (int i = 0; i < 2000; ++i)
+        points += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ".25,\"y\":\"s" + std::to_string(i) + "\"}";
+    points += "]}";
+    const std::string texts[] = {points, nested, "{\"a\":[1,2,{\"b\":[3,", "{\"a\":{\"b\":[1,2,3]},\"c\":\"d\"}"};
+    bool onStack = false;
+    std::thread worker([&] {
+        GetMemoryManager().ThreadInitialize(4 * 1024 * 1024);
+        StackAllocator* stack = GetMemoryManager().GetTempAllocator()->GetCurrentAllocator();
+        onStack = stack != nullptr;
+        if (onStack)
+        {
+            for (const std::string& text : texts)
+            {
+                for (int change = 0; change < 2; ++change)
+                {
+                    const size_t before = stack->GetAllocatedMemorySize();
+                    {
+                        std::string buffer = text;
+                        JSONRead reader(&buffer[0], kNoTransferInstructionFlags, kMemDefault, change == 1);
+                        JSONDocument& document = reader.GetDocument();
+                        if (change == 1 && !document.HasParseError() && document.IsObject())
+                        {
+                            for (int i = 0; i < 100; ++i)
+                            {
+                                JSONValue key("added", document.GetAllocator());
+                                JSONValue list(rapidjson::kArrayType);
+                                for (int k = 0; k < 20; ++k)
+                                    list.PushBack(k, document.GetAllocator());
+                                document.AddMember(key, list, document.GetAllocator());
+                            }
+                            document.MemberBegin()->value.SetString("replaced", document.GetAllocator());
+                            document.MemberBegin()->value = JSONValue(rapidjson::kObjectType);
+                        }
+                        EXPECT_GT(stack->GetAllocatedMemorySize(), before) << text.substr(0, 40);
+                    }
+                    EXPECT_EQ(before, stack->GetAllocatedMemorySize()) << text.substr(0, 40) << " change " << change;
+                }
+            }
+        }
+        GetMemoryManager().ThreadCleanup();
+    });
+    worker.join();
+    if (!onStack)
+        GTEST_SKIP() << "temporaries do not come from the thread's stack in this build";
 }
 
 TEST(JSONRead, MissingKeysKeepValuesAndTheFoundFlagFollowsEachRead)
@@ -403,30 +463,13 @@ std::string RandomNumber(std::mt19937_64& random)
 }
 }
 
-// A number is read in the form RapidJSON gives it (an integer of 32 or 64
-// bits, signed when negative, while it fits; else a double), and a double is
-// the one nearest to the decimal text: what the C library's strtod reads.
-// RapidJSON's full-precision conversion misses that in a few corners (it reads
-// "0.000000000000000000001e-310" as -2.1e301) and reads outside its tables on
-// some long numbers with large negative exponents ("2316.741697814557776e-334"),
-// so the reference here is its plain parse, whose number forms and errors are
-// the same. Numbers the grammar refuses (too large) are errors as there.
-TEST(JSONRead, NumbersReadAsTheirFormAndTheNearestDouble)
+namespace
+{
+// Reads the numbers one by one and in one array, and checks them against the
+// reference parse (forms and errors) and strtod (doubles).
+void ExpectNumbersReadAsTheReference(const std::vector<std::string>& numbers)
 {
     const unsigned kFormFlags = rapidjson::kParseIterativeFlag;
-    std::vector<std::string> numbers = {
-        "0", "-0", "0.0", "-0.0", "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295",
-        "4294967296", "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
-        "18446744073709551615", "18446744073709551616", "-18446744073709551616", "123456789012345678901234567890",
-        "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "10e307",
-        "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324",
-        "2.4703282292062328e-324", "1e-400", "-1e-400", "0.000000000000000000001e-310", "1e-99999999999",
-        "0.30000001192092896", "0.1", "9007199254740993", "9007199254740993.0", "1E+2", "1e-0", "1e309", "1e400",
-        "2316.741697814557776e-334", "-0.00000000000000000000000000001234567890123456789e-300", "9007199254740992e22",
-        "9007199254740993e-5", "1e22", "1e23", "123456789012345e-22", "0.000001", "1.50000000000000000000"};
-    std::mt19937_64 random(77);
-    while (numbers.size() < 20000)
-        numbers.push_back(RandomNumber(random));
 
     std::string batch = "{\"v\":[";
     std::vector<std::string> batched;
@@ -479,6 +522,81 @@ TEST(JSONRead, NumbersReadAsTheirFormAndTheNearestDouble)
                 ASSERT_EQ(expected.GetInt64(), value.GetInt64()) << batched[i];
         }
     }
+}
+
+// Numbers of at most 19 digits, the most common in saved data, with a fraction
+// and a small exponent or without: the exact short forms and the boundaries of
+// the integer forms and of the doubles' exact significands.
+std::string RandomShortNumber(std::mt19937_64& random)
+{
+    std::string number;
+    if (random() % 2)
+        number += '-';
+    const int digits = 1 + (int)(random() % 19);
+    const int integerDigits = (int)(random() % (digits + 1));
+    if (integerDigits == 0)
+        number += '0';
+    for (int i = 0; i < integerDigits; ++i)
+        number += (char)((i == 0 ? '1' + random() % 9 : '0' + random() % 10));
+    if (integerDigits < digits)
+    {
+        number += '.';
+        // Runs of zeros and nines now and then: carries and values near a power of ten.
+        const char runs[] = {'0', '9'};
+        const bool run = random() % 4 == 0;
+        const char fill = runs[random() % 2];
+        for (int i = integerDigits; i < digits; ++i)
+            number += run && random() % 3 != 0 ? fill : (char)('0' + random() % 10);
+    }
+    if (random() % 3 == 0)
+    {
+        number += random() % 2 ? 'e' : 'E';
+        const char* signs[] = {"", "+", "-"};
+        number += signs[random() % 3];
+        number += std::to_string(random() % 40);
+    }
+    return number;
+}
+}
+
+// A number is read in the form RapidJSON gives it (an integer of 32 or 64
+// bits, signed when negative, while it fits; else a double), and a double is
+// the one nearest to the decimal text: what the C library's strtod reads.
+// RapidJSON's full-precision conversion misses that in a few corners (it reads
+// "0.000000000000000000001e-310" as -2.1e301) and reads outside its tables on
+// some long numbers with large negative exponents ("2316.741697814557776e-334"),
+// so the reference here is its plain parse, whose number forms and errors are
+// the same. Numbers the grammar refuses (too large) are errors as there.
+TEST(JSONRead, NumbersReadAsTheirFormAndTheNearestDouble)
+{
+    std::vector<std::string> numbers = {
+        "0", "-0", "0.0", "-0.0", "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295",
+        "4294967296", "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "18446744073709551616", "-18446744073709551616", "123456789012345678901234567890",
+        "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "10e307",
+        "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324",
+        "2.4703282292062328e-324", "1e-400", "-1e-400", "0.000000000000000000001e-310", "1e-99999999999",
+        "0.30000001192092896", "0.1", "9007199254740993", "9007199254740993.0", "1E+2", "1e-0", "1e309", "1e400",
+        "2316.741697814557776e-334", "-0.00000000000000000000000000001234567890123456789e-300", "9007199254740992e22",
+        "9007199254740993e-5", "1e22", "1e23", "123456789012345e-22", "0.000001", "1.50000000000000000000"};
+    std::mt19937_64 random(77);
+    while (numbers.size() < 20000)
+        numbers.push_back(RandomNumber(random));
+    ExpectNumbersReadAsTheReference(numbers);
+}
+
+TEST(JSONRead, ShortNumbersReadAsTheirFormAndTheNearestDouble)
+{
+    std::vector<std::string> numbers = {
+        "9007199254740992", "9007199254740993", "900719925474099.3", "900719925474099.2", "90071992547409.93e1",
+        "0.9007199254740993", "1234567890123456789", "12345678901234567890", "99999999", "100000000", "0.12345678",
+        "0.123456789", "12345678.9", "1234567.89e-22", "1234567.89e-23", "1.5e22", "1.5e23", "0.00000001e-15",
+        "4294967295", "4294967296", "-2147483648", "-2147483649", "-9223372036854775808", "0.0833333358",
+        "-4999.5", "2499.75", "1e-22", "1e22", "10000000000000000000", "18446744073709551615"};
+    std::mt19937_64 random(78);
+    while (numbers.size() < 20000)
+        numbers.push_back(RandomShortNumber(random));
+    ExpectNumbersReadAsTheReference(numbers);
 }
 
 // Texts with every kind of error, and nesting deeper than the reader's quick

@@ -58,3 +58,11 @@ private:
     std::vector<uint8_t> m_Bytes;
     size_t m_BlockSize;
 };
+
+/// The same bytes, offered as one run of memory: reads across blocks copy at once.
+class ContiguousRecordingReader : public RecordingReader
+{
+public:
+    using RecordingReader::RecordingReader;
+    const uint8_t* GetContiguousStream() const override { return Bytes().data(); }
+};

@@ -66,13 +66,13 @@ struct Outcome
     int locksHeld = 0;
 };
 
-template<bool kSwap, class Record>
+template<bool kSwap, class Record, class Source = RecordingReader>
 Outcome<Record> ReadRun(const std::vector<uint8_t>& bytes, size_t count, size_t blockSize)
 {
     Outcome<Record> outcome;
     RecordRun<Record> run;
     run.records.resize(count);
-    RecordingReader source(bytes.data(), bytes.size(), blockSize);
+    Source source(bytes.data(), bytes.size(), blockSize);
     LogCapture log;
     StreamedBinaryRead<kSwap> transfer;
     transfer.GetCachedReader().InitRead(source, 0, bytes.size());
@@ -100,7 +100,8 @@ void ExpectSameOutcome(const Outcome<A>& plain, const Outcome<B>& records)
 // Reads the same bytes as declared records and as plain ones (field by field),
 // whole and cut short in steps of step bytes, through blocks of 16, 64 and 256
 // bytes: records inside a window, across a block's end, starting on one, and
-// (23 bytes in blocks of 16) larger than a block.
+// (23 bytes in blocks of 16) larger than a block; the declared records also
+// from a source whose blocks are pieces of one run of memory.
 template<bool kSwap, class Written, class Plain, class... Declared>
 void CheckRun(size_t count, size_t step)
 {
@@ -121,6 +122,8 @@ void CheckRun(size_t count, size_t step)
             EXPECT_EQ(length == whole.size(), plain.errors == 0);
             cutShort += plain.errors > 0;
             (ExpectSameOutcome(plain, ReadRun<kSwap, Declared>(bytes, count, blockSize)), ...);
+            (ExpectSameOutcome(plain, ReadRun<kSwap, Declared, ContiguousRecordingReader>(bytes, count, blockSize)),
+             ...);
         }
     }
     EXPECT_GT(cutShort, 0);

@@ -203,7 +203,8 @@ private:
     /// that starts at the window's end, the next block's) holds the stated
     /// size; from a copy when the record runs into the next block but lies
     /// inside the readable range (CachedReader::ReadAcrossBlockEnd, which reads
-    /// what field-by-field reading reads). The copy is taken only for a type
+    /// what field-by-field reading reads; StepAcrossBlockEnd for a source over
+    /// one run of memory). The copy is taken only for a type
     /// that has read within its stated size before: one that reads past it
     /// gets what field-by-field reading gives only while its whole record is
     /// in the window. Anything else: field by field.
@@ -234,14 +235,26 @@ private:
                 s_ReadWithinItsSize.store(true, std::memory_order_relaxed);
             return;
         }
-        uint8_t copy[kSize];
-        if (s_ReadWithinItsSize.load(std::memory_order_relaxed) && m_Cache.ReadAcrossBlockEnd(copy, kSize))
+        if (s_ReadWithinItsSize.load(std::memory_order_relaxed))
         {
             uint8_t staged[kSize];
-            memcpy(staged, copy, kSize);
-            StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
-            record.ReadFields(data);
-            return;
+            // From a source over one run of memory the record is one copy of
+            // its size from the run, the block change apart from it.
+            if (const uint8_t* run = m_Cache.StepAcrossBlockEnd(kSize))
+            {
+                memcpy(staged, run, kSize);
+                StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
+                record.ReadFields(data);
+                return;
+            }
+            uint8_t copy[kSize];
+            if (m_Cache.ReadAcrossBlockEnd(copy, kSize))
+            {
+                memcpy(staged, copy, kSize);
+                StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
+                record.ReadFields(data);
+                return;
+            }
         }
         SerializeTraits<T>::Transfer(data, *this);
     }
