@@ -109,6 +109,72 @@ TEST(DynamicHeapAllocator, CountersFollowPoolBlocksAndTheLastFreeReleasesThePool
     EXPECT_EQ(heap.GetPtrSize(&local), 0u);
 }
 
+// Copies of a game object ask for their parts one after another, 16-aligned.
+TEST(DynamicHeapAllocator, RunsOfAlignedRequestsAreAlignedSizedAndCounted)
+{
+    const size_t sizes[] = { 232, 368, 128, 120, 56, 64, 24, 240, 1000, 17 };
+    TestHeap heap(1 * kMiB, 0, false, nullptr, "TEST_HEAP");
+    std::vector<std::pair<void*, size_t>> blocks;
+    size_t counted = 0;
+    for (int round = 0; round < 50; ++round)
+    {
+        for (size_t size : sizes)
+        {
+            void* p = heap.Allocate(size, 16);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ((uintptr_t)p % 16, 0u) << "size " << size;
+            EXPECT_TRUE(heap.Contains(p));
+            EXPECT_GE(heap.GetPtrSize(p), size);
+            EXPECT_EQ(heap.GetPtrSize(p), tlsf_block_size(p));
+            memset(p, (int)(blocks.size() & 0xff), size);
+            counted += heap.GetPtrSize(p);
+            blocks.push_back({ p, size });
+        }
+    }
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), counted);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), (int)blocks.size());
+    // One pool cut front to back: each block starts one 8-byte header after the end
+    // of the one before, with no free gap between them.
+    for (size_t i = 1; i < blocks.size(); ++i)
+    {
+        const char* previous = (const char*)blocks[i - 1].first;
+        EXPECT_EQ((const char*)blocks[i].first, previous + heap.GetPtrSize(blocks[i - 1].first) + 8) << "block " << i;
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+
+    // Half of them freed and asked for again: the holes serve them, aligned.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+    {
+        counted -= heap.GetPtrSize(blocks[i].first);
+        heap.Deallocate(blocks[i].first);
+    }
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), counted);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+    {
+        void* p = heap.Allocate(blocks[i].second, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((uintptr_t)p % 16, 0u);
+        EXPECT_GE(heap.GetPtrSize(p), blocks[i].second);
+        memset(p, (int)(i & 0xff), blocks[i].second);
+        counted += heap.GetPtrSize(p);
+        blocks[i].first = p;
+    }
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), counted);
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const unsigned char* bytes = (const unsigned char*)blocks[i].first;
+        EXPECT_EQ(bytes[0], (unsigned char)(i & 0xff));
+        EXPECT_EQ(bytes[blocks[i].second - 1], (unsigned char)(i & 0xff));
+    }
+    for (auto& block : blocks)
+        heap.Deallocate(block.first);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
 TEST(DynamicHeapAllocator, SplitSizeSeparatesThePoolLists)
 {
     TestHeap heap(1 * kMiB, 1024, false, nullptr, "TEST_HEAP");

@@ -199,6 +199,69 @@ TEST_F(TlsfHeap, MemalignLeavesNoGapTooSmallForAFreeBlock)
     tlsf_free(m_Tlsf, small);
 }
 
+// The sizes of a game object's parts, asked for one after another as a copy of an
+// object is made, with the alignments the engine asks for.
+TEST_F(TlsfHeap, RunsOfAlignedRequestsStayAlignedAndTheirHolesAreReused)
+{
+    struct Case
+    {
+        size_t align;
+        std::vector<size_t> sizes;
+    };
+    const Case cases[] = {
+        { 16, { 232, 368, 128, 120, 56, 64, 24, 240, 1000 } },
+        { 16, { 16, 17, 40, 48, 72, 80, 136, 520, 2056 } },
+        { 32, { 232, 368, 128, 120, 56, 64, 24, 8, 600 } },
+        { 64, { 232, 368, 128, 120, 56, 64 } },
+    };
+    Create(256 * 1024);
+    for (const Case& c : cases)
+    {
+        std::vector<void*> blocks;
+        for (int round = 0; round < 8; ++round)
+        {
+            for (size_t size : c.sizes)
+            {
+                void* p = tlsf_memalign(m_Tlsf, c.align, size);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ((uintptr_t)p % c.align, 0u) << "align " << c.align << " size " << size;
+                // The block holds the request and never more than the bytes that
+                // alignment could not use anyway.
+                EXPECT_GE(tlsf_block_size(p), size);
+                EXPECT_LT(tlsf_block_size(p), ((size + 7) & ~(size_t)7) + c.align) << "size " << size;
+                EXPECT_EQ(tlsf_block_size(p) % 8, 0u);
+                blocks.push_back(p);
+            }
+        }
+        ASSERT_EQ(tlsf_check_heap(m_Tlsf), 0);
+        if (c.align <= 32)
+        {
+            // Back to back: past a possible gap in front of the first block, the only
+            // free block is the rest of the pool.
+            const std::vector<WalkedBlock> walked = Walk(m_Tlsf);
+            for (size_t i = 1; i + 1 < walked.size(); ++i)
+                EXPECT_TRUE(walked[i].used) << "free gap of " << walked[i].size << " bytes, align " << c.align;
+        }
+
+        // Every other block freed, then the same requests again: they are served
+        // aligned, the heap stays whole and everything freed leaves one block.
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            tlsf_free(m_Tlsf, blocks[i]);
+        for (size_t i = 0; i < blocks.size(); i += 2)
+        {
+            const size_t size = c.sizes[i % c.sizes.size()];
+            blocks[i] = tlsf_memalign(m_Tlsf, c.align, size);
+            ASSERT_NE(blocks[i], nullptr);
+            EXPECT_EQ((uintptr_t)blocks[i] % c.align, 0u);
+            EXPECT_GE(tlsf_block_size(blocks[i]), size);
+        }
+        ASSERT_EQ(tlsf_check_heap(m_Tlsf), 0);
+        for (void* p : blocks)
+            tlsf_free(m_Tlsf, p);
+        EXPECT_EQ(Walk(m_Tlsf).size(), 1u);
+    }
+}
+
 TEST_F(TlsfHeap, AlignmentsThatAreNotPowersOfTwoAreRaisedToTheNextOne)
 {
     Create(64 * 1024);

@@ -323,6 +323,20 @@ void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
     return BlockToPtr(block);
 }
 
+// The size to trim an aligned block to. With an 8-byte header, a block that ends
+// where the next block's user pointer is misaligned makes the next aligned request
+// cut from the rest skip those bytes plus a whole free block's worth, because a gap
+// in front must be able to hold a free block. So when the bytes up to the next
+// aligned user pointer are too few for a free block, the block keeps them: runs of
+// aligned requests then lie back to back. Larger tails stay with the rest, where
+// they can be split off as free blocks of their own.
+size_t AlignedTrimSize(const void* ptr, size_t size, size_t align)
+{
+    const uintptr_t nextPtr = (uintptr_t)ptr + size + kBlockHeaderOverhead;
+    const size_t tail = (size_t)(-nextPtr & (uintptr_t)(align - 1));
+    return tail < sizeof(BlockHeader) ? size + tail : size;
+}
+
 void ControlConstruct(Control* control)
 {
     control->blockNull.nextFree = &control->blockNull;
@@ -439,7 +453,7 @@ void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
     if (gap)
         block = BlockTrimFreeLeading(control, block, gap);
 
-    return BlockPrepareUsed(control, block, adjust);
+    return BlockPrepareUsed(control, block, AlignedTrimSize(aligned, adjust, align));
 }
 
 void tlsf_free(tlsf_t tlsf, void* ptr)
