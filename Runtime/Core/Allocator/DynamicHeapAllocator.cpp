@@ -41,6 +41,24 @@ bool RoundToSecondLevelStep(size_t& alignedSize)
     return true;
 }
 
+// The block to ask a pool for. Blocks carry an 8-byte header, so an aligned block
+// whose size is a multiple of the alignment leaves the next block's user pointer
+// 8 bytes off; the pool then pads the block up to the next aligned pointer. Asking
+// for the largest size below the aligned one that ends exactly 8 bytes before an
+// aligned address (232 rather than 240 for 16-byte alignment) keeps such runs
+// back to back without the padding. Kept only while that size is on its class's
+// second-level step; otherwise the aligned size stands.
+size_t PoolRequestSize(size_t size, size_t align, size_t alignedSize)
+{
+    const size_t header = 8;
+    if (align <= header || alignedSize > SIZE_MAX - 2 * align)
+        return alignedSize;
+    size_t tight = ((size + header + align - 1) & ~(align - 1)) - header;
+    if (!RoundToSecondLevelStep(tight) || ((tight + header) & (align - 1)) != 0 || tight > alignedSize)
+        return alignedSize;
+    return tight;
+}
+
 void CountBlock(size_t size, void* user)
 {
     typedef DynamicHeapAllocator<LowLevelAllocator>::BlockCounts BlockCounts;
@@ -232,6 +250,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
         Unlock();
         return nullptr;
     }
+    const size_t poolRequest = PoolRequestSize(size, (size_t)align, alignedSize);
 
     PoolElement* servingPool = nullptr;
     void* block = nullptr;
@@ -241,7 +260,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
     {
         if (PoolElement* active = GetActivePool(alignedSize))
         {
-            block = tlsf_memalign(active->tlsfPool, align, alignedSize);
+            block = tlsf_memalign(active->tlsfPool, align, poolRequest);
             if (block)
                 servingPool = active;
         }
@@ -254,7 +273,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
         for (PoolLinks* it = list.prev; it != &list; it = it->prev)
         {
             PoolElement* pool = static_cast<PoolElement*>(it);
-            block = tlsf_memalign(pool->tlsfPool, align, alignedSize);
+            block = tlsf_memalign(pool->tlsfPool, align, poolRequest);
             if (block)
             {
                 Mutex::AutoLock lock(m_DHAMutex);
@@ -295,7 +314,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
                         Mutex::AutoLock lock(m_DHAMutex);
                         LinkFront(list, pool);
                     }
-                    block = tlsf_memalign(pool->tlsfPool, align, alignedSize);
+                    block = tlsf_memalign(pool->tlsfPool, align, poolRequest);
                     if (block)
                         servingPool = pool;
                     else

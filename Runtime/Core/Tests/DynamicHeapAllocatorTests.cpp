@@ -136,6 +136,11 @@ TEST(DynamicHeapAllocator, RunsOfAlignedRequestsAreAlignedSizedAndCounted)
     EXPECT_EQ(heap.GetNumberOfAllocations(), (int)blocks.size());
     // One pool cut front to back: each block starts one 8-byte header after the end
     // of the one before, with no free gap between them.
+    // Blocks as large as the request allows while ending 8 bytes before an aligned
+    // address; above 512 bytes the class step keeps sizes on multiples of 16.
+    const size_t blockSizes[] = { 232, 376, 136, 120, 56, 72, 24, 248, 1016, 24 };
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(heap.GetPtrSize(blocks[i].first), blockSizes[i % 10]) << "size " << blocks[i].second;
     for (size_t i = 1; i < blocks.size(); ++i)
     {
         const char* previous = (const char*)blocks[i - 1].first;
