@@ -219,6 +219,7 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
     if (dataFolder.empty())
         ExitWithFailure(("Failed to locate data folder\n" + DescribeMissingDataFolder(bundle) + "\n").c_str());
 
+    s.StartListingSoundDevices();
     const std::vector<std::string> assemblyFolders = {AppendPathName(dataFolder, "Managed")};
     // Without the runtime no script can run; what stopped it is logged above.
     if (!s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv,

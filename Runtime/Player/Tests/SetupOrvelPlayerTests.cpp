@@ -21,6 +21,7 @@ void StdoutToStderr()
 
 const Strings kBatchSetupSequence = {
     "ChangeCurrentDirectoryPath",
+    "StartListingSoundDevices",
     "InitializeMonoFromMain",
     // PlayerInitEngineNoGraphics
     "SetFileCurrentDirectory", "InitPathNamePersistentManager", "SetPathRemap", "SetPathRemap",
