@@ -219,12 +219,14 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
     if (dataFolder.empty())
         ExitWithFailure(("Failed to locate data folder\n" + DescribeMissingDataFolder(bundle) + "\n").c_str());
 
-    s.StartListingSoundDevices();
     const std::vector<std::string> assemblyFolders = {AppendPathName(dataFolder, "Managed")};
     // Without the runtime no script can run; what stopped it is logged above.
     if (!s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv,
                                   false))
         ExitWithFailure("Failed to start the scripting runtime\n");
+    // After the runtime's start, whose class library check keeps the
+    // processors busy, and beside the engine's single-threaded start.
+    s.StartListingSoundDevices();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(bundle, "Contents")))
         ExitWithFailure("Failed to initialize engine\n");

@@ -21,8 +21,8 @@ void StdoutToStderr()
 
 const Strings kBatchSetupSequence = {
     "ChangeCurrentDirectoryPath",
-    "StartListingSoundDevices",
     "InitializeMonoFromMain",
+    "StartListingSoundDevices",
     // PlayerInitEngineNoGraphics
     "SetFileCurrentDirectory", "InitPathNamePersistentManager", "SetPathRemap", "SetPathRemap",
     "InitializeEngineNoGraphics",
