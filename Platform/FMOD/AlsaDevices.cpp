@@ -176,8 +176,14 @@ public:
         Probing probing;
         int count = 0;
         void** hints = nullptr;
-        const bool hinted = snd_device_name_hint(-1, "pcm", &hints) >= 0;
-        if (capacity > 0 && Opens(direction, "default"))
+        const bool defaultOpens = capacity > 0 && Opens(direction, "default");
+        // The hints only name the default device and the cards' devices: on a
+        // system without a card whose default does not open there is nothing
+        // to hint at, and reading them costs a walk of the whole configuration.
+        int card = -1;
+        const bool anyCard = snd_card_next(&card) >= 0 && card >= 0;
+        const bool hinted = (defaultOpens || anyCard) && snd_device_name_hint(-1, "pcm", &hints) >= 0;
+        if (defaultOpens)
         {
             CopyText(list[0].id, sizeof(list[0].id), "default");
             CopyText(list[0].name, sizeof(list[0].name), "default");

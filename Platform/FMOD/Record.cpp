@@ -10,8 +10,12 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace kit
 {
@@ -179,22 +183,98 @@ const char* BaseName(const char* path)
 }
 }
 
+namespace
+{
+// The output devices listed on a thread of their own while the player starts
+// (StartListingOutputDevices): the first listing of a system takes them,
+// once, when the devices they were listed from are still the current ones.
+// Leaked on purpose: a process that ends early may end with the thread still
+// listing.
+struct EarlyOutputListing
+{
+    std::mutex lock;
+    std::condition_variable listed;
+    bool started = false;
+    bool done = false;
+    bool taken = false;
+    kit::SoundDevices* devices = nullptr;
+    kit::DeviceEntry entries[kit::kMaxDevices];
+    int count = 0;
+};
+
+EarlyOutputListing& Early()
+{
+    static EarlyOutputListing* early = new EarlyOutputListing;
+    return *early;
+}
+
+/// Waits for the early listing, when one runs: the devices are never asked
+/// two things at once. Takes its list into entries when it may be used.
+bool TakeEarlyOutputListing(kit::SoundDevices& current, kit::DeviceEntry* entries, int* count)
+{
+    EarlyOutputListing& early = Early();
+    std::unique_lock<std::mutex> lock(early.lock);
+    if (!early.started)
+        return false;
+    early.listed.wait(lock, [&] { return early.done; });
+    if (entries == nullptr || early.taken || early.devices != &current)
+        return false;
+    early.taken = true;
+    std::memcpy(entries, early.entries, sizeof(early.entries));
+    *count = early.count;
+    return true;
+}
+}
+
 namespace kit
 {
+void StartListingOutputDevices()
+{
+    OutputConfig config;
+    CurrentOutputConfig(config);
+    if (config.kind != OutputKind::Device)
+        return;
+    EarlyOutputListing& early = Early();
+    {
+        std::lock_guard<std::mutex> lock(early.lock);
+        if (early.started)
+            return;
+        early.started = true;
+        early.devices = &CurrentSoundDevices();
+    }
+    auto list = [&early] {
+        const int count = early.devices->List(Direction::Output, early.entries, kMaxDevices);
+        std::lock_guard<std::mutex> lock(early.lock);
+        early.count = count;
+        early.done = true;
+        early.listed.notify_all();
+    };
+    try
+    {
+        std::thread(list).detach();
+    }
+    catch (const std::system_error&)
+    {
+        list();  // no thread to spare: listed now
+    }
+}
+
 void ListDevices(SystemImpl* s, Direction direction)
 {
+    SoundDevices& devices = CurrentSoundDevices();
     if (direction == Direction::Output)
     {
-        if (!s->outputsListed)
-            s->outputCount = CurrentSoundDevices().List(Direction::Output, s->outputs, kMaxDevices);
+        if (!s->outputsListed && !TakeEarlyOutputListing(devices, s->outputs, &s->outputCount))
+            s->outputCount = devices.List(Direction::Output, s->outputs, kMaxDevices);
         s->outputsListed = true;
         return;
     }
+    TakeEarlyOutputListing(devices, nullptr, nullptr);
     if (s->inputsListed)
         return;
     s->inputCount = 0;
     if (s->config.inputKind == InputKind::Device)
-        s->inputCount = CurrentSoundDevices().List(Direction::Input, s->inputs, kMaxDevices);
+        s->inputCount = devices.List(Direction::Input, s->inputs, kMaxDevices);
     else if (s->config.inputKind == InputKind::Wav)
     {
         std::snprintf(s->inputs[0].id, sizeof(s->inputs[0].id), "wav");

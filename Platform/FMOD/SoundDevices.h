@@ -62,6 +62,12 @@ public:
     virtual void Close(DeviceStream* stream) = 0;
 };
 
+/// Lists the output devices of the devices in use on a thread of its own, once
+/// a process: the first listing a system makes afterwards (the drivers its
+/// start asks for) takes that list, when those devices are still in use, and
+/// every use of the devices before it waits for the thread. Nothing is listed
+/// when the configured output is not the device output.
+void StartListingOutputDevices();
 /// The devices in use: the test interface's when one is installed, else ALSA's.
 SoundDevices& CurrentSoundDevices();
 /// Installs devices (null: ALSA again).

@@ -7,9 +7,11 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <future>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <mono/jit/jit.h>
@@ -87,10 +89,38 @@ bool CheckMappedAssemblyImage(const std::string& path, std::string& damage)
     return checked;
 }
 
+// The check of the class library's image where it lies, started before the
+// runtime's configuration is read and waited for where the class library is
+// checked: the image's verdict (mapped false when the file could not be
+// mapped) is only computed early; what it says is logged in its place.
+struct ClassLibraryImageVerdict
+{
+    bool mapped = false;
+    std::string damage;
+};
+
+std::future<ClassLibraryImageVerdict> StartClassLibraryImageCheck(const std::string& assemblyDir)
+{
+    auto check = [path = ClassLibraryPath(assemblyDir)] {
+        ClassLibraryImageVerdict verdict;
+        verdict.mapped = CheckMappedAssemblyImage(path, verdict.damage);
+        return verdict;
+    };
+    try
+    {
+        return std::async(std::launch::async, check);
+    }
+    catch (const std::system_error&)
+    {
+        return std::async(std::launch::deferred, check);  // no thread to spare: checked when waited for
+    }
+}
+
 // Refuses a class library whose headers are damaged: the runtime reads it at
 // its start and would crash on it. A missing one the runtime reports itself.
-bool CheckClassLibrary(const std::string& assemblyDir)
+bool CheckClassLibrary(const std::string& assemblyDir, std::future<ClassLibraryImageVerdict>& imageCheck)
 {
+    ClassLibraryImageVerdict verdict = imageCheck.get();
     if (!IsDirectoryCreated(assemblyDir))
     {
         printf_console("The assembly folder \"%s\" is missing: the game's assemblies and the class library cannot be "
@@ -104,8 +134,8 @@ bool CheckClassLibrary(const std::string& assemblyDir)
         printf_console("The class library \"%s\" is missing.\n", path.c_str());
         return false;
     }
-    std::string damage;
-    if (!CheckMappedAssemblyImage(path, damage))
+    std::string damage = verdict.damage;
+    if (!verdict.mapped)
     {
         OrvelStr bytes;
         if (!ReadStringFromFile(&bytes, path))
@@ -206,6 +236,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     std::string assemblyDir = monoPaths.empty() ? std::string() : monoPaths[0];
     std::string configDir = monoConfigPath;
     ConvertSeparatorsToPlatform(assemblyDir);
+    // Beside the runtime's configuration and debug layer.
+    std::future<ClassLibraryImageVerdict> classLibraryCheck = StartClassLibraryImageCheck(assemblyDir);
     ConvertSeparatorsToPlatform(configDir);
     mono_set_dirs(assemblyDir.c_str(), configDir.c_str());
 
@@ -243,7 +275,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         sDebugInformation = true;
     }
 
-    if (!CheckClassLibrary(assemblyDir))
+    if (!CheckClassLibrary(assemblyDir, classLibraryCheck))
         return false;
     MonoDomain* domain = nullptr;
     {

@@ -224,6 +224,9 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
     if (!s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv,
                                   false))
         ExitWithFailure("Failed to start the scripting runtime\n");
+    // After the runtime's start, whose class library check keeps the
+    // processors busy, and beside the engine's single-threaded start.
+    s.StartListingSoundDevices();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(bundle, "Contents")))
         ExitWithFailure("Failed to initialize engine\n");

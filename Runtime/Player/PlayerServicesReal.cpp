@@ -6,6 +6,7 @@
 #include "Runtime/Player/ScreenSelectorHook.h"
 
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/FMOD/SoundDevices.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -96,6 +97,11 @@ bool Real_InitializeMonoFromMain(const std::vector<std::string>& paths, const st
     InstallPlayerScriptingHooks();
     gMonoStarted = ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
     return gMonoStarted;
+}
+
+void Real_StartListingSoundDevices()
+{
+    kit::StartListingOutputDevices();
 }
 
 bool Real_ChangeCurrentDirectoryPath(const std::string& path)

@@ -587,3 +587,98 @@ TEST(KitAlsa, ItsErrorLinesReachTheLogOnlyWhenAsked)
     SetLogEntryHandler(nullptr);
 }
 }
+
+namespace
+{
+// Fake devices that count their output listings and note the thread of the last one.
+class CountingSoundDevices : public FakeSoundDevices
+{
+public:
+    int List(Direction direction, kit::DeviceEntry* list, int capacity) override
+    {
+        if (direction == Direction::Output)
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            ++m_Listings;
+            m_LastThread = std::this_thread::get_id();
+        }
+        return FakeSoundDevices::List(direction, list, capacity);
+    }
+    int Listings()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Listings;
+    }
+    bool LastListedHere()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_LastThread == std::this_thread::get_id();
+    }
+
+private:
+    std::mutex m_Lock;
+    int m_Listings = 0;
+    std::thread::id m_LastThread;
+};
+
+/// The drivers a new system over the device output reports, by name.
+std::vector<std::string> DriverNames()
+{
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "alsa";
+    EXPECT_TRUE(FMOD::KitTest::Configure(setup));
+    FMOD::System* system = nullptr;
+    EXPECT_EQ(FMOD_OK, FMOD::System_Create(&system));
+    std::vector<std::string> names;
+    int drivers = 0;
+    EXPECT_EQ(FMOD_OK, system->getNumDrivers(&drivers));
+    for (int i = 0; i < drivers; ++i)
+    {
+        char name[64] = {};
+        EXPECT_EQ(FMOD_OK, system->getDriverInfo(i, name, sizeof(name), nullptr));
+        names.push_back(name);
+    }
+    EXPECT_EQ(FMOD_OK, system->release());
+    FMOD::KitTest::ResetConfiguration();
+    return names;
+}
+
+// The output devices listed early, on a thread of their own (once a process,
+// so every step is in this one test): the first system's drivers are that
+// list, the same as a listing of its own would give; later systems list again.
+TEST(KitEarlyListing, TheFirstSystemTakesTheDevicesListedBeforeItAndLaterOnesListAgain)
+{
+    CountingSoundDevices devices;
+    devices.Add(Direction::Output, "default", "Fake Default");
+    devices.Add(Direction::Output, "hw:CARD=Fake,DEV=0", "Fake Card", 6);
+    FMOD::KitTest::UseSoundDevices(&devices);
+    const std::vector<std::string> expected = {"Fake Default", "Fake Card"};
+
+    // Without the device output nothing is listed early: the system lists itself.
+    FMOD::KitTest::OutputSetup nosound;
+    nosound.output = "nosound";
+    ASSERT_TRUE(FMOD::KitTest::Configure(nosound));
+    kit::StartListingOutputDevices();
+    FMOD::KitTest::ResetConfiguration();
+    EXPECT_EQ(expected, DriverNames());
+    EXPECT_EQ(1, devices.Listings());
+    EXPECT_TRUE(devices.LastListedHere());
+
+    FMOD::KitTest::OutputSetup alsa;
+    alsa.output = "alsa";
+    ASSERT_TRUE(FMOD::KitTest::Configure(alsa));
+    kit::StartListingOutputDevices();
+    kit::StartListingOutputDevices();  // once: no second thread
+    FMOD::KitTest::ResetConfiguration();
+    EXPECT_EQ(expected, DriverNames());
+    EXPECT_EQ(2, devices.Listings());
+    EXPECT_FALSE(devices.LastListedHere());
+
+    // The early list is taken once: a device added since shows in the next system.
+    devices.Add(Direction::Output, "hw:CARD=Late,DEV=0", "Fake Late");
+    EXPECT_EQ((std::vector<std::string>{"Fake Default", "Fake Card", "Fake Late"}), DriverNames());
+    EXPECT_EQ(3, devices.Listings());
+    EXPECT_TRUE(devices.LastListedHere());
+    FMOD::KitTest::UseSoundDevices(nullptr);
+}
+}

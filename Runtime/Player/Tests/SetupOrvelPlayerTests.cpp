@@ -22,6 +22,7 @@ void StdoutToStderr()
 const Strings kBatchSetupSequence = {
     "ChangeCurrentDirectoryPath",
     "InitializeMonoFromMain",
+    "StartListingSoundDevices",
     // PlayerInitEngineNoGraphics
     "SetFileCurrentDirectory", "InitPathNamePersistentManager", "SetPathRemap", "SetPathRemap",
     "InitializeEngineNoGraphics",
