@@ -259,6 +259,17 @@ void StartListingOutputDevices()
     }
 }
 
+void ForgetEarlyOutputListing()
+{
+    EarlyOutputListing& early = Early();
+    std::unique_lock<std::mutex> lock(early.lock);
+    if (early.started)
+        early.listed.wait(lock, [&] { return early.done; });
+    early.started = early.done = early.taken = false;
+    early.devices = nullptr;
+    early.count = 0;
+}
+
 void ListDevices(SystemImpl* s, Direction direction)
 {
     SoundDevices& devices = CurrentSoundDevices();

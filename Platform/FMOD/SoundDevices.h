@@ -68,6 +68,9 @@ public:
 /// every use of the devices before it waits for the thread. Nothing is listed
 /// when the configured output is not the device output.
 void StartListingOutputDevices();
+/// Waits for an early listing under way and forgets it, so that the next
+/// StartListingOutputDevices lists again (tests that start more than once a process).
+void ForgetEarlyOutputListing();
 /// The devices in use: the test interface's when one is installed, else ALSA's.
 SoundDevices& CurrentSoundDevices();
 /// Installs devices (null: ALSA again).

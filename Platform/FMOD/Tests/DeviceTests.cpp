@@ -651,6 +651,8 @@ TEST(KitEarlyListing, TheFirstSystemTakesTheDevicesListedBeforeItAndLaterOnesLis
     CountingSoundDevices devices;
     devices.Add(Direction::Output, "default", "Fake Default");
     devices.Add(Direction::Output, "hw:CARD=Fake,DEV=0", "Fake Card", 6);
+    // A run of the test before this one in the process listed already.
+    kit::ForgetEarlyOutputListing();
     FMOD::KitTest::UseSoundDevices(&devices);
     const std::vector<std::string> expected = {"Fake Default", "Fake Card"};
 
@@ -679,6 +681,7 @@ TEST(KitEarlyListing, TheFirstSystemTakesTheDevicesListedBeforeItAndLaterOnesLis
     EXPECT_EQ((std::vector<std::string>{"Fake Default", "Fake Card", "Fake Late"}), DriverNames());
     EXPECT_EQ(3, devices.Listings());
     EXPECT_TRUE(devices.LastListedHere());
+    kit::ForgetEarlyOutputListing();
     FMOD::KitTest::UseSoundDevices(nullptr);
 }
 }
