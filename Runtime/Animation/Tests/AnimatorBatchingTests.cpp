@@ -72,27 +72,15 @@ protected:
         return true;
     }
 
-    static void AddEvents(AnimationClip& clip, std::initializer_list<float> times)
-    {
-        std::vector<AnimationEvent> events;
-        for (float time : times)
-        {
-            AnimationEvent event;
-            event.time = time;
-            events.push_back(event);
-        }
-        clip.SetRuntimeEvents(events.data(), events.size());
-    }
-
     /// count rigs, each playing a controller of a resting and a raising clip (both with events) at its own
     /// speed; every third one switches to "Raise" in frame 3. Returns per frame what each Animator showed, and
     /// the events fired over all frames.
     std::vector<std::vector<AnimatorFrame>> Play(int count, bool groupPerAnimator, std::vector<FiredEvent>& fired)
     {
         AnimationClip& rest = Clip("Rest", "Shoulder/Arm", 45.0f, true);
-        AddEvents(rest, {0.05f, 0.3f, 0.55f, 0.9f});
+        animatortest::AddEvents(rest, {0.05f, 0.3f, 0.55f, 0.9f});
         AnimationClip& raise = Clip("Raise", "Shoulder/Arm", 90.0f);
-        AddEvents(raise, {0.0f, 0.1f, 0.4f});
+        animatortest::AddEvents(raise, {0.0f, 0.1f, 0.4f});
         AnimatorController& controller = Controller({&rest, &raise});
         std::vector<Orvel::GameObject*> rigs;
         s_Animators.clear();

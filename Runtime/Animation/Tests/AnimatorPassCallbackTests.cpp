@@ -55,18 +55,6 @@ protected:
         return true;
     }
 
-    static void AddEvents(AnimationClip& clip, std::initializer_list<float> times)
-    {
-        std::vector<AnimationEvent> events;
-        for (float time : times)
-        {
-            AnimationEvent event;
-            event.time = time;
-            events.push_back(event);
-        }
-        clip.SetRuntimeEvents(events.data(), events.size());
-    }
-
     /// One frame of the Director's two passes over every Animator, delta seconds long.
     void FrameOf(float delta)
     {
@@ -99,7 +87,7 @@ TEST_F(AnimatorPassCallbackTest, EventsOfAClipPlayedAtSpeedMinusZeroFireInRevers
     {
         SCOPED_TRACE(c.timeScale);
         AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
-        AddEvents(clip, {0.1f, 0.45f, 0.5f, 0.65f, 0.8f});
+        animatortest::AddEvents(clip, {0.1f, 0.45f, 0.5f, 0.65f, 0.8f});
         Animator& animator = AddAnimator(Rig(), nullptr);
         AnimationClipPlayable& playable = ClipGraph(clip);
         playable.m_TimeScale = c.timeScale;
@@ -123,7 +111,7 @@ TEST_F(AnimatorPassCallbackTest, EventsOfAClipPlayedAtSpeedMinusZeroFireInRevers
 TEST_F(AnimatorPassCallbackTest, AnEventThatDestroysItsGameObjectIsRefusedAndThePassGoesOn)
 {
     AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
-    AddEvents(clip, {0.05f});
+    animatortest::AddEvents(clip, {0.05f});
     Orvel::GameObject& rig = Rig();
     Animator& animator = AddAnimator(rig, &Controller({&clip}));
     Orvel::GameObject& other = Rig("Other");
@@ -156,7 +144,7 @@ TEST_F(AnimatorPassCallbackTest, AnEventThatDestroysItsGameObjectIsRefusedAndThe
 TEST_F(AnimatorPassCallbackTest, AnEventThatClearsItsAnimatorIsSkippedByTheRestOfThePass)
 {
     AnimationClip& clip = Clip("Rest", "Shoulder/Arm", 45.0f);
-    AddEvents(clip, {0.05f});
+    animatortest::AddEvents(clip, {0.05f});
     Orvel::GameObject& rig = Rig();
     Animator& animator = AddAnimator(rig, &Controller({&clip}));
     Orvel::GameObject& other = Rig("Other");

@@ -4,9 +4,11 @@
 // avatar, Animators on it and graphs the tear-down destroys, worker threads and
 // a time manager.
 
+#include <initializer_list>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -27,6 +29,19 @@
 
 namespace animatortest
 {
+/// Gives the clip runtime events at these times, each with no function.
+inline void AddEvents(AnimationClip& clip, std::initializer_list<float> times)
+{
+    std::vector<AnimationEvent> events;
+    for (float time : times)
+    {
+        AnimationEvent event;
+        event.time = time;
+        events.push_back(event);
+    }
+    clip.SetRuntimeEvents(events.data(), events.size());
+}
+
 /// A rig "Rig" with "Shoulder" at (0, 1, 0) holding "Arm" at (1, 0, 0), the clips and controllers an
 /// Animator on it plays, worker threads and a time manager.
 class AnimatorTest : public GameObjectTest
