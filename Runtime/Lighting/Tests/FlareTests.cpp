@@ -526,6 +526,7 @@ TEST_F(FlareTest, ManyRecordsFollowTheFadeRuleWithInstantAndSlowCasts)
         SetRaycastInterface(&m_Raycast);
     }
 }
+
 /// Records rewritten between updates (moved into and out of the view, another
 /// fade speed or ignore mask, made directional, freed and handed out again)
 /// are faded from what they hold at each update, on the calling thread as in jobs.
