@@ -13,6 +13,7 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Json/JSONSerializeMath.h"
@@ -75,6 +76,8 @@ TEST(JSONRead, DeepNestingNeitherOverflowsTheParserNorTheTeardown)
 // through its own allocator (members added, values replaced).
 TEST(JSONRead, ReadersGiveBackAllTheirTemporaryMemory)
 {
+    // There the temporaries are system heap blocks, not the thread's stack.
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     if (!GetMemoryManager().IsActive() || GetMemoryManager().GetTempAllocator() == nullptr)
         GTEST_SKIP() << "no temporary stacks in this build";
     std::string nested = "{\"a\":" + std::string(300, '[') + "1" + std::string(300, ']') + "}";
