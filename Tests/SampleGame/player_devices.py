@@ -74,10 +74,10 @@ def play(player, scratch, name, arguments, scene=None):
         environment.pop(key, None)
     if scene is not None:
         environment["ORVEL_SAMPLE_SCENE"] = scene
-    result = subprocess.run([player, "-batchmode", "-logFile", log] + arguments, env=environment,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+    status, _ = sample_run.play_bounded([player, "-batchmode", "-logFile", log] + arguments, sample_run.TIMEOUT,
+                                        env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
-    return result.returncode, text, os.path.join(captures, "orvel-sample-frame-%d.png" % FRAMES)
+    return status, text, os.path.join(captures, "orvel-sample-frame-%d.png" % FRAMES)
 
 
 def check_log(name, text, device, legacy):
@@ -107,7 +107,7 @@ def check_threaded_scene(player, scratch, scene):
         label = "%s-%s" % (name, scene)
         status, text, _ = play(player, scratch, label, arguments, scene)
         if status != 0:
-            problems.append("%s: exit status %d" % (label, status))
+            problems.append("%s: exit status %s" % (label, status))
         problems += check_log(label, text, device, legacy)
         lines = text.splitlines()
         picture = sample_run.capture_of(lines, scene)
@@ -234,14 +234,15 @@ def metal_problems(player, scratch):
                        ORVEL_SAMPLE_CAPTURES=captures, ORVEL_METAL_STANDIN_TRACE="1")
     for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
         environment.pop(key, None)
-    result = subprocess.run([player, "-batchmode", "-logFile", log, "-force-metal"], env=environment,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180)
+    status, output = sample_run.play_bounded([player, "-batchmode", "-logFile", log, "-force-metal"],
+                                             sample_run.TIMEOUT, env=environment, stdout=subprocess.PIPE,
+                                             stderr=subprocess.DEVNULL)
     text = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
     lines = text.splitlines()
     problems = []
-    if result.returncode != 0:
+    if status != 0:
         stopped = [line for line in lines if line.startswith("Sample failed: ")]
-        problems.append("metal: exit status %d%s" % (result.returncode, "".join(" (%s)" % line for line in stopped)))
+        problems.append("metal: exit status %s%s" % (status, "".join(" (%s)" % line for line in stopped)))
     for line in lines:
         if "Shader Unsupported: " in line and not any(name in line for name in METAL_UNSUPPORTED_ALLOWED):
             problems.append("metal: " + line.strip())
@@ -250,7 +251,7 @@ def metal_problems(player, scratch):
     for expected in METAL_LINES:
         if expected not in lines:
             problems.append("metal: no line \"%s\"" % expected)
-    output = result.stdout.decode("utf-8", "replace").splitlines()
+    output = (output or b"").decode("utf-8", "replace").splitlines()
     trace = [line for line in output + lines if line.startswith("Metal stand-in: ") and "command buffers committed" in line]
     if not trace:
         problems.append("metal: no stand-in trace line")
@@ -339,7 +340,7 @@ def main():
         for name, arguments, device, legacy in RUNS:
             status, text, capture = play(player, scratch, name, arguments)
             if status != 0:
-                problems.append("%s: exit status %d" % (name, status))
+                problems.append("%s: exit status %s" % (name, status))
             problems += check_log(name, text, device, legacy)
             if not os.path.exists(capture):
                 problems.append("%s: no capture of frame %d" % (name, FRAMES))
@@ -349,7 +350,7 @@ def main():
             name = "opengl-" + scene
             status, text, _ = play(player, scratch, name, ["-force-opengl"], scene)
             if status != 0:
-                problems.append("%s: exit status %d" % (name, status))
+                problems.append("%s: exit status %s" % (name, status))
             problems += check_log(name, text, "OpenGL", True)
         for scene in THREADED_SCENES:
             problems += check_threaded_scene(player, scratch, scene)

@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import types
 
@@ -22,6 +23,31 @@ TIMEOUT = 180
 # The homes the runs made, removed when the check ends.
 _HOMES = []
 atexit.register(lambda: [shutil.rmtree(home, ignore_errors=True) for home in _HOMES])
+
+
+def play_bounded(command, timeout, **options):
+    """Runs command (subprocess.Popen options) for at most timeout seconds.
+    Returns its exit status and its standard output (None unless options pipe
+    it); the status is "hang" when it ran longer: then, before it is killed,
+    every thread's stack (when gdb is on the machine) goes to the standard
+    error, so that a failing check shows where the player stood."""
+    process = subprocess.Popen(command, **options)
+    try:
+        output, _ = process.communicate(timeout=timeout)
+        return process.returncode, output
+    except subprocess.TimeoutExpired:
+        gdb = shutil.which("gdb")
+        if gdb is not None:
+            try:
+                stacks = subprocess.run([gdb, "-p", str(process.pid), "-batch", "-nx", "-ex", "thread apply all bt 24"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        timeout=120).stdout.decode("utf-8", "replace")
+            except subprocess.TimeoutExpired:
+                stacks = "(gdb did not finish)"
+            sys.stderr.write("%s ran past %d s; its threads:\n%s\n" % (command[0], timeout, stacks))
+        process.kill()
+        output, _ = process.communicate()
+        return "hang", output
 
 
 def table_scenes():
@@ -71,11 +97,8 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     environment.update(env or {})
     environment = {key: value for key, value in environment.items() if value is not None}
     player = os.path.abspath(os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer"))
-    try:
-        status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, cwd=cwd).returncode
-    except subprocess.TimeoutExpired:
-        status = "hang"
+    status, _ = play_bounded([player] + list(options) + ["-logFile", log], timeout, env=environment,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
     lines = []
     if os.path.exists(log):
         with open(log, errors="replace") as f:
