@@ -159,6 +159,10 @@ inline void ReleaseGroupNode(AtomicNode* node)
 // thread to get that many twice over: small groups (a parallel for with one
 // job per thread, say) still spread one job per thread. The jobs it does not
 // run at once wait in its stash, where every other thread can still take them.
+// A group's chain is cut into runs of this length when it is made, and every
+// job notes where its run ends: a take from the middle of a run takes the rest
+// of it without walking the jobs, so the exchange's window stays short however
+// many threads take from the stack.
 const unsigned kJobTakeBatch = 16;
 
 // A group's records are taken off the pool up to this many at a time.
@@ -167,9 +171,15 @@ const unsigned kRecordTake = 32;
 struct TakeContext
 {
     unsigned threads;
-    /// How many jobs this take may hold, worked out at its second node.
-    unsigned limit;
 };
+
+const uintptr_t kRunLeftMask = 15;
+static_assert(kJobTakeBatch - 1 <= kRunLeftMask, "a run's length must fit the run word's low bits");
+
+inline uintptr_t RunWord(const JobInfo* end, unsigned left)
+{
+    return (uintptr_t)end | left;
+}
 
 // Reads nodes that may meanwhile have been taken and reused by other threads
 // (the exchange then fails and the result is thrown away): kept out of the race
@@ -177,19 +187,38 @@ struct TakeContext
 #if ORVEL_THREAD_SANITIZER
 __attribute__((no_sanitize("thread"), noipa))
 #endif
-bool SameGroupWithJobsToSpare(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context)
+const AtomicNode* JobRunToTake(const AtomicNode* top, unsigned most, unsigned& count, void* context)
 {
-    JobGroup* group = ((const JobInfo*)top)->group;
-    if (((const JobInfo*)node)->group != group)
-        return false;
+    const JobInfo* job = (const JobInfo*)top;
+    JobGroup* group = job->group;
     TakeContext* take = (TakeContext*)context;
     // The group's count is read once per take: every finishing job writes it.
-    if (taken == 1)
+    const unsigned spare = (__atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask) / (take->threads * 2);
+    const unsigned limit = spare < most ? spare : most;
+    if (limit <= 1)
     {
-        const unsigned spare = (__atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask) / (take->threads * 2);
-        take->limit = spare < kJobTakeBatch ? spare : kJobTakeBatch;
+        count = 1;
+        return top;
     }
-    return taken < take->limit;
+    const uintptr_t run = __atomic_load_n(&job->run, __ATOMIC_RELAXED);
+    const unsigned left = (unsigned)(run & kRunLeftMask);
+    if (left < limit)
+    {
+        count = left + 1;
+        return (const AtomicNode*)(run & ~kRunLeftMask);
+    }
+    // Fewer than the run holds: walked (the run's jobs are linked in order).
+    const AtomicNode* end = top;
+    count = 1;
+    while (count < limit)
+    {
+        const AtomicNode* next = end->Next();
+        if (next == nullptr)
+            break;
+        end = next;
+        ++count;
+    }
+    return end;
 }
 
 // The stash of the worker running on this thread, and the queue it belongs to.
@@ -296,8 +325,14 @@ void JobQueue::Shutdown(int mode)
         {
             if (JobInfo* chain = (JobInfo*)m_Stashes[i].PopAll())
             {
-                JobInfo* last;
-                CountChain(chain, last);
+                // Part of a run may have stayed on the stack: each of these
+                // jobs is a run of its own there.
+                JobInfo* last = nullptr;
+                for (JobInfo* job = chain; job != nullptr; job = job->NextJob())
+                {
+                    __atomic_store_n(&job->run, RunWord(job, 0), __ATOMIC_RELAXED);
+                    last = job;
+                }
                 m_HighPriorityStack->PushAll(chain, last);
             }
             m_Stashes[i].~AtomicStack();
@@ -349,6 +384,7 @@ JobInfo* JobQueue::AllocateJob()
         // it, and then this record's own link: it must be a node or null by
         // then, never the fresh block's leftover bytes.
         job->Link(nullptr);
+        __atomic_store_n(&job->run, RunWord(job, 0), __ATOMIC_RELAXED);
 #if ORVEL_THREAD_SANITIZER
         // The race detector refuses fences; its build keeps the order at the compiler.
         __atomic_signal_fence(__ATOMIC_RELEASE);
@@ -413,6 +449,15 @@ JobGroup* JobQueue::CreateGroupOfJobs(unsigned jobCount, JobGroupID dependency, 
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
     unsigned made = 0;
+    // The chain is cut into runs of kJobTakeBatch jobs from its start (the
+    // last one shorter); each job learns its run's end once the run is made.
+    JobInfo* run[kJobTakeBatch];
+    unsigned inRun = 0;
+    auto closeRun = [&run, &inRun] {
+        for (unsigned k = 0; k < inRun; ++k)
+            __atomic_store_n(&run[k]->run, RunWord(run[inRun - 1], inRun - 1 - k), __ATOMIC_RELAXED);
+        inRun = 0;
+    };
     while (made < jobCount)
     {
         const unsigned wanted = jobCount - made < kRecordTake ? jobCount - made : kRecordTake;
@@ -436,9 +481,13 @@ JobGroup* JobQueue::CreateGroupOfJobs(unsigned jobCount, JobGroupID dependency, 
             else
                 first = job;
             last = job;
+            run[inRun++] = job;
+            if (inRun == kJobTakeBatch)
+                closeRun();
             job = next;
         }
     }
+    closeRun();
     last->Link(nullptr);
     group->lastJob = last;
     __atomic_store_n(&group->remaining, jobCount, __ATOMIC_RELAXED);
@@ -757,9 +806,8 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
     // still holds whole batches.
     AtomicNode* last = nullptr;
     unsigned taken = 0;
-    TakeContext take = { m_WorkerCount + 1, 0 };
-    JobInfo* job =
-        (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+    TakeContext take = { m_WorkerCount + 1 };
+    JobInfo* job = (JobInfo*)m_HighPriorityStack->PopRunAndHold(kJobTakeBatch, last, taken, &JobRunToTake, &take);
     if (job == nullptr)
         return StealStashedJob();
     if (taken > 1)

@@ -29,6 +29,11 @@ struct JobGroupID
 struct JobInfo : public AtomicNode
 {
     JobGroup* group;
+    /// Where the run of its group's chain this job lies in ends: the run's
+    /// last job, with the number of jobs after this one up to it in the low
+    /// four bits (records are 16-byte aligned). Workers take the rest of a run
+    /// off the high-priority stack in one step instead of walking it.
+    uintptr_t run;
 
     JobInfo* NextJob() const { return (JobInfo*)Next(); }
     /// Makes this a plain job calling function(userData).
