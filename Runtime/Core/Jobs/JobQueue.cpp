@@ -33,6 +33,29 @@ inline void Pause()
     AtomicList::Relax();
 }
 
+// A thread waiting on work that other threads hold (jobs they run, a take on
+// its way into a stash) pauses, and after a while of it lets other threads
+// run: on a busy machine the thread it waits for may be one that lost its
+// processor, and a waiter that keeps its own gets it back later itself.
+class IdleRounds
+{
+public:
+    void Wait()
+    {
+        if (++m_Rounds < kPausesBeforeYield)
+            Pause();
+        else
+        {
+            m_Rounds = 0;
+            sched_yield();
+        }
+    }
+
+private:
+    static const unsigned kPausesBeforeYield = 64;
+    unsigned m_Rounds = 0;
+};
+
 inline JobGroup* GroupOfNode(const AtomicNode* node)
 {
     return (JobGroup*)GetAtomicNodeData(node, 0);
@@ -769,6 +792,7 @@ JobInfo* JobQueue::StealStashedJob()
 // still on the stack.
 JobInfo* JobQueue::PopReadyJob()
 {
+    IdleRounds idle;
     for (;;)
     {
         const uint64_t stamp = m_HighPriorityStack->HoldStamp();
@@ -784,8 +808,9 @@ JobInfo* JobQueue::PopReadyJob()
             if (!refused)
                 return job;
         }
-        // The jobs in the way arrive in a stash within a few instructions.
-        Pause();
+        // The jobs in the way arrive in a stash within a few instructions
+        // (unless their thread lost its processor meanwhile).
+        idle.Wait();
     }
 }
 
@@ -1205,12 +1230,13 @@ void JobQueue::ResolveDependency(JobGroup* group)
         }
     }
     // Running elsewhere: help until it completes.
+    IdleRounds idle;
     while ((uint32_t)dependency->jobs.Tag() == id - 1)
     {
         bool finished;
         JobGroup* ran = RunOneHighPriorityJob(finished);
         if (ran == nullptr)
-            Pause();
+            idle.Wait();
         else if (ran == dependency && finished)
             break;
     }
@@ -1276,6 +1302,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
 
         if (mainThreadGroup)
         {
+            IdleRounds idle;
             while ((uint32_t)group->jobs.Tag() == scheduled || (uint32_t)group->jobs.Tag() == running)
             {
                 if (isMainThread && ExecuteJobFromMainQueue())
@@ -1283,7 +1310,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
                 bool finished;
                 JobGroup* ran = RunOneHighPriorityJob(finished);
                 if (ran == nullptr)
-                    Pause();
+                    idle.Wait();
                 else if (ran == group && finished)
                     break;
             }
@@ -1303,6 +1330,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
                     __atomic_add_fetch(busy, 1, __ATOMIC_SEQ_CST);
                 done = Steal(group, head, tag, 1, busy) > 0;
             }
+            IdleRounds idle;
             while (!done && (uint32_t)group->jobs.Tag() == running)
             {
                 if (isMainThread && helpMainThreadQueue)
@@ -1310,7 +1338,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
                 bool finished;
                 JobGroup* ran = RunOneHighPriorityJob(finished);
                 if (ran == nullptr)
-                    Pause();
+                    idle.Wait();
                 else if (ran == group && finished)
                     break;
             }
