@@ -994,12 +994,17 @@ void JobQueue::RunFromHighPriorityStack(JobInfo* job, UncountedJobs& uncounted)
     // Only the group's last job could complete it, and while jobs of the group
     // run here uncounted it has at least one more (this one): counting them
     // together later changes nothing anyone can see except the count itself.
-    if (uncounted.count == 0)
+    // The jobs counted together are of one use of the group (it cannot
+    // complete meanwhile): the first one's resolve of the dependency, which
+    // returns once the dependency is complete, holds for the others. The group's
+    // dependency sits on the line of its count, which every finishing job writes.
+    const bool resolved = uncounted.count != 0;
+    if (!resolved)
     {
         uncounted.group = group;
         uncounted.completeTag = (uint32_t)group->jobs.Tag() + 1;
     }
-    RunJob(job);
+    RunJob(job, resolved);
     ReleaseJobRecord(job);
     if (++uncounted.count == kMostUncountedJobs)
         CountUncountedJobs(uncounted);
@@ -1019,10 +1024,10 @@ void JobQueue::CountUncountedJobs(UncountedJobs& uncounted)
 // ---------------------------------------------------------------------------
 // Running jobs
 
-void JobQueue::RunJob(JobInfo* job)
+void JobQueue::RunJob(JobInfo* job, bool dependencyResolved)
 {
     JobGroup* group = job->group;
-    if (HasRealDependency(group))
+    if (!dependencyResolved && HasRealDependency(group))
         ResolveDependency(group);
 
     uint32_t index = (uint32_t)(uintptr_t)job->data[2];

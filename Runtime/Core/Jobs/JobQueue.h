@@ -213,8 +213,9 @@ private:
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
     bool Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement);
-    /// Resolves the job's dependency and calls its function.
-    void RunJob(JobInfo* job);
+    /// Resolves the job's dependency (unless an earlier job of the same use of
+    /// its group run on this thread already has) and calls its function.
+    void RunJob(JobInfo* job, bool dependencyResolved = false);
     /// Subtracts decrement from the group's count and completes the group when
     /// no job is left (completion function, parked chains, pool); true when it did.
     bool CountFinishedJobs(JobGroup* group, uint32_t completeTag, uint32_t decrement);
