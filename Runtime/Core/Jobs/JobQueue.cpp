@@ -204,9 +204,19 @@ inline uintptr_t RunWord(const JobInfo* end, unsigned left)
     return (uintptr_t)end | left;
 }
 
-// Reads nodes that may meanwhile have been taken and reused by other threads
-// (the exchange then fails and the result is thrown away): kept out of the race
-// detector's sight, as the stack's own read of a next pointer is.
+// A record's run word and next pointer as a take reads them: the record may
+// meanwhile have been taken and reused by another thread, or be a fresh block
+// the allocator was still writing (the exchange then fails and the result is
+// thrown away). The race detector's build reads them in plain, out of its
+// sight as the stack's own read of a next pointer is (its instrumented atomic
+// loads would be seen); the others with relaxed loads.
+#if ORVEL_THREAD_SANITIZER
+#define ORVEL_TAKE_READ(field) (field)
+#else
+#define ORVEL_TAKE_READ(field) __atomic_load_n(&(field), __ATOMIC_RELAXED)
+#endif
+
+// Kept out of the race detector's sight as a whole (see ORVEL_TAKE_READ).
 #if ORVEL_THREAD_SANITIZER
 __attribute__((no_sanitize("thread"), noipa))
 #endif
@@ -223,7 +233,7 @@ const AtomicNode* JobRunToTake(const AtomicNode* top, unsigned most, unsigned& c
         count = 1;
         return top;
     }
-    const uintptr_t run = __atomic_load_n(&job->run, __ATOMIC_RELAXED);
+    const uintptr_t run = ORVEL_TAKE_READ(job->run);
     const unsigned left = (unsigned)(run & kRunLeftMask);
     if (left < limit)
     {
@@ -235,7 +245,7 @@ const AtomicNode* JobRunToTake(const AtomicNode* top, unsigned most, unsigned& c
     count = 1;
     while (count < limit)
     {
-        const AtomicNode* next = end->Next();
+        const AtomicNode* next = ORVEL_TAKE_READ(end->_next);
         if (next == nullptr)
             break;
         end = next;
@@ -243,6 +253,7 @@ const AtomicNode* JobRunToTake(const AtomicNode* top, unsigned most, unsigned& c
     }
     return end;
 }
+#undef ORVEL_TAKE_READ
 
 // The stash of the worker running on this thread, and the queue it belongs to.
 __thread JobQueue* t_StashQueue = nullptr;
