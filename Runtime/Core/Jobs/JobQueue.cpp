@@ -33,6 +33,29 @@ inline void Pause()
     AtomicList::Relax();
 }
 
+// A thread waiting on work that other threads hold (jobs they run, a take on
+// its way into a stash) pauses, and after a while of it lets other threads
+// run: on a busy machine the thread it waits for may be one that lost its
+// processor, and a waiter that keeps its own gets it back later itself.
+class IdleRounds
+{
+public:
+    void Wait()
+    {
+        if (++m_Rounds < kPausesBeforeYield)
+            Pause();
+        else
+        {
+            m_Rounds = 0;
+            sched_yield();
+        }
+    }
+
+private:
+    static const unsigned kPausesBeforeYield = 64;
+    unsigned m_Rounds = 0;
+};
+
 inline JobGroup* GroupOfNode(const AtomicNode* node)
 {
     return (JobGroup*)GetAtomicNodeData(node, 0);
@@ -159,6 +182,10 @@ inline void ReleaseGroupNode(AtomicNode* node)
 // thread to get that many twice over: small groups (a parallel for with one
 // job per thread, say) still spread one job per thread. The jobs it does not
 // run at once wait in its stash, where every other thread can still take them.
+// A group's chain is cut into runs of this length when it is made, and every
+// job notes where its run ends: a take from the middle of a run takes the rest
+// of it without walking the jobs, so the exchange's window stays short however
+// many threads take from the stack.
 const unsigned kJobTakeBatch = 16;
 
 // A group's records are taken off the pool up to this many at a time.
@@ -167,30 +194,66 @@ const unsigned kRecordTake = 32;
 struct TakeContext
 {
     unsigned threads;
-    /// How many jobs this take may hold, worked out at its second node.
-    unsigned limit;
 };
 
-// Reads nodes that may meanwhile have been taken and reused by other threads
-// (the exchange then fails and the result is thrown away): kept out of the race
-// detector's sight, as the stack's own read of a next pointer is.
+const uintptr_t kRunLeftMask = 15;
+static_assert(kJobTakeBatch - 1 <= kRunLeftMask, "a run's length must fit the run word's low bits");
+
+inline uintptr_t RunWord(const JobInfo* end, unsigned left)
+{
+    return (uintptr_t)end | left;
+}
+
+// A record's run word and next pointer as a take reads them: the record may
+// meanwhile have been taken and reused by another thread, or be a fresh block
+// the allocator was still writing (the exchange then fails and the result is
+// thrown away). The race detector's build reads them in plain, out of its
+// sight as the stack's own read of a next pointer is (its instrumented atomic
+// loads would be seen); the others with relaxed loads.
+#if ORVEL_THREAD_SANITIZER
+#define ORVEL_TAKE_READ(field) (field)
+#else
+#define ORVEL_TAKE_READ(field) __atomic_load_n(&(field), __ATOMIC_RELAXED)
+#endif
+
+// Kept out of the race detector's sight as a whole (see ORVEL_TAKE_READ).
 #if ORVEL_THREAD_SANITIZER
 __attribute__((no_sanitize("thread"), noipa))
 #endif
-bool SameGroupWithJobsToSpare(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context)
+const AtomicNode* JobRunToTake(const AtomicNode* top, unsigned most, unsigned& count, void* context)
 {
-    JobGroup* group = ((const JobInfo*)top)->group;
-    if (((const JobInfo*)node)->group != group)
-        return false;
+    const JobInfo* job = (const JobInfo*)top;
+    JobGroup* group = job->group;
     TakeContext* take = (TakeContext*)context;
     // The group's count is read once per take: every finishing job writes it.
-    if (taken == 1)
+    const unsigned spare = (__atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask) / (take->threads * 2);
+    const unsigned limit = spare < most ? spare : most;
+    if (limit <= 1)
     {
-        const unsigned spare = (__atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask) / (take->threads * 2);
-        take->limit = spare < kJobTakeBatch ? spare : kJobTakeBatch;
+        count = 1;
+        return top;
     }
-    return taken < take->limit;
+    const uintptr_t run = ORVEL_TAKE_READ(job->run);
+    const unsigned left = (unsigned)(run & kRunLeftMask);
+    if (left < limit)
+    {
+        count = left + 1;
+        return (const AtomicNode*)(run & ~kRunLeftMask);
+    }
+    // Fewer than the run holds: walked (the run's jobs are linked in order).
+    const AtomicNode* end = top;
+    count = 1;
+    while (count < limit)
+    {
+        const AtomicNode* next = ORVEL_TAKE_READ(end->_next);
+        if (next == nullptr)
+            break;
+        end = next;
+        ++count;
+    }
+    return end;
 }
+#undef ORVEL_TAKE_READ
 
 // The stash of the worker running on this thread, and the queue it belongs to.
 __thread JobQueue* t_StashQueue = nullptr;
@@ -296,8 +359,14 @@ void JobQueue::Shutdown(int mode)
         {
             if (JobInfo* chain = (JobInfo*)m_Stashes[i].PopAll())
             {
-                JobInfo* last;
-                CountChain(chain, last);
+                // Part of a run may have stayed on the stack: each of these
+                // jobs is a run of its own there.
+                JobInfo* last = nullptr;
+                for (JobInfo* job = chain; job != nullptr; job = job->NextJob())
+                {
+                    __atomic_store_n(&job->run, RunWord(job, 0), __ATOMIC_RELAXED);
+                    last = job;
+                }
                 m_HighPriorityStack->PushAll(chain, last);
             }
             m_Stashes[i].~AtomicStack();
@@ -349,6 +418,7 @@ JobInfo* JobQueue::AllocateJob()
         // it, and then this record's own link: it must be a node or null by
         // then, never the fresh block's leftover bytes.
         job->Link(nullptr);
+        __atomic_store_n(&job->run, RunWord(job, 0), __ATOMIC_RELAXED);
 #if ORVEL_THREAD_SANITIZER
         // The race detector refuses fences; its build keeps the order at the compiler.
         __atomic_signal_fence(__ATOMIC_RELEASE);
@@ -413,6 +483,15 @@ JobGroup* JobQueue::CreateGroupOfJobs(unsigned jobCount, JobGroupID dependency, 
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
     unsigned made = 0;
+    // The chain is cut into runs of kJobTakeBatch jobs from its start (the
+    // last one shorter); each job learns its run's end once the run is made.
+    JobInfo* run[kJobTakeBatch];
+    unsigned inRun = 0;
+    auto closeRun = [&run, &inRun] {
+        for (unsigned k = 0; k < inRun; ++k)
+            __atomic_store_n(&run[k]->run, RunWord(run[inRun - 1], inRun - 1 - k), __ATOMIC_RELAXED);
+        inRun = 0;
+    };
     while (made < jobCount)
     {
         const unsigned wanted = jobCount - made < kRecordTake ? jobCount - made : kRecordTake;
@@ -436,9 +515,13 @@ JobGroup* JobQueue::CreateGroupOfJobs(unsigned jobCount, JobGroupID dependency, 
             else
                 first = job;
             last = job;
+            run[inRun++] = job;
+            if (inRun == kJobTakeBatch)
+                closeRun();
             job = next;
         }
     }
+    closeRun();
     last->Link(nullptr);
     group->lastJob = last;
     __atomic_store_n(&group->remaining, jobCount, __ATOMIC_RELAXED);
@@ -720,6 +803,7 @@ JobInfo* JobQueue::StealStashedJob()
 // still on the stack.
 JobInfo* JobQueue::PopReadyJob()
 {
+    IdleRounds idle;
     for (;;)
     {
         const uint64_t stamp = m_HighPriorityStack->HoldStamp();
@@ -735,8 +819,9 @@ JobInfo* JobQueue::PopReadyJob()
             if (!refused)
                 return job;
         }
-        // The jobs in the way arrive in a stash within a few instructions.
-        Pause();
+        // The jobs in the way arrive in a stash within a few instructions
+        // (unless their thread lost its processor meanwhile).
+        idle.Wait();
     }
 }
 
@@ -757,9 +842,8 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
     // still holds whole batches.
     AtomicNode* last = nullptr;
     unsigned taken = 0;
-    TakeContext take = { m_WorkerCount + 1, 0 };
-    JobInfo* job =
-        (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+    TakeContext take = { m_WorkerCount + 1 };
+    JobInfo* job = (JobInfo*)m_HighPriorityStack->PopRunAndHold(kJobTakeBatch, last, taken, &JobRunToTake, &take);
     if (job == nullptr)
         return StealStashedJob();
     if (taken > 1)
@@ -921,12 +1005,17 @@ void JobQueue::RunFromHighPriorityStack(JobInfo* job, UncountedJobs& uncounted)
     // Only the group's last job could complete it, and while jobs of the group
     // run here uncounted it has at least one more (this one): counting them
     // together later changes nothing anyone can see except the count itself.
-    if (uncounted.count == 0)
+    // The jobs counted together are of one use of the group (it cannot
+    // complete meanwhile): the first one's resolve of the dependency, which
+    // returns once the dependency is complete, holds for the others. The group's
+    // dependency sits on the line of its count, which every finishing job writes.
+    const bool resolved = uncounted.count != 0;
+    if (!resolved)
     {
         uncounted.group = group;
         uncounted.completeTag = (uint32_t)group->jobs.Tag() + 1;
     }
-    RunJob(job);
+    RunJob(job, resolved);
     ReleaseJobRecord(job);
     if (++uncounted.count == kMostUncountedJobs)
         CountUncountedJobs(uncounted);
@@ -946,10 +1035,10 @@ void JobQueue::CountUncountedJobs(UncountedJobs& uncounted)
 // ---------------------------------------------------------------------------
 // Running jobs
 
-void JobQueue::RunJob(JobInfo* job)
+void JobQueue::RunJob(JobInfo* job, bool dependencyResolved)
 {
     JobGroup* group = job->group;
-    if (HasRealDependency(group))
+    if (!dependencyResolved && HasRealDependency(group))
         ResolveDependency(group);
 
     uint32_t index = (uint32_t)(uintptr_t)job->data[2];
@@ -1157,12 +1246,13 @@ void JobQueue::ResolveDependency(JobGroup* group)
         }
     }
     // Running elsewhere: help until it completes.
+    IdleRounds idle;
     while ((uint32_t)dependency->jobs.Tag() == id - 1)
     {
         bool finished;
         JobGroup* ran = RunOneHighPriorityJob(finished);
         if (ran == nullptr)
-            Pause();
+            idle.Wait();
         else if (ran == dependency && finished)
             break;
     }
@@ -1228,6 +1318,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
 
         if (mainThreadGroup)
         {
+            IdleRounds idle;
             while ((uint32_t)group->jobs.Tag() == scheduled || (uint32_t)group->jobs.Tag() == running)
             {
                 if (isMainThread && ExecuteJobFromMainQueue())
@@ -1235,7 +1326,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
                 bool finished;
                 JobGroup* ran = RunOneHighPriorityJob(finished);
                 if (ran == nullptr)
-                    Pause();
+                    idle.Wait();
                 else if (ran == group && finished)
                     break;
             }
@@ -1255,6 +1346,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
                     __atomic_add_fetch(busy, 1, __ATOMIC_SEQ_CST);
                 done = Steal(group, head, tag, 1, busy) > 0;
             }
+            IdleRounds idle;
             while (!done && (uint32_t)group->jobs.Tag() == running)
             {
                 if (isMainThread && helpMainThreadQueue)
@@ -1262,7 +1354,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
                 bool finished;
                 JobGroup* ran = RunOneHighPriorityJob(finished);
                 if (ran == nullptr)
-                    Pause();
+                    idle.Wait();
                 else if (ran == group && finished)
                     break;
             }

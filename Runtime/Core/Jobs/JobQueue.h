@@ -29,6 +29,11 @@ struct JobGroupID
 struct JobInfo : public AtomicNode
 {
     JobGroup* group;
+    /// Where the run of its group's chain this job lies in ends: the run's
+    /// last job, with the number of jobs after this one up to it in the low
+    /// four bits (records are 16-byte aligned). Workers take the rest of a run
+    /// off the high-priority stack in one step instead of walking it.
+    uintptr_t run;
 
     JobInfo* NextJob() const { return (JobInfo*)Next(); }
     /// Makes this a plain job calling function(userData).
@@ -208,8 +213,9 @@ private:
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
     bool Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement);
-    /// Resolves the job's dependency and calls its function.
-    void RunJob(JobInfo* job);
+    /// Resolves the job's dependency (unless an earlier job of the same use of
+    /// its group run on this thread already has) and calls its function.
+    void RunJob(JobInfo* job, bool dependencyResolved = false);
     /// Subtracts decrement from the group's count and completes the group when
     /// no job is left (completion function, parked chains, pool); true when it did.
     bool CountFinishedJobs(JobGroup* group, uint32_t completeTag, uint32_t decrement);

@@ -235,6 +235,44 @@ protected:
 };
 }
 
+// A run take takes exactly the run its finder names, in one exchange: longer
+// than one node it begins a hold, as a take of several nodes does.
+TEST_F(AtomicStackHold, ARunTakeTakesTheRunItsFinderGivesAndHoldsOnlyForMoreThanOneNode)
+{
+    struct Case
+    {
+        unsigned runLength;
+        unsigned most;
+        unsigned expected;
+    };
+    for (const Case& c : { Case{ 3, 16, 3 }, Case{ 1, 16, 1 }, Case{ 4, 2, 2 }, Case{ 4, 16, 4 } })
+    {
+        AtomicStack runStack;
+        PushTopFirst(runStack, nodes, 4);
+        auto findRun = [](const AtomicNode* top, unsigned most, unsigned& taken, void* context) {
+            const Case& c = **(const Case**)context;
+            taken = c.runLength < most ? c.runLength : most;
+            const AtomicNode* end = top;
+            for (unsigned i = 1; i < taken; ++i)
+                end = end->Next();
+            return end;
+        };
+        const Case* context = &c;
+        EXPECT_EQ(&nodes[0], runStack.PopRunAndHold(c.most, last, count, findRun, &context)) << c.runLength;
+        EXPECT_EQ(c.expected, count) << c.runLength;
+        EXPECT_EQ(&nodes[c.expected - 1], last) << c.runLength;
+        EXPECT_EQ(c.expected > 1, runStack.IsHeld()) << c.runLength;
+        if (c.expected > 1)
+            runStack.Release();
+        EXPECT_FALSE(runStack.IsHeld());
+        // The node below the run is the new top.
+        if (c.expected < 4)
+            EXPECT_EQ(&nodes[c.expected], runStack.Pop()) << c.runLength;
+        else
+            EXPECT_TRUE(runStack.IsEmpty());
+    }
+}
+
 // A hold keeps the nodes below a moved chain from PopUnlessHeld until every
 // holder has released the stack; other takes, and pushes, go on.
 TEST_F(AtomicStackHold, AHeldStackRefusesPopUnlessHeldUntilEveryHolderReleases)

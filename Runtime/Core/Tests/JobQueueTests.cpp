@@ -629,3 +629,72 @@ TEST(JobQueue, AGroupIsCountedBeforeItsWorkerTakesAJobOfAnotherGroup)
     EXPECT_TRUE(state.completed.load());
     EXPECT_EQ(0, state.otherMissed.load());
 }
+
+namespace
+{
+struct ParkedGroups
+{
+    std::vector<std::vector<std::atomic<int>>> hits;
+    std::atomic<int> completions{ 0 };
+};
+
+struct ParkedGroup
+{
+    ParkedGroups* all;
+    unsigned group;
+};
+
+void HitParkedJob(void* data, unsigned index)
+{
+    ParkedGroup& parked = *(ParkedGroup*)data;
+    parked.all->hits[parked.group][index]++;
+}
+
+void CompleteParkedGroup(void* data)
+{
+    ((ParkedGroup*)data)->all->completions++;
+}
+}
+
+// Large groups scheduled at high priority behind a running group park their
+// chains on it, one after the other; released together, the workers take them
+// several jobs at a time: every job of every group runs once, and no take runs
+// into the next group's chain (its jobs would be counted against the wrong
+// group, which then completes early or never).
+TEST(JobQueue, ChainsParkedTogetherRunEveryJobOnceWhenTakenSeveralAtATime)
+{
+    const unsigned kSizes[] = { 37, 16, 17, 1, 200, 50, 15 };
+    const unsigned kGroups = sizeof(kSizes) / sizeof(kSizes[0]);
+    for (unsigned workers : { 1u, 3u })
+    {
+        ScopedJobQueue queue(workers);
+        for (int round = 0; round < 20; ++round)
+        {
+            Gate gate;
+            JobGroupID held = queue->ScheduleJobsForEach(GatedJob, &gate, 1, nullptr, kNoDependency,
+                                                         JobQueue::kNormalJobPriority);
+            ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == 1; }));
+            ParkedGroups all;
+            all.hits = std::vector<std::vector<std::atomic<int>>>(kGroups);
+            std::vector<ParkedGroup> parked(kGroups);
+            std::vector<JobGroupID> ids;
+            for (unsigned g = 0; g < kGroups; ++g)
+            {
+                all.hits[g] = std::vector<std::atomic<int>>(kSizes[g]);
+                parked[g] = ParkedGroup{ &all, g };
+                ids.push_back(queue->ScheduleJobsForEach(HitParkedJob, &parked[g], kSizes[g], CompleteParkedGroup,
+                                                         held, JobQueue::kHighJobPriority));
+            }
+            gate.open = true;
+            queue->WaitForJobGroup(held, false);
+            for (const JobGroupID& id : ids)
+                queue->WaitForJobGroup(id, false);
+            EXPECT_EQ((int)kGroups, all.completions.load()) << workers << " workers, round " << round;
+            int wrong = 0;
+            for (auto& group : all.hits)
+                for (auto& hit : group)
+                    wrong += hit.load() != 1;
+            ASSERT_EQ(0, wrong) << workers << " workers, round " << round;
+        }
+    }
+}

@@ -106,14 +106,21 @@ AtomicNode* AtomicStack::PopAll()
 AtomicNode* AtomicStack::PopMany(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context)
 {
     bool refused;
-    return TakeFromTop(most, last, count, accept, context, nullptr, false, refused);
+    return TakeFromTop(most, last, count, accept, nullptr, context, nullptr, false, refused);
 }
 
 AtomicNode* AtomicStack::PopManyAndHold(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
                                         void* context)
 {
     bool refused;
-    return TakeFromTop(most, last, count, accept, context, nullptr, true, refused);
+    return TakeFromTop(most, last, count, accept, nullptr, context, nullptr, true, refused);
+}
+
+AtomicNode* AtomicStack::PopRunAndHold(unsigned most, AtomicNode*& last, unsigned& count, FindRun findRun,
+                                       void* context)
+{
+    bool refused;
+    return TakeFromTop(most, last, count, nullptr, findRun, context, nullptr, true, refused);
 }
 
 void AtomicStack::Release()
@@ -132,11 +139,11 @@ AtomicNode* AtomicStack::PopUnlessHeld(uint64_t stamp, bool& refused)
 {
     AtomicNode* last;
     unsigned count;
-    return TakeFromTop(1, last, count, nullptr, nullptr, &stamp, false, refused);
+    return TakeFromTop(1, last, count, nullptr, nullptr, nullptr, &stamp, false, refused);
 }
 
 AtomicNode* AtomicStack::TakeFromTop(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
-                                     void* context, const uint64_t* stamp, bool hold, bool& refused)
+                                     FindRun findRun, void* context, const uint64_t* stamp, bool hold, bool& refused)
 {
     unsigned backoff = 1;
     for (;;)
@@ -158,12 +165,23 @@ AtomicNode* AtomicStack::TakeFromTop(unsigned most, AtomicNode*& last, unsigned&
         // read, so the nodes walked were the stack's own all along.)
         AtomicNode* end = top;
         unsigned taken = 1;
-        AtomicNode* next = ReadNextOfTop(top);
-        while (taken < most && next != nullptr && (accept == nullptr || accept(top, next, taken, context)))
+        AtomicNode* next;
+        if (findRun != nullptr)
         {
-            end = next;
-            ++taken;
-            next = ReadNextOfTop(next);
+            // The run's nodes lie below the top as long as the tag stays: its
+            // end's next is then the stack's next node.
+            end = (AtomicNode*)findRun(top, most, taken, context);
+            next = ReadNextOfTop(end);
+        }
+        else
+        {
+            next = ReadNextOfTop(top);
+            while (taken < most && next != nullptr && (accept == nullptr || accept(top, next, taken, context)))
+            {
+                end = next;
+                ++taken;
+                next = ReadNextOfTop(next);
+            }
         }
         if (CompareAndSwap(&m_Top, top, tag, next, hold && taken > 1 ? AdvancedAndHeld(tag) : Advanced(tag)))
         {

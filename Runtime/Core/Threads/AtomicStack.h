@@ -43,7 +43,14 @@ public:
                         void* context = nullptr);
     /// As PopMany; taking more than one node begins a hold, which Release ends.
     AtomicNode* PopManyAndHold(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context);
-    /// Ends a hold that PopManyAndHold began.
+    /// For stacks whose nodes record how far the chain they were pushed in goes
+    /// on below them: gives the last node of the run to take from top (at most
+    /// most nodes) and its length. Reads only, as accept does (see PopMany).
+    typedef const AtomicNode* (*FindRun)(const AtomicNode* top, unsigned most, unsigned& count, void* context);
+    /// As PopManyAndHold, taking the run findRun gives instead of walking and
+    /// asking node by node.
+    AtomicNode* PopRunAndHold(unsigned most, AtomicNode*& last, unsigned& count, FindRun findRun, void* context);
+    /// Ends a hold that PopManyAndHold or PopRunAndHold began.
     void Release();
     /// The top node, or null (refused set) while a hold lasts or when one began
     /// since stamp (HoldStamp) was read; null, not refused, when the stack is empty.
@@ -63,8 +70,8 @@ public:
     static const uint64_t kHoldsUnderWayBits = ~(kHoldUnderWayOne - 1);
 
 private:
-    AtomicNode* TakeFromTop(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context,
-                            const uint64_t* stamp, bool hold, bool& refused);
+    AtomicNode* TakeFromTop(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, FindRun findRun,
+                            void* context, const uint64_t* stamp, bool hold, bool& refused);
 
     AtomicNode* m_Top;
     uint64_t m_Tag;
