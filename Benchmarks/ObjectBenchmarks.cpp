@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,73 @@ void BM_InstanceIDLookup_UnorderedMap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InstanceIDLookup_UnorderedMap)->Arg(100000)->Arg(1000000);
+
+/// New objects get IDs each two below the last; a batch of them is entered in
+/// a map already holding InstanceIDSet(count)'s objects and taken out again,
+/// so that the map keeps its size while every batch meets buckets it has not
+/// read lately. Between two entries runs a fixed stretch of dependent
+/// arithmetic standing for the rest of an object's creation.
+const int kCreationBatch = 4096;
+
+struct CreationRun
+{
+    explicit CreationRun(int count) : set(count), next(set.ids.back() - 2)
+    {
+        for (int id : set.ids)
+            map.insert(std::make_pair(id, InstanceIDSet::FakeObject(id)));
+    }
+    static uint32_t RestOfCreation(uint32_t seed)
+    {
+        for (int i = 0; i < 48; ++i)
+            seed = seed * 1664525u + 1013904223u;
+        return seed;
+    }
+    template<bool kPrefetch>
+    void Batch()
+    {
+        const int first = next;
+        uint32_t work = (uint32_t)first;
+        for (int i = 0; i < kCreationBatch; ++i)
+        {
+            const int id = first - 2 * i;
+            work = RestOfCreation(work);
+            map.insert(std::make_pair(id, InstanceIDSet::FakeObject(id)));
+            if (kPrefetch)
+                map.PrefetchLookUp(id - 8);
+        }
+        benchmark::DoNotOptimize(work);
+        for (int i = 0; i < kCreationBatch; ++i)
+            map.erase(first - 2 * i);
+        next = first - 2 * kCreationBatch;
+        if (next < -2000000000)
+            next = set.ids.back() - 2;
+    }
+
+    InstanceIDSet set;
+    InstanceIdToObjectPtrHashMap map;
+    int next;
+};
+
+/// Creating objects: each entry starts loading the bucket of the ID handed out
+/// four creations later, as the object code does; against the same entries
+/// without it (BM_InstanceIDCreate_DenseHashMap).
+void BM_InstanceIDCreate_Prefetched(benchmark::State& state)
+{
+    CreationRun run((int)state.range(0));
+    for (auto _ : state)
+        run.Batch<true>();
+    state.SetItemsProcessed(state.iterations() * kCreationBatch);
+}
+BENCHMARK(BM_InstanceIDCreate_Prefetched)->Arg(400000);
+
+void BM_InstanceIDCreate_DenseHashMap(benchmark::State& state)
+{
+    CreationRun run((int)state.range(0));
+    for (auto _ : state)
+        run.Batch<false>();
+    state.SetItemsProcessed(state.iterations() * kCreationBatch);
+}
+BENCHMARK(BM_InstanceIDCreate_DenseHashMap)->Arg(400000);
 
 /// (derived, base) pairs over every registered class.
 std::vector<std::pair<int, int> > DerivationQueries()

@@ -57,7 +57,12 @@ public:
     void PrefetchLookUp(int instanceID) const
     {
         const size_t bucket = InstanceIDHashFunctor()(instanceID) & (bucket_count() - 1);
-        __builtin_prefetch(&*begin(bucket));
+        const void* first = &*begin(bucket);
+        __builtin_prefetch(first);
+        // A function whose only effect is a prefetch is taken by the optimiser
+        // for one without any, and calls to it are dropped: the empty volatile
+        // statement, which is said to read the address, keeps them.
+        __asm__ __volatile__("" : : "r"(first));
     }
 };
 
