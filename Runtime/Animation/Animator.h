@@ -627,6 +627,10 @@ private:
     mutable const AnimatorControllerPlayable* m_SpeedWrittenPlayable;
     AnimatorControllerPlayable* m_ControllerPlayable;
     AnimationPlayable* m_BoundPlayable;
+    /// The graph root last pre-processed and the pre-processing epoch then: while both stay, the walk would
+    /// find nothing to do and is skipped.
+    const AnimationPlayable* m_PreProcessedPlayable = nullptr;
+    uint32_t m_PreProcessedEpoch = 0;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
     BindingsDataSet m_BindingsDataSet;

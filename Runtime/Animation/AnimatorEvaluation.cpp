@@ -310,6 +310,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
         }
         dynamic_array<Animator*> forward(kMemTempAlloc);
+        forward.reserve(jobCount);
         for (size_t i = 0; i < jobCount; ++i)
         {
             // By value: the call that copies the jobs may come before the last read of this one.
@@ -384,6 +385,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         return;
     int layerMaximum = 0;
     dynamic_array<Animator*> visible(kMemTempAlloc);
+    visible.reserve(jobCount);
     dynamic_array<Animator*> humans(kMemTempAlloc);
     for (size_t i = 0; i < jobCount; ++i)
     {
@@ -562,7 +564,13 @@ void Animator::ProcessAnimationsStep()
         state.m_HumanPoseBase = input->m_LayersAffectMassCenter ? nullptr : output->m_HumanPoseBaseOutput;
         AnimationPlayableEvaluationOutput evaluationOutput;
         evaluationOutput.m_NodeState = &state;
-        playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
+        const uint32_t epoch = AnimationPlayable::GetPreProcessEpoch();
+        if (playable != m_PreProcessedPlayable || epoch != m_PreProcessedEpoch)
+        {
+            playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
+            m_PreProcessedPlayable = playable;
+            m_PreProcessedEpoch = epoch;
+        }
         AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
@@ -731,6 +739,12 @@ bool Animator::FireBehaviours(uint32_t messageMask)
 {
     using namespace kinetra::statemachine;
     if (m_BoundPlayable == nullptr)
+        return false;
+    // Without a behaviour in any controller no message has anyone to go to: no copy, no state look-ups.
+    bool anyBehaviour = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        anyBehaviour = anyBehaviour || playable->HasStateMachineBehaviour();
+    if (!anyBehaviour)
         return false;
     dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
     playables.assign(m_ControllerPlayables.begin(), m_ControllerPlayables.end());

@@ -325,3 +325,123 @@ TEST_F(AnimatorSwitching, TheRootBlendTreeOfAStateIdIsTheLastMatchingStates)
     animator.GetRootBlendTreeConstantAndWorkspace(3, (int)first->m_NameID, node, workspace);
     EXPECT_EQ(untouched, node);
 }
+
+namespace
+{
+/// What the graph-change scenario showed after each frame.
+struct GraphFrame
+{
+    Quaternionf graphArm;
+    Quaternionf controllerArm;
+    int stateHash;
+    int rebuilds;
+    bool anyTopologyFlag;
+    bool operator==(const GraphFrame& other) const
+    {
+        return graphArm.x == other.graphArm.x && graphArm.y == other.graphArm.y && graphArm.z == other.graphArm.z &&
+               graphArm.w == other.graphArm.w && controllerArm.x == other.controllerArm.x &&
+               controllerArm.y == other.controllerArm.y && controllerArm.z == other.controllerArm.z &&
+               controllerArm.w == other.controllerArm.w && stateHash == other.stateHash &&
+               rebuilds == other.rebuilds && anyTopologyFlag == other.anyTopologyFlag;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const GraphFrame& frame)
+{
+    return out << "(graph z " << frame.graphArm.z << ", controller z " << frame.controllerArm.z << ", state "
+               << frame.stateHash << ", rebuilds " << frame.rebuilds << ", flag " << frame.anyTopologyFlag << ")";
+}
+
+bool AnyTopologyFlag(const AnimationPlayable& playable)
+{
+    if (playable.HasTopologyChanged())
+        return true;
+    for (uint32_t i = 0; i < playable.GetInputCount(); ++i)
+        if (const AnimationPlayable* input = playable.GetInput(i))
+            if (AnyTopologyFlag(*input))
+                return true;
+    return false;
+}
+
+class AnimatorGraphChanges : public AnimatorSwitching
+{
+protected:
+    /// Two Animators over ten frames: one playing a mixer graph that changes between frames (a weight, an
+    /// input added, an input taken away, the weight back), one playing a controller whose state switches
+    /// (a transition that starts and ends). With walkEveryFrame, every frame's pre-processing is forced to
+    /// walk the graphs whole.
+    std::vector<GraphFrame> PlayChanges(bool walkEveryFrame)
+    {
+        Orvel::GameObject& graphRig = Rig();
+        Animator& graphAnimator = AddAnimator(graphRig, nullptr);
+        ThreadProbeMixer* mixer = m_GraphAlloc.Construct<ThreadProbeMixer>();
+        m_Graphs.push_back(mixer);
+        AnimationClipPlayable* rest = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        rest->SetClip(&Clip("Rest", "Shoulder/Arm", 45.0f));
+        EXPECT_TRUE(Playable::Connect(rest, mixer, 0, -1));
+        graphAnimator.Play(mixer, nullptr);
+
+        Orvel::GameObject& controllerRig = Rig();
+        Animator& controllerAnimator = AddAnimator(
+            controllerRig, &Controller({&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder/Arm", 90.0f)}));
+        const int lift = (int)kinetra::processCRC32("Lift");
+
+        std::vector<GraphFrame> frames;
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            switch (frame)
+            {
+            case 2: mixer->SetInputWeight(0, 0.5f); break;
+            case 3:
+            {
+                AnimationClipPlayable* wide = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                wide->SetClip(&Clip("Wide", "Shoulder/Arm", 90.0f));
+                EXPECT_TRUE(Playable::Connect(wide, mixer, 0, -1));
+                mixer->SetInputWeight(1, 0.5f);
+                controllerAnimator.SetFloat(lift, 1.0f);
+                break;
+            }
+            case 5: mixer->Disconnect(1); break;
+            case 7: mixer->SetInputWeight(0, 1.0f); break;
+            default: break;
+            }
+            if (walkEveryFrame)
+                AnimationPlayable::NotePreProcessWork();
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            AnimatorStateInfo info = {};
+            EXPECT_TRUE(controllerAnimator.GetAnimatorStateInfo(0, kCurrentState, info));
+            frames.push_back(GraphFrame{ArmOf(graphRig).GetLocalRotation(), ArmOf(controllerRig).GetLocalRotation(),
+                                        info.fullPathHash, mixer->clipQueries,
+                                        AnyTopologyFlag(*mixer) ||
+                                            AnyTopologyFlag(*controllerAnimator.GetControllerPlayable())});
+        }
+        DestroyObjectHighLevel(&graphRig);
+        DestroyObjectHighLevel(&controllerRig);
+        return frames;
+    }
+};
+}
+
+// Pre-processing walks a graph only after something gave it work; a graph
+// changed between frames (a weight, an input added or taken away, a state
+// transition starting and ending) must play as if every frame walked it.
+TEST_F(AnimatorGraphChanges, AGraphChangedBetweenFramesPlaysAsIfEveryFrameWalkedIt)
+{
+    const std::vector<GraphFrame> walked = PlayChanges(true);
+    const std::vector<GraphFrame> frames = PlayChanges(false);
+    ASSERT_EQ(walked.size(), frames.size());
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(walked[frame], frames[frame]);
+        // No connection's flag outlives the frame that follows it.
+        EXPECT_FALSE(frames[frame].anyTopologyFlag);
+    }
+    // The changes showed: the added input was bound once, its blend moved the arm, the state switched.
+    EXPECT_GT(frames[3].rebuilds, frames[2].rebuilds);
+    EXPECT_EQ(frames[3].rebuilds, frames[4].rebuilds);
+    EXPECT_NE(frames[3].graphArm.z, frames[2].graphArm.z);
+    EXPECT_NE(frames[0].stateHash, frames.back().stateHash);
+}
