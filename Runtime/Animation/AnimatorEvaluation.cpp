@@ -223,6 +223,7 @@ math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinet
 
 uint32_t Animator::s_PassStamp = 0;
 int Animator::s_TopologyRebuildsPending = 0;
+uint32_t Animator::s_SetUpEpoch = 1;
 
 Animator::PassStatistics& Animator::GetPassStatistics()
 {
@@ -313,6 +314,8 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         forward.reserve(jobCount);
         for (size_t i = 0; i < jobCount; ++i)
         {
+            // (Read per job: a CreateObject or SetPlayable of an earlier job moves it.)
+            const uint32_t setUpEpoch = GetSetUpEpoch();
             // By value: the call that copies the jobs may come before the last read of this one.
             const DirectorJob job = jobs[i];
             if (job.playable == nullptr || stale(job))
@@ -328,20 +331,29 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             }
             if (!animator.GetEnabled() && !force)
                 continue;
-            if (!animator.IsInitialized())
+            // A culled Animator marked at this set-up epoch is known to be set up and past its first
+            // evaluation: the pass reads nothing of it beyond its first cache lines.
+            const bool marked = animator.m_CulledSetUpEpoch == setUpEpoch;
+            if (!marked && !animator.IsInitialized())
             {
                 ownJobs();
                 animator.CreateObject();
             }
             animator.WriteSpeedToControllerInput();
-            if (!animator.IsInitialized())
+            if (!marked && !animator.IsInitialized())
                 continue;
-            // The avatar memory (another object) is read only for an invisible Animator that skips all.
+            // The avatar memory (another object) is read only for an invisible Animator that skips all, and
+            // only while the Animator did not clear its first-evaluation flag itself.
             if (animator.m_CullingMode != kCullingSkipAll || animator.m_Visible ||
-                animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval)
+                (!marked && !animator.m_AvatarDataSet.m_FirstEvalDone &&
+                 animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval))
             {
                 animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);
+            }
+            else
+            {
+                animator.m_CulledSetUpEpoch = setUpEpoch;
             }
         }
         if (!forward.empty())
@@ -394,13 +406,14 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         Animator& animator = *static_cast<Animator*>(jobs[i].player);
         if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
             continue;
-        if (!animator.IsInitialized())
+        const bool marked = animator.m_CulledSetUpEpoch == GetSetUpEpoch();
+        if (!marked && !animator.IsInitialized())
         {
             ownJobs();
             animator.CreateObject();
         }
         animator.WriteSpeedToControllerInput();
-        if (!animator.IsInitialized() || !animator.m_Visible)
+        if (!animator.m_Visible || (!marked && !animator.IsInitialized()))
             continue;
         animator.m_InverseStamp = pass;
         visible.push_back(&animator);
@@ -491,7 +504,10 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         const float delta = deltaOf(*animator);
         animator->Record(delta);
         if (delta != 0.0f && animator->m_AvatarDataSet.m_AvatarMemory != nullptr)
+        {
             animator->m_AvatarDataSet.m_AvatarMemory->m_FirstEval = false;
+            animator->m_AvatarDataSet.m_FirstEvalDone = true;
+        }
     }
 }
 
