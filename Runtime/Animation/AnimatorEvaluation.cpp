@@ -417,12 +417,6 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             continue;
         animator.m_InverseStamp = pass;
         visible.push_back(&animator);
-        for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
-        {
-            const int layers = playable->GetLayerCount();
-            if (layers > layerMaximum)
-                layerMaximum = layers;
-        }
         kinetra::animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
         if (animator.IsHuman())
         {
@@ -436,6 +430,16 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         CompleteFenceInternal(animator->m_GlobalPoseFence);
     if (!humans.empty())
     {
+        // The IK layers run up to the most layers of any visible Animator's controllers (only humans use them).
+        for (Animator* animator : visible)
+        {
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+            {
+                const int layers = playable->GetLayerCount();
+                if (layers > layerMaximum)
+                    layerMaximum = layers;
+            }
+        }
         AnimatorRunStep(scheduled, humans, &Animator::RetargeterJob, &AnimatorIsInitialized);
         AnimatorRunStep(scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
         AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
