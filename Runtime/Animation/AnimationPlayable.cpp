@@ -86,6 +86,17 @@ void AnimationPlayable::PrepareAnimationEvents(float weight, dynamic_array<Anima
     }
 }
 
+bool AnimationPlayable::AnyClipWithEvents() const
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (const AnimationPlayable* child = GetInput(i))
+            if (child->AnyClipWithEvents())
+                return true;
+    }
+    return false;
+}
+
 void AnimationPlayable::CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
 {
     for (uint32_t i = 0; i < GetInputCount(); ++i)

@@ -145,6 +145,8 @@ public:
                                      const kinetra::animation::AnimationNodeState* nodeState);
     /// Forwards with the weight times each input's weight.
     virtual void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events);
+    /// Whether a clip playable at or below this one plays a clip with events (the base asks every input).
+    virtual bool AnyClipWithEvents() const;
     virtual void CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
     virtual void SetupStateMachineBehaviours(Object* owner);
     virtual void CleanupStateMachineBehaviours();
@@ -239,12 +241,13 @@ public:
                           AnimationPlayableEvaluationOutput* output) override;
     void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events) override;
+    bool AnyClipWithEvents() const override;
     /// Drops the clip memory so that the next allocation binds again; does not forward.
     void ClearBindings() override;
     Object* GetAsset() const override;
     void SetStateMachineMessage(kinetra::statemachine::StateMachineMessage message) override;
 
-    void SetClip(AnimationClip* clip) { m_Clip = clip; }
+    void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }
     uint32_t GetStateMachineMessage() const { return m_StateMachineMessage; }
 

@@ -644,6 +644,12 @@ private:
     /// find nothing to do and is skipped.
     const AnimationPlayable* m_PreProcessedPlayable = nullptr;
     uint32_t m_PreProcessedEpoch = 0;
+    /// Whether a clip of the graph from m_EventsCheckedPlayable has events, as found at that pre-processing
+    /// epoch and event edit count: while the three stay, the event collection need not ask the graph again.
+    uint32_t m_EventsCheckedEpoch = 0;
+    uint32_t m_EventsCheckedEdits = 0;
+    const AnimationPlayable* m_EventsCheckedPlayable = nullptr;
+    bool m_GraphHasEvents = false;
     AnimatorAllocator m_Allocator;
     AutoKinetraDataSet m_SampleDataSet;
     Vector3f m_DeltaPosition;

@@ -375,7 +375,19 @@ bool Animator::Prepare()
 
 void Animator::PrepareAnimationEvents()
 {
-    if (m_BoundPlayable != nullptr)
+    if (m_BoundPlayable == nullptr)
+        return;
+    // A graph none of whose clips has events collects none: known until a connection or an event edit.
+    const uint32_t epoch = AnimationPlayable::GetPreProcessEpoch();
+    const uint32_t edits = AnimationClip::GetEventEditCount();
+    if (m_EventsCheckedPlayable != m_BoundPlayable || m_EventsCheckedEpoch != epoch || m_EventsCheckedEdits != edits)
+    {
+        m_GraphHasEvents = m_BoundPlayable->AnyClipWithEvents();
+        m_EventsCheckedPlayable = m_BoundPlayable;
+        m_EventsCheckedEpoch = epoch;
+        m_EventsCheckedEdits = edits;
+    }
+    if (m_GraphHasEvents)
         m_BoundPlayable->PrepareAnimationEvents(1.0f, m_AnimationEvents);
 }
 

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -336,20 +338,23 @@ struct GraphFrame
     int stateHash;
     int rebuilds;
     bool anyTopologyFlag;
+    /// Events fired in the frame, each as its time.
+    std::vector<float> events;
     bool operator==(const GraphFrame& other) const
     {
         return graphArm.x == other.graphArm.x && graphArm.y == other.graphArm.y && graphArm.z == other.graphArm.z &&
                graphArm.w == other.graphArm.w && controllerArm.x == other.controllerArm.x &&
                controllerArm.y == other.controllerArm.y && controllerArm.z == other.controllerArm.z &&
                controllerArm.w == other.controllerArm.w && stateHash == other.stateHash &&
-               rebuilds == other.rebuilds && anyTopologyFlag == other.anyTopologyFlag;
+               rebuilds == other.rebuilds && anyTopologyFlag == other.anyTopologyFlag && events == other.events;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const GraphFrame& frame)
 {
     return out << "(graph z " << frame.graphArm.z << ", controller z " << frame.controllerArm.z << ", state "
-               << frame.stateHash << ", rebuilds " << frame.rebuilds << ", flag " << frame.anyTopologyFlag << ")";
+               << frame.stateHash << ", rebuilds " << frame.rebuilds << ", flag " << frame.anyTopologyFlag << ", "
+               << frame.events.size() << " events)";
 }
 
 bool AnyTopologyFlag(const AnimationPlayable& playable)
@@ -366,10 +371,28 @@ bool AnyTopologyFlag(const AnimationPlayable& playable)
 class AnimatorGraphChanges : public AnimatorSwitching
 {
 protected:
-    /// Two Animators over ten frames: one playing a mixer graph that changes between frames (a weight, an
-    /// input added, an input taken away, the weight back), one playing a controller whose state switches
-    /// (a transition that starts and ends). With walkEveryFrame, every frame's pre-processing is forced to
-    /// walk the graphs whole.
+    void SetUp() override
+    {
+        AnimatorSwitching::SetUp();
+        SetFireEventFunction(&Record);
+    }
+    void TearDown() override
+    {
+        SetFireEventFunction(nullptr);
+        AnimatorSwitching::TearDown();
+    }
+    static bool Record(AnimationEvent& event, Orvel::Component&, AnimationState*, AnimatorStateInfo*,
+                       AnimatorClipInfo*)
+    {
+        s_Fired.push_back(event.time);
+        return true;
+    }
+
+    /// Two Animators over twelve frames: one playing a mixer graph that changes between frames (a weight, an
+    /// input added, a clip with events swapped in, an input taken away, a clip without events with the
+    /// weight back, events given to that clip, a clip without events swapped in, then one with events), one playing a controller whose state switches (a transition that starts and
+    /// ends). With walkEveryFrame, every frame's pre-processing and event collection are forced to walk the
+    /// graphs whole.
     std::vector<GraphFrame> PlayChanges(bool walkEveryFrame)
     {
         Orvel::GameObject& graphRig = Rig();
@@ -387,10 +410,18 @@ protected:
         const int lift = (int)kinetra::processCRC32("Lift");
 
         std::vector<GraphFrame> frames;
-        for (int frame = 0; frame < 10; ++frame)
+        // Events all along, so that every frame playing a clip with them fires some.
+        const std::initializer_list<float> everyTenth = {0.05f, 0.15f, 0.25f, 0.35f, 0.45f,
+                                                         0.55f, 0.65f, 0.75f, 0.85f, 0.95f};
+        AnimationClip& marked = Clip("Marked", "Shoulder/Arm", 30.0f);
+        animatortest::AddEvents(marked, everyTenth);
+        AnimationClip& plain = Clip("Plain", "Shoulder/Arm", 30.0f);
+        AnimationClip& bare = Clip("Bare", "Shoulder/Arm", 20.0f);
+        for (int frame = 0; frame < 12; ++frame)
         {
             switch (frame)
             {
+            case 1: controllerAnimator.SetFloat(lift, 1.0f); break;
             case 2: mixer->SetInputWeight(0, 0.5f); break;
             case 3:
             {
@@ -398,35 +429,46 @@ protected:
                 wide->SetClip(&Clip("Wide", "Shoulder/Arm", 90.0f));
                 EXPECT_TRUE(Playable::Connect(wide, mixer, 0, -1));
                 mixer->SetInputWeight(1, 0.5f);
-                controllerAnimator.SetFloat(lift, 1.0f);
                 break;
             }
-            case 5: mixer->Disconnect(1); break;
-            case 7: mixer->SetInputWeight(0, 1.0f); break;
+            case 5: rest->SetClip(&marked); break;
+            case 6: mixer->Disconnect(1); break;
+            case 7:
+                rest->SetClip(&plain);
+                mixer->SetInputWeight(0, 1.0f);
+                break;
+            case 8: animatortest::AddEvents(plain, everyTenth); break;
+            case 10: rest->SetClip(&bare); break;
+            case 11: rest->SetClip(&marked); break;
             default: break;
             }
             if (walkEveryFrame)
                 AnimationPlayable::NotePreProcessWork();
             m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
             GetDirectorManager().OnAdvanceTime();
+            s_Fired.clear();
             Frame();
             AnimatorStateInfo info = {};
             EXPECT_TRUE(controllerAnimator.GetAnimatorStateInfo(0, kCurrentState, info));
             frames.push_back(GraphFrame{ArmOf(graphRig).GetLocalRotation(), ArmOf(controllerRig).GetLocalRotation(),
                                         info.fullPathHash, mixer->clipQueries,
                                         AnyTopologyFlag(*mixer) ||
-                                            AnyTopologyFlag(*controllerAnimator.GetControllerPlayable())});
+                                            AnyTopologyFlag(*controllerAnimator.GetControllerPlayable()),
+                                        s_Fired});
         }
         DestroyObjectHighLevel(&graphRig);
         DestroyObjectHighLevel(&controllerRig);
         return frames;
     }
+
+    static inline std::vector<float> s_Fired;
 };
 }
 
-// Pre-processing walks a graph only after something gave it work; a graph
-// changed between frames (a weight, an input added or taken away, a state
-// transition starting and ending) must play as if every frame walked it.
+// Pre-processing and event collection walk a graph only after something gave
+// them work; a graph changed between frames (a weight, an input added or
+// taken away, events added, a clip swapped, a state transition starting and
+// ending) must play as if every frame walked it.
 TEST_F(AnimatorGraphChanges, AGraphChangedBetweenFramesPlaysAsIfEveryFrameWalkedIt)
 {
     const std::vector<GraphFrame> walked = PlayChanges(true);
@@ -444,4 +486,8 @@ TEST_F(AnimatorGraphChanges, AGraphChangedBetweenFramesPlaysAsIfEveryFrameWalked
     EXPECT_EQ(frames[3].rebuilds, frames[4].rebuilds);
     EXPECT_NE(frames[3].graphArm.z, frames[2].graphArm.z);
     EXPECT_NE(frames[0].stateHash, frames.back().stateHash);
+    // Events came and went with the clips swapped in and came with the edit.
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+        EXPECT_EQ(frame == 5 || frame == 6 || frame == 8 || frame == 9 || frame == 11, !frames[frame].events.empty())
+            << frame;
 }
