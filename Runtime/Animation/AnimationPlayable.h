@@ -186,8 +186,9 @@ public:
     bool HasTopologyChanged() const { return m_TopologyChanged; }
 
     /// Counts, over all graphs, what gives a pre-processing walk work: an input connected (which sets a
-    /// topology flag), a pose snapshot requested, a controller playable's memory made or freed (its layers'
-    /// body masks). A graph walked at one count has nothing left to do while the count stays.
+    /// topology flag), a pose snapshot requested or still waiting, a playable destroyed, a controller
+    /// playable's memory made or freed (its layers' body masks). A graph walked at one count has nothing left
+    /// to do while the count stays; the event collection keys on it too (an input connected).
     static uint32_t GetPreProcessEpoch() { return __atomic_load_n(&s_PreProcessEpoch, __ATOMIC_RELAXED); }
     static void NotePreProcessWork() { __atomic_add_fetch(&s_PreProcessEpoch, 1u, __ATOMIC_RELAXED); }
 
