@@ -63,8 +63,11 @@ AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
 {
 }
 
+uint32_t AnimationClip::s_EventEditCount = 0;
+
 AnimationClip::~AnimationClip()
 {
+    NoteEventEdit();
     CleanupKinetraData();
     // MainThreadCleanup has emptied the state list; nodes still linked are
     // unlinked so that none points at the list's root any more.

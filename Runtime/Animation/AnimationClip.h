@@ -248,6 +248,10 @@ public:
     /// Grows with every change of the clip: a load, a curve or event edit, a rename, a write handle taken
     /// (GetMuscleClip, GetBindingConstant). Whatever is built from the clip is still valid while it stays.
     uint32_t GetChangeCount() const { return m_ChangeCount; }
+    /// Grows with every event edit or load of any clip, and when a clip playable is handed another clip:
+    /// whatever a graph found of its clips' events still holds while it stays.
+    static uint32_t GetEventEditCount() { return __atomic_load_n(&s_EventEditCount, __ATOMIC_RELAXED); }
+    static void NoteEventEdit() { __atomic_add_fetch(&s_EventEditCount, 1u, __ATOMIC_RELAXED); }
     /// The cached range as held ((+inf, -inf): not computed).
     Range GetCachedRange() const { return m_CachedRange; }
 
@@ -280,6 +284,7 @@ private:
     OrvelEngine::Animation::AnimationClipBindingConstant m_ClipBindingConstant;
     Range m_CachedRange;
     AABB m_Bounds;
+    static uint32_t s_EventEditCount;
     uint32_t m_ChangeCount = 0;
 };
 

@@ -324,6 +324,17 @@ void AnimationClipPlayable::PrepareAnimationEvents(float weight, dynamic_array<A
     AnimationPlayable::PrepareAnimationEvents(weight, events);
 }
 
+bool AnimationClipPlayable::AnyClipWithEvents() const
+{
+    return (m_Clip != nullptr && !m_Clip->GetEvents().empty()) || AnimationPlayable::AnyClipWithEvents();
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    m_Clip = clip;
+    AnimationClip::NoteEventEdit();
+}
+
 void AnimationClipPlayable::ClearBindings()
 {
     if (m_Allocated)

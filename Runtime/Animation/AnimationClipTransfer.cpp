@@ -224,6 +224,8 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     if constexpr (IsSafeRead<TransferFunction>())
         AppendBindingsFromMuscleClip();
     transfer.Transfer(m_Events, "m_Events", kHiddenFieldFlag);
+    if constexpr (TransferFunction::IsReading())
+        NoteEventEdit();
 }
 
 template<class TransferFunction>

@@ -238,6 +238,7 @@ void AnimationClip::SetRuntimeEvents(const AnimationEvent* events, size_t count)
 {
     m_Events.assign(events, events + count);
     std::sort(m_Events.begin(), m_Events.end(), EventTimeLess);
+    NoteEventEdit();
     NotifyModified();
 }
 
@@ -245,6 +246,7 @@ void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
 {
     AnimationEvent* position = std::lower_bound(m_Events.begin(), m_Events.end(), event, EventTimeLess);
     m_Events.insert(position, event);
+    NoteEventEdit();
     NotifyModified();
 }
 

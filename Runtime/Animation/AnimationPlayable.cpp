@@ -3,6 +3,8 @@
 #include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/MotionOutput.h"
 
+uint32_t AnimationPlayable::s_PreProcessEpoch = 0;
+
 AnimationPlayable::AnimationPlayable()
     : Playable(static_cast<MonoObject*>(nullptr))
     , m_TopologyChanged(false)
@@ -19,7 +21,11 @@ AnimationPlayable::AnimationPlayable(MonoObject* scriptObject)
 {
 }
 
-AnimationPlayable::~AnimationPlayable() = default;
+AnimationPlayable::~AnimationPlayable()
+{
+    // A graph that loses a node is walked afresh (and a new node may take this one's address).
+    NotePreProcessWork();
+}
 
 void AnimationPlayable::DeallocateResources()
 {
@@ -31,6 +37,7 @@ bool AnimationPlayable::SetInputConnection(Playable* playable, int port)
 {
     const bool connected = Playable::SetInputConnection(playable, port);
     m_TopologyChanged = true;
+    NotePreProcessWork();
     return connected;
 }
 
@@ -77,6 +84,17 @@ void AnimationPlayable::PrepareAnimationEvents(float weight, dynamic_array<Anima
         if (AnimationPlayable* child = GetInput(i))
             child->PrepareAnimationEvents(weight * GetInputWeight(i), events);
     }
+}
+
+bool AnimationPlayable::AnyClipWithEvents() const
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (const AnimationPlayable* child = GetInput(i))
+            if (child->AnyClipWithEvents())
+                return true;
+    }
+    return false;
 }
 
 void AnimationPlayable::CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)

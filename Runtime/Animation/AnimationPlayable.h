@@ -145,6 +145,8 @@ public:
                                      const kinetra::animation::AnimationNodeState* nodeState);
     /// Forwards with the weight times each input's weight.
     virtual void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events);
+    /// Whether a clip playable at or below this one plays a clip with events (the base asks every input).
+    virtual bool AnyClipWithEvents() const;
     virtual void CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
     virtual void SetupStateMachineBehaviours(Object* owner);
     virtual void CleanupStateMachineBehaviours();
@@ -183,10 +185,20 @@ public:
     bool IsAllocated() const { return m_Allocated; }
     bool HasTopologyChanged() const { return m_TopologyChanged; }
 
+    /// Counts, over all graphs, what gives a pre-processing walk work: an input connected (which sets a
+    /// topology flag), a pose snapshot requested or still waiting, a playable destroyed, a controller
+    /// playable's memory made or freed (its layers' body masks). A graph walked at one count has nothing left
+    /// to do while the count stays; the event collection keys on it too (an input connected).
+    static uint32_t GetPreProcessEpoch() { return __atomic_load_n(&s_PreProcessEpoch, __ATOMIC_RELAXED); }
+    static void NotePreProcessWork() { __atomic_add_fetch(&s_PreProcessEpoch, 1u, __ATOMIC_RELAXED); }
+
 protected:
     bool m_TopologyChanged;
     kinetra::memory::KinetraAllocator m_Allocator;
     bool m_Allocated;
+
+private:
+    static uint32_t s_PreProcessEpoch;
 };
 
 class AnimationMixerPlayable : public AnimationPlayable
@@ -230,12 +242,13 @@ public:
                           AnimationPlayableEvaluationOutput* output) override;
     void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events) override;
+    bool AnyClipWithEvents() const override;
     /// Drops the clip memory so that the next allocation binds again; does not forward.
     void ClearBindings() override;
     Object* GetAsset() const override;
     void SetStateMachineMessage(kinetra::statemachine::StateMachineMessage message) override;
 
-    void SetClip(AnimationClip* clip) { m_Clip = clip; }
+    void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }
     uint32_t GetStateMachineMessage() const { return m_StateMachineMessage; }
 

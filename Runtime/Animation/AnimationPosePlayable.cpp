@@ -51,5 +51,8 @@ void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluatio
                                                    kinetra::human::FullBodyMask());
         m_CapturePending = false;
     }
+    // Still waiting: the next frame's walk must come here again.
+    if (m_CapturePending)
+        NotePreProcessWork();
     AnimationPlayable::PreProcessAnimation(constant, nodeState);
 }

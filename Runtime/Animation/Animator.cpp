@@ -113,7 +113,8 @@ void AnimatorRegisterStateMachineValidators(std::integer_sequence<int, kIndices.
 // Data sets.
 
 Animator::AvatarDataSet::AvatarDataSet()
-    : m_AvatarMemory(nullptr), m_IsInitialized(false), m_OwnsAvatarConstant(false), m_AvatarConstant(nullptr),
+    : m_AvatarMemory(nullptr), m_IsInitialized(false), m_OwnsAvatarConstant(false), m_FirstEvalDone(false),
+      m_AvatarConstant(nullptr),
       m_AvatarInput(nullptr), m_AvatarOutput(nullptr), m_AvatarWorkspace(nullptr), m_AvatarBindingConstant(nullptr),
       m_AvatarMemorySize(0), m_Allocator(kMemAnimation)
 {
@@ -139,6 +140,8 @@ void Animator::AvatarDataSet::Reset()
     m_AvatarInput = nullptr;
     m_AvatarOutput = nullptr;
     m_AvatarMemory = nullptr;
+    m_FirstEvalDone = false;
+    NoteSetUpChanged();
     m_AvatarWorkspace = nullptr;
     m_AvatarBindingConstant = nullptr;
     m_AvatarMemorySize = 0;
@@ -158,6 +161,7 @@ void Animator::BindingsDataSet::Reset()
     m_GenericBindingConstant = nullptr;
     m_AnimationSetBindings = nullptr;
     m_AnimationSetMemory = nullptr;
+    NoteSetUpChanged();
 }
 
 Animator::AutoKinetraDataSet::AutoKinetraDataSet()

@@ -140,6 +140,9 @@ public:
         kinetra::animation::AvatarMemory* m_AvatarMemory;
         bool m_IsInitialized;
         bool m_OwnsAvatarConstant;
+        /// The Animator cleared the memory's first-evaluation flag itself and nothing set it since (a new or
+        /// restored memory, a catch-up): the culling test need not load the memory to know it is clear.
+        bool m_FirstEvalDone;
         kinetra::animation::AvatarConstant* m_AvatarConstant;
         kinetra::animation::AvatarInput* m_AvatarInput;
         kinetra::animation::AvatarOutput* m_AvatarOutput;
@@ -565,11 +568,12 @@ private:
     /// another value. The speed is compared bit for bit: -0.0 plays backwards.
     void WriteSpeedToControllerInput()
     {
-        if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
-            return;
+        // Either test alone returns without writing; the one on the pass's cache line comes first.
         if (m_SpeedWrittenPlayable == m_ControllerPlayable &&
             m_SpeedWrittenGeneration == AnimatorControllerPlayable::GetControllerInputGeneration() &&
             std::memcmp(&m_SpeedWritten, &m_Speed, sizeof(m_Speed)) == 0)
+            return;
+        if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
             return;
         WriteSpeedToControllerInputAgain();
     }
@@ -624,14 +628,28 @@ private:
     /// the input still holds it, and the passes need not write it again.
     float m_SpeedWritten;
     uint32_t m_SpeedWrittenGeneration;
+    /// The set-up epoch at which a pass found this Animator set up and past its avatar memory's first
+    /// evaluation: while the epoch stays, the passes need not read the data sets for either.
+    uint32_t m_CulledSetUpEpoch = 0;
     mutable const AnimatorControllerPlayable* m_SpeedWrittenPlayable;
     AnimatorControllerPlayable* m_ControllerPlayable;
     AnimationPlayable* m_BoundPlayable;
-    PPtr<Avatar> m_Avatar;
-    PPtr<RuntimeAnimatorController> m_Controller;
+    // (The set-up test reads the first fields of the two data sets.)
     BindingsDataSet m_BindingsDataSet;
     AvatarDataSet m_AvatarDataSet;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
     AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    /// The graph root last pre-processed and the pre-processing epoch then: while both stay, the walk would
+    /// find nothing to do and is skipped.
+    const AnimationPlayable* m_PreProcessedPlayable = nullptr;
+    uint32_t m_PreProcessedEpoch = 0;
+    /// Whether a clip of the graph from m_EventsCheckedPlayable has events, as found at that pre-processing
+    /// epoch and event edit count: while the three stay, the event collection need not ask the graph again.
+    uint32_t m_EventsCheckedEpoch = 0;
+    uint32_t m_EventsCheckedEdits = 0;
+    const AnimationPlayable* m_EventsCheckedPlayable = nullptr;
+    bool m_GraphHasEvents = false;
     AnimatorAllocator m_Allocator;
     AutoKinetraDataSet m_SampleDataSet;
     Vector3f m_DeltaPosition;
@@ -671,4 +689,13 @@ private:
     static uint32_t s_PassStamp;
     /// Animators whose m_TopologyRebuildPending is set: while none is, the FK pass need not look for them.
     static int s_TopologyRebuildsPending;
+    /// Moves whenever a data set of any Animator is torn down or built, or an avatar memory starts its first
+    /// evaluation again (never 0, which no mark holds at first).
+    static uint32_t s_SetUpEpoch;
+    static uint32_t GetSetUpEpoch() { return __atomic_load_n(&s_SetUpEpoch, __ATOMIC_RELAXED); }
+    static void NoteSetUpChanged()
+    {
+        if (__atomic_add_fetch(&s_SetUpEpoch, 1u, __ATOMIC_RELAXED) == 0)
+            __atomic_add_fetch(&s_SetUpEpoch, 1u, __ATOMIC_RELAXED);
+    }
 };

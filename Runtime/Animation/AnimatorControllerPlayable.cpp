@@ -191,6 +191,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
             m_Memory.m_ControllerMemory = kinetra::animation::CreateControllerMemory(constant, m_Allocator);
             m_Memory.m_ControllerWorkspace = kinetra::animation::CreateControllerWorkspace(constant, m_Allocator);
             m_Memory.m_ControllerMemorySize = 0;
+            NotePreProcessWork();
         }
     }
     GenerateGraph();
@@ -199,6 +200,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
 void AnimatorControllerPlayable::SetOverrideController(RuntimeAnimatorController* controller)
 {
     m_Controller = controller;
+    NotePreProcessWork();
     GenerateGraph();
 }
 
@@ -233,6 +235,8 @@ void AnimatorControllerPlayable::ClearMemory()
 {
     m_Memory.Reset(m_Allocator);
     FreeMixerTable();
+    // The layers' body masks the walk hands down come from the memory's constant.
+    NotePreProcessWork();
 }
 
 void AnimatorControllerPlayable::GenerateGraph()

@@ -139,6 +139,8 @@ void Animator::SetVisibleRenderers(bool visible)
     kinetra::animation::AvatarMemory& memory = *m_AvatarDataSet.m_AvatarMemory;
     const bool doForward = m_CullingMode == kCullingSkipAll || memory.m_FirstEval;
     memory.m_FirstEval = true;
+    m_AvatarDataSet.m_FirstEvalDone = false;
+    NoteSetUpChanged();
     memory.m_SkeletonPoseOutputReady = false;
     if (m_ControllerPlayable == nullptr)
         return;

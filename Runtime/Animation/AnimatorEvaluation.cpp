@@ -223,6 +223,7 @@ math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinet
 
 uint32_t Animator::s_PassStamp = 0;
 int Animator::s_TopologyRebuildsPending = 0;
+uint32_t Animator::s_SetUpEpoch = 1;
 
 Animator::PassStatistics& Animator::GetPassStatistics()
 {
@@ -310,8 +311,11 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             static_cast<Animator*>(jobs[i].player)->RebuildAfterTopologyChange();
         }
         dynamic_array<Animator*> forward(kMemTempAlloc);
+        forward.reserve(jobCount);
         for (size_t i = 0; i < jobCount; ++i)
         {
+            // (Read per job: a CreateObject or SetPlayable of an earlier job moves it.)
+            const uint32_t setUpEpoch = GetSetUpEpoch();
             // By value: the call that copies the jobs may come before the last read of this one.
             const DirectorJob job = jobs[i];
             if (job.playable == nullptr || stale(job))
@@ -327,20 +331,29 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             }
             if (!animator.GetEnabled() && !force)
                 continue;
-            if (!animator.IsInitialized())
+            // A culled Animator marked at this set-up epoch is known to be set up and past its first
+            // evaluation: the pass reads nothing of it beyond its first cache lines.
+            const bool marked = animator.m_CulledSetUpEpoch == setUpEpoch;
+            if (!marked && !animator.IsInitialized())
             {
                 ownJobs();
                 animator.CreateObject();
             }
             animator.WriteSpeedToControllerInput();
-            if (!animator.IsInitialized())
+            if (!marked && !animator.IsInitialized())
                 continue;
-            // The avatar memory (another object) is read only for an invisible Animator that skips all.
+            // The avatar memory (another object) is read only for an invisible Animator that skips all, and
+            // only while the Animator did not clear its first-evaluation flag itself.
             if (animator.m_CullingMode != kCullingSkipAll || animator.m_Visible ||
-                animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval)
+                (!marked && !animator.m_AvatarDataSet.m_FirstEvalDone &&
+                 animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval))
             {
                 animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);
+            }
+            else
+            {
+                animator.m_CulledSetUpEpoch = setUpEpoch;
             }
         }
         if (!forward.empty())
@@ -384,6 +397,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         return;
     int layerMaximum = 0;
     dynamic_array<Animator*> visible(kMemTempAlloc);
+    visible.reserve(jobCount);
     dynamic_array<Animator*> humans(kMemTempAlloc);
     for (size_t i = 0; i < jobCount; ++i)
     {
@@ -392,22 +406,17 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         Animator& animator = *static_cast<Animator*>(jobs[i].player);
         if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
             continue;
-        if (!animator.IsInitialized())
+        const bool marked = animator.m_CulledSetUpEpoch == GetSetUpEpoch();
+        if (!marked && !animator.IsInitialized())
         {
             ownJobs();
             animator.CreateObject();
         }
         animator.WriteSpeedToControllerInput();
-        if (!animator.IsInitialized() || !animator.m_Visible)
+        if (!animator.m_Visible || (!marked && !animator.IsInitialized()))
             continue;
         animator.m_InverseStamp = pass;
         visible.push_back(&animator);
-        for (AnimatorControllerPlayable* playable : animator.m_ControllerPlayables)
-        {
-            const int layers = playable->GetLayerCount();
-            if (layers > layerMaximum)
-                layerMaximum = layers;
-        }
         kinetra::animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
         if (animator.IsHuman())
         {
@@ -421,6 +430,16 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         CompleteFenceInternal(animator->m_GlobalPoseFence);
     if (!humans.empty())
     {
+        // The IK layers run up to the most layers of any visible Animator's controllers (only humans use them).
+        for (Animator* animator : visible)
+        {
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+            {
+                const int layers = playable->GetLayerCount();
+                if (layers > layerMaximum)
+                    layerMaximum = layers;
+            }
+        }
         AnimatorRunStep(scheduled, humans, &Animator::RetargeterJob, &AnimatorIsInitialized);
         AnimatorRunStep(scheduled, humans, &Animator::IKJob, &AnimatorIsInitialized);
         AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
@@ -489,7 +508,10 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         const float delta = deltaOf(*animator);
         animator->Record(delta);
         if (delta != 0.0f && animator->m_AvatarDataSet.m_AvatarMemory != nullptr)
+        {
             animator->m_AvatarDataSet.m_AvatarMemory->m_FirstEval = false;
+            animator->m_AvatarDataSet.m_FirstEvalDone = true;
+        }
     }
 }
 
@@ -562,7 +584,13 @@ void Animator::ProcessAnimationsStep()
         state.m_HumanPoseBase = input->m_LayersAffectMassCenter ? nullptr : output->m_HumanPoseBaseOutput;
         AnimationPlayableEvaluationOutput evaluationOutput;
         evaluationOutput.m_NodeState = &state;
-        playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
+        const uint32_t epoch = AnimationPlayable::GetPreProcessEpoch();
+        if (playable != m_PreProcessedPlayable || epoch != m_PreProcessedEpoch)
+        {
+            playable->PreProcessAnimation(&m_EvaluationConstant, nullptr);
+            m_PreProcessedPlayable = playable;
+            m_PreProcessedEpoch = epoch;
+        }
         AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
@@ -731,6 +759,12 @@ bool Animator::FireBehaviours(uint32_t messageMask)
 {
     using namespace kinetra::statemachine;
     if (m_BoundPlayable == nullptr)
+        return false;
+    // Without a behaviour in any controller no message has anyone to go to: no copy, no state look-ups.
+    bool anyBehaviour = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        anyBehaviour = anyBehaviour || playable->HasStateMachineBehaviour();
+    if (!anyBehaviour)
         return false;
     dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
     playables.assign(m_ControllerPlayables.begin(), m_ControllerPlayables.end());

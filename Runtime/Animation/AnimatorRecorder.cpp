@@ -48,6 +48,8 @@ void Animator::ReplaceAvatarMemory(const kinetra::animation::AvatarMemory& sourc
             kinetra::animation::DestroyAvatarMemory(dataSet.m_AvatarMemory, dataSet.m_Allocator);
     }
     dataSet.m_AvatarMemory = static_cast<kinetra::animation::AvatarMemory*>(block);
+    dataSet.m_FirstEvalDone = false;
+    NoteSetUpChanged();
     dataSet.m_AvatarMemorySize = image.size();
 }
 

@@ -76,6 +76,8 @@ void Animator::SetupAvatarDataSet(kinetra::animation::AvatarConstant* constant, 
     }
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, dataSet.m_Allocator);
+    dataSet.m_FirstEvalDone = false;
+    NoteSetUpChanged();
     dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, dataSet.m_Allocator);
     dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, dataSet.m_Allocator);
     dataSet.m_AvatarOutput = CreateAvatarOutput(dataSet.m_AvatarConstant, sampling ? true : m_HasTransformHierarchy,
@@ -91,6 +93,7 @@ void Animator::SetupAvatarDataSet(kinetra::animation::AvatarConstant* constant, 
     }
     SetAvatarRootFromTransform(dataSet);
     dataSet.m_IsInitialized = true;
+    NoteSetUpChanged();
 }
 
 void Animator::SetAvatarRootFromTransform(AvatarDataSet& dataSet)
@@ -181,6 +184,7 @@ void Animator::SetupBindingsDataSet(const kinetra::animation::ControllerConstant
         bindings.m_GenericBindingConstant = OrvelEngine::Animation::CreateAnimatorGenericBindingsOpt(
             *setBindings, *root, avatar.m_AvatarConstant, controller, *avatar.m_AvatarBindingConstant,
             m_AllowConstantClipSamplingOptimization, bindings.m_Allocator, this);
+    NoteSetUpChanged();
     if (bindings.m_GenericBindingConstant == nullptr)
         return;
     bindings.m_AnimationSetMemory = animation::CreateAnimationSetMemory(
@@ -371,7 +375,19 @@ bool Animator::Prepare()
 
 void Animator::PrepareAnimationEvents()
 {
-    if (m_BoundPlayable != nullptr)
+    if (m_BoundPlayable == nullptr)
+        return;
+    // A graph none of whose clips has events collects none: known until a connection or an event edit.
+    const uint32_t epoch = AnimationPlayable::GetPreProcessEpoch();
+    const uint32_t edits = AnimationClip::GetEventEditCount();
+    if (m_EventsCheckedPlayable != m_BoundPlayable || m_EventsCheckedEpoch != epoch || m_EventsCheckedEdits != edits)
+    {
+        m_GraphHasEvents = m_BoundPlayable->AnyClipWithEvents();
+        m_EventsCheckedPlayable = m_BoundPlayable;
+        m_EventsCheckedEpoch = epoch;
+        m_EventsCheckedEdits = edits;
+    }
+    if (m_GraphHasEvents)
         m_BoundPlayable->PrepareAnimationEvents(1.0f, m_AnimationEvents);
 }
 

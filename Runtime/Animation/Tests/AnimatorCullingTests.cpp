@@ -249,3 +249,48 @@ TEST_F(AnimatorCulling, AnInvisibleSkipAllAnimatorPastItsFirstEvaluationSkipsBot
     EXPECT_EQ(0.0f, CullingZDegrees(ArmOf(rig).GetLocalRotation()));
     EXPECT_FALSE(animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval);
 }
+
+// An invisible Animator that skips all still takes the first evaluation of
+// an avatar memory that starts afresh (a rebind, another controller), until
+// a visible frame has evaluated it; then it skips again.
+TEST_F(AnimatorCulling, AnInvisibleSkipAllAnimatorTakesTheFirstEvaluationOfEachFreshAvatarMemory)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Animator&)> restart;
+    };
+    AnimatorController& other = RestController();
+    const Case cases[] = {
+        {"rebind", [](Animator& animator) { animator.Rebind(); }},
+        {"another controller", [&](Animator& animator) { animator.SetRuntimeAnimatorController(&other); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Orvel::GameObject& rig = Rig();
+        Animator& animator = AddAnimator(rig, &RestController());
+        animator.UpdateWithDelta(0.5f);
+        animator.SetCullingMode(Animator::kCullingSkipAll);
+        ASSERT_FALSE(animator.IsVisible());
+        m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+        auto evaluatedInAFrame = [&]() {
+            Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            return Animator::GetPassStatistics().jobGroups != 0;
+        };
+        EXPECT_FALSE(evaluatedInAFrame()) << "past its first evaluation";
+        c.restart(animator);
+        ASSERT_TRUE(animator.GetAvatarDataSet().m_AvatarMemory == nullptr ||
+                    animator.GetAvatarDataSet().m_AvatarMemory->m_FirstEval);
+        EXPECT_TRUE(evaluatedInAFrame()) << "the fresh memory's first evaluation";
+        // Only a visible frame clears the flag: the invisible Animator takes it again in the next frame.
+        EXPECT_TRUE(evaluatedInAFrame()) << "the flag still set";
+        animator.SetCullingMode(Animator::kCullingNone);
+        EXPECT_TRUE(evaluatedInAFrame()) << "visible";
+        animator.SetCullingMode(Animator::kCullingSkipAll);
+        EXPECT_FALSE(evaluatedInAFrame()) << "past the fresh memory's first evaluation";
+        DestroyObjectHighLevel(&rig);
+    }
+}

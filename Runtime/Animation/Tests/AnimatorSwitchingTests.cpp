@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -324,4 +326,168 @@ TEST_F(AnimatorSwitching, TheRootBlendTreeOfAStateIdIsTheLastMatchingStates)
     animator.GetRootBlendTreeConstantAndWorkspace(0, 12345, node, workspace);
     animator.GetRootBlendTreeConstantAndWorkspace(3, (int)first->m_NameID, node, workspace);
     EXPECT_EQ(untouched, node);
+}
+
+namespace
+{
+/// What the graph-change scenario showed after each frame.
+struct GraphFrame
+{
+    Quaternionf graphArm;
+    Quaternionf controllerArm;
+    int stateHash;
+    int rebuilds;
+    bool anyTopologyFlag;
+    /// Events fired in the frame, each as its time.
+    std::vector<float> events;
+    bool operator==(const GraphFrame& other) const
+    {
+        return graphArm.x == other.graphArm.x && graphArm.y == other.graphArm.y && graphArm.z == other.graphArm.z &&
+               graphArm.w == other.graphArm.w && controllerArm.x == other.controllerArm.x &&
+               controllerArm.y == other.controllerArm.y && controllerArm.z == other.controllerArm.z &&
+               controllerArm.w == other.controllerArm.w && stateHash == other.stateHash &&
+               rebuilds == other.rebuilds && anyTopologyFlag == other.anyTopologyFlag && events == other.events;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const GraphFrame& frame)
+{
+    return out << "(graph z " << frame.graphArm.z << ", controller z " << frame.controllerArm.z << ", state "
+               << frame.stateHash << ", rebuilds " << frame.rebuilds << ", flag " << frame.anyTopologyFlag << ", "
+               << frame.events.size() << " events)";
+}
+
+bool AnyTopologyFlag(const AnimationPlayable& playable)
+{
+    if (playable.HasTopologyChanged())
+        return true;
+    for (uint32_t i = 0; i < playable.GetInputCount(); ++i)
+        if (const AnimationPlayable* input = playable.GetInput(i))
+            if (AnyTopologyFlag(*input))
+                return true;
+    return false;
+}
+
+class AnimatorGraphChanges : public AnimatorSwitching
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorSwitching::SetUp();
+        SetFireEventFunction(&Record);
+    }
+    void TearDown() override
+    {
+        SetFireEventFunction(nullptr);
+        AnimatorSwitching::TearDown();
+    }
+    static bool Record(AnimationEvent& event, Orvel::Component&, AnimationState*, AnimatorStateInfo*,
+                       AnimatorClipInfo*)
+    {
+        s_Fired.push_back(event.time);
+        return true;
+    }
+
+    /// Two Animators over twelve frames: one playing a mixer graph that changes between frames (a weight, an
+    /// input added, a clip with events swapped in, an input taken away, a clip without events with the
+    /// weight back, events given to that clip, a clip without events swapped in, then one with events), one playing a controller whose state switches (a transition that starts and
+    /// ends). With walkEveryFrame, every frame's pre-processing and event collection are forced to walk the
+    /// graphs whole.
+    std::vector<GraphFrame> PlayChanges(bool walkEveryFrame)
+    {
+        Orvel::GameObject& graphRig = Rig();
+        Animator& graphAnimator = AddAnimator(graphRig, nullptr);
+        ThreadProbeMixer* mixer = m_GraphAlloc.Construct<ThreadProbeMixer>();
+        m_Graphs.push_back(mixer);
+        AnimationClipPlayable* rest = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        rest->SetClip(&Clip("Rest", "Shoulder/Arm", 45.0f));
+        EXPECT_TRUE(Playable::Connect(rest, mixer, 0, -1));
+        graphAnimator.Play(mixer, nullptr);
+
+        Orvel::GameObject& controllerRig = Rig();
+        Animator& controllerAnimator = AddAnimator(
+            controllerRig, &Controller({&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder/Arm", 90.0f)}));
+        const int lift = (int)kinetra::processCRC32("Lift");
+
+        std::vector<GraphFrame> frames;
+        // Events all along, so that every frame playing a clip with them fires some.
+        const std::initializer_list<float> everyTenth = {0.05f, 0.15f, 0.25f, 0.35f, 0.45f,
+                                                         0.55f, 0.65f, 0.75f, 0.85f, 0.95f};
+        AnimationClip& marked = Clip("Marked", "Shoulder/Arm", 30.0f);
+        animatortest::AddEvents(marked, everyTenth);
+        AnimationClip& plain = Clip("Plain", "Shoulder/Arm", 30.0f);
+        AnimationClip& bare = Clip("Bare", "Shoulder/Arm", 20.0f);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            switch (frame)
+            {
+            case 1: controllerAnimator.SetFloat(lift, 1.0f); break;
+            case 2: mixer->SetInputWeight(0, 0.5f); break;
+            case 3:
+            {
+                AnimationClipPlayable* wide = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                wide->SetClip(&Clip("Wide", "Shoulder/Arm", 90.0f));
+                EXPECT_TRUE(Playable::Connect(wide, mixer, 0, -1));
+                mixer->SetInputWeight(1, 0.5f);
+                break;
+            }
+            case 5: rest->SetClip(&marked); break;
+            case 6: mixer->Disconnect(1); break;
+            case 7:
+                rest->SetClip(&plain);
+                mixer->SetInputWeight(0, 1.0f);
+                break;
+            case 8: animatortest::AddEvents(plain, everyTenth); break;
+            case 10: rest->SetClip(&bare); break;
+            case 11: rest->SetClip(&marked); break;
+            default: break;
+            }
+            if (walkEveryFrame)
+                AnimationPlayable::NotePreProcessWork();
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            s_Fired.clear();
+            Frame();
+            AnimatorStateInfo info = {};
+            EXPECT_TRUE(controllerAnimator.GetAnimatorStateInfo(0, kCurrentState, info));
+            frames.push_back(GraphFrame{ArmOf(graphRig).GetLocalRotation(), ArmOf(controllerRig).GetLocalRotation(),
+                                        info.fullPathHash, mixer->clipQueries,
+                                        AnyTopologyFlag(*mixer) ||
+                                            AnyTopologyFlag(*controllerAnimator.GetControllerPlayable()),
+                                        s_Fired});
+        }
+        DestroyObjectHighLevel(&graphRig);
+        DestroyObjectHighLevel(&controllerRig);
+        return frames;
+    }
+
+    static inline std::vector<float> s_Fired;
+};
+}
+
+// Pre-processing and event collection walk a graph only after something gave
+// them work; a graph changed between frames (a weight, an input added or
+// taken away, events added, a clip swapped, a state transition starting and
+// ending) must play as if every frame walked it.
+TEST_F(AnimatorGraphChanges, AGraphChangedBetweenFramesPlaysAsIfEveryFrameWalkedIt)
+{
+    const std::vector<GraphFrame> walked = PlayChanges(true);
+    const std::vector<GraphFrame> frames = PlayChanges(false);
+    ASSERT_EQ(walked.size(), frames.size());
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(walked[frame], frames[frame]);
+        // No connection's flag outlives the frame that follows it.
+        EXPECT_FALSE(frames[frame].anyTopologyFlag);
+    }
+    // The changes showed: the added input was bound once, its blend moved the arm, the state switched.
+    EXPECT_GT(frames[3].rebuilds, frames[2].rebuilds);
+    EXPECT_EQ(frames[3].rebuilds, frames[4].rebuilds);
+    EXPECT_NE(frames[3].graphArm.z, frames[2].graphArm.z);
+    EXPECT_NE(frames[0].stateHash, frames.back().stateHash);
+    // Events came and went with the clips swapped in and came with the edit.
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+        EXPECT_EQ(frame == 5 || frame == 6 || frame == 8 || frame == 9 || frame == 11, !frames[frame].events.empty())
+            << frame;
 }

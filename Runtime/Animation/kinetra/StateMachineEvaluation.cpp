@@ -75,6 +75,7 @@ void ConnectPose(AnimationPlayable* destination, int port, memory::Allocator& al
 {
     AnimationPosePlayable* pose = alloc.Construct<AnimationPosePlayable>();
     pose->m_CapturePending = true;
+    AnimationPlayable::NotePreProcessWork();
     AnimationPlayable::ConnectNoTopologyChange(pose, destination, 0, port);
 }
 
