@@ -636,19 +636,30 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     const uint32_t mask = job->channelMask;
     const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
     uint32_t indexBase = job->indexBase;
+    // A geometry's arrays are read once per run of entries that share it: its
+    // reference count sits beside them, and the other jobs' releases take that
+    // line from this processor.
+    const SharedSpriteRenderData* geometry = nullptr;
+    const SpriteVertex* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    uint32_t vertexCount = 0, indexCount = 0;
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
         const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
         // The entries were streamed out of every cache: asked for ahead.
         const uint32_t ahead = k + kSpriteJobPrefetchEntries;
         __builtin_prefetch(&job->entries[ahead < job->entryCount ? ahead : k]);
-        const SharedSpriteRenderData* geometry = entry.geometry;
-        const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
-        const uint32_t indexCount = (uint32_t)geometry->indices.size();
+        if (entry.geometry != geometry)
+        {
+            geometry = entry.geometry;
+            vertices = geometry->vertices.data();
+            indices = geometry->indices.data();
+            vertexCount = (uint32_t)geometry->vertices.size();
+            indexCount = (uint32_t)geometry->indices.size();
+        }
         if (plain)
         {
-            vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, geometry->vertices.data(), vertexCount);
-            const uint16_t* indices = geometry->indices.data();
+            vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, vertices, vertexCount);
             const uint16_t offset = (uint16_t)indexBase;
             for (uint32_t i = 0; i < indexCount; ++i)
                 indexCursor[i] = (uint16_t)(indices[i] + offset);
@@ -661,8 +672,8 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
             for (int column = 0; column < 4; ++column)
                 for (int row = 0; row < 3; ++row)
                     matrix.Get(row, column) = entry.matrix[3 * column + row];
-            TransformSprite(vertexCursor, indexCursor, mask, matrix, geometry->vertices.data(), (int)vertexCount,
-                            geometry->indices.data(), (int)indexCount, entry.color, (int)indexBase);
+            TransformSprite(vertexCursor, indexCursor, mask, matrix, vertices, (int)vertexCount, indices,
+                            (int)indexCount, entry.color, (int)indexBase);
         }
         indexBase += vertexCount;
     }
