@@ -548,7 +548,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         // filling its entries does, and a worker about as much as the main
         // thread's straight writing, once awake: with the workers' wake-up,
         // two shares for the main thread against one per worker.
-        const uint32_t mainJobs = !mainThreadWrites ? 0 : expectedJobs * kSpriteMainThreadShares / (workers + kSpriteMainThreadShares);
+        const uint32_t mainJobs =
+            !mainThreadWrites ? 0 : expectedJobs * kSpriteMainThreadShares / (workers + kSpriteMainThreadShares);
         SpriteRendererGeometryJob* mainWritten[kSpriteBatchMaxJobs];
         uint32_t mainWrittenCount = 0;
         SpriteRendererGeometryJob* job = nullptr;
