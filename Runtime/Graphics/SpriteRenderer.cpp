@@ -455,18 +455,11 @@ namespace
 /// The vertices of one entry without a normal or a tangent: position, colour,
 /// texture coordinate, bit for bit what TransformSprite writes for them (each
 /// lane adds the same products in the same order as MultiplyPoint3).
-uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
-                                  const SpriteVertex* vertices, uint32_t count)
+inline uint8_t* WriteSpriteVertices(uint8_t* out, __m128 c0, __m128 c1, __m128 c2, __m128 c3, uint32_t colorBits,
+                                    const SpriteVertex* vertices, uint32_t count)
 {
-    // The columns' fourth lanes (the next column's first float, the colour
-    // after the last) are cleared; each vertex puts the colour there.
+    // The columns' fourth lanes are clear; each vertex puts the colour there.
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 c0 = _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz);
-    const __m128 c1 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz);
-    const __m128 c2 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 6), xyz);
-    const __m128 c3 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 9), xyz);
-    uint32_t colorBits;
-    std::memcpy(&colorBits, &entry.color, 4);
     const __m128 color = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, (int)colorBits));
     for (uint32_t v = 0; v < count; ++v)
     {
@@ -479,6 +472,35 @@ uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob:
         out += 24;
     }
     return out;
+}
+
+uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
+                                  const SpriteVertex* vertices, uint32_t count)
+{
+    // The columns' fourth lanes (the next column's first float, the colour
+    // after the last) are cleared.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &entry.color, 4);
+    return WriteSpriteVertices(out, _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz),
+                               _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz),
+                               _mm_and_ps(_mm_loadu_ps(entry.matrix + 6), xyz),
+                               _mm_and_ps(_mm_loadu_ps(entry.matrix + 9), xyz), colorBits, vertices, count);
+}
+
+/// What WriteSpriteEntryVertices writes for the entry that StoreSpriteEntry
+/// makes of the matrix, flips and colour, the columns taken from the matrix
+/// in registers (an entry stored and read straight back would wait for its
+/// stores at every column's unaligned load).
+uint8_t* WriteSpriteVerticesOfMatrix(uint8_t* out, const Matrix4x4f& world, bool flipX, bool flipY, ColorRGBA32 color,
+                                     const SpriteVertex* vertices, uint32_t count)
+{
+    const float* m = world.GetPtr();
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 a = _mm_xor_ps(_mm_loadu_ps(m), _mm_castsi128_ps(_mm_set1_epi32(flipX ? (int)0x80000000u : 0)));
+    const __m128 b = _mm_xor_ps(_mm_loadu_ps(m + 4), _mm_castsi128_ps(_mm_set1_epi32(flipY ? (int)0x80000000u : 0)));
+    return WriteSpriteVertices(out, _mm_and_ps(a, xyz), _mm_and_ps(b, xyz), _mm_and_ps(_mm_loadu_ps(m + 8), xyz),
+                               _mm_and_ps(_mm_loadu_ps(m + 12), xyz), color.GetUInt32(), vertices, count);
 }
 
 /// Writes one entry's vertices and indices at the cursors and moves them on.
@@ -755,10 +777,26 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
                     lastTint = tint;
                     lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
                 }
-                alignas(64) SpriteRendererGeometryJob::Entry entry;
-                StoreSpriteEntry<false>(entry, instance.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
-                WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, geometry->vertices.data(), vertexCount,
-                                 geometry->indices.data(), (uint32_t)geometry->indices.size(), indexBase);
+                const uint16_t* indices = geometry->indices.data();
+                const uint32_t indexCount = (uint32_t)geometry->indices.size();
+                if (plain)
+                {
+                    vertexCursor = WriteSpriteVerticesOfMatrix(vertexCursor, instance.xform, renderer.m_FlipX,
+                                                               renderer.m_FlipY, lastColor, geometry->vertices.data(),
+                                                               vertexCount);
+                    const uint16_t offset = (uint16_t)indexBase;
+                    for (uint32_t i = 0; i < indexCount; ++i)
+                        indexCursor[i] = (uint16_t)(indices[i] + offset);
+                    indexCursor += indexCount;
+                }
+                else
+                {
+                    alignas(64) SpriteRendererGeometryJob::Entry entry;
+                    StoreSpriteEntry<false>(entry, instance.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
+                                            geometry);
+                    WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, geometry->vertices.data(),
+                                     vertexCount, indices, indexCount, indexBase);
+                }
             }
             indexBase += vertexCount;
         }
