@@ -189,6 +189,64 @@ void BM_FlareUpdateLoop(benchmark::State& state)
 }
 BENCHMARK(BM_FlareUpdateLoop)->UseRealTime();
 
+// The calls alone (info): the projection of every flare through the camera
+// hook and the cast of each flare in view through the raycast interface, with
+// the rays made beforehand and nothing done with the answers but keeping them:
+// what any update must spend on the calls it makes per flare.
+void BM_FlareProjectionAndCastCallsAlone(benchmark::State& state)
+{
+    InstantRaycast raycast;
+    IRaycast* savedRaycast = GetRaycastInterface();
+    SetRaycastInterface(&raycast);
+    const LightingCameraHooks savedHooks = gLightingCameraHooks;
+    gLightingCameraHooks = {&BenchExactCamera, &BenchCurrentCamera, &BenchWorldToViewport};
+    IRaycast* cast = GetRaycastInterface();
+    Vector3f (*project)(const Camera&, const Vector3f&) = gLightingCameraHooks.worldToViewportPoint;
+    benchmark::DoNotOptimize(cast);
+    benchmark::DoNotOptimize(project);
+    LightingCameraView view;
+    BenchCurrentCamera(view);
+    std::vector<Vector3f> positions;
+    std::vector<Ray> rays;
+    std::vector<float> lengths;
+    std::vector<int> masks;
+    for (int i = 0; i < kBenchFlares; ++i)
+    {
+        const Vector3f position = BenchFlarePosition(i);
+        positions.push_back(position);
+        const Vector3f viewport = BenchWorldToViewport(*kBenchCamera, position);
+        if (viewport.z < view.farClip && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f &&
+            viewport.y < 1.0f)
+        {
+            const Vector3f delta = position - view.position;
+            const float length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+            rays.push_back(Ray(view.position, delta / length));
+            lengths.push_back(length);
+            masks.push_back((int)~6u);
+        }
+    }
+    std::vector<Vector3f> viewports(positions.size());
+    std::vector<unsigned char> hits(rays.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < positions.size(); ++i)
+            viewports[i] = project(*kBenchCamera, positions[i]);
+        for (size_t i = 0; i < rays.size(); ++i)
+        {
+            alignas(16) unsigned char hitStorage[256];
+            hits[i] = cast->Raycast(rays[i], lengths[i], masks[i], 0, *reinterpret_cast<RaycastHit*>(hitStorage));
+        }
+        benchmark::DoNotOptimize(viewports.data());
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchFlares);
+    state.counters["casts"] = (double)rays.size();
+    gLightingCameraHooks = savedHooks;
+    SetRaycastInterface(savedRaycast);
+}
+BENCHMARK(BM_FlareProjectionAndCastCallsAlone)->UseRealTime();
+
 class HaloBenchDevice : public RecordingGfxDevice
 {
 public:

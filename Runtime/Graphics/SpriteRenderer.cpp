@@ -1,10 +1,12 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -50,6 +52,8 @@ const uint32_t kSpriteBatchMaxVertices = 32767;
 const uint32_t kSpriteBatchMaxJobs = 128;
 /// How many entries ahead a batch job asks for the entry it writes next.
 const uint32_t kSpriteJobPrefetchEntries = 4;
+/// The main thread's shares of a pass's jobs, against one per worker.
+const uint32_t kSpriteMainThreadShares = 2;
 /// How many items ahead the batch fill asks for a renderer's fields.
 const uint32_t kSpriteFillPrefetchDistance = 8;
 
@@ -77,7 +81,9 @@ bool FitSpriteOf(Orvel::GameObject& gameObject, UI::SpriteFit& fit)
 /// The job function the device's scheduler calls with a job's data.
 void SpriteGeometryJobEntry(void* data)
 {
-    SpriteRenderer::RenderGeometryJob(static_cast<SpriteRendererGeometryJob*>(data));
+    SpriteRendererGeometryJob* job = static_cast<SpriteRendererGeometryJob*>(data);
+    if (job->writtenByMainThread == 0)
+        SpriteRenderer::RenderGeometryJob(job);
 }
 
 /// Post-multiplies the mirroring into a matrix: negated x and y axes.
@@ -361,6 +367,7 @@ namespace
 /// store would first have to take it back from that processor, line by line;
 /// streamed whole lines are not fetched. RenderMultiple fences them before
 /// the jobs are handed out, and does not read them back.
+template <bool kStreamed>
 inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matrix4x4f& world, bool flipX, bool flipY,
                              ColorRGBA32 color, SharedSpriteRenderData* geometry)
 {
@@ -377,10 +384,20 @@ inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matr
     const __m128 line2 = _mm_shuffle_ps(_mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2)), d, _MM_SHUFFLE(2, 1, 2, 0));
     const __m128i line3 = _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)color.GetUInt32());
     float* to = entry.matrix;
-    _mm_stream_ps(to, line0);
-    _mm_stream_ps(to + 4, line1);
-    _mm_stream_ps(to + 8, line2);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 12), line3);
+    if (kStreamed)
+    {
+        _mm_stream_ps(to, line0);
+        _mm_stream_ps(to + 4, line1);
+        _mm_stream_ps(to + 8, line2);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 12), line3);
+    }
+    else
+    {
+        _mm_store_ps(to, line0);
+        _mm_store_ps(to + 4, line1);
+        _mm_store_ps(to + 8, line2);
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + 12), line3);
+    }
 }
 static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
                   offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 &&
@@ -433,6 +450,83 @@ private:
 };
 }
 
+namespace
+{
+/// The vertices of one entry without a normal or a tangent: position, colour,
+/// texture coordinate, bit for bit what TransformSprite writes for them (each
+/// lane adds the same products in the same order as MultiplyPoint3).
+inline uint8_t* WriteSpriteVertices(uint8_t* out, __m128 c0, __m128 c1, __m128 c2, __m128 c3, uint32_t colorBits,
+                                    const SpriteVertex* vertices, uint32_t count)
+{
+    // The columns' fourth lanes are clear; each vertex puts the colour there.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 color = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, (int)colorBits));
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        const Vector3f& p = vertices[v].pos;
+        __m128 position = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+        position = _mm_add_ps(position, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
+        position = _mm_add_ps(position, c3);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_and_ps(position, xyz), color));
+        std::memcpy(out + 16, &vertices[v].uv, 8);
+        out += 24;
+    }
+    return out;
+}
+
+uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
+                                  const SpriteVertex* vertices, uint32_t count)
+{
+    // The columns' fourth lanes (the next column's first float, the colour
+    // after the last) are cleared.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &entry.color, 4);
+    return WriteSpriteVertices(out, _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz),
+                               _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz),
+                               _mm_and_ps(_mm_loadu_ps(entry.matrix + 6), xyz),
+                               _mm_and_ps(_mm_loadu_ps(entry.matrix + 9), xyz), colorBits, vertices, count);
+}
+
+/// What WriteSpriteEntryVertices writes for the entry that StoreSpriteEntry
+/// makes of the matrix, flips and colour, the columns taken from the matrix
+/// in registers (an entry stored and read straight back would wait for its
+/// stores at every column's unaligned load).
+uint8_t* WriteSpriteVerticesOfMatrix(uint8_t* out, const Matrix4x4f& world, bool flipX, bool flipY, ColorRGBA32 color,
+                                     const SpriteVertex* vertices, uint32_t count)
+{
+    const float* m = world.GetPtr();
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 a = _mm_xor_ps(_mm_loadu_ps(m), _mm_castsi128_ps(_mm_set1_epi32(flipX ? (int)0x80000000u : 0)));
+    const __m128 b = _mm_xor_ps(_mm_loadu_ps(m + 4), _mm_castsi128_ps(_mm_set1_epi32(flipY ? (int)0x80000000u : 0)));
+    return WriteSpriteVertices(out, _mm_and_ps(a, xyz), _mm_and_ps(b, xyz), _mm_and_ps(_mm_loadu_ps(m + 8), xyz),
+                               _mm_and_ps(_mm_loadu_ps(m + 12), xyz), color.GetUInt32(), vertices, count);
+}
+
+/// Writes one entry's vertices and indices at the cursors and moves them on.
+inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, const SpriteRendererGeometryJob::Entry& entry,
+                             uint32_t mask, bool plain, const SpriteVertex* vertices, uint32_t vertexCount,
+                             const uint16_t* indices, uint32_t indexCount, uint32_t indexBase)
+{
+    if (plain)
+    {
+        vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, vertices, vertexCount);
+        const uint16_t offset = (uint16_t)indexBase;
+        for (uint32_t i = 0; i < indexCount; ++i)
+            indexCursor[i] = (uint16_t)(indices[i] + offset);
+        indexCursor += indexCount;
+        return;
+    }
+    // The fourth row that the entry leaves out is never read.
+    Matrix4x4f matrix;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 3; ++row)
+            matrix.Get(row, column) = entry.matrix[3 * column + row];
+    TransformSprite(vertexCursor, indexCursor, mask, matrix, vertices, (int)vertexCount, indices, (int)indexCount,
+                    entry.color, (int)indexBase);
+}
+}
+
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
@@ -456,10 +550,30 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     bool lastLookup = false;
     int lastSpriteID = 0;
     SharedSpriteRenderData* lastGeometry = nullptr;
+    // Without a client in between, the jobs are handed out during the
+    // schedule call with their write positions, and the main thread writes
+    // the first jobs of each pass itself, straight from the renderers, while
+    // the workers write the rest from the entries: its own share never moves
+    // between processors. Its part shrinks as workers are added.
+    const bool mainThreadWrites = &device == &GetRealGfxDevice();
+    const uint32_t workers = GetJobQueueThreadCount();
     uint32_t next = 0;
     while (next < data.count)
     {
         const UniqueSmallID id = device.CreateGeometryJobFence();
+        const uint32_t passStart = next;
+        // The pass's jobs if every remaining item is taken (most often it is).
+        const uint32_t expectedJobs =
+            std::min<uint32_t>(kSpriteBatchMaxJobs, (data.count - next + SpriteRendererGeometryJob::kMaxEntries - 1) /
+                                                        SpriteRendererGeometryJob::kMaxEntries);
+        // Writing a job straight costs the main thread about twice what
+        // filling its entries does, and a worker about as much as the main
+        // thread's straight writing, once awake: with the workers' wake-up,
+        // two shares for the main thread against one per worker.
+        const uint32_t mainJobs =
+            !mainThreadWrites ? 0 : expectedJobs * kSpriteMainThreadShares / (workers + kSpriteMainThreadShares);
+        SpriteRendererGeometryJob* mainWritten[kSpriteBatchMaxJobs];
+        uint32_t mainWrittenCount = 0;
         SpriteRendererGeometryJob* job = nullptr;
         uint32_t jobCount = 0;
         uint32_t instructionCount = 0;
@@ -543,18 +657,24 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 job->indexBase = totalVertices;
                 job->entryCount = 0;
                 job->channelMask = mask;
+                job->writtenByMainThread = jobCount < mainJobs ? 1 : 0;
+                if (job->writtenByMainThread != 0)
+                    mainWritten[mainWrittenCount++] = job;
                 jobVertices = jobIndices = 0;
                 ++jobCount;
             }
             SpriteRendererGeometryJob::Entry& entry = job->entries[job->entryCount++];
-            const ColorRGBAf& tint = renderer.m_Color;
-            if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+            if (job->writtenByMainThread == 0)
             {
-                lastTint = tint;
-                lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+                const ColorRGBAf& tint = renderer.m_Color;
+                if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+                {
+                    lastTint = tint;
+                    lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+                }
+                StoreSpriteEntry<true>(entry, item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
+                references.Add(geometry);
             }
-            StoreSpriteEntry(entry, item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
-            references.Add(geometry);
             jobVertices += vertexCount;
             jobIndices += indexCount;
             totalVertices += vertexCount;
@@ -581,7 +701,13 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             // and a chunk the render thread could not get draws nothing.
             const bool haveChunk = (chunk.vertexData != nullptr && chunk.indexData != nullptr) ||
                                    device.GetDynamicVBO().IsHandleValid(chunk);
+            if (mainWrittenCount != 0)
+                WriteSpritesOfMainThreadJobs(data, passStart, mainWritten, mainWrittenCount, colorSpace,
+                                             swizzleColors);
             device.PutGeometryJobFence(id);
+            // Their jobs have run (doing nothing) once the fence is put.
+            for (uint32_t j = 0; j < mainWrittenCount; ++j)
+                ORVEL_FREE(kMemTempJobAlloc, mainWritten[j]);
             if (sheet != nullptr)
                 device.SetShaderPropertiesShared(*sheet);
             if (haveChunk)
@@ -596,36 +722,85 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
     ORVEL_FREE(kMemTempAlloc, instructions);
 }
 
-namespace
+void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t passStart,
+                                                  SpriteRendererGeometryJob* const* jobs, uint32_t jobCount,
+                                                  int colorSpace, bool swizzleColors)
 {
-/// The vertices of one entry without a normal or a tangent: position, colour,
-/// texture coordinate, bit for bit what TransformSprite writes for them (each
-/// lane adds the same products in the same order as MultiplyPoint3).
-uint8_t* WriteSpriteEntryVertices(uint8_t* out, const SpriteRendererGeometryJob::Entry& entry,
-                                  const SpriteVertex* vertices, uint32_t count)
-{
-    // The columns' fourth lanes (the next column's first float, the colour
-    // after the last) are cleared; each vertex puts the colour there.
-    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 c0 = _mm_and_ps(_mm_loadu_ps(entry.matrix), xyz);
-    const __m128 c1 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 3), xyz);
-    const __m128 c2 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 6), xyz);
-    const __m128 c3 = _mm_and_ps(_mm_loadu_ps(entry.matrix + 9), xyz);
-    uint32_t colorBits;
-    std::memcpy(&colorBits, &entry.color, 4);
-    const __m128 color = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, (int)colorBits));
-    for (uint32_t v = 0; v < count; ++v)
+    // The items are walked again from the pass's first, skipping what the
+    // plan skipped (no geometry, drawn alone): nothing has changed since, so
+    // the same items fill the same jobs in the same order.
+    bool lastLookup = false;
+    int lastSpriteID = 0;
+    SharedSpriteRenderData* lastGeometry = nullptr;
+    ColorRGBAf lastTint = static_cast<SpriteRenderer*>(data.instances[passStart].renderer)->m_Color;
+    ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
+    uint32_t item = passStart;
+    for (uint32_t j = 0; j < jobCount; ++j)
     {
-        const Vector3f& p = vertices[v].pos;
-        __m128 position = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
-        position = _mm_add_ps(position, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
-        position = _mm_add_ps(position, c3);
-        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_and_ps(position, xyz), color));
-        std::memcpy(out + 16, &vertices[v].uv, 8);
-        out += 24;
+        SpriteRendererGeometryJob& job = *jobs[j];
+        uint8_t* vertexCursor = static_cast<uint8_t*>(job.vertexData);
+        uint16_t* indexCursor = static_cast<uint16_t*>(job.indexData);
+        const bool write = vertexCursor != nullptr && indexCursor != nullptr;
+        const uint32_t mask = job.channelMask;
+        const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
+        uint32_t indexBase = job.indexBase;
+        for (uint32_t k = 0; k < job.entryCount; ++item)
+        {
+            if (item + kSpriteFillPrefetchDistance < data.count)
+            {
+                const BatchInstanceData& ahead = data.instances[item + kSpriteFillPrefetchDistance];
+                __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead.renderer)->m_Sprite);
+                __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead.renderer)->m_FlipY);
+            }
+            const BatchInstanceData& instance = data.instances[item];
+            const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(instance.renderer);
+            SharedSpriteRenderData* geometry;
+            const int spriteID = renderer.m_Sprite.GetInstanceID();
+            if (lastLookup && spriteID == lastSpriteID)
+                geometry = lastGeometry;
+            else
+            {
+                geometry = renderer.FindGeometry();
+                lastLookup = true;
+                lastSpriteID = spriteID;
+                lastGeometry = geometry;
+            }
+            if (geometry == nullptr || geometry->vertices.size() > kSpriteBatchMaxVertices)
+                continue;
+            ++k;
+            const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
+            if (write)
+            {
+                const ColorRGBAf& tint = renderer.m_Color;
+                if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+                {
+                    lastTint = tint;
+                    lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+                }
+                const uint16_t* indices = geometry->indices.data();
+                const uint32_t indexCount = (uint32_t)geometry->indices.size();
+                if (plain)
+                {
+                    vertexCursor = WriteSpriteVerticesOfMatrix(vertexCursor, instance.xform, renderer.m_FlipX,
+                                                               renderer.m_FlipY, lastColor, geometry->vertices.data(),
+                                                               vertexCount);
+                    const uint16_t offset = (uint16_t)indexBase;
+                    for (uint32_t i = 0; i < indexCount; ++i)
+                        indexCursor[i] = (uint16_t)(indices[i] + offset);
+                    indexCursor += indexCount;
+                }
+                else
+                {
+                    alignas(64) SpriteRendererGeometryJob::Entry entry;
+                    StoreSpriteEntry<false>(entry, instance.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
+                                            geometry);
+                    WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, geometry->vertices.data(),
+                                     vertexCount, indices, indexCount, indexBase);
+                }
+            }
+            indexBase += vertexCount;
+        }
     }
-    return out;
-}
 }
 
 void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
@@ -636,34 +811,29 @@ void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
     const uint32_t mask = job->channelMask;
     const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
     uint32_t indexBase = job->indexBase;
+    // A geometry's arrays are read once per run of entries that share it: its
+    // reference count sits beside them, and the other jobs' releases take that
+    // line from this processor.
+    const SharedSpriteRenderData* geometry = nullptr;
+    const SpriteVertex* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    uint32_t vertexCount = 0, indexCount = 0;
     for (uint32_t k = 0; write && k < job->entryCount; ++k)
     {
         const SpriteRendererGeometryJob::Entry& entry = job->entries[k];
         // The entries were streamed out of every cache: asked for ahead.
         const uint32_t ahead = k + kSpriteJobPrefetchEntries;
         __builtin_prefetch(&job->entries[ahead < job->entryCount ? ahead : k]);
-        const SharedSpriteRenderData* geometry = entry.geometry;
-        const uint32_t vertexCount = (uint32_t)geometry->vertices.size();
-        const uint32_t indexCount = (uint32_t)geometry->indices.size();
-        if (plain)
+        if (entry.geometry != geometry)
         {
-            vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, geometry->vertices.data(), vertexCount);
-            const uint16_t* indices = geometry->indices.data();
-            const uint16_t offset = (uint16_t)indexBase;
-            for (uint32_t i = 0; i < indexCount; ++i)
-                indexCursor[i] = (uint16_t)(indices[i] + offset);
-            indexCursor += indexCount;
+            geometry = entry.geometry;
+            vertices = geometry->vertices.data();
+            indices = geometry->indices.data();
+            vertexCount = (uint32_t)geometry->vertices.size();
+            indexCount = (uint32_t)geometry->indices.size();
         }
-        else
-        {
-            // The fourth row that the entry leaves out is never read.
-            Matrix4x4f matrix;
-            for (int column = 0; column < 4; ++column)
-                for (int row = 0; row < 3; ++row)
-                    matrix.Get(row, column) = entry.matrix[3 * column + row];
-            TransformSprite(vertexCursor, indexCursor, mask, matrix, geometry->vertices.data(), (int)vertexCount,
-                            geometry->indices.data(), (int)indexCount, entry.color, (int)indexBase);
-        }
+        WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, vertices, vertexCount, indices, indexCount,
+                         indexBase);
         indexBase += vertexCount;
     }
     ForEachGeometryRun(*job, [](SharedSpriteRenderData* geometry, int count) { geometry->ReleaseRefs(count); });

@@ -14,7 +14,8 @@ struct GeometryJobData;
 struct SpriteRenderData;
 
 /// The data of one batched geometry job: up to 64 sprites written one after
-/// another into the job's part of a shared chunk. Freed by the job itself.
+/// another into the job's part of a shared chunk. Freed by the job itself, or
+/// by the main thread when it wrote the job's sprites.
 struct SpriteRendererGeometryJob
 {
     enum { kMaxEntries = 64 };
@@ -44,6 +45,10 @@ struct SpriteRendererGeometryJob
     uint32_t entryCount;
     /// The channels every entry writes (one set for a whole batch).
     uint32_t channelMask;
+    /// The main thread writes this job's sprites itself, straight from the
+    /// renderers, and frees the data after the pass's fence: the entries are
+    /// not filled, and the job does nothing.
+    uint32_t writtenByMainThread;
     alignas(64) Entry entries[kMaxEntries];
 };
 
@@ -107,6 +112,11 @@ public:
     bool m_FlipY;
 
 private:
+    /// Writes the sprites of a pass's jobs that the main thread keeps, straight
+    /// from the pass's items (from passStart), into the jobs' write positions.
+    static void WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t passStart,
+                                             SpriteRendererGeometryJob* const* jobs, uint32_t jobCount, int colorSpace,
+                                             bool swizzleColors);
     /// Draws one sprite of more vertices than a batch may hold, with its world matrix.
     void RenderAlone(SharedSpriteRenderData& geometry, const Matrix4x4f& world, const ChannelAssigns& channels);
 };

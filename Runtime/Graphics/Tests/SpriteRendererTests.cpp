@@ -685,6 +685,105 @@ TEST_F(SpriteRendererTest, BatchedPassesKeepEveryEntrysBytesAndOrderAcrossTintsF
         EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
 }
 
+TEST_F(SpriteRendererTest, PassesWithSkippedAndOversizedItemsKeepEveryEntrysBytesInEveryJob)
+{
+    // Passes of several jobs (the first ones of a pass written on the calling
+    // thread, the rest by the workers from their entries) with items that
+    // draw nothing, and sprites too large for a batch at a pass's start and
+    // in its middle (which ends the pass): every batched entry is where and
+    // what TransformSprite writes for it alone, and every reference comes back.
+    Sprite* quad = NewQuadSprite();
+    Sprite* six = NewSpriteOfVertices(6);
+    Sprite* large = NewSpriteOfVertices(40000);
+    quad->AwakeFromLoad(kDefaultAwakeFromLoad);
+    six->AwakeFromLoad(kDefaultAwakeFromLoad);
+    SpriteRenderer& none = NewRenderer("None", nullptr);
+    SpriteRenderer& big = NewRenderer("Big", large);
+    std::vector<SpriteRenderer*> drawn;
+    for (int i = 0; i < 6; ++i)
+    {
+        SpriteRenderer& renderer = NewRenderer("Item", i % 3 == 2 ? six : quad);
+        renderer.SetFlipX(i == 1 || i == 4);
+        renderer.SetFlipY(i == 3);
+        renderer.SetColor(ColorRGBAf(0.1f * (float)i, 0.5f, 1.0f - 0.15f * (float)i, 1.0f));
+        drawn.push_back(&renderer);
+    }
+    std::vector<SpriteRenderer*> order;
+    for (int i = 0; i < 700; ++i)
+    {
+        if (i < 2 || i == 380)
+            order.push_back(&big);
+        else if (i % 9 == 4)
+            order.push_back(&none);
+        else
+            order.push_back(drawn[(i / 2) % drawn.size()]);
+    }
+    std::vector<Matrix4x4f> matrices(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        matrices[i].Get(0, 0) = 0.5f + 0.25f * (float)(i % 3);
+        matrices[i].Get(1, 0) = -0.125f * (float)(i % 4);
+        matrices[i].Get(0, 3) = 0.5f * (float)i;
+        matrices[i].Get(1, 3) = (float)(i % 13);
+    }
+    DrawBatch(order, matrices);
+
+    const std::vector<SpriteChunkVBO::Draw>& draws = device.vbo->draws;
+    ASSERT_EQ(5u, draws.size()) << "two alone, a pass, one alone, a pass";
+    EXPECT_FALSE(draws[0].hasParams);
+    EXPECT_FALSE(draws[1].hasParams);
+    EXPECT_FALSE(draws[3].hasParams);
+    ASSERT_TRUE(draws[2].hasParams);
+    ASSERT_TRUE(draws[4].hasParams);
+    const uint32_t mask = CalculateSpriteChannelMask(SpriteShaderChannels());
+    size_t next = 0;
+    for (size_t d : {2u, 4u})
+    {
+        SCOPED_TRACE(testing::Message() << "draw " << d);
+        const SpriteChunkVBO::Chunk& batch = draws[d].chunk;
+        std::vector<uint8_t> vertices(batch.vertices.size() + 1024);
+        std::vector<uint16_t> indices(batch.indices.size() + 64);
+        uint8_t* vertexCursor = vertices.data();
+        uint16_t* indexCursor = indices.data();
+        uint32_t base = 0;
+        size_t entries = 0;
+        for (; next < order.size() && base < draws[d].params.vertexCount; ++next)
+        {
+            if (order[next] == &none || order[next] == &big)
+                continue;
+            const SharedSpriteRenderData& geometry = Geometry(*order[next]->GetSprite());
+            Matrix4x4f world = matrices[next];
+            for (int row = 0; row < 4; ++row)
+            {
+                if (order[next]->GetFlipX())
+                    world.Get(row, 0) = -world.Get(row, 0);
+                if (order[next]->GetFlipY())
+                    world.Get(row, 1) = -world.Get(row, 1);
+            }
+            TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(),
+                            (int)geometry.vertices.size(), geometry.indices.data(), (int)geometry.indices.size(),
+                            SpriteRenderer::GetDeviceColor(order[next]->GetColor()), (int)base);
+            base += (uint32_t)geometry.vertices.size();
+            ++entries;
+        }
+        EXPECT_GT(entries, 3u * (size_t)SpriteRendererGeometryJob::kMaxEntries) << "several jobs in the pass";
+        ASSERT_EQ(draws[d].params.vertexCount, base);
+        ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
+        ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
+        EXPECT_EQ(0, std::memcmp(vertices.data(), batch.vertices.data(), batch.vertices.size()));
+        EXPECT_TRUE(std::equal(batch.indices.begin(), batch.indices.end(), indices.begin()));
+        if (d == 2)
+        {
+            ASSERT_LT(next, order.size());
+            EXPECT_EQ(&big, order[next]) << "the first pass ends before the large sprite";
+        }
+    }
+    EXPECT_EQ(order.size(), next);
+    EXPECT_EQ(1, Geometry(*quad).GetRefCount());
+    EXPECT_EQ(1, Geometry(*six).GetRefCount());
+    EXPECT_EQ(1, Geometry(*large).GetRefCount());
+}
+
 TEST_F(SpriteRendererTest, DeviceColoursFollowTheColourSpaceAndByteOrder)
 {
     struct Case
