@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -175,6 +176,171 @@ void BM_StackAllocatorPushPop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 3);
 }
 
+// The work that the temporary stack's block layout and statistics ask of each
+// push and pop, alone, in the pattern of BM_TempAllocPushPop: what no form of
+// the stack can leave out. The stack's state lives in memory, as the real
+// one's does (the DoNotOptimize calls make every step read and write it there):
+// - "Layout": the top, the last allocation and the 16-byte header (previous
+//   pointer and size word); the pop reads the header below for its freed bit
+//   and the end of the block it leaves on top.
+// - "LayoutAndCounters": the same, plus the four counters each push and pop
+//   changes (allocated and bookkeeping bytes, count, and the peak on a push).
+// - "Counters": the four counters alone, without a stack.
+// No two counters that one step adds to sit side by side (see the counters of
+// StackAllocator): the compiler would join them into one slow 16-byte update.
+struct BareStack
+{
+    size_t allocated;
+    char* block;
+    size_t bookkeeping;
+    char* end;
+    size_t count;
+    char* top;
+    size_t peak;
+    void* last;
+};
+
+struct BareHeader
+{
+    void* previous;
+    uint32_t sizeAndFreed;
+    uint32_t unused;
+};
+
+template<bool kCounters>
+inline void* BarePush(BareStack& s, size_t size)
+{
+    char* aligned = (char*)(((uintptr_t)s.top + 15) & ~(uintptr_t)15);
+    const size_t need = (size + 16 + 15) & ~(size_t)15;
+    if (s.end - aligned < (ptrdiff_t)need)
+        return nullptr;
+    char* p = aligned + 16;
+    BareHeader* header = (BareHeader*)(p - 16);
+    header->previous = s.last;
+    header->sizeAndFreed = (uint32_t)(size << 1);
+    s.last = p;
+    s.top = p + size;
+    if (kCounters)
+    {
+        s.allocated += size;
+        s.bookkeeping += 16;
+        s.peak = s.allocated > s.peak ? s.allocated : s.peak;
+        ++s.count;
+    }
+    return p;
+}
+
+template<bool kCounters>
+inline void BarePop(BareStack& s, void* p)
+{
+    if (p != s.last)
+        return;
+    const BareHeader* header = (const BareHeader*)((char*)p - 16);
+    if (kCounters)
+    {
+        s.allocated -= header->sizeAndFreed >> 1;
+        s.bookkeeping -= 16;
+        --s.count;
+    }
+    void* last = header->previous;
+    char* top = s.block;
+    while (last != nullptr)
+    {
+        const BareHeader* below = (const BareHeader*)((char*)last - 16);
+        if ((below->sizeAndFreed & 1) == 0)
+        {
+            top = (char*)last + (below->sizeAndFreed >> 1);
+            break;
+        }
+        last = below->previous;
+    }
+    s.last = last;
+    s.top = top;
+}
+
+template<bool kCounters>
+void RunBareStackPushPop(benchmark::State& state)
+{
+    std::vector<char> memory(65536);
+    BareStack stack{0, memory.data(), 0, memory.data() + memory.size(), 0, memory.data(), 0, nullptr};
+    BareStack* s = &stack;
+    benchmark::DoNotOptimize(s);
+    for (auto _ : state)
+    {
+        void* a = BarePush<kCounters>(*s, 64);
+        void* b = BarePush<kCounters>(*s, 256);
+        void* c = BarePush<kCounters>(*s, 1024);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(c);
+        BarePop<kCounters>(*s, c);
+        BarePop<kCounters>(*s, b);
+        BarePop<kCounters>(*s, a);
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
+void BM_TempAllocRequiredWork_Layout(benchmark::State& state) { RunBareStackPushPop<false>(state); }
+void BM_TempAllocRequiredWork_LayoutAndCounters(benchmark::State& state) { RunBareStackPushPop<true>(state); }
+
+void BM_TempAllocRequiredWork_Counters(benchmark::State& state)
+{
+    BareStack stack{};
+    BareStack* s = &stack;
+    benchmark::DoNotOptimize(s);
+    const size_t sizes[3] = {64, 256, 1024};
+    for (auto _ : state)
+    {
+        for (size_t size : sizes)
+        {
+            s->allocated += size;
+            s->bookkeeping += 16;
+            s->peak = s->allocated > s->peak ? s->allocated : s->peak;
+            ++s->count;
+            benchmark::ClobberMemory();
+        }
+        for (int i = 2; i >= 0; --i)
+        {
+            s->allocated -= sizes[i];
+            s->bookkeeping -= 16;
+            --s->count;
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
+// The fresh bytes that the TempJobAlloc block layout takes per request, alone:
+// each thread bumps through a 1 MiB block of its own (no atomic operation, no
+// line shared with another thread), writes the 16-byte header of each request
+// (need = size + 16 + 15 bytes) and the released tag on its free, and starts
+// the block again at its end, as a drained block is reused.
+void BM_TempJobAllocRequiredWork_FreshBytes(benchmark::State& state)
+{
+    const size_t size = (size_t)state.range(0);
+    const size_t blockSize = 1024 * 1024;
+    std::vector<char> memory(blockSize);
+    char* const block = memory.data();
+    char* cursor = block;
+    const size_t need = size + 16 + 15;
+    for (auto _ : state)
+    {
+        if ((size_t)(block + blockSize - cursor) < need)
+            cursor = block;
+        char* p = (char*)(((uintptr_t)cursor + 16 + 15) & ~(uintptr_t)15);
+        const uint64_t size64 = size;
+        const uint64_t infoAndTag = ((uint64_t)(p - cursor) << 9) | ((uint64_t)0xCACEF00Du << 32);
+        memcpy(p - 16, &size64, sizeof(size64));
+        memcpy(p - 8, &infoAndTag, sizeof(infoAndTag));
+        cursor += need;
+        benchmark::DoNotOptimize(p);
+        const uint32_t released = 0xCDCDCDCDu;
+        memcpy(p - 4, &released, sizeof(released));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BucketAllocator* g_BenchBucket;
 
 void BM_BucketAllocator(benchmark::State& state)
@@ -220,7 +386,11 @@ BENCHMARK(BM_TempAllocPushPop)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SystemMallocPushPop)->Threads(1)->Threads(8)->UseRealTime();
 
 BENCHMARK(BM_StackAllocatorPushPop);
+BENCHMARK(BM_TempAllocRequiredWork_Layout)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TempAllocRequiredWork_LayoutAndCounters)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TempAllocRequiredWork_Counters)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_BucketAllocator)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
 
 BENCHMARK(BM_TempJobAllocLabel)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SystemMalloc)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TempJobAllocRequiredWork_FreshBytes)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();

@@ -92,8 +92,8 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
     , m_Top(nullptr)
     , m_BlockEnd(nullptr)
     , m_PushedBytes(0)
-    , m_PushedBlocks(0)
     , m_ReleasedBytes(0)
+    , m_PushedBlocks(0)
     , m_ReleasedBlocks(0)
 {
     char* block = (char*)MemoryManager::LowLevelAllocate(blockSize);

@@ -227,9 +227,16 @@ private:
     // released: the two sides are counted apart (the base counters stay 0), so
     // that an allocation and the release after it do not wait on one another's
     // update of one counter. They only grow, wrapping around.
+    //
+    // The two counters that one push (or one pop) adds to are never side by
+    // side: the compiler would join their additions into one 16-byte load, add
+    // and store, and a 16-byte load of a value stored just before waits on the
+    // store several times as long as an 8-byte one, which the processor hands
+    // on at once. Each push and pop would then take that wait (about 7 ns of
+    // the 9.5 of three pushes and three pops).
     uint64_t m_PushedBytes;
-    uint64_t m_PushedBlocks;
     uint64_t m_ReleasedBytes;
+    uint64_t m_PushedBlocks;
     uint64_t m_ReleasedBlocks;
 };
 

@@ -261,11 +261,14 @@ void* ThreadsafeLinearAllocator::AllocateInNewRegion(ThreadRegion* region, size_
             region->begin.store(begin, std::memory_order_relaxed);
             region->end.store(begin + take, std::memory_order_relaxed);
             region->cursor.store(begin + need, std::memory_order_relaxed);
+            region->reuse.store(begin + need, std::memory_order_relaxed);
+            char* p = (char*)WriteHeader(begin, size, align, (uint32_t)index << 1);
+            region->latest.store(p, std::memory_order_relaxed);
             region->live.store(1);
             region->state.store(ThreadRegion::kHeld);
             const size_t most = m_BlockSize / kRegionsPerBlock;
             region->nextBytes = 2 * (size_t)take < most ? 2 * (size_t)take : most;
-            return WriteHeader(begin, size, align, (uint32_t)index << 1);
+            return p;
         }
         if (block.liveAllocations.fetch_sub(kRegionHold) == kRegionHold)
             ReviveIfOverflowing(index);
@@ -309,6 +312,8 @@ void ThreadsafeLinearAllocator::ClearRegion(ThreadRegion* region)
     region->begin.store(nullptr, std::memory_order_relaxed);
     region->end.store(nullptr, std::memory_order_relaxed);
     region->cursor.store(nullptr, std::memory_order_relaxed);
+    region->reuse.store(nullptr, std::memory_order_relaxed);
+    region->latest.store(nullptr, std::memory_order_relaxed);
     region->state.store(ThreadRegion::kNone);
 }
 
@@ -334,6 +339,7 @@ void ThreadsafeLinearAllocator::ReleaseInBlock(void* p, int index)
         ThreadRegion* region = g_LinearThreadRegion;
         if (IsInThreadRegion(region, p, index))
         {
+            ReuseIfLatest(region, p, HeaderInfo(p));
             const int64_t live = region->live.load(std::memory_order_relaxed) - 1;
             region->live.store(live, std::memory_order_release);
             // While the allocator overflows, a drained block must become active

@@ -109,6 +109,9 @@ private:
     bool SwitchFullBlock(int index);
     static inline void* WriteHeader(char* base, size_t size, size_t align, uint32_t owner);
     inline bool IsInThreadRegion(const ThreadRegion* region, const void* p, int index) const;
+    /// The thread frees p, held in its region: p's bytes are written again by
+    /// the thread's next allocation there when p is its latest.
+    static inline void ReuseIfLatest(ThreadRegion* region, void* p, uint32_t info);
     void* AllocateShared(size_t size, size_t align, size_t need);
     void* AllocateOverflow(size_t size, size_t align, size_t need);
     /// Gives up the thread's region and cuts a new one.

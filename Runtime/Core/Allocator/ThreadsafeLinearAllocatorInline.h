@@ -32,6 +32,17 @@ struct ThreadsafeLinearAllocator::ThreadRegion
     std::atomic<ThreadsafeLinearAllocator*> owner{nullptr};
     std::atomic<int> state{kNone};
     std::atomic<char*> cursor{nullptr};
+    /// Where the thread's next allocation in the region is written. The cursor
+    /// above counts the region's bytes as the block's layout takes them (the
+    /// statistics and the region's end go by it); the bytes of the thread's
+    /// latest allocation, once the thread has freed it, are written again by
+    /// its next one, so that a thread that takes and frees one block at a time
+    /// keeps writing the same lines of its own instead of fresh ones (lines
+    /// that another thread's region wrote when the block was used before).
+    /// Never past the cursor. Its thread only (the allocator clears it).
+    std::atomic<char*> reuse{nullptr};
+    /// The thread's latest allocation in the region while it is live; null after its free.
+    std::atomic<char*> latest{nullptr};
     std::atomic<int64_t> live{0};
     std::atomic<int> block{-1};
     std::atomic<char*> begin{nullptr};
@@ -67,10 +78,11 @@ inline void* ThreadsafeLinearAllocator::AllocateFromThreadRegion(size_t size, si
         align > kMaxAlign)
         return nullptr;
     const int index = region->block.load(std::memory_order_relaxed);
-    char* base = region->cursor.load(std::memory_order_relaxed);
+    char* cursor = region->cursor.load(std::memory_order_relaxed);
+    char* base = region->reuse.load(std::memory_order_relaxed);
     const size_t need = size + align + 15;
     if (index != m_ActiveBlockIndex.load(std::memory_order_relaxed) ||
-        (size_t)(region->end.load(std::memory_order_relaxed) - base) < need)
+        (size_t)(region->end.load(std::memory_order_relaxed) - cursor) < need)
         return nullptr;
     // Counted before the state is read again: an allocator taking the region
     // back either sees this count or is seen here. Where the allocator can make
@@ -96,7 +108,8 @@ inline void* ThreadsafeLinearAllocator::AllocateFromThreadRegion(size_t size, si
         region->live.store(region->live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return nullptr;
     }
-    region->cursor.store(base + need, std::memory_order_relaxed);
+    region->cursor.store(cursor + need, std::memory_order_relaxed);
+    region->reuse.store(base + need, std::memory_order_relaxed);
 #if defined(__x86_64__)
     // The header lines a few allocations ahead are fetched for writing now:
     // when the block was used before, other threads' regions wrote them, and
@@ -106,7 +119,18 @@ inline void* ThreadsafeLinearAllocator::AllocateFromThreadRegion(size_t size, si
     if (ahead < region->end.load(std::memory_order_relaxed))
         __asm__ volatile("prefetchw (%0)" : : "r"(ahead));
 #endif
-    return WriteHeader(base, size, align, (uint32_t)index << 1);
+    char* p = (char*)WriteHeader(base, size, align, (uint32_t)index << 1);
+    region->latest.store(p, std::memory_order_relaxed);
+    return p;
+}
+
+inline void ThreadsafeLinearAllocator::ReuseIfLatest(ThreadRegion* region, void* p, uint32_t info)
+{
+    if (region->latest.load(std::memory_order_relaxed) == p)
+    {
+        region->reuse.store((char*)p - (info >> 9), std::memory_order_relaxed);
+        region->latest.store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 inline bool ThreadsafeLinearAllocator::IsInThreadRegion(const ThreadRegion* region, const void* p, int index) const
@@ -128,6 +152,7 @@ inline bool ThreadsafeLinearAllocator::DeallocateToThreadRegion(void* p)
         m_ActiveBlockIndex.load(std::memory_order_relaxed) == -1)
         return false;
     *(uint32_t*)((char*)p - 4) = kReleasedTag;
+    ReuseIfLatest(region, p, info);
     region->live.store(region->live.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     return true;
 }

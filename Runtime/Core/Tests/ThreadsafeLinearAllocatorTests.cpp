@@ -179,6 +179,99 @@ TEST_P(ThreadsafeLinearAllocatorModes, FullBlocksAreReplacedThenOverflowAndDrain
     });
 }
 
+// A thread that takes and frees one block at a time (or two, freed in the
+// reverse order), with one block kept live all along, sees the used bytes,
+// live counts and block choices of the block layout: each request adds its
+// need to the active block until it does not fit, the block kept live is never
+// reset, and a drained block is chosen again. No request overwrites the block
+// kept live or the one still held below it.
+TEST_P(ThreadsafeLinearAllocatorModes, TakingAndFreeingOneBlockAtATimeKeepsTheLayoutsCounts)
+{
+    OnFreshThread([&] {
+        const uint32_t kBlock = 65536;
+        ThreadsafeLinearAllocator linear((int)kBlock, 8, "TestLinear");
+        Prepare(linear);
+        unsigned char* kept = (unsigned char*)linear.Allocate(100, 16);
+        ASSERT_NE(nullptr, kept);
+        memset(kept, 0x5A, 100);
+
+        // The model of the layout: used bytes and live counts per block, the active block.
+        std::vector<uint32_t> used(1, 100 + 31);
+        std::vector<int> live(1, 1);
+        int active = 0;
+        auto modelAllocate = [&](uint32_t need) {
+            while (true)
+            {
+                used[active] += need;
+                if (used[active] <= kBlock)
+                    break;
+                int next = -1;
+                for (int b = 0; b < (int)used.size() && next == -1; ++b)
+                    if (b != active && live[b] == 0)
+                        next = b;
+                if (next == -1)
+                {
+                    next = (int)used.size();
+                    used.push_back(0);
+                    live.push_back(0);
+                }
+                used[next] = 0;
+                active = next;
+            }
+            ++live[active];
+            return active;
+        };
+        auto allocate = [&](size_t size, int* owner) {
+            *owner = modelAllocate((uint32_t)size + 31);
+            unsigned char* p = (unsigned char*)linear.Allocate(size, 16);
+            EXPECT_EQ(active, linear.GetActiveBlockIndex());
+            EXPECT_EQ((int)used.size(), linear.GetBlockCount());
+            EXPECT_EQ(used[active], linear.GetBlockUsedBytes(active));
+            return p;
+        };
+        auto release = [&](unsigned char* p, int owner) {
+            linear.Deallocate(p);
+            --live[owner];
+            EXPECT_EQ(live[owner], linear.GetBlockLiveAllocations(owner));
+        };
+
+        const struct
+        {
+            size_t size;
+            bool twoAtATime;
+        } kRounds[] = {{256, false}, {4000, false}, {16, true}, {1000, true}, {100, false}};
+        for (const auto& round : kRounds)
+        {
+            for (int i = 0; i < 600 && !HasFailure(); ++i)
+            {
+                int lowOwner = -1, topOwner = -1;
+                unsigned char* low = nullptr;
+                if (round.twoAtATime)
+                {
+                    low = allocate(round.size, &lowOwner);
+                    ASSERT_NE(nullptr, low);
+                    memset(low, 0xC3, round.size);
+                }
+                unsigned char* top = allocate(round.size, &topOwner);
+                ASSERT_NE(nullptr, top);
+                memset(top, 0xA5, round.size);
+                release(top, topOwner);
+                if (low != nullptr)
+                {
+                    for (size_t k = 0; k < round.size; ++k)
+                        ASSERT_EQ(0xC3, low[k]) << "size " << round.size << ", request " << i;
+                    release(low, lowOwner);
+                }
+            }
+        }
+        for (int k = 0; k < 100; ++k)
+            ASSERT_EQ(0x5A, kept[k]);
+        EXPECT_EQ(1, linear.GetBlockLiveAllocations(0));
+        linear.Deallocate(kept);
+        EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+    });
+}
+
 TEST_P(ThreadsafeLinearAllocatorModes, ConcurrentAllocationsNeverOverlap)
 {
     ThreadsafeLinearAllocator linear(65536, 8, "TestLinear");
