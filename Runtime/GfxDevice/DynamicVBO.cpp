@@ -194,6 +194,8 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAss
     DrawChunkInternal(handle, channels, channelMask, declaration, range, stride);
 }
 
+void DynamicVBO::RetireChunk(const DynamicVBOChunkHandle&) {}
+
 void DynamicVBO::SwapBuffers(uint32_t)
 {
     s_CurrentRenderThreadChunkId.store(0, std::memory_order_relaxed);

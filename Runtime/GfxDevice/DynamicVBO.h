@@ -108,6 +108,11 @@ public:
     /// Commits the bytes written for the counts given.
     virtual void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount,
                                       uint32_t indexCount) = 0;
+    /// Tells that a drawn chunk will not be drawn again (its handle is about
+    /// to be dropped): its memory may be written again before the frame ends,
+    /// and drawing it anyway draws nothing. Chunks not retired keep their
+    /// memory to the end of their frame, as other cameras may still draw them.
+    virtual void RetireChunk(const DynamicVBOChunkHandle& handle);
 
     bool IsRenderThreadInstance() const { return m_RenderThread; }
 

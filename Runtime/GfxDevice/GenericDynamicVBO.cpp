@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -127,33 +129,37 @@ void* GenericDynamicVBO::Allocate(BufferList& list, uint32_t bytes, const Dynami
     GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
     if (chunk == nullptr)
         return nullptr;
+    bool moveOn = true;
     if (m_BufferMode == 2 && list.current >= 0)
     {
         // The ring: vertices of one stride stay aligned to it (the index list too).
         if (chunk->stride != 0)
             list.writeOffset = (list.writeOffset + chunk->stride - 1) / chunk->stride * chunk->stride;
-        if ((uint64_t)list.writeOffset + bytes >= list.buffers[list.current]->GetBufferSize())
-        {
-            ++list.current;
-            list.writeOffset = 0;
-        }
+        moveOn = (uint64_t)list.writeOffset + bytes >= list.buffers[list.current]->GetBufferSize();
     }
-    else
+    if (moveOn)
     {
-        ++list.current;
+        const ptrdiff_t next = NextFreeBuffer(list);
+        if ((size_t)next >= list.buffers.size())
+        {
+            GfxBuffer* created = list.index ? m_Device.CreateIndexBuffer() : m_Device.CreateVertexBuffer();
+            if (created == nullptr)
+                return nullptr;
+            if (list.buffers.size() == list.buffers.capacity())
+                list.buffers.reserve(list.buffers.empty() ? 1 : list.buffers.size() * 2);
+            list.buffers.push_back(created);
+            list.held.push_back(0);
+        }
+        else if (next < list.used)
+        {
+            // The ring wraps onto a buffer written earlier in this frame, whose
+            // chunks are all retired; the GPU may still be reading it.
+            list.buffers[(size_t)next]->NotifyCircularBufferWrap();
+        }
+        list.current = next;
         list.writeOffset = 0;
-    }
-    if ((size_t)list.current >= list.buffers.size())
-    {
-        GfxBuffer* created = list.index ? m_Device.CreateIndexBuffer() : m_Device.CreateVertexBuffer();
-        if (created == nullptr)
-        {
-            --list.current;
-            return nullptr;
-        }
-        if (list.buffers.size() == list.buffers.capacity())
-            list.buffers.reserve(list.buffers.empty() ? 1 : list.buffers.size() * 2);
-        list.buffers.push_back(created);
+        if (list.used <= next)
+            list.used = next + 1;
     }
     const uint32_t wanted = bytes > list.minimum ? bytes : list.minimum;
     if (!Reserve(list, (size_t)list.current, wanted))
@@ -162,8 +168,57 @@ void* GenericDynamicVBO::Allocate(BufferList& list, uint32_t bytes, const Dynami
     void* write = m_Device.BeginBufferWrite(buffer, list.writeOffset, bytes);
     // Only a begun write is ended on release.
     if (write != nullptr)
+    {
         (list.index ? chunk->indexBuffer : chunk->vertexBuffer) = buffer;
+        ++list.held[(size_t)list.current];
+    }
     return write;
+}
+
+ptrdiff_t GenericDynamicVBO::NextFreeBuffer(const BufferList& list)
+{
+    const ptrdiff_t count = (ptrdiff_t)list.buffers.size();
+    for (ptrdiff_t step = 1; step <= count; ++step)
+    {
+        const ptrdiff_t i = (list.current + step) % count;
+        if (i != list.current && (i >= list.used || list.held[(size_t)i] == 0))
+            return i;
+    }
+    return count;
+}
+
+void GenericDynamicVBO::Unhold(BufferList& list, const GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    // Mostly the current buffer: search back from it.
+    const ptrdiff_t count = (ptrdiff_t)list.buffers.size();
+    const ptrdiff_t start = list.current >= 0 && list.current < count ? list.current : count - 1;
+    for (ptrdiff_t step = 0; step < count; ++step)
+    {
+        const ptrdiff_t i = (start - step + count) % count;
+        if (list.buffers[(size_t)i] == buffer)
+        {
+            if (list.held[(size_t)i] != 0)
+                --list.held[(size_t)i];
+            return;
+        }
+    }
+}
+
+void GenericDynamicVBO::RetireChunk(const DynamicVBOChunkHandle& handle)
+{
+    // Only a chunk of the running frame holds buffers: the counts of an ended
+    // frame are gone.
+    if (!IsHandleValid(handle))
+        return;
+    GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
+    if (chunk == nullptr)
+        return;
+    Unhold(m_Vertices, chunk->vertexBuffer);
+    Unhold(m_Indices, chunk->indexBuffer);
+    chunk->vertexBuffer = chunk->indexBuffer = nullptr;
+    chunk->vertexCount = chunk->indexCount = 0;
 }
 
 void* GenericDynamicVBO::AllocateVB(uint32_t bytes, const DynamicVBOChunkHandle& handle)
@@ -211,9 +266,13 @@ void GenericDynamicVBO::SwapBuffers(uint32_t frame)
     // The ring wraps: the next frame writes from the start of the buffers that
     // this one wrote, which the GPU may still be reading. Devices that keep
     // earlier frames' memory alive hand out fresh memory for them.
-    for (const BufferList* list : {&m_Vertices, &m_Indices})
-        for (ptrdiff_t i = 0; i <= list->current && i < (ptrdiff_t)list->buffers.size(); ++i)
+    for (BufferList* list : {&m_Vertices, &m_Indices})
+    {
+        for (ptrdiff_t i = 0; i < list->used && i < (ptrdiff_t)list->buffers.size(); ++i)
             list->buffers[(size_t)i]->NotifyCircularBufferWrap();
-    m_Vertices.current = m_Indices.current = -1;
-    m_Vertices.writeOffset = m_Indices.writeOffset = 0;
+        std::fill(list->held.begin(), list->held.end(), 0u);
+        list->current = -1;
+        list->used = 0;
+        list->writeOffset = 0;
+    }
 }

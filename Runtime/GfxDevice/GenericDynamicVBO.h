@@ -36,6 +36,10 @@ public:
     void DrawChunkInternal(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t channelMask,
                            VertexDeclaration* declaration, DrawBuffersRange& range, uint32_t stride) override;
     void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
+    /// A retired chunk no longer holds its buffers: once every chunk written
+    /// into a buffer this frame is retired, the ring may wrap onto it before
+    /// the frame ends instead of growing.
+    void RetireChunk(const DynamicVBOChunkHandle& handle) override;
 
     uint32_t GetBufferMode() const { return m_BufferMode; }
     uint32_t GetMinVertexBufferSize() const { return m_MinVertexBufferSize; }
@@ -59,13 +63,23 @@ private:
     struct BufferList
     {
         std::vector<GfxBuffer*> buffers;
+        /// Per buffer, the chunks written into it this frame that are not
+        /// retired: a buffer may be written again only when it holds none.
+        std::vector<uint32_t> held;
         uint32_t writeOffset = 0;
         ptrdiff_t current = -1;
+        /// Buffers [0, used) were written since the frame began.
+        ptrdiff_t used = 0;
         uint32_t minimum = 0;
         bool index = false;
     };
 
     void* Allocate(BufferList& list, uint32_t bytes, const DynamicVBOChunkHandle& handle);
+    /// The buffer the list moves on to: the first after the current one, in
+    /// ring order, that holds no chunk of this frame; the list's size (a new
+    /// buffer) when every one does.
+    static ptrdiff_t NextFreeBuffer(const BufferList& list);
+    static void Unhold(BufferList& list, const GfxBuffer* buffer);
     bool Reserve(BufferList& list, size_t position, uint32_t wanted);
 
     GfxDevice& m_Device;

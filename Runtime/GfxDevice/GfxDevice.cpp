@@ -326,6 +326,10 @@ void GfxDevice::EndDynamicBatching(TransformType transformType)
     vbo.ReleaseChunk(batch.chunk, batch.vertexCount, batch.indexCount);
     SetWorldMatrixAndType(Matrix4x4f(), transformType);
     vbo.DrawChunk(batch.chunk, batch.channels, batch.channelMask, batch.declaration, nullptr);
+    // The batch's handle goes with it: nothing draws the chunk again, so the
+    // ring may write over it within the frame (a capture renders every camera
+    // several times in one frame).
+    vbo.RetireChunk(batch.chunk);
     batch.chunk = DynamicVBOChunkHandle();
     const GfxPrimitiveType drawn = batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : batch.topology;
     m_Stats.AddDynamicBatch((int)GetPrimitiveCount(drawn, batch.indexCount), (int)batch.vertexCount,

@@ -39,6 +39,10 @@ void WritePng(png_structp png, png_infop info, WriteTarget* target, const unsign
 {
     png_set_write_fn(png, target, PngWriteToMemoryFunc, PngWriteFlushFunc);
     png_set_compression_level(png, 1);
+    // Every row with the Sub filter: choosing among all five filters per row
+    // took about 40% of the encoding of a rendered picture (a screenshot the
+    // quit waits for), and the files came out no smaller.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, width, height, 8, format == kTexFormatRGB24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -198,6 +198,10 @@ public:
     uint32_t releasedVertices = 0;
     std::vector<uint16_t> indices;
     std::vector<uint8_t> vertices;
+    /// The chunk IDs drawn and retired, and the draws made when each was retired.
+    std::vector<uint32_t> drawnIds;
+    std::vector<uint32_t> retiredIds;
+    std::vector<int> drawsAtRetire;
 
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive,
                   DynamicVBOChunkHandle* handle) override
@@ -216,10 +220,16 @@ public:
         releasedVertices = vertexCount;
         DynamicVBO::ReleaseChunk(handle, vertexCount, indexCount);
     }
-    void DrawChunk(const DynamicVBOChunkHandle&, const ChannelAssigns&, uint32_t, VertexDeclaration*,
+    void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns&, uint32_t, VertexDeclaration*,
                    const DrawParams*) override
     {
         ++draws;
+        drawnIds.push_back(handle.id);
+    }
+    void RetireChunk(const DynamicVBOChunkHandle& handle) override
+    {
+        retiredIds.push_back(handle.id);
+        drawsAtRetire.push_back(draws);
     }
 };
 
@@ -292,6 +302,32 @@ TEST(DynamicBatching, RefusedChunkDropsTheBatch)
     device.EndDynamicBatching(kNoScaleTransform);
     EXPECT_EQ(0, device.VBO().draws);
     EXPECT_EQ(0, device.CountCalls("SetWorldMatrix"));
+}
+
+// Nothing draws a batch's chunk again: it is retired right after its one
+// draw, so the ring may write over it within the frame.
+TEST(DynamicBatching, ABatchsChunkIsRetiredAfterItsDraw)
+{
+    BatchDevice device;
+    PositionsOnly mesh(3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    for (int batch = 0; batch < 2; ++batch)
+    {
+        device.BeginDynamicBatching(ChannelAssigns(), 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+        device.DynamicBatchMesh(Matrix4x4f(), mesh.data, 0, 3, triangle, 3, 0);
+        device.EndDynamicBatching(kNoScaleTransform);
+    }
+    ASSERT_EQ(2u, device.VBO().drawnIds.size());
+    EXPECT_NE(device.VBO().drawnIds[0], device.VBO().drawnIds[1]);
+    EXPECT_EQ(device.VBO().drawnIds, device.VBO().retiredIds);
+    EXPECT_EQ((std::vector<int>{1, 2}), device.VBO().drawsAtRetire) << "each after its own draw";
+
+    // A refused chunk is neither drawn nor retired.
+    device.VBO().refuse = true;
+    device.BeginDynamicBatching(ChannelAssigns(), 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+    device.DynamicBatchMesh(Matrix4x4f(), mesh.data, 0, 3, triangle, 3, 0);
+    device.EndDynamicBatching(kNoScaleTransform);
+    EXPECT_EQ(2u, device.VBO().retiredIds.size());
 }
 
 TEST(DynamicBatching, MeshBeyondTheReservationWritesNothing)

@@ -260,3 +260,66 @@ TEST_F(GenericDynamicVBOTest, RenderThreadChunksAndTheClientsChunksKeepSeparateR
     EXPECT_EQ(device.draws[1].range.vertexCount, 6u);
     EXPECT_TRUE(vbo->IsHandleValid(own));
 }
+
+// A capture renders every camera several times in one frame: batches drawn
+// once and retired let the ring wrap onto their buffers, while a chunk kept
+// for other cameras holds its buffer, and its bytes, to the frame's end.
+TEST_F(GenericDynamicVBOTest, RetiredChunksLetTheRingWrapWithinAFrameAroundTheChunksStillHeld)
+{
+    GenericDynamicVBO vbo(device, 2, 64, 64);
+    DynamicVBOChunkHandle kept;
+    ASSERT_TRUE(WriteChunk(vbo, kept, 4, {0, 1, 2})); // 48 of 64 bytes of buffer 0
+    // Batches of 48 bytes, each needing a buffer of its own, drawn and retired.
+    for (int batch = 0; batch < 10; ++batch)
+    {
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(WriteChunk(vbo, handle, 4, {0, 1, 2, 0, 2, 3}));
+        vbo.DrawChunk(handle, channels, 1, nullptr, nullptr);
+        EXPECT_NE(device.draws.back().vertexBuffer, vbo.GetVertexBuffers()[0]) << "batch " << batch;
+        vbo.RetireChunk(handle);
+        // A retired chunk draws nothing, and retiring it again changes nothing.
+        const size_t drawn = device.draws.size();
+        vbo.DrawChunk(handle, channels, 1, nullptr, nullptr);
+        EXPECT_EQ(device.draws.size(), drawn);
+        vbo.RetireChunk(handle);
+    }
+    EXPECT_EQ(vbo.GetVertexBuffers().size(), 3u) << "the kept chunk's buffer and two the batches take turns in";
+    EXPECT_EQ(vbo.GetIndexBuffers().size(), 3u) << "the index ring likewise: the kept chunk's, the current one and one more";
+
+    // The kept chunk still draws its own bytes from where they were written.
+    vbo.DrawChunk(kept, channels, 1, nullptr, nullptr);
+    const ChunkDrawDevice::Draw& draw = device.draws.back();
+    ASSERT_EQ(draw.vertexBuffer, vbo.GetVertexBuffers()[0]);
+    EXPECT_EQ(draw.range.baseVertex, 0u);
+    EXPECT_EQ(draw.range.vertexCount, 4u);
+    const std::vector<uint8_t>& bytes = device.contents[vbo.GetVertexBuffers()[0]];
+    float x = 0;
+    std::memcpy(&x, bytes.data() + 3 * 12, 4);
+    EXPECT_EQ(x, 3.0f);
+
+    // Without retiring, every batch holds its buffer to the frame's end.
+    for (int batch = 0; batch < 3; ++batch)
+    {
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(WriteChunk(vbo, handle, 4, {}));
+    }
+    EXPECT_EQ(vbo.GetVertexBuffers().size(), 4u);
+}
+
+TEST_F(GenericDynamicVBOTest, AHandleOfAnEndedFrameRetiresNothingOfTheNextOne)
+{
+    GenericDynamicVBO vbo(device, 2, 64, 0);
+    DynamicVBOChunkHandle stale;
+    ASSERT_TRUE(WriteChunk(vbo, stale, 4, {}));
+    vbo.SwapBuffers(DynamicVBO::NextFrame() & 0xFFFFu);
+    DynamicVBOChunkHandle a, b, c;
+    ASSERT_TRUE(WriteChunk(vbo, a, 4, {})); // buffer 0 again, with the stale chunk's record in the other array
+    vbo.RetireChunk(stale);
+    ASSERT_TRUE(WriteChunk(vbo, b, 4, {}));
+    ASSERT_TRUE(WriteChunk(vbo, c, 4, {}));
+    EXPECT_EQ(vbo.GetVertexBuffers().size(), 3u) << "a still holds buffer 0";
+    vbo.DrawChunk(c, channels, 1, nullptr, nullptr);
+    EXPECT_EQ(device.draws.back().vertexBuffer, vbo.GetVertexBuffers()[2]);
+    vbo.DrawChunk(a, channels, 1, nullptr, nullptr);
+    EXPECT_EQ(device.draws.back().vertexBuffer, vbo.GetVertexBuffers()[0]);
+}

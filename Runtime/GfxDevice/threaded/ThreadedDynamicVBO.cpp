@@ -139,6 +139,14 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
     m_Client.DynamicVBODrawChunk(channels, channelMask, declaration, handle, drawn, params != nullptr);
 }
 
+void ThreadedDynamicVBO::RetireChunk(const DynamicVBOChunkHandle& handle)
+{
+    if (IsShipping())
+        return;
+    if (DynamicVBO* real = RealVBO(m_Client))
+        real->RetireChunk(handle);
+}
+
 void ThreadedDynamicVBO::DoLockstep()
 {
     m_Client.DoLockstep();

@@ -105,6 +105,9 @@ public:
     void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t channelMask,
                    VertexDeclaration* declaration, const DrawParams* params) override;
+    /// Forwarded to the real device's buffer when calls go there; a shipped
+    /// chunk's memory is the render thread's, kept to the end of its frame.
+    void RetireChunk(const DynamicVBOChunkHandle& handle) override;
     /// The chunk operations above replay on the real device, which keeps the
     /// records and the memory: these slots are never reached.
     void* AllocateVB(uint32_t, const DynamicVBOChunkHandle&) override { return nullptr; }

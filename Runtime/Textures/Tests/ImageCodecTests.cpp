@@ -366,6 +366,46 @@ TEST(ImageEncoderTests, PngAndJpegEncodingOfImages)
             ASSERT_NEAR(gradient[((7 - y) * 16 + x) * 3 + 1], jpeg.rgb[(y * 16 + x) * 3 + 1], 12);
 }
 
+// Rows that differ from their neighbours in every way a row filter looks at
+// (smooth runs, hard edges, noise, wrap-around of a byte) come back exactly,
+// in both colour types.
+TEST(ImageEncoderTests, PngOfARenderedPictureDecodesBackToItsPixels)
+{
+    const int width = 97, height = 61;
+    uint32_t seed = 12345;
+    for (TextureFormat format : {kTexFormatRGB24, kTexFormatRGBA32})
+    {
+        const int channels = format == kTexFormatRGB24 ? 3 : 4;
+        Image image(width, height, format);
+        uint8_t* pixels = image.GetImageData();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < channels; ++c)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const uint8_t smooth = (uint8_t)(x * 3 + y * (c + 1));
+                    const uint8_t edge = (x / 8 + y / 8) % 2 != 0 ? 250 : 5;
+                    const uint8_t noise = (uint8_t)(seed >> 24);
+                    pixels[((size_t)y * width + x) * channels + c] = y < 20 ? smooth : y < 40 ? edge : noise;
+                }
+        dynamic_array<unsigned char, 1> out(kMemTempAlloc);
+        ASSERT_TRUE(ConvertImageToPNGBuffer(image, out));
+        const DecodedPng decoded = ReadPng(Bytes(out));
+        ASSERT_EQ(width, decoded.width);
+        ASSERT_EQ(height, decoded.height);
+        EXPECT_EQ(channels == 3 ? 2 : 6, decoded.colorType);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    // The file's first row is the image's last.
+                    const int expected = c < channels ? pixels[((size_t)(height - 1 - y) * width + x) * channels + c] : 255;
+                    ASSERT_EQ(expected, decoded.rgba[((size_t)y * width + x) * 4 + c])
+                        << "format " << (int)format << " at " << x << ", " << y << " channel " << c;
+                }
+    }
+}
+
 TEST(ImageEncoderTests, PngFileWrittenOnAnotherThread)
 {
     const std::string folder = TempFolder();
