@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
@@ -292,5 +293,105 @@ TEST_F(AnimatorCulling, AnInvisibleSkipAllAnimatorTakesTheFirstEvaluationOfEachF
         animator.SetCullingMode(Animator::kCullingSkipAll);
         EXPECT_FALSE(evaluatedInAFrame()) << "past the fresh memory's first evaluation";
         DestroyObjectHighLevel(&rig);
+    }
+}
+
+// A culled Animator changed between two frames, or between the two passes
+// of one, is taken by the next pass as the change asks (evaluated forward,
+// written, or still skipped), keeps its speed in the input, and is skipped
+// by both passes again once the change is undone.
+TEST_F(AnimatorCulling, ACulledAnimatorChangedBetweenPassesIsTakenAsTheChangeAsksByTheNextPass)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Animator&)> change;
+        std::function<void(Animator&)> undo;
+        bool forward;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no culling", [](Animator& a) { a.SetCullingMode(Animator::kCullingNone); },
+         [](Animator& a) { a.SetCullingMode(Animator::kCullingSkipAll); }, true, true},
+        {"skips writes only", [](Animator& a) { a.SetCullingModeInternal(Animator::kCullingSkipWrites); },
+         [](Animator& a) { a.SetCullingModeInternal(Animator::kCullingSkipAll); }, true, false},
+        // (Playing, becoming visible catches up at once; paused, it does not.)
+        {"visible, playing",
+         [](Animator& a) {
+             SetIsWorldPlaying(true);
+             a.SetVisibleRenderers(true);
+         },
+         [](Animator& a) { a.SetVisibleRenderers(false); }, true, true},
+        {"visible, paused",
+         [](Animator& a) {
+             SetIsWorldPlaying(false);
+             a.SetVisibleRenderers(true);
+         },
+         [](Animator& a) { a.SetVisibleRenderers(false); }, true, true},
+        {"disabled", [](Animator& a) { a.SetEnabled(false); }, [](Animator& a) { a.SetEnabled(true); }, false,
+         false},
+        {"another speed", [](Animator& a) { a.SetSpeedInternal(2.5f); },
+         [](Animator& a) { a.SetSpeedInternal(1.0f); }, false, false},
+        {"the input handed out", [](Animator& a) { a.GetControllerInput()->m_Speed = 9.0f; }, [](Animator&) {},
+         false, false},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool betweenPasses : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (betweenPasses ? ", between the passes" : ", between frames"));
+            // Culled neighbours on both sides, which stay culled.
+            Orvel::GameObject* rigs[3] = {&Rig(), &Rig(), &Rig()};
+            Animator* animators[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                animators[i] = &AddAnimator(*rigs[i], &RestController());
+                animators[i]->UpdateWithDelta(0.5f);
+                animators[i]->SetCullingMode(Animator::kCullingSkipAll);
+                ASSERT_FALSE(animators[i]->IsVisible());
+            }
+            Animator& animator = *animators[1];
+            m_Time->m_ActiveTime.m_DeltaTime = 0.5f;
+            // Whether the stage ran a step, then whether the input holds the Animator's speed.
+            auto stage = [&](DirectorStage which) {
+                Animator::GetPassStatistics() = Animator::PassStatistics{0, 0, 0};
+                GetDirectorManager().ExecuteStage(which);
+                const bool ran = Animator::GetPassStatistics().jobGroups != 0;
+                // (Read through the playable: an input handed out is written again by the next pass.)
+                for (Animator* each : animators)
+                    EXPECT_EQ(each->GetSpeed(),
+                              each->GetControllerPlayable()->GetMemory().m_ControllerInput->m_Speed);
+                return ran;
+            };
+            auto skippedFrames = [&](const char* when) {
+                for (int frame = 0; frame < 2; ++frame)
+                {
+                    SCOPED_TRACE(when);
+                    GetDirectorManager().OnAdvanceTime();
+                    EXPECT_FALSE(stage(kStageAnimationBegin)) << frame;
+                    EXPECT_FALSE(stage(kStageAnimationEnd)) << frame;
+                }
+            };
+            skippedFrames("culled");
+            GetDirectorManager().OnAdvanceTime();
+            if (betweenPasses)
+            {
+                EXPECT_FALSE(stage(kStageAnimationBegin));
+                c.change(animator);
+            }
+            else
+            {
+                c.change(animator);
+                EXPECT_EQ(c.forward, stage(kStageAnimationBegin));
+            }
+            EXPECT_EQ(c.written, stage(kStageAnimationEnd));
+            c.undo(animator);
+            skippedFrames("undone");
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_FALSE(animators[i]->IsVisible());
+                DestroyObjectHighLevel(rigs[i]);
+            }
+        }
     }
 }
