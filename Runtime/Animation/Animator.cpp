@@ -280,6 +280,7 @@ void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
 void Animator::Rebind()
 {
     m_BoundPlayable = nullptr;
+    NoteCullingChanged();
     CreateObject();
     InitializeVisibilityCulling();
 }
@@ -311,6 +312,7 @@ void Animator::MainThreadCleanup()
         if (m_BoundPlayable == m_ControllerPlayable)
             m_BoundPlayable = nullptr;
         m_ControllerPlayable = nullptr;
+        NoteCullingChanged();
     }
     Super::MainThreadCleanup();
 }
@@ -327,6 +329,7 @@ void Animator::Reset()
 {
     Super::Reset();
     m_CullingMode = kCullingNone;
+    NoteCullingChanged();
     m_ApplyRootMotion = false;
     m_UpdateMode = kUpdateModeNormal;
     m_HasTransformHierarchy = true;
@@ -434,6 +437,7 @@ kinetra::animation::ControllerInput* Animator::GetControllerInput() const
 {
     // The caller may write the input: the next pass writes the speed again.
     m_SpeedWrittenPlayable = nullptr;
+    NoteCullingChanged();
     return HasAnimatorController() ? m_ControllerPlayable->GetMemory().m_ControllerInput : nullptr;
 }
 
@@ -508,6 +512,7 @@ void Animator::Transfer(TransferFunction& transfer)
         {
             m_CullingMode = (CullingMode)culling;
             m_UpdateMode = (UpdateMode)update;
+            NoteCullingChanged();
         }
         TransferAnimatePhysicsConversion(transfer);
         transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kAnimatorNotAnimatableFlag);

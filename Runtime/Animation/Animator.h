@@ -514,10 +514,18 @@ public:
     /// Stores the fields as given, for loaders, tools and tests (no rebind).
     void SetAvatarInternal(PPtr<Avatar> avatar) { m_Avatar = avatar; }
     void SetControllerInternal(PPtr<RuntimeAnimatorController> controller) { m_Controller = controller; }
-    void SetCullingModeInternal(CullingMode mode) { m_CullingMode = mode; }
+    void SetCullingModeInternal(CullingMode mode)
+    {
+        m_CullingMode = mode;
+        NoteCullingChanged();
+    }
     void SetUpdateModeInternal(UpdateMode mode) { m_UpdateMode = mode; }
     void SetHasTransformHierarchyInternal(bool value) { m_HasTransformHierarchy = value; }
-    void SetSpeedInternal(float speed) { m_Speed = speed; }
+    void SetSpeedInternal(float speed)
+    {
+        m_Speed = speed;
+        NoteCullingChanged();
+    }
     void SetFireEvents(bool fire) { m_FireEvents = fire; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
@@ -698,4 +706,41 @@ private:
         if (__atomic_add_fetch(&s_SetUpEpoch, 1u, __ATOMIC_RELAXED) == 0)
             __atomic_add_fetch(&s_SetUpEpoch, 1u, __ATOMIC_RELAXED);
     }
+    /// Moves whenever what the passes test of a set-up Animator may change for any Animator: its culling
+    /// mode, visibility, speed, controller playable or bound playable, or its controller input handed out.
+    static uint32_t s_CullingEpoch;
+    static void NoteCullingChanged() { __atomic_add_fetch(&s_CullingEpoch, 1u, __ATOMIC_RELAXED); }
+    /// The epochs a culled Animator's record holds (read per job: a call for an earlier job may move them).
+    struct CullingKey
+    {
+        uint32_t setUp;
+        uint32_t culling;
+        uint32_t input;
+    };
+    static CullingKey GetCullingKey()
+    {
+        return CullingKey{GetSetUpEpoch(), __atomic_load_n(&s_CullingEpoch, __ATOMIC_RELAXED),
+                          AnimatorControllerPlayable::GetControllerInputGeneration()};
+    }
+    /// What both passes know of a job's culled Animator without loading it: the job's Animator and playable,
+    /// and the epochs when a pass found it culled from both. While all match, both passes skip the job.
+    struct CulledJobRecord
+    {
+        const DirectorPlayer* player;
+        const Playable* playable;
+        CullingKey key;
+        bool Matches(const DirectorJob& job, const CullingKey& now) const
+        {
+            return player == job.player && playable == job.playable && key.setUp == now.setUp &&
+                   key.culling == now.culling && key.input == now.input;
+        }
+    };
+    /// The records of a job list, indexed like its jobs (count of them); null for a list of one job.
+    static CulledJobRecord* CulledJobRecordsFor(const DirectorJob* jobs, size_t count);
+    /// The first job from begin whose record does not hold, or count.
+    static size_t SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* records, size_t begin, size_t count);
+    /// Whether a set-up Animator that a pass found enabled, with its speed in the input and its playable
+    /// bound, is skipped by both passes: invisible, skipping all and past its avatar memory's first
+    /// evaluation (known from the mark of this set-up epoch, or the flag).
+    bool IsCulledFromBothPasses(bool marked) const;
 };

@@ -39,12 +39,14 @@ void Animator::InitializeVisibilityCulling()
     if (m_CullingMode == kCullingNone)
     {
         m_Visible = true;
+        NoteCullingChanged();
         return;
     }
     if (Transform* transform = gameObject->QueryComponentTransform())
         RecomputeContainedRenderersRecurse(*transform);
     if (m_ContainedRenderers.empty())
         m_Visible = IsAnyRendererVisible();
+    NoteCullingChanged();
 }
 
 void Animator::OnAddComponent(Orvel::Component* component)
@@ -124,6 +126,7 @@ void Animator::SetVisibleRenderers(bool visible)
 {
     const bool catchUp = visible && !m_Visible;
     m_Visible = visible;
+    NoteCullingChanged();
     if (!catchUp || !IsWorldPlaying())
         return;
     TimeManager* timeManager = GetTimeManagerPtr();

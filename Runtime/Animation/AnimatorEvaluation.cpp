@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
@@ -224,6 +225,57 @@ math::affineX AnimatorComposeNode(const kinetra::ValueArray& values, const kinet
 uint32_t Animator::s_PassStamp = 0;
 int Animator::s_TopologyRebuildsPending = 0;
 uint32_t Animator::s_SetUpEpoch = 1;
+uint32_t Animator::s_CullingEpoch = 0;
+
+inline bool Animator::IsCulledFromBothPasses(bool marked) const
+{
+    return m_CullingMode == kCullingSkipAll && !m_Visible &&
+           (marked || m_AvatarDataSet.m_FirstEvalDone || !m_AvatarDataSet.m_AvatarMemory->m_FirstEval);
+}
+
+size_t Animator::SkipCulledJobs(const DirectorJob* jobs, const CulledJobRecord* records, size_t begin, size_t count)
+{
+    // Nothing runs for a skipped job, so the epochs hold for the whole run.
+    const CullingKey key = GetCullingKey();
+    size_t i = begin;
+    while (i < count && records[i].Matches(jobs[i], key))
+        ++i;
+    return i;
+}
+
+Animator::CulledJobRecord* Animator::CulledJobRecordsFor(const DirectorJob* jobs, size_t count)
+{
+    // By list: the FK and IK stages (and each update mode) hand lists of their own. A list that moved takes
+    // the oldest entry; records of another list or of jobs that moved do not match their job.
+    struct List
+    {
+        const DirectorJob* jobs = nullptr;
+        std::vector<CulledJobRecord> records;
+    };
+    static List lists[8];
+    static size_t nextList = 0;
+    if (count < 2)
+        return nullptr;
+    List* list = nullptr;
+    for (List& candidate : lists)
+    {
+        if (candidate.jobs == jobs)
+        {
+            list = &candidate;
+            break;
+        }
+    }
+    if (list == nullptr)
+    {
+        list = &lists[nextList];
+        nextList = (nextList + 1) % (sizeof(lists) / sizeof(lists[0]));
+        list->jobs = jobs;
+        list->records.clear();
+    }
+    if (list->records.size() != count)
+        list->records.resize(count, CulledJobRecord{nullptr, nullptr, CullingKey{0, 0, 0}});
+    return list->records.data();
+}
 
 Animator::PassStatistics& Animator::GetPassStatistics()
 {
@@ -298,6 +350,24 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
 
     AnimatorJobArray jobArray(jobCount);
     Job* scheduled = jobArray.Get();
+    // A forced pass takes every Animator it is handed: it neither reads nor writes the records. Nor does a
+    // pass that scripts of another start (a new list could take the entry of the outer one's).
+    static bool recordsInUse = false;
+    CulledJobRecord* const culled = force || recordsInUse ? nullptr : CulledJobRecordsFor(jobList, jobCount);
+    struct RecordsInUse
+    {
+        bool held;
+        explicit RecordsInUse(bool hold) : held(hold)
+        {
+            if (held)
+                recordsInUse = true;
+        }
+        ~RecordsInUse()
+        {
+            if (held)
+                recordsInUse = false;
+        }
+    } recordsHeld(culled != nullptr);
 
     if (doFK)
     {
@@ -314,8 +384,13 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         forward.reserve(jobCount);
         for (size_t i = 0; i < jobCount; ++i)
         {
-            // (Read per job: a CreateObject or SetPlayable of an earlier job moves it.)
-            const uint32_t setUpEpoch = GetSetUpEpoch();
+            // Culled Animators whose records still hold are skipped without loading them (a stale job
+            // would be skipped too).
+            if (culled != nullptr && (i = SkipCulledJobs(jobs, culled, i, jobCount)) == jobCount)
+                break;
+            // (Read per job: a CreateObject or SetPlayable of an earlier job moves them.)
+            const CullingKey key = GetCullingKey();
+            const uint32_t setUpEpoch = key.setUp;
             // By value: the call that copies the jobs may come before the last read of this one.
             const DirectorJob job = jobs[i];
             if (job.playable == nullptr || stale(job))
@@ -344,9 +419,7 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
                 continue;
             // The avatar memory (another object) is read only for an invisible Animator that skips all, and
             // only while the Animator did not clear its first-evaluation flag itself.
-            if (animator.m_CullingMode != kCullingSkipAll || animator.m_Visible ||
-                (!marked && !animator.m_AvatarDataSet.m_FirstEvalDone &&
-                 animator.m_AvatarDataSet.m_AvatarMemory->m_FirstEval))
+            if (!animator.IsCulledFromBothPasses(marked))
             {
                 animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);
@@ -354,6 +427,8 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             else
             {
                 animator.m_CulledSetUpEpoch = setUpEpoch;
+                if (culled != nullptr)
+                    culled[i] = CulledJobRecord{job.player, job.playable, key};
             }
         }
         if (!forward.empty())
@@ -401,20 +476,32 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     dynamic_array<Animator*> humans(kMemTempAlloc);
     for (size_t i = 0; i < jobCount; ++i)
     {
-        if (stale(jobs[i]))
+        if (culled != nullptr && (i = SkipCulledJobs(jobs, culled, i, jobCount)) == jobCount)
+            break;
+        const CullingKey key = GetCullingKey();
+        const DirectorJob job = jobs[i];
+        if (stale(job))
             continue;
-        Animator& animator = *static_cast<Animator*>(jobs[i].player);
+        Animator& animator = *static_cast<Animator*>(job.player);
         if (animator.m_InverseStamp == pass || (!animator.GetEnabled() && !force))
             continue;
-        const bool marked = animator.m_CulledSetUpEpoch == GetSetUpEpoch();
+        const bool marked = animator.m_CulledSetUpEpoch == key.setUp;
         if (!marked && !animator.IsInitialized())
         {
             ownJobs();
             animator.CreateObject();
         }
         animator.WriteSpeedToControllerInput();
-        if (!animator.m_Visible || (!marked && !animator.IsInitialized()))
+        if (!marked && !animator.IsInitialized())
             continue;
+        if (!animator.m_Visible)
+        {
+            // The FK pass would skip it too (the record holds only while nothing it tests changes).
+            if (culled != nullptr && job.playable != nullptr && animator.m_BoundPlayable == job.playable &&
+                animator.IsCulledFromBothPasses(marked))
+                culled[i] = CulledJobRecord{job.player, job.playable, key};
+            continue;
+        }
         animator.m_InverseStamp = pass;
         visible.push_back(&animator);
         kinetra::animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;

@@ -283,6 +283,7 @@ void Animator::SetSpeed(float speed)
     if (m_RecorderMode == kRecorderOffline && !(speed > 0.0f))
         speed = 0.0f;
     m_Speed = speed;
+    NoteCullingChanged();
     if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
         return;
     kinetra::animation::ControllerMemory* memory = m_ControllerPlayable->GetMemory().m_ControllerMemory;

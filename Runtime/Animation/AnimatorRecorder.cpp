@@ -113,6 +113,7 @@ void Animator::StopPlayback()
     m_RecorderMode = kRecorderOffline;
     if (m_Speed < 0.0f)
         m_Speed = 0.0f;
+    NoteCullingChanged();
     SetControllerInPlayback(false);
 }
 

@@ -228,6 +228,7 @@ void Animator::CreatePlayableMemory()
         {
             m_ControllerPlayable->SetAnimatorController(controller);
             m_BoundPlayable = m_ControllerPlayable;
+            NoteCullingChanged();
             m_ControllerPlayable->SetupStateMachineBehaviours(this);
             if (IsAddedToManager())
                 Play(m_ControllerPlayable, nullptr);
@@ -363,6 +364,7 @@ void Animator::SetPlayable(AnimationPlayable* playable)
         m_ControllerPlayable = nullptr;
     }
     m_BoundPlayable = playable;
+    NoteCullingChanged();
 }
 
 bool Animator::Prepare()

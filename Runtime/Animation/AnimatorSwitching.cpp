@@ -27,6 +27,7 @@ void Animator::SetCullingMode(CullingMode mode)
     if (mode == m_CullingMode)
         return;
     m_CullingMode = mode;
+    NoteCullingChanged();
     InitializeVisibilityCulling();
 }
 
