@@ -85,6 +85,8 @@ TEST_F(CGLTest, FilterFollowsTheContextVersion)
     ASSERT_EQ(CGLSetCurrentContext(core), kCGLNoError);
     EXPECT_NE(CGLGetProcAddress("glDispatchCompute"), nullptr);
     EXPECT_NE(CGLGetProcAddress("glPolygonMode"), nullptr);
+    for (const char* sync : {"glFenceSync", "glClientWaitSync", "glDeleteSync"})
+        EXPECT_NE(CGLGetProcAddress(sync), nullptr) << sync << " is core from 3.2";
     EXPECT_EQ(CGLGetProcAddress("glBindVertexArrayOES"), nullptr);
     EXPECT_EQ(CGLGetProcAddress("glNotAFunction"), nullptr);
 

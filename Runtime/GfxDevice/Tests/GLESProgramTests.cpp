@@ -633,6 +633,127 @@ TEST_F(GLESDrawFakeTest, RangesShareTheFirstBaseVertex)
     device->DeleteBuffer(indices);
 }
 
+TEST(GLESSoftwareRasterizerTest, RendererStringsThatNameACPURasteriser)
+{
+    struct Case
+    {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gles::IsSoftwareRasterizer(c.renderer), c.software) << (c.renderer != nullptr ? c.renderer : "(null)");
+}
+
+namespace
+{
+// Draws of a given size on a device started on a renderer of the test's choice.
+class GLESQueuedDrawsFakeTest : public GLESFakeTest
+{
+protected:
+    void StartOn(const char* renderer)
+    {
+        Lumora::CommonPropertyNames::StaticInitialize();
+        gl.renderer = renderer;
+        device.reset(new FakeDeviceGLES());
+        ASSERT_TRUE(device->Start(kGfxLevelCore45));
+        SetRealGfxDevice(device.get());
+        vertices = device->CreateVertexBuffer();
+        std::vector<uint8_t> data(1024, 0);
+        device->UpdateBuffer(vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, data.size(), data.data(), 0);
+        indices = device->CreateIndexBuffer();
+        device->UpdateBuffer(indices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 64, data.data(), 0);
+        VertexChannelsInfo layout = {};
+        layout.channels[kShaderChannelVertex].dimension = 3;
+        declaration = device->GetVertexDeclaration(layout);
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        gl.Reset();
+    }
+    void Stop()
+    {
+        if (device == nullptr)
+            return;
+        device->DeleteBuffer(vertices);
+        device->DeleteBuffer(indices);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        Lumora::CommonPropertyNames::StaticCleanup();
+    }
+    void TearDown() override { Stop(); }
+    /// One indexed range, or an unindexed one when indexed is false.
+    void Draw(uint32_t count, uint32_t instances, bool indexed = true)
+    {
+        const VertexStreamSource streams[1] = {{vertices, 12, 0}};
+        const DrawBuffersRange range = {kPrimitiveTriangles, 0, indexed ? count : 0, 0, 0, indexed ? 3 : count, instances};
+        device->DrawBuffers(indexed ? indices : nullptr, streams, 1, &range, 1, declaration, channels);
+    }
+    std::string Syncs() const
+    {
+        std::string joined;
+        for (const std::string& call : gl.calls)
+            if (call.find("Sync(") != std::string::npos)
+                joined += (joined.empty() ? "" : " ") + call;
+        return joined;
+    }
+
+    std::unique_ptr<FakeDeviceGLES> device;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    ChannelAssigns channels;
+};
+} // namespace
+
+TEST_F(GLESQueuedDrawsFakeTest, ACPURasteriserIsFencedEveryBudgetAndWaitsForTheFenceBefore)
+{
+    StartOn("llvmpipe (LLVM 15.0.6, 256 bits)");
+    const uint32_t budget = (uint32_t)gles::kQueuedIndexBudget;
+    Draw(budget - 3, 1);
+    EXPECT_EQ(Syncs(), "") << "below the budget nothing waits";
+    Draw(3, 1);
+    EXPECT_EQ(Syncs(), "glFenceSync(1)") << "the first budget only sets a fence";
+    gl.Reset();
+    // Instances count as the indices they draw; unindexed draws count vertices.
+    Draw(budget / 4, 2);
+    Draw(budget / 2, 1, false);
+    EXPECT_EQ(Syncs(), "glFenceSync(2) glClientWaitSync(1,1) glDeleteSync(1)")
+        << "the next fence is set, then the one before is waited for (flushing) and deleted";
+    gl.Reset();
+    Draw(budget * 3, 1);
+    EXPECT_EQ(Syncs(), "glFenceSync(3) glClientWaitSync(2,1) glDeleteSync(2)") << "one fence per draw at most";
+    EXPECT_EQ(gl.Count("glDrawElements"), 1) << "the draw itself is issued as before";
+    gl.Reset();
+    Stop();
+    EXPECT_EQ(Syncs(), "glDeleteSync(3)") << "the device deletes the fence it still holds";
+}
+
+TEST_F(GLESQueuedDrawsFakeTest, AGPUIsNeverFenced)
+{
+    StartOn("NVIDIA GeForce RTX 3060/PCIe/SSE2");
+    for (int i = 0; i < 4; ++i)
+        Draw((uint32_t)gles::kQueuedIndexBudget, 1);
+    EXPECT_EQ(Syncs(), "");
+    EXPECT_EQ(gl.Count("glDrawElements"), 4);
+}
+
+TEST_F(GLESQueuedDrawsFakeTest, ACPURasteriserWithoutSyncObjectsIsNotFenced)
+{
+    gl.missing = {"glFenceSync", "glClientWaitSync", "glDeleteSync"};
+    StartOn("llvmpipe (LLVM 15.0.6, 256 bits)");
+    for (int i = 0; i < 4; ++i)
+        Draw((uint32_t)gles::kQueuedIndexBudget, 1);
+    EXPECT_EQ(Syncs(), "");
+    EXPECT_EQ(gl.Count("glDrawElements"), 4);
+}
+
 TEST_F(GLESProgramFakeTest, UnusableStagesAreReported)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -251,6 +252,19 @@ void APIENTRY FakeGetObjectLabel(GLenum kind, GLuint name, GLsizei size, GLsizei
     if (length != nullptr)
         *length = (GLsizei)n;
 }
+// Sync objects are numbered from 1 in the order the device makes them.
+GLsync APIENTRY FakeFenceSync(GLenum, GLbitfield)
+{
+    const unsigned id = ++G().syncsMade;
+    Rec("glFenceSync(%u)", id);
+    return reinterpret_cast<GLsync>((uintptr_t)id);
+}
+GLenum APIENTRY FakeClientWaitSync(GLsync sync, GLbitfield flags, GLuint64)
+{
+    Rec("glClientWaitSync(%u,%u)", (unsigned)reinterpret_cast<uintptr_t>(sync), flags);
+    return GL_ALREADY_SIGNALED;
+}
+void APIENTRY FakeDeleteSync(GLsync sync) { Rec("glDeleteSync(%u)", (unsigned)reinterpret_cast<uintptr_t>(sync)); }
 
 struct Typed
 {
@@ -287,6 +301,7 @@ const Typed kTyped[] = {
     {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glMemoryBarrier", (void*)&FakeMemoryBarrier}, {"glReadPixels", (void*)&FakeReadPixels}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
     {"glUniformMatrix4fv", (void*)&FakeUniformMatrix4fv}, {"glDrawArrays", (void*)&FakeDrawArrays}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
+    {"glFenceSync", (void*)&FakeFenceSync}, {"glClientWaitSync", (void*)&FakeClientWaitSync}, {"glDeleteSync", (void*)&FakeDeleteSync},
 };
 
 const char* const kVendorSuffixes[] = {"ARB", "EXT", "OES", "KHR", "NV", "IMG", "APPLE", "AMD", "INTEL"};

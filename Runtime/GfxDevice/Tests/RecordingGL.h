@@ -36,6 +36,7 @@ public:
     std::vector<unsigned> errors;
     std::vector<std::pair<unsigned, unsigned>> debugControls; // (type, severity) disabled
     unsigned nextName = 100;
+    unsigned syncsMade = 0; ///< glFenceSync calls so far (each sync is named by its count)
     std::vector<std::string> shaderSources; ///< texts given to glShaderSource
     std::vector<unsigned char> mapped; ///< what glMapBufferRange hands out
     /// Pixel pointers given to glTexImage2D and glTexSubImage2D, in call order.

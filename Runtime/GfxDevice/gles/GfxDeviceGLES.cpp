@@ -37,7 +37,9 @@ const RenderTextureFormat kRTFormatARGBHalf = (RenderTextureFormat)2;
 
 } // namespace
 
-GfxDeviceGLES::GfxDeviceGLES() : m_Context(nullptr), m_ContextRecord(nullptr)
+GfxDeviceGLES::GfxDeviceGLES()
+    : m_Context(nullptr), m_ContextRecord(nullptr), m_BoundsQueuedDraws(false), m_QueuedIndices(0),
+      m_QueuedDrawsFence(nullptr)
 {
     m_State.api = &m_Api;
     for (DataBufferGLES*& buffer : m_AtomicCounterBuffers)
@@ -50,6 +52,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     g_DeviceStateGLES = &m_State;
     if (m_ContextRecord != nullptr)
         ContextGLES::Acquire();
+    if (m_QueuedDrawsFence != nullptr && m_Api.glDeleteSync != nullptr)
+        m_Api.glDeleteSync(m_QueuedDrawsFence);
+    m_QueuedDrawsFence = nullptr;
     if (m_Context != nullptr)
         PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kPluginDeviceShutdown);
     if (m_Context != nullptr)
@@ -134,6 +139,10 @@ bool GfxDeviceGLES::InitOnContext(const GraphicsContextGL* context, void* native
     if (m_Api.debug != nullptr)
         m_Api.debug->Log("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    m_BoundsQueuedDraws = gles::IsSoftwareRasterizer(GetGraphicsCaps().rendererString.c_str()) &&
+                          m_Api.glFenceSync != nullptr && m_Api.glClientWaitSync != nullptr &&
+                          m_Api.glDeleteSync != nullptr;
+    m_QueuedIndices = 0;
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", level >= kGfxLevelES2 && level <= kGfxLevelES31AEP ? " ES " : " ",
                    caps.majorVersion, caps.minorVersion);
     gles::InitCommonState(m_State, context);
@@ -261,6 +270,17 @@ int PrimitiveCount(GfxPrimitiveType topology, int n)
         case kPrimitivePoints: return n;
         default: return 0;
     }
+}
+
+bool IsSoftwareRasterizer(const char* renderer)
+{
+    if (renderer == nullptr)
+        return false;
+    static const char* const kNames[] = {"llvmpipe", "softpipe", "SwiftShader"};
+    for (const char* name : kNames)
+        if (std::strstr(renderer, name) != nullptr)
+            return true;
+    return false;
 }
 
 GfxFramebufferGLES& GetFramebufferGLES()
@@ -1015,6 +1035,14 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         else
             m_Api.DrawArrays(r.topology, (int)r.firstVertex, (int)r.vertexCount, (int)r.instanceCount);
     }
+    if (m_BoundsQueuedDraws)
+    {
+        uint64_t issued = 0;
+        for (int i = 0; i < rangeCount; ++i)
+            issued += (uint64_t)(indices != nullptr ? ranges[i].indexCount : ranges[i].vertexCount) *
+                      std::max<uint32_t>(ranges[i].instanceCount, 1u);
+        BoundQueuedDraws(issued);
+    }
     if (m_Stats.IsInsideFrame())
     {
         // The leading draw counters: draw calls, triangles (twice: drawn and sent), vertices, batches.
@@ -1035,6 +1063,26 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     for (int s = 0; s < streamCount; ++s)
         if (DataBufferGLES* data = GetDataBufferGLES(streams[s].buffer))
             data->RecordRender();
+}
+
+void GfxDeviceGLES::BoundQueuedDraws(uint64_t indices)
+{
+    m_QueuedIndices += indices;
+    if (m_QueuedIndices < gles::kQueuedIndexBudget)
+        return;
+    m_QueuedIndices = 0;
+    // Waiting for the fence of one budget ago, not the one just set, keeps a
+    // budget of work queued: the raster threads never starve while this thread
+    // bins the next budget.
+    GLsync fence = m_Api.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (m_QueuedDrawsFence != nullptr)
+    {
+        // A wait that times out only leaves more queued; the draws are unaffected.
+        const GLuint64 kWaitNanoseconds = 2000000000ull;
+        m_Api.glClientWaitSync(m_QueuedDrawsFence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+        m_Api.glDeleteSync(m_QueuedDrawsFence);
+    }
+    m_QueuedDrawsFence = fence;
 }
 
 void GfxDeviceGLES::BindDrawVertexArray()

@@ -215,6 +215,11 @@ private:
     /// Copies the placeholder state of the pending targets into the state record.
     void UpdatePlaceholderFlags();
 
+    /// Counts the indices (vertices for unindexed draws) just issued and, on a
+    /// CPU rasteriser, fences the stream every gles::kQueuedIndexBudget of them,
+    /// first waiting for the fence set one budget before.
+    void BoundQueuedDraws(uint64_t indices);
+
     GfxContextGLES* m_Context;
     ApiGLES m_Api;
     DeviceStateGLES m_State;
@@ -222,6 +227,9 @@ private:
     DataBufferGLES* m_AtomicCounterBuffers[8];
     std::map<ComputeBufferID, ComputeBufferGLES*> m_ComputeBuffers;
     const GraphicsContextGL* m_ContextRecord;
+    bool m_BoundsQueuedDraws;
+    uint64_t m_QueuedIndices;
+    GLsync m_QueuedDrawsFence;
 };
 
 /// The text window titles and logs append for the current device's GL level.
@@ -231,6 +239,17 @@ namespace gles
 {
 /// Primitives a draw of n indices (or vertices) makes, for the frame statistics.
 int PrimitiveCount(GfxPrimitiveType topology, int n);
+/// Whether the renderer string names a rasteriser that runs on the CPU (Mesa's
+/// llvmpipe and softpipe, SwiftShader). Such a rasteriser keeps every draw it
+/// was given and has not rasterised yet in this process's memory (binned
+/// triangles and the buffer copies they read), and its binning runs ahead of
+/// its raster threads: left alone, one render of a scene of many batched
+/// objects queues hundreds of megabytes.
+bool IsSoftwareRasterizer(const char* renderer);
+/// The indices a CPU rasteriser is given between two fences of the device; the
+/// device waits for the previous fence when it sets the next, so at most about
+/// two budgets are queued while binning still overlaps rasterising.
+const uint64_t kQueuedIndexBudget = 300000;
 /// The framebuffer of the real device's current context; the real device is the GL core one.
 GfxFramebufferGLES& GetFramebufferGLES();
 }
