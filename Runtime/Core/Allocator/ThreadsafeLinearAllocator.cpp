@@ -38,6 +38,7 @@ inline size_t ValidLinearAlign(int align) { return align < 16 ? 16 : (size_t)ali
 // sleeps on the mutex.
 const int kSwitchSpins = 200;
 const int kSwitchYields = 8;
+const int kSwitchSpinsPerTry = 16;
 
 inline void SpinPause()
 {
@@ -221,7 +222,9 @@ bool ThreadsafeLinearAllocator::SwitchFullBlock(int index)
         // Another request that found the block full may have switched already.
         if (m_ActiveBlockIndex.load() != index)
             return false;
-        if (m_Mutex.TryLock())
+        // The waiting reads the index only: a try of the mutex writes its line,
+        // which its holder writes again to release it.
+        if ((tries % kSwitchSpinsPerTry == 0 || tries >= kSwitchSpins) && m_Mutex.TryLock())
             break;
         if (tries < kSwitchSpins)
         {
