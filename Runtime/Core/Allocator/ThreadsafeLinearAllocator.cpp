@@ -2,6 +2,7 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocatorInline.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstring>
 #include <mutex>
@@ -31,6 +32,22 @@ inline uint64_t& HeaderSize(const void* p) { return *(uint64_t*)((char*)p - 16);
 inline uint32_t& HeaderInfo(const void* p) { return *(uint32_t*)((char*)p - 8); }
 inline uint32_t& HeaderTag(const void* p) { return *(uint32_t*)((char*)p - 4); }
 inline size_t ValidLinearAlign(int align) { return align < 16 ? 16 : (size_t)align; }
+// How long a request that found its block full waits for another thread's
+// choice of the next block: pauses (a choice takes well under a microsecond
+// when a drained block is at hand), then yields of the processor, then it
+// sleeps on the mutex.
+const int kSwitchSpins = 200;
+const int kSwitchYields = 8;
+const int kSwitchSpinsPerTry = 16;
+
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
 }
 
 std::atomic<bool> ThreadsafeLinearAllocator::s_ClaimWithoutFence(false);
@@ -194,16 +211,42 @@ void* ThreadsafeLinearAllocator::AllocateShared(size_t size, size_t align, size_
 
 bool ThreadsafeLinearAllocator::SwitchFullBlock(int index)
 {
-    // Another request that found the block full may have switched already.
-    if (m_ActiveBlockIndex.load() != index)
-        return false;
-    Mutex::AutoLock lock(m_Mutex);
+    // Every thread allocating from the block finds it full within a moment of
+    // the others. Sleeping on the mutex while one of them chooses the next block
+    // would put them all to sleep and wake them one after another, each only to
+    // see that the block changed: a thread that finds the mutex taken waits on
+    // its processor for the active index to change, and sleeps on the mutex
+    // only when the holder takes long (the statistics, a new block's memory).
+    for (int tries = 0;; ++tries)
+    {
+        // Another request that found the block full may have switched already.
+        if (m_ActiveBlockIndex.load() != index)
+            return false;
+        // The waiting reads the index only: a try of the mutex writes its line,
+        // which its holder writes again to release it.
+        if ((tries % kSwitchSpinsPerTry == 0 || tries >= kSwitchSpins) && m_Mutex.TryLock())
+            break;
+        if (tries < kSwitchSpins)
+        {
+            SpinPause();
+            continue;
+        }
+        if (tries < kSwitchSpins + kSwitchYields)
+        {
+            sched_yield();
+            continue;
+        }
+        m_Mutex.Lock();
+        break;
+    }
+    bool overflow = false;
     if (m_ActiveBlockIndex.load() == index && !SelectFreeBlock())
     {
         int expected = index;
-        return m_ActiveBlockIndex.compare_exchange_strong(expected, -1);
+        overflow = m_ActiveBlockIndex.compare_exchange_strong(expected, -1);
     }
-    return false;
+    m_Mutex.Unlock();
+    return overflow;
 }
 
 void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t align, size_t need)

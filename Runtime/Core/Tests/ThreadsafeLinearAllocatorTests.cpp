@@ -316,6 +316,57 @@ TEST_P(ThreadsafeLinearAllocatorModes, ConcurrentAllocationsNeverOverlap)
     EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
 }
 
+// Blocks that fill while other threads hold the mutex (reading the statistics
+// all along) are replaced and overflow exactly as on a quiet allocator: a
+// request that finds its block full waits for the mutex's holder and then
+// chooses a block itself.
+TEST_P(ThreadsafeLinearAllocatorModes, FullBlocksAreReplacedWhileOtherThreadsHoldTheMutex)
+{
+    const int kBlock = 8192;
+    const int kBlocks = 4;
+    ThreadsafeLinearAllocator linear(kBlock, kBlocks, "TestLinear");
+    Prepare(linear);
+    std::atomic<bool> done(false);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+    {
+        readers.emplace_back([&] {
+            size_t sum = 0;
+            while (!done.load())
+                sum += linear.GetAllocatedMemorySize() + (size_t)linear.GetBlockLiveAllocations(0);
+            EXPECT_NE((size_t)-1, sum);
+        });
+    }
+    OnFreshThread([&] {
+        const size_t size = 1000; // need 1,031: seven fit a block
+        for (int round = 0; round < 200; ++round)
+        {
+            std::vector<void*> live;
+            for (int i = 0; i < 7 * kBlocks + 3; ++i)
+                live.push_back(linear.Allocate(size, 16));
+            // Every block full of seven, the last three requests overflowed.
+            EXPECT_EQ(kBlocks, linear.GetBlockCount());
+            EXPECT_EQ(-1, linear.GetActiveBlockIndex());
+            EXPECT_EQ(3, linear.GetOverflowAllocationCount());
+            for (int b = 0; b < kBlocks; ++b)
+                EXPECT_EQ(7, linear.GetBlockLiveAllocations(b)) << "block " << b;
+            // The request that found a block full left its need added: each block counts as full.
+            EXPECT_EQ((size_t)kBlocks * kBlock, linear.GetAllocatedMemorySize());
+            for (void* p : live)
+                linear.Deallocate(p);
+            EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+            EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+            EXPECT_NE(-1, linear.GetActiveBlockIndex());
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        linear.ThreadCleanup();
+    });
+    done.store(true);
+    for (std::thread& t : readers)
+        t.join();
+}
+
 INSTANTIATE_TEST_SUITE_P(ThreadsafeLinearAllocator, ThreadsafeLinearAllocatorModes, ::testing::Bool(), ModeName);
 
 namespace
