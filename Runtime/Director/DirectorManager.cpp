@@ -473,10 +473,20 @@ void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
-    StopPlayableControllersScheduledForRemoval();
-    InsertAndDestroyPendingPlayables();
+    // Seven stages a frame, and most games register nothing in any of them:
+    // the queues are read before anything is taken from them, and a stage
+    // with no job of either kind and no player group ends there.
+    if (!m_PlayableControllersScheduledForRemoval->IsEmpty())
+        StopPlayableControllersScheduledForRemoval();
+    if (!m_PlayablesBeingAdded->IsEmpty() || !m_PlayablesBeingRemoved->IsEmpty())
+        InsertAndDestroyPendingPlayables();
 
     dynamic_array<DirectorJob>& multithreaded = m_MultithreadedPrepareJobs[stage];
+    dynamic_array<DirectorJob>& mainThread = m_MainThreadPrepareJobs[stage];
+    std::vector<ProcessFrameJobGroup>& groups = m_ProcessFrameJobGroups[stage];
+    if (multithreaded.empty() && mainThread.empty() && groups.empty())
+        return;
+
     JobFence fence;
     bool scheduled = false;
     if (!multithreaded.empty())
@@ -493,12 +503,11 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
                 PrepareJob(job);
         }
     }
-    for (DirectorJob& job : m_MainThreadPrepareJobs[stage])
+    for (DirectorJob& job : mainThread)
         PrepareJob(job);
     if (scheduled)
         CompleteFenceInternal(fence);
 
-    std::vector<ProcessFrameJobGroup>& groups = m_ProcessFrameJobGroups[stage];
     for (size_t i = 0; i < groups.size(); ++i)
         groups[i].callback(groups[i].jobs);
 }
