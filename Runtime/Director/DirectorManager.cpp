@@ -474,19 +474,23 @@ void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
     // Seven stages a frame, and most games register nothing in any of them:
-    // the queues are read before anything is taken from them, and a stage
-    // with no job of either kind and no player group ends there.
-    if (!m_PlayableControllersScheduledForRemoval->IsEmpty())
-        StopPlayableControllersScheduledForRemoval();
-    if (!m_PlayablesBeingAdded->IsEmpty() || !m_PlayablesBeingRemoved->IsEmpty())
-        InsertAndDestroyPendingPlayables();
+    // a stage with nothing queued, no job of either kind and no player group
+    // reads its lists and ends there.
+    if (m_PlayableControllersScheduledForRemoval->IsEmpty() && m_PlayablesBeingAdded->IsEmpty() &&
+        m_PlayablesBeingRemoved->IsEmpty() && m_MultithreadedPrepareJobs[stage].empty() &&
+        m_MainThreadPrepareJobs[stage].empty() && m_ProcessFrameJobGroups[stage].empty())
+        return;
+    ExecuteStageWork(stage);
+}
+
+void DirectorManager::ExecuteStageWork(DirectorStage stage)
+{
+    StopPlayableControllersScheduledForRemoval();
+    InsertAndDestroyPendingPlayables();
 
     dynamic_array<DirectorJob>& multithreaded = m_MultithreadedPrepareJobs[stage];
     dynamic_array<DirectorJob>& mainThread = m_MainThreadPrepareJobs[stage];
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessFrameJobGroups[stage];
-    if (multithreaded.empty() && mainThread.empty() && groups.empty())
-        return;
-
     JobFence fence;
     bool scheduled = false;
     if (!multithreaded.empty())
