@@ -473,10 +473,24 @@ void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
+    // Seven stages a frame, and most games register nothing in any of them:
+    // a stage with nothing queued, no job of either kind and no player group
+    // reads its lists and ends there.
+    if (m_PlayableControllersScheduledForRemoval->IsEmpty() && m_PlayablesBeingAdded->IsEmpty() &&
+        m_PlayablesBeingRemoved->IsEmpty() && m_MultithreadedPrepareJobs[stage].empty() &&
+        m_MainThreadPrepareJobs[stage].empty() && m_ProcessFrameJobGroups[stage].empty())
+        return;
+    ExecuteStageWork(stage);
+}
+
+void DirectorManager::ExecuteStageWork(DirectorStage stage)
+{
     StopPlayableControllersScheduledForRemoval();
     InsertAndDestroyPendingPlayables();
 
     dynamic_array<DirectorJob>& multithreaded = m_MultithreadedPrepareJobs[stage];
+    dynamic_array<DirectorJob>& mainThread = m_MainThreadPrepareJobs[stage];
+    std::vector<ProcessFrameJobGroup>& groups = m_ProcessFrameJobGroups[stage];
     JobFence fence;
     bool scheduled = false;
     if (!multithreaded.empty())
@@ -493,12 +507,11 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
                 PrepareJob(job);
         }
     }
-    for (DirectorJob& job : m_MainThreadPrepareJobs[stage])
+    for (DirectorJob& job : mainThread)
         PrepareJob(job);
     if (scheduled)
         CompleteFenceInternal(fence);
 
-    std::vector<ProcessFrameJobGroup>& groups = m_ProcessFrameJobGroups[stage];
     for (size_t i = 0; i < groups.size(); ++i)
         groups[i].callback(groups[i].jobs);
 }

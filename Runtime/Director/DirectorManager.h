@@ -134,6 +134,8 @@ public:
     static float m_FixedDeltaTime;
 
 private:
+    /// The stage's work once something is queued or registered for it.
+    __attribute__((noinline)) void ExecuteStageWork(DirectorStage stage);
     static void PrepareJob(DirectorJob& job);
     static void PrepareFrameFunc(void* userData, unsigned index);
     static void AdvanceTimeFunc(void* userData, unsigned index);

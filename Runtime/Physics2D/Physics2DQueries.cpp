@@ -555,6 +555,12 @@ int Physics2DManager::GetRayIntersection(const Vector3f& origin, const Vector3f&
 
 bool Physics2DManager::Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit)
 {
+    // The mouse events cast this every frame; most worlds they look into hold
+    // no 2D collider at all, and a world without a single fixture in its
+    // broad phase has nothing any ray could meet.
+    const b2World* world = GetPhysicsWorld2D();
+    if (world == nullptr || world->GetProxyCount() == 0)
+        return false;
     return GetRayIntersection(ray.GetOrigin(), ray.GetDirection(), distance, layerMask, &hit, 1) == 1;
 }
 

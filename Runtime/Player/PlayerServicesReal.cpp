@@ -896,8 +896,11 @@ void Real_ResetInputAxes()
 
 bool Real_UsesOnMouseEvents()
 {
-    const BuildSettings* settings = GetBuildSettingsPtr();
-    return settings != nullptr && settings->usesOnMouseEvents;
+    // Asked every frame: the slot's object is checked by its class ID, as the
+    // managers are, rather than through the settings' look-up's dynamic cast.
+    const Object* object = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+    return object != nullptr && object->IsDerivedFrom(BuildSettings::GetClassIDStatic()) &&
+           static_cast<const BuildSettings*>(object)->usesOnMouseEvents;
 }
 
 void Real_SendMouseEvents()

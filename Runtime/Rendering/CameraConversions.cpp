@@ -21,6 +21,40 @@ Vector3f CameraPosition(const Camera& camera)
     const Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
     return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
+
+/// The last screen ray made on this thread with everything it was made from:
+/// the mouse events ask for the ray under an unmoved mouse through an unmoved
+/// camera nearly every frame, and the same inputs give the same ray. Rays that
+/// fell back on the camera's position are not kept (that position is not among
+/// the inputs where the camera's matrices are set by hand).
+struct LastScreenRay
+{
+    // Plain words, so that the thread's copy needs no construction.
+    float worldToCamera[16];
+    float worldToClip[16];
+    int viewport[4];
+    float point[2];
+    float nearClip;
+    bool orthographic;
+    bool offscreen;
+    bool valid;
+    float origin[3];
+    float direction[3];
+};
+thread_local LastScreenRay t_LastScreenRay;
+
+bool SameScreenRayInputs(const LastScreenRay& last, const Vector2f& point, const RectT<int>& viewport,
+                         float nearClip, bool orthographic, bool offscreen, const Matrix4x4f& worldToCamera,
+                         const Matrix4x4f& worldToClip)
+{
+    // Bit for bit: a different zero or NaN is a different input.
+    return last.valid && last.orthographic == orthographic && last.offscreen == offscreen &&
+           last.viewport[0] == viewport.x && last.viewport[1] == viewport.y && last.viewport[2] == viewport.width &&
+           last.viewport[3] == viewport.height && std::memcmp(last.point, &point.x, sizeof(last.point)) == 0 &&
+           std::memcmp(&last.nearClip, &nearClip, sizeof(float)) == 0 &&
+           std::memcmp(last.worldToCamera, worldToCamera.GetPtr(), sizeof(last.worldToCamera)) == 0 &&
+           std::memcmp(last.worldToClip, worldToClip.GetPtr(), sizeof(last.worldToClip)) == 0;
+}
 }
 
 Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* canProject) const
@@ -89,6 +123,11 @@ Ray Camera::ScreenPointToRay(const Vector2f& point) const
     const RectT<int> viewport = RectfToRectInt(GetCameraRect(true));
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    const bool offscreen = m_TargetTexture.instanceID != 0;
+    LastScreenRay& last = t_LastScreenRay;
+    if (SameScreenRayInputs(last, point, viewport, m_NearClip, m_Orthographic, offscreen, worldToCamera, worldToClip))
+        return Ray(Vector3f(last.origin[0], last.origin[1], last.origin[2]),
+                   Vector3f(last.direction[0], last.direction[1], last.direction[2]));
     RayInverses& inverses = m_RayInverses;
     if (!inverses.valid || std::memcmp(&inverses.worldToCamera, &worldToCamera, sizeof(Matrix4x4f)) != 0 ||
         std::memcmp(&inverses.worldToClip, &worldToClip, sizeof(Matrix4x4f)) != 0)
@@ -102,21 +141,46 @@ Ray Camera::ScreenPointToRay(const Vector2f& point) const
     }
     const Matrix4x4f& cameraToWorld = inverses.cameraToWorld;
     const Matrix4x4f& clipToWorld = inverses.clipToWorld;
-    const bool offscreen = m_TargetTexture.instanceID != 0;
     // Made only when it is the answer: the camera's position walks its transform chain.
-    auto fallback = [this] { return Ray(CameraPosition(*this), Vector3f(0.0f, 0.0f, 1.0f)); };
+    auto fallback = [this, &last] {
+        last.valid = false;
+        return Ray(CameraPosition(*this), Vector3f(0.0f, 0.0f, 1.0f));
+    };
 
     Vector3f nearPoint;
     if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint,
                          offscreen))
         return fallback();
+    Ray ray;
     if (m_Orthographic)
-        return Ray(nearPoint, Normalize(-cameraToWorld.GetColumn3(2)));
-    Vector3f farPoint;
-    if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip + 1000.0f), cameraToWorld, clipToWorld, viewport,
-                         farPoint, offscreen))
-        return fallback();
-    return Ray(nearPoint, Normalize(farPoint - nearPoint));
+        ray = Ray(nearPoint, Normalize(-cameraToWorld.GetColumn3(2)));
+    else
+    {
+        Vector3f farPoint;
+        if (!CameraUnProject(Vector3f(point.x, point.y, m_NearClip + 1000.0f), cameraToWorld, clipToWorld, viewport,
+                             farPoint, offscreen))
+            return fallback();
+        ray = Ray(nearPoint, Normalize(farPoint - nearPoint));
+    }
+    std::memcpy(last.worldToCamera, worldToCamera.GetPtr(), sizeof(last.worldToCamera));
+    std::memcpy(last.worldToClip, worldToClip.GetPtr(), sizeof(last.worldToClip));
+    last.viewport[0] = viewport.x;
+    last.viewport[1] = viewport.y;
+    last.viewport[2] = viewport.width;
+    last.viewport[3] = viewport.height;
+    std::memcpy(last.point, &point.x, sizeof(last.point));
+    last.nearClip = m_NearClip;
+    last.orthographic = m_Orthographic;
+    last.offscreen = offscreen;
+    last.valid = true;
+    const Vector3f& origin = ray.GetOrigin();
+    const Vector3f& direction = ray.GetDirection();
+    for (int i = 0; i < 3; ++i)
+    {
+        last.origin[i] = origin[i];
+        last.direction[i] = direction[i];
+    }
+    return ray;
 }
 
 Ray Camera::ViewportPointToRay(const Vector2f& point) const

@@ -368,3 +368,39 @@ TEST_F(DirectorManagerTest, ADestroyedControllerCountsUntilTheManagerFreesIt)
         EXPECT_EQ(before, PlayableController::AnyDestroyed());
     }
 }
+
+TEST_F(DirectorManagerTest, EveryStageTakesPendingWorkWhenNoJobIsRegistered)
+{
+    // With no controller playing in any stage, each stage still inserts the
+    // playables queued for it, destroys those scheduled and frees destroyed
+    // controllers, whichever stage comes first.
+    for (int stage = 0; stage < kDirectorStageCount; ++stage)
+    {
+        SCOPED_TRACE(stage);
+        const DirectorStage current = (DirectorStage)stage;
+        ASSERT_TRUE(Director().GetMultithreadedPrepareJobs(current).empty());
+        ASSERT_TRUE(Director().GetScriptPlayables().empty());
+        Director().ExecuteStage(current);
+
+        DirectorTestJournal journal;
+        RecordingPlayable* playable = NewDirectorRecordingPlayable("queued", &journal);
+        DirectorManager::ScheduleForInsertion(playable);
+        EXPECT_TRUE(Director().GetScriptPlayables().empty()) << "queued until a stage begins";
+        Director().ExecuteStage(current);
+        ASSERT_EQ(1u, Director().GetScriptPlayables().size());
+        EXPECT_EQ(playable, Director().GetScriptPlayables()[0]);
+
+        playable->ScheduleForDestruction();
+        EXPECT_EQ(0, journal.destroyed);
+        Director().ExecuteStage(current);
+        EXPECT_EQ(1, journal.destroyed);
+        EXPECT_TRUE(Director().GetScriptPlayables().empty());
+
+        const bool before = PlayableController::AnyDestroyed();
+        PlayableController* controller = new (kMemDirector, 16, __FILE__, __LINE__) PlayableController();
+        controller->Destroy();
+        EXPECT_TRUE(PlayableController::AnyDestroyed());
+        Director().ExecuteStage(current);
+        EXPECT_EQ(before, PlayableController::AnyDestroyed()) << "freed at the stage's start";
+    }
+}

@@ -342,6 +342,36 @@ TEST_F(Physics2DQueryTest, InterfaceSlotsAnswerTheFirstIntersectionAndItsGameObj
     EXPECT_EQ(nullptr, physics->GetGameObjectForRaycastHit(RaycastHit2D()));
 }
 
+TEST_F(Physics2DQueryTest, InterfaceRayMissesInAWorldWithoutCollidersAndHitsOnceOneIsThere)
+{
+    // The mouse events cast this ray every frame, mostly through worlds
+    // without a single 2D collider: the answer follows what the world holds
+    // as colliders come, are disabled, come back and go.
+    IPhysics2D* physics = GetIPhysics2D();
+    const Ray ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1));
+    RaycastHit2D hit;
+    hit.collider = reinterpret_cast<Collider2D*>(&hit);
+    EXPECT_FALSE(physics->Raycast(ray, kQueryInf, kQueryAllLayers, hit)) << "no collider at all";
+    EXPECT_EQ(0, manager->GetRayIntersection(ray.GetOrigin(), ray.GetDirection(), kQueryInf, kQueryAllLayers, &hit, 1));
+
+    BoxCollider2D& box = Box("Lone", Vector3f(0, 0, 0), Vector2f(1, 1));
+    ASSERT_TRUE(physics->Raycast(ray, kQueryInf, kQueryAllLayers, hit)) << "the first collider is seen at once";
+    EXPECT_EQ(&box, hit.collider);
+    EXPECT_FLOAT_EQ(10.0f, hit.distance);
+
+    box.SetEnabled(false);
+    EXPECT_FALSE(physics->Raycast(ray, kQueryInf, kQueryAllLayers, hit)) << "its only collider disabled";
+    box.SetEnabled(true);
+    ASSERT_TRUE(physics->Raycast(ray, kQueryInf, kQueryAllLayers, hit)) << "enabled again";
+    EXPECT_EQ(&box, hit.collider);
+
+    box.GetGameObject().Deactivate(Orvel::kNormalDeactivate);
+    EXPECT_FALSE(physics->Raycast(ray, kQueryInf, kQueryAllLayers, hit)) << "its game object inactive";
+    box.GetGameObject().Activate();
+    ASSERT_TRUE(physics->Raycast(ray, kQueryInf, kQueryAllLayers, hit));
+    EXPECT_EQ(&box, hit.collider);
+}
+
 TEST_F(Physics2DQueryTest, CircleCastStopsAtTheSkinOfABoxFace)
 {
     BoxCollider2D& box = Box("Wall", Vector3f(5, 0, 0), Vector2f(2, 2));  // core face at x = 4

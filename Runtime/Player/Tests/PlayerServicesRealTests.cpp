@@ -208,7 +208,14 @@ TEST_F(PlayerMouseEventServicesTest, MouseEventsAreSentWhenTheBuildSettingsSaySo
         settings->usesOnMouseEvents = uses;
         EXPECT_EQ(uses, real.UsesOnMouseEvents());
     }
+    // Another class's object in the build settings' slot is no build settings.
+    settings->usesOnMouseEvents = true;
+    Object* other = Object::Produce(GraphicsSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, other);
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, other);
+    EXPECT_FALSE(real.UsesOnMouseEvents()) << "graphics settings in the slot";
     SetManagerPtrInContext(ManagerContext::kBuildSettings, previous);
+    DestroySingleObject(other);
     DestroySingleObject(settings);
     // Without the scripting runtime there is no managed method to call.
     real.SendMouseEvents();

@@ -113,6 +113,55 @@ TEST_F(CameraConversionTest, RaysFollowTheCameraFromCallToCall)
     camera.ResetProjectionMatrix();
     moved.ResetProjectionMatrix();
     expectSame(moved.ScreenPointToRay(point), camera.ScreenPointToRay(point), "the projection back");
+
+    // Each input of the ray changed between two casts of the same point, and
+    // two cameras asked in turn: every ray matches the points the camera
+    // unprojects on the near plane and 1,000 beyond it.
+    auto expectFromPoints = [](const Camera& from, const Vector2f& at, const char* what) {
+        const Ray ray = from.ScreenPointToRay(at);
+        const float nearClip = from.GetNear();
+        const Vector3f origin = from.ScreenToWorldPoint(Vector3f(at.x, at.y, nearClip));
+        const Vector3f direction =
+            from.GetOrthographic() ? ray.GetDirection()
+                                   : Normalize(from.ScreenToWorldPoint(Vector3f(at.x, at.y, nearClip + 1000.0f)) - origin);
+        ExpectNear(origin, ray.GetOrigin(), 1e-4f, what);
+        ExpectNear(direction, ray.GetDirection(), 1e-5f, what);
+    };
+    const Vector2f other(700, 90);
+    expectFromPoints(camera, point, "the point");
+    expectFromPoints(camera, other, "another point");
+    expectFromPoints(camera, point, "the point again");
+    camera.SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 0.5f));
+    expectFromPoints(camera, point, "a smaller rectangle");
+    camera.SetNear(0.5f);
+    expectFromPoints(camera, point, "a nearer near plane");
+    camera.GetGameObject().GetComponentTransform().SetPosition(Vector3f(3, 1, -2));
+    expectFromPoints(camera, point, "moved again");
+    Camera& third = NewCamera(Vector3f(5, 5, 5));
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        expectFromPoints(third, point, "cameras in turn: the other");
+        expectFromPoints(camera, point, "cameras in turn: the first");
+    }
+    const Ray perspective = camera.ScreenPointToRay(point);
+    camera.SetOrthographic(true);
+    expectFromPoints(camera, point, "orthographic");
+    ExpectNear(Vector3f(0, 0, 1), camera.ScreenPointToRay(point).GetDirection(), 1e-6f, "along the camera's axis");
+    EXPECT_GT(Magnitude(perspective.GetDirection() - camera.ScreenPointToRay(point).GetDirection()), 0.01f);
+    const Ray small = camera.ScreenPointToRay(point);
+    camera.SetOrthographicSize(7.0f);
+    expectFromPoints(camera, point, "another orthographic size");
+    EXPECT_GT(Magnitude(small.GetOrigin() - camera.ScreenPointToRay(point).GetOrigin()), 0.01f);
+
+    // Matrices set by hand leave the transform out of them: the fallback ray
+    // still starts wherever the camera's transform is now.
+    Matrix4x4f view;
+    view.SetIdentity();
+    third.SetWorldToCameraMatrix(view);
+    third.SetProjectionMatrix(flat);
+    EXPECT_EQ(Vector3f(5, 5, 5), third.ScreenPointToRay(point).GetOrigin());
+    third.GetGameObject().GetComponentTransform().SetPosition(Vector3f(-1, 6, 2));
+    EXPECT_EQ(Vector3f(-1, 6, 2), third.ScreenPointToRay(point).GetOrigin()) << "the fallback after a move";
 }
 
 TEST_F(CameraConversionTest, OrthographicRaysAreParallelFromTheNearPlane)
