@@ -426,6 +426,8 @@ protected:
             case 3:
             {
                 AnimationClipPlayable* wide = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                // Taken away again at frame 6: the fixture destroys it on its own then.
+                m_Graphs.push_back(wide);
                 wide->SetClip(&Clip("Wide", "Shoulder/Arm", 90.0f));
                 EXPECT_TRUE(Playable::Connect(wide, mixer, 0, -1));
                 mixer->SetInputWeight(1, 0.5f);
