@@ -320,8 +320,21 @@ def expect_lines(lines, expected):
     return ["no line %r" % line for line in expected if line not in lines]
 
 
+# The first line of a sanitizer's report in the log (its stacks follow).
+SANITIZER_REPORT_STARTS = ("WARNING: ThreadSanitizer", "ThreadSanitizer: CHECK failed", "ERROR: AddressSanitizer",
+                           "ERROR: LeakSanitizer", "runtime error: ")
+
+
 def log_tail(lines, count=25):
-    return "\n".join("    " + line for line in lines[-count:] if line.strip() and not line.startswith(" GL_"))
+    """The log's last count lines, indented; a sanitizer report that begins
+    before them is shown from its first line too (its head names what it is)."""
+    def shown(part):
+        return ["    " + line for line in part if line.strip() and not line.startswith(" GL_")]
+    start = max(len(lines) - count, 0)
+    report = next((i for i, line in enumerate(lines[:start]) if any(mark in line for mark in SANITIZER_REPORT_STARTS)),
+                  None)
+    head = shown(lines[report:min(report + count, start)]) + ["    ..."] if report is not None else []
+    return "\n".join(head + shown(lines[start:]))
 
 
 class PrivateDisplay:
