@@ -74,10 +74,10 @@ void FreeUmbraVisibility(CullResults& results)
 }
 
 CullResults::CullResults()
-    : nodes(kMemTempJobAlloc)
+    : nodes(kMemRenderer)
     , needsCullCallback(kMemTempJobAlloc)
-    , perObjectLights(kMemTempJobAlloc)
-    , perObjectLightOffsets(kMemTempJobAlloc)
+    , perObjectLights(kMemRenderer)
+    , perObjectLightOffsets(kMemRenderer)
     , shadowedLights(kMemTempAlloc)
     , lodDataArray(kMemTempAlloc)
     , treeSceneNodes(kMemTempAlloc)

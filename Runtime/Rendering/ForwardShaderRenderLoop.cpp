@@ -307,8 +307,8 @@ KeptArrayShelf<dynamic_array<RenderPassData> >& KeptPassRecords()
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop()
-    : m_Context(nullptr), m_Objects(nullptr), m_LightOffsets(kMemTempAlloc), m_LightsBuffer(kMemTempAlloc),
-      m_PlainRenderPasses(kMemTempAlloc), m_ShadowMaps(kMemTempAlloc), m_ShadowDistance(0.0f),
+    : m_Context(nullptr), m_Objects(nullptr), m_LightOffsets(kMemRenderer), m_LightsBuffer(kMemRenderer),
+      m_PlainRenderPasses(kMemRenderer), m_ShadowMaps(kMemTempAlloc), m_ShadowDistance(0.0f),
       m_ShadowFadeDistance(0.0f)
 {
 }

@@ -9,6 +9,11 @@
 // was, instead of freeing large blocks on one thread and allocating the next
 // render's elsewhere on another.
 //
+// The arrays that go onto a shelf are made under the renderer's label (the
+// general heap, which any thread may free into), never under a temporary one:
+// a thread's stack of temporaries or the job allocator's blocks cannot hold
+// memory from one frame to the next.
+//
 // A shelf holds a few emptied arrays. Take swaps the one kept that fits best
 // into an empty array; Give empties an array (its elements are gone, its room stays)
 // and keeps it, freeing the smallest kept one when the shelf is full. Both may

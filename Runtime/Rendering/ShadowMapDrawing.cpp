@@ -78,7 +78,7 @@ void RenderCasters(int cascade, const ShadowMapJobHeader& header, ShaderPassCont
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
 
     alignas(16) uint8_t stackBuffer[kShadowCasterSortStackBytes];
-    CasterSortRecords heapRecords(kMemTempAlloc);
+    CasterSortRecords heapRecords(kMemRenderer);
     CompactCasterSortData* records = reinterpret_cast<CompactCasterSortData*>(stackBuffer);
     const bool onHeap = !ShadowCasterSortBufferOnStack(parts.size());
     if (onHeap)

@@ -359,7 +359,7 @@ ShadowMapJobHeader::ShadowMapJobHeader(const CullResults* results, const ActiveL
     , shadowNormalBias(0.0f)
     , lightPosition(0.0f, 0.0f, 0.0f)
     , lightDirection(0.0f, 0.0f, 0.0f)
-    , nodes(kMemTempJobAlloc)
+    , nodes(kMemRenderer)
     , shadowMap(nullptr)
     , cascadeColumns(0)
     , cascadeRows(0)
