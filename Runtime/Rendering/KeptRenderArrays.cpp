@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/KeptRenderArrays.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 
 namespace
@@ -24,7 +25,19 @@ void ReleaseKeptRenderArraysAtCleanup(void*)
     ReleaseKeptRenderArrays();
 }
 
-RegisterRuntimeInitializeAndCleanup s_KeptRenderArraysCleanup(nullptr, &ReleaseKeptRenderArraysAtCleanup);
+// A scene's arrays are sized by its renderers: the next scene starts from none.
+void ReleaseKeptRenderArraysWithScene(int)
+{
+    ReleaseKeptRenderArrays();
+}
+
+void RegisterKeptRenderArraysRelease(void*)
+{
+    ReleaseKeptRenderArraysWithScenes();
+}
+
+RegisterRuntimeInitializeAndCleanup s_KeptRenderArraysCleanup(&RegisterKeptRenderArraysRelease,
+                                                             &ReleaseKeptRenderArraysAtCleanup);
 }
 
 KeptArrayShelfBase::KeptArrayShelfBase()
@@ -48,6 +61,11 @@ KeptArrayShelfBase::~KeptArrayShelfBase()
             list.shelves[list.count] = nullptr;
             break;
         }
+}
+
+void ReleaseKeptRenderArraysWithScenes()
+{
+    GlobalCallbacks::Get().didUnloadScene.RegisterOnce(&ReleaseKeptRenderArraysWithScene);
 }
 
 void ReleaseKeptRenderArrays()

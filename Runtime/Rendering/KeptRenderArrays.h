@@ -182,8 +182,11 @@ private:
     Array m_Slots[kSlots];
 };
 
-/// Frees every array the render loops keep (at the run-time's clean-up, and
-/// when a scene's worth of arrays should not outlive it).
+/// Frees every array the render loops keep (after a scene is unloaded, and at
+/// the run-time's clean-up).
 void ReleaseKeptRenderArrays();
+/// Has every scene unload release the kept arrays (done at the run-time's
+/// start-up; calling it again changes nothing).
+void ReleaseKeptRenderArraysWithScenes();
 /// The bytes the render loops keep between renders.
 size_t GetKeptRenderArrayBytes();

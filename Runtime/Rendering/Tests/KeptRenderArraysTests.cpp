@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Rendering/KeptRenderArrays.h"
 
 // The shelves that hand one render's arrays to the next: what comes back is
@@ -142,4 +143,16 @@ TEST(KeptArrayShelf, ReleaseKeptRenderArraysEmptiesEveryShelf)
     ReleaseKeptRenderArrays();
     EXPECT_EQ(0u, registered->KeptBytes());
     EXPECT_EQ(0u, GetKeptRenderArrayBytes());
+}
+
+TEST(KeptArrayShelf, AnUnloadedSceneTakesTheKeptArraysWithIt)
+{
+    static KeptArrayShelf<IntArray>* registered = new KeptArrayShelf<IntArray>();
+    IntArray array = WithRoom(1000);
+    registered->Give(array);
+    ASSERT_EQ(1000 * sizeof(int), registered->KeptBytes());
+    ReleaseKeptRenderArraysWithScenes(); // as the run-time's start-up does
+    ReleaseKeptRenderArraysWithScenes();
+    GlobalCallbacks::Get().didUnloadScene.Invoke(1);
+    EXPECT_EQ(0u, registered->KeptBytes()) << "a big scene's arrays do not stay for the next one";
 }
