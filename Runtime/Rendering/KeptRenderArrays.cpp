@@ -9,7 +9,7 @@ const int kMaxShelves = 32;
 
 struct ShelfList
 {
-    std::mutex mutex;
+    Mutex mutex;
     KeptArrayShelfBase* shelves[kMaxShelves] = {};
     int count = 0;
 };
@@ -43,7 +43,7 @@ RegisterRuntimeInitializeAndCleanup s_KeptRenderArraysCleanup(&RegisterKeptRende
 KeptArrayShelfBase::KeptArrayShelfBase()
 {
     ShelfList& list = Shelves();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    Mutex::AutoLock lock(list.mutex);
     // More shelves than the list holds are still shelves; only the release at
     // clean-up would miss them, and the count is fixed by the code.
     if (list.count < kMaxShelves)
@@ -53,7 +53,7 @@ KeptArrayShelfBase::KeptArrayShelfBase()
 KeptArrayShelfBase::~KeptArrayShelfBase()
 {
     ShelfList& list = Shelves();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    Mutex::AutoLock lock(list.mutex);
     for (int i = 0; i < list.count; ++i)
         if (list.shelves[i] == this)
         {
@@ -71,7 +71,7 @@ void ReleaseKeptRenderArraysWithScenes()
 void ReleaseKeptRenderArrays()
 {
     ShelfList& list = Shelves();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    Mutex::AutoLock lock(list.mutex);
     for (int i = 0; i < list.count; ++i)
         list.shelves[i]->Release();
 }
@@ -79,7 +79,7 @@ void ReleaseKeptRenderArrays()
 size_t GetKeptRenderArrayBytes()
 {
     ShelfList& list = Shelves();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    Mutex::AutoLock lock(list.mutex);
     size_t total = 0;
     for (int i = 0; i < list.count; ++i)
         total += list.shelves[i]->KeptBytes();

@@ -20,11 +20,11 @@
 // run on any thread.
 
 #include <cstddef>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 
 /// The three operations a shelf needs of an array kind: its room in bytes,
@@ -110,7 +110,7 @@ public:
     void Take(Array& into, size_t wantedBytes = 0)
     {
         KeptArrayEmpty(into);
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         int best = -1;
         size_t bestRoom = KeptArrayRoom(into);
         bool bestFits = bestRoom != 0 && bestRoom >= wantedBytes;
@@ -140,7 +140,7 @@ public:
         const size_t room = KeptArrayRoom(from);
         if (room == 0)
             return;
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         int smallest = 0;
         size_t smallestRoom = KeptArrayRoom(m_Slots[0]);
         for (int i = 1; i < kSlots && smallestRoom != 0; ++i)
@@ -159,7 +159,7 @@ public:
     /// Frees every kept array.
     void Release() override
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         for (Array& slot : m_Slots)
         {
             Array empty;
@@ -170,7 +170,7 @@ public:
     /// The bytes kept, for the tests and the memory report.
     size_t KeptBytes() override
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         size_t total = 0;
         for (const Array& slot : m_Slots)
             total += KeptArrayRoom(slot);
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    std::mutex m_Mutex;
+    Mutex m_Mutex;
     Array m_Slots[kSlots];
 };
 
