@@ -47,6 +47,32 @@ T* FindLive(int instanceID)
     return dynamic_cast<T*>(Object::IDToPointer(instanceID));
 }
 
+// The file holds RGB: each pixel's alpha byte is squeezed out within the
+// picture's own memory (an RGB byte is written at or before the RGBA byte it
+// comes from), instead of into a second picture of three quarters its size.
+// The image's bytes are RGB rows afterwards; the reference returned reads them.
+ImageReference PackRGBInPlace(Image& image)
+{
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    uint8_t* bytes = image.GetImageData();
+    if (image.GetFormat() != kTexFormatRGBA32 || bytes == nullptr || width <= 0 || height <= 0)
+        return image;
+    const int rowBytes = image.GetRowBytes();
+    uint8_t* to = bytes;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* from = bytes + (size_t)y * rowBytes;
+        for (int x = 0; x < width; ++x, from += 4, to += 3)
+        {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    return ImageReference(width, height, width * 3, kTexFormatRGB24, bytes);
+}
+
 // Shifts a camera's projection by a fraction of a pixel for one tile.
 void JitterCameraProjection(Camera& camera, int tx, int ty, int superSize)
 {
@@ -314,8 +340,7 @@ void CaptureScreenshotImmediate(const std::string& path, int x, int y, int width
 void* WriteImageAsyncThread(void* data)
 {
     ScreenshotWriteJob* job = static_cast<ScreenshotWriteJob*>(data);
-    job->image->ReformatImage(job->image->GetWidth(), job->image->GetHeight(), kTexFormatRGB24);
-    if (!ConvertImageToPNGFile(*job->image, job->path))
+    if (!ConvertImageToPNGFile(PackRGBInPlace(*job->image), job->path))
         ErrorString("Failed to store screen shot");
     delete job->image;
     delete job;

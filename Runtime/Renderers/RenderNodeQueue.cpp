@@ -79,6 +79,17 @@ void RenderNodeQueue::ReserveSpaceForNodes(unsigned long n)
     }
 }
 
+void RenderNodeQueue::Swap(RenderNodeQueue& other)
+{
+    std::swap(m_Label, other.m_Label);
+    std::swap(m_Nodes, other.m_Nodes);
+    std::swap(m_NodeCount, other.m_NodeCount);
+    std::swap(m_NodeCapacity, other.m_NodeCapacity);
+    std::swap(m_Bytes, other.m_Bytes);
+    std::swap(m_ByteSize, other.m_ByteSize);
+    std::swap(m_ByteCapacity, other.m_ByteCapacity);
+}
+
 void RenderNodeQueue::Cleanup()
 {
     for (uint32_t i = 0; i < m_NodeCount; ++i)

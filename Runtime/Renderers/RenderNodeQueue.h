@@ -111,6 +111,10 @@ public:
     /// references the nodes hold, and empties the queue (keeping its storage).
     void Cleanup();
 
+    /// Exchanges the two queues' nodes, bytes and labels (a queue's storage
+    /// handed from one render to the next).
+    void Swap(RenderNodeQueue& other);
+
 private:
     MemLabelIdentifier m_Label;
     Node* m_Nodes;

@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/PerObjectLightCulling.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/KeptRenderArrays.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Settings/ModuleInterfaces.h"
@@ -30,6 +31,36 @@ ShadowedLight& AppendShadowedLight(dynamic_array<ShadowedLight, 16>& lights)
 
 namespace
 {
+// The visible nodes and per-object light lists of the culls done last, for the next ones.
+KeptArrayShelf<dynamic_array<VisibleNode> >& KeptVisibleNodes()
+{
+    static KeptArrayShelf<dynamic_array<VisibleNode> >* shelf = new KeptArrayShelf<dynamic_array<VisibleNode> >();
+    return *shelf;
+}
+KeptArrayShelf<dynamic_array<CulledLight> >& KeptPerObjectLights()
+{
+    static KeptArrayShelf<dynamic_array<CulledLight> >* shelf = new KeptArrayShelf<dynamic_array<CulledLight> >();
+    return *shelf;
+}
+KeptArrayShelf<dynamic_array<uint32_t> >& KeptPerObjectLightOffsets()
+{
+    static KeptArrayShelf<dynamic_array<uint32_t> >* shelf = new KeptArrayShelf<dynamic_array<uint32_t> >();
+    return *shelf;
+}
+
+/// Hands the per-object light culling the lists of an earlier cull, sized for this one's nodes.
+void TakeKeptPerObjectLights(CullResults& results)
+{
+    const size_t n = results.nodes.size();
+    if (results.perObjectLights.capacity() == 0)
+        KeptPerObjectLights().Take(results.perObjectLights, n * sizeof(CulledLight));
+    if (results.perObjectLightOffsets.capacity() == 0)
+        KeptPerObjectLightOffsets().Take(results.perObjectLightOffsets, (n + 1) * sizeof(uint32_t));
+}
+}
+
+namespace
+{
 /// Frees the static list's visibility object (the list's storage goes with the output).
 void FreeUmbraVisibility(CullResults& results)
 {
@@ -43,10 +74,10 @@ void FreeUmbraVisibility(CullResults& results)
 }
 
 CullResults::CullResults()
-    : nodes(kMemTempJobAlloc)
+    : nodes(kMemRenderer)
     , needsCullCallback(kMemTempJobAlloc)
-    , perObjectLights(kMemTempJobAlloc)
-    , perObjectLightOffsets(kMemTempJobAlloc)
+    , perObjectLights(kMemRenderer)
+    , perObjectLightOffsets(kMemRenderer)
     , shadowedLights(kMemTempAlloc)
     , lodDataArray(kMemTempAlloc)
     , treeSceneNodes(kMemTempAlloc)
@@ -70,6 +101,13 @@ CullResults::~CullResults()
         light.shadowCuller = nullptr;
     }
     DestroyCullingOutput(output);
+    if (!sceneNodesFence.IsEmpty())
+        CompleteFenceInternal(sceneNodesFence);
+    if (!perObjectLightFence.IsEmpty())
+        CompleteFenceInternal(perObjectLightFence);
+    KeptVisibleNodes().Give(nodes);
+    KeptPerObjectLights().Give(perObjectLights);
+    KeptPerObjectLightOffsets().Give(perObjectLightOffsets);
     if (shadowCullData != nullptr)
         ORVEL_DELETE(shadowCullData, kMemTempAlloc);
     shadowCullData = nullptr;
@@ -217,6 +255,8 @@ void PresizeJob(void* userData)
         record.offsets[i] = total;
         total += (size_t)results.output.visible[i].size;
     }
+    if (results.nodes.capacity() < total)
+        KeptVisibleNodes().Take(results.nodes, total * sizeof(VisibleNode));
     results.nodes.resize_uninitialized(total);
     for (int t = 0; t < kRendererTypeCount; ++t)
         record.typeFlags[t] = HasRendererCallbacks(t);
@@ -365,8 +405,11 @@ void CullScene(SceneCullingParameters& parameters, const Camera* camera, CullRes
     for (VisibleNode& node : results.nodes)
         CopyTransformInfo(node);
     if (parameters.cullLights)
+    {
+        TakeKeptPerObjectLights(results);
         CullAllPerObjectLights(results.perObjectLightFence, parameters.renderPath, results.nodes,
                                results.activeLights, results.perObjectLights, results.perObjectLightOffsets);
+    }
 }
 
 void CullIntermediateRenderersOnly(SceneCullingParameters& parameters, CullResults& results)
@@ -384,6 +427,7 @@ void CullIntermediateRenderersOnly(SceneCullingParameters& parameters, CullResul
     if (parameters.cullLights)
     {
         CullLights(parameters, results);
+        TakeKeptPerObjectLights(results);
         CullAllPerObjectLights(results.perObjectLightFence, parameters.renderPath, results.nodes,
                                results.activeLights, results.perObjectLights, results.perObjectLightOffsets);
     }

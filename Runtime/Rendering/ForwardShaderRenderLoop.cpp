@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/KeptRenderArrays.h"
 #include "Runtime/Rendering/QSortMT.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -285,9 +286,29 @@ bool CalculateSortByDistance(int opaqueSortMode)
     return opaqueSortMode == 0 && !kForwardGPURemovesHiddenSurfaces;
 }
 
+namespace
+{
+// The per-draw arrays of the loops run last, for the next ones.
+KeptArrayShelf<dynamic_array<uint32_t> >& KeptLightOffsets()
+{
+    static KeptArrayShelf<dynamic_array<uint32_t> >* shelf = new KeptArrayShelf<dynamic_array<uint32_t> >();
+    return *shelf;
+}
+KeptArrayShelf<dynamic_array<uint8_t> >& KeptLightsBuffers()
+{
+    static KeptArrayShelf<dynamic_array<uint8_t> >* shelf = new KeptArrayShelf<dynamic_array<uint8_t> >();
+    return *shelf;
+}
+KeptArrayShelf<dynamic_array<RenderPassData> >& KeptPassRecords()
+{
+    static KeptArrayShelf<dynamic_array<RenderPassData> >* shelf = new KeptArrayShelf<dynamic_array<RenderPassData> >();
+    return *shelf;
+}
+}
+
 ForwardShaderRenderLoop::ForwardShaderRenderLoop()
-    : m_Context(nullptr), m_Objects(nullptr), m_LightOffsets(kMemTempAlloc), m_LightsBuffer(kMemTempAlloc),
-      m_PlainRenderPasses(kMemTempAlloc), m_ShadowMaps(kMemTempAlloc), m_ShadowDistance(0.0f),
+    : m_Context(nullptr), m_Objects(nullptr), m_LightOffsets(kMemRenderer), m_LightsBuffer(kMemRenderer),
+      m_PlainRenderPasses(kMemRenderer), m_ShadowMaps(kMemTempAlloc), m_ShadowDistance(0.0f),
       m_ShadowFadeDistance(0.0f)
 {
 }
@@ -339,6 +360,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     // Room for the lights and one pass record of every draw; the per-object light lists must be complete
     // before they are read.
     const size_t count = objects.size();
+    KeptLightOffsets().Take(loop.m_LightOffsets, count * sizeof(uint32_t));
+    KeptLightsBuffers().Take(loop.m_LightsBuffer, count * kLightsBytesPerDraw);
+    KeptPassRecords().Take(loop.m_PlainRenderPasses, count * sizeof(RenderPassData));
     loop.m_LightOffsets.reserve(count);
     loop.m_LightsBuffer.reserve(count * kLightsBytesPerDraw);
     loop.m_PlainRenderPasses.reserve(count);
@@ -481,7 +505,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     // Set up the target and draw the sorted passes.
     loop.PerformRendering(sortFence, mainShadowLight, disableDynamicBatching, clearFrameBuffer, opaque,
                           cameraRenderFlags);
-    // The arrays are freed with the loop object.
+    KeptLightOffsets().Give(loop.m_LightOffsets);
+    KeptLightsBuffers().Give(loop.m_LightsBuffer);
+    KeptPassRecords().Give(loop.m_PlainRenderPasses);
 }
 
 void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const ActiveLight* mainShadowLight,

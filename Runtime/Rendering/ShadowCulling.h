@@ -64,7 +64,8 @@ struct ShadowCasterData
     uint64_t partsEnd;
 };
 
-typedef std::vector<ShadowCasterData, stl_allocator<ShadowCasterData, kMemTempJobAlloc, 16> > ShadowCasterDataArray;
+/// Under the renderer's label: a shadow map's list is kept for the next one (KeptRenderArrays.h).
+typedef std::vector<ShadowCasterData, stl_allocator<ShadowCasterData, kMemRenderer, 16> > ShadowCasterDataArray;
 
 /// The job record of one renderer list of a spot or point light.
 struct LocalShadowCullingJobData

@@ -19,6 +19,7 @@
 #include "Runtime/RenderRecords/CameraUtil.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/KeptRenderArrays.h"
 #include "Runtime/Rendering/QSortMT.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/ShadowMaps.h"
@@ -59,6 +60,15 @@ void ExecuteLightEvent(const ShadowMapJobHeader& header, int event, ShaderPassCo
         light->m_RenderEvents.ExecuteCommandBuffers(event, context, nullptr, light->m_LightInstanceID);
 }
 
+typedef dynamic_array<CompactCasterSortData, 16> CasterSortRecords;
+
+// The sort records of the views drawn last, for the next ones.
+KeptArrayShelf<CasterSortRecords>& KeptCasterSortRecords()
+{
+    static KeptArrayShelf<CasterSortRecords>* shelf = new KeptArrayShelf<CasterSortRecords>();
+    return *shelf;
+}
+
 void RenderCasters(int cascade, const ShadowMapJobHeader& header, ShaderPassContext& context,
                    ShadowCasterDataArray& casters, const ShadowCasterPartDataArray& parts,
                    const RenderNodeQueue& nodes)
@@ -67,16 +77,18 @@ void RenderCasters(int cascade, const ShadowMapJobHeader& header, ShaderPassCont
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
 
-    const size_t bufferBytes = parts.size() * sizeof(CompactCasterSortData) + 15;
     alignas(16) uint8_t stackBuffer[kShadowCasterSortStackBytes];
-    void* heapBuffer = nullptr;
-    uint8_t* raw = stackBuffer;
-    if (!ShadowCasterSortBufferOnStack(parts.size()))
+    CasterSortRecords heapRecords(kMemRenderer);
+    CompactCasterSortData* records = reinterpret_cast<CompactCasterSortData*>(stackBuffer);
+    const bool onHeap = !ShadowCasterSortBufferOnStack(parts.size());
+    if (onHeap)
     {
-        heapBuffer = ORVEL_MALLOC_ALIGNED(kMemTempAlloc, bufferBytes, 16);
-        raw = static_cast<uint8_t*>(heapBuffer);
+        KeptCasterSortRecords().Take(heapRecords);
+        heapRecords.resize_uninitialized(parts.size());
+        if (heapRecords.size() != parts.size())
+            return; // out of memory, reported by the memory manager
+        records = heapRecords.data();
     }
-    CompactCasterSortData* records = reinterpret_cast<CompactCasterSortData*>(raw);
 
     const Matrix4x4f& cullWorldToClip = header.shadowCullData.cullWorldToClip;
     size_t count = 0;
@@ -193,8 +205,8 @@ void RenderCasters(int cascade, const ShadowMapJobHeader& header, ShaderPassCont
     device.SetWorldMatrix(savedWorld);
     device.SetGlobalDepthBias(0.0f, 0.0f);
     device.SetForceCullMode((CullMode)-1);
-    if (heapBuffer != nullptr)
-        ORVEL_FREE(kMemTempAlloc, heapBuffer);
+    if (onHeap)
+        KeptCasterSortRecords().Give(heapRecords);
 }
 
 void ShadowMapJob(void* argument)

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/KeptRenderArrays.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/TypedJobEntry.h"
 #include "Runtime/Shaders/Material.h"
@@ -29,6 +30,23 @@
 
 namespace
 {
+// The node queues and caster lists of the shadow maps drawn last, for the next ones.
+KeptArrayShelf<RenderNodeQueue>& KeptShadowNodeQueues()
+{
+    static KeptArrayShelf<RenderNodeQueue>* shelf = new KeptArrayShelf<RenderNodeQueue>();
+    return *shelf;
+}
+KeptArrayShelf<ShadowCasterDataArray>& KeptShadowCasters()
+{
+    static KeptArrayShelf<ShadowCasterDataArray>* shelf = new KeptArrayShelf<ShadowCasterDataArray>();
+    return *shelf;
+}
+KeptArrayShelf<ShadowCasterPartDataArray>& KeptShadowCasterParts()
+{
+    static KeptArrayShelf<ShadowCasterPartDataArray>* shelf = new KeptArrayShelf<ShadowCasterPartDataArray>();
+    return *shelf;
+}
+
 const QualitySettings::QualitySetting* CurrentQuality()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
@@ -341,7 +359,7 @@ ShadowMapJobHeader::ShadowMapJobHeader(const CullResults* results, const ActiveL
     , shadowNormalBias(0.0f)
     , lightPosition(0.0f, 0.0f, 0.0f)
     , lightDirection(0.0f, 0.0f, 0.0f)
-    , nodes(kMemTempJobAlloc)
+    , nodes(kMemRenderer)
     , shadowMap(nullptr)
     , cascadeColumns(0)
     , cascadeRows(0)
@@ -367,9 +385,12 @@ ShadowMapJobHeader::ShadowMapJobHeader(const CullResults* results, const ActiveL
 ShadowMapJobHeader::~ShadowMapJobHeader()
 {
     // A header released without being drawn still holds its nodes' references;
-    // the node queue's own destructor runs their clean-up.
+    // giving the queue back runs their clean-up.
     if (!jobFence.IsEmpty())
         CompleteFenceInternal(jobFence);
+    KeptShadowNodeQueues().Give(nodes);
+    KeptShadowCasters().Give(casters);
+    KeptShadowCasterParts().Give(casterParts);
 }
 
 void CalculateShadowCascadeSplits(int cascadeCount, float nearClip, float shadowDistance, const float* fractions,
@@ -502,6 +523,10 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
         header->Release();
         return nullptr;
     }
+    // The queue and the caster lists of an earlier shadow map, at the size they reached there.
+    KeptShadowNodeQueues().Take(header->nodes, total * (sizeof(RenderNodeQueue::Node) + 128));
+    KeptShadowCasters().Take(header->casters, total * sizeof(ShadowCasterData));
+    KeptShadowCasterParts().Take(header->casterParts, total * sizeof(ShadowCasterPartData));
     header->nodes.ReserveSpaceForNodes(total);
     for (int k = 0; k < kVisibleListCount; ++k)
     {
@@ -577,6 +602,9 @@ void PrepareShadowMapsJob(ShadowMapJobHeader* header)
     const ShaderReplaceData& replace = cull.shaderReplaceData;
     const bool directional = header->lightType == kLightDirectional;
     RenderNodeQueue& nodes = header->nodes;
+    // At most one caster per node and at least one part per caster.
+    header->casters.reserve(nodes.GetNodeCount());
+    header->casterParts.reserve(nodes.GetNodeCount());
     for (uint32_t i = 0; i < nodes.GetNodeCount(); ++i)
     {
         const RenderNodeQueue::Node& node = nodes.GetNode(i);

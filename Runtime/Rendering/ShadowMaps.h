@@ -37,7 +37,8 @@ struct ShadowCasterPartData
     SharedMaterialData* materialData;
 };
 
-typedef std::vector<ShadowCasterPartData, stl_allocator<ShadowCasterPartData, kMemTempJobAlloc, 16> >
+/// Under the renderer's label: kept for the next shadow map, as the casters are.
+typedef std::vector<ShadowCasterPartData, stl_allocator<ShadowCasterPartData, kMemRenderer, 16> >
     ShadowCasterPartDataArray;
 
 /// One light's shadow map for one camera render; shared with its preparation job.

@@ -169,6 +169,53 @@ TEST_F(ScreenshotTest, PlainCaptureWritesTheScreenWithoutAlphaAndOnlyTheLastRequ
     EXPECT_EQ(7, picture.rgba[2]);
 }
 
+// Every pixel of the file is the captured pixel without its alpha, rows from
+// the bottom as the device reads them, in a plain, a super-sized and an
+// immediate capture.
+TEST_F(ScreenshotTest, EveryPixelOfTheFileIsTheCapturedColour)
+{
+    struct Case
+    {
+        const char* name;
+        int superSize; // -1: immediate, 20 x 10
+        int width;
+        int height;
+    };
+    const Case cases[] = { { "plain.png", 0, 100, 50 }, { "super.png", 2, 200, 100 }, { "now.png", -1, 20, 10 } };
+    for (const Case& c : cases)
+    {
+        capture.captures = 0;
+        if (c.superSize < 0)
+        {
+            CaptureScreenshotImmediate(Path(c.name), 0, 0, c.width, c.height);
+        }
+        else
+        {
+            QueueScreenshot(Path(c.name), c.superSize);
+            UpdateCaptureScreenshot();
+            FinishAllCaptureScreenshot();
+        }
+        const codecfixtures::DecodedPng picture = codecfixtures::ReadPngFile(Path(c.name));
+        ASSERT_EQ(c.width, picture.width) << c.name;
+        ASSERT_EQ(c.height, picture.height) << c.name;
+        EXPECT_EQ(2, picture.colorType) << c.name;
+        const int s = c.superSize > 1 ? c.superSize : 1;
+        const int tileWidth = c.width / s;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const int tile = 1 + (y % s) * s + x % s;
+                const int i = (y / s) * tileWidth + x / s;
+                const std::vector<int> expected = { tile, i % 251, 7 };
+                if (picture.RgbFromBottom(x, y) != expected && wrong++ < 3)
+                    ADD_FAILURE() << c.name << " at " << x << ", " << y << ": " << picture.RgbFromBottom(x, y)[0]
+                                  << " " << picture.RgbFromBottom(x, y)[1] << " " << picture.RgbFromBottom(x, y)[2];
+            }
+        EXPECT_EQ(0, wrong) << c.name;
+    }
+}
+
 TEST_F(ScreenshotTest, RequestsInConsecutiveFramesWriteBothFiles)
 {
     QueueScreenshot(Path("a.png"), 0);

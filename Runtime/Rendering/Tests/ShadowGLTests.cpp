@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/KeptRenderArrays.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
@@ -487,6 +488,56 @@ TEST_F(ShadowLlvmpipeTest, CubeCastsAHardDirectionalShadowOnTheGround)
     RenderFrame();
     EXPECT_NEAR(lit, RedAt(camera, under), 1) << Joined(log);
     EXPECT_NEAR(lit, RedAt(camera, beside), 1);
+}
+
+TEST_F(ShadowLlvmpipeTest, AFrameAfterABiggerOneDrawsLikeAFreshOne)
+{
+    // A frame of 2 + 225 casters leaves its node queue, caster lists, sort records, visible nodes and
+    // forward arrays kept at that size; the next frame of the ground and the cube alone draws into them
+    // and must draw the shadow of the cube alone, as a process that never drew the bigger frame does.
+    LogCapture log;
+    Orvel::Material* material = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    AddGroundAndCube(material);
+    DownwardSun();
+    Camera& camera = SceneCamera();
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    std::vector<MeshRenderer*> extras;
+    for (int x = 0; x < 15; ++x)
+        for (int z = 0; z < 15; ++z)
+        {
+            MeshRenderer& renderer = AddMeshObject(cube, material, Vector3f(-5.6f + 0.8f * x, 3.0f, -5.6f + 0.8f * z));
+            renderer.GetGameObject().GetComponentTransform().SetLocalScale(Vector3f(0.4f, 0.4f, 0.4f));
+            extras.push_back(&renderer);
+        }
+    auto samples = [&]() {
+        std::vector<std::vector<int> > pixels;
+        for (int y = 2; y < kSize - 2; y += 3)
+            for (int x = 2; x < kSize - 2; x += 3)
+                pixels.push_back(TargetPixel(x, y));
+        return pixels;
+    };
+    ReleaseKeptRenderArrays();
+    RenderFrame();
+    const std::vector<std::vector<int> > withExtras = samples();
+    EXPECT_GT(GetKeptRenderArrayBytes(), (size_t)227 * sizeof(RenderNodeQueue::Node))
+        << "the bigger frame's arrays are kept";
+
+    for (MeshRenderer* renderer : extras)
+        renderer->SetEnabled(false);
+    RenderFrame();
+    ExpectMatchesGolden("ShadowDirectional");
+    const Vector3f under(0.0f, 0.0f, 0.0f);
+    const Vector3f beside(2.5f, 0.0f, 0.0f);
+    EXPECT_NEAR(204, RedAt(camera, beside), 3) << "no shadow of a cube the last frame drew" << Joined(log);
+    EXPECT_LE(RedAt(camera, under), 3) << Joined(log);
+    const std::vector<std::vector<int> > kept = samples();
+    EXPECT_NE(withExtras, kept) << "the small cubes were drawn in the bigger frame";
+
+    ReleaseKeptRenderArrays();
+    EXPECT_EQ(0u, GetKeptRenderArrayBytes());
+    RenderFrame();
+    EXPECT_EQ(kept, samples()) << "drawn with kept arrays and with fresh ones";
 }
 
 TEST_F(ShadowLlvmpipeTest, SpotLightShadowUnderTheCube)
