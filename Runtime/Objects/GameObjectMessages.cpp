@@ -59,6 +59,7 @@ void Orvel::GameObject::InitializeMessageIdentifiers()
     s_MessageHandler = ORVEL_NEW(MessageHandler, kMemNewDelete)();
     s_RegisteredMessageForwarders = ORVEL_NEW(MessageForwarders, kMemNewDelete)();
     s_MessageHandler->InitializeMessageIdentifiers();
+    ForgetTransformChangedReceivers();
 }
 
 void Orvel::GameObject::RegisterMessageHandler(int classID, const MessageIdentifier& message, MessagePtr callback,
@@ -98,6 +99,7 @@ void Orvel::GameObject::InitializeMessageHandlers()
 
     s_MessageHandler->Initialize(forwarders);
     forwarders.clear();
+    ForgetTransformChangedReceivers();
 }
 
 void Orvel::GameObject::CleanupClass()
@@ -108,21 +110,70 @@ void Orvel::GameObject::CleanupClass()
     DeleteRegisteredForwarders();
 }
 
+uint32_t Orvel::GameObject::TransformChangedReceivers(const MessageHandler& handler, int messageID)
+{
+    if (m_TransformChangedReceiversState == kReceiversKnown)
+        return m_TransformChangedReceivers;
+    if (m_TransformChangedReceiversState == kReceiversWalkAll)
+        return ~0u;
+    const size_t count = m_Component.size();
+    if (count > kMaxMaskedReceivers)
+    {
+        // Walked whole until the list changes.
+        m_TransformChangedReceiversState = kReceiversWalkAll;
+        return ~0u;
+    }
+    uint32_t mask = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (handler.MayHandleMessage(m_Component[i].first, messageID))
+            mask |= 1u << i;
+    }
+    m_TransformChangedReceivers = (uint8_t)mask;
+    m_TransformChangedReceiversState = kReceiversKnown;
+    return mask;
+}
+
+void Orvel::GameObject::ForgetTransformChangedReceivers()
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassTraits_GameObject::kClassID, gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        GameObject& gameObject = static_cast<GameObject&>(*object);
+        if (gameObject.m_TransformChangedReceiversState == kReceiversKnown)
+            gameObject.m_TransformChangedReceiversState = kReceiversUnknown;
+    }
+}
+
 void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
 {
     // Most components do not handle a given message (a moved transform's
     // notification reaches one of four): the walk tests them from the table's
     // row and the list as read into locals, and reads both again after each
-    // delivery, where a handler may have added components.
+    // delivery, where a handler may have added components. A transform change
+    // goes only to the components of the receivers' mask.
     const MessageHandler* handler = s_MessageHandler;
     if (handler == nullptr)
         return;
+    const bool transformChanged = &message == &kTransformChanged;
     int messageID = message.messageID;
     MessageHandler::MessageRow row = handler->GetMessageRow(messageID);
     const ComponentPair* components = m_Component.data();
     size_t count = m_Component.size();
+    uint32_t candidates = transformChanged ? TransformChangedReceivers(*handler, messageID) : ~0u;
     for (size_t i = 0; i < count; ++i)
     {
+        if (candidates != ~0u)
+        {
+            // A known mask covers the whole list (at most kMaxMaskedReceivers).
+            const uint32_t ahead = candidates >> i;
+            if (ahead == 0)
+                return;
+            i += (size_t)__builtin_ctz(ahead);
+            if (i >= count)
+                return;
+        }
         const int classID = components[i].first;
         if (!row.Has(classID))
             continue;
@@ -134,6 +185,8 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
         row = handler->GetMessageRow(messageID);
         components = m_Component.data();
         count = m_Component.size();
+        if (transformChanged)
+            candidates = TransformChangedReceivers(*handler, messageID);
     }
 }
 
