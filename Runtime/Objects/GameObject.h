@@ -263,6 +263,8 @@ private:
     /// EnsureUniqueTransform's work; returns the number of transform components counted.
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
+    /// SendMessageToEveryComponent's walk, from the component at index first on.
+    void SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first);
 
     /// What QueryComponentTransform answers, kept in step with m_Component
     /// by every function that changes it: the component search behind a
@@ -286,7 +288,12 @@ private:
         kMaxMaskedReceivers = 8
     };
     /// The receivers' mask for the current list and tables (every bit when walked whole).
-    uint32_t TransformChangedReceivers(const MessageHandler& handler, int messageID);
+    uint32_t TransformChangedReceivers(const MessageHandler& handler, int messageID)
+    {
+        return m_TransformChangedReceiversState == kReceiversKnown ? m_TransformChangedReceivers
+                                                                   : WorkOutTransformChangedReceivers(handler, messageID);
+    }
+    uint32_t WorkOutTransformChangedReceivers(const MessageHandler& handler, int messageID);
     /// Makes every live game object work out its receivers again (the tables changed).
     static void ForgetTransformChangedReceivers();
 

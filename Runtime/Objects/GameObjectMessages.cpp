@@ -110,7 +110,7 @@ void Orvel::GameObject::CleanupClass()
     DeleteRegisteredForwarders();
 }
 
-uint32_t Orvel::GameObject::TransformChangedReceivers(const MessageHandler& handler, int messageID)
+uint32_t Orvel::GameObject::WorkOutTransformChangedReceivers(const MessageHandler& handler, int messageID)
 {
     if (m_TransformChangedReceiversState == kReceiversKnown)
         return m_TransformChangedReceivers;
@@ -146,34 +146,20 @@ void Orvel::GameObject::ForgetTransformChangedReceivers()
     }
 }
 
-void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
+void Orvel::GameObject::SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first)
 {
-    // Most components do not handle a given message (a moved transform's
-    // notification reaches one of four): the walk tests them from the table's
-    // row and the list as read into locals, and reads both again after each
-    // delivery, where a handler may have added components. A transform change
-    // goes only to the components of the receivers' mask.
+    // Most components do not handle a given message: the walk tests them from
+    // the table's row and the list as read into locals, and reads both again
+    // after each delivery, where a handler may have added components.
     const MessageHandler* handler = s_MessageHandler;
     if (handler == nullptr)
         return;
-    const bool transformChanged = &message == &kTransformChanged;
     int messageID = message.messageID;
     MessageHandler::MessageRow row = handler->GetMessageRow(messageID);
     const ComponentPair* components = m_Component.data();
     size_t count = m_Component.size();
-    uint32_t candidates = transformChanged ? TransformChangedReceivers(*handler, messageID) : ~0u;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = first; i < count; ++i)
     {
-        if (candidates != ~0u)
-        {
-            // A known mask covers the whole list (at most kMaxMaskedReceivers).
-            const uint32_t ahead = candidates >> i;
-            if (ahead == 0)
-                return;
-            i += (size_t)__builtin_ctz(ahead);
-            if (i >= count)
-                return;
-        }
         const int classID = components[i].first;
         if (!row.Has(classID))
             continue;
@@ -185,8 +171,49 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
         row = handler->GetMessageRow(messageID);
         components = m_Component.data();
         count = m_Component.size();
-        if (transformChanged)
-            candidates = TransformChangedReceivers(*handler, messageID);
+    }
+}
+
+void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
+{
+    const MessageHandler* handler = s_MessageHandler;
+    if (handler == nullptr)
+        return;
+    if (&message != &kTransformChanged)
+    {
+        SendMessageToComponentsFrom(message, data, 0);
+        return;
+    }
+    // A moved transform's notification (most often one receiver among four
+    // components) goes to the components of the receivers' mask, in list
+    // order, each still tested against the table; the mask is read again after
+    // each delivery, which may have changed the list or the tables.
+    size_t next = 0;
+    for (;;)
+    {
+        const int messageID = message.messageID;
+        const uint32_t receivers = TransformChangedReceivers(*handler, messageID);
+        if (receivers == ~0u)
+        {
+            SendMessageToComponentsFrom(message, data, next);
+            return;
+        }
+        // A known mask has at most kMaxMaskedReceivers bits, so the shift stays in range.
+        const uint32_t ahead = receivers >> next;
+        if (ahead == 0)
+            return;
+        const size_t i = next + (size_t)__builtin_ctz(ahead);
+        next = i + 1;
+        if (i >= m_Component.size())
+            return;
+        const ComponentPair& pair = m_Component[i];
+        const int classID = pair.first;
+        if (!handler->HasMessageCallback(classID, messageID))
+            continue;
+        handler->HandleMessage(static_cast<Object*>(pair.second.GetPtr()), classID, messageID, data);
+        handler = s_MessageHandler;
+        if (handler == nullptr)
+            return;
     }
 }
 
