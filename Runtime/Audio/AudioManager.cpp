@@ -219,6 +219,7 @@ bool AudioManager::InitFMOD()
 {
     if (m_DisableAudio)
         return false;
+    m_SystemSampleRate = 0;
     const std::string level = GetFirstValueForARGV("fmoddebuglevel");
     FMOD::Debug_SetLevel((unsigned)std::strtol(level.c_str(), nullptr, 10));
     if (!m_FMODSystem)
@@ -390,6 +391,7 @@ void AudioManager::FixMasterGroupRouting()
 
 void AudioManager::CloseFMOD()
 {
+    m_SystemSampleRate = 0;
     if (!m_FMODSystem)
         return;
     ForEachScriptFilterDSP(false, [](DizoDadurized&, FMOD::DSP& dsp) {
@@ -573,8 +575,14 @@ void AudioManager::Update()
         node->GetData()->Update();
         node = next;
     }
-    int rate = 0;
-    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The rate is set before the system starts and cannot change until it
+    // is closed: it is asked for once (the query takes the kit's lock).
+    int rate = m_SystemSampleRate;
+    if (rate == 0)
+    {
+        m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        m_SystemSampleRate = rate;
+    }
     __atomic_store_n(&g_AudioMasterDSPInternal.sampleRate, (uint32_t)rate, __ATOMIC_RELAXED);
     const uint32_t flags = __atomic_load_n(&g_AudioMasterDSPInternal.flags, __ATOMIC_RELAXED);
     __atomic_store_n(&g_AudioMasterDSPInternal.flags, (flags & ~3u) | 1u, __ATOMIC_RELAXED);

@@ -220,6 +220,9 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    /// The system's rate as read by the first update after the system was
+    /// set up (0 until then): it is fixed from the system's start to its close.
+    int m_SystemSampleRate = 0;
     FMOD_CAPS m_DriverCaps = 0;
     int m_DriverSpeakerMode = FMOD_SPEAKERMODE_STEREO;
     ActiveSettings m_ActiveSettings;

@@ -70,10 +70,15 @@ Orvel::GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_IsActiveCached(kActiveUnknown)
     , m_IsDestroying(0)
     , m_IsActivating(0)
+    , m_TransformChangedReceivers(0)
+    , m_TransformChangedReceiversState(kReceiversUnknown)
     , m_SupportedMessages(0)
     , m_ActiveGONode(this)
 {
 }
+
+// A copy of a game object fills one small block of the heap's buckets.
+static_assert(sizeof(Orvel::GameObject) <= 128, "a game object outgrows its 128-byte block");
 
 Orvel::GameObject::~GameObject()
 {

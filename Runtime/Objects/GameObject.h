@@ -147,6 +147,7 @@ public:
     Container& GetComponentContainerInternal()
     {
         m_CachedTransform = TransformNotCached();
+        m_TransformChangedReceiversState = kReceiversWalkAll;
         return m_Component;
     }
     const Container& GetComponentContainer() const { return m_Component; }
@@ -157,7 +158,11 @@ public:
         return m_CachedTransform == TransformNotCached() ? nullptr : m_CachedTransform;
     }
     /// Takes note of a direct edit of the list (GetComponentContainerInternal).
-    void ComponentListChangedInternal() { m_CachedTransform = FindTransformInList(); }
+    void ComponentListChangedInternal()
+    {
+        m_CachedTransform = FindTransformInList();
+        m_TransformChangedReceiversState = kReceiversUnknown;
+    }
 
     /// The first component whose stored class ID is classID; null when none.
     Component* QueryComponentExactTypeImplementation(int classID) const;
@@ -258,6 +263,8 @@ private:
     /// EnsureUniqueTransform's work; returns the number of transform components counted.
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
+    /// SendMessageToEveryComponent's walk, from the component at index first on.
+    void SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first);
 
     /// What QueryComponentTransform answers, kept in step with m_Component
     /// by every function that changes it: the component search behind a
@@ -265,6 +272,30 @@ private:
     /// TransformNotCached() after a direct edit of the list.
     static Transform* TransformNotCached() { return reinterpret_cast<Transform*>(uintptr_t(1)); }
     Transform* FindTransformInList() const;
+
+    /// Which components a transform change (sent every time a transform
+    /// moves) may reach, so that its walk skips the others: bit i of
+    /// m_TransformChangedReceivers is set when component i's class has a
+    /// handler for kTransformChanged (the table's bit is still tested before
+    /// each delivery, as the table may stop a class taking it). Worked out
+    /// again at the next send after the list or the tables change; lists
+    /// longer than the mask, or being edited directly, are walked whole.
+    enum
+    {
+        kReceiversUnknown = 0,
+        kReceiversKnown = 1,
+        kReceiversWalkAll = 2,
+        kMaxMaskedReceivers = 8
+    };
+    /// The receivers' mask for the current list and tables (every bit when walked whole).
+    uint32_t TransformChangedReceivers(const MessageHandler& handler, int messageID)
+    {
+        return m_TransformChangedReceiversState == kReceiversKnown ? m_TransformChangedReceivers
+                                                                   : WorkOutTransformChangedReceivers(handler, messageID);
+    }
+    uint32_t WorkOutTransformChangedReceivers(const MessageHandler& handler, int messageID);
+    /// Makes every live game object work out its receivers again (the tables changed).
+    static void ForgetTransformChangedReceivers();
 
     Container m_Component;
     Transform* m_CachedTransform;
@@ -274,6 +305,8 @@ private:
     mutable uint8_t m_IsActiveCached;
     uint8_t m_IsDestroying;
     uint8_t m_IsActivating;
+    uint8_t m_TransformChangedReceivers;
+    uint8_t m_TransformChangedReceiversState;
     uint32_t m_SupportedMessages;
     ConstantString m_Name;
     GameObjectNode m_ActiveGONode;

@@ -59,6 +59,7 @@ void Orvel::GameObject::InitializeMessageIdentifiers()
     s_MessageHandler = ORVEL_NEW(MessageHandler, kMemNewDelete)();
     s_RegisteredMessageForwarders = ORVEL_NEW(MessageForwarders, kMemNewDelete)();
     s_MessageHandler->InitializeMessageIdentifiers();
+    ForgetTransformChangedReceivers();
 }
 
 void Orvel::GameObject::RegisterMessageHandler(int classID, const MessageIdentifier& message, MessagePtr callback,
@@ -98,6 +99,7 @@ void Orvel::GameObject::InitializeMessageHandlers()
 
     s_MessageHandler->Initialize(forwarders);
     forwarders.clear();
+    ForgetTransformChangedReceivers();
 }
 
 void Orvel::GameObject::CleanupClass()
@@ -108,12 +110,47 @@ void Orvel::GameObject::CleanupClass()
     DeleteRegisteredForwarders();
 }
 
-void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
+uint32_t Orvel::GameObject::WorkOutTransformChangedReceivers(const MessageHandler& handler, int messageID)
 {
-    // Most components do not handle a given message (a moved transform's
-    // notification reaches one of four): the walk tests them from the table's
-    // row and the list as read into locals, and reads both again after each
-    // delivery, where a handler may have added components.
+    if (m_TransformChangedReceiversState == kReceiversKnown)
+        return m_TransformChangedReceivers;
+    if (m_TransformChangedReceiversState == kReceiversWalkAll)
+        return ~0u;
+    const size_t count = m_Component.size();
+    if (count > kMaxMaskedReceivers)
+    {
+        // Walked whole until the list changes.
+        m_TransformChangedReceiversState = kReceiversWalkAll;
+        return ~0u;
+    }
+    uint32_t mask = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (handler.MayHandleMessage(m_Component[i].first, messageID))
+            mask |= 1u << i;
+    }
+    m_TransformChangedReceivers = (uint8_t)mask;
+    m_TransformChangedReceiversState = kReceiversKnown;
+    return mask;
+}
+
+void Orvel::GameObject::ForgetTransformChangedReceivers()
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassTraits_GameObject::kClassID, gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        GameObject& gameObject = static_cast<GameObject&>(*object);
+        if (gameObject.m_TransformChangedReceiversState == kReceiversKnown)
+            gameObject.m_TransformChangedReceiversState = kReceiversUnknown;
+    }
+}
+
+void Orvel::GameObject::SendMessageToComponentsFrom(const MessageIdentifier& message, MessageData& data, size_t first)
+{
+    // Most components do not handle a given message: the walk tests them from
+    // the table's row and the list as read into locals, and reads both again
+    // after each delivery, where a handler may have added components.
     const MessageHandler* handler = s_MessageHandler;
     if (handler == nullptr)
         return;
@@ -121,7 +158,7 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
     MessageHandler::MessageRow row = handler->GetMessageRow(messageID);
     const ComponentPair* components = m_Component.data();
     size_t count = m_Component.size();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = first; i < count; ++i)
     {
         const int classID = components[i].first;
         if (!row.Has(classID))
@@ -134,6 +171,49 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
         row = handler->GetMessageRow(messageID);
         components = m_Component.data();
         count = m_Component.size();
+    }
+}
+
+void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
+{
+    const MessageHandler* handler = s_MessageHandler;
+    if (handler == nullptr)
+        return;
+    if (&message != &kTransformChanged)
+    {
+        SendMessageToComponentsFrom(message, data, 0);
+        return;
+    }
+    // A moved transform's notification (most often one receiver among four
+    // components) goes to the components of the receivers' mask, in list
+    // order, each still tested against the table; the mask is read again after
+    // each delivery, which may have changed the list or the tables.
+    size_t next = 0;
+    for (;;)
+    {
+        const int messageID = message.messageID;
+        const uint32_t receivers = TransformChangedReceivers(*handler, messageID);
+        if (receivers == ~0u)
+        {
+            SendMessageToComponentsFrom(message, data, next);
+            return;
+        }
+        // A known mask has at most kMaxMaskedReceivers bits, so the shift stays in range.
+        const uint32_t ahead = receivers >> next;
+        if (ahead == 0)
+            return;
+        const size_t i = next + (size_t)__builtin_ctz(ahead);
+        next = i + 1;
+        if (i >= m_Component.size())
+            return;
+        const ComponentPair& pair = m_Component[i];
+        const int classID = pair.first;
+        if (!handler->HasMessageCallback(classID, messageID))
+            continue;
+        handler->HandleMessage(static_cast<Object*>(pair.second.GetPtr()), classID, messageID, data);
+        handler = s_MessageHandler;
+        if (handler == nullptr)
+            return;
     }
 }
 

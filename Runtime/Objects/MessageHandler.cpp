@@ -186,6 +186,14 @@ bool Orvel::CheckMessageDataType(int messageID, MessageData& data)
     return data.type == handler->MessageIDToParameter(messageID);
 }
 
+bool MessageHandler::MayHandleMessage(int classID, int messageID) const
+{
+    if ((unsigned)classID >= (unsigned)m_ClassCount || (unsigned)messageID >= (unsigned)m_MessageCount)
+        return false;
+    return HasMessageCallback(classID, messageID) ||
+           m_Forwarders[classID].HasMessageCallback(m_MessageIDToIdentifier[messageID]);
+}
+
 void MessageHandler::SetMessageSupported(int classID, int messageID, bool supported)
 {
     if ((unsigned)classID >= (unsigned)m_ClassCount || (unsigned)messageID >= (unsigned)m_MessageCount)

@@ -76,16 +76,8 @@ public:
     /// handle it (reported).
     void Initialize(const MessageForwarders& forwarders);
 
-    /// Whether classID handles messageID: one bit of the table. False outside it.
-    bool HasMessageCallback(int classID, int messageID) const
-    {
-        if ((unsigned)classID >= (unsigned)m_ClassCount || (unsigned)messageID >= (unsigned)m_MessageCount)
-            return false;
-        const size_t bit = (size_t)m_ClassCount * (size_t)messageID + (size_t)classID;
-        return (m_HandledBits[bit >> 5] >> (bit & 31)) & 1;
-    }
     /// The bits of one message for every class, for a walk over many
-    /// receivers that reads the table once: Has(classID) answers as
+    /// receivers that reads the table once: Has(classID) is
     /// HasMessageCallback(classID, messageID). Valid until the table changes.
     struct MessageRow
     {
@@ -107,6 +99,11 @@ public:
             return MessageRow{nullptr, 0, 0};
         return MessageRow{m_HandledBits.data(), (size_t)m_ClassCount * (size_t)messageID, (unsigned)m_ClassCount};
     }
+    /// Whether classID handles messageID: one bit of the table. False outside it.
+    bool HasMessageCallback(int classID, int messageID) const { return GetMessageRow(messageID).Has(classID); }
+    /// Whether the bit of classID for messageID is set or may be set again by
+    /// SetMessageSupported: the class has a handler for it. False outside the table.
+    bool MayHandleMessage(int classID, int messageID) const;
     /// Lets classID receive messageID again (only when the class has a handler
     /// for it) or makes dispatch skip the class for it. Nothing outside the table.
     void SetMessageSupported(int classID, int messageID, bool supported);

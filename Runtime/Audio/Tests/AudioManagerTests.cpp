@@ -384,3 +384,39 @@ TEST_F(AudioManagerTest, DisabledAudioNeverStarts)
     EXPECT_EQ(nullptr, manager->GetChannelGroup_FX_UseVolume());
 }
 }
+
+TEST_F(AudioManagerTest, EachUpdateHandsTheEffectsTheSystemsRateThroughReconfigurations)
+{
+    Make(FMOD::KitTest::OutputSetup{});
+    manager->m_SampleRate = 44100;
+    ASSERT_TRUE(manager->InitFMOD());
+    auto systemRate = [this]() {
+        int rate = 0;
+        manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return rate;
+    };
+    ASSERT_EQ(44100, systemRate());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        g_AudioMasterDSPInternal.sampleRate = 1;
+        manager->Update();
+        EXPECT_EQ(44100u, g_AudioMasterDSPInternal.sampleRate) << frame;
+    }
+
+    // A new rate from the scripts restarts the system on it.
+    AudioConfigurationScripting config = manager->GetConfiguration();
+    config.sampleRate = 22050;
+    ASSERT_TRUE(manager->SetConfiguration(config));
+    ASSERT_EQ(22050, systemRate());
+    g_AudioMasterDSPInternal.sampleRate = 1;
+    manager->Update();
+    EXPECT_EQ(22050u, g_AudioMasterDSPInternal.sampleRate);
+
+    // And a restart on the settings' rate.
+    manager->m_SampleRate = 32000;
+    manager->CloseFMOD();
+    ASSERT_TRUE(manager->InitFMOD());
+    g_AudioMasterDSPInternal.sampleRate = 1;
+    manager->Update();
+    EXPECT_EQ((uint32_t)systemRate(), g_AudioMasterDSPInternal.sampleRate);
+}

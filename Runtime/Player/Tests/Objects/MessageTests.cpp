@@ -4,6 +4,8 @@
 
 #include "Runtime/Objects/Tests/MessageTestSupport.h"
 
+#include <algorithm>
+
 TEST_F(MessageTest, DerivedClassesUseTheirOwnHandlerOrTheNearestBases)
 {
     RebuildMessageTables([]() {
@@ -93,4 +95,99 @@ TEST_F(MessageTest, ComponentsGetMessagesInListOrderIncludingOnesAddedOnTheWay)
     detached->SendMessageAny(kCanvasGroupChanged, data);
     EXPECT_TRUE(receivers.empty());
     added = nullptr;
+}
+
+namespace
+{
+std::vector<Object*> gTransformChangeReceivers;
+std::function<void(Object*)> gOnTransformChange;
+
+void RecordTransformChange(void* receiver, int, MessageData&)
+{
+    gTransformChangeReceivers.push_back(static_cast<Object*>(receiver));
+    if (gOnTransformChange)
+        gOnTransformChange(static_cast<Object*>(receiver));
+}
+
+std::vector<Object*> SendTransformChange(GameObject& go)
+{
+    gTransformChangeReceivers.clear();
+    MessageData data;
+    data.SetData(0);
+    go.SendMessageAny(kTransformChanged, data);
+    return gTransformChangeReceivers;
+}
+}
+
+TEST_F(MessageTest, ATransformChangeReachesTheComponentsThatTakeItInListOrderAsTheListAndTablesChange)
+{
+    gOnTransformChange = nullptr;
+    RebuildMessageTables([]() {
+        GameObject::RegisterMessageHandler(kMeshFilter, kTransformChanged, &RecordTransformChange, 0);
+        GameObject::RegisterMessageHandler(kLight, kTransformChanged, &RecordTransformChange, 0);
+    });
+    GameObject& go = NewGameObject("Go");
+    // After what the game object starts with (its transform).
+    const int base = go.GetComponentCount();
+    auto add = [this, &go](int classID) {
+        Orvel::Component* component = static_cast<Orvel::Component*>(NewObject(classID));
+        go.AddComponentInternal(component);
+        return static_cast<Object*>(component);
+    };
+    Object* firstFilter = add(kMeshFilter);
+    add(kCamera);
+    Object* light = add(kLight);
+    Object* secondFilter = add(kMeshFilter);
+    EXPECT_EQ((std::vector<Object*>{firstFilter, light, secondFilter}), SendTransformChange(go));
+    // Sent again with nothing changed: the same receivers.
+    EXPECT_EQ((std::vector<Object*>{firstFilter, light, secondFilter}), SendTransformChange(go));
+
+    // A class the table stops taking the message for is skipped until it takes it again.
+    GameObject::GetMessageHandler().SetMessageSupported(kLight, kTransformChanged.messageID, false);
+    EXPECT_EQ((std::vector<Object*>{firstFilter, secondFilter}), SendTransformChange(go));
+    GameObject::GetMessageHandler().SetMessageSupported(kLight, kTransformChanged.messageID, true);
+    EXPECT_EQ((std::vector<Object*>{firstFilter, light, secondFilter}), SendTransformChange(go));
+    // A class without a handler is not made to take it.
+    GameObject::GetMessageHandler().SetMessageSupported(kCamera, kTransformChanged.messageID, true);
+    EXPECT_EQ((std::vector<Object*>{firstFilter, light, secondFilter}), SendTransformChange(go));
+
+    // Reordered, removed and replaced components.
+    go.SwapComponents(base, base + 2);
+    EXPECT_EQ((std::vector<Object*>{light, firstFilter, secondFilter}), SendTransformChange(go));
+    go.RemoveComponentAtIndex(base + 3);
+    EXPECT_EQ((std::vector<Object*>{light, firstFilter}), SendTransformChange(go));
+    Object* stranger = NewObject(kCamera);
+    go.SetComponentAtIndexInternal(PPtr<Orvel::Component>(static_cast<Orvel::Component*>(stranger)), base + 2);
+    EXPECT_EQ((std::vector<Object*>{light}), SendTransformChange(go));
+    go.SetComponentAtIndexInternal(PPtr<Orvel::Component>(static_cast<Orvel::Component*>(firstFilter)), base + 2);
+    EXPECT_EQ((std::vector<Object*>{light, firstFilter}), SendTransformChange(go));
+
+    // A receiver that removes a component after it and adds one at the end:
+    // the walk goes on over the list as it is after the call.
+    Object* added = NewObject(kMeshFilter);
+    add(kLight);
+    gOnTransformChange = [&go, base, light, added](Object* receiver) {
+        if (receiver != light)
+            return;
+        go.RemoveComponentAtIndex(base + 3);
+        go.AddComponentInternal(static_cast<Orvel::Component*>(added));
+    };
+    EXPECT_EQ((std::vector<Object*>{light, firstFilter, added}), SendTransformChange(go));
+    gOnTransformChange = nullptr;
+    EXPECT_EQ((std::vector<Object*>{light, firstFilter, added}), SendTransformChange(go));
+
+    // More components than a small game object has, each taking the message.
+    std::vector<Object*> expected = {light, firstFilter, added};
+    for (int i = 0; i < 20; ++i)
+        expected.push_back(add(i % 3 == 0 ? kCamera : kMeshFilter));
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](Object* object) { return object->GetClassID() == kCamera; }),
+                   expected.end());
+    EXPECT_EQ(expected, SendTransformChange(go));
+
+    // Tables rebuilt while the game object lives: its components are asked again.
+    RebuildMessageTables([]() { GameObject::RegisterMessageHandler(kLight, kTransformChanged, &RecordTransformChange, 0); });
+    EXPECT_EQ((std::vector<Object*>{light}), SendTransformChange(go));
+    RebuildMessageTables([]() {});
+    EXPECT_TRUE(SendTransformChange(go).empty());
 }
