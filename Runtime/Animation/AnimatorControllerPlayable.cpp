@@ -451,6 +451,12 @@ void AnimatorControllerPlayable::ProcessAnimation(AnimationPlayableEvaluationCon
                                                   AnimationPlayableEvaluationOutput* output)
 {
     AnimationPlayable::ProcessAnimation(constant, input, output);
+    WriteParameterValues(constant, output);
+}
+
+void AnimatorControllerPlayable::WriteParameterValues(const AnimationPlayableEvaluationConstant* constant,
+                                                      AnimationPlayableEvaluationOutput* output) const
+{
     if (m_Controller == nullptr || !IsInitialized() || constant == nullptr || output == nullptr ||
         output->m_NodeState == nullptr)
         return;

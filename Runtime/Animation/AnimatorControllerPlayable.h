@@ -110,6 +110,10 @@ public:
     void DeallocateResources() override;
     void ProcessAnimation(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
                           AnimationPlayableEvaluationOutput* output) override;
+    /// What the evaluation adds once the inputs wrote the output: the parameters that clips animate take
+    /// the values the inputs wrote for them.
+    void WriteParameterValues(const AnimationPlayableEvaluationConstant* constant,
+                              AnimationPlayableEvaluationOutput* output) const;
     void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void PreProcessAnimation(const AnimationPlayableEvaluationConstant* constant,
                              const kinetra::animation::AnimationNodeState* nodeState) override;
