@@ -160,6 +160,8 @@ const int kAnimatorRunWorkMinimum = 64;
 const int kAnimatorRunsPerThread = 3;
 const int kAnimatorRunsMaximum = 64;
 const int kAnimatorHumanWork = 64;
+/// The work estimates of a step of up to this many Animators live on the stack.
+const size_t kAnimatorStackWorkCount = 256;
 
 int AnimatorStepWork(const Animator& animator)
 {
@@ -182,14 +184,24 @@ int AnimatorStepWork(const Animator& animator)
 template<class Filter>
 void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFunc function, Filter filter)
 {
+    // Each Animator's work is estimated once, for the step's total and for the runs.
+    int stackWorks[kAnimatorStackWorkCount];
+    dynamic_array<int> heapWorks(kMemTempAlloc);
+    int* works = stackWorks;
+    if (animators.size() > kAnimatorStackWorkCount)
+    {
+        heapWorks.resize_uninitialized(animators.size());
+        works = heapWorks.data();
+    }
     int count = 0;
     int work = 0;
     for (Animator* animator : animators)
     {
         if (!filter(*animator))
             continue;
+        works[count] = AnimatorStepWork(*animator);
+        work += works[count];
         jobs[count++] = Job{function, animator};
-        work += AnimatorStepWork(*animator);
     }
     if (count == 0)
         return;
@@ -223,7 +235,7 @@ void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFu
     int accumulated = 0;
     for (int i = 0; i < count; ++i)
     {
-        accumulated += AnimatorStepWork(*static_cast<const Animator*>(jobs[i].userData));
+        accumulated += works[i];
         // The last run takes what is left once the runs are used up.
         if ((accumulated >= runWork && runCount < kAnimatorRunsMaximum - 1) || i == count - 1)
         {
