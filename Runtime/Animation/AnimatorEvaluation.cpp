@@ -1001,7 +1001,7 @@ void Animator::FireAnimationEvents()
 bool Animator::FireBehaviours(uint32_t messageMask)
 {
     using namespace kinetra::statemachine;
-    if (m_BoundPlayable == nullptr)
+    if (m_BoundPlayable == nullptr || AnimatorControllerPlayable::GetPlayablesWithBehaviours() == 0)
         return false;
     // Without a behaviour in any controller no message has anyone to go to: no copy, no state look-ups.
     bool anyBehaviour = false;

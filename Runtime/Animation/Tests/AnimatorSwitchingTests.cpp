@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -714,4 +715,69 @@ TEST_F(AnimatorEvaluationPlans, AControllerPlayingOneStateEditsNoInputWeight)
         }
     }
     EXPECT_TRUE(animator.EvaluatedFromPlan());
+}
+
+// The behaviour calls return at once while no controller playable holds
+// behaviours; the count of those that do follows every set-up, rebind and
+// destruction.
+TEST_F(AnimatorSwitching, ControllerPlayablesHoldingBehavioursAreCountedWhileTheyHoldThem)
+{
+    const uint32_t before = AnimatorControllerPlayable::GetPlayablesWithBehaviours();
+    AnimatorController& withBehaviour = Controller({&Clip("Rest", "Shoulder/Arm", 45.0f)});
+    // One entry is enough to hold a list, whether or not its object still exists.
+    withBehaviour.GetBehavioursForEdit().resize_initialized(1);
+    AnimatorController& without = RestController();
+
+    std::vector<Orvel::GameObject*> rigs;
+    std::vector<Animator*> animators;
+    for (AnimatorController* controller : {&withBehaviour, &withBehaviour, &without})
+    {
+        rigs.push_back(&Rig());
+        animators.push_back(&AddAnimator(*rigs.back(), controller));
+    }
+    auto holding = [&animators]() {
+        uint32_t count = 0;
+        for (Animator* animator : animators)
+        {
+            const AnimatorControllerPlayable* playable = animator != nullptr ? animator->GetControllerPlayable() : nullptr;
+            count += playable != nullptr && playable->HasStateMachineBehaviour() ? 1u : 0u;
+        }
+        return count;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a frame", [] {}},
+        {"another controller", [&] { animators[1]->SetRuntimeAnimatorController(&without); }},
+        {"a rebind", [&] { animators[0]->Rebind(); }},
+        {"the behaviours' controller again", [&] { animators[2]->SetRuntimeAnimatorController(&withBehaviour); }},
+        {"a rig destroyed", [&] {
+             DestroyObjectHighLevel(rigs[0]);
+             animators[0] = nullptr;
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Frame();
+        GetDirectorManager().ExecuteStage(kStageRenderImage);
+        EXPECT_EQ(before + holding(), AnimatorControllerPlayable::GetPlayablesWithBehaviours());
+    }
+    EXPECT_GT(holding(), 0u);
+    // A controller playable of a graph made by hand, destroyed without a clean-up, stops counting too.
+    AnimatorControllerPlayable* loose = m_GraphAlloc.Construct<AnimatorControllerPlayable>();
+    loose->SetAnimatorController(&withBehaviour);
+    loose->SetupStateMachineBehaviours(animators[2]);
+    EXPECT_EQ(before + holding() + 1, AnimatorControllerPlayable::GetPlayablesWithBehaviours());
+    loose->DeallocateResourcesRecursive();
+    loose->DestroyRecursive(m_GraphAlloc);
+    EXPECT_EQ(before + holding(), AnimatorControllerPlayable::GetPlayablesWithBehaviours());
+    DestroyObjectHighLevel(rigs[1]);
+    DestroyObjectHighLevel(rigs[2]);
+    GetDirectorManager().ExecuteStage(kStageRenderImage);
+    EXPECT_EQ(before, AnimatorControllerPlayable::GetPlayablesWithBehaviours());
 }
