@@ -566,6 +566,10 @@ public:
     /// Test and benchmark support: false walks every graph's nodes in every evaluation, as if no Animator
     /// kept an evaluation plan.
     static void SetKeepEvaluationPlans(bool keep);
+    /// What the pass steps count this Animator's work as, in units of a small generic rig: one, one more per
+    /// eight animated values, more for a humanoid's retargeting and IK. Kept while no data set is built or
+    /// torn down (the set-up epoch): it decides only where a step runs, never what it computes.
+    int GetStepWork();
     /// Whether the last evaluation replayed the plan kept for the graph instead of walking its nodes.
     bool EvaluatedFromPlan() const { return m_EvaluationPlanSteps != 0 && m_EvaluationPlanRoot != nullptr; }
 
@@ -674,6 +678,9 @@ private:
     uint32_t m_EvaluationPlanEpoch = 0;
     uint32_t m_EvaluationPlanInputEdits = 0;
     const AnimationPlayable* m_EvaluationPlanRoot = nullptr;
+    /// GetStepWork's estimate and the set-up epoch it was made at (0: none yet; the epoch is never 0).
+    int m_StepWork = 0;
+    uint32_t m_StepWorkEpoch = 0;
     /// Whether a clip of the graph from m_EventsCheckedPlayable has events, as found at that pre-processing
     /// epoch and event edit count: while the three stay, the event collection need not ask the graph again.
     uint32_t m_EventsCheckedEpoch = 0;

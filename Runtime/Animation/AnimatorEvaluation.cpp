@@ -163,20 +163,9 @@ const int kAnimatorHumanWork = 64;
 /// The work estimates of a step of up to this many Animators live on the stack.
 const size_t kAnimatorStackWorkCount = 256;
 
-int AnimatorStepWork(const Animator& animator)
+int AnimatorStepWork(Animator& animator)
 {
-    int work = 1;
-    const kinetra::animation::AvatarOutput* output = animator.GetAvatarDataSet().m_AvatarOutput;
-    if (output != nullptr && output->m_Values != nullptr)
-    {
-        const kinetra::ValueArray& values = *output->m_Values;
-        work += (int)((values.m_PositionCount + values.m_QuaternionCount + values.m_ScaleCount +
-                       values.m_FloatCount / 4) /
-                      8);
-    }
-    if (animator.IsHuman())
-        work += kAnimatorHumanWork;
-    return work;
+    return animator.GetStepWork();
 }
 
 /// One step over the Animators of a list: the Animators that pass the filter, in list order, on the calling
@@ -378,6 +367,27 @@ Animator::PassStatistics& Animator::GetPassStatistics()
 void Animator::SetScheduleOneGroupPerAnimator(bool perAnimator)
 {
     gAnimatorOneGroupPerAnimator = perAnimator;
+}
+
+int Animator::GetStepWork()
+{
+    const uint32_t epoch = GetSetUpEpoch();
+    if (m_StepWorkEpoch == epoch)
+        return m_StepWork;
+    int work = 1;
+    const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    if (output != nullptr && output->m_Values != nullptr)
+    {
+        const kinetra::ValueArray& values = *output->m_Values;
+        work += (int)((values.m_PositionCount + values.m_QuaternionCount + values.m_ScaleCount +
+                       values.m_FloatCount / 4) /
+                      8);
+    }
+    if (IsHuman())
+        work += kAnimatorHumanWork;
+    m_StepWork = work;
+    m_StepWorkEpoch = epoch;
+    return work;
 }
 
 void Animator::SetKeepEvaluationPlans(bool keep)
