@@ -163,11 +163,6 @@ const int kAnimatorHumanWork = 64;
 /// The work estimates of a step of up to this many Animators live on the stack.
 const size_t kAnimatorStackWorkCount = 256;
 
-int AnimatorStepWork(Animator& animator)
-{
-    return animator.GetStepWork();
-}
-
 /// One step over the Animators of a list: the Animators that pass the filter, in list order, on the calling
 /// thread or in runs of consecutive Animators as one group of jobs, waited for.
 template<class Filter>
@@ -188,7 +183,7 @@ void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFu
     {
         if (!filter(*animator))
             continue;
-        works[count] = AnimatorStepWork(*animator);
+        works[count] = animator->GetStepWork();
         work += works[count];
         jobs[count++] = Job{function, animator};
     }
