@@ -64,6 +64,12 @@ float ClipGravityWeight(const AnimationPlayableEvaluationConstant& constant, con
 } // namespace animation
 } // namespace kinetra
 
+namespace
+{
+/// Clips of up to this many curves are evaluated into a stack buffer.
+const uint32_t kClipPlayableStackValues = 64;
+}
+
 AnimationClipPlayable::~AnimationClipPlayable()
 {
     if (m_Allocated)
@@ -186,7 +192,20 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
     // 4. The curves.
     memory::KinetraAllocator temporary(kMemTempAlloc);
     const Clip* curves = clip->m_Clip.Get();
-    ClipOutput* clipOutput = CreateClipOutput(curves, temporary);
+    // The curves' values of a small clip live on the stack, zeroed as a fresh output's are.
+    const uint32_t curveCount = GetClipCurveCount(curves);
+    float stackValues[kClipPlayableStackValues];
+    ClipOutput stackOutput;
+    ClipOutput* clipOutput = &stackOutput;
+    if (curveCount <= kClipPlayableStackValues)
+    {
+        std::fill(stackValues, stackValues + curveCount, 0.0f);
+        stackOutput.m_Values = curveCount != 0 ? stackValues : nullptr;
+    }
+    else
+    {
+        clipOutput = CreateClipOutput(curveCount, temporary);
+    }
     const ClipInput clipInput = {clipTime};
     EvaluateClip(curves, &clipInput, &clipMemory, clipOutput);
 
@@ -256,7 +275,8 @@ void AnimationClipPlayable::ProcessAnimation(AnimationPlayableEvaluationConstant
     DestroyValueArray(references, temporary);
     DestroyValueArray(stops, temporary);
     DestroyValueArray(starts, temporary);
-    DestroyClipOutput(clipOutput, temporary);
+    if (clipOutput != &stackOutput)
+        DestroyClipOutput(clipOutput, temporary);
 }
 
 void AnimationClipPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& clips)

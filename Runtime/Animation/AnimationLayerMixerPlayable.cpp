@@ -119,18 +119,10 @@ void AnimationLayerMixerPlayable::ProcessAnimation(AnimationPlayableEvaluationCo
     if (count == 1)
     {
         // One layer is the result, whatever its weight.
-        static const LayerParameters kNoParameters = {};
-        const LayerParameters& parameters = m_Parameters.empty() ? kNoParameters : m_Parameters[0];
-        AnimationPlayableEvaluationInput layerInput = LayerInput(*input, parameters, firstLayer);
+        AnimationPlayableEvaluationInput layerInput = SingleLayerInput(*input);
         if (AnimationPlayable* child = GetInput(0))
             child->ProcessAnimation(constant, &layerInput, output);
-        if (parameters.m_ValueMask != nullptr)
-            AndValueMask(state.m_ValuesMask, parameters.m_ValueMask);
-        const HumanPoseMask bodyMask = layerInput.m_BodyMask != nullptr ? *layerInput.m_BodyMask : human::FullBodyMask();
-        if (poses)
-            human::HumanPoseClear(*state.m_HumanPose, bodyMask);
-        if (firstLayer != nullptr)
-            CopyAnimationNodeState(&state, firstLayer, rootMotion, human, bodyMask);
+        FinishSingleLayer(constant, layerInput, output);
         return;
     }
 
@@ -182,6 +174,44 @@ void AnimationLayerMixerPlayable::ProcessAnimation(AnimationPlayableEvaluationCo
         }
     }
     InvertValueMask(state.m_ValuesMask);
+}
+
+namespace
+{
+const LayerParameters& SingleLayerParameters(const dynamic_array<LayerParameters>& parameters)
+{
+    static const LayerParameters kNoParameters = {};
+    return parameters.empty() ? kNoParameters : parameters[0];
+}
+}
+
+AnimationPlayableEvaluationInput AnimationLayerMixerPlayable::SingleLayerInput(
+    const AnimationPlayableEvaluationInput& incoming) const
+{
+    const kinetra::animation::AnimationNodeState* firstLayer =
+        m_Memory.m_NodeStates.empty() ? nullptr : m_Memory.m_NodeStates[0];
+    return kinetra::animation::LayerInput(incoming, SingleLayerParameters(m_Parameters), firstLayer);
+}
+
+void AnimationLayerMixerPlayable::FinishSingleLayer(const AnimationPlayableEvaluationConstant* constant,
+                                                    const AnimationPlayableEvaluationInput& layerInput,
+                                                    AnimationPlayableEvaluationOutput* output)
+{
+    using namespace kinetra;
+    using namespace kinetra::animation;
+    AnimationNodeState& state = *output->m_NodeState;
+    const bool rootMotion = constant->m_HasRootMotion;
+    const bool human = constant->m_IsHuman;
+    const bool poses = human && state.m_HumanPose != nullptr;
+    AnimationNodeState* firstLayer = m_Memory.m_NodeStates.empty() ? nullptr : m_Memory.m_NodeStates[0];
+    const LayerParameters& parameters = SingleLayerParameters(m_Parameters);
+    if (parameters.m_ValueMask != nullptr)
+        AndValueMask(state.m_ValuesMask, parameters.m_ValueMask);
+    const HumanPoseMask bodyMask = layerInput.m_BodyMask != nullptr ? *layerInput.m_BodyMask : human::FullBodyMask();
+    if (poses)
+        human::HumanPoseClear(*state.m_HumanPose, bodyMask);
+    if (firstLayer != nullptr)
+        CopyAnimationNodeState(&state, firstLayer, rootMotion, human, bodyMask);
 }
 
 LayerParameters& AnimationLayerMixerPlayable::GetParameters(unsigned int index)

@@ -310,6 +310,13 @@ public:
     void ProcessAnimation(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
                           AnimationPlayableEvaluationOutput* output) override;
 
+    /// What the only layer of a one-input mixer is evaluated with: its parameters over the incoming record.
+    AnimationPlayableEvaluationInput SingleLayerInput(const AnimationPlayableEvaluationInput& incoming) const;
+    /// What a one-input mixer does to the output once its layer wrote it (evaluated with layerInput): the
+    /// layer's value mask, and the result kept as the layer's node state.
+    void FinishSingleLayer(const AnimationPlayableEvaluationConstant* constant,
+                           const AnimationPlayableEvaluationInput& layerInput, AnimationPlayableEvaluationOutput* output);
+
     /// The parameters of an input; no range check.
     virtual LayerParameters& GetParameters(unsigned int index);
     virtual const LayerParameters& GetParameters(unsigned int index) const;

@@ -287,6 +287,9 @@ public:
     static void IKJob(void* animator);
     static void WriteJob(void* animator);
     void ProcessAnimationsStep();
+    /// Looks at the graph from root for a chain the evaluation plan can replay, and keeps it (or that there is
+    /// none) with the counts that say when it no longer holds.
+    void BuildEvaluationPlan(AnimationPlayable* root);
     void RetargetStep();
     void IKStep();
     void WriteStep();
@@ -560,6 +563,15 @@ public:
     static PassStatistics& GetPassStatistics();
     /// Test and benchmark support: every step schedules one group per Animator instead of one per step.
     static void SetScheduleOneGroupPerAnimator(bool perAnimator);
+    /// Test and benchmark support: false walks every graph's nodes in every evaluation, as if no Animator
+    /// kept an evaluation plan.
+    static void SetKeepEvaluationPlans(bool keep);
+    /// What the pass steps count this Animator's work as, in units of a small generic rig: one, one more per
+    /// eight animated values, more for a humanoid's retargeting and IK. Kept while no data set is built or
+    /// torn down (the set-up epoch): it decides only where a step runs, never what it computes.
+    int GetStepWork();
+    /// Whether the last evaluation replayed the plan kept for the graph instead of walking its nodes.
+    bool EvaluatedFromPlan() const { return m_EvaluationPlanSteps != 0 && m_EvaluationPlanRoot != nullptr; }
 
 private:
     enum PassFlags : uint8_t
@@ -652,6 +664,23 @@ private:
     /// find nothing to do and is skipped.
     const AnimationPlayable* m_PreProcessedPlayable = nullptr;
     uint32_t m_PreProcessedEpoch = 0;
+    /// The evaluation plan: when the graph from m_EvaluationPlanRoot is a chain of playables that each pass
+    /// the evaluation on to one input alone (a controller playable, a one-layer mixer, a mixer with one input
+    /// at weight 1) down to a clip playable, those playables in the walk's order, so that the evaluation
+    /// calls the clip and the layer and controller steps after it without visiting the other nodes. It was
+    /// found at the pre-processing epoch and input edit count it keeps: while the root and both stay, no
+    /// input was connected, emptied or reweighted and no playable destroyed, and the chain still holds.
+    /// No steps: the graph is walked.
+    static const int kEvaluationPlanMaxSteps = 6;
+    AnimationPlayable* m_EvaluationPlan[kEvaluationPlanMaxSteps] = {};
+    uint8_t m_EvaluationPlanKinds[kEvaluationPlanMaxSteps] = {};
+    uint8_t m_EvaluationPlanSteps = 0;
+    uint32_t m_EvaluationPlanEpoch = 0;
+    uint32_t m_EvaluationPlanInputEdits = 0;
+    const AnimationPlayable* m_EvaluationPlanRoot = nullptr;
+    /// GetStepWork's estimate and the set-up epoch it was made at (0: none yet; the epoch is never 0).
+    int m_StepWork = 0;
+    uint32_t m_StepWorkEpoch = 0;
     /// Whether a clip of the graph from m_EventsCheckedPlayable has events, as found at that pre-processing
     /// epoch and event edit count: while the three stay, the event collection need not ask the graph again.
     uint32_t m_EventsCheckedEpoch = 0;

@@ -150,8 +150,12 @@ void AnimatorControllerPlayable::ClearTopologyFlag(AnimationPlayable* playable)
     playable->*flag = false;
 }
 
+uint32_t AnimatorControllerPlayable::s_PlayablesWithBehaviours = 0;
+
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    if (!m_StateMachineBehaviours.empty())
+        __atomic_sub_fetch(&s_PlayablesWithBehaviours, 1u, __ATOMIC_RELAXED);
     m_Memory.Reset(m_Allocator);
     FreeMixerTable();
 }
@@ -451,6 +455,12 @@ void AnimatorControllerPlayable::ProcessAnimation(AnimationPlayableEvaluationCon
                                                   AnimationPlayableEvaluationOutput* output)
 {
     AnimationPlayable::ProcessAnimation(constant, input, output);
+    WriteParameterValues(constant, output);
+}
+
+void AnimatorControllerPlayable::WriteParameterValues(const AnimationPlayableEvaluationConstant* constant,
+                                                      AnimationPlayableEvaluationOutput* output) const
+{
     if (m_Controller == nullptr || !IsInitialized() || constant == nullptr || output == nullptr ||
         output->m_NodeState == nullptr)
         return;
@@ -605,6 +615,8 @@ void AnimatorControllerPlayable::SetupStateMachineBehaviours(Object* sender)
         if (clone != nullptr)
             clone->SetHideFlags(kControllerBehaviourCloneHideFlags);
     }
+    if (!m_StateMachineBehaviours.empty())
+        __atomic_add_fetch(&s_PlayablesWithBehaviours, 1u, __ATOMIC_RELAXED);
     AnimationPlayable::SetupStateMachineBehaviours(sender);
 }
 
@@ -617,6 +629,8 @@ void AnimatorControllerPlayable::CleanupStateMachineBehaviours()
             continue;
         DestroyObjectHighLevel(behaviour);
     }
+    if (!m_StateMachineBehaviours.empty())
+        __atomic_sub_fetch(&s_PlayablesWithBehaviours, 1u, __ATOMIC_RELAXED);
     m_StateMachineBehaviours.clear_dealloc();
 }
 

@@ -110,6 +110,10 @@ public:
     void DeallocateResources() override;
     void ProcessAnimation(AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
                           AnimationPlayableEvaluationOutput* output) override;
+    /// What the evaluation adds once the inputs wrote the output: the parameters that clips animate take
+    /// the values the inputs wrote for them.
+    void WriteParameterValues(const AnimationPlayableEvaluationConstant* constant,
+                              AnimationPlayableEvaluationOutput* output) const;
     void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     void PreProcessAnimation(const AnimationPlayableEvaluationConstant* constant,
                              const kinetra::animation::AnimationNodeState* nodeState) override;
@@ -141,6 +145,11 @@ public:
         return __atomic_load_n(&s_ControllerInputGeneration, __ATOMIC_RELAXED);
     }
     StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
+    /// How many controller playables hold behaviours now: while none does, no state message has anyone to go to.
+    static uint32_t GetPlayablesWithBehaviours()
+    {
+        return __atomic_load_n(&s_PlayablesWithBehaviours, __ATOMIC_RELAXED);
+    }
 
     // The recorder.
     void PrepareForPlayback(kinetra::memory::Allocator& allocator);
@@ -187,6 +196,7 @@ public:
 
 private:
     static uint32_t s_ControllerInputGeneration;
+    static uint32_t s_PlayablesWithBehaviours;
     /// The value entry of a parameter, or the result that says why there is none.
     GetSetValueResult FindParameter(int id, bool checkCurve, const kinetra::ValueConstant** entry) const;
     template<class T>

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -42,6 +43,85 @@ namespace
 const size_t kAnimatorStackScratchBytes = 1999;
 
 bool gAnimatorOneGroupPerAnimator = false;
+bool gAnimatorKeepEvaluationPlans = true;
+
+/// What a playable of an evaluation plan does.
+enum AnimatorPlanStep : uint8_t
+{
+    /// A controller playable: its one input, then the animated parameters.
+    kPlanController,
+    /// A layer mixer of one layer: the layer with its parameters, then the layer's mask and node state.
+    kPlanSingleLayer,
+    /// A mixer whose one weighted input has weight 1: that input, as it is.
+    kPlanPassOn,
+    /// A clip playable: the last step.
+    kPlanClip
+};
+
+/// The one filled input of a playable, or null when it has none or several.
+AnimationPlayable* AnimatorPlanOnlyInput(const AnimationPlayable& playable)
+{
+    AnimationPlayable* only = nullptr;
+    for (uint32_t i = 0; i < playable.GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* input = playable.GetInput(i))
+        {
+            if (only != nullptr)
+                return nullptr;
+            only = input;
+        }
+    }
+    return only;
+}
+
+/// The input a mixer evaluates alone, as its evaluation decides it: the only input of weight above 0, when
+/// that weight is exactly 1. Null when the mixer blends or writes nothing.
+AnimationPlayable* AnimatorPlanMixerPassesOn(const AnimationPlayable& mixer)
+{
+    AnimationPlayable* active = nullptr;
+    float weight = 0.0f;
+    for (uint32_t i = 0; i < mixer.GetInputCount(); ++i)
+    {
+        AnimationPlayable* input = mixer.GetInput(i);
+        if (input == nullptr || !(mixer.GetInputWeight(i) > 0.0f))
+            continue;
+        if (active != nullptr)
+            return nullptr;
+        active = input;
+        weight = mixer.GetInputWeight(i);
+    }
+    return weight == 1.0f ? active : nullptr;
+}
+
+/// Evaluates the plan from step on: what ProcessAnimation of the step's playable does when the graph below it
+/// is the rest of the plan.
+void AnimatorReplayPlan(AnimationPlayable* const* playables, const uint8_t* kinds, uint32_t step,
+                        AnimationPlayableEvaluationConstant* constant, AnimationPlayableEvaluationInput* input,
+                        AnimationPlayableEvaluationOutput* output)
+{
+    switch (kinds[step])
+    {
+    case kPlanController:
+        AnimatorReplayPlan(playables, kinds, step + 1, constant, input, output);
+        static_cast<AnimatorControllerPlayable*>(playables[step])->WriteParameterValues(constant, output);
+        break;
+    case kPlanSingleLayer:
+    {
+        AnimationLayerMixerPlayable& mixer = *static_cast<AnimationLayerMixerPlayable*>(playables[step]);
+        AnimationPlayableEvaluationInput layerInput = mixer.SingleLayerInput(*input);
+        AnimatorReplayPlan(playables, kinds, step + 1, constant, &layerInput, output);
+        mixer.FinishSingleLayer(constant, layerInput, output);
+        break;
+    }
+    case kPlanPassOn:
+        AnimatorReplayPlan(playables, kinds, step + 1, constant, input, output);
+        break;
+    default:
+        static_cast<AnimationClipPlayable*>(playables[step])->AnimationClipPlayable::ProcessAnimation(constant, input,
+                                                                                                      output);
+        break;
+    }
+}
 
 /// Refuses immediate object destruction while script callbacks run, restoring the previous setting.
 struct AnimatorImmediateDestructionGuard
@@ -80,36 +160,32 @@ const int kAnimatorRunWorkMinimum = 64;
 const int kAnimatorRunsPerThread = 3;
 const int kAnimatorRunsMaximum = 64;
 const int kAnimatorHumanWork = 64;
-
-int AnimatorStepWork(const Animator& animator)
-{
-    int work = 1;
-    const kinetra::animation::AvatarOutput* output = animator.GetAvatarDataSet().m_AvatarOutput;
-    if (output != nullptr && output->m_Values != nullptr)
-    {
-        const kinetra::ValueArray& values = *output->m_Values;
-        work += (int)((values.m_PositionCount + values.m_QuaternionCount + values.m_ScaleCount +
-                       values.m_FloatCount / 4) /
-                      8);
-    }
-    if (animator.IsHuman())
-        work += kAnimatorHumanWork;
-    return work;
-}
+/// The work estimates of a step of up to this many Animators live on the stack.
+const size_t kAnimatorStackWorkCount = 256;
 
 /// One step over the Animators of a list: the Animators that pass the filter, in list order, on the calling
 /// thread or in runs of consecutive Animators as one group of jobs, waited for.
 template<class Filter>
 void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFunc function, Filter filter)
 {
+    // Each Animator's work is estimated once, for the step's total and for the runs.
+    int stackWorks[kAnimatorStackWorkCount];
+    dynamic_array<int> heapWorks(kMemTempAlloc);
+    int* works = stackWorks;
+    if (animators.size() > kAnimatorStackWorkCount)
+    {
+        heapWorks.resize_uninitialized(animators.size());
+        works = heapWorks.data();
+    }
     int count = 0;
     int work = 0;
     for (Animator* animator : animators)
     {
         if (!filter(*animator))
             continue;
+        works[count] = animator->GetStepWork();
+        work += works[count];
         jobs[count++] = Job{function, animator};
-        work += AnimatorStepWork(*animator);
     }
     if (count == 0)
         return;
@@ -143,7 +219,7 @@ void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFu
     int accumulated = 0;
     for (int i = 0; i < count; ++i)
     {
-        accumulated += AnimatorStepWork(*static_cast<const Animator*>(jobs[i].userData));
+        accumulated += works[i];
         // The last run takes what is left once the runs are used up.
         if ((accumulated >= runWork && runCount < kAnimatorRunsMaximum - 1) || i == count - 1)
         {
@@ -286,6 +362,77 @@ Animator::PassStatistics& Animator::GetPassStatistics()
 void Animator::SetScheduleOneGroupPerAnimator(bool perAnimator)
 {
     gAnimatorOneGroupPerAnimator = perAnimator;
+}
+
+int Animator::GetStepWork()
+{
+    const uint32_t epoch = GetSetUpEpoch();
+    if (m_StepWorkEpoch == epoch)
+        return m_StepWork;
+    int work = 1;
+    const kinetra::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    if (output != nullptr && output->m_Values != nullptr)
+    {
+        const kinetra::ValueArray& values = *output->m_Values;
+        work += (int)((values.m_PositionCount + values.m_QuaternionCount + values.m_ScaleCount +
+                       values.m_FloatCount / 4) /
+                      8);
+    }
+    if (IsHuman())
+        work += kAnimatorHumanWork;
+    m_StepWork = work;
+    m_StepWorkEpoch = epoch;
+    return work;
+}
+
+void Animator::SetKeepEvaluationPlans(bool keep)
+{
+    gAnimatorKeepEvaluationPlans = keep;
+}
+
+void Animator::BuildEvaluationPlan(AnimationPlayable* root)
+{
+    m_EvaluationPlanRoot = root;
+    m_EvaluationPlanEpoch = AnimationPlayable::GetPreProcessEpoch();
+    m_EvaluationPlanInputEdits = Playable::GetInputEditCount();
+    m_EvaluationPlanSteps = 0;
+    // Only the classes whose evaluation the steps repeat: a subclass may evaluate otherwise.
+    AnimationPlayable* playable = root;
+    for (int step = 0; step < kEvaluationPlanMaxSteps && playable != nullptr; ++step)
+    {
+        const std::type_info& type = typeid(*playable);
+        AnimationPlayable* next = nullptr;
+        uint8_t kind;
+        if (type == typeid(AnimationClipPlayable))
+        {
+            m_EvaluationPlan[step] = playable;
+            m_EvaluationPlanKinds[step] = kPlanClip;
+            m_EvaluationPlanSteps = (uint8_t)(step + 1);
+            return;
+        }
+        if (type == typeid(AnimatorControllerPlayable))
+        {
+            kind = kPlanController;
+            next = AnimatorPlanOnlyInput(*playable);
+        }
+        else if (type == typeid(AnimationLayerMixerPlayable))
+        {
+            kind = kPlanSingleLayer;
+            next = playable->GetInputCount() == 1 ? playable->GetInput(0) : nullptr;
+        }
+        else if (type == typeid(AnimationMixerPlayable))
+        {
+            kind = kPlanPassOn;
+            next = AnimatorPlanMixerPassesOn(*playable);
+        }
+        else
+        {
+            return;
+        }
+        m_EvaluationPlan[step] = playable;
+        m_EvaluationPlanKinds[step] = kind;
+        playable = next;
+    }
 }
 
 // Stage callbacks.
@@ -679,7 +826,21 @@ void Animator::ProcessAnimationsStep()
             m_PreProcessedEpoch = epoch;
         }
         AnimationPlayableEvaluateBegin(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
-        playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
+        if (!gAnimatorKeepEvaluationPlans)
+        {
+            m_EvaluationPlanRoot = nullptr;
+            m_EvaluationPlanSteps = 0;
+        }
+        else if (playable != m_EvaluationPlanRoot || AnimationPlayable::GetPreProcessEpoch() != m_EvaluationPlanEpoch ||
+                 Playable::GetInputEditCount() != m_EvaluationPlanInputEdits)
+        {
+            BuildEvaluationPlan(playable);
+        }
+        if (m_EvaluationPlanSteps != 0)
+            AnimatorReplayPlan(m_EvaluationPlan, m_EvaluationPlanKinds, 0, &m_EvaluationConstant, &evaluationInput,
+                               &evaluationOutput);
+        else
+            playable->ProcessAnimation(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
         AnimationPlayableEvaluateEnd(&m_EvaluationConstant, &evaluationInput, &evaluationOutput);
     }
     const OrvelEngine::Animation::AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
@@ -845,7 +1006,7 @@ void Animator::FireAnimationEvents()
 bool Animator::FireBehaviours(uint32_t messageMask)
 {
     using namespace kinetra::statemachine;
-    if (m_BoundPlayable == nullptr)
+    if (m_BoundPlayable == nullptr || AnimatorControllerPlayable::GetPlayablesWithBehaviours() == 0)
         return false;
     // Without a behaviour in any controller no message has anyone to go to: no copy, no state look-ups.
     bool anyBehaviour = false;

@@ -7,6 +7,7 @@
 #include "Runtime/MonoTypes/ScriptingInvocation.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -25,6 +26,8 @@ ManagedFrameData ToManagedFrameData(const FrameData& frameData)
     return managed;
 }
 }
+
+uint32_t Playable::s_InputEditCount = 0;
 
 Playable::Playable(MonoObject* scriptObject)
     : m_ScriptObject(nullptr)
@@ -234,6 +237,7 @@ void Playable::Disconnect(int port)
     if (IsRealPlayable(input.m_Playable) && input.m_Playable->GetOutputCount() > 0)
         input.m_Playable->m_Connections->m_Outputs[0].m_Playable = nullptr;
     input.m_Playable = nullptr;
+    NoteInputEdit();
 }
 
 void Playable::ClearInputs()
@@ -246,13 +250,19 @@ void Playable::ClearInputs()
         fresh->m_Outputs.push_back(output);
     DirectorManager::m_ConnectionPool.Free(m_Connections);
     m_Connections = fresh;
+    NoteInputEdit();
 }
 
 void Playable::SetInputWeight(int port, float weight)
 {
     if (weight < 0.0f || port < 0 || port >= GetInputCount())
         return;
-    m_Connections->m_Inputs[(size_t)port].m_Weight = weight;
+    float& stored = m_Connections->m_Inputs[(size_t)port].m_Weight;
+    // The same weight written again (every frame, by most writers) is no edit.
+    if (std::memcmp(&stored, &weight, sizeof(weight)) == 0)
+        return;
+    stored = weight;
+    NoteInputEdit();
 }
 
 float Playable::GetInputWeight(int port) const

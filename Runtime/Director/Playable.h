@@ -57,10 +57,14 @@ public:
     void Disconnect(int port);
     /// Disconnects every input, then keeps only the outputs in a fresh list of bucket 0.
     void ClearInputs();
-    /// Ignores a negative weight and a port outside the inputs.
+    /// Ignores a negative weight and a port outside the inputs; a weight of other bits counts an input edit.
     void SetInputWeight(int port, float weight);
     /// -1.0 for a port outside the inputs.
     float GetInputWeight(int port) const;
+    /// Counts, over all playables, the input weights changed and the inputs emptied or cleared: while it
+    /// stays (and no input is connected, which the subclasses that keep results track), every weight and
+    /// every filled port read earlier still holds.
+    static uint32_t GetInputEditCount() { return __atomic_load_n(&s_InputEditCount, __ATOMIC_RELAXED); }
     /// Hands the playable to the manager, which destroys it at the next stage;
     /// the managed object no longer reaches it from now on. A second call does nothing.
     void ScheduleForDestruction();
@@ -103,6 +107,8 @@ protected:
     ScriptingGCHandle m_GCHandle;
 
 private:
+    static uint32_t s_InputEditCount;
+    static void NoteInputEdit() { __atomic_add_fetch(&s_InputEditCount, 1u, __ATOMIC_RELAXED); }
     void InitializeConnections();
     void AttachScriptObject(MonoObject* scriptObject);
     /// The override of a script-method slot; null unless the index is at

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -492,4 +495,289 @@ TEST_F(AnimatorGraphChanges, AGraphChangedBetweenFramesPlaysAsIfEveryFrameWalked
     for (size_t frame = 0; frame < frames.size(); ++frame)
         EXPECT_EQ(frame == 5 || frame == 6 || frame == 8 || frame == 9 || frame == 11, !frames[frame].events.empty())
             << frame;
+}
+
+namespace
+{
+/// What the plan scenario showed after each frame.
+struct PlanFrame
+{
+    Quaternionf graphArm;
+    Quaternionf controllerArm;
+    int stateHash;
+    std::vector<float> events;
+    bool graphPlanned;
+    bool controllerPlanned;
+    bool SamePlay(const PlanFrame& other) const
+    {
+        return std::memcmp(&graphArm, &other.graphArm, sizeof(graphArm)) == 0 &&
+               std::memcmp(&controllerArm, &other.controllerArm, sizeof(controllerArm)) == 0 &&
+               stateHash == other.stateHash && events == other.events;
+    }
+};
+
+class AnimatorEvaluationPlans : public AnimatorGraphChanges
+{
+protected:
+    void TearDown() override
+    {
+        Animator::SetKeepEvaluationPlans(true);
+        AnimatorGraphChanges::TearDown();
+    }
+
+    /// A mixer over one clip playable, kept by the fixture.
+    AnimationMixerPlayable& MixerOver(AnimationClip& clip)
+    {
+        AnimationMixerPlayable* mixer = m_GraphAlloc.Construct<AnimationMixerPlayable>();
+        m_Graphs.push_back(mixer);
+        AnimationClipPlayable* playable = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        playable->SetClip(&clip);
+        EXPECT_TRUE(Playable::Connect(playable, mixer, 0, -1));
+        return *mixer;
+    }
+    /// Destroys a graph the fixture keeps, now instead of at the end.
+    void DestroyGraph(AnimationPlayable* graph)
+    {
+        m_Graphs.erase(std::find(m_Graphs.begin(), m_Graphs.end(), graph));
+        graph->DeallocateResourcesRecursive();
+        graph->DestroyRecursive(m_GraphAlloc);
+    }
+
+    /// Two Animators over sixteen frames: one playing a mixer graph edited between frames (the weight set
+    /// to 0.5, to 0 and back to 1, the clip swapped for one with events, a second input connected and
+    /// weighted in its place, emptied, another connected into the emptied port and taken away, a clip
+    /// playable of the plan destroyed and replaced, another graph played, the first destroyed and a new one
+    /// played), one playing a controller whose state switches.
+    /// keepPlans false walks every graph in every evaluation.
+    std::vector<PlanFrame> PlayEdits(bool keepPlans)
+    {
+        Animator::SetKeepEvaluationPlans(keepPlans);
+        Orvel::GameObject& graphRig = Rig();
+        Animator& graphAnimator = AddAnimator(graphRig, nullptr);
+        AnimationMixerPlayable* mixer = &MixerOver(Clip("Rest", "Shoulder/Arm", 45.0f));
+        graphAnimator.Play(mixer, nullptr);
+
+        Orvel::GameObject& controllerRig = Rig();
+        Animator& controllerAnimator = AddAnimator(
+            controllerRig, &Controller({&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder/Arm", 90.0f)}));
+        const int lift = (int)kinetra::processCRC32("Lift");
+
+        AnimationClip& marked = Clip("Marked", "Shoulder/Arm", 30.0f);
+        animatortest::AddEvents(marked, {0.05f, 0.15f, 0.25f, 0.35f, 0.45f, 0.55f, 0.65f, 0.75f, 0.85f, 0.95f});
+        AnimationClip& wide = Clip("Wide", "Shoulder/Arm", 90.0f);
+        AnimationClip& low = Clip("Low", "Shoulder/Arm", 10.0f);
+        AnimationMixerPlayable* other = nullptr;
+        std::vector<PlanFrame> frames;
+        for (int frame = 0; frame < 16; ++frame)
+        {
+            switch (frame)
+            {
+            case 1:
+                controllerAnimator.SetFloat(lift, 1.0f);
+                mixer->SetInputWeight(0, 0.5f);
+                break;
+            case 2: mixer->SetInputWeight(0, 0.0f); break;
+            case 3: mixer->SetInputWeight(0, 1.0f); break;
+            case 4: static_cast<AnimationClipPlayable*>(mixer->GetInput(0))->SetClip(&marked); break;
+            case 5:
+            {
+                AnimationClipPlayable* second = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                second->SetClip(&wide);
+                EXPECT_TRUE(Playable::Connect(second, mixer, 0, -1));
+                mixer->SetInputWeight(1, 0.0f);
+                break;
+            }
+            case 6:
+                mixer->SetInputWeight(0, 0.0f);
+                mixer->SetInputWeight(1, 1.0f);
+                break;
+            case 7:
+            {
+                // The fixture no longer reaches the emptied input: it goes now.
+                AnimationPlayable* second = mixer->GetInput(1);
+                mixer->Disconnect(1);
+                second->DeallocateResourcesRecursive();
+                second->DestroyRecursive(m_GraphAlloc);
+                break;
+            }
+            case 8: mixer->SetInputWeight(0, 1.0f); break;
+            case 9:
+            {
+                // Into the emptied port, whose weight stayed 1: the mixer blends two inputs again.
+                AnimationClipPlayable* third = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                third->SetClip(&low);
+                EXPECT_TRUE(Playable::Connect(third, mixer, 0, 1));
+                break;
+            }
+            case 10:
+            {
+                AnimationPlayable* third = mixer->GetInput(1);
+                mixer->Disconnect(1);
+                third->DeallocateResourcesRecursive();
+                third->DestroyRecursive(m_GraphAlloc);
+                break;
+            }
+            case 11:
+            {
+                // The plan's clip playable destroyed, and another (perhaps at its address) in its place.
+                AnimationPlayable* first = mixer->GetInput(0);
+                mixer->Disconnect(0);
+                first->DeallocateResourcesRecursive();
+                first->DestroyRecursive(m_GraphAlloc);
+                AnimationClipPlayable* replacement = m_GraphAlloc.Construct<AnimationClipPlayable>();
+                replacement->SetClip(&wide);
+                EXPECT_TRUE(Playable::Connect(replacement, mixer, 0, 0));
+                break;
+            }
+            case 12:
+                other = &MixerOver(Clip("Bare", "Shoulder/Arm", 20.0f));
+                graphAnimator.Play(other, nullptr);
+                break;
+            case 13:
+                // The graph the kept plan started from destroyed, and a new one (perhaps at its address) played.
+                DestroyGraph(mixer);
+                mixer = &MixerOver(marked);
+                graphAnimator.Play(mixer, nullptr);
+                break;
+            case 14: DestroyGraph(other); break;
+            default: break;
+            }
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            s_Fired.clear();
+            Frame();
+            AnimatorStateInfo info = {};
+            EXPECT_TRUE(controllerAnimator.GetAnimatorStateInfo(0, kCurrentState, info));
+            frames.push_back(PlanFrame{ArmOf(graphRig).GetLocalRotation(), ArmOf(controllerRig).GetLocalRotation(),
+                                       info.fullPathHash, s_Fired, graphAnimator.EvaluatedFromPlan(),
+                                       controllerAnimator.EvaluatedFromPlan()});
+        }
+        DestroyObjectHighLevel(&graphRig);
+        DestroyObjectHighLevel(&controllerRig);
+        return frames;
+    }
+};
+}
+
+// An Animator keeps a plan of its graph's evaluation while the graph is a
+// chain that passes the evaluation down to one clip; edits between frames
+// (weights from a script, a weight to 0 and back, a clip swapped, inputs
+// connected, emptied and destroyed, the graph destroyed while its plan is
+// kept) must play as the walk of every node plays them.
+TEST_F(AnimatorEvaluationPlans, AGraphEditedBetweenFramesPlaysAsTheWalkOfItsNodes)
+{
+    const std::vector<PlanFrame> walked = PlayEdits(false);
+    const std::vector<PlanFrame> frames = PlayEdits(true);
+    ASSERT_EQ(walked.size(), frames.size());
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(walked[frame].SamePlay(frames[frame]));
+        EXPECT_FALSE(walked[frame].graphPlanned);
+        EXPECT_FALSE(walked[frame].controllerPlanned);
+        // The mixer blends at 0.5 and two inputs, writes nothing at 0 and with its weighted input emptied: the
+        // walk.
+        EXPECT_EQ(frame != 1 && frame != 2 && frame != 7 && frame != 9, frames[frame].graphPlanned);
+    }
+    // The controller's state chain is planned before the transition and after it.
+    EXPECT_TRUE(frames.front().controllerPlanned);
+    EXPECT_TRUE(frames.back().controllerPlanned);
+    EXPECT_NE(frames.front().stateHash, frames.back().stateHash);
+    // The edits showed: the blend, the swapped clips, the input in the first one's place; the clip with events
+    // fired while it played at a weight above 0.
+    EXPECT_NE(0, std::memcmp(&frames[0].graphArm, &frames[1].graphArm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&frames[3].graphArm, &frames[4].graphArm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&frames[5].graphArm, &frames[6].graphArm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&frames[8].graphArm, &frames[9].graphArm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&frames[11].graphArm, &frames[12].graphArm, sizeof(Quaternionf)));
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+    {
+        const bool marked = frame == 4 || frame == 5 || (frame >= 8 && frame <= 10) || frame >= 13;
+        EXPECT_EQ(marked, !frames[frame].events.empty()) << frame;
+    }
+}
+
+// A state playing one clip writes the same weights every frame; the plans
+// hold only while such writes do not count as edits.
+TEST_F(AnimatorEvaluationPlans, AControllerPlayingOneStateEditsNoInputWeight)
+{
+    Orvel::GameObject& rig = Rig();
+    Animator& animator = AddAnimator(rig, &RestController());
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        const uint32_t edits = Playable::GetInputEditCount();
+        m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+        GetDirectorManager().OnAdvanceTime();
+        Frame();
+        if (frame > 0)
+        {
+            EXPECT_EQ(edits, Playable::GetInputEditCount()) << frame;
+        }
+    }
+    EXPECT_TRUE(animator.EvaluatedFromPlan());
+}
+
+// The behaviour calls return at once while no controller playable holds
+// behaviours; the count of those that do follows every set-up, rebind and
+// destruction.
+TEST_F(AnimatorSwitching, ControllerPlayablesHoldingBehavioursAreCountedWhileTheyHoldThem)
+{
+    const uint32_t before = AnimatorControllerPlayable::GetPlayablesWithBehaviours();
+    AnimatorController& withBehaviour = Controller({&Clip("Rest", "Shoulder/Arm", 45.0f)});
+    // One entry is enough to hold a list, whether or not its object still exists.
+    withBehaviour.GetBehavioursForEdit().resize_initialized(1);
+    AnimatorController& without = RestController();
+
+    std::vector<Orvel::GameObject*> rigs;
+    std::vector<Animator*> animators;
+    for (AnimatorController* controller : {&withBehaviour, &withBehaviour, &without})
+    {
+        rigs.push_back(&Rig());
+        animators.push_back(&AddAnimator(*rigs.back(), controller));
+    }
+    auto holding = [&animators]() {
+        uint32_t count = 0;
+        for (Animator* animator : animators)
+        {
+            const AnimatorControllerPlayable* playable = animator != nullptr ? animator->GetControllerPlayable() : nullptr;
+            count += playable != nullptr && playable->HasStateMachineBehaviour() ? 1u : 0u;
+        }
+        return count;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a frame", [] {}},
+        {"another controller", [&] { animators[1]->SetRuntimeAnimatorController(&without); }},
+        {"a rebind", [&] { animators[0]->Rebind(); }},
+        {"the behaviours' controller again", [&] { animators[2]->SetRuntimeAnimatorController(&withBehaviour); }},
+        {"a rig destroyed", [&] {
+             DestroyObjectHighLevel(rigs[0]);
+             animators[0] = nullptr;
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Frame();
+        GetDirectorManager().ExecuteStage(kStageRenderImage);
+        EXPECT_EQ(before + holding(), AnimatorControllerPlayable::GetPlayablesWithBehaviours());
+    }
+    EXPECT_GT(holding(), 0u);
+    // A controller playable of a graph made by hand, destroyed without a clean-up, stops counting too.
+    AnimatorControllerPlayable* loose = m_GraphAlloc.Construct<AnimatorControllerPlayable>();
+    loose->SetAnimatorController(&withBehaviour);
+    loose->SetupStateMachineBehaviours(animators[2]);
+    EXPECT_EQ(before + holding() + 1, AnimatorControllerPlayable::GetPlayablesWithBehaviours());
+    loose->DeallocateResourcesRecursive();
+    loose->DestroyRecursive(m_GraphAlloc);
+    EXPECT_EQ(before + holding(), AnimatorControllerPlayable::GetPlayablesWithBehaviours());
+    DestroyObjectHighLevel(rigs[1]);
+    DestroyObjectHighLevel(rigs[2]);
+    GetDirectorManager().ExecuteStage(kStageRenderImage);
+    EXPECT_EQ(before, AnimatorControllerPlayable::GetPlayablesWithBehaviours());
 }

@@ -17,6 +17,8 @@ namespace statemachine
 namespace
 {
 const float kStateInfinity = std::numeric_limits<float>::infinity();
+/// The blend tree weights of a state mixer of up to this many inputs are gathered on the stack.
+const uint32_t kGatheredWeights = 64;
 
 AnimationPlayable* LayerMixer(const StateMachineOutput& output, uint32_t k)
 {
@@ -238,9 +240,16 @@ float DoBlendTreeEvaluation(const StateConstant& state, const StateOutput& state
         if (tree == nullptr)
             continue;
         AnimationPlayable* mixer = StateMixer(stateOutput.m_LayerMixers, k, isCurrent);
-        if (mixer != nullptr)
+        // Every input not weighted by a slot below gets 0. The weights are gathered first and written once,
+        // so that a mixer whose weights stay does not count as reweighted every frame.
+        float gathered[kGatheredWeights];
+        const uint32_t inputCount = mixer != nullptr ? mixer->GetInputCount() : 0;
+        const bool gather = inputCount <= kGatheredWeights;
+        for (uint32_t i = 0; i < inputCount; ++i)
         {
-            for (uint32_t i = 0; i < mixer->GetInputCount(); ++i)
+            if (gather)
+                gathered[i] = 0.0f;
+            else
                 mixer->SetInputWeight(i, 0.0f);
         }
         animation::BlendTreeInput& blendInput = *stateWorkspace.m_BlendTreeInputArray[k];
@@ -257,9 +266,13 @@ float DoBlendTreeEvaluation(const StateConstant& state, const StateOutput& state
             if (slot.m_ID == animation::kBlendTreeNone)
                 break;
             // A slot whose leaf has no mixer input (a mixer built for other data) is ignored.
-            if (slot.m_LeafIndex >= mixer->GetInputCount())
+            if (slot.m_LeafIndex >= inputCount)
                 continue;
-            mixer->SetInputWeight(slot.m_LeafIndex, slot.m_BlendValue);
+            // As the weight setter takes it: a negative weight leaves the one before.
+            if (!gather)
+                mixer->SetInputWeight(slot.m_LeafIndex, slot.m_BlendValue);
+            else if (!(slot.m_BlendValue < 0.0f))
+                gathered[slot.m_LeafIndex] = slot.m_BlendValue;
             AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(slot.m_LeafIndex));
             if (clip == nullptr)
                 continue;
@@ -272,6 +285,8 @@ float DoBlendTreeEvaluation(const StateConstant& state, const StateOutput& state
             clip->m_StateInfo.tagHash = (int)state.m_TagID;
             clip->m_StateInfo.loop = state.m_Loop ? 1 : 0;
         }
+        for (uint32_t i = 0; gather && i < inputCount; ++i)
+            mixer->SetInputWeight(i, gathered[i]);
     }
 
     float length = 0.0f;

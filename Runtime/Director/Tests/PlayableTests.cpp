@@ -207,6 +207,47 @@ TEST_F(PlayableTest, NegativeWeightsAndPortsOutsideTheInputsChangeNothing)
     EXPECT_EQ(0.0f, target.GetInputWeight(1));
 }
 
+// Graphs that keep what they read of their inputs between frames rely on the
+// input edit count: every change of a weight or of a filled port moves it.
+TEST_F(PlayableTest, TheInputEditCountMovesForEveryChangedWeightAndEmptiedPortOnly)
+{
+    RecordingPlayable& target = Make("target");
+    Feed(target, Make("a"), 0.5f);
+    Feed(target, Make("b"), 1.0f);
+    struct Step
+    {
+        const char* what;
+        void (*edit)(Playable&);
+        bool moves;
+    };
+    const Step steps[] = {
+        {"the same weight again", [](Playable& p) { p.SetInputWeight(0, 0.5f); }, false},
+        {"a negative weight", [](Playable& p) { p.SetInputWeight(0, -1.0f); }, false},
+        {"a port outside the inputs", [](Playable& p) { p.SetInputWeight(2, 0.25f); }, false},
+        {"another weight", [](Playable& p) { p.SetInputWeight(0, 0.25f); }, true},
+        {"a weight to 0", [](Playable& p) { p.SetInputWeight(1, 0.0f); }, true},
+        {"negative zero after zero", [](Playable& p) { p.SetInputWeight(1, -0.0f); }, true},
+        {"the weight back to 1", [](Playable& p) { p.SetInputWeight(1, 1.0f); }, true},
+        {"an input emptied", [](Playable& p) { p.Disconnect(1); }, true},
+        {"an empty port emptied again", [](Playable& p) { p.Disconnect(1); }, true},
+        {"the inputs cleared", [](Playable& p) { p.ClearInputs(); }, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const uint32_t before = Playable::GetInputEditCount();
+        step.edit(target);
+        EXPECT_EQ(step.moves, Playable::GetInputEditCount() != before);
+    }
+    EXPECT_EQ(0, target.GetInputCount());
+    // A refused port (which logs its error) edits nothing.
+    LogCapture log;
+    const uint32_t before = Playable::GetInputEditCount();
+    target.Disconnect(0);
+    EXPECT_EQ(before, Playable::GetInputEditCount());
+    EXPECT_EQ(1u, log.Messages().size());
+}
+
 TEST_F(PlayableTest, TheTopologyHashFollowsWhichPlayableSitsAtWhichPort)
 {
     RecordingPlayable& root = Make("root");
