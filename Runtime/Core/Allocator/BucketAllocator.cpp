@@ -122,6 +122,8 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_MaxBucketSize((int)(granularity * bucketCount))
     , m_LargeBlockSize((int)(largeBlockSize <= ((size_t)1 << 30) ? largeBlockSize : 0))
     , m_LargeBlocks(nullptr)
+    , m_FirstBlockStart(nullptr)
+    , m_FirstBlockEnd(nullptr)
     , m_LargeBlockCount(0)
     , m_ChunkCursor(0)
     , m_MaxLargeBlocks((int)(maxLargeBlocks < (size_t)kMaxLargeBlocksLimit ? maxLargeBlocks : (size_t)kMaxLargeBlocksLimit))
@@ -211,6 +213,11 @@ bool BucketAllocator::AddLargeBlock()
     block.start = memory;
     block.end = memory + m_LargeBlockSize;
     block.firstChunk = AlignUp(memory, kChunkSize);
+    if (count == 0)
+    {
+        m_FirstBlockStart = block.start;
+        m_FirstBlockEnd = block.end;
+    }
     // The first chunk position stays empty: the cursor starts one chunk in.
     m_ChunkCursor.store((uint32_t)count + kChunkSize, std::memory_order_release);
     // Publish the entry only once it is written: range tests read the count first.
