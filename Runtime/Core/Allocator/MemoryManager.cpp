@@ -911,9 +911,9 @@ __attribute__((noinline)) void* MallocInternalOtherCall(size_t size, size_t alig
 void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     // A small block from the thread's magazine needs no stack frame: every other
-    // request leaves by a jump.
+    // request leaves by a jump, TempJobAlloc's before anything is read.
     MemoryManager* manager = g_MemoryManager;
-    if (manager != nullptr && align <= 16 && manager->RoutesSmallAllocation(label, size, 16))
+    if (label != kMemTempJobAlloc && manager != nullptr && align <= 16 && manager->RoutesSmallAllocation(label, size, 16))
     {
         // (A thread's cache is only ever attached to an allocator with thread caches on.)
         BucketAllocator* buckets = manager->GetBucketAllocator();
@@ -993,10 +993,10 @@ __attribute__((noinline)) void FreeAllocInternalOtherCall(void* ptr, MemLabelIde
 void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
 {
     // A small block going back to the thread's magazine needs no stack frame:
-    // every other free leaves by a jump. (Labels with the small-block free
-    // route are never temporary ones.)
+    // every other free leaves by a jump, TempJobAlloc's before anything is
+    // read. (Labels with the small-block free route are never temporary ones.)
     MemoryManager* manager = g_MemoryManager;
-    if (manager != nullptr && manager->RoutesSmallFree(label))
+    if (label != kMemTempJobAlloc && manager != nullptr && manager->RoutesSmallFree(label))
     {
         if (manager->LeavesBlocksToProcessExit())
             return;

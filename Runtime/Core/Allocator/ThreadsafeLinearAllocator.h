@@ -72,10 +72,10 @@ public:
     /// Allocate in the calling thread's region, without the call
     /// (ThreadsafeLinearAllocatorInline.h): null when the region cannot serve
     /// the request. align is at least 16.
-    inline void* AllocateFromThreadRegion(size_t size, size_t align);
+    __attribute__((always_inline)) inline void* AllocateFromThreadRegion(size_t size, size_t align);
     /// Deallocate of a block allocation in the calling thread's region, without
     /// the call: false (nothing done) for any other p, or while the allocator overflows.
-    inline bool DeallocateToThreadRegion(void* p);
+    __attribute__((always_inline)) inline bool DeallocateToThreadRegion(void* p);
 
     int GetBlockCount() const { return m_BlockCount.load(); }
     /// Index of the block being allocated from; -1 while overflowing.
