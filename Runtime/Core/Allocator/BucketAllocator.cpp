@@ -122,6 +122,8 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_MaxBucketSize((int)(granularity * bucketCount))
     , m_LargeBlockSize((int)(largeBlockSize <= ((size_t)1 << 30) ? largeBlockSize : 0))
     , m_LargeBlocks(nullptr)
+    , m_FirstBlockStart(nullptr)
+    , m_FirstBlockEnd(nullptr)
     , m_LargeBlockCount(0)
     , m_ChunkCursor(0)
     , m_MaxLargeBlocks((int)(maxLargeBlocks < (size_t)kMaxLargeBlocksLimit ? maxLargeBlocks : (size_t)kMaxLargeBlocksLimit))
@@ -184,8 +186,6 @@ BucketAllocator::~BucketAllocator()
                 cache->owner.store(nullptr, std::memory_order_relaxed);
                 for (int& count : cache->count)
                     count = 0;
-                for (AtomicNode*& head : cache->head)
-                    head = nullptr;
                 for (std::atomic<int64_t>& used : cache->used)
                     used.store(0, std::memory_order_relaxed);
                 UnlinkThreadCache(cache);
@@ -213,6 +213,11 @@ bool BucketAllocator::AddLargeBlock()
     block.start = memory;
     block.end = memory + m_LargeBlockSize;
     block.firstChunk = AlignUp(memory, kChunkSize);
+    if (count == 0)
+    {
+        m_FirstBlockStart = block.start;
+        m_FirstBlockEnd = block.end;
+    }
     // The first chunk position stays empty: the cursor starts one chunk in.
     m_ChunkCursor.store((uint32_t)count + kChunkSize, std::memory_order_release);
     // Publish the entry only once it is written: range tests read the count first.
@@ -362,14 +367,20 @@ void* BucketAllocator::AllocateShared(Buckets* bucket)
 bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
 {
     Buckets* bucket = m_Buckets[index];
-    AtomicNode* first = nullptr;
+    void** slots = cache->slots[index];
     int count = 0;
     for (;;)
     {
         if (AtomicNode* batch = bucket->batches.Pop())
         {
-            // A whole batch becomes the magazine as it is.
-            first = batch;
+            // A whole batch: its head goes on top, to be handed out first.
+            AtomicNode* node = batch;
+            for (int i = kCacheBatch - 1; i >= 0; --i)
+            {
+                slots[i] = node;
+                node = BucketBatchLink(node);
+            }
+            DebugAssert(node == nullptr);
             count = kCacheBatch;
             break;
         }
@@ -378,9 +389,7 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
             AtomicNode* slot = bucket->availableBuckets.Pop();
             if (slot == nullptr)
                 break;
-            BucketBatchLink(slot) = first;
-            first = slot;
-            ++count;
+            slots[count++] = slot;
         }
         if (count > 0)
             break;
@@ -391,7 +400,6 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
         if (bucket->usedChunksCount.load() == chunks && !AddMoreBuckets(bucket))
             return false;
     }
-    cache->head[index] = first;
     cache->count[index] = count;
     NoteOutOfStacks(bucket, count);
     return true;
@@ -399,32 +407,36 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
 
 void BucketAllocator::FlushMagazine(ThreadCache* cache, int index, int count)
 {
-    // The first count slots of the magazine go back: whole batches as they are
-    // linked, a remainder one by one onto the single stack.
+    // The top count slots of the magazine (the latest freed, whose lines this
+    // thread has just touched) go back: whole batches linked from the top down,
+    // a remainder one by one onto the single stack.
     Buckets* bucket = m_Buckets[index];
+    void** slots = cache->slots[index];
+    int top = cache->count[index];
     int left = count;
     while (left > 0)
     {
-        AtomicNode* first = cache->head[index];
         const int take = left < kCacheBatch ? left : kCacheBatch;
-        AtomicNode* last = first;
-        for (int i = 1; i < take; ++i)
-            last = BucketBatchLink(last);
-        cache->head[index] = BucketBatchLink(last);
-        BucketBatchLink(last) = nullptr;
+        const int bottom = top - take;
+        AtomicNode* first = (AtomicNode*)slots[top - 1];
+        AtomicNode* last = (AtomicNode*)slots[bottom];
         if (take == kCacheBatch)
         {
+            for (int i = top - 1; i > bottom; --i)
+                BucketBatchLink((AtomicNode*)slots[i]) = (AtomicNode*)slots[i - 1];
+            BucketBatchLink(last) = nullptr;
             bucket->batches.Push(first);
         }
         else
         {
-            for (AtomicNode* node = first; node != last; node = BucketBatchLink(node))
-                node->Link(BucketBatchLink(node));
+            for (int i = top - 1; i > bottom; --i)
+                ((AtomicNode*)slots[i])->Link((AtomicNode*)slots[i - 1]);
             bucket->availableBuckets.PushAll(first, last);
         }
+        top = bottom;
         left -= take;
     }
-    cache->count[index] -= count;
+    cache->count[index] = top;
     bucket->outOfStacksCount.fetch_sub(count);
 }
 

@@ -59,8 +59,12 @@ public:
     /// Contains without the virtual call, for the memory manager's fast path.
     bool ContainsInline(const void* p) const
     {
+        // The first large block, held in the allocator itself, is one compare
+        // pair away (written before the allocator serves anything).
+        if (p >= m_FirstBlockStart && p < m_FirstBlockEnd)
+            return true;
         const int count = m_LargeBlockCount.load(std::memory_order_acquire);
-        for (int i = 0; i < count; ++i)
+        for (int i = 1; i < count; ++i)
         {
             if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
                 return true;
@@ -73,10 +77,10 @@ public:
     /// A slot of bucket index from the calling thread's magazine, or null when the
     /// magazine is empty or the thread's cache does not belong to this allocator
     /// (BucketAllocatorInline.h).
-    inline void* AllocateFromThreadCache(int index);
+    __attribute__((always_inline)) inline void* AllocateFromThreadCache(int index);
     /// Puts p in the calling thread's magazine; false when the magazine is full or
     /// the thread's cache does not belong to this allocator (BucketAllocatorInline.h).
-    inline bool DeallocateToThreadCache(void* p);
+    __attribute__((always_inline)) inline bool DeallocateToThreadCache(void* p);
     /// The bucket size of p's chunk; 0 when p is not in a large block.
     size_t GetPtrSize(const void* p) const override;
 
@@ -157,6 +161,9 @@ private:
     int m_MaxBucketSize;
     int m_LargeBlockSize;
     LargeBlock* m_LargeBlocks;
+    /// m_LargeBlocks[0]'s range (null before it exists).
+    const char* m_FirstBlockStart;
+    const char* m_FirstBlockEnd;
     std::atomic<int> m_LargeBlockCount;
     std::atomic<uint32_t> m_ChunkCursor;
     int m_MaxLargeBlocks;

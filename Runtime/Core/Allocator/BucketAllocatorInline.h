@@ -17,13 +17,16 @@ struct BucketAllocator::ThreadCache
 {
     std::atomic<BucketAllocator*> owner{nullptr};
     int count[kMaxCachedBuckets] = {};
-    /// The magazines: free slots linked through their first data word (as the
-    /// shared batches are), so that a batch moves in or out at the cost of one link.
-    AtomicNode* head[kMaxCachedBuckets] = {};
     /// Allocations less frees made through this cache, per bucket.
     std::atomic<int64_t> used[kMaxCachedBuckets] = {};
     ThreadCache* prev = nullptr;
     ThreadCache* next = nullptr;
+    /// The magazines: the addresses of free slots, the next one handed out on
+    /// top. Held apart from the slots, a pop does not wait for a load from the
+    /// slot before it (freed in any order, the slots of a live set are spread
+    /// over lines that are rarely still in the nearest cache); the shared
+    /// batches are linked through the slots, as they move between threads.
+    void* slots[kMaxCachedBuckets][kCacheCapacity];
 };
 
 /// The calling thread's cache, whichever allocator owns it; null before its first use.
@@ -35,12 +38,12 @@ inline AtomicNode*& BucketBatchLink(AtomicNode* slot)
     return *(AtomicNode**)&slot->data[0];
 }
 
-/// Whether the first depth slots of the magazine starting at head hold slot
+/// Whether the top depth slots of a magazine holding count slots hold slot
 /// (for debug assertions: a slot freed twice is nearly always freed again soon).
-inline bool BucketMagazineHolds(AtomicNode* head, const void* slot, int depth)
+inline bool BucketMagazineHolds(void* const* slots, int count, const void* slot, int depth)
 {
-    for (AtomicNode* node = head; node != nullptr && depth > 0; node = BucketBatchLink(node), --depth)
-        if (node == slot)
+    for (int i = count - 1; i >= 0 && i >= count - depth; --i)
+        if (slots[i] == slot)
             return true;
     return false;
 }
@@ -58,12 +61,11 @@ inline void* BucketAllocator::AllocateFromThreadCache(int index)
     ThreadCache* cache = g_BucketThreadCache;
     if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this || cache->count[index] == 0)
         return nullptr;
-    AtomicNode* slot = cache->head[index];
-    cache->head[index] = BucketBatchLink(slot);
-    --cache->count[index];
+    const int count = cache->count[index] - 1;
+    cache->count[index] = count;
     std::atomic<int64_t>& used = cache->used[index];
     used.store(used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return slot;
+    return cache->slots[index][count];
 }
 
 inline bool BucketAllocator::DeallocateToThreadCache(void* p)
@@ -77,16 +79,15 @@ inline bool BucketAllocator::DeallocateToThreadCache(void* p)
     if (IsBesideChunkWord(p))
         return false;
     const int index = GetBucketIndexOfSize(GetChunkBucketSize(p));
-    if (cache->count[index] == kCacheCapacity)
+    const int count = cache->count[index];
+    if (count == kCacheCapacity)
         return false;
-    // A slot freed twice would go to two owners, and the link the second one
-    // writes over would break the magazine where it is next walked (at the
-    // latest when the thread ends), far from the fault: stop at the fault.
-    DebugAssert(!BucketMagazineHolds(cache->head[index], p, kDoubleFreeCheckDepth));
-    AtomicNode* slot = (AtomicNode*)p;
-    BucketBatchLink(slot) = cache->head[index];
-    cache->head[index] = slot;
-    ++cache->count[index];
+    // A slot freed twice would go to two owners, and once it is in a shared
+    // batch the link the second owner writes over breaks the batch where it is
+    // next walked, far from the fault: stop at the fault.
+    DebugAssert(!BucketMagazineHolds(cache->slots[index], count, p, kDoubleFreeCheckDepth));
+    cache->slots[index][count] = p;
+    cache->count[index] = count + 1;
     std::atomic<int64_t>& used = cache->used[index];
     used.store(used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     return true;

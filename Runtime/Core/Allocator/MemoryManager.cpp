@@ -890,30 +890,41 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
     return manager.Allocate(size, alignment, label, options, file, line);
 }
 
-void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+// TempJobAlloc's route of Allocate, in the thread's region of the label's
+// allocator; everything else goes the routed way.
+__attribute__((noinline)) void* MallocInternalOtherCall(size_t size, size_t align, MemLabelIdentifier label, int options,
+                                                        const char* file, int line)
 {
     void* p = nullptr;
-    if (MemoryManager* manager = g_MemoryManager; manager != nullptr)
+    if (MemoryManager* manager = g_MemoryManager; manager != nullptr && manager->RoutesTempJobToThreadRegion(label))
     {
-        if (manager->RoutesTempJobToThreadRegion(label))
-        {
-            // TempJobAlloc's route of Allocate, in the thread's region of the label's allocator.
-            if (align <= (size_t)(1 << 30))
-                p = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
-                        ->AllocateFromThreadRegion(size == 0 ? 1 : size,
-                                                   (size_t)MemoryManager::RoundUpAlignment((int)align));
-        }
-        else if (align <= 16 && manager->RoutesSmallAllocation(label, size, 16))
-        {
-            BucketAllocator* buckets = manager->GetBucketAllocator();
-            if (buckets->HasThreadCaches())
-                p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size));
-        }
+        if (align <= (size_t)(1 << 30))
+            p = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
+                    ->AllocateFromThreadRegion(size == 0 ? 1 : size, (size_t)MemoryManager::RoundUpAlignment((int)align));
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);
     CountThreadAllocationRequest(label);
     return p;
+}
+
+void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+{
+    // A small block from the thread's magazine needs no stack frame: every other
+    // request leaves by a jump, TempJobAlloc's before anything is read.
+    MemoryManager* manager = g_MemoryManager;
+    if (label != kMemTempJobAlloc && manager != nullptr && align <= 16 && manager->RoutesSmallAllocation(label, size, 16))
+    {
+        // (A thread's cache is only ever attached to an allocator with thread caches on.)
+        BucketAllocator* buckets = manager->GetBucketAllocator();
+        if (void* p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size)))
+        {
+            CountThreadAllocationRequest(label);
+            return p;
+        }
+        return MallocInternalRouted(size, align, label, options, file, line);
+    }
+    return MallocInternalOtherCall(size, align, label, options, file, line);
 }
 
 void* calloc_internal(size_t count, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
@@ -960,27 +971,41 @@ void MemoryManager::SetLeaveBlocksToProcessExit(bool leave)
     m_LeaveBlocksToProcessExit.store(leave && !kSystemHeap, std::memory_order_relaxed);
 }
 
-void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
+// The frees of FreeAllocInternalCall other than small blocks of a label that
+// the bucket allocator takes back.
+__attribute__((noinline)) void FreeAllocInternalOtherCall(void* ptr, MemLabelIdentifier label)
 {
     // A TempAlloc block that the inline path could not pop goes the routed way.
     if (MemoryManager* manager = g_MemoryManager; label != kMemTempAlloc && manager != nullptr && ptr != nullptr)
     {
         if (manager->LeavesBlockToProcessExit(label))
             return;
-        if (manager->RoutesSmallFree(label))
-        {
-            BucketAllocator* buckets = manager->GetBucketAllocator();
-            if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
-                return;
-        }
-        else if (manager->RoutesTempJobToThreadRegion(label) &&
-                 static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
-                     ->DeallocateToThreadRegion(ptr))
+        if (manager->RoutesTempJobToThreadRegion(label) &&
+            static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
+                ->DeallocateToThreadRegion(ptr))
         {
             return;
         }
     }
     FreeAllocInternalRouted(ptr, label);
+}
+
+void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
+{
+    // A small block going back to the thread's magazine needs no stack frame:
+    // every other free leaves by a jump, TempJobAlloc's before anything is
+    // read. (Labels with the small-block free route are never temporary ones.)
+    MemoryManager* manager = g_MemoryManager;
+    if (label != kMemTempJobAlloc && manager != nullptr && manager->RoutesSmallFree(label))
+    {
+        if (manager->LeavesBlocksToProcessExit())
+            return;
+        BucketAllocator* buckets = manager->GetBucketAllocator();
+        if (buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
+            return;
+        return FreeAllocInternalRouted(ptr, label);
+    }
+    FreeAllocInternalOtherCall(ptr, label);
 }
 
 void free_internal(void* ptr)

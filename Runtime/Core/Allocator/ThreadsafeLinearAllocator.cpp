@@ -27,6 +27,12 @@ const int kOverflowLine = 133;
 const int64_t kRegionHold = (int64_t)1 << 32;
 // A thread region takes at most this part of a block (or the request).
 const uint32_t kRegionsPerBlock = 8;
+// Requests of this many bytes of need or more grow their thread's regions to
+// this larger part: a 1 MiB block holds only about 250 requests of 4 KiB, and
+// with an eighth each a thread would give up its region and cut the next (on
+// the block's line, which every thread adds to) every 31 of its own.
+const uint32_t kLargeRequestNeed = 2048;
+const uint32_t kRegionsPerBlockForLargeRequests = 4;
 
 inline uint64_t& HeaderSize(const void* p) { return *(uint64_t*)((char*)p - 16); }
 inline uint32_t& HeaderInfo(const void* p) { return *(uint32_t*)((char*)p - 8); }
@@ -309,7 +315,8 @@ void* ThreadsafeLinearAllocator::AllocateInNewRegion(ThreadRegion* region, size_
             region->latest.store(p, std::memory_order_relaxed);
             region->live.store(1);
             region->state.store(ThreadRegion::kHeld);
-            const size_t most = m_BlockSize / kRegionsPerBlock;
+            const size_t most =
+                m_BlockSize / (need >= kLargeRequestNeed ? kRegionsPerBlockForLargeRequests : kRegionsPerBlock);
             region->nextBytes = 2 * (size_t)take < most ? 2 * (size_t)take : most;
             return p;
         }

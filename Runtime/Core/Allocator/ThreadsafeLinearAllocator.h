@@ -15,20 +15,20 @@
 ///
 /// With thread regions on (EnableThreadRegions), a thread takes a region of the
 /// active block at once (its first just the request, each next one twice the
-/// last, up to an eighth of a block) and bumps through it alone; its
-/// allocations and its own frees in the region are counted on the thread and
-/// added to the block when the region is given up (when it is used up, when
-/// the block is no longer active, or when the thread ends or calls
-/// ThreadCleanup), its unused rest going back to the block when nothing was
-/// cut after it. A region keeps its block from being reset; a block whose
-/// allocations are all released counts as drained all the same: choosing a new
-/// active block takes the idle regions of a drained block back from their
+/// last, up to an eighth of a block, a quarter for requests of 2 KiB or more)
+/// and bumps through it alone; its allocations and its own frees in the region
+/// are counted on the thread and added to the block when the region is given up
+/// (when it is used up, when the block is no longer active, or when the thread
+/// ends or calls ThreadCleanup), its unused rest going back to the block when
+/// nothing was cut after it. A region keeps its block from being reset; a block
+/// whose allocations are all released counts as drained all the same: choosing
+/// a new active block takes the idle regions of a drained block back from their
 /// threads. The live counts and used bytes that the statistics report are the
-/// block's with the regions added in (the unused rest of a held region does
-/// not count as used): on one thread they are exactly those of the shared
-/// block; with several, the rest of a region given up after another thread cut
-/// its own stays used until the block drains, as the bytes of a request that
-/// did not fit do.
+/// block's with the regions added in (the unused rest of a held region does not
+/// count as used): on one thread they are exactly those of the shared block;
+/// with several, the rest of a region given up after another thread cut its own
+/// stays used until the block drains, as the bytes of a request that did not
+/// fit do.
 class ThreadsafeLinearAllocator : public BaseAllocator
 {
 public:
@@ -72,10 +72,10 @@ public:
     /// Allocate in the calling thread's region, without the call
     /// (ThreadsafeLinearAllocatorInline.h): null when the region cannot serve
     /// the request. align is at least 16.
-    inline void* AllocateFromThreadRegion(size_t size, size_t align);
+    __attribute__((always_inline)) inline void* AllocateFromThreadRegion(size_t size, size_t align);
     /// Deallocate of a block allocation in the calling thread's region, without
     /// the call: false (nothing done) for any other p, or while the allocator overflows.
-    inline bool DeallocateToThreadRegion(void* p);
+    __attribute__((always_inline)) inline bool DeallocateToThreadRegion(void* p);
 
     int GetBlockCount() const { return m_BlockCount.load(); }
     /// Index of the block being allocated from; -1 while overflowing.

@@ -409,6 +409,174 @@ TEST(BucketAllocatorThreadCache, DestroyingTheAllocatorDetachesTheCachesOfLiveTh
     worker.join();
 }
 
+// A thread that ends without ThreadCleanup, with slots of several sizes in its
+// magazines (some full past a flush), gives every one of them back: afterwards
+// another thread is served each bucket's whole chunk without a second chunk.
+TEST(BucketAllocatorThreadCache, AThreadThatEndsWithSlotsInItsMagazinesGivesThemBack)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    const int kIndexes[] = { 0, 3, 7 };
+    OnNewThread([&] {
+        for (int index : kIndexes)
+        {
+            const size_t size = 16 * (size_t)(index + 1);
+            const int count = index == 0 ? (int)BucketAllocator::kCacheCapacity + 40 : 90;
+            std::vector<void*> blocks;
+            for (int i = 0; i < count; ++i)
+                blocks.push_back(bucket.Allocate(size, 16));
+            for (void* p : blocks)
+                bucket.Deallocate(p);
+            EXPECT_GT(bucket.GetThreadCachedCount(index), 0) << size;
+        }
+        EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    });
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    for (int index : kIndexes)
+    {
+        const size_t size = 16 * (size_t)(index + 1);
+        const int slots = (int)((BucketAllocator::kChunkSize - 16) / size);
+        std::vector<void*> blocks;
+        for (int i = 0; i < slots; ++i)
+            blocks.push_back(bucket.Allocate(size, 16));
+        EXPECT_EQ(1, bucket.GetBucketChunkCount(index)) << size << "-byte bucket";
+        std::set<void*> distinct(blocks.begin(), blocks.end());
+        EXPECT_EQ((size_t)slots, distinct.size()) << size << "-byte bucket";
+        EXPECT_EQ(0u, distinct.count(nullptr)) << size << "-byte bucket";
+        EXPECT_EQ((size_t)slots * size, bucket.GetAllocatedMemorySize());
+        for (void* p : blocks)
+            bucket.Deallocate(p);
+    }
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+}
+
+// Frees that fill a magazine past its capacity send slots back to the shared
+// stacks, and allocations past what it holds fetch them again: the blocks in use
+// change by exactly one block at every call on the way, across each of those
+// moves, and the peak is what was in use at most plus what the magazine held.
+TEST(BucketAllocatorThreadCache, StatisticsChangeByOneBlockPerCallAcrossFlushesAndRefills)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    OnNewThread([&] {
+        for (int live : { (int)BucketAllocator::kCacheCapacity, (int)BucketAllocator::kCacheCapacity + 1,
+                          3 * (int)BucketAllocator::kCacheCapacity + 7 })
+        {
+            const size_t size = 32;
+            std::vector<void*> blocks;
+            for (int i = 0; i < live; ++i)
+            {
+                blocks.push_back(bucket.Allocate(size, 16));
+                ASSERT_EQ((size_t)(i + 1) * size, bucket.GetAllocatedMemorySize()) << live << ", allocation " << i;
+            }
+            const size_t peak = bucket.GetPeakAllocatedMemorySize();
+            EXPECT_GE(peak, (size_t)live * size);
+            const int chunks = bucket.GetBucketChunkCount(1);
+            for (int i = 0; i < live; ++i)
+            {
+                bucket.Deallocate(blocks[i]);
+                ASSERT_EQ((size_t)(live - i - 1) * size, bucket.GetAllocatedMemorySize()) << live << ", free " << i;
+                ASSERT_LE(bucket.GetThreadCachedCount(1), (int)BucketAllocator::kCacheCapacity);
+            }
+            EXPECT_EQ(peak, bucket.GetPeakAllocatedMemorySize()) << live << ": frees move no peak";
+            // Again, now from the magazine and the batches it flushed.
+            std::set<void*> again;
+            for (int i = 0; i < live; ++i)
+            {
+                again.insert(bucket.Allocate(size, 16));
+                ASSERT_EQ((size_t)(i + 1) * size, bucket.GetAllocatedMemorySize()) << live << ", again " << i;
+            }
+            EXPECT_EQ((size_t)live, again.size());
+            EXPECT_EQ(0u, again.count(nullptr));
+            EXPECT_EQ(chunks, bucket.GetBucketChunkCount(1)) << live << ": every freed slot came back";
+            for (void* p : again)
+                bucket.Deallocate(p);
+            const int cached = bucket.GetThreadCachedCount(1);
+            bucket.ThreadCleanup();
+            EXPECT_EQ(0u, bucket.GetAllocatedMemorySize()) << live << ", " << cached << " slots went back";
+            EXPECT_EQ(0, bucket.GetThreadCachedCount(1));
+        }
+    });
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+}
+
+// Blocks one thread took and another freed go to the freeing thread's magazines
+// and serve its next requests; the blocks the first thread still holds are
+// never among them, and the counts stay exact on both sides.
+TEST(BucketAllocatorThreadCache, BlocksFreedByAnotherThreadServeThatThreadWithoutTouchingLiveOnes)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return step >= wanted; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++step;
+        changed.notify_all();
+    };
+    const int kGiven = 600, kKept = 100;
+    const size_t kSizes[] = { 16, 48, 128 };
+    std::vector<void*> given, kept;
+    std::thread taker([&] {
+        for (int i = 0; i < kGiven + kKept; ++i)
+        {
+            const size_t size = kSizes[i % 3];
+            void* p = bucket.Allocate(size, 16);
+            memset(p, 0xA0 + (int)(i % 3), size);
+            (i < kGiven ? given : kept).push_back(p);
+        }
+        advance(); // step 1
+        waitFor(2);
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            const size_t size = kSizes[(kGiven + i) % 3];
+            const unsigned char* bytes = (const unsigned char*)kept[i];
+            EXPECT_TRUE(std::all_of(bytes, bytes + size, [&](unsigned char b) { return b == 0xA0 + (kGiven + i) % 3; }))
+                << "kept block " << i;
+            bucket.Deallocate(kept[i]);
+        }
+    });
+    waitFor(1);
+    const int chunks[] = { bucket.GetBucketChunkCount(0), bucket.GetBucketChunkCount(2), bucket.GetBucketChunkCount(7) };
+    size_t givenBytes = 0, keptBytes = 0;
+    for (int i = 0; i < kGiven + kKept; ++i)
+        (i < kGiven ? givenBytes : keptBytes) += kSizes[i % 3];
+    std::thread freer([&] {
+        for (void* p : given)
+            bucket.Deallocate(p);
+        EXPECT_EQ(keptBytes, bucket.GetAllocatedMemorySize());
+        EXPECT_GT(bucket.GetThreadCachedCount(0) + bucket.GetThreadCachedCount(2) + bucket.GetThreadCachedCount(7), 0);
+        const std::set<void*> keptSet(kept.begin(), kept.end());
+        std::vector<void*> mine;
+        for (int i = 0; i < kGiven; ++i)
+        {
+            const size_t size = kSizes[i % 3];
+            void* p = bucket.Allocate(size, 16);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(0u, keptSet.count(p)) << "allocation " << i << " is a block the other thread holds";
+            memset(p, 0x5F, size);
+            mine.push_back(p);
+        }
+        EXPECT_EQ((size_t)kGiven, std::set<void*>(mine.begin(), mine.end()).size());
+        EXPECT_EQ(givenBytes + keptBytes, bucket.GetAllocatedMemorySize());
+        for (void* p : mine)
+            bucket.Deallocate(p);
+    });
+    freer.join();
+    EXPECT_EQ(keptBytes, bucket.GetAllocatedMemorySize());
+    advance(); // step 2
+    taker.join();
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    EXPECT_EQ(chunks[0], bucket.GetBucketChunkCount(0)) << "the freed slots served the second thread";
+    EXPECT_EQ(chunks[1], bucket.GetBucketChunkCount(2));
+    EXPECT_EQ(chunks[2], bucket.GetBucketChunkCount(7));
+}
+
 #if ORVEL_DEBUG_ASSERTIONS
 // A small block freed twice lies twice in its thread's magazine: it would be
 // handed out to two owners, and the link the second one writes over breaks the

@@ -652,3 +652,61 @@ TEST(ThreadsafeLinearAllocator, ARecordOutlivesItsAllocator)
         third.Deallocate(c[1]);
     });
 }
+
+// Threads taking and releasing 4 KiB requests, about 250 to a 1 MiB block, go
+// through many blocks: every block they leave drains and is chosen again, so
+// the allocator makes no more blocks than the threads can keep alive at once,
+// never overflows, and its counts are back to nothing when the threads end.
+// The regions of large requests keep at most a quarter of a block each.
+TEST_P(ThreadsafeLinearAllocatorModes, ThreadsChurningLargeRequestsReuseTheirDrainedBlocks)
+{
+    ThreadsafeLinearAllocator linear(kOneMegabyte, 64, "TestLinear");
+    Prepare(linear);
+    const int kThreads = 8;
+    std::atomic<size_t> mostRoom(0);
+    std::atomic<int> failures(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::vector<unsigned char*> pair;
+            for (int i = 0; i < 3000; ++i)
+            {
+                const size_t size = 4096 + (size_t)((i + t) % 3) * 16;
+                unsigned char* p = (unsigned char*)linear.Allocate(size, 16);
+                if (p == nullptr)
+                {
+                    failures.fetch_add(1);
+                    continue;
+                }
+                p[0] = (unsigned char)t;
+                p[size - 1] = (unsigned char)i;
+                const size_t room = linear.GetThreadRegionRoom();
+                size_t seen = mostRoom.load();
+                while (room > seen && !mostRoom.compare_exchange_weak(seen, room))
+                {
+                }
+                pair.push_back(p);
+                if (pair.size() == 2)
+                {
+                    if (pair[0][0] != (unsigned char)t)
+                        failures.fetch_add(1);
+                    linear.Deallocate(pair[0]);
+                    pair.erase(pair.begin());
+                }
+            }
+            for (unsigned char* p : pair)
+                linear.Deallocate(p);
+            linear.ThreadCleanup();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+    EXPECT_LE(linear.GetBlockCount(), 8) << "drained blocks were chosen again";
+    EXPECT_LE(mostRoom.load(), (size_t)kOneMegabyte / 4);
+    EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+    for (int b = 0; b < linear.GetBlockCount(); ++b)
+        EXPECT_EQ(0, linear.GetBlockLiveAllocations(b)) << "block " << b;
+}
