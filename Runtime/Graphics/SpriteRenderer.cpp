@@ -527,6 +527,30 @@ inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, con
 }
 }
 
+SharedSpriteRenderData* SpriteRenderer::FindBatchGeometry(const RenderMultipleMeshData& data, uint32_t item,
+                                                          BatchGeometryLookup& last)
+{
+    // The renderers are objects of their own, wherever they were made: their
+    // fields are asked for a few items ahead.
+    if (item + kSpriteFillPrefetchDistance < data.count)
+    {
+        const SpriteRenderer* ahead =
+            static_cast<const SpriteRenderer*>(data.instances[item + kSpriteFillPrefetchDistance].renderer);
+        __builtin_prefetch(&ahead->m_Sprite);
+        __builtin_prefetch(&ahead->m_FlipY);
+    }
+    // Renderers of one sprite side by side find the same geometry: it is
+    // looked up once per run of them.
+    const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(data.instances[item].renderer);
+    const int spriteID = renderer.m_Sprite.GetInstanceID();
+    if (last.valid && spriteID == last.spriteID)
+        return last.geometry;
+    last.valid = true;
+    last.spriteID = spriteID;
+    last.geometry = renderer.FindGeometry();
+    return last.geometry;
+}
+
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
@@ -547,9 +571,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                                           : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
 
-    bool lastLookup = false;
-    int lastSpriteID = 0;
-    SharedSpriteRenderData* lastGeometry = nullptr;
+    BatchGeometryLookup lookup;
     // Without a client in between, the jobs are handed out during the
     // schedule call with their write positions, and the main thread writes
     // the first jobs of each pass itself, straight from the renderers, while
@@ -600,30 +622,10 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         while (next < data.count && jobCount < kSpriteBatchMaxJobs)
         {
             const BatchInstanceData& item = data.instances[next];
-            // The renderers are objects of their own, wherever they were
-            // made: their fields are asked for a few items ahead.
-            if (next + kSpriteFillPrefetchDistance < data.count)
-            {
-                const SpriteRenderer* ahead =
-                    static_cast<const SpriteRenderer*>(data.instances[next + kSpriteFillPrefetchDistance].renderer);
-                __builtin_prefetch(&ahead->m_Sprite);
-                __builtin_prefetch(&ahead->m_FlipY);
-            }
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
             // The entry's reference is taken before the pass's jobs are handed
-            // out. Renderers of one sprite side by side find the same
-            // geometry: it is looked up once per run of them.
-            SharedSpriteRenderData* geometry;
-            const int spriteID = renderer.m_Sprite.GetInstanceID();
-            if (lastLookup && spriteID == lastSpriteID)
-                geometry = lastGeometry;
-            else
-            {
-                geometry = renderer.FindGeometry();
-                lastLookup = true;
-                lastSpriteID = spriteID;
-                lastGeometry = geometry;
-            }
+            // out.
+            SharedSpriteRenderData* geometry = FindBatchGeometry(data, next, lookup);
             if (geometry == nullptr)
             {
                 ++next;
@@ -729,9 +731,7 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
     // The items are walked again from the pass's first, skipping what the
     // plan skipped (no geometry, drawn alone): nothing has changed since, so
     // the same items fill the same jobs in the same order.
-    bool lastLookup = false;
-    int lastSpriteID = 0;
-    SharedSpriteRenderData* lastGeometry = nullptr;
+    BatchGeometryLookup lookup;
     ColorRGBAf lastTint = static_cast<SpriteRenderer*>(data.instances[passStart].renderer)->m_Color;
     ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
     uint32_t item = passStart;
@@ -746,25 +746,9 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
         uint32_t indexBase = job.indexBase;
         for (uint32_t k = 0; k < job.entryCount; ++item)
         {
-            if (item + kSpriteFillPrefetchDistance < data.count)
-            {
-                const BatchInstanceData& ahead = data.instances[item + kSpriteFillPrefetchDistance];
-                __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead.renderer)->m_Sprite);
-                __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead.renderer)->m_FlipY);
-            }
             const BatchInstanceData& instance = data.instances[item];
             const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(instance.renderer);
-            SharedSpriteRenderData* geometry;
-            const int spriteID = renderer.m_Sprite.GetInstanceID();
-            if (lastLookup && spriteID == lastSpriteID)
-                geometry = lastGeometry;
-            else
-            {
-                geometry = renderer.FindGeometry();
-                lastLookup = true;
-                lastSpriteID = spriteID;
-                lastGeometry = geometry;
-            }
+            SharedSpriteRenderData* geometry = FindBatchGeometry(data, item, lookup);
             if (geometry == nullptr || geometry->vertices.size() > kSpriteBatchMaxVertices)
                 continue;
             ++k;

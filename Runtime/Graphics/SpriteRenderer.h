@@ -112,6 +112,18 @@ public:
     bool m_FlipY;
 
 private:
+    /// The last geometry a batch walk looked up, and for which sprite.
+    struct BatchGeometryLookup
+    {
+        bool valid = false;
+        int spriteID = 0;
+        SharedSpriteRenderData* geometry = nullptr;
+    };
+    /// FindGeometry for the renderer of the pass's item, answered from the
+    /// last look-up while neighbours share a sprite; asks for the renderer
+    /// fields of the item a few ahead.
+    static SharedSpriteRenderData* FindBatchGeometry(const RenderMultipleMeshData& data, uint32_t item,
+                                                     BatchGeometryLookup& last);
     /// Writes the sprites of a pass's jobs that the main thread keeps, straight
     /// from the pass's items (from passStart), into the jobs' write positions.
     static void WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t passStart,
