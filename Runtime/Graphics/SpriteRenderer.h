@@ -34,6 +34,24 @@ struct SpriteRendererGeometryJob
         /// One reference held.
         SharedSpriteRenderData* geometry;
     };
+    /// One sprite of a pass whose items outlive its jobs (the caller puts the
+    /// pass's fence before it returns): the job reads the world matrix from
+    /// the item itself, and the caller holds the geometry for the job.
+    struct ItemEntry
+    {
+        /// The item's index in the pass's items, the mirroring in the top bits.
+        uint32_t itemAndFlips;
+        /// The tint as the device's vertex colour.
+        ColorRGBA32 color;
+        /// No reference held by the job.
+        SharedSpriteRenderData* geometry;
+    };
+    enum
+    {
+        kItemFlipX = 0x80000000u,
+        kItemFlipY = 0x40000000u,
+        kItemIndexMask = 0x3FFFFFFFu
+    };
 
     /// The write positions (set by the device's scheduler) and its own field.
     void* vertexData;
@@ -49,7 +67,14 @@ struct SpriteRendererGeometryJob
     /// renderers, and frees the data after the pass's fence: the entries are
     /// not filled, and the job does nothing.
     uint32_t writtenByMainThread;
-    alignas(64) Entry entries[kMaxEntries];
+    /// Null: the job's sprites are the entries, each holding its geometry's
+    /// reference. Else the pass's items, and the sprites are the item entries.
+    const BatchInstanceData* items;
+    union
+    {
+        alignas(64) Entry entries[kMaxEntries];
+        ItemEntry itemEntries[kMaxEntries];
+    };
 };
 
 /// The renderer of one sprite (class 212, sealed): every frame it writes the
