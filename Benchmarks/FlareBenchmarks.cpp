@@ -69,6 +69,38 @@ Vector3f BenchFlarePosition(int i)
     return Vector3f((float)(i % 40) - 20.0f, (float)((i / 40) % 25) - 12.0f, 10.0f + (float)(i % 13) * 8.0f);
 }
 
+/// The bench camera's hooks and the instant raycast, registered for the
+/// fixture's life, what was registered before given back after. The hook and
+/// the interface are read back into locals the compiler cannot see through:
+/// the loops call them as the manager does.
+struct FlareBenchHooks
+{
+    FlareBenchHooks()
+    {
+        savedHooks = gLightingCameraHooks;
+        gLightingCameraHooks = {&BenchExactCamera, &BenchCurrentCamera, &BenchWorldToViewport};
+        savedRaycast = GetRaycastInterface();
+        SetRaycastInterface(&raycast);
+        cast = GetRaycastInterface();
+        project = gLightingCameraHooks.worldToViewportPoint;
+        benchmark::DoNotOptimize(cast);
+        benchmark::DoNotOptimize(project);
+    }
+    ~FlareBenchHooks()
+    {
+        SetRaycastInterface(savedRaycast);
+        gLightingCameraHooks = savedHooks;
+    }
+    FlareBenchHooks(const FlareBenchHooks&) = delete;
+    FlareBenchHooks& operator=(const FlareBenchHooks&) = delete;
+
+    InstantRaycast raycast;
+    IRaycast* savedRaycast = nullptr;
+    LightingCameraHooks savedHooks{};
+    IRaycast* cast = nullptr;
+    Vector3f (*project)(const Camera&, const Vector3f&) = nullptr;
+};
+
 struct FlareBenchScene
 {
     FlareBenchScene()
@@ -77,10 +109,6 @@ struct FlareBenchScene
         ownQueue = !JobQueueCreated();
         if (ownQueue)
             CreateJobQueueWithWorkerCountForTests(kBenchFlareWorkers);
-        savedHooks = gLightingCameraHooks;
-        gLightingCameraHooks = {&BenchExactCamera, &BenchCurrentCamera, &BenchWorldToViewport};
-        savedRaycast = GetRaycastInterface();
-        SetRaycastInterface(&raycast);
         FlareManager& manager = GetFlareManager();
         manager.AddCamera(*kBenchCamera);
         for (int i = 0; i < kBenchFlares; ++i)
@@ -97,15 +125,11 @@ struct FlareBenchScene
         for (int handle : handles)
             manager.DeleteFlare(handle);
         manager.RemoveCamera(*kBenchCamera);
-        SetRaycastInterface(savedRaycast);
-        gLightingCameraHooks = savedHooks;
         if (ownQueue)
             DestroyJobQueue();
     }
 
-    InstantRaycast raycast;
-    IRaycast* savedRaycast = nullptr;
-    LightingCameraHooks savedHooks{};
+    const FlareBenchHooks hooks;
     std::vector<int> handles;
     bool ownQueue = false;
 };
@@ -132,15 +156,9 @@ void BM_FlareUpdateLoop(benchmark::State& state)
     // registered raycast interface, neither of which the compiler can see
     // into. (Calling the local raycaster straight let it drop the call and the
     // ray it was given.)
-    InstantRaycast raycast;
-    IRaycast* savedRaycast = GetRaycastInterface();
-    SetRaycastInterface(&raycast);
-    const LightingCameraHooks savedHooks = gLightingCameraHooks;
-    gLightingCameraHooks = {&BenchExactCamera, &BenchCurrentCamera, &BenchWorldToViewport};
-    IRaycast* cast = GetRaycastInterface();
-    Vector3f (*project)(const Camera&, const Vector3f&) = gLightingCameraHooks.worldToViewportPoint;
-    benchmark::DoNotOptimize(cast);
-    benchmark::DoNotOptimize(project);
+    const FlareBenchHooks hooks;
+    IRaycast* const cast = hooks.cast;
+    Vector3f (*const project)(const Camera&, const Vector3f&) = hooks.project;
     std::vector<PlainFlare> flares;
     for (int i = 0; i < kBenchFlares; ++i)
         flares.push_back({BenchFlarePosition(i), 6u, 0.01f});
@@ -184,8 +202,6 @@ void BM_FlareUpdateLoop(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBenchFlares);
-    gLightingCameraHooks = savedHooks;
-    SetRaycastInterface(savedRaycast);
 }
 BENCHMARK(BM_FlareUpdateLoop)->UseRealTime();
 
@@ -195,15 +211,9 @@ BENCHMARK(BM_FlareUpdateLoop)->UseRealTime();
 // what any update must spend on the calls it makes per flare.
 void BM_FlareProjectionAndCastCallsAlone(benchmark::State& state)
 {
-    InstantRaycast raycast;
-    IRaycast* savedRaycast = GetRaycastInterface();
-    SetRaycastInterface(&raycast);
-    const LightingCameraHooks savedHooks = gLightingCameraHooks;
-    gLightingCameraHooks = {&BenchExactCamera, &BenchCurrentCamera, &BenchWorldToViewport};
-    IRaycast* cast = GetRaycastInterface();
-    Vector3f (*project)(const Camera&, const Vector3f&) = gLightingCameraHooks.worldToViewportPoint;
-    benchmark::DoNotOptimize(cast);
-    benchmark::DoNotOptimize(project);
+    const FlareBenchHooks hooks;
+    IRaycast* const cast = hooks.cast;
+    Vector3f (*const project)(const Camera&, const Vector3f&) = hooks.project;
     LightingCameraView view;
     BenchCurrentCamera(view);
     std::vector<Vector3f> positions;
@@ -242,8 +252,6 @@ void BM_FlareProjectionAndCastCallsAlone(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBenchFlares);
     state.counters["casts"] = (double)rays.size();
-    gLightingCameraHooks = savedHooks;
-    SetRaycastInterface(savedRaycast);
 }
 BENCHMARK(BM_FlareProjectionAndCastCallsAlone)->UseRealTime();
 

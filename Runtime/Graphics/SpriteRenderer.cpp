@@ -399,6 +399,21 @@ inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matr
         _mm_store_si128(reinterpret_cast<__m128i*>(to + 12), line3);
     }
 }
+/// Writes one item entry with one streaming store (four to a line, written
+/// in order, so the line leaves whole); fenced as the entries are.
+inline void StoreSpriteItemEntry(SpriteRendererGeometryJob::ItemEntry& entry, uint32_t item, bool flipX, bool flipY,
+                                 ColorRGBA32 color, SharedSpriteRenderData* geometry)
+{
+    const uint32_t itemAndFlips = item | (flipX ? (uint32_t)SpriteRendererGeometryJob::kItemFlipX : 0u) |
+                                  (flipY ? (uint32_t)SpriteRendererGeometryJob::kItemFlipY : 0u);
+    const uint64_t low = (uint64_t)itemAndFlips | ((uint64_t)color.GetUInt32() << 32);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(&entry),
+                     _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)low));
+}
+static_assert(sizeof(SpriteRendererGeometryJob::ItemEntry) == 16 &&
+                  offsetof(SpriteRendererGeometryJob::ItemEntry, color) == 4 &&
+                  offsetof(SpriteRendererGeometryJob::ItemEntry, geometry) == 8,
+              "an item entry is the item and flips, the colour and the geometry, four to a line");
 static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
                   offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 &&
                   alignof(SpriteRendererGeometryJob) == 64,
@@ -527,6 +542,30 @@ inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, con
 }
 }
 
+SharedSpriteRenderData* SpriteRenderer::FindBatchGeometry(const RenderMultipleMeshData& data, uint32_t item,
+                                                          BatchGeometryLookup& last)
+{
+    // The renderers are objects of their own, wherever they were made: their
+    // fields are asked for a few items ahead.
+    if (item + kSpriteFillPrefetchDistance < data.count)
+    {
+        const SpriteRenderer* ahead =
+            static_cast<const SpriteRenderer*>(data.instances[item + kSpriteFillPrefetchDistance].renderer);
+        __builtin_prefetch(&ahead->m_Sprite);
+        __builtin_prefetch(&ahead->m_FlipY);
+    }
+    // Renderers of one sprite side by side find the same geometry: it is
+    // looked up once per run of them.
+    const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(data.instances[item].renderer);
+    const int spriteID = renderer.m_Sprite.GetInstanceID();
+    if (last.valid && spriteID == last.spriteID)
+        return last.geometry;
+    last.valid = true;
+    last.spriteID = spriteID;
+    last.geometry = renderer.FindGeometry();
+    return last.geometry;
+}
+
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
@@ -547,15 +586,18 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                                           : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
 
-    bool lastLookup = false;
-    int lastSpriteID = 0;
-    SharedSpriteRenderData* lastGeometry = nullptr;
+    BatchGeometryLookup lookup;
     // Without a client in between, the jobs are handed out during the
     // schedule call with their write positions, and the main thread writes
     // the first jobs of each pass itself, straight from the renderers, while
     // the workers write the rest from the entries: its own share never moves
     // between processors. Its part shrinks as workers are added.
     const bool mainThreadWrites = &device == &GetRealGfxDevice();
+    // Then the items outlive the jobs (the fences are put before this
+    // returns), and so do the geometries: nothing on this thread can change
+    // them meanwhile. The jobs read the matrices from the items and take no
+    // references; each entry is a quarter of a line.
+    const bool itemEntries = mainThreadWrites && data.count <= SpriteRendererGeometryJob::kItemIndexMask;
     const uint32_t workers = GetJobQueueThreadCount();
     uint32_t next = 0;
     while (next < data.count)
@@ -580,11 +622,12 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         uint32_t totalVertices = 0, totalIndices = 0;
         uint32_t jobVertices = 0, jobIndices = 0;
 
-        // One reference per entry, counted as the entries are written and
-        // taken for all entries of a geometry at once: a crowd of one sprite
-        // would otherwise have every entry meet the workers' releases on the
-        // same counter, and each locked addition waits for the streamed
-        // entries before it. Taken before the jobs are handed out.
+        // One reference per entry line (item entries take none), counted as
+        // the entries are written and taken for all entries of a geometry at
+        // once: a crowd of one sprite would otherwise have every entry meet
+        // the workers' releases on the same counter, and each locked addition
+        // waits for the streamed entries before it. Taken before the jobs are
+        // handed out.
         PendingSpriteReferences references;
         auto closeJob = [&]() {
             GeometryJobInstruction& instruction = instructions[instructionCount++];
@@ -600,30 +643,10 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         while (next < data.count && jobCount < kSpriteBatchMaxJobs)
         {
             const BatchInstanceData& item = data.instances[next];
-            // The renderers are objects of their own, wherever they were
-            // made: their fields are asked for a few items ahead.
-            if (next + kSpriteFillPrefetchDistance < data.count)
-            {
-                const SpriteRenderer* ahead =
-                    static_cast<const SpriteRenderer*>(data.instances[next + kSpriteFillPrefetchDistance].renderer);
-                __builtin_prefetch(&ahead->m_Sprite);
-                __builtin_prefetch(&ahead->m_FlipY);
-            }
             SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(item.renderer);
             // The entry's reference is taken before the pass's jobs are handed
-            // out. Renderers of one sprite side by side find the same
-            // geometry: it is looked up once per run of them.
-            SharedSpriteRenderData* geometry;
-            const int spriteID = renderer.m_Sprite.GetInstanceID();
-            if (lastLookup && spriteID == lastSpriteID)
-                geometry = lastGeometry;
-            else
-            {
-                geometry = renderer.FindGeometry();
-                lastLookup = true;
-                lastSpriteID = spriteID;
-                lastGeometry = geometry;
-            }
+            // out.
+            SharedSpriteRenderData* geometry = FindBatchGeometry(data, next, lookup);
             if (geometry == nullptr)
             {
                 ++next;
@@ -658,12 +681,13 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 job->entryCount = 0;
                 job->channelMask = mask;
                 job->writtenByMainThread = jobCount < mainJobs ? 1 : 0;
+                job->items = itemEntries ? data.instances : nullptr;
                 if (job->writtenByMainThread != 0)
                     mainWritten[mainWrittenCount++] = job;
                 jobVertices = jobIndices = 0;
                 ++jobCount;
             }
-            SpriteRendererGeometryJob::Entry& entry = job->entries[job->entryCount++];
+            const uint32_t k = job->entryCount++;
             if (job->writtenByMainThread == 0)
             {
                 const ColorRGBAf& tint = renderer.m_Color;
@@ -672,8 +696,15 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                     lastTint = tint;
                     lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
                 }
-                StoreSpriteEntry<true>(entry, item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor, geometry);
-                references.Add(geometry);
+                if (itemEntries)
+                    StoreSpriteItemEntry(job->itemEntries[k], next, renderer.m_FlipX, renderer.m_FlipY, lastColor,
+                                         geometry);
+                else
+                {
+                    StoreSpriteEntry<true>(job->entries[k], item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
+                                           geometry);
+                    references.Add(geometry);
+                }
             }
             jobVertices += vertexCount;
             jobIndices += indexCount;
@@ -729,9 +760,7 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
     // The items are walked again from the pass's first, skipping what the
     // plan skipped (no geometry, drawn alone): nothing has changed since, so
     // the same items fill the same jobs in the same order.
-    bool lastLookup = false;
-    int lastSpriteID = 0;
-    SharedSpriteRenderData* lastGeometry = nullptr;
+    BatchGeometryLookup lookup;
     ColorRGBAf lastTint = static_cast<SpriteRenderer*>(data.instances[passStart].renderer)->m_Color;
     ColorRGBA32 lastColor = DeviceColorOf(lastTint, colorSpace, swizzleColors);
     uint32_t item = passStart;
@@ -746,25 +775,9 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
         uint32_t indexBase = job.indexBase;
         for (uint32_t k = 0; k < job.entryCount; ++item)
         {
-            if (item + kSpriteFillPrefetchDistance < data.count)
-            {
-                const BatchInstanceData& ahead = data.instances[item + kSpriteFillPrefetchDistance];
-                __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead.renderer)->m_Sprite);
-                __builtin_prefetch(&static_cast<const SpriteRenderer*>(ahead.renderer)->m_FlipY);
-            }
             const BatchInstanceData& instance = data.instances[item];
             const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(instance.renderer);
-            SharedSpriteRenderData* geometry;
-            const int spriteID = renderer.m_Sprite.GetInstanceID();
-            if (lastLookup && spriteID == lastSpriteID)
-                geometry = lastGeometry;
-            else
-            {
-                geometry = renderer.FindGeometry();
-                lastLookup = true;
-                lastSpriteID = spriteID;
-                lastGeometry = geometry;
-            }
+            SharedSpriteRenderData* geometry = FindBatchGeometry(data, item, lookup);
             if (geometry == nullptr || geometry->vertices.size() > kSpriteBatchMaxVertices)
                 continue;
             ++k;
@@ -803,8 +816,82 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
     }
 }
 
+namespace
+{
+/// Writes the sprites of a job of item entries: each world matrix read from
+/// the pass's item, mirrored and written as the main thread's own jobs write it.
+void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
+{
+    uint8_t* vertexCursor = static_cast<uint8_t*>(job.vertexData);
+    uint16_t* indexCursor = static_cast<uint16_t*>(job.indexData);
+    if (vertexCursor == nullptr || indexCursor == nullptr)
+        return;
+    const uint32_t mask = job.channelMask;
+    const bool plain = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) == 0;
+    const BatchInstanceData* const items = job.items;
+    const uint32_t count = job.entryCount;
+    uint32_t indexBase = job.indexBase;
+    const SharedSpriteRenderData* geometry = nullptr;
+    const SpriteVertex* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    uint32_t vertexCount = 0, indexCount = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const SpriteRendererGeometryJob::ItemEntry& entry = job.itemEntries[k];
+        // The entries were streamed out of every cache, and the items' matrices
+        // were written by another thread: both are asked for ahead.
+        const uint32_t ahead = k + kSpriteJobPrefetchEntries;
+        if (ahead < count)
+        {
+            __builtin_prefetch(&job.itemEntries[ahead + kSpriteJobPrefetchEntries < count
+                                                    ? ahead + kSpriteJobPrefetchEntries
+                                                    : ahead]);
+            const Matrix4x4f& matrix =
+                items[job.itemEntries[ahead].itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
+            __builtin_prefetch(matrix.GetPtr());
+            __builtin_prefetch(matrix.GetPtr() + 15);
+        }
+        if (entry.geometry != geometry)
+        {
+            geometry = entry.geometry;
+            vertices = geometry->vertices.data();
+            indices = geometry->indices.data();
+            vertexCount = (uint32_t)geometry->vertices.size();
+            indexCount = (uint32_t)geometry->indices.size();
+        }
+        const Matrix4x4f& world = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
+        const bool flipX = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipX) != 0;
+        const bool flipY = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipY) != 0;
+        if (plain)
+        {
+            vertexCursor =
+                WriteSpriteVerticesOfMatrix(vertexCursor, world, flipX, flipY, entry.color, vertices, vertexCount);
+            const uint16_t offset = (uint16_t)indexBase;
+            for (uint32_t i = 0; i < indexCount; ++i)
+                indexCursor[i] = (uint16_t)(indices[i] + offset);
+            indexCursor += indexCount;
+        }
+        else
+        {
+            alignas(64) SpriteRendererGeometryJob::Entry line;
+            StoreSpriteEntry<false>(line, world, flipX, flipY, entry.color, entry.geometry);
+            WriteSpriteEntry(vertexCursor, indexCursor, line, mask, plain, vertices, vertexCount, indices,
+                             indexCount, indexBase);
+        }
+        indexBase += vertexCount;
+    }
+}
+}
+
 void SpriteRenderer::RenderGeometryJob(SpriteRendererGeometryJob* job)
 {
+    if (job->items != nullptr)
+    {
+        // The caller holds the geometries until the pass's fence.
+        WriteSpriteItemEntries(*job);
+        ORVEL_FREE(kMemTempJobAlloc, job);
+        return;
+    }
     uint8_t* vertexCursor = static_cast<uint8_t*>(job->vertexData);
     uint16_t* indexCursor = static_cast<uint16_t*>(job->indexData);
     const bool write = vertexCursor != nullptr && indexCursor != nullptr;

@@ -34,6 +34,24 @@ struct SpriteRendererGeometryJob
         /// One reference held.
         SharedSpriteRenderData* geometry;
     };
+    /// One sprite of a pass whose items outlive its jobs (the caller puts the
+    /// pass's fence before it returns): the job reads the world matrix from
+    /// the item itself, and the caller holds the geometry for the job.
+    struct ItemEntry
+    {
+        /// The item's index in the pass's items, the mirroring in the top bits.
+        uint32_t itemAndFlips;
+        /// The tint as the device's vertex colour.
+        ColorRGBA32 color;
+        /// No reference held by the job.
+        SharedSpriteRenderData* geometry;
+    };
+    enum
+    {
+        kItemFlipX = 0x80000000u,
+        kItemFlipY = 0x40000000u,
+        kItemIndexMask = 0x3FFFFFFFu
+    };
 
     /// The write positions (set by the device's scheduler) and its own field.
     void* vertexData;
@@ -49,7 +67,14 @@ struct SpriteRendererGeometryJob
     /// renderers, and frees the data after the pass's fence: the entries are
     /// not filled, and the job does nothing.
     uint32_t writtenByMainThread;
-    alignas(64) Entry entries[kMaxEntries];
+    /// Null: the job's sprites are the entries, each holding its geometry's
+    /// reference. Else the pass's items, and the sprites are the item entries.
+    const BatchInstanceData* items;
+    union
+    {
+        alignas(64) Entry entries[kMaxEntries];
+        ItemEntry itemEntries[kMaxEntries];
+    };
 };
 
 /// The renderer of one sprite (class 212, sealed): every frame it writes the
@@ -112,6 +137,18 @@ public:
     bool m_FlipY;
 
 private:
+    /// The last geometry a batch walk looked up, and for which sprite.
+    struct BatchGeometryLookup
+    {
+        bool valid = false;
+        int spriteID = 0;
+        SharedSpriteRenderData* geometry = nullptr;
+    };
+    /// FindGeometry for the renderer of the pass's item, answered from the
+    /// last look-up while neighbours share a sprite; asks for the renderer
+    /// fields of the item a few ahead.
+    static SharedSpriteRenderData* FindBatchGeometry(const RenderMultipleMeshData& data, uint32_t item,
+                                                     BatchGeometryLookup& last);
     /// Writes the sprites of a pass's jobs that the main thread keeps, straight
     /// from the pass's items (from passStart), into the jobs' write positions.
     static void WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& data, uint32_t passStart,

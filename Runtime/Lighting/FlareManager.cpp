@@ -275,8 +275,13 @@ typedef Vector3f (*FlareProjection)(const Camera&, const Vector3f&);
 inline Vector3f FlareViewportPosition(FlareProjection project, const Camera& camera, const LightingCameraView& view,
                                       const FlareManager::FlareEntry& entry)
 {
-    const Vector3f world = entry.directional ? view.position + entry.position : entry.position;
-    return project != nullptr ? project(camera, world) : Vector3f(-1.0f, -1.0f, 0.0f);
+    if (project == nullptr)
+        return Vector3f(-1.0f, -1.0f, 0.0f);
+    // As on the calling thread: a point source's position is not copied.
+    if (!entry.directional)
+        return project(camera, entry.position);
+    const Vector3f world = view.position + entry.position;
+    return project(camera, world);
 }
 } // namespace
 
@@ -325,8 +330,18 @@ void FlareManager::Update()
             }
             nextCheck += std::min(nextCheck, kFlareClockMaxInterval);
         }
-        const Vector3f world = entry.directional ? cameraPosition + entry.position : entry.position;
-        const Vector3f viewport = project != nullptr ? project(camera, world) : Vector3f(-1.0f, -1.0f, 0.0f);
+        // A point source's position goes to the projection where it lies: a
+        // copy on the stack, stored eight bytes at a time and read back float
+        // by float by the hook, made every call wait for its stores (a fifth
+        // of the update).
+        Vector3f directionalWorld;
+        const Vector3f* world = &entry.position;
+        if (entry.directional)
+        {
+            directionalWorld = cameraPosition + entry.position;
+            world = &directionalWorld;
+        }
+        const Vector3f viewport = project != nullptr ? project(camera, *world) : Vector3f(-1.0f, -1.0f, 0.0f);
         FadeFlareVisibility(entry, viewport, farClip, cameraPosition, raycast, dt, values[next]);
         ++doneInline;
     }

@@ -685,6 +685,72 @@ TEST_F(SpriteRendererTest, BatchedPassesKeepEveryEntrysBytesAndOrderAcrossTintsF
         EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
 }
 
+TEST_F(SpriteRendererTest, SpritesOfOddVertexCountsKeepEveryEntrysBytesWhereverTheyStartInTheChunk)
+{
+    // Sprites of 3, 5 and 7 vertices among quads move the next entry's first
+    // vertex by 24 bytes against the chunk's 16-byte words: every entry, in
+    // every job of the pass (the calling thread's and the workers'), bit for
+    // bit what TransformSprite writes for it alone.
+    std::vector<Sprite*> sprites = {NewSpriteOfVertices(3), NewQuadSprite(), NewSpriteOfVertices(5),
+                                    NewSpriteOfVertices(7)};
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 8; ++i)
+    {
+        SpriteRenderer& renderer = NewRenderer("Odd", sprites[(size_t)(i * 3 % 4)]);
+        renderer.SetFlipX(i % 3 == 1);
+        renderer.SetColor(ColorRGBAf(0.125f * (float)i, 1.0f, 0.5f, 0.75f));
+        renderers.push_back(&renderer);
+    }
+    const size_t count = 700;
+    std::vector<BatchInstanceData> instances(count);
+    std::vector<SpriteRenderer*> order(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        order[i] = renderers[(i * 5 / 3) % renderers.size()];
+        instances[i].xform = Matrix4x4f();
+        instances[i].xform.Get(0, 0) = 0.75f + 0.25f * (float)(i % 3);
+        instances[i].xform.Get(1, 0) = 0.5f;
+        instances[i].xform.Get(0, 3) = 0.5f * (float)i;
+        instances[i].xform.Get(1, 3) = (float)(i % 9);
+        instances[i].renderer = order[i];
+        instances[i].nodeIndex = -1;
+        instances[i].subsetIndex = 0;
+        instances[i].transformType = 2;
+    }
+    device.vbo->draws.clear();
+    device.batches.clear();
+    RenderMultipleMeshData data = {instances.data(), (uint32_t)instances.size(), true};
+    order[0]->RenderMultiple(data, SpriteShaderChannels());
+    ASSERT_EQ(1u, device.vbo->draws.size());
+    ASSERT_EQ(1u, device.batches.size());
+    EXPECT_GT(device.batches[0].size(), 8u) << "jobs on the calling thread and on the workers";
+    const SpriteChunkVBO::Chunk& batch = device.vbo->draws[0].chunk;
+    std::vector<uint8_t> vertices(batch.vertices.size() + 1024);
+    std::vector<uint16_t> indices(batch.indices.size() + 64);
+    uint8_t* vertexCursor = vertices.data();
+    uint16_t* indexCursor = indices.data();
+    uint32_t base = 0;
+    const uint32_t mask = CalculateSpriteChannelMask(SpriteShaderChannels());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SharedSpriteRenderData& geometry = Geometry(*order[i]->GetSprite());
+        Matrix4x4f world = instances[i].xform;
+        if (order[i]->GetFlipX())
+            for (int row = 0; row < 4; ++row)
+                world.Get(row, 0) = -world.Get(row, 0);
+        TransformSprite(vertexCursor, indexCursor, mask, world, geometry.vertices.data(), (int)geometry.vertices.size(),
+                        geometry.indices.data(), (int)geometry.indices.size(),
+                        SpriteRenderer::GetDeviceColor(order[i]->GetColor()), (int)base);
+        base += (uint32_t)geometry.vertices.size();
+    }
+    ASSERT_EQ(batch.vertices.size(), (size_t)(vertexCursor - vertices.data()));
+    ASSERT_EQ(batch.indices.size(), (size_t)(indexCursor - indices.data()));
+    EXPECT_EQ(0, std::memcmp(vertices.data(), batch.vertices.data(), batch.vertices.size()));
+    EXPECT_TRUE(std::equal(batch.indices.begin(), batch.indices.end(), indices.begin()));
+    for (Sprite* sprite : sprites)
+        EXPECT_EQ(1, Geometry(*sprite).GetRefCount());
+}
+
 TEST_F(SpriteRendererTest, PassesWithSkippedAndOversizedItemsKeepEveryEntrysBytesInEveryJob)
 {
     // Passes of several jobs (the first ones of a pass written on the calling
