@@ -107,7 +107,13 @@ public:
     }
 
 private:
-    static void NoteRemoval() { s_Removals.fetch_add(1, std::memory_order_relaxed); }
+    // Entries leave a map only where it is changed, which its users do one at
+    // a time (the main thread, or under the creation lock): a plain increment
+    // does, without the locked add that would cost every destruction.
+    static void NoteRemoval()
+    {
+        s_Removals.store(s_Removals.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 
     static inline std::atomic<uint64_t> s_Removals{0};
 };

@@ -67,7 +67,10 @@ public:
     }
     int GetClassIDVirtualInternal() const override { return kWreckerClassID; }
 
-    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override { Orvel::Component::Transfer(transfer); }
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override
+    {
+        Orvel::Component::Transfer(transfer);
+    }
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override
     {
         Orvel::Component::Transfer(transfer);
