@@ -142,6 +142,10 @@ public:
     /// The live object of an instance ID, or null; never loads. Main thread, or
     /// under the creation mutex.
     static Object* IDToPointer(int instanceID);
+    /// How many times entries have left the instance-ID map so far. An entry
+    /// is never replaced in place, so an object IDToPointer found is still what
+    /// it answers for that ID as long as this count has not moved.
+    static uint64_t GetIDMapRemovalCount();
     /// For a walk that looks up ids[0..count) in order and works on each
     /// object, called before the work on ids[index]: starts the loads that the
     /// look-up of ids[index + 16] needs and, for ids[index + 8], the first

@@ -1,6 +1,8 @@
 #include "Runtime/Objects/CloneObject.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 
@@ -35,9 +37,69 @@ Object* ResolveInstanceID(int instanceID)
     return reference;
 }
 
-void AddPair(CloneRemapTable& remap, const Object& source, const Object& clone)
+/// The clones that the production of one island made, by their sources' IDs:
+/// the copy and the awake read a clone from here instead of looking its ID up
+/// in the instance-ID map again (two look-ups a clone, each a cache miss in a
+/// large scene). Used only while no entry has left the map since production
+/// began (a transfer or a rect transform's awake may destroy objects) and when
+/// the remap table holds this island alone; otherwise every clone is looked up.
+class ProducedClones
+{
+public:
+    void Begin()
+    {
+        m_Clones.clear();
+        m_Clones.reserve(kRemapReserve);
+        m_Removals = Object::GetIDMapRemovalCount();
+        m_Complete = false;
+    }
+
+    void Add(const Object& source, Object& clone)
+    {
+        m_Clones.push_back(Entry{source.GetInstanceID(), clone.GetInstanceID(), &clone});
+    }
+
+    /// Puts the clones in the order of the sorted remap table (by source ID)
+    /// and keeps them when the table holds just these pairs.
+    void Finish(const CloneRemapTable& remap, bool ok)
+    {
+        std::sort(m_Clones.begin(), m_Clones.end(),
+                  [](const Entry& a, const Entry& b) { return a.sourceID < b.sourceID; });
+        m_Complete = ok && m_Clones.size() == remap.size();
+    }
+
+    /// The clone of remap's pair at index.
+    Object* Clone(size_t index, const CloneRemapTable::value_type& pair) const
+    {
+        if (m_Complete && m_Removals == Object::GetIDMapRemovalCount())
+        {
+            const Entry& entry = m_Clones[index];
+            if (entry.sourceID == pair.first && entry.cloneID == pair.second)
+                return entry.clone;
+        }
+        return ResolveInstanceID(pair.second);
+    }
+
+private:
+    struct Entry
+    {
+        int sourceID;
+        int cloneID;
+        Object* clone;
+    };
+    std::vector<Entry, stl_allocator<Entry, kMemTempAlloc, 16> > m_Clones;
+    uint64_t m_Removals = 0;
+    bool m_Complete = false;
+};
+
+/// The record of the island being produced on this thread, if any.
+thread_local ProducedClones* tProducedClones = nullptr;
+
+void AddPair(CloneRemapTable& remap, const Object& source, Object& clone)
 {
     remap.push_unsorted(std::make_pair(source.GetInstanceID(), clone.GetInstanceID()));
+    if (tProducedClones != nullptr)
+        tProducedClones->Add(source, clone);
 }
 
 /// Destroys the clones produced so far; the caller holds the creation lock. The
@@ -295,9 +357,18 @@ bool CollectAndProduceClonedIsland(Object& source, CloneRemapTable& remap)
     return ok;
 }
 
-Object* CloneObjectImpl(Object* source, CloneRemapTable& remap)
+namespace
 {
-    if (source == nullptr || !CollectAndProduceClonedIsland(*source, remap))
+Object* CloneIsland(Object* source, CloneRemapTable& remap, ProducedClones& produced)
+{
+    if (source == nullptr)
+        return nullptr;
+    produced.Begin();
+    tProducedClones = &produced;
+    const bool ok = CollectAndProduceClonedIsland(*source, remap);
+    tProducedClones = nullptr;
+    produced.Finish(remap, ok);
+    if (!ok)
         return nullptr;
 
     BlockMemoryCacheWriter blocks(kMemTempAlloc, kMemTempAlloc);
@@ -305,10 +376,11 @@ Object* CloneObjectImpl(Object* source, CloneRemapTable& remap)
     RemapPPtrTransfer remapTransfer(kSkipObjectLinks, true);
     remapTransfer.SetGenerateIDFunctor(&functor);
 
-    for (const CloneRemapTable::value_type& pair : remap)
+    for (size_t i = 0; i < remap.size(); ++i)
     {
+        const CloneRemapTable::value_type& pair = *(remap.begin() + i);
         Object* sourceObject = ResolveInstanceID(pair.first);
-        Object* clone = ResolveInstanceID(pair.second);
+        Object* clone = produced.Clone(i, pair);
         if (sourceObject == nullptr || clone == nullptr)
             continue;
         // Game objects and plain transforms were copied while they were produced.
@@ -319,16 +391,16 @@ Object* CloneObjectImpl(Object* source, CloneRemapTable& remap)
     }
 
     CloneRemapTable::const_iterator found = remap.find(source->GetInstanceID());
-    return found != remap.end() ? ResolveInstanceID(found->second) : nullptr;
+    return found != remap.end() ? produced.Clone((size_t)(found - remap.begin()), *found) : nullptr;
 }
 
-void AwakeAndActivateClonedObjects(const CloneRemapTable& remap)
+void AwakeAndActivateIsland(const CloneRemapTable& remap, const ProducedClones& produced)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     queue.Reserve((unsigned)remap.size());
-    for (const CloneRemapTable::value_type& pair : remap)
+    for (size_t i = 0; i < remap.size(); ++i)
     {
-        Object* clone = ResolveInstanceID(pair.second);
+        Object* clone = produced.Clone(i, *(remap.begin() + i));
         if (clone == nullptr)
             continue;
         clone->SetHideFlags(0);
@@ -337,19 +409,10 @@ void AwakeAndActivateClonedObjects(const CloneRemapTable& remap)
     queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
 }
 
-Object* CloneObject(Object& source)
+Object* InstantiateIsland(Object& source, const Vector3f& position, const Quaternionf& rotation, CloneRemapTable& remap,
+                          ProducedClones& produced)
 {
-    CloneRemapTable remap;
-    Object* clone = CloneObjectImpl(&source, remap);
-    if (clone != nullptr)
-        AppendCloneSuffix(*clone);
-    AwakeAndActivateClonedObjects(remap);
-    return clone;
-}
-
-Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation, CloneRemapTable& remap)
-{
-    Object* clone = CloneObjectImpl(&source, remap);
+    Object* clone = CloneIsland(&source, remap, produced);
     if (clone == nullptr)
         return nullptr;
     Transform* root = FindRootTransform(*clone);
@@ -364,11 +427,41 @@ Object* InstantiateObject(Object& source, const Vector3f& position, const Quater
     }
     return clone;
 }
+}
+
+Object* CloneObjectImpl(Object* source, CloneRemapTable& remap)
+{
+    ProducedClones produced;
+    return CloneIsland(source, remap, produced);
+}
+
+void AwakeAndActivateClonedObjects(const CloneRemapTable& remap)
+{
+    AwakeAndActivateIsland(remap, ProducedClones());
+}
+
+Object* CloneObject(Object& source)
+{
+    CloneRemapTable remap;
+    ProducedClones produced;
+    Object* clone = CloneIsland(&source, remap, produced);
+    if (clone != nullptr)
+        AppendCloneSuffix(*clone);
+    AwakeAndActivateIsland(remap, produced);
+    return clone;
+}
+
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation, CloneRemapTable& remap)
+{
+    ProducedClones produced;
+    return InstantiateIsland(source, position, rotation, remap, produced);
+}
 
 Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation)
 {
     CloneRemapTable remap;
-    Object* clone = InstantiateObject(source, position, rotation, remap);
-    AwakeAndActivateClonedObjects(remap);
+    ProducedClones produced;
+    Object* clone = InstantiateIsland(source, position, rotation, remap, produced);
+    AwakeAndActivateIsland(remap, produced);
     return clone;
 }

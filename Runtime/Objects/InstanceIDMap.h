@@ -4,6 +4,7 @@
 // with empty key -1 and deleted key -2 whose buckets are allocated under label
 // STL. Include only where the map is walked or benchmarked.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <sparsehash/dense_hash_map>
@@ -48,8 +49,48 @@ public:
         set_deleted_key(kDeletedKey);
     }
 
+    ~InstanceIdToObjectPtrHashMap() { NoteRemoval(); }
+
     /// The map's two reserved keys can name no object.
     static bool IsReservedKey(int instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
+
+    /// How many times entries have left an instance-ID map (erased, cleared or
+    /// swapped away), counted over every map of the process: while the count
+    /// stays where it was, an object found for an ID is still the object the
+    /// map holds for it, and whoever kept the pointer need not look it up again.
+    static uint64_t RemovalCount() { return s_Removals.load(std::memory_order_relaxed); }
+
+    // The base's ways of taking entries out, each counted (they hide the base's own).
+    size_type erase(const key_type& key)
+    {
+        NoteRemoval();
+        return InstanceIdToObjectPtrHashMapBase::erase(key);
+    }
+    void erase(iterator it)
+    {
+        NoteRemoval();
+        InstanceIdToObjectPtrHashMapBase::erase(it);
+    }
+    void erase(iterator first, iterator last)
+    {
+        NoteRemoval();
+        InstanceIdToObjectPtrHashMapBase::erase(first, last);
+    }
+    void clear()
+    {
+        NoteRemoval();
+        InstanceIdToObjectPtrHashMapBase::clear();
+    }
+    void clear_no_resize()
+    {
+        NoteRemoval();
+        InstanceIdToObjectPtrHashMapBase::clear_no_resize();
+    }
+    void swap(InstanceIdToObjectPtrHashMap& other)
+    {
+        NoteRemoval();
+        InstanceIdToObjectPtrHashMapBase::swap(other);
+    }
 
     /// Starts loading the bucket that a look-up of instanceID reads first,
     /// without waiting for it (the table's first probe: hash & (buckets - 1)).
@@ -64,6 +105,17 @@ public:
         // statement, which is said to read the address, keeps them.
         __asm__ __volatile__("" : : "r"(first));
     }
+
+private:
+    // Entries leave a map only where it is changed, which its users do one at
+    // a time (the main thread, or under the creation lock): a plain increment
+    // does, without the locked add that would cost every destruction.
+    static void NoteRemoval()
+    {
+        s_Removals.store(s_Removals.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+    static inline std::atomic<uint64_t> s_Removals{0};
 };
 
 /// Calls visit(instanceID, object) for every entry in buckets [first, last) of

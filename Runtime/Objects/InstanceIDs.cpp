@@ -146,6 +146,11 @@ Object* Object::IDToPointer(int instanceID)
     return found != ms_IDToPointer->end() ? found->second : nullptr;
 }
 
+uint64_t Object::GetIDMapRemovalCount()
+{
+    return InstanceIdToObjectPtrHashMap::RemovalCount();
+}
+
 void Object::PrefetchAhead(const int* ids, size_t count, size_t index)
 {
     if (ms_IDToPointer == nullptr)

@@ -14,6 +14,9 @@ namespace
 {
 const int kReferrerClassID = 321;
 
+/// Counts the reads that fill a Referrer (only clones are read into).
+int gReferrerReads = 0;
+
 /// A component with references and a value, registered for these tests as
 /// class 321 (base Component).
 class Referrer : public Orvel::Component
@@ -36,12 +39,54 @@ public:
         transfer.Transfer(value, "value");
     }
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override { Transfer(transfer); }
-    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override { Transfer(transfer); }
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override
+    {
+        ++gReferrerReads;
+        Transfer(transfer);
+    }
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override { Transfer(transfer); }
 
     PPtr<Object> target;
     PPtr<Object> outside;
     int value = 0;
+};
+
+const int kWreckerClassID = 322;
+
+/// A component that, while its clone is being filled, destroys the Referrer
+/// clone on the same game object: registered for these tests as class 322
+/// (base Component).
+class Wrecker : public Orvel::Component
+{
+public:
+    Wrecker(MemLabelIdentifier label, ObjectCreationMode mode) : Orvel::Component(label, mode) {}
+
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ORVEL_NEW(Wrecker, label)(label, mode);
+    }
+    int GetClassIDVirtualInternal() const override { return kWreckerClassID; }
+
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override
+    {
+        Orvel::Component::Transfer(transfer);
+    }
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override
+    {
+        Orvel::Component::Transfer(transfer);
+        Orvel::GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return;
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Orvel::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->GetClassID() == kReferrerClassID)
+            {
+                DestroyObjectHighLevel(component, true);
+                return;
+            }
+        }
+    }
 };
 
 /// A behaviour of the abstract class 8 itself: the registry cannot produce a clone of it.
@@ -97,6 +142,12 @@ protected:
             Object::RegisterClass(kReferrerClassID, ClassTraits_Component::kClassID, "Referrer", (int)sizeof(Referrer),
                                   &Referrer::PRODUCE, false, false);
             // Rebuilds the derivation bitmap with the new class.
+            Object::InitializeAllClasses();
+        }
+        if (Object::ClassIDToRTTI(kWreckerClassID) == nullptr)
+        {
+            Object::RegisterClass(kWreckerClassID, ClassTraits_Component::kClassID, "Wrecker", (int)sizeof(Wrecker),
+                                  &Wrecker::PRODUCE, false, false);
             Object::InitializeAllClasses();
         }
     }
@@ -269,6 +320,40 @@ TEST_F(CloneObjectTest, ClonesAreAwokenActiveAndVisible)
     EXPECT_TRUE(clone->IsActive());
     EXPECT_TRUE(clone->GetActiveGONode().IsInList());
     EXPECT_TRUE(ChildGameObject(*clone, 0).IsActive());
+}
+
+TEST_F(CloneObjectTest, ACloneDestroyedWhileTheIslandIsFilledIsNeitherFilledNorAwoken)
+{
+    // Pairs are filled in the order of their sources' IDs, the later made
+    // first: the Wrecker's clone is filled before the Referrer's, which it destroys.
+    Orvel::GameObject& source = NewGameObject("Victim");
+    Referrer& referrer = AddReferrer(source);
+    referrer.value = 5;
+    ASSERT_NE(nullptr, AddComponentUnchecked(source, kWreckerClassID, nullptr, nullptr));
+    const int componentsBefore = source.GetComponentCount();
+    gReferrerReads = 0;
+
+    Orvel::GameObject* clone = KeepClone(static_cast<Orvel::GameObject*>(CloneObject(source)));
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(0, gReferrerReads);
+    EXPECT_EQ(componentsBefore - 1, clone->GetComponentCount());
+    for (int i = 0; i < clone->GetComponentCount(); ++i)
+    {
+        EXPECT_NE(kReferrerClassID, clone->GetComponentPtrAtIndex(i)->GetClassID()) << i;
+        EXPECT_EQ(0, clone->GetComponentPtrAtIndex(i)->GetHideFlags()) << i;
+    }
+    EXPECT_TRUE(clone->IsActive());
+    EXPECT_STREQ("Victim(Clone)", clone->GetName());
+
+    // The same through Instantiate, whose caller awakes the clones.
+    gReferrerReads = 0;
+    Orvel::GameObject* placed = KeepClone(static_cast<Orvel::GameObject*>(
+        InstantiateObject(source, Vector3f(1.0f, 0.0f, 0.0f), Quaternionf::identity())));
+    ASSERT_NE(nullptr, placed);
+    EXPECT_EQ(0, gReferrerReads);
+    EXPECT_EQ(componentsBefore - 1, placed->GetComponentCount());
+    EXPECT_TRUE(placed->IsActive());
+    EXPECT_EQ(componentsBefore, source.GetComponentCount()) << "the source keeps its components";
 }
 
 TEST_F(CloneObjectTest, TwoClonesOfOneObjectAreIndependent)

@@ -122,6 +122,49 @@ TEST_F(InstanceIDTest, TheMapsReservedKeysNameNoObject)
     }
 }
 
+TEST_F(InstanceIDTest, TheRemovalCountMovesWhenAnEntryLeavesAMapAndOnlyThen)
+{
+    // Destroying an object takes its entry out of the object map.
+    Object* object = Object::Produce(18, 6002, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, object);
+    uint64_t before = Object::GetIDMapRemovalCount();
+    EXPECT_EQ(object, Object::IDToPointer(6002));
+    Produce(18, 6004);
+    EXPECT_EQ(before, Object::GetIDMapRemovalCount()) << "look-ups and new entries";
+    LockObjectCreation();
+    delete_object_internal(object);
+    UnlockObjectCreation();
+    EXPECT_GT(Object::GetIDMapRemovalCount(), before);
+
+    // Each way a map loses entries, on a map of its own (the entry's object
+    // is never read: any pointer does).
+    Object* kept = Produce(18, 6006);
+    InstanceIdToObjectPtrHashMap other;
+    const struct
+    {
+        const char* name;
+        void (*takeOut)(InstanceIdToObjectPtrHashMap& map);
+    } cases[] = {
+        {"erase by ID", [](InstanceIdToObjectPtrHashMap& map) { map.erase(6100); }},
+        {"erase at", [](InstanceIdToObjectPtrHashMap& map) { map.erase(map.find(6100)); }},
+        {"erase a range", [](InstanceIdToObjectPtrHashMap& map) { map.erase(map.begin(), map.end()); }},
+        {"clear", [](InstanceIdToObjectPtrHashMap& map) { map.clear(); }},
+        {"clear keeping its size", [](InstanceIdToObjectPtrHashMap& map) { map.clear_no_resize(); }},
+        {"swap", [](InstanceIdToObjectPtrHashMap& map) {
+             InstanceIdToObjectPtrHashMap empty;
+             map.swap(empty);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        other.insert(std::make_pair(6100, kept));
+        before = Object::GetIDMapRemovalCount();
+        c.takeOut(other);
+        EXPECT_GT(Object::GetIDMapRemovalCount(), before) << c.name;
+        EXPECT_EQ(other.end(), other.find(6100)) << c.name;
+    }
+}
+
 TEST_F(InstanceIDTest, CheckInstanceIDsLoadedZeroesTheLoadedOnes)
 {
     Produce(18, 7);
