@@ -44,8 +44,13 @@ SystemDescription BenchSystemDescription()
 template <typename T>
 void AppendBenchBytes(std::vector<uint8_t>& out, const T* data, size_t count)
 {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + sizeof(T) * count);
+    // Grown first and copied into: nothing to copy from an empty array's null data.
+    const size_t bytes = sizeof(T) * count;
+    if (bytes == 0)
+        return;
+    const size_t at = out.size();
+    out.resize(at + bytes);
+    std::memcpy(out.data() + at, data, bytes);
 }
 
 void AppendBenchU32(std::vector<uint8_t>& out, uint32_t value)

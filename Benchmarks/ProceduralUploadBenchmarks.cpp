@@ -243,8 +243,8 @@ void BM_ProceduralCacheHitOf512Output(benchmark::State& state)
 {
     CacheBench bench;
     // Without a substance system the hit frees the pixels it read, as the
-    // floor does; a system would keep them for uploads that never come here,
-    // and every hit would leave 1.4 MB behind.
+    // floor does; a system would hold them for uploads that never come here
+    // (and free them only when the next hit replaces them).
     SubstanceSystem* system = SubstanceSystem::g_SubstanceSystem;
     SubstanceSystem::g_SubstanceSystem = nullptr;
     for (auto _ : state)

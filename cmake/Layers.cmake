@@ -7,11 +7,25 @@
 # A test-support library (…TestSupport) has the level of the area it supports
 # (else of the library whose folder adds it) and may be named only by tests of
 # that level or above. A test program, seed writer or fuzz target built in a
-# library's folder has that library's level: what it links (by name, or through
-# a function of cmake/ such as the file-system test environments), the sources
-# it compiles and the test-support libraries it gets must be of that level or
-# below. scripts/check-layers.py checks both; the pairs not yet untangled are
-# listed in cmake/LayerDebt.cmake.
+# library's folder has that library's level. "Below" means a lower level, that
+# library itself or a same-level pair of ORVEL_LAYER_SAME_LEVEL. The link rules
+# the check applies:
+# - a library's target_link_libraries call links only libraries below it (a
+#   link its DEPS would not show is checked like DEPS);
+# - a program built in a library's folder links only libraries below that
+#   library, whether named in TEST_DEPS, a target_link_libraries or
+#   link_libraries call or a fuzz target's LIBRARIES;
+# - it names a test-support library only of a level below, there or
+#   through a test function of cmake/ that links one (orvel_add_managed_tests);
+#   the tests' harness OrvelTestSupport may be named by every program;
+# - it gets no higher test-support library through a function of cmake/ that
+#   links one into every program whose link closure holds some libraries (the
+#   file-system test environments of orvel_add_file_system_test_environment);
+# - it compiles no source of a higher library's folder, whether named from the
+#   root or added to every program by a function of cmake/ (the shared fuzz
+#   replay main of orvel_add_fuzz_target).
+# scripts/check-layers.py checks these rules and the include lines; the pairs
+# not yet untangled are listed in cmake/LayerDebt.cmake.
 #
 # One row per library: "<group> <level> <library> <folder>". Levels are named;
 # their order is the order in which they first appear. Groups gather

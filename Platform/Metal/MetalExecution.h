@@ -21,6 +21,7 @@ struct MetalExecution
         kVertexColor,    // fragment: the interpolated vertex colour
         kTexture,        // fragment: texture 0 times the vertex colour or the colour at colorOffset
         kLambert,        // fragment: colour * light colour * max(0, dot(normalize(normal), direction)), alpha 1
+        kTextureLambert, // fragment: texture 0 times the lambert rule's colour, alpha 1
         kBlitVertex,     // the device's blit `vprog`: (x, y, 0, 1) and texture coordinate (z, w) of attribute 0
         kBlitFragment,   // the device's blit `fshader`: texture 0, linear and clamped, at the texture coordinate
     };

@@ -218,9 +218,9 @@ bool ParseExecutionLine(const std::string& words, MTLFunctionType type, MetalExe
         execution.rule = MetalExecution::kTexture;
         key("color", &execution.colorOffset, false, false);
     }
-    else if (type == MTLFunctionTypeFragment && rule == "lambert")
+    else if (type == MTLFunctionTypeFragment && (rule == "lambert" || rule == "texturelambert"))
     {
-        execution.rule = MetalExecution::kLambert;
+        execution.rule = rule == "lambert" ? MetalExecution::kLambert : MetalExecution::kTextureLambert;
         key("color", &execution.colorOffset, false, true);
         key("light", &execution.lightColorOffset, false, true);
         key("direction", &execution.lightDirectionOffset, false, true);

@@ -519,11 +519,13 @@ private:
             const MetalBufferBinding& constants = m_Draw.fragmentBuffers[0];
             if (m_Fragment->colorOffset >= 0 && !Constants(constants, m_Fragment->colorOffset, 4, m_ConstantColor.c, "fragment"))
                 return false;
-            if (m_Fragment->rule == MetalExecution::kLambert &&
+            const bool lit = m_Fragment->rule == MetalExecution::kLambert || m_Fragment->rule == MetalExecution::kTextureLambert;
+            if (lit &&
                 (!Constants(constants, m_Fragment->lightColorOffset, 4, m_LightColor, "fragment") ||
                  !Constants(constants, m_Fragment->lightDirectionOffset, 4, m_LightDirection, "fragment")))
                 return false;
-            if (m_Fragment->rule == MetalExecution::kTexture || m_Fragment->rule == MetalExecution::kBlitFragment)
+            if (m_Fragment->rule == MetalExecution::kTexture || m_Fragment->rule == MetalExecution::kTextureLambert ||
+                m_Fragment->rule == MetalExecution::kBlitFragment)
                 if (!PrepareTexture(m_Fragment->rule == MetalExecution::kBlitFragment))
                     return false;
         }
@@ -858,14 +860,22 @@ private:
                 return out;
             }
             case MetalExecution::kLambert:
+            case MetalExecution::kTextureLambert:
             {
                 const float* n = values + kRasterNormal;
                 const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
                 float d = 0.0f;
                 if (length > 0.0f)
                     d = std::max(0.0f, (n[0] * m_LightDirection[0] + n[1] * m_LightDirection[1] + n[2] * m_LightDirection[2]) / length);
+                RasterColor albedo = m_ConstantColor;
+                if (m_Fragment->rule == MetalExecution::kTextureLambert)
+                {
+                    const RasterColor texel = m_Texture.Sample(values[kRasterTexcoord], values[kRasterTexcoord + 1]);
+                    for (int i = 0; i < 3; ++i)
+                        albedo.c[i] *= texel.c[i];
+                }
                 for (int i = 0; i < 3; ++i)
-                    out.c[i] = m_ConstantColor.c[i] * m_LightColor[i] * d;
+                    out.c[i] = albedo.c[i] * m_LightColor[i] * d;
                 out.c[3] = 1.0f;
                 return out;
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "Platform/Linux/SystemInfo.h"
@@ -878,6 +879,16 @@ void SubstanceSystem::UpdateMemoryBudget(SubstanceData* data)
 
 void SubstanceSystem::ForceSubstanceResults(std::map<int, SubstanceTexture_>& results)
 {
+    // The held results own their pixels until a generation hands them on in
+    // its output messages; a record being replaced would lose its buffer, so
+    // it is freed here unless the new results carry the same buffer.
+    std::set<const void*> kept;
+    for (const auto& entry : results)
+        if (entry.second.buffer != nullptr)
+            kept.insert(entry.second.buffer);
+    for (const auto& entry : m_ProcessedTextures)
+        if (entry.second.buffer != nullptr && kept.insert(entry.second.buffer).second)
+            OnFree(entry.second.buffer);
     m_ProcessedTextures = results;
 }
 

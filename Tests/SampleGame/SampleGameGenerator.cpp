@@ -303,10 +303,10 @@ SceneAssets MakeSceneAssets()
     assets.unlitBlob = SampleUnlitBlob();
     assets.unlit = SampleData::MakeShaderFromBlob(
         "Sample-Unlit", SampleMetal::WithMetalSubPrograms(FixtureShaders::UnlitShaderText("Sample/Unlit")), assets.unlitBlob);
-    // The Metal stand-in draws no texture under a light: there the lit shader
-    // is the fixture's diffuse one (the tint times the sun's light), and the
-    // shadow caster writes depth alone.
-    const std::vector<SampleMetal::Program> litMetal = {SampleMetal::DiffuseVertex(), SampleMetal::DiffuseFragment(),
+    // On the Metal stand-in the lit shader is the texture times the tint and
+    // the sun's light (no ambient or shadow term), and the shadow caster
+    // writes depth alone.
+    const std::vector<SampleMetal::Program> litMetal = {SampleMetal::TexturedDiffuseVertex(), SampleMetal::TexturedDiffuseFragment(),
                                                         SampleMetal::UnlitVertex(), SampleMetal::UnlitFragment()};
     assets.lit = SampleShaderWithMetal("Sample-Lit", SampleLook::LitShaderText("Sample/Lit"),
                                        SampleLook::LitShaderPrograms(), litMetal,

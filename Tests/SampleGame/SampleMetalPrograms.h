@@ -26,6 +26,8 @@ struct Program
     std::vector<int> attributeChannels;
     uint32_t constantBufferSize;
     std::vector<ShaderTests::BlobWriter::Param> constants;
+    /// The 2D textures it samples: texture n at slot n with sampler n.
+    std::vector<std::string> textures = {};
 };
 
 enum : uint32_t { kVertexType = 23, kFragmentType = 24 };
@@ -127,9 +129,62 @@ inline Program DiffuseFragment()
             {Vector("_Color", 0), Vector("_LightColor0", 16), Vector("_WorldSpaceLightPos0", 32)}};
 }
 
+/// The diffuse vertex program that also passes the texture coordinate on.
+inline Program TexturedDiffuseVertex()
+{
+    return {kVertexType,
+            std::string(kMetalHeader) +
+                "struct xlatMtlShaderInput { float4 in_POSITION0 [[attribute(0)]]; float3 in_NORMAL0 [[attribute(1)]];\n"
+                "    float4 in_TEXCOORD0 [[attribute(2)]]; };\n"
+                "struct xlatMtlShaderOutput { float4 gl_Position [[position]]; float3 worldNormal; float2 uv; };\n"
+                "struct xlatMtlShaderUniform { float4x4 glstate_matrix_mvp; float4x4 _Object2World; };\n"
+                "// orvel-metal-standin: transform position=0 clip=0 world=64 normal=1 texcoord=2\n"
+                "vertex xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]],\n"
+                "    constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])\n"
+                "{\n"
+                "    xlatMtlShaderOutput _mtl_o;\n"
+                "    _mtl_o.gl_Position = _mtl_u.glstate_matrix_mvp * _mtl_i.in_POSITION0;\n"
+                "    float3x3 world = float3x3(_mtl_u._Object2World[0].xyz, _mtl_u._Object2World[1].xyz,\n"
+                "        _mtl_u._Object2World[2].xyz);\n"
+                "    _mtl_o.worldNormal = world * _mtl_i.in_NORMAL0;\n"
+                "    _mtl_o.uv = _mtl_i.in_TEXCOORD0.xy;\n"
+                "    return _mtl_o;\n"
+                "}\n",
+            {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0},
+            128,
+            {Matrix("glstate_matrix_mvp", 0), Matrix("_Object2World", 64)}};
+}
+
+/// _MainTex x _Color x _LightColor0 x max(0, N.L), opaque: the lit surface's
+/// sun term (the stand-in has no ambient or shadow term).
+inline Program TexturedDiffuseFragment()
+{
+    Program program = {kFragmentType,
+                       std::string(kMetalHeader) +
+                           "struct xlatMtlShaderInput { float3 worldNormal; float2 uv; };\n"
+                           "struct xlatMtlShaderOutput { half4 _glesFragData_0 [[color(0)]]; };\n"
+                           "struct xlatMtlShaderUniform { float4 _Color; float4 _LightColor0; float4 _WorldSpaceLightPos0; };\n"
+                           "// orvel-metal-standin: texturelambert color=0 light=16 direction=32\n"
+                           "fragment xlatMtlShaderOutput xlatMtlMain(xlatMtlShaderInput _mtl_i [[stage_in]],\n"
+                           "    constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]],\n"
+                           "    texture2d<half> _MainTex [[texture(0)]], sampler _mtlsmp__MainTex [[sampler(0)]])\n"
+                           "{\n"
+                           "    xlatMtlShaderOutput _mtl_o;\n"
+                           "    float3 albedo = float3(_MainTex.sample(_mtlsmp__MainTex, _mtl_i.uv).xyz) * _mtl_u._Color.xyz;\n"
+                           "    float d = max(0.0, dot(normalize(_mtl_i.worldNormal), _mtl_u._WorldSpaceLightPos0.xyz));\n"
+                           "    _mtl_o._glesFragData_0 = half4(half3(albedo * _mtl_u._LightColor0.xyz * d), 1.0h);\n"
+                           "    return _mtl_o;\n"
+                           "}\n",
+                       {},
+                       48,
+                       {Vector("_Color", 0), Vector("_LightColor0", 16), Vector("_WorldSpaceLightPos0", 32)}};
+    program.textures = {"_MainTex"};
+    return program;
+}
+
 /// The program's blob entry: its attributes bound to vertex-attribute slots
 /// (attribute n at component kVertexCompAttrib0 + n), no loose values, and one
-/// constant buffer bound at index 0.
+/// constant buffer bound at index 0, and its textures.
 inline std::vector<uint8_t> Entry(const Program& program)
 {
     ShaderTests::BlobWriter entry;
@@ -141,7 +196,10 @@ inline std::vector<uint8_t> Entry(const Program& program)
     for (size_t n = 0; n < program.attributeChannels.size(); ++n)
         entry.U32((uint32_t)program.attributeChannels[n]).U32((uint32_t)(kVertexCompAttrib0 + n));
     entry.U32(2).ConstantBuffer("", 0, {}).ConstantBuffer("$Globals", program.constantBufferSize, program.constants);
-    entry.U32(1).Resource("$Globals", 1, 0, 0);
+    entry.U32(1 + (uint32_t)program.textures.size()).Resource("$Globals", 1, 0, 0);
+    // A texture's extra word: its sampler's index above its dimension.
+    for (size_t n = 0; n < program.textures.size(); ++n)
+        entry.Resource(program.textures[n], 0, (uint32_t)n, ((uint32_t)n << 8) | (uint32_t)kTexDim2D);
     return entry.bytes;
 }
 

@@ -35,6 +35,8 @@ std::vector<SampleShaderCase> SampleShaderCases()
          FixtureShaders::kUnlitLegacyGLSL, SampleMetal::UnlitVertex(), SampleMetal::UnlitFragment()},
         {"Sample/Diffuse", FixtureShaders::DiffuseShaderText("Sample/Diffuse"), FixtureShaders::kDiffuseGLSL,
          FixtureShaders::kDiffuseLegacyGLSL, SampleMetal::DiffuseVertex(), SampleMetal::DiffuseFragment()},
+        {"Sample/TexturedDiffuse", FixtureShaders::DiffuseShaderText("Sample/TexturedDiffuse"), FixtureShaders::kDiffuseGLSL,
+         FixtureShaders::kDiffuseLegacyGLSL, SampleMetal::TexturedDiffuseVertex(), SampleMetal::TexturedDiffuseFragment()},
     };
 }
 
@@ -116,6 +118,15 @@ TEST_F(SampleMetalProgramsTest, EachDeviceLoadsTheProgramsItsRendererRuns)
                 EXPECT_EQ(buffers[0].size, (int)stage.expected->constantBufferSize);
                 EXPECT_EQ(buffers[0].bindIndex, 0);
                 EXPECT_EQ(Offsets(params), Offsets(*stage.expected));
+                // Each texture at its own slot, sampled by the sampler of that slot.
+                const std::vector<GpuProgramParameters::TextureParameter>& textures = params.GetTextureParams();
+                ASSERT_EQ(textures.size(), stage.expected->textures.size());
+                for (size_t n = 0; n < textures.size(); ++n)
+                {
+                    EXPECT_EQ(textures[n].index, (int)n);
+                    EXPECT_EQ(textures[n].samplerIndex, (int)n);
+                    EXPECT_EQ(textures[n].dimension, (int)kTexDim2D);
+                }
             }
         }
 }

@@ -20,12 +20,14 @@ legacy device: the legacy run passes the scene's own checks and its picture
 lies within the limits above of the GL core one. Last, "Main" plays
 on the Metal device over the stand-in ("-force-metal") with the same
 capture: its log shows the device's creation lines, no shader of the scene
-unsupported and no Metal error line, the capture shows the scene untextured
-(the stand-in draws no texture under a light: its lit surfaces are the tint
-times the sun, its sky the horizon's tone) at the sky, the ground and the
-spinner's front face, and the spinner and its band cover the pixels the GL
-core capture shows them on, and the stand-in closes with at least one
-committed command buffer and no validation error.
+unsupported and no Metal error line, the capture shows the sky's horizon
+tone at its top corners and the textured lit surfaces at the ground and the
+spinner's front face (the stand-in's lit shader is the texture times the tint
+and the sun, without ambient or shadow: there its pixels follow the texture
+pattern of the GL core capture's, at the GL core colour's sun share), and the
+spinner and its band cover the pixels the GL core capture shows them on, and
+the stand-in closes with at least one committed command buffer and no
+validation error.
 
   player_devices.py <folder of the built bundles> (player-devices.sh runs it)
   player_devices.py <folder of the built bundles> --tour  (every other scene of
@@ -168,18 +170,81 @@ METAL_SPINNER_DEGREES = 45.0 * FRAMES / 50.0
 
 
 def metal_expected(picture_size):
-    """The pixels of "Main" as the Metal stand-in draws it, (name, (x, y from
-    the bottom), colour): the stand-in draws no texture under a light, so
-    there the lit shader is the fixture's diffuse one, the tint times the
-    sun's light and angle, without ambient or shadow, and the sky its horizon
-    tone throughout."""
+    """The sky's pixels of "Main" as the Metal stand-in draws it, (name, (x, y
+    from the bottom), colour): its horizon tone throughout."""
     width, height = picture_size
     sky = tuple(check_main.level(c) for c in check_main.HORIZON)
-    ground = check_main.untextured_colour((1.0, 1.0, 1.0), (0.0, 1.0, 0.0))
-    front = check_main.untextured_colour(check_main.SPINNER_TINT, check_main.spinner_front_normal(METAL_SPINNER_DEGREES))
-    return [("the sky's top left corner", (0, height - 1), sky), ("the sky's top right corner", (width - 1, height - 1), sky),
-            ("the ground's bottom left corner", (0, 0), ground), ("the ground's bottom right corner", (width - 1, 0), ground),
-            ("the spinner's front face", (640, 500), front)]
+    return [("the sky's top left corner", (0, height - 1), sky), ("the sky's top right corner", (width - 1, height - 1), sky)]
+
+
+# The lit shader's ambient tones (SampleLook's lit surface): the ground's from
+# below, the sky's from above, mixed by the normal's height.
+AMBIENT_BELOW, AMBIENT_ABOVE = (0.16, 0.14, 0.12), (0.34, 0.38, 0.46)
+
+
+def sun_share(normal):
+    """Per channel, the part of a lit, unshadowed pixel's colour that the sun
+    gives, sun x angle / (sun x angle + ambient): the GL core capture's colour
+    times it is the stand-in's, whatever the texture."""
+    d = max(0.0, sum(n * l for n, l in zip(normal, check_main.TOWARDS_SUN)))
+    t = normal[1] * 0.5 + 0.5
+    ambient = [b + (a - b) * t for b, a in zip(AMBIENT_BELOW, AMBIENT_ABOVE)]
+    return tuple(s * d / (s * d + a) for s, a in zip(check_main.SUN, ambient))
+
+
+def metal_lit_probes(picture_size):
+    """Lit surfaces of "Main" away from any shadow, (name, (x, y from the
+    bottom), world normal): the ground near the bottom corners and middle, and
+    the spinner's front face."""
+    width, _ = picture_size
+    up = (0.0, 1.0, 0.0)
+    return [("the ground's bottom left corner", (8, 8), up), ("the ground's bottom right corner", (width - 9, 8), up),
+            ("the ground at the bottom middle", (width // 2, 40), up),
+            ("the spinner's front face", (640, 500), check_main.spinner_front_normal(METAL_SPINNER_DEGREES))]
+
+
+def patch(picture, centre, half=8):
+    """The (r, g, b) of the pixels within half of centre (x, y from the bottom)."""
+    width, height, channels, rows = picture
+    x0, y0 = centre
+    found = []
+    for y in range(max(0, y0 - half), min(height, y0 + half + 1)):
+        row = rows[height - 1 - y]
+        for x in range(max(0, x0 - half), min(width, x0 + half + 1)):
+            found.append(tuple(row[x * channels:x * channels + 3]))
+    return found
+
+
+def correlation(first, second):
+    """The correlation of two equally long lists of numbers (0 when one is flat)."""
+    mean_a, mean_b = sum(first) / len(first), sum(second) / len(second)
+    cov = sum((a - mean_a) * (b - mean_b) for a, b in zip(first, second))
+    var_a = sum((a - mean_a) ** 2 for a in first)
+    var_b = sum((b - mean_b) ** 2 for b in second)
+    return cov / (var_a * var_b) ** 0.5 if var_a > 0 and var_b > 0 else 0.0
+
+
+def textured_problems(core, picture):
+    """Problems of the stand-in's textured lit surfaces at the probes: over 17 x
+    17 pixels its luminance follows the GL core capture's texture pattern
+    (correlation at least 0.75; an untextured surface is flat), and its mean
+    colour is the GL core mean times the sun's share, within 10 % and 3 levels
+    (the GL core picture's soft shadow term is a little under 1 in the open)."""
+    problems = []
+    for name, point, normal in metal_lit_probes((picture[0], picture[1])):
+        ours, theirs = patch(picture, point), patch(core, point)
+        luminance = lambda rgb: 0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2]
+        r = correlation([luminance(p) for p in ours], [luminance(p) for p in theirs])
+        if r < 0.75:
+            problems.append("metal: %s at %s does not follow the GL core capture's texture (correlation %.2f)"
+                            % (name, point, r))
+        share = sun_share(normal)
+        mean = [sum(p[i] for p in ours) / len(ours) for i in range(3)]
+        expected = [share[i] * sum(p[i] for p in theirs) / len(theirs) for i in range(3)]
+        if any(abs(m - e) > max(3.0, 0.1 * e) for m, e in zip(mean, expected)):
+            problems.append("metal: %s at %s has the mean colour %s, not the textured lit %s"
+                            % (name, point, tuple(round(m) for m in mean), tuple(round(e) for e in expected)))
+    return problems
 
 
 def shapes(picture):
@@ -199,11 +264,12 @@ def shapes(picture):
 
 
 def compare_metal_to_core(core, picture):
-    """Problems of the Metal capture: the untextured colours where it shows
-    the sky, the ground and the spinner's front face, within 2 levels, and the
-    spinner and its band where the GL core capture shows them, at most 100
-    pixels apart (a picture shifted by one pixel is some 400 apart; the two
-    rasterisers place edges alike)."""
+    """Problems of the Metal capture: the horizon tone at the sky's probes,
+    within 2 levels, the textured lit surfaces at the ground's and the
+    spinner's probes (textured_problems), and the spinner and its band where
+    the GL core capture shows them, at most 100 pixels apart (a picture
+    shifted by one pixel is some 400 apart; the two rasterisers place edges
+    alike)."""
     if (picture[0], picture[1]) != (core[0], core[1]):
         return ["metal: capture size %dx%d, not the GL core capture's" % (picture[0], picture[1])]
     problems = []
@@ -213,6 +279,7 @@ def compare_metal_to_core(core, picture):
         found = tuple(row[x * channels:x * channels + 3])
         if any(abs(a - b) > 2 for a, b in zip(found, colour)):
             problems.append("metal: %s at %s is %s, not %s" % (name, (x, y), found, colour))
+    problems += textured_problems(core, picture)
     (metal_red, metal_band), (core_red, core_band) = shapes(picture), shapes(core)
     for what, metal, core_shape in (("the spinner", metal_red, core_red), ("its band", metal_band, core_band)):
         if len(core_shape) < 400 or len(metal ^ core_shape) > 100:

@@ -97,6 +97,8 @@ TEST_F(MetalLibraryTest, ExecutionLinesOfEachRule)
         {"vertexcolor", false, MetalExecution::kVertexColor, -1, -1, -1, -1, -1},
         {"texture", false, MetalExecution::kTexture, -1, -1, -1, -1, -1},
         {"texture color=4", false, MetalExecution::kTexture, -1, -1, -1, -1, 4},
+        {"lambert color=0 light=16 direction=32", false, MetalExecution::kLambert, -1, -1, -1, -1, 0},
+        {"texturelambert direction=32 light=16 color=8", false, MetalExecution::kTextureLambert, -1, -1, -1, -1, 8},
     };
     for (const Case& c : cases)
     {

@@ -314,6 +314,66 @@ TEST_F(MetalRasterTest, LambertOnASphereMatchesTheDiffuseFormula)
     EXPECT_GT(sampled, 100);
 }
 
+TEST_F(MetalRasterTest, TexturedLambertLightsEachTexelOfTheSurface)
+{
+    // A square facing +z under a light at 60 degrees from its normal, textured
+    // with 2 x 2 nearest texels: each quarter is texel x colour x light x 0.5,
+    // alpha 1; without texture 0 the draw is skipped and counted.
+    MTLTextureDescriptor desc;
+    desc.width = desc.height = 2;
+    desc.pixelFormat = MTLPixelFormatRGBA8Unorm;
+    MTLTexture* texture = Own(device->newTextureWithDescriptor(&desc));
+    // Top row red and mid grey, bottom row blue and white (alpha 0 is ignored).
+    const uint32_t texels[4] = {0xff0000ffu, 0xff808080u, 0x00ff0000u, 0xffffffffu};
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, texels, 8);
+    MTLSamplerDescriptor samplerDesc;
+    samplerDesc.minFilter = samplerDesc.magFilter = MTLSamplerMinMagFilterNearest;
+    const float color[3] = {0.8f, 1.0f, 0.6f}, light[3] = {1.0f, 0.9f, 0.5f};
+    const float direction[3] = {0.0f, (float)std::sin(M_PI / 3), 0.5f};
+    for (bool withTexture : {true, false})
+    {
+        SCOPED_TRACE(withTexture ? "with texture 0" : "without texture 0");
+        MetalStandIn::ResetCounters();
+        MTLTexture* target = Own(MetalDraw::Target(device, MTLPixelFormatRGBA8Unorm, 8, 8));
+        MetalDraw::Draw draw;
+        draw.pipeline = Own(MetalDraw::Pipeline(device, "transform position=0 clip=0 normal=1 texcoord=2",
+                                                "texturelambert color=0 light=16 direction=32",
+                                                MetalDraw::Layout{{{0, kFloat4, 0}, {1, kFloat3, 16}, {2, kFloat2, 28}}, 36},
+                                                MTLPixelFormatRGBA8Unorm));
+        draw.stride = 36;
+        const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+        for (int i : {0, 1, 2, 0, 2, 3})
+            draw.vertices.insert(draw.vertices.end(), {corners[i][0], corners[i][1], 0.5f, 1, 0, 0, 1, corners[i][2], corners[i][3]});
+        draw.fragmentConstants = {color[0], color[1], color[2], 0.25f, light[0], light[1], light[2], 1,
+                                  direction[0], direction[1], direction[2], 0};
+        if (withTexture)
+            draw.texture = texture;
+        draw.sampler = Own(device->newSamplerStateWithDescriptor(&samplerDesc));
+        MetalDraw::Render(queue, target, nullptr, MTLClearColorMake(0, 0, 0, 0), {draw});
+        if (!withTexture)
+        {
+            EXPECT_EQ(MetalDraw::Pixel32(target, 2, 2), 0u);
+            EXPECT_EQ(MetalStandIn::GetCounters().validationErrors, 1u);
+            continue;
+        }
+        const struct
+        {
+            NSUInteger x, y;
+            uint32_t texel;
+        } quarters[] = {{1, 2, texels[0]}, {6, 1, texels[1]}, {2, 6, texels[2]}, {5, 5, texels[3]}};
+        for (const auto& q : quarters)
+        {
+            const uint32_t pixel = MetalDraw::Pixel32(target, q.x, q.y);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR((int)((pixel >> (8 * i)) & 255),
+                            std::lround(((q.texel >> (8 * i)) & 255) * color[i] * light[i] * 0.5), 1)
+                    << q.x << ", " << q.y << " channel " << i;
+            EXPECT_EQ(pixel >> 24, 255u) << q.x << ", " << q.y;
+        }
+    }
+    MetalStandIn::ResetCounters();
+}
+
 TEST_F(MetalRasterTest, ValuesArePerspectiveCorrect)
 {
     // One triangle over the lower-left half of the target with w = 1, 4 and 2 at its

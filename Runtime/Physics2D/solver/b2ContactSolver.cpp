@@ -393,6 +393,10 @@ void b2PositionSolverManifold::Initialize(const b2ContactPositionConstraint* pc,
 {
     b2Assert(pc->pointCount > 0);
 
+    // A manifold of no known type gives no correction.
+    normal.SetZero();
+    point.SetZero();
+    separation = 0.0f;
     switch (pc->type)
     {
         case b2Manifold::e_circles:

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,6 +312,34 @@ TEST_F(SubstanceSystemTest, AnOutputOfAVanishedTextureLeavesTheKitLabelBalanced)
             EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
         }
     }
+}
+
+// Results forced over held ones (cache hits of generations whose outputs were
+// never handed on) free the pixels they replace, except a buffer the new
+// results carry again; forcing an empty set frees what was held.
+TEST_F(SubstanceSystemTest, ForcedResultsFreeThePixelsTheyReplace)
+{
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSubstance);
+    ASSERT_NE(nullptr, allocator);
+    const size_t before = allocator->GetAllocatedMemorySize();
+    std::map<int, SubstanceTexture_> first{{1, NewResult(64, 64)}, {2, NewResult(32, 32)}};
+    system->ForceSubstanceResults(first);
+    const size_t holdingFirst = allocator->GetAllocatedMemorySize();
+    EXPECT_GT(holdingFirst, before);
+    // The same records again: nothing is freed (a double free would be caught).
+    system->ForceSubstanceResults(first);
+    EXPECT_EQ(holdingFirst, allocator->GetAllocatedMemorySize());
+    for (int round = 0; round < 3; ++round)
+    {
+        std::map<int, SubstanceTexture_> next{{1, NewResult(64, 64)}, {2, first[2]}};
+        system->ForceSubstanceResults(next);
+        EXPECT_EQ(holdingFirst, allocator->GetAllocatedMemorySize()) << round;
+        first = next;
+    }
+    std::map<int, SubstanceTexture_> none;
+    system->ForceSubstanceResults(none);
+    EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
 }
 
 // A kit that runs out of memory during a computation gets the next working

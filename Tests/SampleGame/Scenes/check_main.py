@@ -144,13 +144,6 @@ def check_spinner_turn(path):
     return problems
 
 
-def untextured_colour(tint, normal):
-    """A lit surface as the Metal stand-in draws it: the tint times the sun's
-    colour and its angle, without texture, ambient or shadow."""
-    d = max(0.0, sum(n * l for n, l in zip(normal, TOWARDS_SUN)))
-    return tuple(level(t * s * d) for t, s in zip(tint, SUN))
-
-
 def spinner_front_normal(degrees):
     a = math.radians(degrees)
     return (-math.sin(a), 0.0, -math.cos(a))

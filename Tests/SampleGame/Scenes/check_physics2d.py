@@ -1,8 +1,8 @@
 """Checks of "Physics2D" (Scripts/Physics2D/): the scene's probes' lines, and
 its picture: the bodies' sprites where the 2D world has moved them by the
 last step (the falling box and ball at rest on the grass, the crate, the
-pendulum bobs below their pivots, the puck pushed on past x 30) under the
-pale sky."""
+pendulum bobs below their pivots on their ropes, the puck pushed on past x
+30) under the pale sky."""
 
 import re
 
@@ -244,6 +244,44 @@ SUBJECTS = [
 ]
 
 
+def bob_yellow(rgb):
+    return pictures.hue_near(rgb, 50, spread=14, saturation=0.5)
+
+
+def rope_brown(rgb):
+    """The ropes' brown (110, 70, 35), darker than the crates' planks."""
+    return pictures.hue_near(rgb, 28, spread=14, saturation=0.45, value=0.25) and max(rgb) < 150
+
+
+# Each pendulum: its bob's name, its pivot in the world, the world box its bob swings in.
+PENDULUMS = [("HingeBob", (8.0, 6.0), (5.7, 3.7, 10.3, 6.0)), ("RodBob", (12.0, 6.0), (9.7, 3.7, 14.3, 6.0))]
+
+
+def check_ropes(path):
+    """Each bob hangs from its pivot on a rope: the bob's centre is where its
+    yellow pixels lie, and the rope's brown lies within a pixel of the line
+    from the pivot to that centre at a quarter, half and three quarters of
+    the way (clear of the pivot's and the bob's discs). A rope left where the
+    bob was released, 30 degrees right of the pivot, misses those points
+    wherever the bob has swung since."""
+    problems = []
+    for name, pivot, box in PENDULUMS:
+        hits = [(x, y) for x, y, rgb in pictures.scan(path, world_box(*box), step=1) if bob_yellow(rgb)]
+        if len(hits) < 40:
+            problems.append("%s: %d bob pixels, too few to find it" % (name, len(hits)))
+            continue
+        bob = (sum(x for x, _ in hits) / len(hits), sum(y for _, y in hits) / len(hits))
+        start = to_picture(*pivot)
+        for share in (0.25, 0.5, 0.75):
+            x = start[0] + share * (bob[0] - start[0])
+            y = start[1] + share * (bob[1] - start[1])
+            if not pictures.count(path, rope_brown, (x - 1, y - 1, x + 1, y + 1), step=1):
+                problems.append("%s: no rope at %.0f %% of the way from its pivot %s to the bob at %s (near %.0f, %.0f)"
+                                % (name, 100 * share, tuple(round(v) for v in start),
+                                   tuple(round(v) for v in bob), x, y))
+    return problems
+
+
 def check_picture(path):
     problems = sample_run.check_colours(path, [
         ("the sky at the top left", (0, 959), SKY),
@@ -254,6 +292,7 @@ def check_picture(path):
         return problems
     for what, kind, box, least in SUBJECTS:
         problems += pictures.expect_area(path, what, kind, world_box(*box), least, step=1)
+    problems += check_ropes(path)
     # Nothing of the bodies' colours floats in the sky above them.
     problems += pictures.expect_none(path, "the sky above the bodies", brown, world_box(-12.0, 8.0, 40.0, 25.0))
     return problems

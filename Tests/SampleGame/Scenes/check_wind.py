@@ -1,7 +1,7 @@
 """Checks of "Wind" (Scenes/WindScene.cpp, Scripts/Wind/TreeWindProbe.cs).
 
 The probe reads, at 30 frames a second for 9 s, the wind properties the
-cube "Sapling"'s Tree component fills from the SpeedTree wind manager
+sapling "Sapling"'s Tree component fills from the SpeedTree wind manager
 (_WindEnabled, _ST_WindVector, the sway in the x of _ST_WindGlobal). At 3 s
 it turns the directional zone "Gale" from +z to +x, at 5 s it switches the
 spherical zone "Puff" on, at 7 s off, and then logs one line of what it read:
@@ -392,7 +392,49 @@ def check_tree_pictures(path):
     return problems
 
 
+def luminance(path, point, half=2):
+    """The mean luminance of the pixels within half of where a world point shows."""
+    x, y = project(point)
+    r, g, b = pictures.mean(path, (x - half, y - half, x + half, y + half), step=1)
+    return 0.3 * r + 0.59 * g + 0.11 * b
+
+
+# The sun's shadows on the meadow (the sun shines towards +x and +z at 45
+# degrees, so a tree's shadow reaches t along (0.5, 0, 0.866) from its foot
+# for a part t high): each, a point of the shadow and a lit point of the
+# meadow at the same depth, clear of the trunks and billboards.
+SHADOWS = [("Oak West's trunk", (-7.5, 0.0, 9.87), (-9.5, 0.0, 9.87)),
+           ("the sapling's crown", (0.3, 0.0, 0.52), (-0.3, 0.0, 0.52))]
+
+
+def check_shadows_and_sapling(path):
+    """The trees' shader casts their shadows: the meadow in each shadow is at
+    most 0.8 as bright as the lit meadow beside it (the shadow of strength
+    0.75 leaves the ambient and a quarter of the sun). The sapling is a tree
+    of that shader, swaying with the wind: at least 200 pixels of its crown
+    differ between the calm's picture and the gale's, where the meadow below
+    it stays the same."""
+    problems = []
+    for name, shaded, lit in SHADOWS:
+        dark, bright = luminance(path, shaded), luminance(path, lit)
+        if not dark <= 0.8 * bright:
+            problems.append("%s: the meadow in its shadow at %s is %.0f bright, the lit meadow at %s %.0f: no shadow"
+                            % (name, shaded, dark, lit, bright))
+    wider = sample_run.extra_picture(path, "wider")
+    if not wider:
+        return problems + ["no picture of the calm for the sapling"]
+    foot, top = project((0.0, 0.0, 0.0)), project((0.0, 1.0, 0.0))
+    reach = project((0.5, 0.0, 0.0))[0] - foot[0]
+    crown = (foot[0] - reach, foot[1] + 0.3 * (top[1] - foot[1]), foot[0] + reach, top[1] + 0.2 * reach)
+    below = (foot[0] - reach, foot[1] - 1.5 * reach, foot[0] + reach, foot[1] - 0.5 * reach)
+    moved, still = pictures.differing(wider, path, crown, step=1), pictures.differing(wider, path, below, step=1)
+    if moved < 200 or still > 20:
+        problems.append("the sapling: %d pixels of its crown differ between the calm and the gale (not at least 200), "
+                        "%d of the meadow below it (not at most 20)" % (moved, still))
+    return problems
+
+
 def check_picture(path):
     if not path:
         return ["no picture"]
-    return check_billboard_pictures(path) + check_tree_pictures(path)
+    return check_billboard_pictures(path) + check_tree_pictures(path) + check_shadows_and_sapling(path)

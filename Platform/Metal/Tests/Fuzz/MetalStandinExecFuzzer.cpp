@@ -344,6 +344,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         {"constant", plain, "transform position=0 clip=0", "constant color=0", {}, quad},
         {"inner-viewport", inner, "transform position=0 clip=0 color=2", "vertexcolor", {}, quad},
         {"lambert-depth-blend", depthBlend, "transform position=0 clip=0 world=64 normal=1", "lambert color=0 light=16 direction=32", {}, quad},
+        {"texture-lambert", depthBlend, "transform position=0 clip=0 world=64 normal=1 texcoord=3",
+         "texturelambert color=0 light=16 direction=32", {}, quad},
         {"texture-strip", strip, "transform position=0 clip=0 texcoord=3", "texture color=0", {0, 1, 5, 2, 0xffff, 3, 4}, quad},
         {"beyond-the-viewport", inner, "transform position=0 clip=0", "constant color=0", {}, beyond},
         {"compressed-texture", blocks, "transform position=0 clip=0 texcoord=3", "texture", {}, quad},
