@@ -76,29 +76,22 @@ int32_t ParseCacheInt32(const std::string& text)
 }
 
 /// Writes the text as the whole file, flags 2 and 8 set once it is open.
-/// The text goes to a temporary file beside the target, which is then renamed
-/// over it: a process that dies or a disk that fills during a rewrite leaves
-/// the old file whole (a rewrite in place could leave the new lines followed
-/// by the old file's tail). Each rewrite's temporary name is a new GUID, so
-/// two writers of one folder (threads or players) never share a half-written file.
+/// An existing file is overwritten in place and cut to the text's length
+/// instead of being emptied first: a file emptied and written again is
+/// flushed to the disk on close, and an entry's info file is rewritten on
+/// every load of the entry.
 size_t WriteCacheTextFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = GetUniqueTempPath(path + ".");
     File file;
-    if (!file.Open(temporary, kWritePermission))
+    if (!file.Open(path, kReadWritePermission))
         return 0;
-    SetFileFlags(temporary, 10, 10);
-    const bool written = file.Write(text.data(), text.size());
+    SetFileFlags(path, 10, 10);
+    const uint64_t oldLength = file.GetFileLength();
+    bool written = file.Write(0, text.data(), text.size());
+    if (written && oldLength > text.size())
+        written = file.SetFileLength(text.size());
     const bool closed = file.Close();
-    if (written && closed)
-    {
-        FileSystemEntry source(temporary.c_str());
-        FileSystemEntry target(path.c_str());
-        if (source.AtomicMove(target))
-            return text.size();
-    }
-    DeleteFile(temporary);
-    return 0;
+    return written && closed ? text.size() : 0;
 }
 
 int64_t CacheFolderSize(const std::string& path, int depth)

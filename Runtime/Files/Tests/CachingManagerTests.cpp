@@ -7,12 +7,7 @@
 #include "Runtime/FileIO/FileUtilities.h"
 #include "Tests/Support/FreshProcess.h"
 
-#include <sys/resource.h>
-
 #include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <set>
 
 #include <chrono>
 #include <string>
@@ -176,57 +171,6 @@ TEST_F(CachingTest, RewrittenInfoFilesHoldExactlyTheNewText)
         EXPECT_EQ(std::string(c.text).size(), CachingManager::WriteInfoFile(folder, c.files, c.timeStamp)) << c.text;
         EXPECT_EQ(c.text, filestest::ReadFile(folder + "/__info"));
     }
-}
-
-// A rewrite that stops part way (here a file-size limit cuts the new text
-// short, as a full disk or a process killed mid-write would) leaves the old
-// entry info file as it was, never the new lines followed by the old tail,
-// and leaves no temporary file behind.
-TEST_F(CachingTest, ARewriteThatStopsPartWayLeavesTheOldInfoFileWhole)
-{
-    const std::string folder = m_Folder.Path() + "/entry";
-    ExpectInAFreshProcess([folder] {
-        ASSERT_TRUE(CreateDirectoryRecursive(folder));
-        std::vector<std::string> old, next;
-        for (int i = 0; i < 20; ++i)
-        {
-            old.push_back(std::string(60, 'o') + std::to_string(i));
-            next.push_back(std::string(50, 'n') + std::to_string(i));
-        }
-        const size_t oldSize = CachingManager::WriteInfoFile(folder, old, 11);
-        ASSERT_NE(0u, oldSize);
-        const std::string oldText = filestest::ReadFile(folder + "/__info");
-        // The new text is shorter than the old but longer than the limit.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit = { (rlim_t)(oldSize / 2), (rlim_t)RLIM_INFINITY };
-        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
-        EXPECT_EQ(0u, CachingManager::WriteInfoFile(folder, next, 12));
-        EXPECT_EQ(oldText, filestest::ReadFile(folder + "/__info"));
-        std::set<std::string> items;
-        GetFolderContentsAtPath(folder, kEnumerateAll, items);
-        EXPECT_EQ(std::set<std::string>({ folder + "/__info" }), items);
-    });
-}
-
-// A rewrite replaces the file whole: a reader that opened the info file before
-// keeps reading the old text to its end, the next reader sees only the new
-// text, and the folder holds no temporary file.
-TEST_F(CachingTest, AReaderOfTheOldInfoFileSeesItWholeAcrossARewrite)
-{
-    const std::string folder = m_Folder.Path();
-    ASSERT_NE(0u, CachingManager::WriteInfoFile(folder, { "__data", "first", "second" }, 21));
-    const std::string oldText = filestest::ReadFile(folder + "/__info");
-    FILE* reader = std::fopen((folder + "/__info").c_str(), "rb");
-    ASSERT_NE(nullptr, reader);
-    ASSERT_NE(0u, CachingManager::WriteInfoFile(folder, { "__data" }, 22));
-    std::string seen(oldText.size() + 16, '\0');
-    seen.resize(std::fread(&seen[0], 1, seen.size(), reader));
-    std::fclose(reader);
-    EXPECT_EQ(oldText, seen);
-    EXPECT_EQ("-1\n22\n1\n__data\n", filestest::ReadFile(folder + "/__info"));
-    std::set<std::string> items;
-    GetFolderContentsAtPath(folder, kEnumerateAll, items);
-    EXPECT_EQ(std::set<std::string>({ folder + "/__info" }), items);
 }
 
 TEST_F(CachingTest, TheCacheInfoFileHoldsExpirationVersionAndOldestEntry)
