@@ -234,7 +234,7 @@ Fate FateAtProcessExit(const Object& object, ScriptsSeeingDestruction& scripts)
 /// a cache miss, and a large scene has hundreds of thousands.
 struct LeaveWalk
 {
-    static const unsigned kMaxParts = 16;
+    static constexpr unsigned kMaxParts = 16;
     struct Part
     {
         Part() : kept(kMemDynamicArray), left(kMemDynamicArray) {}
