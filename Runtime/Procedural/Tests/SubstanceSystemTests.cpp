@@ -322,6 +322,14 @@ TEST_F(SubstanceSystemTest, ForcedResultsFreeThePixelsTheyReplace)
     SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSubstance);
     ASSERT_NE(nullptr, allocator);
+    // One round first: the allocator serves other labels too, and the first
+    // blocks of a size a thread asks for bring its cache of that size along.
+    {
+        std::map<int, SubstanceTexture_> warm{{1, NewResult(64, 64)}, {2, NewResult(32, 32)}};
+        system->ForceSubstanceResults(warm);
+        std::map<int, SubstanceTexture_> none;
+        system->ForceSubstanceResults(none);
+    }
     const size_t before = allocator->GetAllocatedMemorySize();
     std::map<int, SubstanceTexture_> first{{1, NewResult(64, 64)}, {2, NewResult(32, 32)}};
     system->ForceSubstanceResults(first);
