@@ -85,6 +85,9 @@ TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
 
 TimeManager::~TimeManager()
 {
+    // The look-up must not answer with this manager's address once another object may take it.
+    if (TimeManagerDetail::gFoundInSlot == this)
+        TimeManagerDetail::gFoundInSlot = nullptr;
 }
 
 void TimeManager::Reset()
@@ -398,17 +401,15 @@ void TimeManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
     TransferState(transfer);
 }
 
-TimeManager& GetTimeManager()
-{
-    return *GetTimeManagerPtr();
-}
+TimeManager* TimeManagerDetail::gFoundInSlot = nullptr;
 
-TimeManager* GetTimeManagerPtr()
+TimeManager* TimeManagerDetail::FindInSlot()
 {
     Object* manager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
     if (manager == nullptr || !manager->IsDerivedFrom(TimeManager::GetClassIDStatic()))
         return nullptr;
-    return static_cast<TimeManager*>(manager);
+    gFoundInSlot = static_cast<TimeManager*>(manager);
+    return gFoundInSlot;
 }
 
 IMPLEMENT_OBJECT_CLASS(TimeManager, TimeManager)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 /// 1/dt when dt is above 1e-5, else 1 (never a division by zero).
 float CalcInvDeltaTime(float dt);
@@ -135,7 +136,27 @@ private:
     void TransferState(TransferFunction& transfer);
 };
 
-/// The time manager in manager-context slot 7.
-TimeManager& GetTimeManager();
+namespace TimeManagerDetail
+{
+/// The time manager the last look-up found in its slot (null before one and
+/// after that manager's destruction): while the slot still holds it, the
+/// look-up, a dozen times a frame and in every script's time call, is a load
+/// and a compare instead of the slot's class test.
+extern TimeManager* gFoundInSlot;
+/// The slot's time manager, or null while it is empty or holds another class; remembers it.
+TimeManager* FindInSlot();
+}
+
 /// The same, or null while the slot is empty.
-TimeManager* GetTimeManagerPtr();
+inline TimeManager* GetTimeManagerPtr()
+{
+    TimeManager* found = TimeManagerDetail::gFoundInSlot;
+    if (GetManagerFromContext(ManagerContext::kTimeManager) == static_cast<Object*>(found))
+        return found;
+    return TimeManagerDetail::FindInSlot();
+}
+/// The time manager in manager-context slot 7.
+inline TimeManager& GetTimeManager()
+{
+    return *GetTimeManagerPtr();
+}
