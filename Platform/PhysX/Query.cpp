@@ -726,6 +726,9 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         }
         return collector.Finish(record);
     }
+    // No actor, nothing in the broad phase: the walk would find nothing.
+    if (m_Actors.empty())
+        return collector.Finish(record);
     Probe probe{ToBt(origin), unitDir, maxDist, btVector3(0, 0, 0)};
     btCollisionObject& bulletProbe = m_QueryState->probe;
     ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, const PxTransform& pose) {
@@ -802,6 +805,9 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         }
         return collector.Finish(record);
     }
+    // No actor, nothing in the broad phase: the walk would find nothing.
+    if (m_Actors.empty())
+        return collector.Finish(record);
     btVector3 lo, hi;
     shape.Get()->getAabb(ToBt(pose), lo, hi);
     Probe probe{(lo + hi) * 0.5f, unitDir, maxDist, (hi - lo) * 0.5f};
@@ -866,6 +872,9 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxO
         }
         return collector.Finish(record);
     }
+    // No actor, nothing in the broad phase: the walk would find nothing.
+    if (m_Actors.empty())
+        return collector.Finish(record);
     btVector3 lo, hi;
     shape.Get()->getAabb(ToBt(pose), lo, hi);
     Probe probe{(lo + hi) * 0.5f, PxVec3(1, 0, 0), 0.0f, (hi - lo) * 0.5f};
