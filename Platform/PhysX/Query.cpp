@@ -701,6 +701,13 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         return false;
     }
     const float maxDist = std::min(distance, PX_MAX_F32);
+    // No actor, nothing in the broad phase: the walk would find nothing, and
+    // the callback is finished as a walk's collector finishes it with nothing.
+    if (m_Actors.empty() && !IsFake())
+    {
+        hitCall.finalizeQuery();
+        return false;
+    }
     Collector<PxRaycastHit> collector(m_QueryState->rayHits, hitCall, filterData, filterCall, maxDist);
     if (IsFake())
     {
@@ -726,9 +733,6 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         }
         return collector.Finish(record);
     }
-    // No actor, nothing in the broad phase: the walk would find nothing.
-    if (m_Actors.empty())
-        return collector.Finish(record);
     Probe probe{ToBt(origin), unitDir, maxDist, btVector3(0, 0, 0)};
     btCollisionObject& bulletProbe = m_QueryState->probe;
     ForEachShape(*this, *m_Broadphase, m_QueryState->stack, probe, [&](const ActorData& d, ShapeImpl& s, const PxTransform& pose) {
@@ -782,6 +786,13 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         return false;
     }
     const float maxDist = std::min(distance, PX_MAX_F32);
+    // No actor, nothing in the broad phase: the walk would find nothing, and
+    // the callback is finished as a walk's collector finishes it with nothing.
+    if (m_Actors.empty() && !IsFake())
+    {
+        hitCall.finalizeQuery();
+        return false;
+    }
     Collector<PxSweepHit> collector(m_QueryState->sweepHits, hitCall, filterData, filterCall, maxDist);
     if (IsFake())
     {
@@ -805,9 +816,6 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         }
         return collector.Finish(record);
     }
-    // No actor, nothing in the broad phase: the walk would find nothing.
-    if (m_Actors.empty())
-        return collector.Finish(record);
     btVector3 lo, hi;
     shape.Get()->getAabb(ToBt(pose), lo, hi);
     Probe probe{(lo + hi) * 0.5f, unitDir, maxDist, (hi - lo) * 0.5f};
@@ -851,6 +859,13 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxO
         ReportError(PxErrorCode::eINVALID_OPERATION, "PxScene::overlap: the scene is being simulated", __FILE__, __LINE__);
         return false;
     }
+    // No actor, nothing in the broad phase: the walk would find nothing, and
+    // the callback is finished as a walk's collector finishes it with nothing.
+    if (m_Actors.empty() && !IsFake())
+    {
+        hitCall.finalizeQuery();
+        return false;
+    }
     Collector<PxOverlapHit> collector(m_QueryState->overlapHits, hitCall, filterData, filterCall, 0.0f);
     if (IsFake())
     {
@@ -872,9 +887,6 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxO
         }
         return collector.Finish(record);
     }
-    // No actor, nothing in the broad phase: the walk would find nothing.
-    if (m_Actors.empty())
-        return collector.Finish(record);
     btVector3 lo, hi;
     shape.Get()->getAabb(ToBt(pose), lo, hi);
     Probe probe{(lo + hi) * 0.5f, PxVec3(1, 0, 0), 0.0f, (hi - lo) * 0.5f};
