@@ -86,8 +86,8 @@ TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
 TimeManager::~TimeManager()
 {
     // The look-up must not answer with this manager's address once another object may take it.
-    if (TimeManagerDetail::gFoundInSlot == this)
-        TimeManagerDetail::gFoundInSlot = nullptr;
+    TimeManager* self = this;
+    TimeManagerDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
 }
 
 void TimeManager::Reset()
@@ -401,15 +401,16 @@ void TimeManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
     TransferState(transfer);
 }
 
-TimeManager* TimeManagerDetail::gFoundInSlot = nullptr;
+std::atomic<TimeManager*> TimeManagerDetail::gFoundInSlot{nullptr};
 
 TimeManager* TimeManagerDetail::FindInSlot()
 {
     Object* manager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
     if (manager == nullptr || !manager->IsDerivedFrom(TimeManager::GetClassIDStatic()))
         return nullptr;
-    gFoundInSlot = static_cast<TimeManager*>(manager);
-    return gFoundInSlot;
+    TimeManager* time = static_cast<TimeManager*>(manager);
+    gFoundInSlot.store(time, std::memory_order_relaxed);
+    return time;
 }
 
 IMPLEMENT_OBJECT_CLASS(TimeManager, TimeManager)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Objects/GameManager.h"
@@ -141,8 +142,9 @@ namespace TimeManagerDetail
 /// The time manager the last look-up found in its slot (null before one and
 /// after that manager's destruction): while the slot still holds it, the
 /// look-up, a dozen times a frame and in every script's time call, is a load
-/// and a compare instead of the slot's class test.
-extern TimeManager* gFoundInSlot;
+/// and a compare instead of the slot's class test. Relaxed: any thread may
+/// look the manager up, and each answer is checked against the slot.
+extern std::atomic<TimeManager*> gFoundInSlot;
 /// The slot's time manager, or null while it is empty or holds another class; remembers it.
 TimeManager* FindInSlot();
 }
@@ -150,7 +152,7 @@ TimeManager* FindInSlot();
 /// The same, or null while the slot is empty.
 inline TimeManager* GetTimeManagerPtr()
 {
-    TimeManager* found = TimeManagerDetail::gFoundInSlot;
+    TimeManager* found = TimeManagerDetail::gFoundInSlot.load(std::memory_order_relaxed);
     if (GetManagerFromContext(ManagerContext::kTimeManager) == static_cast<Object*>(found))
         return found;
     return TimeManagerDetail::FindInSlot();
