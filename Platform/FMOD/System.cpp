@@ -516,6 +516,14 @@ FMOD_RESULT System::update()
     bool deviceListChanged = s->deviceListChanged;
     s->deviceListChanged = false;
     FMOD_SYSTEM_CALLBACK callback = s->systemCallback;
+    if (s->voicesInUse == 0 && !(deviceListChanged && callback))
+    {
+        // No voice to ask a rolloff of or to report the end of, and no
+        // callback that could start one: only the reverb mix, under the lock
+        // already held (most frames of a game with nothing playing).
+        kit::UpdateReverbs(s);
+        return FMOD_OK;
+    }
     guard.Release();
     if (deviceListChanged && callback)
         callback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);

@@ -701,6 +701,13 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         return false;
     }
     const float maxDist = std::min(distance, PX_MAX_F32);
+    // No actor, nothing in the broad phase: the walk would find nothing, and
+    // the callback is finished as a walk's collector finishes it with nothing.
+    if (m_Actors.empty() && !IsFake())
+    {
+        hitCall.finalizeQuery();
+        return false;
+    }
     Collector<PxRaycastHit> collector(m_QueryState->rayHits, hitCall, filterData, filterCall, maxDist);
     if (IsFake())
     {
@@ -779,6 +786,13 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         return false;
     }
     const float maxDist = std::min(distance, PX_MAX_F32);
+    // No actor, nothing in the broad phase: the walk would find nothing, and
+    // the callback is finished as a walk's collector finishes it with nothing.
+    if (m_Actors.empty() && !IsFake())
+    {
+        hitCall.finalizeQuery();
+        return false;
+    }
     Collector<PxSweepHit> collector(m_QueryState->sweepHits, hitCall, filterData, filterCall, maxDist);
     if (IsFake())
     {
@@ -843,6 +857,13 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxO
     if (m_Simulating)
     {
         ReportError(PxErrorCode::eINVALID_OPERATION, "PxScene::overlap: the scene is being simulated", __FILE__, __LINE__);
+        return false;
+    }
+    // No actor, nothing in the broad phase: the walk would find nothing, and
+    // the callback is finished as a walk's collector finishes it with nothing.
+    if (m_Actors.empty() && !IsFake())
+    {
+        hitCall.finalizeQuery();
         return false;
     }
     Collector<PxOverlapHit> collector(m_QueryState->overlapHits, hitCall, filterData, filterCall, 0.0f);

@@ -98,6 +98,9 @@ void Orvel::GameObject::InitializeMessageHandlers()
     }
 
     s_MessageHandler->Initialize(forwarders);
+    // A moved transform's notification, sent for every moved object, reads
+    // each receiver's handler from one row.
+    s_MessageHandler->KeepDispatchRow(kTransformChanged.messageID);
     forwarders.clear();
     ForgetTransformChangedReceivers();
 }
@@ -187,7 +190,9 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
     // A moved transform's notification (most often one receiver among four
     // components) goes to the components of the receivers' mask, in list
     // order, each still tested against the table; the mask is read again after
-    // each delivery, which may have changed the list or the tables.
+    // each delivery, which may have changed the list or the tables. The
+    // table's bit and the class's handler come from one entry of the
+    // message's dispatch row where the table keeps one.
     size_t next = 0;
     for (;;)
     {
@@ -208,9 +213,20 @@ void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& mes
             return;
         const ComponentPair& pair = m_Component[i];
         const int classID = pair.first;
-        if (!handler->HasMessageCallback(classID, messageID))
-            continue;
-        handler->HandleMessage(static_cast<Object*>(pair.second.GetPtr()), classID, messageID, data);
+        const MessageHandler::DispatchRow dispatch = handler->GetDispatchRow(messageID);
+        if (dispatch.handlers != nullptr)
+        {
+            const MessagePtr callback = dispatch.Get(classID);
+            if (callback == nullptr)
+                continue;
+            callback(static_cast<Object*>(pair.second.GetPtr()), messageID, data);
+        }
+        else
+        {
+            if (!handler->HasMessageCallback(classID, messageID))
+                continue;
+            handler->HandleMessage(static_cast<Object*>(pair.second.GetPtr()), classID, messageID, data);
+        }
         handler = s_MessageHandler;
         if (handler == nullptr)
             return;

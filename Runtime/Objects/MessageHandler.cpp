@@ -79,6 +79,9 @@ void MessageHandler::InitializeMessageIdentifiers()
 
     m_MessageNameToID.clear();
     m_MessageIDToIdentifier.clear();
+    // The numbers change: a kept row is kept again once the table is built.
+    m_KeptRowMessageID = -1;
+    m_KeptRow.clear();
     m_MessageIDToIdentifier.reserve(sorted.size());
     int messageID = 0;
     for (const auto& entry : sorted)
@@ -132,6 +135,23 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
             m_HandledBits[bit >> 5] |= 1u << (bit & 31);
         }
     }
+    if (m_KeptRowMessageID >= 0)
+        KeepDispatchRow(m_KeptRowMessageID);
+}
+
+void MessageHandler::KeepDispatchRow(int messageID)
+{
+    if ((unsigned)messageID >= (unsigned)m_MessageCount)
+    {
+        m_KeptRowMessageID = -1;
+        m_KeptRow.clear();
+        return;
+    }
+    m_KeptRowMessageID = messageID;
+    m_KeptRow.assign((size_t)m_ClassCount, nullptr);
+    for (int classID = 0; classID < m_ClassCount; ++classID)
+        if (HasMessageCallback(classID, messageID))
+            m_KeptRow[(size_t)classID] = m_Forwarders[classID].GetHandlerFor(messageID);
 }
 
 bool MessageHandler::WillHandleMessage(void* receiver, int classID, int messageID) const
@@ -204,4 +224,7 @@ void MessageHandler::SetMessageSupported(int classID, int messageID, bool suppor
         m_HandledBits[bit >> 5] |= mask;
     else if (!supported)
         m_HandledBits[bit >> 5] &= ~mask;
+    if (messageID == m_KeptRowMessageID && (size_t)classID < m_KeptRow.size())
+        m_KeptRow[(size_t)classID] =
+            HasMessageCallback(classID, messageID) ? m_Forwarders[classID].GetHandlerFor(messageID) : nullptr;
 }

@@ -31,10 +31,15 @@ public:
     /// has checked that the class handles the message.
     void HandleMessage(void* receiver, int messageID, MessageData& data) const
     {
-        if (MessagePtr callback = GetCallback(messageID))
+        if (MessagePtr callback = GetHandlerFor(messageID))
             callback(receiver, messageID, data);
-        else if (m_AllMessagesCallback != nullptr)
-            m_AllMessagesCallback(receiver, messageID, data);
+    }
+    /// What HandleMessage calls for messageID: the own handler, else the
+    /// catch-all one (null when neither).
+    MessagePtr GetHandlerFor(int messageID) const
+    {
+        MessagePtr callback = GetCallback(messageID);
+        return callback != nullptr ? callback : m_AllMessagesCallback;
     }
     /// An own handler; else a catch-all with a message sent to scripts.
     bool HasMessageCallback(const MessageIdentifier& message) const;
@@ -66,7 +71,7 @@ typedef std::vector<MessageForwarder, stl_allocator<MessageForwarder, kMemPerman
 class MessageHandler
 {
 public:
-    MessageHandler() : m_HandledBits(kMemPermanent), m_ClassCount(0), m_MessageCount(0) {}
+    MessageHandler() : m_HandledBits(kMemPermanent), m_ClassCount(0), m_MessageCount(0), m_KeptRowMessageID(-1) {}
 
     /// Numbers the registered messages that take part, in byte-wise name order,
     /// and writes the numbers into the registered identifiers.
@@ -107,6 +112,27 @@ public:
     /// Lets classID receive messageID again (only when the class has a handler
     /// for it) or makes dispatch skip the class for it. Nothing outside the table.
     void SetMessageSupported(int classID, int messageID, bool supported);
+    /// The handler each class's delivery of one message calls, null where the
+    /// class's bit is clear: a walk that delivers the message to many receivers
+    /// reads one entry per receiver instead of the bit and then the forwarder.
+    /// Valid until the table changes.
+    struct DispatchRow
+    {
+        const MessagePtr* handlers;
+        unsigned classCount;
+        MessagePtr Get(int classID) const { return (unsigned)classID < classCount ? handlers[classID] : nullptr; }
+    };
+    /// Keeps the dispatch row of messageID (one message at a time; the last
+    /// asked for replaces the one before), up to date with the bits from now
+    /// on, through SetMessageSupported and Initialize. Nothing outside the table.
+    void KeepDispatchRow(int messageID);
+    /// The kept row of messageID; handlers is null for any other message.
+    DispatchRow GetDispatchRow(int messageID) const
+    {
+        if (messageID != m_KeptRowMessageID || messageID < 0)
+            return DispatchRow{nullptr, 0};
+        return DispatchRow{m_KeptRow.data(), (unsigned)m_KeptRow.size()};
+    }
     /// Hands the message to the forwarder of classID (the caller tested the bit).
     void HandleMessage(void* receiver, int classID, int messageID, MessageData& data) const
     {
@@ -132,6 +158,9 @@ private:
     MessageForwarders m_Forwarders;
     int m_ClassCount;
     int m_MessageCount;
+    /// The message of the kept dispatch row (-1: none) and the row, one entry per class.
+    int m_KeptRowMessageID;
+    std::vector<MessagePtr> m_KeptRow;
     std::vector<MessageIdentifier> m_MessageIDToIdentifier;
     std::map<std::string, int> m_MessageNameToID;
 };

@@ -85,6 +85,9 @@ TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
 
 TimeManager::~TimeManager()
 {
+    // The look-up must not answer with this manager's address once another object may take it.
+    TimeManager* self = this;
+    TimeManagerDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
 }
 
 void TimeManager::Reset()
@@ -398,17 +401,16 @@ void TimeManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
     TransferState(transfer);
 }
 
-TimeManager& GetTimeManager()
-{
-    return *GetTimeManagerPtr();
-}
+std::atomic<TimeManager*> TimeManagerDetail::gFoundInSlot{nullptr};
 
-TimeManager* GetTimeManagerPtr()
+TimeManager* TimeManagerDetail::FindInSlot()
 {
     Object* manager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
     if (manager == nullptr || !manager->IsDerivedFrom(TimeManager::GetClassIDStatic()))
         return nullptr;
-    return static_cast<TimeManager*>(manager);
+    TimeManager* time = static_cast<TimeManager*>(manager);
+    gFoundInSlot.store(time, std::memory_order_relaxed);
+    return time;
 }
 
 IMPLEMENT_OBJECT_CLASS(TimeManager, TimeManager)

@@ -688,6 +688,35 @@ TEST_F(Sound3DTest, RolloffCallbackAsksEveryPlayingChannelInSlotOrder)
     EXPECT_TRUE(RolloffChannels.empty());
 }
 
+FMOD::Sound* DeviceListSound = nullptr;
+FMOD::Channel* DeviceListChannel = nullptr;
+FMOD_RESULT PlayOnDeviceListChange(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+{
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        reinterpret_cast<FMOD::System*>(system)->playSound(FMOD_CHANNEL_FREE, DeviceListSound, false, &DeviceListChannel);
+    return FMOD_OK;
+}
+
+TEST_F(Sound3DTest, AChannelStartedInsideTheUpdateIsAskedItsRolloffInThatUpdate)
+{
+    // Nothing plays before the device-list callback, which update runs
+    // before it asks the channels for their rolloff.
+    Init();
+    ASSERT_EQ(FMOD_OK, system->set3DRolloffCallback(RolloffQuarter));
+    DeviceListSound = Constant(0.5f);
+    DeviceListChannel = nullptr;
+    ASSERT_EQ(FMOD_OK, system->setCallback(PlayOnDeviceListChange));
+    RolloffChannels.clear();
+    ASSERT_EQ(FMOD_OK, system->update());
+    EXPECT_TRUE(RolloffChannels.empty());
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::RaiseDeviceListChange(system));
+    ASSERT_EQ(FMOD_OK, system->update());
+    ASSERT_NE(nullptr, DeviceListChannel);
+    EXPECT_EQ(std::vector<FMOD_CHANNEL*>{reinterpret_cast<FMOD_CHANNEL*>(DeviceListChannel)}, RolloffChannels);
+    ASSERT_EQ(FMOD_OK, DeviceListChannel->stop());
+    ASSERT_EQ(FMOD_OK, system->setCallback(nullptr));
+}
+
 TEST_F(Sound3DTest, SourceOnTheRightIsLouderOnTheRight)
 {
     Init();

@@ -321,6 +321,64 @@ TEST_F(PhysXQueryTest, NonFiniteArgumentsAreRefusedWithAnInvalidParameterError)
     EXPECT_EQ(InvalidErrors(), expected);
 }
 
+/// A buffer of four touches that counts the queries finished through it.
+template<class Hit>
+struct CountingBuffer : PxHitBuffer<Hit>
+{
+    CountingBuffer() : PxHitBuffer<Hit>(storage, 4) {}
+    void finalizeQuery() override { ++finalized; }
+    Hit storage[4];
+    int finalized = 0;
+};
+
+TEST_F(PhysXQueryTest, AScenesQueriesWithoutActorsAnswerNothingAndStillCheckTheirArguments)
+{
+    CountingBuffer<PxRaycastHit> ray;
+    CountingBuffer<PxSweepHit> sweep;
+    CountingBuffer<PxOverlapHit> overlap;
+    const PxVec3 origin(0, 5, 0), down(0, -1, 0);
+    const PxQueryFilterData touches(PxFilterData(), 3 | PxQueryFlag::eNO_BLOCK);
+    const auto queryAll = [&] {
+        return std::vector<bool>{scene->raycast(origin, down, 10, ray), scene->sweep(PxSphereGeometry(0.5f), PxTransform(origin), down, 10, sweep),
+                                 scene->overlap(PxBoxGeometry(1, 6, 1), PxTransform(origin), overlap, touches)};
+    };
+    const auto expectNothing = [&](const char* what, int finalized) {
+        EXPECT_EQ(queryAll(), std::vector<bool>(3, false)) << what;
+        EXPECT_FALSE(ray.hasBlock) << what;
+        EXPECT_FALSE(sweep.hasBlock) << what;
+        EXPECT_EQ(0u, ray.getNbTouches()) << what;
+        EXPECT_EQ(0u, overlap.getNbTouches()) << what;
+        EXPECT_EQ(finalized, ray.finalized) << what;
+        EXPECT_EQ(finalized, sweep.finalized) << what;
+        EXPECT_EQ(finalized, overlap.finalized) << what;
+    };
+    expectNothing("a new scene", 1);
+
+    // Bad arguments are refused whether or not the scene holds anything.
+    EXPECT_FALSE(scene->raycast(PxVec3(kNaN, 5, 0), down, 10, ray));
+    EXPECT_FALSE(scene->sweep(PxSphereGeometry(kNaN), PxTransform(origin), down, 10, sweep));
+    EXPECT_FALSE(scene->overlap(PxBoxGeometry(kNaN, 1, 1), PxTransform(origin), overlap));
+    EXPECT_EQ(3, InvalidErrors());
+
+    // An actor makes the same queries hit; the earlier answers are replaced
+    // when it is gone again, removed or released.
+    PxRigidStatic* box = AddStatic(PxBoxGeometry(1, 1, 1), PxTransform(PxVec3(0, 0, 0)));
+    EXPECT_EQ(queryAll(), std::vector<bool>(3, true));
+    EXPECT_TRUE(ray.hasBlock);
+    EXPECT_NEAR(ray.block.distance, 4.0f, 1e-4f);
+    EXPECT_TRUE(sweep.hasBlock);
+    EXPECT_NEAR(sweep.block.distance, 3.5f, 1e-3f);
+    ASSERT_EQ(1u, overlap.getNbTouches());
+    EXPECT_EQ(box, overlap.getTouch(0).actor);
+    scene->removeActor(*box);
+    expectNothing("after the removal", 3);
+    scene->addActor(*box);
+    EXPECT_EQ(queryAll(), std::vector<bool>(3, true));
+    box->release();
+    expectNothing("after the release", 5);
+    EXPECT_EQ(3, InvalidErrors());
+}
+
 TEST_F(PhysXQueryTest, LinearSweepsMoveEveryShapeOfTheBodyAndLeaveFilteringToTheCaller)
 {
     PxRigidStatic* wall = AddStatic(PxBoxGeometry(0.5f, 5, 5), PxTransform(PxVec3(10, 0, 0)));

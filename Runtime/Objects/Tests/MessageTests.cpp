@@ -121,3 +121,54 @@ TEST_F(MessageTest, BaseMessagesFillOnlyWhatTheClassLacks)
     withOwnCatchAll.HandleMessage(nullptr, kPlayerQuit.messageID, data);
     EXPECT_EQ(std::vector<std::string>{"OnApplicationQuit"}, gCalls);
 }
+
+TEST_F(MessageTest, TheTransformChangesDispatchRowHoldsEachClasssHandlerWhereItsBitIsSet)
+{
+    RebuildMessageTables([]() {
+        GameObject::RegisterMessageHandler(kMeshFilter, kTransformChanged, &OwnTransformChanged, 0);
+        GameObject::RegisterMessageHandler(kRenderer, kTransformChanged, &BaseTransformChanged, 0);
+        GameObject::RegisterAllMessagesHandler(kRenderer, &CatchAll, &CanHandleOnlyPause);
+    });
+    MessageHandler& handler = GameObject::GetMessageHandler();
+    const int id = kTransformChanged.messageID;
+    const auto expectRowMatchesTheTable = [&](const char* when) {
+        const MessageHandler::DispatchRow row = handler.GetDispatchRow(id);
+        ASSERT_NE(nullptr, row.handlers) << when;
+        ASSERT_EQ((unsigned)handler.GetClassCount(), row.classCount) << when;
+        for (int classID = 0; classID < handler.GetClassCount(); ++classID)
+        {
+            if (!handler.HasMessageCallback(classID, id))
+            {
+                EXPECT_EQ(nullptr, row.Get(classID)) << when << ", class " << classID;
+            }
+        }
+        EXPECT_EQ(nullptr, row.Get(-1)) << when;
+        EXPECT_EQ(nullptr, row.Get(handler.GetClassCount())) << when;
+    };
+    expectRowMatchesTheTable("built");
+    MessageHandler::DispatchRow row = handler.GetDispatchRow(id);
+    EXPECT_EQ(&OwnTransformChanged, row.Get(kMeshFilter));
+    EXPECT_EQ(&BaseTransformChanged, row.Get(kRenderer));
+
+    // Switched off and on for a class, as physics does while it moves transforms.
+    handler.SetMessageSupported(kMeshFilter, id, false);
+    EXPECT_EQ(nullptr, handler.GetDispatchRow(id).Get(kMeshFilter));
+    EXPECT_EQ(&BaseTransformChanged, handler.GetDispatchRow(id).Get(kRenderer));
+    expectRowMatchesTheTable("switched off");
+    handler.SetMessageSupported(kMeshFilter, id, true);
+    EXPECT_EQ(&OwnTransformChanged, handler.GetDispatchRow(id).Get(kMeshFilter));
+    expectRowMatchesTheTable("switched on");
+
+    // Only the kept message has a row; another one kept takes its place, and
+    // a catch-all handler stands where a class has no handler of its own.
+    EXPECT_EQ(nullptr, handler.GetDispatchRow(kPlayerPause.messageID).handlers);
+    handler.KeepDispatchRow(kPlayerPause.messageID);
+    EXPECT_EQ(nullptr, handler.GetDispatchRow(id).handlers);
+    row = handler.GetDispatchRow(kPlayerPause.messageID);
+    ASSERT_NE(nullptr, row.handlers);
+    EXPECT_EQ(handler.HasMessageCallback(kRenderer, kPlayerPause.messageID) ? &CatchAll : nullptr, row.Get(kRenderer));
+    EXPECT_EQ(nullptr, row.Get(kMeshFilter));
+    handler.KeepDispatchRow(-1);
+    EXPECT_EQ(nullptr, handler.GetDispatchRow(kPlayerPause.messageID).handlers);
+    EXPECT_EQ(nullptr, handler.GetDispatchRow(-1).handlers);
+}
