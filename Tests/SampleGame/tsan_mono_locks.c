@@ -39,11 +39,15 @@ extern int __interceptor_pthread_mutex_lock(pthread_mutex_t* mutex) __attribute_
 extern int __interceptor_pthread_mutex_trylock(pthread_mutex_t* mutex) __attribute__((weak));
 static int (*g_lock)(pthread_mutex_t*) = __interceptor_pthread_mutex_lock;
 
-/* The Mono runtime's code: its executable segments, found once at load. */
+/* The Mono runtime's code: its executable segments, found once at load; and
+ * its collector's allocation lock, which a call may reach with a return
+ * address outside the runtime (a function of the runtime that ends in a jump
+ * to pthread_mutex_lock returns straight to its own caller). */
 #define MAX_RANGES 4
 static uintptr_t g_begin[MAX_RANGES];
 static uintptr_t g_end[MAX_RANGES];
 static int g_ranges;
+static pthread_mutex_t* g_allocation_lock;
 
 static int find_runtime(struct dl_phdr_info* info, size_t size, void* data)
 {
@@ -66,8 +70,11 @@ static int find_runtime(struct dl_phdr_info* info, size_t size, void* data)
 
 __attribute__((constructor)) static void find_runtime_code(void)
 {
-    if (__interceptor_pthread_mutex_trylock != NULL)
-        dl_iterate_phdr(find_runtime, NULL);
+    if (__interceptor_pthread_mutex_trylock == NULL)
+        return;
+    dl_iterate_phdr(find_runtime, NULL);
+    if (g_ranges > 0)
+        g_allocation_lock = (pthread_mutex_t*)dlsym(RTLD_DEFAULT, "GC_allocate_ml");
 }
 
 static int next_lock(pthread_mutex_t* mutex)
@@ -103,7 +110,7 @@ __attribute__((noinline)) static int wait_for_runtime_lock(pthread_mutex_t* mute
 
 int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
-    if (called_from_runtime((uintptr_t)__builtin_return_address(0)))
+    if (called_from_runtime((uintptr_t)__builtin_return_address(0)) || mutex == g_allocation_lock)
         return wait_for_runtime_lock(mutex);
     if (g_lock == NULL)
         return next_lock(mutex);
