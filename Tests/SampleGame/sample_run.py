@@ -96,9 +96,14 @@ def sanitizer_environment(samples, environment):
         # Several checks may start at once: each builds its own copy and moves it in place.
         fd, built = tempfile.mkstemp(prefix="tsan_mono_locks-", suffix=".so", dir=os.path.dirname(library))
         os.close(fd)
-        subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-Wall", "-Wextra", "-Werror", "-o", built, source, "-ldl"],
-                       check=True)
-        os.replace(built, library)
+        try:
+            subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-Wall", "-Wextra", "-Werror", "-o", built, source, "-ldl"],
+                           check=True)
+            os.chmod(built, 0o755)
+            os.replace(built, library)
+        finally:
+            if os.path.exists(built):
+                os.remove(built)
     preload = environment.get("LD_PRELOAD")
     return {"LD_PRELOAD": library + (" " + preload if preload else "")}
 
