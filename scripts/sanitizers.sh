@@ -67,6 +67,13 @@ case "$which" in
     ;;&
   thread | all)
     export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+    # The sample game's tour runs several times slower here than in the plain
+    # tree (some 500 s of processor time): its run's time limit stretches
+    # threefold (sample-tour.py keeps it below the test's own limit).
+    # The sample players here preload Tests/SampleGame/tsan_mono_locks.c
+    # (sample_run.py builds and sets it), without which the Mono runtime's
+    # collector can wait forever for a thread's answer (see the file).
+    export ORVEL_RUN_TIME_SCALE="${ORVEL_RUN_TIME_SCALE:-3}"
     run_tree thread "${ORVEL_TSAN_ALL_BUILD_DIR:-build-tsan-all}" \
       "-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DORVEL_SANITIZE=thread" "$@"
     ;;

@@ -71,6 +71,43 @@ def checker(scene):
     return module
 
 
+def sanitizer_tree(samples):
+    """The sanitizers the build tree of the sample folder samples was built
+    with (its ORVEL_SANITIZE, e.g. "thread"); "" for a plain tree."""
+    cache = os.path.join(samples, os.pardir, "CMakeCache.txt")
+    try:
+        with open(cache, errors="replace") as f:
+            match = re.search(r"^ORVEL_SANITIZE:STRING=(.*)$", f.read(), re.M)
+    except OSError:
+        return ""
+    return match.group(1).strip() if match else ""
+
+
+def sanitizer_environment(samples, environment):
+    """The variables a player of the tree of samples gets beyond environment:
+    in the ThreadSanitizer tree, tsan_mono_locks.c preloaded (built beside the
+    bundles on first use), so that the Mono runtime's threads answer its
+    collector while they wait for its locks (see the file)."""
+    if "thread" not in sanitizer_tree(samples):
+        return {}
+    source = os.path.join(HERE, "tsan_mono_locks.c")
+    library = os.path.abspath(os.path.join(samples, "tsan_mono_locks.so"))
+    if not os.path.exists(library) or os.path.getmtime(library) < os.path.getmtime(source):
+        # Several checks may start at once: each builds its own copy and moves it in place.
+        fd, built = tempfile.mkstemp(prefix="tsan_mono_locks-", suffix=".so", dir=os.path.dirname(library))
+        os.close(fd)
+        try:
+            subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-Wall", "-Wextra", "-Werror", "-o", built, source, "-ldl"],
+                           check=True)
+            os.chmod(built, 0o755)
+            os.replace(built, library)
+        finally:
+            if os.path.exists(built):
+                os.remove(built)
+    preload = environment.get("LD_PRELOAD")
+    return {"LD_PRELOAD": library + (" " + preload if preload else "")}
+
+
 def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",), timeout=TIMEOUT, cwd=None):
     """One run of the sample bundle, in batch mode unless options say
     otherwise (the player's command-line options before "-logFile");
@@ -95,6 +132,7 @@ def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchm
     if frames is not None:
         environment["ORVEL_SAMPLE_FRAMES"] = str(frames)
     environment.update(env or {})
+    environment.update(sanitizer_environment(samples, environment))
     environment = {key: value for key, value in environment.items() if value is not None}
     player = os.path.abspath(os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer"))
     status, _ = play_bounded([player] + list(options) + ["-logFile", log], timeout, env=environment,
