@@ -10,6 +10,7 @@
 class Sprite;
 class ShaderPropertySheet;
 class SharedSpriteRenderData;
+struct BatchInstanceData;
 struct GeometryJobData;
 struct SpriteRenderData;
 
