@@ -107,12 +107,16 @@ void HumanAlignSkeletonPose(const Human* human, const SkeletonPose* referenceGlo
     if (node < 0 || stop < 0)
         return;
     const _float4 v = skeleton::SkeletonGetDoF(s, local, node);
-    if ((kXMuscleMask >> bone) & 1u)
-        pose->m_DoFArray[MuscleFromBone(bone, 0)] = v.x;
-    if ((kYMuscleMask >> bone) & 1u)
-        pose->m_DoFArray[MuscleFromBone(bone, 1)] = v.y;
-    if (bone != kHips)
-        pose->m_DoFArray[MuscleFromBone(bone, 2)] = v.z;
+    // The masks name the bones with a muscle on that axis; the look-ups say so too.
+    const int32_t muscleX = (kXMuscleMask >> bone) & 1u ? MuscleFromBone(bone, 0) : -1;
+    const int32_t muscleY = (kYMuscleMask >> bone) & 1u ? MuscleFromBone(bone, 1) : -1;
+    const int32_t muscleZ = bone != kHips ? MuscleFromBone(bone, 2) : -1;
+    if (muscleX >= 0)
+        pose->m_DoFArray[muscleX] = v.x;
+    if (muscleY >= 0)
+        pose->m_DoFArray[muscleY] = v.y;
+    if (muscleZ >= 0)
+        pose->m_DoFArray[muscleZ] = v.z;
     skeleton::SkeletonSetDoF(s, local, MuscleVector(human, pose, bone), node);
     skeleton::SkeletonPoseComputeGlobalQ(s, local, global, node, stop);
     skeleton::SkeletonAlign(s, referenceGlobal, global, node);
