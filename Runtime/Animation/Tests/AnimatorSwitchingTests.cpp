@@ -619,12 +619,15 @@ protected:
             }
             case 11:
             {
-                // The plan's clip playable destroyed, and another (perhaps at its address) in its place.
+                // The plan's clip playable destroyed, and another in its place. The other is made first, so
+                // that it never takes the destroyed one's address: a graph of the same nodes at the same ports
+                // hashes as the same topology and is not bound again, and whether the allocator hands the
+                // address out again depends on what ran before in the process.
+                AnimationClipPlayable* replacement = m_GraphAlloc.Construct<AnimationClipPlayable>();
                 AnimationPlayable* first = mixer->GetInput(0);
                 mixer->Disconnect(0);
                 first->DeallocateResourcesRecursive();
                 first->DestroyRecursive(m_GraphAlloc);
-                AnimationClipPlayable* replacement = m_GraphAlloc.Construct<AnimationClipPlayable>();
                 replacement->SetClip(&wide);
                 EXPECT_TRUE(Playable::Connect(replacement, mixer, 0, 0));
                 break;
