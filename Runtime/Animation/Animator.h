@@ -291,7 +291,7 @@ public:
     /// none) with the counts that say when it no longer holds.
     void BuildEvaluationPlan(AnimationPlayable* root);
     /// Whether an input of a playable the kept plan read was edited since.
-    bool EvaluationPlanInputsEdited() const;
+    bool EvaluationPlanInputsEdited();
     void RetargetStep();
     void IKStep();
     void WriteStep();
@@ -684,6 +684,9 @@ private:
     uint8_t m_EvaluationPlanRead = 0;
     uint32_t m_EvaluationPlanEpoch = 0;
     uint32_t m_EvaluationPlanInputEdits[kEvaluationPlanMaxSteps] = {};
+    /// The input edit count over all playables when the plan's own counts were last found standing: while
+    /// it stays, they need not be read.
+    uint32_t m_EvaluationPlanAnyEdits = 0;
     const AnimationPlayable* m_EvaluationPlanRoot = nullptr;
     uint32_t m_EvaluationPlanBuilds = 0;
     /// GetStepWork's estimate and the set-up epoch it was made at (0: none yet; the epoch is never 0).

@@ -390,14 +390,19 @@ void Animator::SetKeepEvaluationPlans(bool keep)
     gAnimatorKeepEvaluationPlans = keep;
 }
 
-bool Animator::EvaluationPlanInputsEdited() const
+bool Animator::EvaluationPlanInputsEdited()
 {
+    // No edit anywhere since the last look: none of the plan's playables either.
+    const uint32_t anywhere = Playable::GetInputEditCount();
+    if (anywhere == m_EvaluationPlanAnyEdits)
+        return false;
     // (Read only while the epoch stays: no playable noted was destroyed.)
     for (uint32_t i = 0; i < m_EvaluationPlanRead; ++i)
     {
         if (m_EvaluationPlan[i]->GetOwnInputEditCount() != m_EvaluationPlanInputEdits[i])
             return true;
     }
+    m_EvaluationPlanAnyEdits = anywhere;
     return false;
 }
 
@@ -405,6 +410,7 @@ void Animator::BuildEvaluationPlan(AnimationPlayable* root)
 {
     m_EvaluationPlanRoot = root;
     m_EvaluationPlanEpoch = AnimationPlayable::GetPreProcessEpoch();
+    m_EvaluationPlanAnyEdits = Playable::GetInputEditCount();
     m_EvaluationPlanSteps = 0;
     m_EvaluationPlanRead = 0;
     ++m_EvaluationPlanBuilds;
