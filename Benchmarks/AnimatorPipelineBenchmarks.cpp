@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Benchmarks/AnimatorBenchmarkRigs.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimatorRigFixture.h"
 #include "Runtime/Animation/Tests/ClipMuscleFixture.h"
@@ -25,6 +28,9 @@
 // - 200 rigs against a hand-written loop that evaluates the same curves at the
 //   same time, writes the same local rotations and positions and sends the
 //   same transform notifications per rig;
+// - the same 200 rigs while 8 of them have a weight of their graph edited
+//   every frame, as a blend or a transition edits it (information: the other
+//   rigs' evaluation should not pay for it);
 // - 500 rigs as the passes schedule them (each step together: for rigs this
 //   small, on the calling thread) against the same work scheduled as one job
 //   group per Animator.
@@ -61,6 +67,38 @@ static void BM_AnimatorUpdateAvatars200Rigs(benchmark::State& state)
     ReportPerRig(state, 200);
 }
 BENCHMARK(BM_AnimatorUpdateAvatars200Rigs)->UseRealTime();
+
+static void BM_AnimatorUpdateAvatars200RigsEightBlending(benchmark::State& state)
+{
+    AnimatorRigs rigs(200);
+    // Every 25th rig's state mixer (the first plain mixer below its controller playable) gets its weight
+    // set from outside every frame; the state machine writes its own weight back in the evaluation, so
+    // that the graph is edited twice a frame and the poses stay those of the plain rigs.
+    std::vector<AnimationPlayable*> mixers;
+    for (size_t r = 0; r < rigs.animators.size(); r += 25)
+    {
+        AnimationPlayable* playable = rigs.animators[r]->GetControllerPlayable();
+        while (playable != nullptr && typeid(*playable) != typeid(AnimationMixerPlayable))
+            playable = playable->GetInput(0);
+        if (playable == nullptr)
+        {
+            state.SkipWithError("a rig's graph has no state mixer");
+            return;
+        }
+        mixers.push_back(playable);
+    }
+    float weight = 0.5f;
+    for (auto _ : state)
+    {
+        weight = weight == 0.5f ? 0.75f : 0.5f;
+        for (AnimationPlayable* mixer : mixers)
+            mixer->SetInputWeight(0, weight);
+        rigs.UpdateAvatars();
+        benchmark::ClobberMemory();
+    }
+    ReportPerRig(state, 200);
+}
+BENCHMARK(BM_AnimatorUpdateAvatars200RigsEightBlending)->UseRealTime();
 
 static void BM_HandWrittenRigLoop200Rigs(benchmark::State& state)
 {

@@ -290,6 +290,8 @@ public:
     /// Looks at the graph from root for a chain the evaluation plan can replay, and keeps it (or that there is
     /// none) with the counts that say when it no longer holds.
     void BuildEvaluationPlan(AnimationPlayable* root);
+    /// Whether an input of a playable the kept plan read was edited since.
+    bool EvaluationPlanInputsEdited();
     void RetargetStep();
     void IKStep();
     void WriteStep();
@@ -572,6 +574,8 @@ public:
     int GetStepWork();
     /// Whether the last evaluation replayed the plan kept for the graph instead of walking its nodes.
     bool EvaluatedFromPlan() const { return m_EvaluationPlanSteps != 0 && m_EvaluationPlanRoot != nullptr; }
+    /// Test support: how many times this Animator looked for a plan of its graph (a kept plan adds none).
+    uint32_t GetEvaluationPlanBuilds() const { return m_EvaluationPlanBuilds; }
 
 private:
     enum PassFlags : uint8_t
@@ -668,16 +672,23 @@ private:
     /// the evaluation on to one input alone (a controller playable, a one-layer mixer, a mixer with one input
     /// at weight 1) down to a clip playable, those playables in the walk's order, so that the evaluation
     /// calls the clip and the layer and controller steps after it without visiting the other nodes. It was
-    /// found at the pre-processing epoch and input edit count it keeps: while the root and both stay, no
-    /// input was connected, emptied or reweighted and no playable destroyed, and the chain still holds.
-    /// No steps: the graph is walked.
+    /// found at the pre-processing epoch and the own input edit counts of the playables it read, which it
+    /// keeps: while the root, the epoch and those counts stay, no input was connected, no input of those
+    /// playables emptied or reweighted and no playable destroyed, and the chain still holds (edits in other
+    /// graphs leave it standing). No steps: the graph is walked.
     static const int kEvaluationPlanMaxSteps = 6;
     AnimationPlayable* m_EvaluationPlan[kEvaluationPlanMaxSteps] = {};
     uint8_t m_EvaluationPlanKinds[kEvaluationPlanMaxSteps] = {};
     uint8_t m_EvaluationPlanSteps = 0;
+    /// How many playables the plan read (the steps, or the chain up to the node that ended it).
+    uint8_t m_EvaluationPlanRead = 0;
     uint32_t m_EvaluationPlanEpoch = 0;
-    uint32_t m_EvaluationPlanInputEdits = 0;
+    uint32_t m_EvaluationPlanInputEdits[kEvaluationPlanMaxSteps] = {};
+    /// The input edit count over all playables when the plan's own counts were last found standing: while
+    /// it stays, they need not be read.
+    uint32_t m_EvaluationPlanAnyEdits = 0;
     const AnimationPlayable* m_EvaluationPlanRoot = nullptr;
+    uint32_t m_EvaluationPlanBuilds = 0;
     /// GetStepWork's estimate and the set-up epoch it was made at (0: none yet; the epoch is never 0).
     int m_StepWork = 0;
     uint32_t m_StepWorkEpoch = 0;

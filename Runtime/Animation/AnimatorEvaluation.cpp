@@ -390,22 +390,44 @@ void Animator::SetKeepEvaluationPlans(bool keep)
     gAnimatorKeepEvaluationPlans = keep;
 }
 
+bool Animator::EvaluationPlanInputsEdited()
+{
+    // No edit anywhere since the last look: none of the plan's playables either.
+    const uint32_t anywhere = Playable::GetInputEditCount();
+    if (anywhere == m_EvaluationPlanAnyEdits)
+        return false;
+    // (Read only while the epoch stays: no playable noted was destroyed.)
+    for (uint32_t i = 0; i < m_EvaluationPlanRead; ++i)
+    {
+        if (m_EvaluationPlan[i]->GetOwnInputEditCount() != m_EvaluationPlanInputEdits[i])
+            return true;
+    }
+    m_EvaluationPlanAnyEdits = anywhere;
+    return false;
+}
+
 void Animator::BuildEvaluationPlan(AnimationPlayable* root)
 {
     m_EvaluationPlanRoot = root;
     m_EvaluationPlanEpoch = AnimationPlayable::GetPreProcessEpoch();
-    m_EvaluationPlanInputEdits = Playable::GetInputEditCount();
+    m_EvaluationPlanAnyEdits = Playable::GetInputEditCount();
     m_EvaluationPlanSteps = 0;
-    // Only the classes whose evaluation the steps repeat: a subclass may evaluate otherwise.
+    m_EvaluationPlanRead = 0;
+    ++m_EvaluationPlanBuilds;
+    // Only the classes whose evaluation the steps repeat: a subclass may evaluate otherwise. Every playable
+    // looked at is noted with its input edit count, the one that ends the chain too (a mixer that blends
+    // now may pass its input on after an edit).
     AnimationPlayable* playable = root;
     for (int step = 0; step < kEvaluationPlanMaxSteps && playable != nullptr; ++step)
     {
+        m_EvaluationPlan[step] = playable;
+        m_EvaluationPlanInputEdits[step] = playable->GetOwnInputEditCount();
+        m_EvaluationPlanRead = (uint8_t)(step + 1);
         const std::type_info& type = typeid(*playable);
         AnimationPlayable* next = nullptr;
         uint8_t kind;
         if (type == typeid(AnimationClipPlayable))
         {
-            m_EvaluationPlan[step] = playable;
             m_EvaluationPlanKinds[step] = kPlanClip;
             m_EvaluationPlanSteps = (uint8_t)(step + 1);
             return;
@@ -429,7 +451,6 @@ void Animator::BuildEvaluationPlan(AnimationPlayable* root)
         {
             return;
         }
-        m_EvaluationPlan[step] = playable;
         m_EvaluationPlanKinds[step] = kind;
         playable = next;
     }
@@ -832,7 +853,7 @@ void Animator::ProcessAnimationsStep()
             m_EvaluationPlanSteps = 0;
         }
         else if (playable != m_EvaluationPlanRoot || AnimationPlayable::GetPreProcessEpoch() != m_EvaluationPlanEpoch ||
-                 Playable::GetInputEditCount() != m_EvaluationPlanInputEdits)
+                 EvaluationPlanInputsEdited())
         {
             BuildEvaluationPlan(playable);
         }

@@ -36,6 +36,7 @@ Playable::Playable(MonoObject* scriptObject)
     , m_ScriptMethodIndex(-1)
     , m_GCHandle(0)
     , m_ScheduledForDestruction(0)
+    , m_OwnInputEditCount(0)
 {
     InitializeConnections();
     if (scriptObject != nullptr)
@@ -49,6 +50,7 @@ Playable::Playable(MonoClass* scriptClass)
     , m_ScriptMethodIndex(-1)
     , m_GCHandle(0)
     , m_ScheduledForDestruction(0)
+    , m_OwnInputEditCount(0)
 {
     InitializeConnections();
     MonoObject* scriptObject = scriptClass != nullptr ? scripting_object_new(scriptClass) : nullptr;

@@ -65,6 +65,9 @@ public:
     /// stays (and no input is connected, which the subclasses that keep results track), every weight and
     /// every filled port read earlier still holds.
     static uint32_t GetInputEditCount() { return __atomic_load_n(&s_InputEditCount, __ATOMIC_RELAXED); }
+    /// The same count for this playable's own inputs alone: a reader of one graph compares the counts of the
+    /// playables it read, so that edits in other graphs leave what it found standing.
+    uint32_t GetOwnInputEditCount() const { return __atomic_load_n(&m_OwnInputEditCount, __ATOMIC_RELAXED); }
     /// Hands the playable to the manager, which destroys it at the next stage;
     /// the managed object no longer reaches it from now on. A second call does nothing.
     void ScheduleForDestruction();
@@ -108,7 +111,12 @@ protected:
 
 private:
     static uint32_t s_InputEditCount;
-    static void NoteInputEdit() { __atomic_add_fetch(&s_InputEditCount, 1u, __ATOMIC_RELAXED); }
+    /// (The own count has one writer, the thread editing the playable's inputs: no read-modify-write.)
+    void NoteInputEdit()
+    {
+        __atomic_add_fetch(&s_InputEditCount, 1u, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_OwnInputEditCount, m_OwnInputEditCount + 1u, __ATOMIC_RELAXED);
+    }
     void InitializeConnections();
     void AttachScriptObject(MonoObject* scriptObject);
     /// The override of a script-method slot; null unless the index is at
@@ -116,4 +124,5 @@ private:
     const ScriptingMethodMono* FindScriptMethod(int slot) const;
 
     uint8_t m_ScheduledForDestruction;
+    uint32_t m_OwnInputEditCount;
 };

@@ -619,12 +619,15 @@ protected:
             }
             case 11:
             {
-                // The plan's clip playable destroyed, and another (perhaps at its address) in its place.
+                // The plan's clip playable destroyed, and another in its place. The other is made first, so
+                // that it never takes the destroyed one's address: a graph of the same nodes at the same ports
+                // hashes as the same topology and is not bound again, and whether the allocator hands the
+                // address out again depends on what ran before in the process.
+                AnimationClipPlayable* replacement = m_GraphAlloc.Construct<AnimationClipPlayable>();
                 AnimationPlayable* first = mixer->GetInput(0);
                 mixer->Disconnect(0);
                 first->DeallocateResourcesRecursive();
                 first->DestroyRecursive(m_GraphAlloc);
-                AnimationClipPlayable* replacement = m_GraphAlloc.Construct<AnimationClipPlayable>();
                 replacement->SetClip(&wide);
                 EXPECT_TRUE(Playable::Connect(replacement, mixer, 0, 0));
                 break;
@@ -715,6 +718,124 @@ TEST_F(AnimatorEvaluationPlans, AControllerPlayingOneStateEditsNoInputWeight)
         }
     }
     EXPECT_TRUE(animator.EvaluatedFromPlan());
+}
+
+namespace
+{
+/// What the blending scenario showed after each frame.
+struct BlendFrame
+{
+    Quaternionf blendArm;
+    Quaternionf transitionArm;
+    Quaternionf steadyGraphArm;
+    Quaternionf steadyControllerArm;
+    bool blendPlanned;
+    bool steadyGraphPlanned;
+    bool steadyControllerPlanned;
+    uint32_t steadyGraphBuilds;
+    uint32_t steadyControllerBuilds;
+    /// The pre-processing epoch after the frame (a transition starting or ending moves it: every graph is
+    /// looked at again then).
+    uint32_t epoch;
+    bool SamePoses(const BlendFrame& other) const
+    {
+        return std::memcmp(&blendArm, &other.blendArm, sizeof(blendArm)) == 0 &&
+               std::memcmp(&transitionArm, &other.transitionArm, sizeof(transitionArm)) == 0 &&
+               std::memcmp(&steadyGraphArm, &other.steadyGraphArm, sizeof(steadyGraphArm)) == 0 &&
+               std::memcmp(&steadyControllerArm, &other.steadyControllerArm, sizeof(steadyControllerArm)) == 0;
+    }
+};
+
+class AnimatorPlansBesideBlends : public AnimatorEvaluationPlans
+{
+protected:
+    /// Four Animators over ten frames: one whose mixer's two weights a script sets to new values every frame,
+    /// one whose controller goes through a transition, and two that play one clip all along (a mixer graph
+    /// and a controller of one state).
+    std::vector<BlendFrame> PlayBesideBlends(bool keepPlans)
+    {
+        Animator::SetKeepEvaluationPlans(keepPlans);
+        Orvel::GameObject& blendRig = Rig();
+        Animator& blendAnimator = AddAnimator(blendRig, nullptr);
+        AnimationMixerPlayable& blend = MixerOver(Clip("Rest", "Shoulder/Arm", 45.0f));
+        AnimationClipPlayable* wide = m_GraphAlloc.Construct<AnimationClipPlayable>();
+        wide->SetClip(&Clip("Wide", "Shoulder/Arm", 90.0f));
+        EXPECT_TRUE(Playable::Connect(wide, &blend, 0, -1));
+        blendAnimator.Play(&blend, nullptr);
+
+        Orvel::GameObject& transitionRig = Rig();
+        Animator& transitionAnimator = AddAnimator(
+            transitionRig, &Controller({&Clip("Rest", "Shoulder/Arm", 45.0f), &Clip("Raise", "Shoulder/Arm", 90.0f)}));
+        const int lift = (int)kinetra::processCRC32("Lift");
+
+        Orvel::GameObject& steadyGraphRig = Rig();
+        Animator& steadyGraphAnimator = AddAnimator(steadyGraphRig, nullptr);
+        steadyGraphAnimator.Play(&MixerOver(Clip("Low", "Shoulder/Arm", 10.0f)), nullptr);
+
+        Orvel::GameObject& steadyControllerRig = Rig();
+        Animator& steadyControllerAnimator = AddAnimator(steadyControllerRig, &RestController());
+
+        std::vector<BlendFrame> frames;
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            const float weight = 0.05f + 0.09f * (float)frame;
+            blend.SetInputWeight(0, weight);
+            blend.SetInputWeight(1, 1.0f - weight);
+            if (frame == 2)
+                transitionAnimator.SetFloat(lift, 1.0f);
+            m_Time->m_ActiveTime.m_DeltaTime = 0.1f;
+            GetDirectorManager().OnAdvanceTime();
+            Frame();
+            frames.push_back(BlendFrame{ArmOf(blendRig).GetLocalRotation(), ArmOf(transitionRig).GetLocalRotation(),
+                                        ArmOf(steadyGraphRig).GetLocalRotation(),
+                                        ArmOf(steadyControllerRig).GetLocalRotation(),
+                                        blendAnimator.EvaluatedFromPlan(), steadyGraphAnimator.EvaluatedFromPlan(),
+                                        steadyControllerAnimator.EvaluatedFromPlan(),
+                                        steadyGraphAnimator.GetEvaluationPlanBuilds(),
+                                        steadyControllerAnimator.GetEvaluationPlanBuilds(),
+                                        AnimationPlayable::GetPreProcessEpoch()});
+        }
+        DestroyObjectHighLevel(&blendRig);
+        DestroyObjectHighLevel(&transitionRig);
+        DestroyObjectHighLevel(&steadyGraphRig);
+        DestroyObjectHighLevel(&steadyControllerRig);
+        return frames;
+    }
+};
+}
+
+// A blend or a transition edits the input weights of its own graph every
+// frame: the plans of the other Animators' graphs stay kept, and every
+// Animator plays as the walk of its nodes plays it.
+TEST_F(AnimatorPlansBesideBlends, AnAnimatorBlendingEveryFrameLeavesTheOtherAnimatorsPlansKept)
+{
+    const std::vector<BlendFrame> walked = PlayBesideBlends(false);
+    const std::vector<BlendFrame> frames = PlayBesideBlends(true);
+    ASSERT_EQ(walked.size(), frames.size());
+    int quietFrames = 0;
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(walked[frame].SamePoses(frames[frame]));
+        EXPECT_FALSE(walked[frame].steadyGraphPlanned);
+        EXPECT_FALSE(frames[frame].blendPlanned);
+        EXPECT_TRUE(frames[frame].steadyGraphPlanned);
+        EXPECT_TRUE(frames[frame].steadyControllerPlanned);
+        // Each steady plan is kept through every frame whose evaluation saw the epoch of the frame before
+        // (the blend's new weights every frame notwithstanding).
+        if (frame >= 2 && frames[frame].epoch == frames[frame - 1].epoch &&
+            frames[frame - 1].epoch == frames[frame - 2].epoch)
+        {
+            ++quietFrames;
+            EXPECT_EQ(frames[frame - 1].steadyGraphBuilds, frames[frame].steadyGraphBuilds);
+            EXPECT_EQ(frames[frame - 1].steadyControllerBuilds, frames[frame].steadyControllerBuilds);
+        }
+    }
+    EXPECT_GE(quietFrames, 5);
+    EXPECT_EQ(frames[0].steadyGraphBuilds, frames[1].steadyGraphBuilds);
+    // The blend and the transition showed.
+    EXPECT_NE(0, std::memcmp(&frames[0].blendArm, &frames[1].blendArm, sizeof(Quaternionf)));
+    EXPECT_NE(0, std::memcmp(&frames[0].transitionArm, &frames.back().transitionArm, sizeof(Quaternionf)));
 }
 
 // The behaviour calls return at once while no controller playable holds

@@ -236,16 +236,45 @@ TEST_F(PlayableTest, TheInputEditCountMovesForEveryChangedWeightAndEmptiedPortOn
     {
         SCOPED_TRACE(step.what);
         const uint32_t before = Playable::GetInputEditCount();
+        const uint32_t own = target.GetOwnInputEditCount();
         step.edit(target);
         EXPECT_EQ(step.moves, Playable::GetInputEditCount() != before);
+        EXPECT_EQ(step.moves, target.GetOwnInputEditCount() != own);
     }
     EXPECT_EQ(0, target.GetInputCount());
     // A refused port (which logs its error) edits nothing.
     LogCapture log;
     const uint32_t before = Playable::GetInputEditCount();
+    const uint32_t own = target.GetOwnInputEditCount();
     target.Disconnect(0);
     EXPECT_EQ(before, Playable::GetInputEditCount());
+    EXPECT_EQ(own, target.GetOwnInputEditCount());
     EXPECT_EQ(1u, log.Messages().size());
+}
+
+// A playable's own count moves for its own inputs' edits only: a reader of one
+// graph is not told about the edits of another.
+TEST_F(PlayableTest, TheOwnInputEditCountMovesForThePlayablesOwnEditsOnly)
+{
+    RecordingPlayable& target = Make("target");
+    RecordingPlayable& other = Make("other");
+    RecordingPlayable& input = Make("input");
+    Feed(target, input, 0.5f);
+    Feed(other, Make("b"), 0.5f);
+    Feed(input, Make("c"), 0.5f);
+    const uint32_t targetEdits = target.GetOwnInputEditCount();
+    const uint32_t inputEdits = input.GetOwnInputEditCount();
+    other.SetInputWeight(0, 0.25f);
+    other.Disconnect(0);
+    other.ClearInputs();
+    EXPECT_EQ(targetEdits, target.GetOwnInputEditCount());
+    EXPECT_EQ(inputEdits, input.GetOwnInputEditCount());
+    // An edit of the target's input's own inputs is the input's, not the target's.
+    input.SetInputWeight(0, 1.0f);
+    EXPECT_EQ(targetEdits, target.GetOwnInputEditCount());
+    EXPECT_NE(inputEdits, input.GetOwnInputEditCount());
+    target.SetInputWeight(0, 1.0f);
+    EXPECT_NE(targetEdits, target.GetOwnInputEditCount());
 }
 
 TEST_F(PlayableTest, TheTopologyHashFollowsWhichPlayableSitsAtWhichPort)
