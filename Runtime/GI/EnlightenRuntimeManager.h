@@ -243,6 +243,7 @@ private:
     EnvironmentHashMemo m_EnvironmentHashMemo;
     dynamic_array<uint8_t> m_SkyboxHashMemo;
     dynamic_array<uint8_t> m_SkyboxHashInputs;  // this frame's (kept for its capacity)
+    SkyboxPropertiesSeen m_SkyboxPropertiesSeen;  // what m_SkyboxHashInputs' properties were read from
     Hash128 m_EnvironmentHashMemoHash;
     int32_t m_EnvironmentResolution;
     float* m_EnvironmentData;

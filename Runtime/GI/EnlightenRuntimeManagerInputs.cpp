@@ -97,12 +97,16 @@ void EnlightenRuntimeManager::UpdateEnvironmentLighting()
         memo.giSettings[1] = settings->GetGISettings().m_EnvironmentLightingMode;
         memo.giSettings[2] = settings->GetGISettings().m_EnableRealtimeLightmaps ? 1 : 0;
     }
-    GetEnvironmentHashInputs(memo.inputs, m_SkyboxHashInputs);
+    // The skybox's properties are read again only after its property sheet
+    // was written (or another material or shader took over); the bytes kept
+    // from last time are the memo's, which every update leaves equal to the
+    // inputs.
+    const size_t kept = GetEnvironmentHashInputs(memo.inputs, m_SkyboxHashInputs, m_SkyboxPropertiesSeen);
     Hash128 hash;
     if (m_EnvironmentHashMemoValid && std::memcmp(&memo, &m_EnvironmentHashMemo, sizeof(memo)) == 0 &&
         m_SkyboxHashInputs.size() == m_SkyboxHashMemo.size() &&
-        (m_SkyboxHashInputs.empty() ||
-         std::memcmp(m_SkyboxHashInputs.data(), m_SkyboxHashMemo.data(), m_SkyboxHashInputs.size()) == 0))
+        (m_SkyboxHashInputs.size() == kept ||
+         std::memcmp(m_SkyboxHashInputs.data() + kept, m_SkyboxHashMemo.data() + kept, m_SkyboxHashInputs.size() - kept) == 0))
         hash = m_EnvironmentHashMemoHash;
     else
     {

@@ -249,19 +249,18 @@ private:
 };
 
 // What ComputeSkyboxHash reads of the material and the sun, in a fixed
-// layout: each map's size, then its names and values in the map's order.
-// Read every frame: the room is made once and filled in one pass.
-void AppendSkyboxHashInputs(const Orvel::Material& material, const RenderSettings& settings, dynamic_array<uint8_t>& out)
+// layout: each map's size, then its names and values in the map's order
+// (the properties' bytes), then the GI flags, the keywords and the quantised
+// sun direction. Read every frame: the room is made once for each part and
+// filled in one pass.
+void AppendSkyboxPropertyBytes(const OrvelPropertySheet& saved, dynamic_array<uint8_t>& out)
 {
-    const OrvelPropertySheet& saved = material.GetSavedProperties();
-    const OrvelStr& keywords = material.GetShaderKeywords();
-    const uint32_t flags = material.GetGlobalIlluminationFlags();
     const size_t nameBytes = sizeof(saved.m_Floats.begin()->first.index);
     const size_t texEnvBytes = nameBytes + sizeof(Vector2f) + sizeof(Vector2f);
     const size_t floatBytes = nameBytes + sizeof(float);
     const size_t colorBytes = nameBytes + sizeof(ColorRGBAf);
-    const size_t size = 4 * sizeof(uint32_t) + saved.m_TexEnvs.size() * texEnvBytes + saved.m_Floats.size() * floatBytes +
-                        saved.m_Colors.size() * colorBytes + sizeof(flags) + keywords.size() + 3 * sizeof(int32_t);
+    const size_t size = 3 * sizeof(uint32_t) + saved.m_TexEnvs.size() * texEnvBytes + saved.m_Floats.size() * floatBytes +
+                        saved.m_Colors.size() * colorBytes;
     const size_t at = out.size();
     out.resize_uninitialized(at + size);
     ByteWriter writer(out.data() + at);
@@ -284,6 +283,16 @@ void AppendSkyboxHashInputs(const Orvel::Material& material, const RenderSetting
         writer.Put(entry.first.index);
         writer.Put(entry.second);
     }
+}
+
+void AppendSkyboxOtherBytes(const Orvel::Material& material, const RenderSettings& settings, dynamic_array<uint8_t>& out)
+{
+    const OrvelStr& keywords = material.GetShaderKeywords();
+    const uint32_t flags = material.GetGlobalIlluminationFlags();
+    const size_t size = sizeof(uint32_t) + sizeof(flags) + keywords.size() + 3 * sizeof(int32_t);
+    const size_t at = out.size();
+    out.resize_uninitialized(at + size);
+    ByteWriter writer(out.data() + at);
     writer.Put(flags);
     writer.Put((uint32_t)keywords.size());
     writer.PutBytes(keywords.c_str(), keywords.size());
@@ -292,44 +301,96 @@ void AppendSkyboxHashInputs(const Orvel::Material& material, const RenderSetting
     writer.Put(q);
 }
 
-bool EnvironmentHashInputsOf(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>* skybox)
+// Writes the skybox's bytes into out (emptied first), the properties' bytes
+// kept from last time while seen names this material, its sheet, the sheet's
+// write count and the shader; answers how many leading bytes were kept.
+size_t WriteSkyboxHashInputs(const Orvel::Material& material, const RenderSettings& settings, dynamic_array<uint8_t>& out,
+                             SkyboxPropertiesSeen* seen)
 {
-    inputs = EnvironmentHashInputs{};
-    if (skybox != nullptr)
-        skybox->resize_uninitialized(0);
-    const RenderSettings* settings = GetRenderSettingsPtr();
-    if (settings == nullptr)
-        return true;
-    inputs.hasSettings = 1;
-    inputs.intensity = settings->GetAmbientIntensity();
-    inputs.mode = settings->GetAmbientMode();
-    if (inputs.intensity > 0.0f && inputs.mode == 0)
+    const OrvelPropertySheet& saved = material.GetSavedProperties();
+    SkyboxPropertiesSeen now;
+    now.sheet = &saved;
+    now.materialID = material.GetInstanceID();
+    now.shaderID = material.GetShaderPPtr().GetInstanceID();
+    now.writes = saved.GetWriteCount();
+    size_t kept = 0;
+    if (seen != nullptr && seen->bytes != 0 && seen->sheet == now.sheet && seen->materialID == now.materialID &&
+        seen->shaderID == now.shaderID && seen->writes == now.writes && out.size() >= seen->bytes)
     {
-        if (const Orvel::Material* material = SkyboxMaterialOf(*settings))
+        kept = seen->bytes;
+        out.resize_uninitialized(kept);
+    }
+    else
+    {
+        out.resize_uninitialized(0);
+        AppendSkyboxPropertyBytes(saved, out);
+        if (seen != nullptr)
         {
-            if (skybox == nullptr)
-                return false;
-            inputs.linear = LinearFlagForHash();
-            AppendSkyboxHashInputs(*material, *settings, *skybox);
-            return true;
+            now.bytes = (uint32_t)out.size();
+            *seen = now;
         }
     }
+    AppendSkyboxOtherBytes(material, settings, out);
+    return kept;
+}
+
+size_t EnvironmentHashInputsOf(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>* skybox, SkyboxPropertiesSeen* seen,
+                               bool* filled)
+{
+    inputs = EnvironmentHashInputs{};
+    *filled = true;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings != nullptr)
+    {
+        inputs.hasSettings = 1;
+        inputs.intensity = settings->GetAmbientIntensity();
+        inputs.mode = settings->GetAmbientMode();
+        if (inputs.intensity > 0.0f && inputs.mode == 0)
+        {
+            if (const Orvel::Material* material = SkyboxMaterialOf(*settings))
+            {
+                if (skybox == nullptr)
+                {
+                    *filled = false;
+                    return 0;
+                }
+                inputs.linear = LinearFlagForHash();
+                return WriteSkyboxHashInputs(*material, *settings, *skybox, seen);
+            }
+        }
+    }
+    if (skybox != nullptr)
+        skybox->resize_uninitialized(0);
+    if (seen != nullptr)
+        *seen = SkyboxPropertiesSeen{};
+    if (settings == nullptr)
+        return 0;
     inputs.sky = settings->GetAmbientSkyColor();
     inputs.equator = settings->GetAmbientEquatorColor();
     inputs.ground = settings->GetAmbientGroundColor();
     inputs.linear = LinearFlagForHash();
-    return true;
+    return 0;
 }
 } // namespace
 
 bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs)
 {
-    return EnvironmentHashInputsOf(inputs, nullptr);
+    bool filled = true;
+    EnvironmentHashInputsOf(inputs, nullptr, nullptr, &filled);
+    return filled;
 }
 
 bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>& skybox)
 {
-    return EnvironmentHashInputsOf(inputs, &skybox);
+    bool filled = true;
+    EnvironmentHashInputsOf(inputs, &skybox, nullptr, &filled);
+    return filled;
+}
+
+size_t GetEnvironmentHashInputs(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>& skybox, SkyboxPropertiesSeen& seen)
+{
+    bool filled = true;
+    return EnvironmentHashInputsOf(inputs, &skybox, &seen, &filled);
 }
 
 Hash128 ComputeSkyboxHash(Orvel::Material* material)

@@ -74,6 +74,23 @@ bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs);
 // direction), byte for byte: equal inputs and bytes, equal hashes. Always
 // true.
 bool GetEnvironmentHashInputs(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>& skybox);
+// What the call below last read the skybox's saved properties from: the
+// material, its property sheet, the sheet's write count and the shader, and
+// how many bytes the properties took at the front of skybox.
+struct SkyboxPropertiesSeen
+{
+    const void* sheet = nullptr;
+    int32_t materialID = 0;
+    int32_t shaderID = 0;
+    uint32_t writes = 0;
+    uint32_t bytes = 0;
+};
+// The same, except that while seen names the skybox's material, sheet, write
+// count and shader, the properties' bytes at the front of skybox (left there
+// by the previous call with this seen) are kept instead of read again; seen
+// is brought up to date. Answers how many leading bytes were kept (0 when
+// every byte was written again).
+size_t GetEnvironmentHashInputs(EnvironmentHashInputs& inputs, dynamic_array<uint8_t>& skybox, SkyboxPropertiesSeen& seen);
 Hash128 ComputeSkyboxHash(Orvel::Material* material);
 Hash128 ComputeSkyboxProbeHash();
 Hash128 ComputeAmbientProbeHash();

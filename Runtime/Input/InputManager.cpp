@@ -462,6 +462,9 @@ InputManager::InputManager(MemLabelIdentifier label, ObjectCreationMode mode)
 
 InputManager::~InputManager()
 {
+    // The look-up must not answer with this manager's address once another object may take it.
+    InputManager* self = this;
+    InputManagerDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
 }
 
 void InputManager::InitializeClass()
@@ -794,14 +797,14 @@ void InputManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
     TransferState(transfer);
 }
 
-InputManager* GetInputManagerPtr()
-{
-    return CastObjectByClassTable<InputManager>(GetManagerPtrFromContext(ManagerContext::kInputManager));
-}
+std::atomic<InputManager*> InputManagerDetail::gFoundInSlot{nullptr};
 
-InputManager& GetInputManager()
+InputManager* InputManagerDetail::FindInSlot()
 {
-    return *GetInputManagerPtr();
+    InputManager* manager = CastObjectByClassTable<InputManager>(GetManagerPtrFromContext(ManagerContext::kInputManager));
+    if (manager != nullptr)
+        gFoundInSlot.store(manager, std::memory_order_relaxed);
+    return manager;
 }
 
 void SetInputManagerPtr(InputManager* manager)

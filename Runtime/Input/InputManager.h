@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 template<bool kSwap>
 class StreamedBinaryWrite;
@@ -209,8 +211,29 @@ private:
     void ForEachMatching(const std::string& name, Visit visit) const;
 };
 
-InputManager* GetInputManagerPtr();
-InputManager& GetInputManager();
+namespace InputManagerDetail
+{
+/// The input manager the last look-up found in its slot (null before one and
+/// after that manager's destruction): while the slot still holds it, the
+/// look-up, about ten times a frame, is a load and a compare instead of the
+/// slot's class test. Relaxed: any thread may look the manager up, and each
+/// answer is checked against the slot.
+extern std::atomic<InputManager*> gFoundInSlot;
+/// The slot's input manager, or null while it is empty or holds another class; remembers it.
+InputManager* FindInSlot();
+}
+
+inline InputManager* GetInputManagerPtr()
+{
+    InputManager* found = InputManagerDetail::gFoundInSlot.load(std::memory_order_relaxed);
+    if (GetManagerFromContext(ManagerContext::kInputManager) == static_cast<Object*>(found))
+        return found;
+    return InputManagerDetail::FindInSlot();
+}
+inline InputManager& GetInputManager()
+{
+    return *GetInputManagerPtr();
+}
 void SetInputManagerPtr(InputManager* manager);
 
 /// 0 for the empty or an unknown name, else the name's key code (exact match).

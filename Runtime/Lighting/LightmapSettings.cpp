@@ -79,6 +79,9 @@ LightmapSettings::LightmapSettings(MemLabelIdentifier label, ObjectCreationMode 
 
 LightmapSettings::~LightmapSettings()
 {
+    // The look-up must not answer with these settings' address once another object may take it.
+    LightmapSettings* self = this;
+    LightmapSettingsDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
 }
 
 void LightmapSettings::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -265,14 +268,14 @@ TextureID GetTextureIDOrBlackFallback(Texture2D* texture)
     return texture != nullptr ? texture->GetTextureID() : builtintex::GetBlackTextureID();
 }
 
-LightmapSettings* GetLightmapSettingsPtr()
-{
-    return CastObjectByClassTable<LightmapSettings>(GetManagerFromContext(ManagerContext::kLightmapSettings));
-}
+std::atomic<LightmapSettings*> LightmapSettingsDetail::gFoundInSlot{nullptr};
 
-LightmapSettings& GetLightmapSettings()
+LightmapSettings* LightmapSettingsDetail::FindInSlot()
 {
-    return *GetLightmapSettingsPtr();
+    LightmapSettings* settings = CastObjectByClassTable<LightmapSettings>(GetManagerFromContext(ManagerContext::kLightmapSettings));
+    if (settings != nullptr)
+        gFoundInSlot.store(settings, std::memory_order_relaxed);
+    return settings;
 }
 
 GISettings& GetGISettings()

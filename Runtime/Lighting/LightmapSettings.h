@@ -8,6 +8,7 @@
 // resolving any object per draw. How lightmaps of additively loaded scenes
 // are appended and removed is in LightmapSettingsScenes.cpp.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
 
 class LightProbes;
@@ -186,10 +188,31 @@ void ReleaseLightmaps(LightmapData& data);
 /// The texture's device ID; the black texture's for null.
 TextureID GetTextureIDOrBlackFallback(Texture2D* texture);
 
-/// The active scene's lightmap settings (manager slot 25).
-LightmapSettings& GetLightmapSettings();
-/// The same, or null when the slot is empty.
-LightmapSettings* GetLightmapSettingsPtr();
+namespace LightmapSettingsDetail
+{
+/// The lightmap settings the last look-up found in their slot (null before
+/// one and after those settings' destruction): while the slot still holds
+/// them, the look-up, a handful of times a frame in the GI update, is a load
+/// and a compare instead of the slot's class test. Relaxed: any thread may
+/// look the settings up, and each answer is checked against the slot.
+extern std::atomic<LightmapSettings*> gFoundInSlot;
+/// The slot's lightmap settings, or null while it is empty or holds another class; remembers them.
+LightmapSettings* FindInSlot();
+}
+
+/// The active scene's lightmap settings (manager slot 25), or null when the slot is empty.
+inline LightmapSettings* GetLightmapSettingsPtr()
+{
+    LightmapSettings* found = LightmapSettingsDetail::gFoundInSlot.load(std::memory_order_relaxed);
+    if (GetManagerFromContext(ManagerContext::kLightmapSettings) == static_cast<Object*>(found))
+        return found;
+    return LightmapSettingsDetail::FindInSlot();
+}
+/// The same, as a reference.
+inline LightmapSettings& GetLightmapSettings()
+{
+    return *GetLightmapSettingsPtr();
+}
 GISettings& GetGISettings();
 
 // Lightmaps across loaded scenes (LightmapSettingsScenes.cpp).

@@ -1,6 +1,7 @@
 #include "Runtime/Procedural/ProceduralMaterial.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
@@ -133,7 +134,7 @@ ProceduralTexture* ProceduralMaterial::GetGeneratedTexture(const std::string& na
 void ProceduralMaterial::ReplaceTextureProperties(TextureID textureID, Texture* texture)
 {
     std::vector<int> names;
-    for (const auto& entry : GetSavedProperties().m_TexEnvs)
+    for (const auto& entry : std::as_const(GetSavedProperties()).m_TexEnvs)
     {
         const Texture* current = entry.second.m_Texture;
         if (current != nullptr && current->GetTextureID() == textureID)

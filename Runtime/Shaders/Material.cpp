@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/Hash/CRC32.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -394,6 +395,8 @@ void Material::SetShader(Shader* shader)
     // The caches belong to the passes of the shader the material had.
     DropCachedPasses();
     m_Shader = shader;
+    // The saved values now mean what the new shader makes of them.
+    m_SavedProperties.MarkWritten();
     UnshareMaterialData();
     GetSharedMaterialData().m_ResolvedShader = shader;
     if (shader == nullptr)
@@ -765,8 +768,9 @@ Vector4f Material::GetTextureScaleAndOffset(int name)
         const int st = sheet.GetTextureAt(offset)->scaleOffsetOffset;
         return st >= 0 ? *sheet.GetVectorAt(st) : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     }
-    auto saved = m_SavedProperties.m_TexEnvs.find(Name(name));
-    if (saved != m_SavedProperties.m_TexEnvs.end())
+    const OrvelPropertySheet::TexEnvMap& texEnvs = m_SavedProperties.m_TexEnvs;
+    auto saved = texEnvs.find(Name(name));
+    if (saved != texEnvs.end())
         return Vector4f(saved->second.m_Scale.x, saved->second.m_Scale.y, saved->second.m_Offset.x,
                         saved->second.m_Offset.y);
     return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
@@ -901,7 +905,7 @@ uint32_t Material::ComputeCRC()
     const ShaderKeywordSet& set = GetSharedMaterialData().m_ShaderKeywordSet;
     const uint64_t words[2] = { set.GetWord(0), set.GetWord(1) };
     crc = CRCFeed(crc, words, 16);
-    for (const auto& entry : m_SavedProperties.m_TexEnvs)
+    for (const auto& entry : std::as_const(m_SavedProperties).m_TexEnvs)
     {
         const int textureID = entry.second.m_Texture.GetInstanceID();
         const float values[4] = { entry.second.m_Scale.x, entry.second.m_Scale.y, entry.second.m_Offset.x,
@@ -910,12 +914,12 @@ uint32_t Material::ComputeCRC()
         crc = CRCFeed(crc, values, 16);
         crc = CRCFeed(crc, &textureID, 4);
     }
-    for (const auto& entry : m_SavedProperties.m_Floats)
+    for (const auto& entry : std::as_const(m_SavedProperties).m_Floats)
     {
         crc = CRCFeed(crc, &entry.first.index, 4);
         crc = CRCFeed(crc, &entry.second, 4);
     }
-    for (const auto& entry : m_SavedProperties.m_Colors)
+    for (const auto& entry : std::as_const(m_SavedProperties).m_Colors)
     {
         const float values[4] = { entry.second.r, entry.second.g, entry.second.b, entry.second.a };
         crc = CRCFeed(crc, &entry.first.index, 4);
@@ -927,7 +931,7 @@ uint32_t Material::ComputeCRC()
 void Material::MarkDependencies(GarbageCollectorThreadState& state)
 {
     MarkInstanceIDAsRoot(m_Shader.GetInstanceID(), state);
-    for (const auto& entry : m_SavedProperties.m_TexEnvs)
+    for (const auto& entry : std::as_const(m_SavedProperties).m_TexEnvs)
         MarkInstanceIDAsRoot(entry.second.m_Texture.GetInstanceID(), state);
 }
 

@@ -75,6 +75,7 @@ void OrvelPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& target) 
 
 bool OrvelPropertySheet::AddNewLumoraProps(const ShaderPropertySheet& source)
 {
+    // Looked up read only: a sheet that lacks nothing is not written.
     bool added = false;
     const dynamic_array<int>& names = source.GetNames();
     const dynamic_array<int>& offsets = source.GetValueOffsets();
@@ -84,7 +85,7 @@ bool OrvelPropertySheet::AddNewLumoraProps(const ShaderPropertySheet& source)
     {
         Lumora::FastPropertyName name;
         name.index = names[i];
-        if (m_Floats.find(name) == m_Floats.end())
+        if (m_Floats.count(name) == 0)
         {
             m_Floats.insert(std::make_pair(name, source.GetFloatValueInsRGBSpace(i)));
             added = true;
@@ -96,7 +97,7 @@ bool OrvelPropertySheet::AddNewLumoraProps(const ShaderPropertySheet& source)
             continue;
         Lumora::FastPropertyName name;
         name.index = names[i];
-        if (m_Colors.find(name) == m_Colors.end())
+        if (m_Colors.count(name) == 0)
         {
             const Vector4f v = source.GetVectorValueInsRGBSpace(i);
             m_Colors.insert(std::make_pair(name, ColorRGBAf(v.x, v.y, v.z, v.w)));
@@ -107,7 +108,7 @@ bool OrvelPropertySheet::AddNewLumoraProps(const ShaderPropertySheet& source)
     {
         Lumora::FastPropertyName name;
         name.index = names[i];
-        if (m_TexEnvs.find(name) != m_TexEnvs.end())
+        if (m_TexEnvs.count(name) != 0)
             continue;
         OrvelTexEnv slot;
         const int offset = offsets[i];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -1013,4 +1015,50 @@ TEST_F(MaterialTest, AShaderTheLoadedFileDoesNotHoldIsNamedWithTheMaterial)
         EXPECT_EQ(1, s_Logged[0].mode);
         EXPECT_EQ(material->GetInstanceID(), s_Logged[0].instanceID);
     }
+}
+
+TEST_F(MaterialTest, EverySetterOfSavedValuesAndAShaderChangeMoveTheSheetsWriteCount)
+{
+    Shader* lit = MakeShader(LitShaderText());
+    Shader* other = MakeShader(LitShaderText("Test/OtherLit"));
+    Material* material = MakeMaterial(lit);
+    Material* source = MakeMaterial(lit);
+    source->SetFloat(Prop("_Gloss"), 0.125f);
+    dynamic_array<uint8_t> stored = WriteStreamed(*source);
+    const struct
+    {
+        const char* name;
+        std::function<void()> write;
+    } writes[] = {
+        {"a float", [&] { material->SetFloat(Prop("_Gloss"), 0.75f); }},
+        {"a colour", [&] { material->SetColor(Prop("_Color"), ColorRGBAf(0, 1, 0, 1)); }},
+        {"a colour's component", [&] { material->SetColorIndexed(Prop("_Color"), 1, 0.5f); }},
+        {"a texture", [&] { material->SetTexture(Prop("_MainTex"), nullptr); }},
+        {"a texture's scale and offset", [&] { material->SetTextureScaleAndOffset(Prop("_MainTex"), Vector2f(2, 2), Vector2f(1, 0)); }},
+        {"a texture's offset component", [&] { material->SetTextureScaleAndOffsetIndexed(Prop("_MainTex"), 2, 0.5f); }},
+        {"another shader", [&] { material->SetShader(other); }},
+        {"no shader", [&] { material->SetShader(nullptr); }},
+        {"the shader again", [&] { material->SetShader(lit); }},
+        {"the properties of another material", [&] { material->CopyPropertiesFromMaterial(*source); }},
+        {"reset", [&] { material->Reset(); }},
+        {"read from the stored form", [&] { ReadStreamed(stored, *material); }},
+    };
+    for (const auto& w : writes)
+    {
+        const uint32_t before = material->GetSavedProperties().GetWriteCount();
+        w.write();
+        EXPECT_NE(before, std::as_const(*material).GetSavedProperties().GetWriteCount()) << w.name;
+    }
+
+    // Reads leave the count (the runtime half built first: building adds any
+    // default the saved values lack).
+    material->GetProperties();
+    const uint32_t before = std::as_const(*material).GetSavedProperties().GetWriteCount();
+    material->GetFloat(Prop("_Gloss"));
+    material->GetColor(Prop("_Color"));
+    material->GetTexture(Prop("_MainTex"));
+    material->GetTextureScaleAndOffset(Prop("_MainTex"));
+    material->ComputeCRC();
+    EXPECT_EQ(before, std::as_const(*material).GetSavedProperties().GetWriteCount());
+    EXPECT_EQ(0.125f, material->GetSavedProperties().m_Floats.at(Named("_Gloss")));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -362,4 +363,59 @@ TEST(OrvelPropertySheet, SafeReadRejectsCountsLargerThanTheData)
     const TypeTree tree = SheetTree();
     ReadSafe(tree, bytes, read);
     EXPECT_TRUE(read.m_Floats.empty());
+}
+
+TEST(OrvelPropertySheet, EveryKindOfWriteMovesTheWriteCountAndReadsLeaveIt)
+{
+    const Lumora::FastPropertyName gloss = SheetNamed("_OpsGloss"), color = SheetNamed("_OpsColor"),
+                                   tex = SheetNamed("_OpsMainTex"), added = SheetNamed("_OpsAdded");
+    OrvelPropertySheet sheet = FilledSheet();
+    dynamic_array<uint8_t> stored = WriteStreamed(sheet);
+    OrvelPropertySheet other;
+    other.m_Floats[added] = 4.0f;
+    const struct
+    {
+        const char* name;
+        std::function<void(OrvelPropertySheet&)> write;
+    } writes[] = {
+        {"a float", [&](OrvelPropertySheet& s) { s.m_Floats[gloss] = 0.25f; }},
+        {"the same float again", [&](OrvelPropertySheet& s) { s.m_Floats[gloss] = 0.25f; }},
+        {"a colour", [&](OrvelPropertySheet& s) { s.m_Colors[color] = ColorRGBAf(1, 0, 0, 1); }},
+        {"a colour through at", [&](OrvelPropertySheet& s) { s.m_Colors.at(color).g = 0.5f; }},
+        {"a texture", [&](OrvelPropertySheet& s) { s.m_TexEnvs[tex].m_Texture.SetInstanceID(12); }},
+        {"a texture's scale", [&](OrvelPropertySheet& s) { s.m_TexEnvs[tex].m_Scale = Vector2f(4, 4); }},
+        {"a texture's offset", [&](OrvelPropertySheet& s) { s.m_TexEnvs.find(tex)->second.m_Offset = Vector2f(1, 1); }},
+        {"a walk that may write", [&](OrvelPropertySheet& s) { for (auto& e : s.m_Floats) e.second += 1.0f; }},
+        {"a new float", [&](OrvelPropertySheet& s) { s.m_Floats.insert(std::make_pair(added, 1.0f)); }},
+        {"a float gone", [&](OrvelPropertySheet& s) { s.m_Floats.erase(added); }},
+        {"a float gone by iterator", [&](OrvelPropertySheet& s) { s.m_Floats.erase(s.m_Floats.find(gloss)); }},
+        {"the colours cleared", [&](OrvelPropertySheet& s) { s.m_Colors.clear(); }},
+        {"a map replaced", [&](OrvelPropertySheet& s) { s.m_TexEnvs = OrvelPropertySheet().m_TexEnvs; }},
+        {"new names from another sheet", [&](OrvelPropertySheet& s) { s.AddNewSerializedProps(other); }},
+        {"the whole sheet replaced", [&](OrvelPropertySheet& s) { s = FilledSheet(); }},
+        {"the sheet read from its stored form", [&](OrvelPropertySheet& s) { ReadStreamed(stored, s); }},
+        {"a change the maps do not see", [&](OrvelPropertySheet& s) { s.MarkWritten(); }},
+    };
+    for (const auto& w : writes)
+    {
+        const uint32_t before = sheet.GetWriteCount();
+        w.write(sheet);
+        EXPECT_NE(before, sheet.GetWriteCount()) << w.name;
+    }
+
+    const uint32_t before = sheet.GetWriteCount();
+    const OrvelPropertySheet& read = sheet;
+    float sum = 0.0f;
+    for (const auto& e : read.m_Floats)
+        sum += e.second;
+    sum += read.m_Floats.at(gloss) + (float)read.m_Colors.count(color) + (float)read.m_TexEnvs.size();
+    EXPECT_TRUE(read.m_Floats.find(added) == read.m_Floats.end());
+    EXPECT_EQ(before, sheet.GetWriteCount()) << "reads through the const sheet, " << sum;
+    const OrvelPropertySheet copy = sheet;
+    EXPECT_EQ(before, sheet.GetWriteCount()) << "a copy leaves its source";
+    WriteStreamed(sheet);
+    EXPECT_EQ(before, sheet.GetWriteCount()) << "writing the stored form";
+    const dynamic_array<uint8_t> again = WriteStreamed(sheet);
+    EXPECT_EQ(std::string((const char*)stored.data(), stored.size()), std::string((const char*)again.data(), again.size()))
+        << "the count is not stored";
 }
