@@ -322,8 +322,16 @@ TEST_F(SubstanceSystemTest, ForcedResultsFreeThePixelsTheyReplace)
     SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSubstance);
     ASSERT_NE(nullptr, allocator);
-    // One round first: the allocator serves other labels too, and the first
-    // blocks of a size a thread asks for bring its cache of that size along.
+    // The allocator serves other labels too, and other threads of the process
+    // may take or give back a few small blocks meanwhile: the sizes are
+    // compared within a kilobyte, while each result here holds 4 or 16 KiB.
+    const auto expectHolding = [&](size_t expected, const char* when) {
+        const size_t now = allocator->GetAllocatedMemorySize();
+        EXPECT_LT((now > expected ? now - expected : expected - now), (size_t)1024)
+            << when << ": " << now << " bytes, expected " << expected;
+    };
+    // One round first: a thread's first blocks of a size bring its cache of
+    // that size along.
     {
         std::map<int, SubstanceTexture_> warm{{1, NewResult(64, 64)}, {2, NewResult(32, 32)}};
         system->ForceSubstanceResults(warm);
@@ -334,20 +342,20 @@ TEST_F(SubstanceSystemTest, ForcedResultsFreeThePixelsTheyReplace)
     std::map<int, SubstanceTexture_> first{{1, NewResult(64, 64)}, {2, NewResult(32, 32)}};
     system->ForceSubstanceResults(first);
     const size_t holdingFirst = allocator->GetAllocatedMemorySize();
-    EXPECT_GT(holdingFirst, before);
+    EXPECT_GT(holdingFirst, before + 16 * 1024);
     // The same records again: nothing is freed (a double free would be caught).
     system->ForceSubstanceResults(first);
-    EXPECT_EQ(holdingFirst, allocator->GetAllocatedMemorySize());
+    expectHolding(holdingFirst, "the same records again");
     for (int round = 0; round < 3; ++round)
     {
         std::map<int, SubstanceTexture_> next{{1, NewResult(64, 64)}, {2, first[2]}};
         system->ForceSubstanceResults(next);
-        EXPECT_EQ(holdingFirst, allocator->GetAllocatedMemorySize()) << round;
+        expectHolding(holdingFirst, round == 0 ? "round 0" : round == 1 ? "round 1" : "round 2");
         first = next;
     }
     std::map<int, SubstanceTexture_> none;
     system->ForceSubstanceResults(none);
-    EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
+    expectHolding(before, "nothing held");
 }
 
 // A kit that runs out of memory during a computation gets the next working
