@@ -32,7 +32,17 @@ def main():
         return 2
     samples = sys.argv[1]
     scenes = sample_run.build_scenes()
-    result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES, timeout=TOUR_TIMEOUT)
+    env = None
+    if "thread" in sample_run.sanitizer_tree(samples):
+        # The thread sanitizer's lock-order detector keeps at most 64 locks
+        # held per thread and stops the process when a 65th is taken. The
+        # tour compiles every scene's shaders in llvmpipe, whose LLVM takes
+        # locks whose releases the sanitizer never sees (they are left out of
+        # its reports by the suppressions), so in one long run the main
+        # thread's table fills. The tour alone runs without that detector:
+        # races are still reported, and every other case keeps it.
+        env = {"TSAN_OPTIONS": (os.environ.get("TSAN_OPTIONS", "") + " detect_deadlocks=0").strip()}
+    result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES, timeout=TOUR_TIMEOUT, env=env)
     lines = result["lines"]
     problems = []
     if result["status"] == "hang":
