@@ -29,6 +29,15 @@ ManagedFrameData ToManagedFrameData(const FrameData& frameData)
 
 uint32_t Playable::s_InputEditCount = 0;
 
+namespace
+{
+uint32_t NextCreationSerial()
+{
+    static uint32_t s_Made = 0;
+    return __atomic_add_fetch(&s_Made, 1u, __ATOMIC_RELAXED);
+}
+}
+
 Playable::Playable(MonoObject* scriptObject)
     : m_ScriptObject(nullptr)
     , m_Connections(nullptr)
@@ -37,6 +46,7 @@ Playable::Playable(MonoObject* scriptObject)
     , m_GCHandle(0)
     , m_ScheduledForDestruction(0)
     , m_OwnInputEditCount(0)
+    , m_CreationSerial(NextCreationSerial())
 {
     InitializeConnections();
     if (scriptObject != nullptr)
@@ -51,6 +61,7 @@ Playable::Playable(MonoClass* scriptClass)
     , m_GCHandle(0)
     , m_ScheduledForDestruction(0)
     , m_OwnInputEditCount(0)
+    , m_CreationSerial(NextCreationSerial())
 {
     InitializeConnections();
     MonoObject* scriptObject = scriptClass != nullptr ? scripting_object_new(scriptClass) : nullptr;

@@ -68,6 +68,9 @@ public:
     /// The same count for this playable's own inputs alone: a reader of one graph compares the counts of the
     /// playables it read, so that edits in other graphs leave what it found standing.
     uint32_t GetOwnInputEditCount() const { return __atomic_load_n(&m_OwnInputEditCount, __ATOMIC_RELAXED); }
+    /// A number no other playable made before this one in the process holds (it wraps after 2^32): a
+    /// playable made where a destroyed one was tells apart from it.
+    uint32_t GetCreationSerial() const { return m_CreationSerial; }
     /// Hands the playable to the manager, which destroys it at the next stage;
     /// the managed object no longer reaches it from now on. A second call does nothing.
     void ScheduleForDestruction();
@@ -125,4 +128,5 @@ private:
 
     uint8_t m_ScheduledForDestruction;
     uint32_t m_OwnInputEditCount;
+    uint32_t m_CreationSerial;
 };

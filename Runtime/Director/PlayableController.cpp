@@ -37,8 +37,15 @@ void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* playab
         Playable* input = inputs[i].m_Playable;
         const float inputWeight = inputs[i].m_Weight;
         if (input != nullptr)
-            m_TopologyHash ^= RotateTopologyHashLeft((uint64_t)(uintptr_t)input * kPlayableTopologyHashFactor,
-                                                     (unsigned)(i + 1));
+        {
+            // The address names the node and the creation serial tells a playable made where a destroyed one
+            // was from it: with the address alone, such a replacement at the same port left the hash as it
+            // was, and the graph was never bound to the new node.
+            uint64_t node = (uint64_t)(uintptr_t)input;
+            if (IsRealPlayable(input))
+                node ^= (uint64_t)input->GetCreationSerial() << 47;
+            m_TopologyHash ^= RotateTopologyHashLeft(node * kPlayableTopologyHashFactor, (unsigned)(i + 1));
+        }
         if (!IsRealPlayable(input))
             continue;
         if (inputWeight > 0.0f || (m_VisitPlayingInputs && input->GetPlayState() == kPlayStatePlaying))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Runtime/Director/Tests/DirectorTestSupport.h"
@@ -299,6 +300,30 @@ TEST_F(PlayableTest, TheTopologyHashFollowsWhichPlayableSitsAtWhichPort)
     Feed(root, a, 1.0f);
     Feed(root, b, 1.0f);
     EXPECT_EQ(original, PrepareHash(root));
+}
+
+// A playable destroyed and a new one made in its memory, connected at the same
+// port: the graph holds another node, and its hash must say so (the Animator
+// binds its graph again only when the hash moves).
+TEST_F(PlayableTest, TheTopologyHashTellsANewPlayableFromADestroyedOneAtItsAddress)
+{
+    RecordingPlayable& root = Make("root");
+    alignas(RecordingPlayable) unsigned char memory[sizeof(RecordingPlayable)];
+    RecordingPlayable* first = new (memory) RecordingPlayable("first", &m_Journal);
+    Feed(root, *first, 1.0f);
+    const uint64_t withFirst = PrepareHash(root);
+    root.Disconnect(0);
+    first->~RecordingPlayable();
+
+    RecordingPlayable* second = new (memory) RecordingPlayable("second", &m_Journal);
+    ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+    ASSERT_TRUE(root.SetInputConnection(second, 0));
+    root.SetInputWeight(0, 1.0f);
+    EXPECT_NE(withFirst, PrepareHash(root));
+    const uint64_t withSecond = PrepareHash(root);
+    EXPECT_EQ(withSecond, PrepareHash(root)) << "the same graph hashes alike from one frame to the next";
+    root.Disconnect(0);
+    second->~RecordingPlayable();
 }
 
 TEST_F(PlayableTest, ThePrepareTraversalWalksPlayingZeroWeightInputsWithoutPreparingThem)
