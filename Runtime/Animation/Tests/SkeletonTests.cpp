@@ -316,6 +316,44 @@ TEST(KinetraMathApproximations, PowerOfFourIsExactAtTheEnds)
     EXPECT_NEAR(0.8f, n.z, 1e-6f);
 }
 
+// The half-angle sines and cosines of the Euler conversion reduce their
+// argument by the nearest whole turn, ties to even: every pose converted from
+// Euler curves depends on those bits. Swept over the evaluation's range and
+// beyond it, with the quarter and half turns that land on ties.
+TEST(KinetraMathApproximations, SinesAndCosinesReduceByTheNearestWholeTurnTiesToEven)
+{
+    const float turn = 1.0f / (2.0f * math::kPi);
+    auto expectedSin = [&](float h) {
+        const float t = h * turn - 0.25f;
+        return math::sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    };
+    auto expectedCos = [&](float h) {
+        const float t = h * turn;
+        return math::sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    };
+    std::vector<float> angles = {0.0f, -0.0f, math::kPi, -math::kPi, math::kHalfPi, -math::kHalfPi,
+                                 0.5f / turn, 1.5f / turn, -2.5f / turn, 1e5f, -3e7f, 1e30f};
+    for (int i = -4000; i <= 4000; ++i)
+        angles.push_back((float)i * 0.0031f);
+    for (float h : angles)
+    {
+        EXPECT_EQ(math::FloatToBits(expectedSin(h)), math::FloatToBits(math::sinApprox(h))) << h;
+        EXPECT_EQ(math::FloatToBits(expectedCos(h)), math::FloatToBits(math::cosApprox(h))) << h;
+    }
+}
+
+TEST(KinetraMathApproximations, TheNearestIntegerIsNearbyintsInTheDefaultRounding)
+{
+    const float cases[] = {0.0f,   -0.0f,     0.3f,       -0.3f,      0.5f,       -0.5f,    1.5f,
+                           2.5f,   -2.5f,     0.49999997f, 4194304.5f, 8388607.5f, 8388608.0f, -8388609.0f,
+                           1e20f,  -1e-30f,   1.17549435e-38f, 123456.75f, -7.5f};
+    for (float t : cases)
+        EXPECT_EQ(math::FloatToBits(std::nearbyint(t)), math::FloatToBits(math::nearestInteger(t))) << t;
+    EXPECT_TRUE(std::isnan(math::nearestInteger(std::nanf(""))));
+    EXPECT_EQ(INFINITY, math::nearestInteger(INFINITY));
+    EXPECT_EQ(-INFINITY, math::nearestInteger(-INFINITY));
+}
+
 TEST(KinetraIK, AdjustLengthStretchesTowardsTheGoal)
 {
     Chain chain;

@@ -245,6 +245,16 @@ constexpr _float4 kRotationOrderLUT[12] = {
 };
 
 
+/// The integer nearest to t, ties to even: std::nearbyint in the default rounding mode, without its library
+/// call (and the spills around it in the callers' loops). Below 2^23 the sum with 2^23 rounds |t| to an
+/// integer and the difference is exact; from 2^23 on every float is an integer (NaN and infinities stay).
+inline float nearestInteger(float t)
+{
+    const float a = std::fabs(t);
+    if (!(a < 8388608.0f))
+        return t;
+    return std::copysign((a + 8388608.0f) - 8388608.0f, t);
+}
 /// S(r) = r (6.2831855 - 41.283184 r^2 + 76.03546 r^4).
 inline float sinPolyS(float r)
 {
@@ -255,13 +265,13 @@ inline float sinPolyS(float r)
 inline float cosApprox(float h)
 {
     const float t = h * (1.0f / (2.0f * kPi));
-    return sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    return sinPolyS(0.25f - std::fabs(t - nearestInteger(t)));
 }
 /// Sine of h, |h| <= pi.
 inline float sinApprox(float h)
 {
     const float t = h * (1.0f / (2.0f * kPi)) - 0.25f;
-    return sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    return sinPolyS(0.25f - std::fabs(t - nearestInteger(t)));
 }
 inline float asinApprox(float c)
 {
