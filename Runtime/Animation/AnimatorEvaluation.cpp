@@ -236,6 +236,12 @@ void AnimatorRunStep(Job* jobs, const dynamic_array<Animator*>& animators, JobFu
     ++statistics.jobGroups;
 }
 
+/// Whether a step of this much work runs on the calling thread (AnimatorRunStep's choice).
+bool AnimatorStepRunsInline(int work)
+{
+    return !gAnimatorOneGroupPerAnimator && (work <= kAnimatorInlineWork || GetJobQueueThreadCount() == 0);
+}
+
 bool AnimatorIsInitialized(const Animator& animator)
 {
     return animator.IsInitialized();
@@ -550,6 +556,13 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
         }
         dynamic_array<Animator*> forward(kMemTempAlloc);
         forward.reserve(jobCount);
+        // What decides whether the evaluation may run Animator by Animator right after each one's set-up:
+        // nothing of the set-up runs a controller's state machine (no forced pass, no playback), and the
+        // step is short enough for the calling thread. The step's work is summed as the list is made; a
+        // set-up epoch moved by a later CreateObject makes the sum be taken again.
+        bool anyPlayback = false;
+        int forwardWork = 0;
+        const uint32_t collectEpoch = GetSetUpEpoch();
         for (size_t i = 0; i < jobCount; ++i)
         {
             // Culled Animators whose records still hold are skipped without loading them (a stale job
@@ -591,6 +604,8 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             {
                 animator.m_ForwardStamp = pass;
                 forward.push_back(&animator);
+                anyPlayback = anyPlayback || animator.IsPlayingBack();
+                forwardWork += animator.GetStepWork();
             }
             else
             {
@@ -604,14 +619,48 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             // The IK pass below reads the jobs again after the script callbacks of this one.
             if (doIK)
                 ownJobs();
-            for (Animator* animator : forward)
+            if (GetSetUpEpoch() != collectEpoch)
             {
-                animator->InitStep(deltaOf(*animator));
-                animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-                if ((force || animator->IsPlayingBack()) && animator->m_ControllerPlayable != nullptr)
-                    animator->EvaluateController(animator->m_AvatarDataSet.m_AvatarInput->m_DeltaTime);
+                forwardWork = 0;
+                for (Animator* animator : forward)
+                    forwardWork += animator->GetStepWork();
             }
-            AnimatorRunStep(scheduled, forward, &Animator::ProcessAnimationsJob, &AnimatorIsInitialized);
+            // Events to fire or behaviours to call: the script loop below runs.
+            bool anyScripts = false;
+            if (!force && !anyPlayback && AnimatorStepRunsInline(forwardWork))
+            {
+                // The set-up of an Animator touches only its own avatar input and memory and the evaluation
+                // reads only its own: each Animator is set up and evaluated in one visit, in list order, as
+                // the step on the calling thread would evaluate them.
+                bool evaluated = false;
+                for (Animator* animator : forward)
+                {
+                    animator->InitStep(deltaOf(*animator));
+                    animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+                    if (!animator->IsInitialized())
+                        continue;
+                    ProcessAnimationsJob(animator);
+                    evaluated = true;
+                    // (An event list never filled needs no firing nor freeing.)
+                    anyScripts = anyScripts || animator->m_AnimationEvents.capacity() != 0;
+                }
+                if (evaluated)
+                    ++GetPassStatistics().jobGroups;
+                anyScripts = anyScripts || AnimatorControllerPlayable::GetPlayablesWithBehaviours() != 0;
+            }
+            else
+            {
+                for (Animator* animator : forward)
+                {
+                    animator->InitStep(deltaOf(*animator));
+                    animator->m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+                    if ((force || animator->IsPlayingBack()) && animator->m_ControllerPlayable != nullptr)
+                        animator->EvaluateController(animator->m_AvatarDataSet.m_AvatarInput->m_DeltaTime);
+                }
+                AnimatorRunStep(scheduled, forward, &Animator::ProcessAnimationsJob, &AnimatorIsInitialized);
+                anyScripts = true;
+            }
+            if (anyScripts)
             {
                 AnimatorImmediateDestructionGuard guard;
                 for (Animator* animator : forward)
@@ -642,6 +691,8 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
     dynamic_array<Animator*> visible(kMemTempAlloc);
     visible.reserve(jobCount);
     dynamic_array<Animator*> humans(kMemTempAlloc);
+    int visibleWork = 0;
+    const uint32_t visibleEpoch = GetSetUpEpoch();
     for (size_t i = 0; i < jobCount; ++i)
     {
         if (culled != nullptr && (i = SkipCulledJobs(jobs, culled, i, jobCount)) == jobCount)
@@ -680,9 +731,11 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             workspace.m_RunIK = true;
         }
         workspace.m_WritePending = true;
+        // The pose's readers of the last frame are waited for while the Animator is at hand (nothing later
+        // in the list reads or writes its pose).
+        CompleteFenceInternal(animator.m_GlobalPoseFence);
+        visibleWork += animator.GetStepWork();
     }
-    for (Animator* animator : visible)
-        CompleteFenceInternal(animator->m_GlobalPoseFence);
     if (!humans.empty())
     {
         // The IK layers run up to the most layers of any visible Animator's controllers (only humans use them).
@@ -728,7 +781,24 @@ void Animator::UpdateAvatars(const DirectorJob* jobList, size_t jobCount, bool d
             AnimatorRunStep(scheduled, humans, &Animator::WriteJob, &AnimatorIsInitialized);
         }
     }
-    AnimatorRunStep(scheduled, visible, &Animator::WriteJob, &AnimatorIsInitialized);
+    if (humans.empty() && GetSetUpEpoch() == visibleEpoch && AnimatorStepRunsInline(visibleWork))
+    {
+        // The write step on the calling thread, without its job list.
+        bool written = false;
+        for (Animator* animator : visible)
+        {
+            if (!animator->IsInitialized())
+                continue;
+            animator->WriteStep();
+            written = true;
+        }
+        if (written)
+            ++GetPassStatistics().jobGroups;
+    }
+    else
+    {
+        AnimatorRunStep(scheduled, visible, &Animator::WriteJob, &AnimatorIsInitialized);
+    }
 
     AnimatorImmediateDestructionGuard guard;
     for (Animator* animator : visible)

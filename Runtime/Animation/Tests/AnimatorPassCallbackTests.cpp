@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Tests/AnimatorTestFixture.h"
+#include "Runtime/Animation/kinetra/Avatar.h"
+#include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/DirectorTypes.h"
 #include "Runtime/Objects/GameObject.h"
@@ -170,5 +173,56 @@ TEST_F(AnimatorPassCallbackTest, AnEventThatClearsItsAnimatorIsSkippedByTheRestO
     FrameOf(0.1f);
     EXPECT_EQ(1, calls);
     EXPECT_NEAR(4.5f, ZDegrees(ArmOf(rig).GetLocalRotation()), 0.2f);
+}
+
+// Events fire only once every Animator of the pass is evaluated, in the
+// list's order: the first rig's event sees the last rig's pose of this frame
+// in its output already, then the last rig's event fires. The rig between
+// them has no events. The same over a frame whose evaluation the workers
+// run, one group per Animator.
+TEST_F(AnimatorPassCallbackTest, EventsFireInListOrderAfterTheWholePassIsEvaluated)
+{
+    for (bool perAnimator : {false, true})
+    {
+        SCOPED_TRACE(perAnimator);
+        Animator::SetScheduleOneGroupPerAnimator(perAnimator);
+        AnimationClip& first = Clip("Rest", "Shoulder/Arm", 45.0f);
+        animatortest::AddEvents(first, {0.05f});
+        AnimationClip& last = Clip("Rest", "Shoulder/Arm", 45.0f);
+        animatortest::AddEvents(last, {0.06f});
+        Orvel::GameObject& firstRig = Rig("First");
+        AddAnimator(firstRig, &Controller({&first}));
+        Orvel::GameObject& middleRig = Rig("Middle");
+        AddAnimator(middleRig, &RestController());
+        Orvel::GameObject& lastRig = Rig("Last");
+        Animator& lastAnimator = AddAnimator(lastRig, &Controller({&last}));
+        // The arm's half-angle sine at 4.5 degrees, the clip's turn at 0.1 s.
+        const float turned = std::sin(4.5f * 3.14159265f / 360.0f);
+        auto lastIsEvaluated = [&]() {
+            const kinetra::ValueArray* values = lastAnimator.GetAvatarDataSet().m_AvatarOutput->m_Values;
+            for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+            {
+                if (std::fabs(values->m_QuaternionValues[i].z - turned) < 1e-3f)
+                    return true;
+            }
+            return false;
+        };
+        std::vector<std::string> sources;
+        std::vector<bool> evaluated;
+        s_Action = [&](Orvel::Component& source) {
+            sources.push_back(source.GetGameObject().GetName());
+            evaluated.push_back(lastIsEvaluated());
+        };
+        FrameOf(0.1f);
+        EXPECT_EQ((std::vector<std::string>{"First", "Last"}), sources);
+        EXPECT_EQ((std::vector<bool>{true, true}), evaluated);
+        EXPECT_NEAR(4.5f, ZDegrees(ArmOf(middleRig).GetLocalRotation()), 0.2f);
+        EXPECT_NEAR(4.5f, ZDegrees(ArmOf(lastRig).GetLocalRotation()), 0.2f);
+        s_Action = nullptr;
+        DestroyObjectHighLevel(&firstRig);
+        DestroyObjectHighLevel(&middleRig);
+        DestroyObjectHighLevel(&lastRig);
+        Animator::SetScheduleOneGroupPerAnimator(false);
+    }
 }
 }

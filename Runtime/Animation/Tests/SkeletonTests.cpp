@@ -316,6 +316,75 @@ TEST(KinetraMathApproximations, PowerOfFourIsExactAtTheEnds)
     EXPECT_NEAR(0.8f, n.z, 1e-6f);
 }
 
+// The half-angle sines and cosines of the Euler conversion reduce their
+// argument by the nearest whole turn, ties to even: every pose converted from
+// Euler curves depends on those bits. Swept over the evaluation's range and
+// beyond it, with the quarter and half turns that land on ties.
+TEST(KinetraMathApproximations, SinesAndCosinesReduceByTheNearestWholeTurnTiesToEven)
+{
+    const float turn = 1.0f / (2.0f * math::kPi);
+    auto expectedSin = [&](float h) {
+        const float t = h * turn - 0.25f;
+        return math::sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    };
+    auto expectedCos = [&](float h) {
+        const float t = h * turn;
+        return math::sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    };
+    std::vector<float> angles = {0.0f, -0.0f, math::kPi, -math::kPi, math::kHalfPi, -math::kHalfPi,
+                                 0.5f / turn, 1.5f / turn, -2.5f / turn, 1e5f, -3e7f, 1e30f};
+    for (int i = -4000; i <= 4000; ++i)
+        angles.push_back((float)i * 0.0031f);
+    for (float h : angles)
+    {
+        EXPECT_EQ(math::FloatToBits(expectedSin(h)), math::FloatToBits(math::sinApprox(h))) << h;
+        EXPECT_EQ(math::FloatToBits(expectedCos(h)), math::FloatToBits(math::cosApprox(h))) << h;
+    }
+}
+
+// The Euler conversion is the half angles' approximate sines and cosines
+// combined in the order's signs: the same bits as each taken on its own, for
+// every order, over angles within a turn and far beyond it.
+TEST(KinetraMathApproximations, EulerRotationsAreTheHalfAngleSinesAndCosinesCombinedBitForBit)
+{
+    auto reference = [](const _float4& euler, int order) {
+        const float cx = math::cosApprox(euler.x * 0.5f), sx = math::sinApprox(euler.x * 0.5f);
+        const float cy = math::cosApprox(euler.y * 0.5f), sy = math::sinApprox(euler.y * 0.5f);
+        const float cz = math::cosApprox(euler.z * 0.5f), sz = math::sinApprox(euler.z * 0.5f);
+        const _float4 p(cz * sx, sx * sz, sz * cx, cx * cz);
+        const _float4 swapped(p.z, p.w, p.x, p.y);
+        return p * math::kRotationOrderLUT[2 * order] * cy + math::kRotationOrderLUT[2 * order + 1] * swapped * sy;
+    };
+    const float k = 0.017453292f;
+    std::vector<_float4> angles = {_float4(0, 0, 0, 0), _float4(-0.0f, 0, -0.0f, 0), _float4(180, -180, 360, 0) * k,
+                                   _float4(90, 8, 9, 0) * k, _float4(1e5f, -3e7f, 1e30f, 0)};
+    for (int i = -300; i <= 300; ++i)
+        angles.push_back(_float4((float)i * 1.7f, (float)i * -2.9f + 11.0f, (float)(i % 37) * 45.0f, 0) * k);
+    for (const _float4& euler : angles)
+    {
+        for (int order = 0; order < 6; ++order)
+        {
+            const _float4 expected = reference(euler, order);
+            const _float4 actual = math::eulerToQuat(euler, order);
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(math::FloatToBits(expected[lane]), math::FloatToBits(actual[lane]))
+                    << euler.x << " " << euler.y << " " << euler.z << " order " << order << " lane " << lane;
+        }
+    }
+}
+
+TEST(KinetraMathApproximations, TheNearestIntegerIsNearbyintsInTheDefaultRounding)
+{
+    const float cases[] = {0.0f,   -0.0f,     0.3f,       -0.3f,      0.5f,       -0.5f,    1.5f,
+                           2.5f,   -2.5f,     0.49999997f, 4194304.5f, 8388607.5f, 8388608.0f, -8388609.0f,
+                           1e20f,  -1e-30f,   1.17549435e-38f, 123456.75f, -7.5f};
+    for (float t : cases)
+        EXPECT_EQ(math::FloatToBits(std::nearbyint(t)), math::FloatToBits(math::nearestInteger(t))) << t;
+    EXPECT_TRUE(std::isnan(math::nearestInteger(std::nanf(""))));
+    EXPECT_EQ(INFINITY, math::nearestInteger(INFINITY));
+    EXPECT_EQ(-INFINITY, math::nearestInteger(-INFINITY));
+}
+
 TEST(KinetraIK, AdjustLengthStretchesTowardsTheGoal)
 {
     Chain chain;

@@ -245,6 +245,16 @@ constexpr _float4 kRotationOrderLUT[12] = {
 };
 
 
+/// The integer nearest to t, ties to even: std::nearbyint in the default rounding mode, without its library
+/// call (and the spills around it in the callers' loops). Below 2^23 the sum with 2^23 rounds |t| to an
+/// integer and the difference is exact; from 2^23 on every float is an integer (NaN and infinities stay).
+inline float nearestInteger(float t)
+{
+    const float a = std::fabs(t);
+    if (!(a < 8388608.0f))
+        return t;
+    return std::copysign((a + 8388608.0f) - 8388608.0f, t);
+}
 /// S(r) = r (6.2831855 - 41.283184 r^2 + 76.03546 r^4).
 inline float sinPolyS(float r)
 {
@@ -255,13 +265,13 @@ inline float sinPolyS(float r)
 inline float cosApprox(float h)
 {
     const float t = h * (1.0f / (2.0f * kPi));
-    return sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    return sinPolyS(0.25f - std::fabs(t - nearestInteger(t)));
 }
 /// Sine of h, |h| <= pi.
 inline float sinApprox(float h)
 {
     const float t = h * (1.0f / (2.0f * kPi)) - 0.25f;
-    return sinPolyS(0.25f - std::fabs(t - std::nearbyint(t)));
+    return sinPolyS(0.25f - std::fabs(t - nearestInteger(t)));
 }
 inline float asinApprox(float c)
 {
@@ -288,9 +298,29 @@ inline float atan2Approx(float y, float x)
 /// half angles' approximate sines and cosines; not normalised further.
 inline _float4 eulerToQuat(const _float4& euler, int order)
 {
-    const float cx = cosApprox(euler.x * 0.5f), sx = sinApprox(euler.x * 0.5f);
-    const float cy = cosApprox(euler.y * 0.5f), sy = sinApprox(euler.y * 0.5f);
-    const float cz = cosApprox(euler.z * 0.5f), sz = sinApprox(euler.z * 0.5f);
+    // The three half angles' cosines and sines side by side in the lanes: each lane takes the steps of
+    // cosApprox and sinApprox in their order (the same bits), without their chains one after the other.
+    const __m128 half = _mm_mul_ps(euler.eval(), _mm_set1_ps(0.5f));
+    const __m128 turns = _mm_mul_ps(half, _mm_set1_ps(1.0f / (2.0f * kPi)));
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 big = _mm_set1_ps(8388608.0f);
+    auto poly = [&](__m128 t) {
+        // sinPolyS(0.25 - |t - nearestInteger(t)|), lane by lane.
+        const __m128 a = _mm_andnot_ps(signBit, t);
+        const __m128 rounded = _mm_or_ps(_mm_sub_ps(_mm_add_ps(a, big), big), _mm_and_ps(signBit, t));
+        const __m128 small = _mm_cmplt_ps(a, big);
+        const __m128 whole = _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, t));
+        const __m128 r = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(signBit, _mm_sub_ps(t, whole)));
+        const __m128 r2 = _mm_mul_ps(r, r);
+        const __m128 sum = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(6.2831855f), _mm_mul_ps(_mm_set1_ps(41.283184f), r2)),
+                                      _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(76.03546f), r2), r2));
+        return _float4(_mm_mul_ps(r, sum));
+    };
+    const _float4 cosines = poly(turns);
+    const _float4 sines = poly(_mm_sub_ps(turns, _mm_set1_ps(0.25f)));
+    const float cx = cosines.x, sx = sines.x;
+    const float cy = cosines.y, sy = sines.y;
+    const float cz = cosines.z, sz = sines.z;
     const _float4 p(cz * sx, sx * sz, sz * cx, cx * cz);
     const _float4 swapped(p.z, p.w, p.x, p.y);
     const _float4& l0 = kRotationOrderLUT[2 * order];
