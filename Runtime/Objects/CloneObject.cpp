@@ -80,6 +80,9 @@ public:
         return ResolveInstanceID(pair.second);
     }
 
+    /// Whether Clone answers every pair from the record (no entry has left the map).
+    bool AllCurrent() const { return m_Complete && m_Removals == Object::GetIDMapRemovalCount(); }
+
 private:
     struct Entry
     {
@@ -406,6 +409,9 @@ void AwakeAndActivateIsland(const CloneRemapTable& remap, const ProducedClones& 
         clone->SetHideFlags(0);
         queue.Add(*clone, nullptr, false, kDefaultAwakeFromLoadInvalid);
     }
+    // Every clone came from the record, so each is the map's object for its ID.
+    if (produced.AllCurrent())
+        queue.MarkItemsRegistered();
     queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
 }
 
