@@ -56,7 +56,7 @@ public:
 
     void Add(const Object& source, Object& clone)
     {
-        m_Clones.push_back(Entry{source.GetInstanceID(), clone.GetInstanceID(), &clone});
+        m_Clones.push_back(Entry{source.GetInstanceID(), clone.GetInstanceID(), const_cast<Object*>(&source), &clone});
     }
 
     /// Puts the clones in the order of the sorted remap table (by source ID)
@@ -80,11 +80,28 @@ public:
         return ResolveInstanceID(pair.second);
     }
 
+    /// The source of remap's pair at index: it was the map's object for its
+    /// ID when production began, and is while no entry has left the map.
+    Object* Source(size_t index, const CloneRemapTable::value_type& pair) const
+    {
+        if (m_Complete && m_Removals == Object::GetIDMapRemovalCount())
+        {
+            const Entry& entry = m_Clones[index];
+            if (entry.sourceID == pair.first && entry.cloneID == pair.second)
+                return entry.source;
+        }
+        return ResolveInstanceID(pair.first);
+    }
+
+    /// Whether Clone answers every pair from the record (no entry has left the map).
+    bool AllCurrent() const { return m_Complete && m_Removals == Object::GetIDMapRemovalCount(); }
+
 private:
     struct Entry
     {
         int sourceID;
         int cloneID;
+        Object* source;
         Object* clone;
     };
     std::vector<Entry, stl_allocator<Entry, kMemTempAlloc, 16> > m_Clones;
@@ -379,7 +396,7 @@ Object* CloneIsland(Object* source, CloneRemapTable& remap, ProducedClones& prod
     for (size_t i = 0; i < remap.size(); ++i)
     {
         const CloneRemapTable::value_type& pair = *(remap.begin() + i);
-        Object* sourceObject = ResolveInstanceID(pair.first);
+        Object* sourceObject = produced.Source(i, pair);
         Object* clone = produced.Clone(i, pair);
         if (sourceObject == nullptr || clone == nullptr)
             continue;
@@ -406,6 +423,9 @@ void AwakeAndActivateIsland(const CloneRemapTable& remap, const ProducedClones& 
         clone->SetHideFlags(0);
         queue.Add(*clone, nullptr, false, kDefaultAwakeFromLoadInvalid);
     }
+    // Every clone came from the record, so each is the map's object for its ID.
+    if (produced.AllCurrent())
+        queue.MarkItemsRegistered();
     queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
 }
 

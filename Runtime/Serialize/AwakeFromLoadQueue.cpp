@@ -24,16 +24,54 @@ Object* ResolveInstanceID(int instanceID)
 }
 }
 
-AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label) : m_Label(label)
 {
     for (int i = 0; i < kMaxQueues; ++i)
         m_ItemArrays[i].set_memory_label(label);
 }
 
+AwakeFromLoadQueue::~AwakeFromLoadQueue()
+{
+    Clear();
+}
+
+void AwakeFromLoadQueue::FreeRoom()
+{
+    if (m_Room != nullptr)
+        free_alloc_internal(m_Room, m_Label);
+    m_Room = nullptr;
+}
+
 void AwakeFromLoadQueue::Reserve(unsigned count)
 {
+    // A queue made for one load or one clone reserves before it holds
+    // anything: one block for the nine queues instead of nine. A queue that
+    // outgrows its share moves into memory of its own.
+    bool roomless = m_Room == nullptr && count > 0;
+    for (int i = 1; i < kMaxQueues && roomless; ++i)
+        roomless = m_ItemArrays[i].capacity() == 0;
+    if (roomless)
+    {
+        const size_t queues = kMaxQueues - 1;
+        m_Room = (Item*)malloc_internal(sizeof(Item) * queues * count, alignof(Item), m_Label, 0, __FILE__, __LINE__);
+        if (m_Room != nullptr)
+        {
+            for (int i = 1; i < kMaxQueues; ++i)
+            {
+                m_ItemArrays[i].assign_external(m_Room + (size_t)(i - 1) * count, count);
+                m_ItemArrays[i].clear();
+            }
+            return;
+        }
+    }
     for (int i = 1; i < kMaxQueues; ++i)
         m_ItemArrays[i].reserve(count);
+}
+
+void AwakeFromLoadQueue::MarkItemsRegistered()
+{
+    m_RegisteredAtRemovals = Object::GetIDMapRemovalCount();
+    m_ItemsRegistered = true;
 }
 
 int AwakeFromLoadQueue::DetermineQueueIndex(ClassIDType classID, Object&)
@@ -68,6 +106,7 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
     item.instanceID = object.GetInstanceID();
     item.classID = object.GetClassID();
     m_ItemArrays[DetermineQueueIndex(item.classID, object)].push_back(item);
+    m_ItemsRegistered = false;
 }
 
 bool AwakeFromLoadQueue::IsInQueue(Object& object) const
@@ -111,7 +150,10 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
             std::sort(items.begin(), items.end(), SortBehaviourItemByExecutionOrderAndReverseInstanceID);
         if (checkConsistency)
             InvokeCheckConsistency(items.data(), (unsigned)items.size());
-        InvokeAwakeFromLoad(items.data(), (unsigned)items.size(), mode);
+        if (m_ItemsRegistered)
+            InvokeAwakeFromLoadOfRegistered(items.data(), (unsigned)items.size(), mode, m_RegisteredAtRemovals);
+        else
+            InvokeAwakeFromLoad(items.data(), (unsigned)items.size(), mode);
     }
 }
 
@@ -144,6 +186,19 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(Item* items, unsigned count, AwakeF
     }
 }
 
+void AwakeFromLoadQueue::InvokeAwakeFromLoadOfRegistered(Item* items, unsigned count, AwakeFromLoadMode mode,
+                                                         uint64_t removals)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        // An awake may destroy objects further on: from then on each is looked up.
+        Object* object = Object::GetIDMapRemovalCount() == removals ? items[i].object
+                                                                    : ResolveInstanceID(items[i].instanceID);
+        if (object != nullptr)
+            object->AwakeFromLoad(mode);
+    }
+}
+
 void AwakeFromLoadQueue::InvokePersistentManagerAwake(Item* items, unsigned count, AwakeFromLoadMode mode)
 {
     for (unsigned i = 0; i < count; ++i)
@@ -172,6 +227,8 @@ void AwakeFromLoadQueue::Clear()
 {
     for (int i = 0; i < kMaxQueues; ++i)
         m_ItemArrays[i].clear_dealloc();
+    FreeRoom();
+    m_ItemsRegistered = false;
 }
 
 void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) const

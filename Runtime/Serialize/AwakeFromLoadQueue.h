@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/ObjectTypes.h"
 #include "Runtime/Objects/PPtr.h"
@@ -40,9 +42,18 @@ public:
     typedef dynamic_array<Item> ItemArray;
 
     explicit AwakeFromLoadQueue(MemLabelIdentifier label);
+    ~AwakeFromLoadQueue();
+    AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
+    AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
 
     /// Room for count items in each of queues 1 to 9; queue 0 grows on demand.
+    /// A queue with no room yet takes it for all nine in one block.
     void Reserve(unsigned count);
+    /// The caller's word that every object added so far is the one the
+    /// instance-ID map holds under its ID: until an entry leaves the map (or
+    /// another object is added), the awake takes the items' objects as they
+    /// are instead of looking each one up again.
+    void MarkItemsRegistered();
     /// Appends the object to the queue of its class; the type tree, the flag and
     /// the mode are accepted and not kept.
     void Add(Object& object, const TypeTree* oldType = nullptr, bool safeLoaded = false,
@@ -81,7 +92,18 @@ public:
     const ItemArray& GetQueue(int queueIndex) const { return m_ItemArrays[queueIndex]; }
 
 private:
+    void FreeRoom();
+    /// InvokeAwakeFromLoad of items whose objects were registered while the
+    /// map's removal count was removals.
+    static void InvokeAwakeFromLoadOfRegistered(Item* items, unsigned count, AwakeFromLoadMode mode, uint64_t removals);
+
     ItemArray m_ItemArrays[kMaxQueues];
+    MemLabelIdentifier m_Label;
+    /// The block lent to queues 1 to 9 by Reserve, if any.
+    Item* m_Room = nullptr;
+    /// The instance-ID map's removal count when MarkItemsRegistered was called.
+    uint64_t m_RegisteredAtRemovals = 0;
+    bool m_ItemsRegistered = false;
 };
 
 /// Ascending instance ID.

@@ -16,6 +16,8 @@ const int kReferrerClassID = 321;
 
 /// Counts the reads that fill a Referrer (only clones are read into).
 int gReferrerReads = 0;
+/// Counts the awakes of Referrers.
+int gReferrerAwakes = 0;
 
 /// A component with references and a value, registered for these tests as
 /// class 321 (base Component).
@@ -45,6 +47,11 @@ public:
         Transfer(transfer);
     }
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override { Transfer(transfer); }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        Orvel::Component::AwakeFromLoad(mode);
+        ++gReferrerAwakes;
+    }
 
     PPtr<Object> target;
     PPtr<Object> outside;
@@ -76,6 +83,41 @@ public:
         Orvel::Component::Transfer(transfer);
         Orvel::GameObject* gameObject = GetGameObjectPtr();
         if (gameObject == nullptr)
+            return;
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Orvel::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->GetClassID() == kReferrerClassID)
+            {
+                DestroyObjectHighLevel(component, true);
+                return;
+            }
+        }
+    }
+};
+
+const int kAwakeWreckerClassID = 323;
+/// Whether an AwakeWrecker's awake destroys.
+bool gWreckOnAwake = false;
+
+/// A component whose awake, while gWreckOnAwake is set, destroys the Referrer
+/// on the same game object: registered for these tests as class 323 (base Component).
+class AwakeWrecker : public Orvel::Component
+{
+public:
+    AwakeWrecker(MemLabelIdentifier label, ObjectCreationMode mode) : Orvel::Component(label, mode) {}
+
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ORVEL_NEW(AwakeWrecker, label)(label, mode);
+    }
+    int GetClassIDVirtualInternal() const override { return kAwakeWreckerClassID; }
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        Orvel::Component::AwakeFromLoad(mode);
+        Orvel::GameObject* gameObject = GetGameObjectPtr();
+        if (!gWreckOnAwake || gameObject == nullptr)
             return;
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
@@ -148,6 +190,12 @@ protected:
         {
             Object::RegisterClass(kWreckerClassID, ClassTraits_Component::kClassID, "Wrecker", (int)sizeof(Wrecker),
                                   &Wrecker::PRODUCE, false, false);
+            Object::InitializeAllClasses();
+        }
+        if (Object::ClassIDToRTTI(kAwakeWreckerClassID) == nullptr)
+        {
+            Object::RegisterClass(kAwakeWreckerClassID, ClassTraits_Component::kClassID, "AwakeWrecker",
+                                  (int)sizeof(AwakeWrecker), &AwakeWrecker::PRODUCE, false, false);
             Object::InitializeAllClasses();
         }
     }
@@ -353,6 +401,32 @@ TEST_F(CloneObjectTest, ACloneDestroyedWhileTheIslandIsFilledIsNeitherFilledNorA
     EXPECT_EQ(0, gReferrerReads);
     EXPECT_EQ(componentsBefore - 1, placed->GetComponentCount());
     EXPECT_TRUE(placed->IsActive());
+    EXPECT_EQ(componentsBefore, source.GetComponentCount()) << "the source keeps its components";
+}
+
+TEST_F(CloneObjectTest, ACloneDestroyedByAnEarlierClonesAwakeIsNotAwoken)
+{
+    // The awake goes by the sources' IDs, the later made first: the
+    // AwakeWrecker's clone is awoken before the Referrer's, which it destroys.
+    Orvel::GameObject& source = NewGameObject("Victim");
+    AddReferrer(source);
+    ASSERT_NE(nullptr, AddComponentUnchecked(source, kAwakeWreckerClassID, nullptr, nullptr));
+    const int componentsBefore = source.GetComponentCount();
+
+    for (int viaInstantiate = 0; viaInstantiate < 2; ++viaInstantiate)
+    {
+        gReferrerAwakes = 0;
+        gWreckOnAwake = true;
+        Object* made = viaInstantiate ? InstantiateObject(source, Vector3f(1.0f, 0.0f, 0.0f), Quaternionf::identity())
+                                      : CloneObject(source);
+        gWreckOnAwake = false;
+        Orvel::GameObject* clone = KeepClone(static_cast<Orvel::GameObject*>(made));
+        ASSERT_NE(nullptr, clone) << viaInstantiate;
+        EXPECT_EQ(0, gReferrerAwakes) << viaInstantiate;
+        EXPECT_EQ(componentsBefore - 1, clone->GetComponentCount()) << viaInstantiate;
+        // The clones after the destroyed one are still awoken: the game object comes last.
+        EXPECT_TRUE(clone->IsActive()) << viaInstantiate;
+    }
     EXPECT_EQ(componentsBefore, source.GetComponentCount()) << "the source keeps its components";
 }
 

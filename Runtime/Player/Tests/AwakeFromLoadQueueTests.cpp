@@ -127,4 +127,40 @@ TEST_F(AwakeFromLoadQueueTest, RegistrationMembershipExtractionAndClearing)
     queue.Clear();
     EXPECT_EQ(0u, queue.GetQueue(7).capacity());
 }
+
+TEST_F(AwakeFromLoadQueueTest, ReservedRoomHoldsEachQueuesItemsAndAQueuePastItKeepsThemAll)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(2);
+    for (int i = 1; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+        EXPECT_EQ(2u, queue.GetQueue(i).capacity()) << i;
+    // Three components in a queue with room for two, and two assets beside them.
+    std::vector<Object*> components;
+    for (int i = 0; i < 3; ++i)
+        components.push_back(NewRecorder<Orvel::Component>(33, "c" + std::to_string(i)));
+    Object* assets[] = {NewRecorder<NamedObject>(21, "a0"), NewRecorder<NamedObject>(21, "a1")};
+    for (Object* component : components)
+        queue.Add(*component);
+    for (Object* asset : assets)
+        queue.Add(*asset);
+    ASSERT_EQ(3u, queue.GetQueue(7).size());
+    EXPECT_LE(3u, queue.GetQueue(7).capacity());
+    for (size_t i = 0; i < components.size(); ++i)
+        EXPECT_EQ(components[i]->GetInstanceID(), queue.GetQueue(7)[i].instanceID) << i;
+    ASSERT_EQ(2u, queue.GetQueue(2).size());
+    EXPECT_EQ(assets[1]->GetInstanceID(), queue.GetQueue(2)[1].instanceID);
+    // A second reservation keeps what the queues hold.
+    queue.Reserve(8);
+    EXPECT_EQ(8u, queue.GetQueue(2).capacity());
+    EXPECT_EQ(assets[0]->GetInstanceID(), queue.GetQueue(2)[0].instanceID);
+
+    queue.AwakeFromLoad(kDefaultAwakeFromLoad, false);
+    const std::vector<std::string> expected = {"awake a0 0", "awake a1 0", "awake c0 0", "awake c1 0", "awake c2 0"};
+    EXPECT_EQ(expected, Journal());
+    queue.Clear();
+    EXPECT_EQ(0u, queue.GetQueue(2).capacity());
+    // Room again after clearing.
+    queue.Reserve(3);
+    EXPECT_EQ(3u, queue.GetQueue(9).capacity());
+}
 }
