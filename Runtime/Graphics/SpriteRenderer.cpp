@@ -518,6 +518,16 @@ uint8_t* WriteSpriteVerticesOfMatrix(uint8_t* out, const Matrix4x4f& world, bool
                                _mm_and_ps(_mm_loadu_ps(m + 12), xyz), color.GetUInt32(), vertices, count);
 }
 
+/// Writes a sprite's indices, moved on by the vertices before it, at the cursor and moves it on.
+inline void WriteSpriteIndices(uint16_t*& indexCursor, const uint16_t* indices, uint32_t indexCount,
+                               uint32_t indexBase)
+{
+    const uint16_t offset = (uint16_t)indexBase;
+    for (uint32_t i = 0; i < indexCount; ++i)
+        indexCursor[i] = (uint16_t)(indices[i] + offset);
+    indexCursor += indexCount;
+}
+
 /// Writes one entry's vertices and indices at the cursors and moves them on.
 inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, const SpriteRendererGeometryJob::Entry& entry,
                              uint32_t mask, bool plain, const SpriteVertex* vertices, uint32_t vertexCount,
@@ -526,10 +536,7 @@ inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, con
     if (plain)
     {
         vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, vertices, vertexCount);
-        const uint16_t offset = (uint16_t)indexBase;
-        for (uint32_t i = 0; i < indexCount; ++i)
-            indexCursor[i] = (uint16_t)(indices[i] + offset);
-        indexCursor += indexCount;
+        WriteSpriteIndices(indexCursor, indices, indexCount, indexBase);
         return;
     }
     // The fourth row that the entry leaves out is never read.
@@ -539,6 +546,26 @@ inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, con
             matrix.Get(row, column) = entry.matrix[3 * column + row];
     TransformSprite(vertexCursor, indexCursor, mask, matrix, vertices, (int)vertexCount, indices, (int)indexCount,
                     entry.color, (int)indexBase);
+}
+
+/// Writes one sprite's vertices and indices at the cursors, from the world
+/// matrix, the mirroring and the device colour, and moves the cursors on: what
+/// WriteSpriteEntry writes for the entry StoreSpriteEntry makes of them.
+inline void WriteSpriteOfMatrix(uint8_t*& vertexCursor, uint16_t*& indexCursor, const Matrix4x4f& world, bool flipX,
+                                bool flipY, ColorRGBA32 color, SharedSpriteRenderData* geometry, uint32_t mask,
+                                bool plain, const SpriteVertex* vertices, uint32_t vertexCount,
+                                const uint16_t* indices, uint32_t indexCount, uint32_t indexBase)
+{
+    if (plain)
+    {
+        vertexCursor = WriteSpriteVerticesOfMatrix(vertexCursor, world, flipX, flipY, color, vertices, vertexCount);
+        WriteSpriteIndices(indexCursor, indices, indexCount, indexBase);
+        return;
+    }
+    alignas(64) SpriteRendererGeometryJob::Entry entry;
+    StoreSpriteEntry<false>(entry, world, flipX, flipY, color, geometry);
+    WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, vertices, vertexCount, indices, indexCount,
+                     indexBase);
 }
 }
 
@@ -790,26 +817,9 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
                     lastTint = tint;
                     lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
                 }
-                const uint16_t* indices = geometry->indices.data();
-                const uint32_t indexCount = (uint32_t)geometry->indices.size();
-                if (plain)
-                {
-                    vertexCursor = WriteSpriteVerticesOfMatrix(vertexCursor, instance.xform, renderer.m_FlipX,
-                                                               renderer.m_FlipY, lastColor, geometry->vertices.data(),
-                                                               vertexCount);
-                    const uint16_t offset = (uint16_t)indexBase;
-                    for (uint32_t i = 0; i < indexCount; ++i)
-                        indexCursor[i] = (uint16_t)(indices[i] + offset);
-                    indexCursor += indexCount;
-                }
-                else
-                {
-                    alignas(64) SpriteRendererGeometryJob::Entry entry;
-                    StoreSpriteEntry<false>(entry, instance.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
-                                            geometry);
-                    WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, geometry->vertices.data(),
-                                     vertexCount, indices, indexCount, indexBase);
-                }
+                WriteSpriteOfMatrix(vertexCursor, indexCursor, instance.xform, renderer.m_FlipX, renderer.m_FlipY,
+                                    lastColor, geometry, mask, plain, geometry->vertices.data(), vertexCount,
+                                    geometry->indices.data(), (uint32_t)geometry->indices.size(), indexBase);
             }
             indexBase += vertexCount;
         }
@@ -862,22 +872,8 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
         const Matrix4x4f& world = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
         const bool flipX = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipX) != 0;
         const bool flipY = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipY) != 0;
-        if (plain)
-        {
-            vertexCursor =
-                WriteSpriteVerticesOfMatrix(vertexCursor, world, flipX, flipY, entry.color, vertices, vertexCount);
-            const uint16_t offset = (uint16_t)indexBase;
-            for (uint32_t i = 0; i < indexCount; ++i)
-                indexCursor[i] = (uint16_t)(indices[i] + offset);
-            indexCursor += indexCount;
-        }
-        else
-        {
-            alignas(64) SpriteRendererGeometryJob::Entry line;
-            StoreSpriteEntry<false>(line, world, flipX, flipY, entry.color, entry.geometry);
-            WriteSpriteEntry(vertexCursor, indexCursor, line, mask, plain, vertices, vertexCount, indices,
-                             indexCount, indexBase);
-        }
+        WriteSpriteOfMatrix(vertexCursor, indexCursor, world, flipX, flipY, entry.color, entry.geometry, mask, plain,
+                            vertices, vertexCount, indices, indexCount, indexBase);
         indexBase += vertexCount;
     }
 }
