@@ -402,18 +402,18 @@ inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matr
 /// Writes one item entry with one streaming store (four to a line, written
 /// in order, so the line leaves whole); fenced as the entries are.
 inline void StoreSpriteItemEntry(SpriteRendererGeometryJob::ItemEntry& entry, uint32_t item, bool flipX, bool flipY,
-                                 ColorRGBA32 color, SharedSpriteRenderData* geometry)
+                                 SharedSpriteRenderData* geometry)
 {
     const uint32_t itemAndFlips = item | (flipX ? (uint32_t)SpriteRendererGeometryJob::kItemFlipX : 0u) |
                                   (flipY ? (uint32_t)SpriteRendererGeometryJob::kItemFlipY : 0u);
-    const uint64_t low = (uint64_t)itemAndFlips | ((uint64_t)color.GetUInt32() << 32);
     _mm_stream_si128(reinterpret_cast<__m128i*>(&entry),
-                     _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)low));
+                     _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)itemAndFlips));
 }
 static_assert(sizeof(SpriteRendererGeometryJob::ItemEntry) == 16 &&
-                  offsetof(SpriteRendererGeometryJob::ItemEntry, color) == 4 &&
                   offsetof(SpriteRendererGeometryJob::ItemEntry, geometry) == 8,
-              "an item entry is the item and flips, the colour and the geometry, four to a line");
+              "an item entry is the item and flips, a spare word and the geometry, four to a line");
+static_assert(offsetof(SpriteRendererGeometryJob, itemEntries) == 64,
+              "a job's fields sit on the line before its entries");
 static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
                   offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 &&
                   alignof(SpriteRendererGeometryJob) == 64,
@@ -709,6 +709,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 job->channelMask = mask;
                 job->writtenByMainThread = jobCount < mainJobs ? 1 : 0;
                 job->items = itemEntries ? data.instances : nullptr;
+                job->colorSpace = colorSpace;
+                job->swizzleColors = swizzleColors ? 1u : 0u;
                 if (job->writtenByMainThread != 0)
                     mainWritten[mainWrittenCount++] = job;
                 jobVertices = jobIndices = 0;
@@ -717,17 +719,19 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             const uint32_t k = job->entryCount++;
             if (job->writtenByMainThread == 0)
             {
-                const ColorRGBAf& tint = renderer.m_Color;
-                if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
-                {
-                    lastTint = tint;
-                    lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
-                }
+                // Item entries leave the tint to the job: the main thread
+                // hands the pass out sooner.
                 if (itemEntries)
-                    StoreSpriteItemEntry(job->itemEntries[k], next, renderer.m_FlipX, renderer.m_FlipY, lastColor,
-                                         geometry);
+                    StoreSpriteItemEntry(job->itemEntries[k], next, renderer.m_FlipX, renderer.m_FlipY, geometry);
                 else
                 {
+                    const ColorRGBAf& tint = renderer.m_Color;
+                    if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b &&
+                          tint.a == lastTint.a))
+                    {
+                        lastTint = tint;
+                        lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+                    }
                     StoreSpriteEntry<true>(job->entries[k], item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
                                            geometry);
                     references.Add(geometry);
@@ -829,7 +833,8 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
 namespace
 {
 /// Writes the sprites of a job of item entries: each world matrix read from
-/// the pass's item, mirrored and written as the main thread's own jobs write it.
+/// the pass's item and each tint from its renderer (converted once per run of
+/// equal tints), mirrored and written as the main thread's own jobs write it.
 void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
 {
     uint8_t* vertexCursor = static_cast<uint8_t*>(job.vertexData);
@@ -845,21 +850,28 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
     const SpriteVertex* vertices = nullptr;
     const uint16_t* indices = nullptr;
     uint32_t vertexCount = 0, indexCount = 0;
+    const int colorSpace = job.colorSpace;
+    const bool swizzleColors = job.swizzleColors != 0;
+    bool haveTint = false;
+    ColorRGBAf lastTint;
+    ColorRGBA32 lastColor;
     for (uint32_t k = 0; k < count; ++k)
     {
         const SpriteRendererGeometryJob::ItemEntry& entry = job.itemEntries[k];
         // The entries were streamed out of every cache, and the items' matrices
-        // were written by another thread: both are asked for ahead.
+        // and the renderers were last touched by another thread: all are asked
+        // for ahead.
         const uint32_t ahead = k + kSpriteJobPrefetchEntries;
         if (ahead < count)
         {
             __builtin_prefetch(&job.itemEntries[ahead + kSpriteJobPrefetchEntries < count
                                                     ? ahead + kSpriteJobPrefetchEntries
                                                     : ahead]);
-            const Matrix4x4f& matrix =
-                items[job.itemEntries[ahead].itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
-            __builtin_prefetch(matrix.GetPtr());
-            __builtin_prefetch(matrix.GetPtr() + 15);
+            const BatchInstanceData& item =
+                items[job.itemEntries[ahead].itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask];
+            __builtin_prefetch(item.xform.GetPtr());
+            __builtin_prefetch(item.xform.GetPtr() + 15);
+            __builtin_prefetch(&static_cast<const SpriteRenderer*>(item.renderer)->m_Color);
         }
         if (entry.geometry != geometry)
         {
@@ -869,11 +881,19 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
             vertexCount = (uint32_t)geometry->vertices.size();
             indexCount = (uint32_t)geometry->indices.size();
         }
-        const Matrix4x4f& world = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
+        const BatchInstanceData& item = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask];
+        const ColorRGBAf& tint = static_cast<const SpriteRenderer*>(item.renderer)->m_Color;
+        if (!haveTint ||
+            !(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+        {
+            haveTint = true;
+            lastTint = tint;
+            lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+        }
         const bool flipX = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipX) != 0;
         const bool flipY = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipY) != 0;
-        WriteSpriteOfMatrix(vertexCursor, indexCursor, world, flipX, flipY, entry.color, entry.geometry, mask, plain,
-                            vertices, vertexCount, indices, indexCount, indexBase);
+        WriteSpriteOfMatrix(vertexCursor, indexCursor, item.xform, flipX, flipY, lastColor, entry.geometry, mask,
+                            plain, vertices, vertexCount, indices, indexCount, indexBase);
         indexBase += vertexCount;
     }
 }
