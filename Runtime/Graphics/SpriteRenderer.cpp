@@ -402,18 +402,18 @@ inline void StoreSpriteEntry(SpriteRendererGeometryJob::Entry& entry, const Matr
 /// Writes one item entry with one streaming store (four to a line, written
 /// in order, so the line leaves whole); fenced as the entries are.
 inline void StoreSpriteItemEntry(SpriteRendererGeometryJob::ItemEntry& entry, uint32_t item, bool flipX, bool flipY,
-                                 ColorRGBA32 color, SharedSpriteRenderData* geometry)
+                                 SharedSpriteRenderData* geometry)
 {
     const uint32_t itemAndFlips = item | (flipX ? (uint32_t)SpriteRendererGeometryJob::kItemFlipX : 0u) |
                                   (flipY ? (uint32_t)SpriteRendererGeometryJob::kItemFlipY : 0u);
-    const uint64_t low = (uint64_t)itemAndFlips | ((uint64_t)color.GetUInt32() << 32);
     _mm_stream_si128(reinterpret_cast<__m128i*>(&entry),
-                     _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)low));
+                     _mm_set_epi64x((long long)(uintptr_t)geometry, (long long)itemAndFlips));
 }
 static_assert(sizeof(SpriteRendererGeometryJob::ItemEntry) == 16 &&
-                  offsetof(SpriteRendererGeometryJob::ItemEntry, color) == 4 &&
                   offsetof(SpriteRendererGeometryJob::ItemEntry, geometry) == 8,
-              "an item entry is the item and flips, the colour and the geometry, four to a line");
+              "an item entry is the item and flips, a spare word and the geometry, four to a line");
+static_assert(offsetof(SpriteRendererGeometryJob, itemEntries) == 64,
+              "a job's fields sit on the line before its entries");
 static_assert(offsetof(SpriteRendererGeometryJob::Entry, color) == 48 &&
                   offsetof(SpriteRendererGeometryJob::Entry, geometry) == 56 &&
                   alignof(SpriteRendererGeometryJob) == 64,
@@ -518,6 +518,16 @@ uint8_t* WriteSpriteVerticesOfMatrix(uint8_t* out, const Matrix4x4f& world, bool
                                _mm_and_ps(_mm_loadu_ps(m + 12), xyz), color.GetUInt32(), vertices, count);
 }
 
+/// Writes a sprite's indices, moved on by the vertices before it, at the cursor and moves it on.
+inline void WriteSpriteIndices(uint16_t*& indexCursor, const uint16_t* indices, uint32_t indexCount,
+                               uint32_t indexBase)
+{
+    const uint16_t offset = (uint16_t)indexBase;
+    for (uint32_t i = 0; i < indexCount; ++i)
+        indexCursor[i] = (uint16_t)(indices[i] + offset);
+    indexCursor += indexCount;
+}
+
 /// Writes one entry's vertices and indices at the cursors and moves them on.
 inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, const SpriteRendererGeometryJob::Entry& entry,
                              uint32_t mask, bool plain, const SpriteVertex* vertices, uint32_t vertexCount,
@@ -526,10 +536,7 @@ inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, con
     if (plain)
     {
         vertexCursor = WriteSpriteEntryVertices(vertexCursor, entry, vertices, vertexCount);
-        const uint16_t offset = (uint16_t)indexBase;
-        for (uint32_t i = 0; i < indexCount; ++i)
-            indexCursor[i] = (uint16_t)(indices[i] + offset);
-        indexCursor += indexCount;
+        WriteSpriteIndices(indexCursor, indices, indexCount, indexBase);
         return;
     }
     // The fourth row that the entry leaves out is never read.
@@ -539,6 +546,26 @@ inline void WriteSpriteEntry(uint8_t*& vertexCursor, uint16_t*& indexCursor, con
             matrix.Get(row, column) = entry.matrix[3 * column + row];
     TransformSprite(vertexCursor, indexCursor, mask, matrix, vertices, (int)vertexCount, indices, (int)indexCount,
                     entry.color, (int)indexBase);
+}
+
+/// Writes one sprite's vertices and indices at the cursors, from the world
+/// matrix, the mirroring and the device colour, and moves the cursors on: what
+/// WriteSpriteEntry writes for the entry StoreSpriteEntry makes of them.
+inline void WriteSpriteOfMatrix(uint8_t*& vertexCursor, uint16_t*& indexCursor, const Matrix4x4f& world, bool flipX,
+                                bool flipY, ColorRGBA32 color, SharedSpriteRenderData* geometry, uint32_t mask,
+                                bool plain, const SpriteVertex* vertices, uint32_t vertexCount,
+                                const uint16_t* indices, uint32_t indexCount, uint32_t indexBase)
+{
+    if (plain)
+    {
+        vertexCursor = WriteSpriteVerticesOfMatrix(vertexCursor, world, flipX, flipY, color, vertices, vertexCount);
+        WriteSpriteIndices(indexCursor, indices, indexCount, indexBase);
+        return;
+    }
+    alignas(64) SpriteRendererGeometryJob::Entry entry;
+    StoreSpriteEntry<false>(entry, world, flipX, flipY, color, geometry);
+    WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, vertices, vertexCount, indices, indexCount,
+                     indexBase);
 }
 }
 
@@ -682,6 +709,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
                 job->channelMask = mask;
                 job->writtenByMainThread = jobCount < mainJobs ? 1 : 0;
                 job->items = itemEntries ? data.instances : nullptr;
+                job->colorSpace = colorSpace;
+                job->swizzleColors = swizzleColors ? 1u : 0u;
                 if (job->writtenByMainThread != 0)
                     mainWritten[mainWrittenCount++] = job;
                 jobVertices = jobIndices = 0;
@@ -690,17 +719,19 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             const uint32_t k = job->entryCount++;
             if (job->writtenByMainThread == 0)
             {
-                const ColorRGBAf& tint = renderer.m_Color;
-                if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
-                {
-                    lastTint = tint;
-                    lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
-                }
+                // Item entries leave the tint to the job: the main thread
+                // hands the pass out sooner.
                 if (itemEntries)
-                    StoreSpriteItemEntry(job->itemEntries[k], next, renderer.m_FlipX, renderer.m_FlipY, lastColor,
-                                         geometry);
+                    StoreSpriteItemEntry(job->itemEntries[k], next, renderer.m_FlipX, renderer.m_FlipY, geometry);
                 else
                 {
+                    const ColorRGBAf& tint = renderer.m_Color;
+                    if (!(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b &&
+                          tint.a == lastTint.a))
+                    {
+                        lastTint = tint;
+                        lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+                    }
                     StoreSpriteEntry<true>(job->entries[k], item.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
                                            geometry);
                     references.Add(geometry);
@@ -790,26 +821,9 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
                     lastTint = tint;
                     lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
                 }
-                const uint16_t* indices = geometry->indices.data();
-                const uint32_t indexCount = (uint32_t)geometry->indices.size();
-                if (plain)
-                {
-                    vertexCursor = WriteSpriteVerticesOfMatrix(vertexCursor, instance.xform, renderer.m_FlipX,
-                                                               renderer.m_FlipY, lastColor, geometry->vertices.data(),
-                                                               vertexCount);
-                    const uint16_t offset = (uint16_t)indexBase;
-                    for (uint32_t i = 0; i < indexCount; ++i)
-                        indexCursor[i] = (uint16_t)(indices[i] + offset);
-                    indexCursor += indexCount;
-                }
-                else
-                {
-                    alignas(64) SpriteRendererGeometryJob::Entry entry;
-                    StoreSpriteEntry<false>(entry, instance.xform, renderer.m_FlipX, renderer.m_FlipY, lastColor,
-                                            geometry);
-                    WriteSpriteEntry(vertexCursor, indexCursor, entry, mask, plain, geometry->vertices.data(),
-                                     vertexCount, indices, indexCount, indexBase);
-                }
+                WriteSpriteOfMatrix(vertexCursor, indexCursor, instance.xform, renderer.m_FlipX, renderer.m_FlipY,
+                                    lastColor, geometry, mask, plain, geometry->vertices.data(), vertexCount,
+                                    geometry->indices.data(), (uint32_t)geometry->indices.size(), indexBase);
             }
             indexBase += vertexCount;
         }
@@ -819,7 +833,8 @@ void SpriteRenderer::WriteSpritesOfMainThreadJobs(const RenderMultipleMeshData& 
 namespace
 {
 /// Writes the sprites of a job of item entries: each world matrix read from
-/// the pass's item, mirrored and written as the main thread's own jobs write it.
+/// the pass's item and each tint from its renderer (converted once per run of
+/// equal tints), mirrored and written as the main thread's own jobs write it.
 void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
 {
     uint8_t* vertexCursor = static_cast<uint8_t*>(job.vertexData);
@@ -835,21 +850,28 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
     const SpriteVertex* vertices = nullptr;
     const uint16_t* indices = nullptr;
     uint32_t vertexCount = 0, indexCount = 0;
+    const int colorSpace = job.colorSpace;
+    const bool swizzleColors = job.swizzleColors != 0;
+    bool haveTint = false;
+    ColorRGBAf lastTint;
+    ColorRGBA32 lastColor;
     for (uint32_t k = 0; k < count; ++k)
     {
         const SpriteRendererGeometryJob::ItemEntry& entry = job.itemEntries[k];
         // The entries were streamed out of every cache, and the items' matrices
-        // were written by another thread: both are asked for ahead.
+        // and the renderers were last touched by another thread: all are asked
+        // for ahead.
         const uint32_t ahead = k + kSpriteJobPrefetchEntries;
         if (ahead < count)
         {
             __builtin_prefetch(&job.itemEntries[ahead + kSpriteJobPrefetchEntries < count
                                                     ? ahead + kSpriteJobPrefetchEntries
                                                     : ahead]);
-            const Matrix4x4f& matrix =
-                items[job.itemEntries[ahead].itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
-            __builtin_prefetch(matrix.GetPtr());
-            __builtin_prefetch(matrix.GetPtr() + 15);
+            const BatchInstanceData& item =
+                items[job.itemEntries[ahead].itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask];
+            __builtin_prefetch(item.xform.GetPtr());
+            __builtin_prefetch(item.xform.GetPtr() + 15);
+            __builtin_prefetch(&static_cast<const SpriteRenderer*>(item.renderer)->m_Color);
         }
         if (entry.geometry != geometry)
         {
@@ -859,25 +881,19 @@ void WriteSpriteItemEntries(const SpriteRendererGeometryJob& job)
             vertexCount = (uint32_t)geometry->vertices.size();
             indexCount = (uint32_t)geometry->indices.size();
         }
-        const Matrix4x4f& world = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask].xform;
+        const BatchInstanceData& item = items[entry.itemAndFlips & SpriteRendererGeometryJob::kItemIndexMask];
+        const ColorRGBAf& tint = static_cast<const SpriteRenderer*>(item.renderer)->m_Color;
+        if (!haveTint ||
+            !(tint.r == lastTint.r && tint.g == lastTint.g && tint.b == lastTint.b && tint.a == lastTint.a))
+        {
+            haveTint = true;
+            lastTint = tint;
+            lastColor = DeviceColorOf(tint, colorSpace, swizzleColors);
+        }
         const bool flipX = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipX) != 0;
         const bool flipY = (entry.itemAndFlips & SpriteRendererGeometryJob::kItemFlipY) != 0;
-        if (plain)
-        {
-            vertexCursor =
-                WriteSpriteVerticesOfMatrix(vertexCursor, world, flipX, flipY, entry.color, vertices, vertexCount);
-            const uint16_t offset = (uint16_t)indexBase;
-            for (uint32_t i = 0; i < indexCount; ++i)
-                indexCursor[i] = (uint16_t)(indices[i] + offset);
-            indexCursor += indexCount;
-        }
-        else
-        {
-            alignas(64) SpriteRendererGeometryJob::Entry line;
-            StoreSpriteEntry<false>(line, world, flipX, flipY, entry.color, entry.geometry);
-            WriteSpriteEntry(vertexCursor, indexCursor, line, mask, plain, vertices, vertexCount, indices,
-                             indexCount, indexBase);
-        }
+        WriteSpriteOfMatrix(vertexCursor, indexCursor, item.xform, flipX, flipY, lastColor, entry.geometry, mask,
+                            plain, vertices, vertexCount, indices, indexCount, indexBase);
         indexBase += vertexCount;
     }
 }

@@ -37,13 +37,13 @@ struct SpriteRendererGeometryJob
     };
     /// One sprite of a pass whose items outlive its jobs (the caller puts the
     /// pass's fence before it returns): the job reads the world matrix from
-    /// the item itself, and the caller holds the geometry for the job.
+    /// the item itself and the tint from its renderer, and the caller holds
+    /// the geometry for the job.
     struct ItemEntry
     {
         /// The item's index in the pass's items, the mirroring in the top bits.
         uint32_t itemAndFlips;
-        /// The tint as the device's vertex colour.
-        ColorRGBA32 color;
+        uint32_t unused;
         /// No reference held by the job.
         SharedSpriteRenderData* geometry;
     };
@@ -71,6 +71,10 @@ struct SpriteRendererGeometryJob
     /// Null: the job's sprites are the entries, each holding its geometry's
     /// reference. Else the pass's items, and the sprites are the item entries.
     const BatchInstanceData* items;
+    /// For item entries: the colour space and byte order the job converts
+    /// the renderers' tints to.
+    int32_t colorSpace;
+    uint32_t swizzleColors;
     union
     {
         alignas(64) Entry entries[kMaxEntries];

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <new>
+#include <type_traits>
+#include <xmmintrin.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -133,6 +135,20 @@ Orvel::Material* FlareManager::UpdateMaterial()
     return m_Material;
 }
 
+void FlareManager::ListUsedFlare(int index)
+{
+    std::vector<int>& list = m_Flares[(size_t)index].directional ? m_UsedDirectional : m_UsedPoints;
+    list.insert(std::lower_bound(list.begin(), list.end(), index), index);
+}
+
+void FlareManager::UnlistUsedFlare(int index)
+{
+    std::vector<int>& list = m_Flares[(size_t)index].directional ? m_UsedDirectional : m_UsedPoints;
+    const auto found = std::lower_bound(list.begin(), list.end(), index);
+    if (found != list.end() && *found == index)
+        list.erase(found);
+}
+
 int FlareManager::AddFlare()
 {
     for (size_t i = 0; i < m_Flares.size(); ++i)
@@ -140,6 +156,7 @@ int FlareManager::AddFlare()
         if (m_Flares[i].used)
             continue;
         m_Flares[i].used = true;
+        ListUsedFlare((int)i);
         for (auto& camera : m_Cameras)
             camera.second[i] = 0.0f;
         return (int)i;
@@ -147,7 +164,9 @@ int FlareManager::AddFlare()
     m_Flares.push_back(FlareEntry());
     for (auto& camera : m_Cameras)
         camera.second.push_back(0.0f);
-    return (int)m_Flares.size() - 1;
+    const int index = (int)m_Flares.size() - 1;
+    ListUsedFlare(index);
+    return index;
 }
 
 void FlareManager::UpdateFlare(int handle, Object* flare, const Vector3f& position, bool directional,
@@ -159,6 +178,12 @@ void FlareManager::UpdateFlare(int handle, Object* flare, const Vector3f& positi
     FlareEntry& entry = m_Flares[handle];
     entry.flare = flare != nullptr ? flare->GetInstanceID() : 0;
     entry.position = position;
+    if (entry.directional != directional && entry.used)
+    {
+        UnlistUsedFlare(handle);
+        entry.directional = directional;
+        ListUsedFlare(handle);
+    }
     entry.directional = directional;
     entry.brightness = brightness;
     entry.color = color;
@@ -169,8 +194,9 @@ void FlareManager::UpdateFlare(int handle, Object* flare, const Vector3f& positi
 
 void FlareManager::DeleteFlare(int handle)
 {
-    if (handle < 0 || (size_t)handle >= m_Flares.size())
+    if (handle < 0 || (size_t)handle >= m_Flares.size() || !m_Flares[handle].used)
         return;
+    UnlistUsedFlare(handle);
     m_Flares[handle].used = false;
 }
 
@@ -194,13 +220,29 @@ float FlareVisibilityTimeStep()
     return IsWorldPlaying() && GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetDeltaTime() : 1.0f;
 }
 
+/// delta / length, or delta itself when length is not above 0: the three
+/// quotients in one packed division, each lane rounded as a division of its
+/// own would round it.
+inline Vector3f FlareRayDirection(const Vector3f& delta, float length)
+{
+    const __m128 d = _mm_setr_ps(delta.x, delta.y, delta.z, 0.0f);
+    const __m128 l = _mm_set1_ps(length);
+    const __m128 positive = _mm_cmpgt_ps(l, _mm_setzero_ps());
+    const __m128 q = _mm_or_ps(_mm_and_ps(positive, _mm_div_ps(d, l)), _mm_andnot_ps(positive, d));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, q);
+    return Vector3f(lanes[0], lanes[1], lanes[2]);
+}
+
 /// Fades one record's visibility v towards what the camera sees of it: in when
 /// it is in view and the ray from the camera is free, else out at half the rate.
+/// kDirectional is the record's directional flag.
+template <bool kDirectional>
 inline void FadeFlareVisibility(const FlareManager::FlareEntry& entry, const Vector3f& viewport, float farClip,
                                 const Vector3f& cameraPosition, IRaycast* raycast, float dt, float& v)
 {
     float target = 0.0f;
-    const bool inDepth = entry.directional || viewport.z < farClip;
+    const bool inDepth = kDirectional || viewport.z < farClip;
     if (inDepth && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f)
     {
         target = 1.0f;
@@ -208,7 +250,7 @@ inline void FadeFlareVisibility(const FlareManager::FlareEntry& entry, const Vec
         {
             Vector3f direction;
             float length;
-            if (entry.directional)
+            if (kDirectional)
             {
                 direction = -entry.position;
                 length = 10000.0f;
@@ -217,7 +259,7 @@ inline void FadeFlareVisibility(const FlareManager::FlareEntry& entry, const Vec
             {
                 const Vector3f delta = entry.position - cameraPosition;
                 length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
-                direction = length > 0.0f ? delta / length : delta;
+                direction = FlareRayDirection(delta, length);
             }
             FlareRaycastHitStorage hit;
             if (raycast->Raycast(Ray(cameraPosition, direction), length, (int)~entry.ignoreLayers, 0,
@@ -271,6 +313,12 @@ void FlareVisibilityRun(void* data)
 
 typedef Vector3f (*FlareProjection)(const Camera&, const Vector3f&);
 
+/// Where every record is without a projection hook: outside the view.
+Vector3f NoFlareProjection(const Camera&, const Vector3f&)
+{
+    return Vector3f(-1.0f, -1.0f, 0.0f);
+}
+
 /// The record's viewport position: of camera + position for a directional record.
 inline Vector3f FlareViewportPosition(FlareProjection project, const Camera& camera, const LightingCameraView& view,
                                       const FlareManager::FlareEntry& entry)
@@ -297,61 +345,72 @@ void FlareManager::Update()
     const Camera& camera = *view.camera;
 
     // Records are first faded right here, each projected and cast in turn, as
-    // long as that stays within the budget. Which thread fades a record does
-    // not change its value: each record is faded once, from its own data.
-    // The records, the camera's values and the hooks stay as they are while
-    // the update runs (all of them change on this thread only): read once.
+    // long as that stays within the budget: the point sources, then the
+    // directional ones, each list in the records' order. Which thread fades a
+    // record, and when, does not change its value: each record is faded once,
+    // from its own data. The records, the lists, the camera's values and the
+    // hooks stay as they are while the update runs (all of them change on
+    // this thread only): read once.
     const float dt = FlareVisibilityTimeStep();
     IRaycast* raycast = GetRaycastInterface();
-    const FlareProjection project = gLightingCameraHooks.worldToViewportPoint;
+    const FlareProjection project = gLightingCameraHooks.worldToViewportPoint != nullptr
+                                        ? gLightingCameraHooks.worldToViewportPoint
+                                        : &NoFlareProjection;
     const Vector3f cameraPosition = view.position;
     const float farClip = view.farClip;
     const FlareEntry* const flares = m_Flares.data();
-    const size_t flareCount = m_Flares.size();
     float* const values = visibility.data();
     const auto start = std::chrono::steady_clock::now();
     std::chrono::nanoseconds spent(0);
-    size_t next = 0;
     int doneInline = 0;
     int nextCheck = kFlareClockFirstInterval;
     bool overBudget = false;
-    for (; next < flareCount; ++next)
-    {
-        const FlareEntry& entry = flares[next];
-        if (!entry.used)
-            continue;
-        if (doneInline == nextCheck)
+    // Fades the list's records from the first until the budget is spent;
+    // answers how many it faded.
+    const auto fadeInline = [&](const std::vector<int>& list, auto directional) -> size_t {
+        constexpr bool kDirectional = decltype(directional)::value;
+        const int* const indices = list.data();
+        const size_t count = list.size();
+        for (size_t n = 0; n < count; ++n)
         {
-            spent = std::chrono::steady_clock::now() - start;
-            if (spent > kFlareInlineBudget)
+            if (doneInline == nextCheck)
             {
-                overBudget = true;
-                break;
+                spent = std::chrono::steady_clock::now() - start;
+                if (spent > kFlareInlineBudget)
+                {
+                    overBudget = true;
+                    return n;
+                }
+                nextCheck += std::min(nextCheck, kFlareClockMaxInterval);
             }
-            nextCheck += std::min(nextCheck, kFlareClockMaxInterval);
+            const int i = indices[n];
+            const FlareEntry& entry = flares[i];
+            // A point source's position goes to the projection where it lies:
+            // a copy on the stack, stored eight bytes at a time and read back
+            // float by float by the hook, made every call wait for its stores
+            // (a fifth of the update).
+            Vector3f viewport;
+            if (kDirectional)
+            {
+                const Vector3f world = cameraPosition + entry.position;
+                viewport = project(camera, world);
+            }
+            else
+                viewport = project(camera, entry.position);
+            FadeFlareVisibility<kDirectional>(entry, viewport, farClip, cameraPosition, raycast, dt, values[i]);
+            ++doneInline;
         }
-        // A point source's position goes to the projection where it lies: a
-        // copy on the stack, stored eight bytes at a time and read back float
-        // by float by the hook, made every call wait for its stores (a fifth
-        // of the update).
-        Vector3f directionalWorld;
-        const Vector3f* world = &entry.position;
-        if (entry.directional)
-        {
-            directionalWorld = cameraPosition + entry.position;
-            world = &directionalWorld;
-        }
-        const Vector3f viewport = project != nullptr ? project(camera, *world) : Vector3f(-1.0f, -1.0f, 0.0f);
-        FadeFlareVisibility(entry, viewport, farClip, cameraPosition, raycast, dt, values[next]);
-        ++doneInline;
-    }
+        return count;
+    };
+    const size_t pointsInline = fadeInline(m_UsedPoints, std::false_type());
+    const size_t directionalInline = overBudget ? 0 : fadeInline(m_UsedDirectional, std::true_type());
     if (!overBudget)
         return;
 
     // The rest in jobs of at most 10 records, projected here so that the jobs
     // touch no camera state, and handed to the workers in runs sized by what
     // the records done so far cost.
-    const size_t left = m_Flares.size() - next;
+    const size_t left = m_UsedPoints.size() - pointsInline + m_UsedDirectional.size() - directionalInline;
     const size_t maxDatas = (left + FlareManagerUpdateData::kMaxRecords - 1) / FlareManagerUpdateData::kMaxRecords;
     const size_t listBytes = maxDatas * (sizeof(Job) + sizeof(FlareJobRun) + sizeof(FlareManagerUpdateData*));
     const bool onHeap = listBytes >= kFlareJobListStackBytes;
@@ -361,29 +420,32 @@ void FlareManager::Update()
     FlareManagerUpdateData** datas = reinterpret_cast<FlareManagerUpdateData**>(runs + maxDatas);
     int dataCount = 0;
     FlareManagerUpdateData* current = nullptr;
-    for (size_t i = next; i < m_Flares.size(); ++i)
-    {
-        FlareEntry& entry = m_Flares[i];
-        if (!entry.used)
-            continue;
-        if (current != nullptr && current->count == FlareManagerUpdateData::kMaxRecords)
+    const auto addToJobs = [&](const std::vector<int>& list, size_t first) {
+        for (size_t n = first; n < list.size(); ++n)
         {
-            datas[dataCount++] = current;
-            current = nullptr;
+            const int i = list[n];
+            FlareEntry& entry = m_Flares[(size_t)i];
+            if (current != nullptr && current->count == FlareManagerUpdateData::kMaxRecords)
+            {
+                datas[dataCount++] = current;
+                current = nullptr;
+            }
+            if (current == nullptr)
+            {
+                void* memory = ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(FlareManagerUpdateData), 16);
+                current = new (memory) FlareManagerUpdateData();
+                current->count = 0;
+                current->farClip = view.farClip;
+                current->cameraPosition = view.position;
+            }
+            const int slot = current->count++;
+            current->entries[slot] = &entry;
+            current->visibility[slot] = &visibility[(size_t)i];
+            current->viewportPositions[slot] = FlareViewportPosition(project, camera, view, entry);
         }
-        if (current == nullptr)
-        {
-            void* memory = ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(FlareManagerUpdateData), 16);
-            current = new (memory) FlareManagerUpdateData();
-            current->count = 0;
-            current->farClip = view.farClip;
-            current->cameraPosition = view.position;
-        }
-        const int slot = current->count++;
-        current->entries[slot] = &entry;
-        current->visibility[slot] = &visibility[i];
-        current->viewportPositions[slot] = FlareViewportPosition(project, camera, view, entry);
-    }
+    };
+    addToJobs(m_UsedPoints, pointsInline);
+    addToJobs(m_UsedDirectional, directionalInline);
     if (current != nullptr)
         datas[dataCount++] = current;
 
@@ -413,8 +475,15 @@ void FlareManager::UpdateFunction(FlareManagerUpdateData* data)
     const float dt = FlareVisibilityTimeStep();
     IRaycast* raycast = GetRaycastInterface();
     for (int i = 0; i < data->count; ++i)
-        FadeFlareVisibility(*data->entries[i], data->viewportPositions[i], data->farClip, data->cameraPosition, raycast,
-                            dt, *data->visibility[i]);
+    {
+        const FlareEntry& entry = *data->entries[i];
+        if (entry.directional)
+            FadeFlareVisibility<true>(entry, data->viewportPositions[i], data->farClip, data->cameraPosition, raycast,
+                                      dt, *data->visibility[i]);
+        else
+            FadeFlareVisibility<false>(entry, data->viewportPositions[i], data->farClip, data->cameraPosition,
+                                       raycast, dt, *data->visibility[i]);
+    }
     data->~FlareManagerUpdateData();
     ORVEL_FREE(kMemTempJobAlloc, data);
 }

@@ -88,8 +88,16 @@ private:
     /// shader the mapper names now when that is another; null while it finds none.
     Orvel::Material* UpdateMaterial();
 
+    /// Adds or removes the used record's index in the list of its kind.
+    void ListUsedFlare(int index);
+    void UnlistUsedFlare(int index);
+
     std::map<Camera*, std::vector<float> > m_Cameras;
     std::vector<FlareEntry> m_Flares;
+    /// The indices of the used records, ascending, points and directional
+    /// ones apart: the update walks these and tests neither flag.
+    std::vector<int> m_UsedPoints;
+    std::vector<int> m_UsedDirectional;
     Orvel::Material* m_Material;
     Orvel::Material* m_TestMaterial;
 };

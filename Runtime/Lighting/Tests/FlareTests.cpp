@@ -424,6 +424,54 @@ TEST_F(FlareTest, HandlesAndCamerasStartFadedOut)
     EXPECT_EQ(0.0f, Visibility(again));
 }
 
+/// A freed record keeps its value while freed, also when deleted twice or
+/// rewritten meanwhile (made directional, moved beyond the far clip), and is
+/// faded from what it holds once handed out again; freed records are handed
+/// out lowest first.
+TEST_F(FlareTest, FreedRecordsStayOutOfTheUpdateUntilHandedOutAgain)
+{
+    FlareManager& manager = GetFlareManager();
+    std::vector<int> handles;
+    for (int i = 0; i < 6; ++i)
+        handles.push_back(AddRecord(Vector3f(0.2f + 0.1f * (float)i, 0.5f, 10.0f), 0.25f));
+    manager.Update();
+    for (int handle : handles)
+        ASSERT_EQ(0.25f, Visibility(handle));
+
+    manager.DeleteFlare(handles[4]);
+    manager.DeleteFlare(handles[1]);
+    manager.DeleteFlare(handles[1]);
+    manager.DeleteFlare(-1);
+    manager.DeleteFlare((int)manager.GetFlares().size());
+    // Rewritten while freed: directional, beyond the far clip (in view only as a direction).
+    manager.UpdateFlare(handles[1], nullptr, Vector3f(0.5f, 0.5f, 500.0f), true, 1.0f, ColorRGBAf(1, 1, 1, 1), 0.5f,
+                        1, 14u);
+    manager.UpdateFlare(handles[4], nullptr, Vector3f(0.5f, 0.5f, 500.0f), false, 1.0f, ColorRGBAf(1, 1, 1, 1), 0.5f,
+                        1, 14u);
+    manager.Update();
+    const float kept[6] = {0.5f, 0.25f, 0.5f, 0.5f, 0.25f, 0.5f};
+    for (size_t i = 0; i < handles.size(); ++i)
+        EXPECT_EQ(kept[i], Visibility(handles[i])) << "record " << i;
+
+    EXPECT_EQ(handles[1], manager.AddFlare());
+    EXPECT_EQ(handles[4], manager.AddFlare());
+    manager.Update();
+    // Handed out again at 0, then faded from the fields written while freed:
+    // the directional one comes in, the point beyond the far clip stays out.
+    const float faded[6] = {0.75f, 0.5f, 0.75f, 0.75f, 0.0f, 0.75f};
+    for (size_t i = 0; i < handles.size(); ++i)
+        EXPECT_EQ(faded[i], Visibility(handles[i])) << "record " << i;
+
+    // Made a point again and moved back into range while in use.
+    manager.UpdateFlare(handles[1], nullptr, Vector3f(0.5f, 0.5f, 500.0f), false, 1.0f, ColorRGBAf(1, 1, 1, 1),
+                        0.5f, 1, 14u);
+    manager.UpdateFlare(handles[4], nullptr, Vector3f(0.5f, 0.5f, 50.0f), false, 1.0f, ColorRGBAf(1, 1, 1, 1), 0.5f,
+                        1, 14u);
+    manager.Update();
+    EXPECT_EQ(0.25f, Visibility(handles[1]));
+    EXPECT_EQ(0.5f, Visibility(handles[4]));
+}
+
 TEST_F(FlareTest, ManyFlaresAreSpreadOverJobs)
 {
     std::vector<int> handles;
