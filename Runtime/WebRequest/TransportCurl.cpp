@@ -132,7 +132,8 @@ WebError TransportCurl::DoRequest(const std::string& url, uint64_t timeoutMs, in
             if (customMethod.empty())
                 return kWebErrorInvalidMethod;
             m_Api->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, customMethod.c_str());
-            // fall through: a custom method uploads as PUT does
+            // A custom method uploads as PUT does.
+            [[fallthrough]];
         case 2:
             m_Api->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             m_Api->easy_setopt(curl, CURLOPT_READFUNCTION, &TransportCurl::ReadCallback);
