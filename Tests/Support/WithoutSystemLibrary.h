@@ -21,6 +21,13 @@
 template<class Checks>
 void ExpectWithoutSystemLibrary(const char* soname, Checks checks)
 {
+    // The fresh run itself starts the test over: it runs the checks with the folder of the run
+    // that started it, which removes that folder.
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+    {
+        ExpectInAFreshProcess(checks);
+        return;
+    }
     char folder[] = "/tmp/orvel-without-library-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string standIn = std::string(folder) + "/" + soname;
