@@ -12,6 +12,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Settings/TimeManager.h"
 #include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/TheoraLibrary.h"
 #include "Runtime/WebRequest/WWW.h"
 
 namespace
@@ -234,7 +235,7 @@ bool MoviePlayback::InitStreams(int& theoraHeaders, int& vorbisHeaders)
                 ogg_stream_clear(&probe);
                 return false;
             }
-            if (!m_TheoraFound && theora_decode_header(&m_TheoraInfo, &m_TheoraComment, &packet) >= 0)
+            if (!m_TheoraFound && m_Theora->decode_header(&m_TheoraInfo, &m_TheoraComment, &packet) >= 0)
             {
                 std::memcpy(&m_TheoraStream, &probe, sizeof(probe));
                 theoraHeaders = 1;
@@ -263,10 +264,18 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
         DebugStringToFile("LoadMoveData got NULL!", 0, "", 0, kLogModeError);
         return false;
     }
+    const char* libraryError = nullptr;
+    m_Theora = GetTheoraLibrary(&libraryError);
+    if (m_Theora == nullptr)
+    {
+        const std::string message = std::string(libraryError) + ": the movie does not open";
+        DebugStringToFile(message.c_str(), 0, "", 0, kLogModeError);
+        return false;
+    }
     // A reload starts from the first byte: nothing of an earlier read stays in the synchroniser.
     ogg_sync_reset(&m_OggSync);
-    theora_info_init(&m_TheoraInfo);
-    theora_comment_init(&m_TheoraComment);
+    m_Theora->info_init(&m_TheoraInfo);
+    m_Theora->comment_init(&m_TheoraComment);
     vorbis_info_init(&m_VorbisInfo);
     vorbis_comment_init(&m_VorbisComment);
     m_Initialized = true;
@@ -287,7 +296,7 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
             const int result = ogg_stream_packetout(&m_TheoraStream, &packet);
             if (result == 0)
                 break;
-            if (result < 0 || theora_decode_header(&m_TheoraInfo, &m_TheoraComment, &packet) != 0)
+            if (result < 0 || m_Theora->decode_header(&m_TheoraInfo, &m_TheoraComment, &packet) != 0)
             {
                 printf_console("Error parsing Theora stream headers; corrupt stream?\n");
                 Cleanup();
@@ -327,16 +336,16 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
     }
     if (m_TheoraFound)
     {
-        if (theora_decode_init(&m_TheoraState, &m_TheoraInfo) == 0)
+        if (m_Theora->decode_init(&m_TheoraState, &m_TheoraInfo) == 0)
         {
-            ParseDurationComment(theora_comment_query(&m_TheoraComment, const_cast<char*>("DURATION"), 0), m_Duration);
+            ParseDurationComment(m_Theora->comment_query(&m_TheoraComment, const_cast<char*>("DURATION"), 0), m_Duration);
             m_TheoraActive = true;
         }
     }
     else
     {
-        theora_info_clear(&m_TheoraInfo);
-        theora_comment_clear(&m_TheoraComment);
+        m_Theora->info_clear(&m_TheoraInfo);
+        m_Theora->comment_clear(&m_TheoraComment);
     }
     if (m_VorbisFound)
     {
@@ -398,13 +407,13 @@ void MoviePlayback::Cleanup()
     if (m_VorbisFound)
         ogg_stream_clear(&m_VorbisStream);
     if (m_TheoraActive)
-        theora_clear(&m_TheoraState);
+        m_Theora->clear(&m_TheoraState);
     if (m_TheoraFound)
         ogg_stream_clear(&m_TheoraStream);
     vorbis_comment_clear(&m_VorbisComment);
     vorbis_info_clear(&m_VorbisInfo);
-    theora_comment_clear(&m_TheoraComment);
-    theora_info_clear(&m_TheoraInfo);
+    m_Theora->comment_clear(&m_TheoraComment);
+    m_Theora->info_clear(&m_TheoraInfo);
     m_Initialized = m_VorbisActive = m_VorbisFound = m_TheoraActive = m_TheoraFound = false;
 }
 
@@ -507,8 +516,8 @@ bool MoviePlayback::MovieStreamImage()
             progress = true;
             if (result < 0)
                 continue;
-            const int decoded = theora_decode_packetin(&m_TheoraState, &packet);
-            m_VideoBufferTime = theora_granule_time(&m_TheoraState, m_TheoraState.granulepos);
+            const int decoded = m_Theora->decode_packetin(&m_TheoraState, &packet);
+            m_VideoBufferTime = m_Theora->granule_time(&m_TheoraState, m_TheoraState.granulepos);
             if (decoded == 0 && m_VideoBufferTime >= GetMovieTime(audioPlaying))
                 m_VideoBufferReady = true;
         }
@@ -558,7 +567,7 @@ bool MoviePlayback::MovieStreamImage()
             if (m_VideoBufferReady && GetMovieTime(audioPlaying) >= m_VideoBufferTime)
             {
                 yuv_buffer yuv;
-                if (m_Texture && m_Texture->GetImageBuffer() && theora_decode_YUVout(&m_TheoraState, &yuv) == 0)
+                if (m_Texture && m_Texture->GetImageBuffer() && m_Theora->decode_YUVout(&m_TheoraState, &yuv) == 0)
                 {
                     YuvFrame frame;
                     frame.y = yuv.y;

@@ -17,6 +17,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 
+struct TheoraLibrary;
+
 class BaseVideoTexture;
 class WWW;
 
@@ -113,6 +115,7 @@ public:
     ogg_sync_state m_OggSync;
     ogg_page m_OggPage;
     ogg_stream_state m_TheoraStream;
+    const TheoraLibrary* m_Theora = nullptr; // set by a load that opened libtheora
     theora_info m_TheoraInfo;
     theora_comment m_TheoraComment;
     theora_state m_TheoraState;

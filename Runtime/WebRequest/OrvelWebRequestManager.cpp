@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <algorithm>
-#include <curl/curl.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/WebRequest/CurlLibrary.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebRequest.h"
 
@@ -16,6 +16,9 @@ namespace
 {
 bool sInitialized = false;
 std::atomic<int> sCurlRefCount(0);
+// Whether libcurl's global init ran for the current run of retains: it runs when a retain finds the library
+// already loaded, or when the first user loads it (GetCurl), never just for the manager's own retain at start.
+bool sCurlGlobalInitDone = false;
 // Guards the global init/clean-up pairs so that two threads crossing 0 meet in order.
 Mutex sCurlMutex;
 JobQueue* sJobQueue = nullptr;
@@ -48,12 +51,33 @@ void OrvelWebRequestManager::CurlRetain()
         sCurlRefCount.fetch_add(1);
         return;
     }
-    if (curl_global_init(CURL_GLOBAL_SSL) != CURLE_OK)
+    // Not loaded yet: the first request loads it and runs the init (GetCurl), so that the
+    // manager's retain at start maps no library.
+    if (const CurlLibrary* curl = GetCurlLibraryIfLoaded())
     {
-        LogWebError("Unable to initialize curl");
-        return;
+        if (curl->global_init(CURL_GLOBAL_SSL) != CURLE_OK)
+        {
+            LogWebError("Unable to initialize curl");
+            return;
+        }
+        sCurlGlobalInitDone = true;
     }
     sCurlRefCount.fetch_add(1);
+}
+
+const CurlLibrary* OrvelWebRequestManager::GetCurl()
+{
+    Mutex::AutoLock lock(sCurlMutex);
+    const CurlLibrary* curl = GetCurlLibrary();
+    if (curl == nullptr || sCurlGlobalInitDone || sCurlRefCount.load() == 0)
+        return curl;
+    if (curl->global_init(CURL_GLOBAL_SSL) != CURLE_OK)
+    {
+        LogWebError("Unable to initialize curl");
+        return nullptr;
+    }
+    sCurlGlobalInitDone = true;
+    return curl;
 }
 
 void OrvelWebRequestManager::CurlRelease()
@@ -61,8 +85,11 @@ void OrvelWebRequestManager::CurlRelease()
     Mutex::AutoLock lock(sCurlMutex);
     if (sCurlRefCount.load() == 0)
         return;
-    if (sCurlRefCount.fetch_sub(1) == 1)
-        curl_global_cleanup();
+    if (sCurlRefCount.fetch_sub(1) == 1 && sCurlGlobalInitDone)
+    {
+        GetCurlLibrary()->global_cleanup();
+        sCurlGlobalInitDone = false;
+    }
 }
 
 int OrvelWebRequestManager::GetCurlRefCount()

@@ -8,6 +8,7 @@
 class OrvelWebRequest;
 class DownloadHandlerScript;
 class DownloadHandlerAssetBundle;
+struct CurlLibrary;
 
 /// The module-wide state of web requests: the libcurl reference count, the
 /// worker queue of request jobs, the registry of live requests and the script
@@ -27,12 +28,16 @@ public:
     static void RegisterDownloadScriptHandler(DownloadHandlerScript* handler);
     static void UnregisterDownloadScriptHandler(DownloadHandlerScript* handler);
 
-    /// The libcurl library reference: global init at 0 -> 1, clean-up at 1 -> 0.
+    /// The libcurl library reference: global init at 0 -> 1 (or, while libcurl is not loaded yet, at the first
+    /// GetCurl of the run), clean-up at 1 -> 0.
     static void CurlRetain();
     static void CurlRelease();
     static void BackendRetain() { CurlRetain(); }
     static void BackendRelease() { CurlRelease(); }
     static int GetCurlRefCount();
+    /// libcurl for a caller that holds a retain: loaded on first use and globally initialised; null (after an
+    /// error in the log naming the library) when it could not be loaded or initialised.
+    static const CurlLibrary* GetCurl();
 
     /// One job of the request queue (false when there is no queue).
     static bool ScheduleJob(JobFunc function, void* data);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "Runtime/WebRequest/CurlLibrary.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
@@ -9,18 +10,20 @@
 #include "Runtime/WebRequest/UploadHandler.h"
 
 TransportCurl::TransportCurl()
-    : m_Abort(false), m_Curl(nullptr), m_HeaderList(nullptr), m_Response(nullptr), m_UploadHandler(nullptr),
+    : m_Abort(false), m_Api(nullptr), m_Curl(nullptr), m_HeaderList(nullptr), m_Response(nullptr), m_UploadHandler(nullptr),
       m_DownloadHandler(nullptr)
 {
     OrvelWebRequestManager::CurlRetain();
-    m_Curl = curl_easy_init();
+    // Without libcurl the handle stays null and the request ends with an error (the log names the library).
+    m_Api = OrvelWebRequestManager::GetCurl();
+    m_Curl = m_Api != nullptr ? m_Api->easy_init() : nullptr;
 }
 
 TransportCurl::~TransportCurl()
 {
     CleanupHeaders();
     if (m_Curl != nullptr)
-        curl_easy_cleanup(m_Curl);
+        m_Api->easy_cleanup(m_Curl);
     OrvelWebRequestManager::CurlRelease();
 }
 
@@ -28,7 +31,7 @@ void TransportCurl::CleanupHeaders()
 {
     if (m_HeaderList != nullptr)
     {
-        curl_slist_free_all(m_HeaderList);
+        m_Api->slist_free_all(m_HeaderList);
         m_HeaderList = nullptr;
     }
 }
@@ -43,7 +46,7 @@ long long TransportCurl::GetStatus() const
 {
     long code = 0;
     if (m_Curl != nullptr)
-        curl_easy_getinfo(m_Curl, CURLINFO_RESPONSE_CODE, &code);
+        m_Api->easy_getinfo(m_Curl, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
@@ -57,9 +60,9 @@ long TransportCurl::TimeoutSeconds(uint64_t timeoutMs)
 namespace
 {
 // Appends one line; false when the list could not grow.
-bool AddHeaderLine(curl_slist*& list, const std::string& line)
+bool AddHeaderLine(const CurlLibrary& api, curl_slist*& list, const std::string& line)
 {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+    curl_slist* grown = api.slist_append(list, line.c_str());
     if (grown == nullptr)
         return false;
     list = grown;
@@ -80,30 +83,30 @@ WebError TransportCurl::DoRequest(const std::string& url, uint64_t timeoutMs, in
     m_DownloadHandler = downloadHandler;
 
     CURL* curl = m_Curl;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransportCurl::ProgressCallback);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransportCurl::WriteCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    m_Api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    m_Api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    m_Api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransportCurl::ProgressCallback);
+    m_Api->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    m_Api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransportCurl::WriteCallback);
+    m_Api->easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    m_Api->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    m_Api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    m_Api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    m_Api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     std::string userAgent =
         std::string("OrvelPlayer/") + kOrvelWebVersionString + " (OrvelWebRequest/1.0, libcurl/7.38.0-DEV)";
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransportCurl::HeaderCallback);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    m_Api->easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    m_Api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransportCurl::HeaderCallback);
+    m_Api->easy_setopt(curl, CURLOPT_HEADERDATA, this);
     // A bundle's body goes through a ring buffer to a conversion thread: each
     // read of libcurl's default 16 KiB was a poll, a receive and a feed of
     // its own, which the transfer thread spent more time on than on the bytes.
     if (downloadHandler != nullptr && downloadHandler->PrefersLargeReads())
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)kLargeReadSize);
+        m_Api->easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)kLargeReadSize);
 
     long seconds = TimeoutSeconds(timeoutMs);
     if (seconds != 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
+        m_Api->easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
 
     CleanupHeaders();
     curl_slist* list = nullptr;
@@ -112,49 +115,50 @@ WebError TransportCurl::DoRequest(const std::string& url, uint64_t timeoutMs, in
     switch (method)
     {
         case 0:
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            m_Api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             break;
         case 1:
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, (const char*)nullptr);
-            listOk &= AddHeaderLine(list, chunkedTransfer ? "Transfer-Encoding: chunked" : "Transfer-Encoding: identity");
+            m_Api->easy_setopt(curl, CURLOPT_POST, 1L);
+            m_Api->easy_setopt(curl, CURLOPT_POSTFIELDS, (const char*)nullptr);
+            listOk &= AddHeaderLine(*m_Api, list, chunkedTransfer ? "Transfer-Encoding: chunked" : "Transfer-Encoding: identity");
             if (uploadHandler != nullptr)
             {
-                curl_easy_setopt(curl, CURLOPT_READFUNCTION, &TransportCurl::ReadCallback);
-                curl_easy_setopt(curl, CURLOPT_READDATA, this);
+                m_Api->easy_setopt(curl, CURLOPT_READFUNCTION, &TransportCurl::ReadCallback);
+                m_Api->easy_setopt(curl, CURLOPT_READDATA, this);
             }
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)uploadSize);
+            m_Api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)uploadSize);
             break;
         case 4:
             if (customMethod.empty())
                 return kWebErrorInvalidMethod;
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, customMethod.c_str());
-            // fall through: a custom method uploads as PUT does
+            m_Api->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, customMethod.c_str());
+            // A custom method uploads as PUT does.
+            [[fallthrough]];
         case 2:
-            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &TransportCurl::ReadCallback);
-            curl_easy_setopt(curl, CURLOPT_READDATA, this);
-            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, (curl_off_t)uploadSize);
+            m_Api->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            m_Api->easy_setopt(curl, CURLOPT_READFUNCTION, &TransportCurl::ReadCallback);
+            m_Api->easy_setopt(curl, CURLOPT_READDATA, this);
+            m_Api->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, (curl_off_t)uploadSize);
             break;
         case 3:
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            m_Api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
         default:
             return kWebErrorInvalidMethod;
     }
     if (!(uploadSize != 0 && useHttpContinue))
-        listOk &= AddHeaderLine(list, "Expect:");
+        listOk &= AddHeaderLine(*m_Api, list, "Expect:");
     for (const auto& entry : requestHeaders.GetMap())
-        listOk &= AddHeaderLine(list, entry.first + ": " + entry.second);
+        listOk &= AddHeaderLine(*m_Api, list, entry.first + ": " + entry.second);
     m_HeaderList = list;
     if (!listOk)
         return kWebErrorOutOfMemory;
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
+    m_Api->easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
 
     if (IsAborted())
         return kWebErrorAborted;
     m_Response = response;
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = m_Api->easy_perform(curl);
     m_Response = nullptr;
     if (result != CURLE_OK && downloadHandler != nullptr && downloadHandler->HasFailedAllocation())
         return kWebErrorOutOfMemory;

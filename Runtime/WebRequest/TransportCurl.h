@@ -9,6 +9,7 @@
 
 typedef void CURL;
 struct curl_slist;
+struct CurlLibrary;
 class HeaderHelper;
 class UploadHandler;
 class DownloadHandler;
@@ -57,6 +58,7 @@ public:
 
 private:
     std::atomic<bool> m_Abort;
+    const CurlLibrary* m_Api; // null when libcurl could not be loaded
     CURL* m_Curl;
     curl_slist* m_HeaderList;
     ResponseHelper* m_Response;

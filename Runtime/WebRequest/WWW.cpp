@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include "Runtime/WebRequest/CurlLibrary.h"
+
 #include "Platform/Linux/GetProxyForURL.h"
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -311,7 +313,7 @@ WWWCurl::~WWWCurl()
     if (m_PostData != nullptr)
         ORVEL_FREE(kMemWebRequest, m_PostData);
     if (m_HeaderList != nullptr)
-        curl_slist_free_all(m_HeaderList);
+        GetCurlLibraryIfLoaded()->slist_free_all(m_HeaderList); // a list exists only once libcurl was loaded
     if (OrvelWebStream* stream = m_OrvelWebStream.exchange(nullptr))
         stream->Release();
 }
@@ -374,47 +376,50 @@ void* WWWCurl::DownloadThread(void* data)
 int WWWCurl::GetURL()
 {
     OrvelWebRequestManager::CurlRetain();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* api = OrvelWebRequestManager::GetCurl();
+    if (api == nullptr)
+        SetError(kCurlLibraryMissingError);
+    CURL* curl = api != nullptr ? api->easy_init() : nullptr;
     int result = 1;
     if (curl != nullptr)
     {
-        curl_easy_setopt(curl, CURLOPT_URL, m_Url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WWWCurl::WriteCallback);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+        api->easy_setopt(curl, CURLOPT_URL, m_Url.c_str());
+        api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WWWCurl::WriteCallback);
+        api->easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
         HeaderMap headers = m_Headers;
         if (m_PostLength >= 0)
         {
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, (long)m_PostLength);
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
-            curl_easy_setopt(curl, CURLOPT_READDATA, this);
+            api->easy_setopt(curl, CURLOPT_POST, 1L);
+            api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, (long)m_PostLength);
+            api->easy_setopt(curl, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
+            api->easy_setopt(curl, CURLOPT_READDATA, this);
             m_PostBytesSent = 0;
             headers["Content-Length"] = std::to_string(m_PostLength);
             headers["Expect"] = "";
         }
         for (const auto& entry : headers)
-            m_HeaderList = curl_slist_append(m_HeaderList, (entry.first + ": " + entry.second).c_str());
+            m_HeaderList = api->slist_append(m_HeaderList, (entry.first + ": " + entry.second).c_str());
         if (m_HeaderList != nullptr)
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WWWCurl::ProgressCallback);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_FollowRedirects ? 1L : 0L);
+            api->easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
+        api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WWWCurl::ProgressCallback);
+        api->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_FollowRedirects ? 1L : 0L);
         // libcurl would follow a redirect loop without end; the same limit as web requests.
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 32L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorBuffer);
+        api->easy_setopt(curl, CURLOPT_MAXREDIRS, 32L);
+        api->easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorBuffer);
         std::string userAgent =
             std::string("OrvelPlayer/") + kOrvelWebVersionString + " (" + kWWWProductAddress + ")";
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        api->easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
+        api->easy_setopt(curl, CURLOPT_HEADERDATA, this);
         SetupCurlProxyServerBasedOnEnvironmentVariable(curl, m_Url.c_str());
-        result = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
+        result = api->easy_perform(curl);
+        api->easy_cleanup(curl);
     }
     m_Progress = 1.0f;
     m_UploadProgress = 1.0f;
@@ -655,19 +660,22 @@ size_t WWWCurl::GetEstimatedDownloadSize() const
 
 void SetupCurlProxyServerBasedOnEnvironmentVariable(CURL* curl, const char* url)
 {
+    const CurlLibrary* api = GetCurlLibrary();
+    if (api == nullptr || curl == nullptr)
+        return;
     if (const char* proxy = getenv("ORVEL_PROXYSERVER"))
     {
         printf_console("Setting up proxyserver from ORVEL_PROXYSERVER environment variable. Setting to: %s\n",
                        MaskURLCredentials(proxy).c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+        api->easy_setopt(curl, CURLOPT_PROXY, proxy);
         return;
     }
     std::string proxy, auth;
     if (GetProxyForURL(url != nullptr ? url : "", proxy, auth) && !proxy.empty())
     {
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+        api->easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
         if (!auth.empty())
-            curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, auth.c_str());
+            api->easy_setopt(curl, CURLOPT_PROXYUSERPWD, auth.c_str());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Networking/QNET/QNETLog.h"
 #include "Runtime/Networking/QNET/QNETUtility.h"
+#include "Runtime/Networking/QNET/WebSocketsLibrary.h"
 
 #include <libwebsockets.h>
 #include <netinet/in.h>
@@ -35,6 +36,12 @@ void EmitLibraryLog(int, const char* line)
         text.pop_back();
     if (!text.empty())
         LogError("libwebsockets: %s", text.c_str());
+}
+
+/// The library, once a host's Init opened it: every call below comes after one.
+const WebSocketsLibrary& Lws()
+{
+    return *GetWebSocketsLibrary();
 }
 } // namespace
 
@@ -166,7 +173,7 @@ VirtualWsUserHost::~VirtualWsUserHost()
     m_Destroying = true;
     m_Timer.Clear();
     if (m_Context != nullptr)
-        lws_context_destroy(m_Context);
+        Lws().context_destroy(m_Context);
     m_Context = nullptr;
     for (std::unique_ptr<WsConnection>& connection : m_Connections)
     {
@@ -195,7 +202,13 @@ bool VirtualWsUserHost::Init(const char* address, uint16_t port)
         m_Connections[id].reset(new WsConnection());
         m_Connections[id]->m_ConnectionId = id;
     }
-    lws_set_log_level(LLL_ERR, &EmitLibraryLog);
+    const char* libraryError = nullptr;
+    if (GetWebSocketsLibrary(&libraryError) == nullptr)
+    {
+        LogError("%s: the WebSocket host does not start", libraryError);
+        return false;
+    }
+    Lws().set_log_level(LLL_ERR, &EmitLibraryLog);
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof(info));
     info.port = port;
@@ -213,15 +226,15 @@ bool VirtualWsUserHost::Init(const char* address, uint16_t port)
     info.uid = -1;
     info.user = this;
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
-    m_Context = lws_create_context(&info);
+    m_Context = Lws().create_context(&info);
     // Port 0 asks the system for a free port: the host listens there and
     // says where (the library's default server is its only one).
-    lws_vhost* server = m_Context != nullptr ? lws_get_vhost_by_name(m_Context, "default") : nullptr;
-    const int listening = server != nullptr ? lws_get_vhost_listen_port(server) : 0;
+    lws_vhost* server = m_Context != nullptr ? Lws().get_vhost_by_name(m_Context, "default") : nullptr;
+    const int listening = server != nullptr ? Lws().get_vhost_listen_port(server) : 0;
     if (m_Context == nullptr || listening <= 0 || listening > 65535)
     {
         if (m_Context != nullptr)
-            lws_context_destroy(m_Context);
+            Lws().context_destroy(m_Context);
         m_Context = nullptr;
         LogError("libwebsocket init failed");
         return false;
@@ -418,7 +431,7 @@ void VirtualWsUserHost::ReleaseGather(WsConnection& connection)
 void VirtualWsUserHost::CloseNow(WsConnection& connection)
 {
     if (connection.m_Wsi != nullptr)
-        lws_set_timeout(connection.m_Wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        Lws().set_timeout(connection.m_Wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
 }
 
 uint16_t VirtualWsUserHost::TakeId()
@@ -452,8 +465,8 @@ void VirtualWsUserHost::Update()
     {
         // The library's service call would wait for network work whatever its
         // timeout: cancelling first makes it return after what is pending.
-        lws_cancel_service(m_Context);
-        lws_service(m_Context, 0);
+        Lws().cancel_service(m_Context);
+        Lws().service(m_Context, 0);
     }
     const uint32_t limit = m_SentPoolSize > 0 ? m_SentPoolSize - 1u : 0u;
     for (uint32_t taken = 0; taken < limit; ++taken)
@@ -479,7 +492,7 @@ void VirtualWsUserHost::Update()
                 connection->m_OutFirst = event;
             connection->m_OutLast = event;
             if (connection->m_Wsi != nullptr)
-                lws_callback_on_writable(connection->m_Wsi);
+                Lws().callback_on_writable(connection->m_Wsi);
         }
         else
             ReleaseSent(event);
@@ -506,7 +519,7 @@ void VirtualWsUserHost::HandleTimers()
             }
             connection->m_PingDue = true;
             if (connection->m_Wsi != nullptr)
-                lws_callback_on_writable(connection->m_Wsi);
+                Lws().callback_on_writable(connection->m_Wsi);
             AddPingTimer(connection, m_PingTimeout);
         }
     }
@@ -647,7 +660,7 @@ int VirtualWsUserHost::WriteFrame(WsConnection& connection, uint8_t* payload, si
         frame = m_WriteBuffer.data() + LWS_PRE;
         std::memcpy(frame, payload, length);
     }
-    const int written = lws_write(connection.m_Wsi, frame, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
+    const int written = Lws().write(connection.m_Wsi, frame, length, ping ? LWS_WRITE_PING : LWS_WRITE_BINARY);
     return written < (int)length ? -1 : 0;
 }
 
@@ -666,7 +679,7 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
     // Several frames in one go are corked: the socket (which the library sets to send every write
     // at once) then sends them in full segments, and the last write's uncork sends the rest.
     int result = 0;
-    const int descriptor = connection->m_Wsi != nullptr ? lws_get_socket_fd(connection->m_Wsi) : -1;
+    const int descriptor = connection->m_Wsi != nullptr ? Lws().get_socket_fd(connection->m_Wsi) : -1;
     const bool several = connection->m_OutFirst != nullptr &&
                          (connection->m_PingDue || connection->m_OutFirst != connection->m_OutLast);
     const int on = 1;
@@ -677,7 +690,7 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
         connection->m_PingDue = false;
         result = WriteFrame(*connection, const_cast<uint8_t*>(kPing), sizeof(kPing), true, false);
     }
-    while (result == 0 && connection->m_Wsi != nullptr && !lws_partial_buffered(connection->m_Wsi))
+    while (result == 0 && connection->m_Wsi != nullptr && !Lws().partial_buffered(connection->m_Wsi))
     {
         UserMessageEvent* event = connection->m_OutFirst;
         if (event == nullptr)
@@ -696,14 +709,14 @@ int VirtualWsUserHost::OnWritable(WsConnection* connection)
         setsockopt(descriptor, IPPROTO_TCP, TCP_CORK, &off, sizeof(off));
     }
     if (result == 0 && (connection->m_PingDue || connection->m_OutFirst != nullptr) && connection->m_Wsi != nullptr)
-        lws_callback_on_writable(connection->m_Wsi);
+        Lws().callback_on_writable(connection->m_Wsi);
     return result;
 }
 
 int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, void* in, size_t length)
 {
-    lws_context* context = wsi != nullptr ? lws_get_context(wsi) : nullptr;
-    VirtualWsUserHost* host = context != nullptr ? static_cast<VirtualWsUserHost*>(lws_context_user(context)) : nullptr;
+    lws_context* context = wsi != nullptr ? Lws().get_context(wsi) : nullptr;
+    VirtualWsUserHost* host = context != nullptr ? static_cast<VirtualWsUserHost*>(Lws().context_user(context)) : nullptr;
     WsConnection** record = static_cast<WsConnection**>(user);
     if (host == nullptr || host->m_Destroying)
         return reason == LWS_CALLBACK_CLOSED ? 0 : (reason == LWS_CALLBACK_ESTABLISHED ? -1 : 0);
@@ -728,8 +741,8 @@ int VirtualWsUserHost::callback_orvel_game(lws* wsi, int reason, void* user, voi
         case LWS_CALLBACK_RECEIVE:
             if (record != nullptr && *record != nullptr)
             {
-                const size_t remaining = lws_remaining_packet_payload(wsi);
-                const bool final = lws_is_final_fragment(wsi) && remaining == 0;
+                const size_t remaining = Lws().remaining_packet_payload(wsi);
+                const bool final = Lws().is_final_fragment(wsi) && remaining == 0;
                 host->OnReceivePiece(*record, static_cast<const uint8_t*>(in), length, final, remaining);
             }
             return 0;

@@ -10,6 +10,7 @@
 #include "Runtime/Networking/QNET/Reactor.h"
 #include "Runtime/Networking/QNET/VirtualWsUserHost.h"
 #include "Runtime/Networking/Tests/QNETWsTestClient.h"
+#include "Tests/Support/WithoutSystemLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -640,4 +641,20 @@ TEST(QNETWebSocketHost, AFrameAnnouncedLongerThanABufferIsDroppedBeforeAnyOfItIs
     EXPECT_EQ(99, received);
     host.OnClosed(connection);
     host.PopData(id, channel, buffer.data(), 600, received, error);
+}
+
+TEST(QNETWebSocketHost, WithoutTheLibraryTheHostDoesNotStartAndTheLogNamesIt)
+{
+    // libwebsockets is opened by the first host.
+    ExpectWithoutSystemLibrary("libwebsockets.so.17", [] {
+        QNET::NetLibraryManager manager(WsFixture::Profile(2000));
+        QNETConnectionConfig config;
+        QNETHostTopology topology(&config, 4);
+        ConsoleCapture capture;
+        EXPECT_EQ(-1, manager.AddWsHost(&topology, "127.0.0.1", FreeTcpPort()));
+        EXPECT_EQ(-1, manager.AddWsHost(&topology, "127.0.0.1", FreeTcpPort())); // again: never a crash
+        const std::string text = capture.Text();
+        EXPECT_NE(std::string::npos, text.find("libwebsockets.so.17 could not be loaded (")) << text;
+        EXPECT_NE(std::string::npos, text.find(": the WebSocket host does not start")) << text;
+    });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Video/Tests/VideoTestSupport.h"
+#include "Tests/Support/WithoutSystemLibrary.h"
 
 using namespace movietest;
 
@@ -415,4 +416,20 @@ TEST_F(MoviePlaybackTest, AHeaderAnnouncingHugeFramesIsRefusedBeforeTheDecoderIs
         EXPECT_EQ(c.plays ? 0u : 1u, CountMessages(log, message)) << c.width << " x " << c.height;
         EXPECT_EQ(c.plays, playback.MovieHasVideo());
     }
+}
+
+TEST_F(MoviePlaybackTest, WithoutTheDecoderLibraryAMovieDoesNotOpen)
+{
+    // libtheora is opened by the first movie; the test's writer encodes with libtheoraenc.
+    std::vector<uint8_t> bytes = Theora(0);
+    ExpectWithoutSystemLibrary("libtheora.so.0", [&] {
+        MoviePlayback playback;
+        GfxTestLogCapture log;
+        EXPECT_FALSE(Load(playback, bytes));
+        EXPECT_FALSE(Load(playback, bytes)); // again: the same error, never a crash
+        ASSERT_EQ(2u, log.messages.size());
+        EXPECT_EQ(0u, log.messages[0].first.find("libtheora.so.0 could not be loaded (")) << log.messages[0].first;
+        EXPECT_NE(std::string::npos, log.messages[0].first.find(": the movie does not open"));
+        EXPECT_EQ(log.messages[0].first, log.messages[1].first);
+    });
 }
