@@ -463,8 +463,7 @@ InputManager::InputManager(MemLabelIdentifier label, ObjectCreationMode mode)
 InputManager::~InputManager()
 {
     // The look-up must not answer with this manager's address once another object may take it.
-    InputManager* self = this;
-    InputManagerDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
+    InputManagerDetail::gLookUp.Forget(this);
 }
 
 void InputManager::InitializeClass()
@@ -797,15 +796,7 @@ void InputManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
     TransferState(transfer);
 }
 
-std::atomic<InputManager*> InputManagerDetail::gFoundInSlot{nullptr};
-
-InputManager* InputManagerDetail::FindInSlot()
-{
-    InputManager* manager = CastObjectByClassTable<InputManager>(GetManagerPtrFromContext(ManagerContext::kInputManager));
-    if (manager != nullptr)
-        gFoundInSlot.store(manager, std::memory_order_relaxed);
-    return manager;
-}
+KeptManagerLookUp<InputManager, ManagerContext::kInputManager> InputManagerDetail::gLookUp;
 
 void SetInputManagerPtr(InputManager* manager)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 
 template<bool kSwap>
 class StreamedBinaryWrite;
@@ -213,22 +214,13 @@ private:
 
 namespace InputManagerDetail
 {
-/// The input manager the last look-up found in its slot (null before one and
-/// after that manager's destruction): while the slot still holds it, the
-/// look-up, about ten times a frame, is a load and a compare instead of the
-/// slot's class test. Relaxed: any thread may look the manager up, and each
-/// answer is checked against the slot.
-extern std::atomic<InputManager*> gFoundInSlot;
-/// The slot's input manager, or null while it is empty or holds another class; remembers it.
-InputManager* FindInSlot();
+/// The input manager's look-up, about ten times a frame.
+extern KeptManagerLookUp<InputManager, ManagerContext::kInputManager> gLookUp;
 }
 
 inline InputManager* GetInputManagerPtr()
 {
-    InputManager* found = InputManagerDetail::gFoundInSlot.load(std::memory_order_relaxed);
-    if (GetManagerFromContext(ManagerContext::kInputManager) == static_cast<Object*>(found))
-        return found;
-    return InputManagerDetail::FindInSlot();
+    return InputManagerDetail::gLookUp.Get();
 }
 inline InputManager& GetInputManager()
 {

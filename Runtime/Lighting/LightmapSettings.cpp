@@ -80,8 +80,7 @@ LightmapSettings::LightmapSettings(MemLabelIdentifier label, ObjectCreationMode 
 LightmapSettings::~LightmapSettings()
 {
     // The look-up must not answer with these settings' address once another object may take it.
-    LightmapSettings* self = this;
-    LightmapSettingsDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
+    LightmapSettingsDetail::gLookUp.Forget(this);
 }
 
 void LightmapSettings::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -268,15 +267,7 @@ TextureID GetTextureIDOrBlackFallback(Texture2D* texture)
     return texture != nullptr ? texture->GetTextureID() : builtintex::GetBlackTextureID();
 }
 
-std::atomic<LightmapSettings*> LightmapSettingsDetail::gFoundInSlot{nullptr};
-
-LightmapSettings* LightmapSettingsDetail::FindInSlot()
-{
-    LightmapSettings* settings = CastObjectByClassTable<LightmapSettings>(GetManagerFromContext(ManagerContext::kLightmapSettings));
-    if (settings != nullptr)
-        gFoundInSlot.store(settings, std::memory_order_relaxed);
-    return settings;
-}
+KeptManagerLookUp<LightmapSettings, ManagerContext::kLightmapSettings> LightmapSettingsDetail::gLookUp;
 
 GISettings& GetGISettings()
 {

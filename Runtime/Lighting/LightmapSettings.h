@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 
 class LightProbes;
 class Texture2D;
@@ -190,23 +191,14 @@ TextureID GetTextureIDOrBlackFallback(Texture2D* texture);
 
 namespace LightmapSettingsDetail
 {
-/// The lightmap settings the last look-up found in their slot (null before
-/// one and after those settings' destruction): while the slot still holds
-/// them, the look-up, a handful of times a frame in the GI update, is a load
-/// and a compare instead of the slot's class test. Relaxed: any thread may
-/// look the settings up, and each answer is checked against the slot.
-extern std::atomic<LightmapSettings*> gFoundInSlot;
-/// The slot's lightmap settings, or null while it is empty or holds another class; remembers them.
-LightmapSettings* FindInSlot();
+/// The lightmap settings' look-up, a handful of times a frame in the GI update.
+extern KeptManagerLookUp<LightmapSettings, ManagerContext::kLightmapSettings> gLookUp;
 }
 
 /// The active scene's lightmap settings (manager slot 25), or null when the slot is empty.
 inline LightmapSettings* GetLightmapSettingsPtr()
 {
-    LightmapSettings* found = LightmapSettingsDetail::gFoundInSlot.load(std::memory_order_relaxed);
-    if (GetManagerFromContext(ManagerContext::kLightmapSettings) == static_cast<Object*>(found))
-        return found;
-    return LightmapSettingsDetail::FindInSlot();
+    return LightmapSettingsDetail::gLookUp.Get();
 }
 /// The same, as a reference.
 inline LightmapSettings& GetLightmapSettings()

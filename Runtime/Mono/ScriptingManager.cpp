@@ -5,6 +5,13 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/metadata.h>
+
+// Exported by the runtime without a public declaration: a class's static
+// data in the domain of the vtable.
+extern "C" void* mono_vtable_get_static_field_data(MonoVTable* vtable);
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -100,6 +107,17 @@ void ClearCommonScriptingClasses(CommonScriptingClasses& table)
     std::memset(static_cast<void*>(&table), 0, sizeof(table));
 }
 
+namespace
+{
+bool IsPlainStaticReference(MonoClassField* field)
+{
+    if (field == nullptr || (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
+        return false;
+    const int type = mono_type_get_type(mono_field_get_type(field));
+    return type == MONO_TYPE_CLASS;
+}
+}
+
 void InitializeCoreScriptingClasses()
 {
     CoreScriptingClasses* table = static_cast<CoreScriptingClasses*>(
@@ -117,8 +135,38 @@ void InitializeCoreScriptingClasses()
 #undef CORE_METHOD
     table->sendMouseEvents_DoSendMouseEventsThunk =
         scripting_method_get_static_void_int_thunk(table->sendMouseEvents_DoSendMouseEvents);
+    if (!table->sendMouseEvents_DoSendMouseEvents.IsNull())
+    {
+        // Read only as plain static fields of a class type.
+        MonoClass* mouseEvents = mono_method_get_class(table->sendMouseEvents_DoSendMouseEvents.method);
+        table->sendMouseEvents_Over = mono_class_get_field_from_name(mouseEvents, "s_Over");
+        table->sendMouseEvents_Pressed = mono_class_get_field_from_name(mouseEvents, "s_Pressed");
+        if (!IsPlainStaticReference(table->sendMouseEvents_Over) || !IsPlainStaticReference(table->sendMouseEvents_Pressed))
+            table->sendMouseEvents_Over = table->sendMouseEvents_Pressed = nullptr;
+    }
     CleanupCoreScriptingClasses();
     gCoreScriptingClasses = table;
+}
+
+bool MouseEventsHoldNoObject(CoreScriptingClasses& table)
+{
+    if (!table.sendMouseEventsCalled || table.sendMouseEvents_Over == nullptr || table.sendMouseEvents_Pressed == nullptr)
+        return false;
+    if (table.sendMouseEventsOverPlace == nullptr)
+    {
+        MonoDomain* domain = mono_domain_get();
+        MonoVTable* vtable =
+            domain != nullptr ? mono_class_vtable(domain, mono_method_get_class(table.sendMouseEvents_DoSendMouseEvents.method))
+                              : nullptr;
+        char* statics = vtable != nullptr ? static_cast<char*>(mono_vtable_get_static_field_data(vtable)) : nullptr;
+        if (statics == nullptr)
+            return false;
+        table.sendMouseEventsOverPlace =
+            reinterpret_cast<MonoObject* const*>(statics + mono_field_get_offset(table.sendMouseEvents_Over));
+        table.sendMouseEventsPressedPlace =
+            reinterpret_cast<MonoObject* const*>(statics + mono_field_get_offset(table.sendMouseEvents_Pressed));
+    }
+    return *table.sendMouseEventsOverPlace == nullptr && *table.sendMouseEventsPressedPlace == nullptr;
 }
 
 void CleanupCoreScriptingClasses()

@@ -77,7 +77,24 @@ struct CoreScriptingClasses
     /// The direct entry of sendMouseEvents_DoSendMouseEvents (null when the
     /// runtime gives none): called every frame.
     ScriptingStaticVoidIntMethodThunk sendMouseEvents_DoSendMouseEventsThunk;
+    /// The static fields in which the mouse events keep the game object under
+    /// the mouse and the one the left button went down over (null when the
+    /// engine assembly has no such field), their places in the class's static
+    /// data of the domain of the first read (which the collector does not
+    /// move), and whether the player has called the mouse events since the
+    /// table was filled (before that call the class may not be initialised).
+    MonoClassField* sendMouseEvents_Over;
+    MonoClassField* sendMouseEvents_Pressed;
+    MonoObject* const* sendMouseEventsOverPlace;
+    MonoObject* const* sendMouseEventsPressedPlace;
+    bool sendMouseEventsCalled;
 };
+
+/// Whether the mouse events' last call left neither a game object under the
+/// mouse nor a pressed one: then a frame in which no ray can hit anything
+/// would send nothing and change nothing. False before the first call and
+/// where the fields cannot be read.
+bool MouseEventsHoldNoObject(CoreScriptingClasses& table);
 
 // Lookups by (assembly file name, namespace, class[, method]). The Require
 // forms log what they cannot find; OptionalMethod is ScriptingModuleClasses.h's.

@@ -18,12 +18,13 @@ void AppendAll(BaseBehaviourManager::BehaviourList& from, BaseBehaviourManager::
 /// touch, a stage further for each behaviour ahead: the list node five ahead;
 /// the behaviour four ahead;
 /// the game object and the managed instance of the one three ahead; the
-/// component list, the transform and its managed wrapper of the one two
-/// ahead; the components of the next one. Each read is of a behaviour that is
-/// in the list now and of memory an earlier step asked for; a call may still
-/// destroy any of them, which only wastes the request. Over thousands of
-/// behaviours, each in memory of its own, the calls otherwise spend most of
-/// their time waiting for these loads one after the other.
+/// component list, every line of the transform and its managed wrapper of
+/// the one two ahead; the components of the next one. Each read is of a
+/// behaviour that is in the list now and of memory an earlier step asked
+/// for; a call may still destroy any of them, which only wastes the request.
+/// Over thousands of behaviours, each in memory of its own, the calls
+/// otherwise spend most of their time waiting for these loads one after the
+/// other.
 inline void PrefetchBehavioursAhead(BehaviourListNode& root)
 {
     BehaviourListNode* next = root.GetNext();
@@ -43,8 +44,13 @@ inline void PrefetchBehavioursAhead(BehaviourListNode& root)
         __builtin_prefetch(gameObject->GetComponentContainer().data());
         if (const Transform* transform = gameObject->GetCachedTransformPtr())
         {
-            __builtin_prefetch(transform);
-            __builtin_prefetch(reinterpret_cast<const char*>(transform) + 64);
+            // Every line of the transform: a rotation set writes its local
+            // rotation, clears its matrix cache's flag and reads its change
+            // mask and children, which lie past the first two lines.
+            const char* bytes = reinterpret_cast<const char*>(transform);
+            for (size_t offset = 0; offset < sizeof(Transform); offset += 64)
+                __builtin_prefetch(bytes + offset);
+            __builtin_prefetch(bytes + sizeof(Transform) - 1);
             __builtin_prefetch(transform->GetCachedScriptingObject());
         }
     }

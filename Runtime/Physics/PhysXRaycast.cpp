@@ -79,6 +79,18 @@ void PhysXRaycast::RaycastAll(const Ray& ray, float distance, int mask, int quer
         hits.push_back(h);
 }
 
+bool PhysXRaycast::HoldsNothingToHit()
+{
+    // Asked every frame by the mouse events: the first rigid actor settles it
+    // (a count would walk them all).
+    const physx::PxScene* scene = GetDynamicsScene();
+    physx::PxActor* first = nullptr;
+    return scene == nullptr ||
+           scene->getActors(physx::PxActorTypeSelectionFlag::eRIGID_STATIC |
+                                physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC,
+                            &first, 1) == 0;
+}
+
 Orvel::GameObject* PhysXRaycast::GetGameObjectForRaycastHit(const RaycastHit& hit)
 {
     if (hit.collider == nullptr)

@@ -25,6 +25,7 @@ public:
     void RaycastAll(const Ray& ray, float distance, int mask, int queryTriggerInteraction,
                     dynamic_array<RaycastHit, 8>& hits) override;
     Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) override;
+    bool HoldsNothingToHit() override;
 
     /// The shapes inside bounds (at most maxCount, height fields first to
     /// survive the cut) and their boxes, written into the arrays' storage.

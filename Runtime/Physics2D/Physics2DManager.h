@@ -107,6 +107,8 @@ public:
     bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
     /// The hit collider's rigidbody's game object, else its own; null without a collider.
     Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) override;
+    /// True when the world holds not a single fixture in its broad phase.
+    bool HoldsNothingToHit() override;
     /// A circle swept from origin along direction for distance: the colliders
     /// it touches in order of fraction (radius 0.0001 or less: none).
     int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,

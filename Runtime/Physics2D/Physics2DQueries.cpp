@@ -564,6 +564,12 @@ bool Physics2DManager::Raycast(const Ray& ray, float distance, int layerMask, Ra
     return GetRayIntersection(ray.GetOrigin(), ray.GetDirection(), distance, layerMask, &hit, 1) == 1;
 }
 
+bool Physics2DManager::HoldsNothingToHit()
+{
+    const b2World* world = GetPhysicsWorld2D();
+    return world == nullptr || world->GetProxyCount() == 0;
+}
+
 Orvel::GameObject* Physics2DManager::GetGameObjectForRaycastHit(const RaycastHit2D& hit)
 {
     if (hit.collider == nullptr)

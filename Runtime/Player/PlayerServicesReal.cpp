@@ -1,5 +1,6 @@
 #include "Runtime/Player/Cursors.h"
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include "Runtime/Player/PlayerServices.h"
@@ -903,12 +904,44 @@ bool Real_UsesOnMouseEvents()
            static_cast<const BuildSettings*>(object)->usesOnMouseEvents;
 }
 
+namespace
+{
+// Whether this frame's mouse events would send nothing and change nothing:
+// their last call left no game object under the mouse and none pressed, and
+// neither physics world holds anything a ray could hit, so every camera's ray
+// misses, nothing is left to exit or release, and what they keep stays empty,
+// wherever the mouse is and whatever its buttons do. The mouse position must
+// be finite: a ray that is not is refused by the 3D scene with an error even
+// when the scene is empty.
+bool MouseEventsHaveNothingToDo(CoreScriptingClasses& classes)
+{
+    IRaycast* raycast = GetRaycastInterface();
+    if (raycast != nullptr && !raycast->HoldsNothingToHit())
+        return false;
+    IPhysics2D* physics2D = GetIPhysics2D();
+    if (physics2D != nullptr && !physics2D->HoldsNothingToHit())
+        return false;
+    const InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+    {
+        const Vector2f& mouse = input->GetMousePosition();
+        if (!std::isfinite(mouse.x) || !std::isfinite(mouse.y))
+            return false;
+    }
+    return MouseEventsHoldNoObject(classes);
+}
+}
+
 void Real_SendMouseEvents()
 {
     // The engine assembly's mouse events: the ray under the mouse from the
     // cameras, and the messages to the game object of the collider it hits.
     // The argument 1 leaves out cameras that render into textures.
-    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    if (MouseEventsHaveNothingToDo(classes))
+        return;
+    if (!classes.sendMouseEvents_DoSendMouseEvents.IsNull())
+        classes.sendMouseEventsCalled = true;
     if (classes.sendMouseEvents_DoSendMouseEventsThunk != nullptr)
     {
         // The invocation's call and report of what it threw, without its

@@ -212,6 +212,9 @@ public:
         return false;
     }
     virtual Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& /*hit*/) { return nullptr; }
+    /// True only when no ray can hit anything in the 2D world (it holds no
+    /// collider), whatever the ray; false whenever that is not known.
+    virtual bool HoldsNothingToHit() { return false; }
     /// Casts every ray of the batch; the number of hits written.
     /// (The batch records hold only 4-byte fields: their arrays are named with
     /// that alignment so the records need not be complete here.)
@@ -370,6 +373,10 @@ public:
     {
         return 0;
     }
+    /// True only when no ray with finite arguments can hit anything in the 3D
+    /// scene (it holds no actor), whatever the ray; false whenever that is not
+    /// known.
+    virtual bool HoldsNothingToHit() { return false; }
     /// The nearest hit along the ray (direction of length 1) within distance on
     /// the layers of mask; false when nothing is hit.
     virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, int /*mask*/, int /*queryTriggerInteraction*/,

@@ -86,8 +86,7 @@ TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
 TimeManager::~TimeManager()
 {
     // The look-up must not answer with this manager's address once another object may take it.
-    TimeManager* self = this;
-    TimeManagerDetail::gFoundInSlot.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
+    TimeManagerDetail::gLookUp.Forget(this);
 }
 
 void TimeManager::Reset()
@@ -401,17 +400,7 @@ void TimeManager::VirtualTransferState(StreamedBinaryRead<false>& transfer)
     TransferState(transfer);
 }
 
-std::atomic<TimeManager*> TimeManagerDetail::gFoundInSlot{nullptr};
-
-TimeManager* TimeManagerDetail::FindInSlot()
-{
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-    if (manager == nullptr || !manager->IsDerivedFrom(TimeManager::GetClassIDStatic()))
-        return nullptr;
-    TimeManager* time = static_cast<TimeManager*>(manager);
-    gFoundInSlot.store(time, std::memory_order_relaxed);
-    return time;
-}
+KeptManagerLookUp<TimeManager, ManagerContext::kTimeManager, &CastByClassIDOnly<TimeManager>> TimeManagerDetail::gLookUp;
 
 IMPLEMENT_OBJECT_CLASS(TimeManager, TimeManager)
 IMPLEMENT_OBJECT_SERIALIZE(TimeManager)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Settings/KeptManagerLookUp.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 /// 1/dt when dt is above 1e-5, else 1 (never a division by zero).
@@ -139,23 +140,15 @@ private:
 
 namespace TimeManagerDetail
 {
-/// The time manager the last look-up found in its slot (null before one and
-/// after that manager's destruction): while the slot still holds it, the
-/// look-up, a dozen times a frame and in every script's time call, is a load
-/// and a compare instead of the slot's class test. Relaxed: any thread may
-/// look the manager up, and each answer is checked against the slot.
-extern std::atomic<TimeManager*> gFoundInSlot;
-/// The slot's time manager, or null while it is empty or holds another class; remembers it.
-TimeManager* FindInSlot();
+/// The time manager's look-up, a dozen times a frame and in every script's
+/// time call; the class-table test alone decides what the slot holds.
+extern KeptManagerLookUp<TimeManager, ManagerContext::kTimeManager, &CastByClassIDOnly<TimeManager>> gLookUp;
 }
 
 /// The same, or null while the slot is empty.
 inline TimeManager* GetTimeManagerPtr()
 {
-    TimeManager* found = TimeManagerDetail::gFoundInSlot.load(std::memory_order_relaxed);
-    if (GetManagerFromContext(ManagerContext::kTimeManager) == static_cast<Object*>(found))
-        return found;
-    return TimeManagerDetail::FindInSlot();
+    return TimeManagerDetail::gLookUp.Get();
 }
 /// The time manager in manager-context slot 7.
 inline TimeManager& GetTimeManager()

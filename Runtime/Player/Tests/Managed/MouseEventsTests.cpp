@@ -47,7 +47,10 @@ public:
         return hit != nullptr;
     }
     Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit&) override { return hit; }
+    bool HoldsNothingToHit() override { return empty; }
     Orvel::GameObject* hit = nullptr;
+    /// The world holds no collider (hit must then be null).
+    bool empty = false;
     /// Where each ray cast started, in order.
     std::vector<Vector3f> origins;
 };
@@ -202,4 +205,30 @@ TEST_F(MouseEventsTest, CamerasAreLookedThroughFromTheFrontOneBackUntilOneClears
     raycast.origins.clear();
     EXPECT_EQ("enter;over;", Frame(&box));
     EXPECT_EQ(1u, raycast.origins.size()) << "the front camera's hit ends the walk";
+}
+
+TEST_F(MouseEventsTest, AWorldEmptiedUnderTheMouseStillSendsTheExitAndTheReleaseThenNothing)
+{
+    NewCamera(Vector3f(0, 0, -10));
+    Orvel::GameObject& box = WithScripts("Box", {"MouseRecorder"});
+    m_Input->SetMousePosition(Vector2f(512, 384));
+
+    EXPECT_EQ("enter;over;down;", Frame(&box, true));
+    raycast.empty = true;
+    EXPECT_EQ("exit;", Frame(nullptr)) << "the box left the world under the mouse";
+    EXPECT_EQ("", Frame(nullptr)) << "still held";
+    EXPECT_EQ("up;", Frame(nullptr, false, true)) << "the box pressed last hears the release";
+
+    // Nothing under the mouse, nothing pressed, nothing to hit: clicks and moves send nothing.
+    EXPECT_EQ("", Frame(nullptr, true));
+    m_Input->SetMousePosition(Vector2f(100, 100));
+    EXPECT_EQ("", Frame(nullptr, false, true));
+    EXPECT_EQ("", Frame(nullptr));
+
+    // The box is back in the world: it is entered as before.
+    raycast.empty = false;
+    m_Input->SetMousePosition(Vector2f(512, 384));
+    EXPECT_EQ("enter;over;", Frame(&box));
+    EXPECT_EQ("over;down;", Frame(&box, true));
+    EXPECT_EQ("over;up;", Frame(&box, false, true));
 }
