@@ -237,6 +237,20 @@ MonoObject* InvokeStatic(const char* nameSpace, const char* className, const cha
     return Invoke(klass, nullptr, method, arguments, exception);
 }
 
+MonoObject* InvokeClassMethod(const char* nameSpace, const char* className, MonoObject* self, const char* method,
+                              std::vector<void*> arguments, MonoObject** exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    MonoClass* klass = TestClass(nameSpace, className);
+    if (klass == nullptr)
+    {
+        ADD_FAILURE() << "no class " << className;
+        return nullptr;
+    }
+    return Invoke(klass, self, method, arguments, exception);
+}
+
 std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
                                std::vector<void*> arguments)
 {

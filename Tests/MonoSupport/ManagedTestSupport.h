@@ -66,6 +66,12 @@ std::string TakeFixtureJournal(MonoClass* journal);
 /// when null).
 MonoObject* InvokeStatic(const char* nameSpace, const char* className, const char* method,
                          std::vector<void*> arguments = {}, MonoObject** exception = nullptr);
+/// Invokes a method of a test or engine class by name and parameter count (a
+/// private one, or one of a base class, too) on self, null for a static one;
+/// the exception, if any, goes to exception (null when none was raised or the
+/// method was not found), or fails the test when exception is null.
+MonoObject* InvokeClassMethod(const char* nameSpace, const char* className, MonoObject* self, const char* method,
+                              std::vector<void*> arguments, MonoObject** exception = nullptr);
 /// The same for a method returning a string, converted to UTF-8.
 std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
                                std::vector<void*> arguments = {});
