@@ -4,6 +4,7 @@
 // one GoogleTest environment starts it once per process on the managed
 // fixture folder and loads the test assemblies.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ std::string InvokeStaticString(const char* nameSpace, const char* className, con
                                std::vector<void*> arguments = {});
 /// "Class: message" of a raised exception; "" for none.
 std::string ManagedExceptionText(MonoObject* exception);
+/// The managed exception a call made natively raised (the C++ exception an
+/// internal call throws to raise one), as "Class: message" with the message
+/// its own class gives; "" when it raised none.
+std::string ManagedExceptionRaisedBy(const std::function<void()>& call);
 /// Invokes an instance method by name on an object.
 MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<void*> arguments = {},
                            MonoObject** exception = nullptr);
