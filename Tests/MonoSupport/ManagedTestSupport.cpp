@@ -24,6 +24,8 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/MonoTypes/MonoString.h"
 #include "Runtime/MonoTypes/ScriptingBackend.h"
+#include "Runtime/MonoTypes/ScriptingExceptions.h"
+#include "Runtime/MonoTypes/ScriptingGCHandle.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace
@@ -237,6 +239,20 @@ MonoObject* InvokeStatic(const char* nameSpace, const char* className, const cha
     return Invoke(klass, nullptr, method, arguments, exception);
 }
 
+MonoObject* InvokeClassMethod(const char* nameSpace, const char* className, MonoObject* self, const char* method,
+                              std::vector<void*> arguments, MonoObject** exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    MonoClass* klass = TestClass(nameSpace, className);
+    if (klass == nullptr)
+    {
+        ADD_FAILURE() << "no class " << className;
+        return nullptr;
+    }
+    return Invoke(klass, self, method, arguments, exception);
+}
+
 std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
                                std::vector<void*> arguments)
 {
@@ -289,6 +305,25 @@ void CollectGarbageThoroughly()
 #if ORVEL_THREAD_SANITIZER
     GC_finalizer_notifier = notifier;
 #endif
+}
+
+std::string ManagedExceptionRaisedBy(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Scripting::ManagedExceptionRaise& raise)
+    {
+        const ScriptingGCHandle handle = raise.Release();
+        MonoObject* exception = scripting_gchandle_get_target(handle);
+        MonoObject* message = InvokeInstance(exception, "get_Message");
+        std::string text = std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
+                           scripting_cpp_string_for(reinterpret_cast<MonoString*>(message));
+        scripting_gchandle_free(handle);
+        return text;
+    }
+    return "";
 }
 
 std::string ManagedExceptionText(MonoObject* exception)

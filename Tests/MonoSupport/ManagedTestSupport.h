@@ -4,6 +4,7 @@
 // one GoogleTest environment starts it once per process on the managed
 // fixture folder and loads the test assemblies.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,21 @@ std::string TakeFixtureJournal(MonoClass* journal);
 /// when null).
 MonoObject* InvokeStatic(const char* nameSpace, const char* className, const char* method,
                          std::vector<void*> arguments = {}, MonoObject** exception = nullptr);
+/// Invokes a method of a test or engine class by name and parameter count (a
+/// private one, or one of a base class, too) on self, null for a static one;
+/// the exception, if any, goes to exception (null when none was raised or the
+/// method was not found), or fails the test when exception is null.
+MonoObject* InvokeClassMethod(const char* nameSpace, const char* className, MonoObject* self, const char* method,
+                              std::vector<void*> arguments, MonoObject** exception = nullptr);
 /// The same for a method returning a string, converted to UTF-8.
 std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
                                std::vector<void*> arguments = {});
 /// "Class: message" of a raised exception; "" for none.
 std::string ManagedExceptionText(MonoObject* exception);
+/// The managed exception a call made natively raised (the C++ exception an
+/// internal call throws to raise one), as "Class: message" with the message
+/// its own class gives; "" when it raised none.
+std::string ManagedExceptionRaisedBy(const std::function<void()>& call);
 /// Invokes an instance method by name on an object.
 MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<void*> arguments = {},
                            MonoObject** exception = nullptr);

@@ -8,7 +8,9 @@ off, so a killed server stays dead. Every wait is bounded.
 
 As a module: `with PulseServer() as server:` gives `server.env` for the
 programs under test, `server.record(path)` (parec on the sink's monitor,
-returned once the server lists it as a source output), `server.kill()`.
+returned once the server lists it as a source output),
+`server.wait_recorded(path, seconds)` (until the file holds that much of the
+monitor), `server.kill()`.
 
 As a program, it runs a command against its own server:
   pulse_server.py COMMAND [ARGUMENTS...]
@@ -109,11 +111,13 @@ class PulseServer:
     def record(self, path):
         """parec on the sink's monitor into path (raw 16-bit stereo at 48 kHz),
         returned once the server lists it: the monitor keeps nothing played
-        before a recorder connects."""
+        before a recorder connects. It asks for 50 ms of latency: by default
+        the server hands a recorder about two seconds at a time, and what it
+        still holds when the recorder stops never reaches the file."""
         before = len(self.source_outputs())
         recorder = subprocess.Popen(
             ["parec", "--device=%s.monitor" % self.sink, "--format=s16le", "--rate=%d" % RATE,
-             "--channels=%d" % CHANNELS, "--raw", path],
+             "--channels=%d" % CHANNELS, "--raw", "--latency-msec=50", path],
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.recorders.append(recorder)
         if not wait_until(lambda: recorder.poll() is not None or len(self.source_outputs()) > before, 10):
@@ -121,6 +125,14 @@ class PulseServer:
         if recorder.poll() is not None:
             raise RuntimeError("parec ended at once: " + recorder.stderr.read().decode(errors="replace"))
         return recorder
+
+    def wait_recorded(self, path, seconds, limit=30):
+        """Waits (at most limit seconds) until path holds seconds of the
+        monitor: a recording started at t holds what was played up to
+        t + seconds once it does (the monitor runs on in silence, and its
+        lag grows on a busy machine). False when it did not within limit."""
+        wanted = int(seconds * RATE) * CHANNELS * 2
+        return wait_until(lambda: os.path.exists(path) and os.path.getsize(path) >= wanted, limit)
 
     def stop_recording(self, recorder):
         if recorder.poll() is None:

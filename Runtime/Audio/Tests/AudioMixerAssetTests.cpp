@@ -9,8 +9,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Settings/TimeManager.h"
-#include "Runtime/Audio/Tests/SoundLayerFixture.h"
-#include "Runtime/Audio/Tests/TwoGroupMixer.h"
+#include "Runtime/Audio/Tests/SoundSceneFixture.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
@@ -22,35 +21,9 @@ using namespace audio::mixer;
 
 namespace
 {
-class MixerAssetRuntimeTest : public soundtest::SoundLayerTest
+class MixerAssetRuntimeTest : public soundtest::SoundSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        SoundLayerTest::SetUp();
-        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        TimeManager* time = static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic()));
-        time->SetDeltaTimeHack(0.02f);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            DestroyObjectHighLevel(m_Objects[i], true);
-        m_Objects.clear();
-        for (size_t i = m_Mixers.size(); i-- > 0;)
-            m_Mixers[i]->MainThreadCleanup();
-        m_Mixers.clear();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
-        SoundLayerTest::TearDown();
-    }
-    FMOD::KitTest::OutputSetup Output() override
-    {
-        FMOD::KitTest::OutputSetup setup;
-        setup.output = "nrt";
-        setup.controlPanelRate = 48000;
-        return setup;
-    }
     /// The largest magnitude of the next blocks rendered.
     float RenderPeak(unsigned blocks)
     {
@@ -62,16 +35,8 @@ protected:
             peak = std::max(peak, std::fabs(sample));
         return peak;
     }
-    std::vector<Orvel::GameObject*> m_Objects;
-    Object* m_PreviousTime = nullptr;
     /// The two-group mixer (TwoGroupMixer.h), awake.
-    AudioMixer* NewMixer(const char* name, uint32_t base)
-    {
-        AudioMixer* mixer = audiotest::MakeTwoGroupMixer(name, base, [this](int classID) { return Produce(classID); });
-        mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
-        m_Mixers.push_back(mixer);
-        return mixer;
-    }
+    AudioMixer* NewMixer(const char* name, uint32_t base) { return &AddTwoGroupMixer(name, base); }
     AudioMixerGroup* Group(AudioMixer& mixer, int child)
     {
         AudioMixerGroup* master = mixer.m_MasterGroup;
@@ -83,7 +48,6 @@ protected:
         group->getParentGroup(&parent);
         return parent;
     }
-    std::vector<AudioMixer*> m_Mixers;
 };
 
 TEST_F(MixerAssetRuntimeTest, StartSnapshotRoutingAndItsRefusals)
@@ -214,8 +178,7 @@ TEST_F(MixerAssetRuntimeTest, WrittenWithoutAConstantStoresAZeroedOne)
 TEST_F(MixerAssetRuntimeTest, ASourceIntoAGroupIsMixedAtTheGroupsVolume)
 {
     AudioMixer* mixer = NewMixer("SampleMixer", 0);
-    Orvel::GameObject& go = CreateGameObject("Music Source", "Transform", nullptr);
-    m_Objects.push_back(&go);
+    Orvel::GameObject& go = NewObject("Music Source");
     AudioSource* source = static_cast<AudioSource*>(AddComponent(go, AudioSource::GetClassIDStatic(), nullptr, nullptr));
     ASSERT_NE(nullptr, source);
     const unsigned frames = 48000;

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -41,21 +42,25 @@ void ForgetStackBlockLocked(int index)
     gStackBlockRecords[index] = gStackBlockRecords[--gStackBlockRecordCount];
 }
 
-/// The owner's block is now block (size bytes; none for null).
-void RecordStackBlock(const StackAllocator* owner, const char* block, size_t size)
+/// The owner's block is now the size bytes at address block (none for 0).
+/// Only the block's bounds are kept, so it travels as an address: given as a
+/// pointer, GCC at -O3 took the call for a read of the fresh, still unwritten
+/// block and warned that it may be used uninitialised.
+void RecordStackBlock(const StackAllocator* owner, uintptr_t block, size_t size)
 {
     std::lock_guard<std::mutex> lock(gStackBlockLock);
     const int index = FindStackBlockRecordLocked(owner);
-    if (block == nullptr || size == 0)
+    if (block == 0 || size == 0)
     {
         if (index >= 0)
             ForgetStackBlockLocked(index);
         return;
     }
+    const char* begin = reinterpret_cast<const char*>(block);
     if (index >= 0)
-        gStackBlockRecords[index] = {owner, block, block + size};
+        gStackBlockRecords[index] = {owner, begin, begin + size};
     else if (gStackBlockRecordCount < kMaxStackBlockRecords)
-        gStackBlockRecords[gStackBlockRecordCount++] = {owner, block, block + size};
+        gStackBlockRecords[gStackBlockRecordCount++] = {owner, begin, begin + size};
 }
 
 /// Keeps the owner's block as one that outlives its stack; false when it is
@@ -107,7 +112,7 @@ StackAllocator::~StackAllocator()
     // the process ends.
     if (m_LastAlloc != nullptr && OrphanStackBlock(this))
         return;
-    RecordStackBlock(this, nullptr, 0);
+    RecordStackBlock(this, 0, 0);
     MemoryManager::LowLevelFree(m_Block, m_BlockSize);
 }
 
@@ -274,5 +279,5 @@ void StackAllocator::FrameMaintenance(bool /*cleanup*/)
 
 void StackAllocator::RecordBlock(const char* block, size_t size)
 {
-    RecordStackBlock(this, block, size);
+    RecordStackBlock(this, reinterpret_cast<uintptr_t>(block), size);
 }

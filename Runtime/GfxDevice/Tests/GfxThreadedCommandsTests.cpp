@@ -309,6 +309,29 @@ struct ReplayRig
     GfxDeviceClient client{ true, 0 };
 };
 
+/// Runs steps(client, device, threaded) on both paths, each with a fresh
+/// Device: a threaded client whose worker replays into it, then a client
+/// without a worker that calls it directly. Each time the calls the device
+/// noted are the ones steps returns.
+template<class Device, class Steps>
+void ExpectStepsNotedOnBothPaths(Steps steps)
+{
+    {
+        Device device;
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        const std::vector<std::string> expected = steps(client, device, true);
+        EXPECT_EQ(expected, device.Log()) << "threaded";
+    }
+    {
+        Device device;
+        GfxDeviceClient client(false, kGfxCreateNoWorker);
+        client.SetRealGfxDevice(&device);
+        const std::vector<std::string> expected = steps(client, device, false);
+        EXPECT_EQ(expected, device.Log()) << "direct";
+    }
+}
+
 std::vector<uint8_t> Pattern(size_t size)
 {
     std::vector<uint8_t> bytes(size);
@@ -1078,20 +1101,9 @@ std::vector<std::string> DrawTwice(GfxDeviceClient& client, DrawNotingDevice& de
 
 TEST(GfxThreadedCommands, DrawsReachTheDeviceWithTheRealBuffersOnBothPaths)
 {
-    {
-        DrawNotingDevice device;
-        GfxDeviceClient client(true, 0);
-        StartTestReplay(client, device);
-        const std::vector<std::string> expected = DrawTwice(client, device, 9);
-        EXPECT_EQ(expected, device.Log());
-    }
-    {
-        DrawNotingDevice device;
-        GfxDeviceClient client(false, kGfxCreateNoWorker);
-        client.SetRealGfxDevice(&device);
-        const std::vector<std::string> expected = DrawTwice(client, device, 8);
-        EXPECT_EQ(expected, device.Log());
-    }
+    ExpectStepsNotedOnBothPaths<DrawNotingDevice>([](GfxDeviceClient& client, DrawNotingDevice& device, bool threaded) {
+        return DrawTwice(client, device, threaded ? 9 : 8);
+    });
 }
 
 namespace
@@ -1180,20 +1192,8 @@ std::vector<std::string> UpdateBuffers(GfxDeviceClient& client, UpdateNotingDevi
 // the real buffer and the client's data on both paths.
 TEST(GfxThreadedCommands, BufferUpdatesReachTheDeviceWithTheirDataOnBothPaths)
 {
-    {
-        UpdateNotingDevice device;
-        GfxDeviceClient client(true, 0);
-        StartTestReplay(client, device);
-        const std::vector<std::string> expected = UpdateBuffers(client, device);
-        EXPECT_EQ(expected, device.Log());
-    }
-    {
-        UpdateNotingDevice device;
-        GfxDeviceClient client(false, kGfxCreateNoWorker);
-        client.SetRealGfxDevice(&device);
-        const std::vector<std::string> expected = UpdateBuffers(client, device);
-        EXPECT_EQ(expected, device.Log());
-    }
+    ExpectStepsNotedOnBothPaths<UpdateNotingDevice>(
+        [](GfxDeviceClient& client, UpdateNotingDevice& device, bool) { return UpdateBuffers(client, device); });
 }
 
 namespace
@@ -1355,20 +1355,8 @@ std::vector<std::string> MakeAndFreeObjects(GfxDeviceClient& client, ObjectNotin
 
 TEST(GfxThreadedCommands, ObjectsAreMadeAndFreedWithTheirRealOnesOnBothPaths)
 {
-    {
-        ObjectNotingDevice device;
-        GfxDeviceClient client(true, 0);
-        StartTestReplay(client, device);
-        const std::vector<std::string> expected = MakeAndFreeObjects(client, device);
-        EXPECT_EQ(expected, device.Log());
-    }
-    {
-        ObjectNotingDevice device;
-        GfxDeviceClient client(false, kGfxCreateNoWorker);
-        client.SetRealGfxDevice(&device);
-        const std::vector<std::string> expected = MakeAndFreeObjects(client, device);
-        EXPECT_EQ(expected, device.Log());
-    }
+    ExpectStepsNotedOnBothPaths<ObjectNotingDevice>(
+        [](GfxDeviceClient& client, ObjectNotingDevice& device, bool) { return MakeAndFreeObjects(client, device); });
 }
 
 namespace
@@ -1416,20 +1404,8 @@ std::vector<std::string> DestroyAndCopySurfaces(GfxDeviceClient& client)
 
 TEST(GfxThreadedCommands, SurfaceOperationsReachTheDeviceOnlyWithRealSurfaces)
 {
-    {
-        SurfaceNotingDevice device;
-        GfxDeviceClient client(true, 0);
-        StartTestReplay(client, device);
-        const std::vector<std::string> expected = DestroyAndCopySurfaces(client);
-        EXPECT_EQ(expected, device.Log());
-    }
-    {
-        SurfaceNotingDevice device;
-        GfxDeviceClient client(false, kGfxCreateNoWorker);
-        client.SetRealGfxDevice(&device);
-        const std::vector<std::string> expected = DestroyAndCopySurfaces(client);
-        EXPECT_EQ(expected, device.Log());
-    }
+    ExpectStepsNotedOnBothPaths<SurfaceNotingDevice>(
+        [](GfxDeviceClient& client, SurfaceNotingDevice&, bool) { return DestroyAndCopySurfaces(client); });
 }
 
 // Commands whose payload follows their record: names, optional channel

@@ -12,6 +12,7 @@
 
 #include "Platform/PhysX/PxVehicle.h"
 #include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/Tests/BulletCarFixture.h"
 #include "Runtime/Physics/Tests/JointTestSupport.h"
 #include "Runtime/Physics/WheelCollider.h"
 
@@ -158,37 +159,15 @@ TEST(PhysicsExactArcTangentTest, AtanOfTheQuotientIsAtan2ForPositiveArguments)
     EXPECT_EQ(299999, checked);
 }
 
-class PhysicsExactVehicleTest : public PhysicsBulletTest
-{
-protected:
-    WheelCollider& AddWheel(Orvel::GameObject& car, const Vector3f& at)
-    {
-        Orvel::GameObject& child = NewGameObject("Wheel");
-        child.GetComponentTransform().SetParent(&car.GetComponentTransform(), Transform::kKeepLocalPose);
-        child.GetComponentTransform().SetLocalPosition(at);
-        return *static_cast<WheelCollider*>(
-            AddComponentUnchecked(child, ClassTraits_WheelCollider::kClassID, nullptr, nullptr));
-    }
-};
+using PhysicsExactVehicleTest = BulletCarTest;
 
 TEST_F(PhysicsExactVehicleTest, ACarsWheelResultsAndPathAreTheSameBits)
 {
     // A four-wheel car dropped on a plane, then driven, steered and braked: the
     // settling, the substeps of both speeds, the tire forces and the brake.
-    TestBoxCollider& ground = AddBox(NewGameObject("Ground"));
-    ground.halfExtents = physx::PxVec3(100.0f, 0.5f, 100.0f);
-    ground.GetGameObject().GetComponentTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
-    ground.ReCreate();
-    Orvel::GameObject& car = NewGameObject("Car");
-    car.GetComponentTransform().SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
-    Rigidbody& body = AddBody(car);
-    TestBoxCollider& chassis = AddBox(car);
-    chassis.halfExtents = physx::PxVec3(1.0f, 0.25f, 2.0f);
-    chassis.ReCreate();
-    body.SetMass(1500.0f);
-    std::vector<WheelCollider*> wheels;
-    for (int i = 0; i < 4; ++i)
-        wheels.push_back(&AddWheel(car, Vector3f(i % 2 == 0 ? -0.9f : 0.9f, -0.3f, i < 2 ? 1.5f : -1.5f)));
+    const Car car = NewCarOnGround(100.0f);
+    Rigidbody& body = *car.body;
+    const std::vector<WheelCollider*>& wheels = car.wheels;
 
     BitHash results, path;
     for (int step = 0; step < 300; ++step)

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/PhysicsVehicles.h"
+#include "Runtime/Physics/Tests/BulletCarFixture.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Physics/WheelCollider.h"
 
@@ -376,36 +377,14 @@ TEST_F(WheelColliderTest, DefaultsAndTheStoredForm)
 
 namespace
 {
-class WheelColliderBulletTest : public PhysicsBulletTest
-{
-protected:
-    WheelCollider& AddBulletWheel(Orvel::GameObject& car, const Vector3f& at)
-    {
-        Orvel::GameObject& child = NewGameObject("Wheel");
-        child.GetComponentTransform().SetParent(&car.GetComponentTransform(), Transform::kKeepLocalPose);
-        child.GetComponentTransform().SetLocalPosition(at);
-        return *static_cast<WheelCollider*>(
-            AddComponentUnchecked(child, ClassTraits_WheelCollider::kClassID, nullptr, nullptr));
-    }
-};
+using WheelColliderBulletTest = BulletCarTest;
 
 TEST_F(WheelColliderBulletTest, AFourWheelCarSettlesDrivesAndBrakes)
 {
-    TestBoxCollider& ground = AddBox(NewGameObject("Ground"));
-    ground.halfExtents = physx::PxVec3(50.0f, 0.5f, 50.0f);
-    ground.GetGameObject().GetComponentTransform().SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
-    ground.ReCreate();
-
-    Orvel::GameObject& car = NewGameObject("Car");
-    car.GetComponentTransform().SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
-    Rigidbody& body = AddBody(car);
-    TestBoxCollider& chassis = AddBox(car);
-    chassis.halfExtents = physx::PxVec3(1.0f, 0.25f, 2.0f);
-    chassis.ReCreate();
-    body.SetMass(1500.0f);
-    std::vector<WheelCollider*> wheels;
-    for (int i = 0; i < 4; ++i)
-        wheels.push_back(&AddBulletWheel(car, Vector3f(i % 2 == 0 ? -0.9f : 0.9f, -0.3f, i < 2 ? 1.5f : -1.5f)));
+    const Car car = NewCarOnGround(50.0f);
+    TestBoxCollider& ground = *car.ground;
+    Rigidbody& body = *car.body;
+    const std::vector<WheelCollider*>& wheels = car.wheels;
     for (WheelCollider* wheel : wheels)
         ASSERT_NE(-1, wheel->GetWheelIndex());
 

@@ -404,9 +404,13 @@ def device(samples, play_once):
     problems = []
     with pulse_server.PulseServer() as server:
         raw = os.path.join(server.scratch, "monitor.raw")
+        started = time.monotonic()
         recorder = server.record(raw)
         result = sample_run.run(samples, "Audio", env=device_env(server))
-        time.sleep(0.3)  # what the sink still plays reaches the monitor
+        # The recording is read once it reaches the player's end: the monitor
+        # hands its samples on late, the later the busier the machine.
+        if not server.wait_recorded(raw, time.monotonic() - started):
+            problems.append("the sink's monitor did not reach the player's end within 30 s")
         server.stop_recording(recorder)
         lines = result["lines"]
         if result["status"] != 0:

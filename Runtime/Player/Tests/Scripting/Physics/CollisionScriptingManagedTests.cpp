@@ -2,7 +2,7 @@
 // managed "Collision" of each side of a pair, built through the physics
 // module, and a script hearing "OnCollisionEnter" from a fixed step.
 
-#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -35,35 +35,18 @@ struct ManagedContactPoint
     int32_t otherColliderInstanceID;
 };
 
-class CollisionScriptingTest : public PhysicsTestBase
+class CollisionScriptingTest : public PhysicsCallTest
 {
 protected:
-    CollisionScriptingTest() : PhysicsTestBase(true) {}
+    CollisionScriptingTest() : PhysicsCallTest(true) {}
 
     void SetUp() override
     {
-        PhysicsTestBase::SetUp();
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        SetIsWorldPlaying(true);
-        InvokeStaticString("Lifecycle", "Journal", "Take");
-        InitializeModule_Physics();
-        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        TimeManager* time = NewObject<TimeManager>(TimeManager::GetClassIDStatic());
-        time->m_FixedTime.m_DeltaTime = 0.02f;
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        PhysicsCallTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ball = &NewBox("Ball", true);
         floor = &NewBox("Floor", false);
-    }
-
-    void TearDown() override
-    {
-        PhysicsTestBase::TearDown();
-        for (MonoScript* script : m_Scripts)
-            DestroySingleObject(script);
-        m_Scripts.clear();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
-        CleanupModule_Physics();
-        InvokeStaticString("Lifecycle", "Journal", "Take");
     }
 
     BoxCollider& NewBox(const char* name, bool withBody)
@@ -75,20 +58,6 @@ protected:
         if (body != nullptr)
             body->AwakeFromLoad(kDefaultAwakeFromLoad);
         return box;
-    }
-
-    /// A script component as the loader makes it: attached, its script read, awoken.
-    void AddScript(Orvel::GameObject& go, const char* nameSpace, const char* className)
-    {
-        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass(nameSpace, className));
-        ASSERT_NE(nullptr, script);
-        m_Scripts.push_back(script);
-        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
-            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        behaviour->SetEnabled(true);
-        go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(script));
-        behaviour->AwakeFromLoad(kDidLoadFromDisk);
     }
 
     /// The record the pair of ball and floor gives: two points with a slanted normal.
@@ -151,10 +120,6 @@ protected:
 
     BoxCollider* ball = nullptr;
     BoxCollider* floor = nullptr;
-
-private:
-    std::vector<MonoScript*> m_Scripts;
-    Object* m_PreviousTime = nullptr;
 };
 }
 

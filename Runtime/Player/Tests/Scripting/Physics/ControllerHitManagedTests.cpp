@@ -2,7 +2,7 @@
 // scripts (the runtime is started): its layout, and what a script hears when
 // its controller walks into a wall on Bullet.
 
-#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Player/Tests/Scripting/Bindings/PhysicsCalls/PhysicsCallTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -23,51 +23,10 @@
 
 namespace
 {
-class ControllerHitTest : public PhysicsTestBase
+class ControllerHitTest : public PhysicsCallTest
 {
 protected:
-    ControllerHitTest() : PhysicsTestBase(false) {}
-
-    void SetUp() override
-    {
-        PhysicsTestBase::SetUp();
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        SetIsWorldPlaying(true);
-        InvokeStaticString("Lifecycle", "Journal", "Take");
-        InitializeModule_Physics();
-        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        TimeManager* time = NewObject<TimeManager>(TimeManager::GetClassIDStatic());
-        time->m_ActiveTime.m_DeltaTime = 0.02f;
-        time->m_ActiveTime.m_InvDeltaTime = 50.0f;
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    }
-
-    void TearDown() override
-    {
-        PhysicsTestBase::TearDown();
-        for (MonoScript* script : m_Scripts)
-            DestroySingleObject(script);
-        m_Scripts.clear();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
-        CleanupModule_Physics();
-        InvokeStaticString("Lifecycle", "Journal", "Take");
-    }
-
-    void AddScript(Orvel::GameObject& go, const char* nameSpace, const char* className)
-    {
-        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass(nameSpace, className));
-        ASSERT_NE(nullptr, script);
-        m_Scripts.push_back(script);
-        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
-            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        behaviour->SetEnabled(true);
-        go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(script));
-        behaviour->AwakeFromLoad(kDidLoadFromDisk);
-    }
-
-    std::vector<MonoScript*> m_Scripts;
-    Object* m_PreviousTime = nullptr;
+    ControllerHitTest() : PhysicsCallTest(false) {}
 };
 
 TEST_F(ControllerHitTest, TheManagedHitHasItsFieldsWhereTheControllerWritesThem)

@@ -23,7 +23,7 @@
 #include "Runtime/Audio/AudioMixerSnapshot.h"
 #include "Runtime/Audio/Tests/TwoGroupMixer.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Audio/Tests/SoundLayerFixture.h"
+#include "Runtime/Audio/Tests/SoundSceneFixture.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/MonoTypes/ScriptingWrapper.h"
 #include "Tests/MonoSupport/ManagedTestSupport.h"
@@ -32,43 +32,15 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Settings/TimeManager.h"
 
-class AudioBindingTest : public soundtest::SoundLayerTest
+class AudioBindingTest : public soundtest::SoundSceneTest
 {
 protected:
     void SetUp() override
     {
-        SoundLayerTest::SetUp();
+        SoundSceneTest::SetUp();
         ASSERT_TRUE(ManagedRuntimeStarted());
-        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        TimeManager* time = static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic()));
-        time->SetDeltaTimeHack(0.02f);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_GameObjects.size(); i-- > 0;)
-            DestroyObjectHighLevel(m_GameObjects[i], true);
-        m_GameObjects.clear();
-        for (size_t i = m_Mixers.size(); i-- > 0;)
-            m_Mixers[i]->MainThreadCleanup();
-        m_Mixers.clear();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
-        SoundLayerTest::TearDown();
-    }
-    FMOD::KitTest::OutputSetup Output() override
-    {
-        FMOD::KitTest::OutputSetup setup;
-        setup.output = "nrt";
-        setup.controlPanelRate = 48000;
-        return setup;
     }
 
-    Orvel::GameObject& NewObject(const char* name)
-    {
-        Orvel::GameObject& go = CreateGameObject(name, "Transform", nullptr);
-        m_GameObjects.push_back(&go);
-        return go;
-    }
     template<class T>
     T& AddTo(Orvel::GameObject& go)
     {
@@ -185,19 +157,9 @@ protected:
 
     /// A mixer with the groups Master and Music, the snapshots "Open" and
     /// "Muffled" (Music at -10 dB) and the exposed "MusicVolume" on Music's volume.
-    AudioMixer& NewMixer(const char* name, uint32_t base)
-    {
-        AudioMixer* mixer = audiotest::MakeTwoGroupMixer(name, base, [this](int classID) { return Produce(classID); });
-        mixer->AwakeFromLoad(kDefaultAwakeFromLoad);
-        m_Mixers.push_back(mixer);
-        return *mixer;
-    }
+    AudioMixer& NewMixer(const char* name, uint32_t base) { return AddTwoGroupMixer(name, base); }
     static AudioMixerGroup* Music(AudioMixer& mixer)
     {
         return static_cast<AudioMixerGroup*>(static_cast<AudioMixerGroup*>(mixer.m_MasterGroup)->m_Children[0]);
     }
-
-    std::vector<Orvel::GameObject*> m_GameObjects;
-    std::vector<AudioMixer*> m_Mixers;
-    Object* m_PreviousTime = nullptr;
 };

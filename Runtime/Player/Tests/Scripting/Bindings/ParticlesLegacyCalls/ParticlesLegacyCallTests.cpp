@@ -42,23 +42,16 @@ protected:
 
     static MonoObject* Wrap(Object* object) { return Scripting::ScriptingWrapperFor(object); }
 
-    /// Invokes a method of an engine class on self; the raised exception goes to exception.
+    /// Invokes a method of an engine class (private ones included) on self;
+    /// the raised exception, if any, goes to exception, else fails the test.
     static MonoObject* Call(const char* type, MonoObject* self, const char* method, std::vector<void*> arguments,
                             MonoObject** exception)
     {
-        MonoClass* klass = TestClass("OrvelEngine", type);
-        EXPECT_NE(nullptr, klass) << type;
-        MonoMethod* target = klass ? mono_class_get_method_from_name(klass, method, (int)arguments.size()) : nullptr;
-        EXPECT_NE(nullptr, target) << type << "::" << method;
-        *exception = nullptr;
-        return target ? mono_runtime_invoke(target, self, arguments.data(), exception) : nullptr;
+        return InvokeClassMethod("OrvelEngine", type, self, method, std::move(arguments), exception);
     }
     static MonoObject* Call(const char* type, MonoObject* self, const char* method, std::vector<void*> arguments = {})
     {
-        MonoObject* exception = nullptr;
-        MonoObject* result = Call(type, self, method, std::move(arguments), &exception);
-        EXPECT_EQ(nullptr, exception) << type << "::" << method << " raised";
-        return result;
+        return InvokeClassMethod("OrvelEngine", type, self, method, std::move(arguments));
     }
     template<class T>
     static T Unbox(MonoObject* boxed)

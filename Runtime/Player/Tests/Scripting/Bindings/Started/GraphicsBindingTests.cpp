@@ -26,6 +26,7 @@
 #include "Runtime/ShaderNames/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Player/Tests/Scripting/Bindings/Started/GraphicsCallFixture.h"
 
 // The shader, material and mesh internal calls called from C# against real
 // engine objects, and their registration.
@@ -79,37 +80,12 @@ std::string CallString(const char* className, const char* method, std::vector<vo
     return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(className, method, std::move(arguments))));
 }
 
-template<class T>
-T Unbox(MonoObject* boxed)
-{
-    return *static_cast<T*>(mono_object_unbox(boxed));
-}
+using graphicscalltest::Logged;
+using graphicscalltest::Unbox;
 
-bool Logged(const LogRecorder& log, const std::string& text)
-{
-    for (const LogRecorder::Entry& entry : log.entries())
-        if (entry.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-class GraphicsBindingTest : public MaterialTests::MaterialTest
+class GraphicsBindingTest : public graphicscalltest::GraphicsCallTest
 {
 protected:
-    void SetUp() override
-    {
-        MaterialTest::SetUp();
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        ShaderPassContextStaticInitialize();
-    }
-    void TearDown() override
-    {
-        s_ScriptingCurrentShader = 0;
-        s_ScriptingCurrentChannels = nullptr;
-        MaterialTest::TearDown();
-    }
-
-    MonoObject* W(Object* object) { return Scripting::ScriptingWrapperFor(object); }
     template<class T>
     T* NativeOf(MonoObject* wrapper)
     {

@@ -38,6 +38,7 @@
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Player/Tests/Scripting/Bindings/Started/GraphicsCallFixture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // The renderer, property-block, settings, Graphics, GL and Screen calls of the
@@ -122,46 +123,32 @@ std::string CallString(const char* className, const char* method, std::vector<vo
     return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(className, method, std::move(arguments))));
 }
 
-template<class T>
-T Unbox(MonoObject* boxed)
-{
-    return *static_cast<T*>(mono_object_unbox(boxed));
-}
+using graphicscalltest::Logged;
+using graphicscalltest::Unbox;
 
-bool Logged(const LogRecorder& log, const std::string& text)
-{
-    for (const LogRecorder::Entry& entry : log.entries())
-        if (entry.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-class GraphicsTableTest : public MaterialTests::MaterialTest
+class GraphicsTableTest : public graphicscalltest::GraphicsCallTest
 {
 protected:
     void SetUp() override
     {
-        MaterialTest::SetUp();
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        ShaderPassContextStaticInitialize();
+        GraphicsCallTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_SavedDevice = IsGfxDevice() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(&m_Device);
         SetRealGfxDevice(&m_Device);
     }
     void TearDown() override
     {
-        s_ScriptingCurrentShader = 0;
-        s_ScriptingCurrentChannels = nullptr;
         SetRealGfxDevice(nullptr);
         SetGfxDevice(m_SavedDevice);
         for (const auto& slot : m_SavedManagers)
             SetManagerPtrInContext(slot.first, slot.second);
         if (m_SavedQuality != nullptr)
             SetQualitySettingsPtr(m_SavedQuality);
-        MaterialTest::TearDown();
+        GraphicsCallTest::TearDown();
     }
 
-    MonoObject* W(Object* object) { return Scripting::ScriptingWrapperFor(object); }
     template<class T>
     T* New(int classID)
     {

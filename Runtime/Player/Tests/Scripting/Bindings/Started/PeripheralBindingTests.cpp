@@ -71,21 +71,7 @@ std::string Joined(const LogCapture& log)
 template<class Call>
 std::string PeripheralRaised(Call call)
 {
-    try
-    {
-        call();
-    }
-    catch (const Scripting::ManagedExceptionRaise& raise)
-    {
-        const ScriptingGCHandle handle = raise.Release();
-        MonoObject* exception = scripting_gchandle_get_target(handle);
-        MonoObject* message = InvokeInstance(exception, "get_Message");
-        std::string text = std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
-                           scripting_cpp_string_for(reinterpret_cast<MonoString*>(message));
-        scripting_gchandle_free(handle);
-        return text;
-    }
-    return "";
+    return ManagedExceptionRaisedBy(call);
 }
 
 std::string Probe(const char* method, std::vector<void*> arguments = {})

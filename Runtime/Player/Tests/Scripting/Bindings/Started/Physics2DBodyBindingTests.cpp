@@ -73,21 +73,7 @@ protected:
     template<class Call>
     static std::string Raised(Call call)
     {
-        try
-        {
-            call();
-        }
-        catch (const Scripting::ManagedExceptionRaise& raise)
-        {
-            const ScriptingGCHandle handle = raise.Release();
-            MonoObject* exception = scripting_gchandle_get_target(handle);
-            MonoObject* message = InvokeInstance(exception, "get_Message");
-            std::string text = std::string(mono_class_get_name(mono_object_get_class(exception))) + ": " +
-                               scripting_cpp_string_for(reinterpret_cast<MonoString*>(message));
-            scripting_gchandle_free(handle);
-            return text;
-        }
-        return "";
+        return ManagedExceptionRaisedBy(call);
     }
     static bool IsNullReference(const std::string& text) { return text.rfind(kNullReference, 0) == 0; }
     static std::string OnJoint(MonoObject* joint, MonoObject* other, const char* action)
